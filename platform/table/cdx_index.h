@@ -1,0 +1,100 @@
+// The structural compound .CDX: a header tag listing the tags by name, and one B-tree per
+// tag with 512-byte pages, interior nodes of full keys and compressed (compact) leaves.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+struct TagInfo {
+  std::string name;        // upper case, up to 10 characters
+  std::string expression;  // key expression text as stored
+  std::string forExpression;
+  uint16_t keyLength = 0;
+  char keyType = 'C';      // 'C' or other (see KeyExpression::keyType)
+  bool descending = false; // the tag's own DESCENDING flag (not the DESCEND() function)
+  bool unique = false;
+};
+
+struct KeyEntry {
+  std::string key;  // keyLength bytes
+  uint32_t recno = 0;
+};
+
+// Orders entries by key bytes (unsigned), then record number.
+int compareEntry(std::string_view keyA, uint32_t recA, std::string_view keyB, uint32_t recB);
+
+class CdxIndex;
+
+class CdxTag {
+ public:
+  virtual ~CdxTag() = default;
+  virtual const TagInfo& info() const = 0;
+
+  // Keys are exactly keyLength bytes. Callers hold the index's update lock.
+  virtual void insert(std::string_view key, uint32_t recno) = 0;
+  // Answers false when the entry is not there.
+  virtual bool remove(std::string_view key, uint32_t recno) = 0;
+
+  // Navigation in stored (ascending) order. Each answers false when there is no such entry.
+  virtual bool first(KeyEntry& out) = 0;
+  virtual bool last(KeyEntry& out) = 0;
+  // First entry >= (key, recno); `key` may be shorter than keyLength: a shorter key sorts
+  // before every key it begins, so seek(prefix, 0) finds the first key with that prefix.
+  virtual bool seek(std::string_view key, uint32_t recno, KeyEntry& out) = 0;
+  // Last entry <= (key, recno), with the same rule for a shorter key.
+  virtual bool seekLast(std::string_view key, uint32_t recno, KeyEntry& out) = 0;
+  // The entry after / before `from`, which need not exist any more.
+  virtual bool next(const KeyEntry& from, KeyEntry& out) = 0;
+  virtual bool prev(const KeyEntry& from, KeyEntry& out) = 0;
+
+  virtual uint64_t keyCount() = 0;
+  // Every entry in order; stops when `visit` answers false.
+  virtual void forEach(const std::function<bool(const KeyEntry&)>& visit) = 0;
+  // Replaces the whole tree by these entries, already sorted (bulk build, leaves filled).
+  virtual void rebuild(const std::vector<KeyEntry>& sorted) = 0;
+};
+
+class CdxIndex {
+ public:
+  virtual ~CdxIndex() = default;
+
+  static std::unique_ptr<CdxIndex> create(const std::string& path);
+  // Validates the header and the tag list; throws TableError on damage.
+  static std::unique_ptr<CdxIndex> open(const std::string& path, bool readOnly);
+
+  virtual const std::string& path() const = 0;
+  virtual int tagCount() const = 0;
+  // Tags in creation order (ascending header offset), 0-based.
+  virtual CdxTag& tag(int i) = 0;
+  // Case-insensitive; nullptr when absent.
+  virtual CdxTag* findTag(std::string_view name) = 0;
+  // Adds an empty tag (or replaces one of the same name) and answers it. Caller holds the
+  // update lock.
+  virtual CdxTag& addTag(const TagInfo& info) = 0;
+  // Empties every tag, keeping their definitions.
+  virtual void zap() = 0;
+
+  // Update protocol, across handles and processes: lockForUpdate takes the lock at byte
+  // 0x7FFFFFFE, re-reads the change counter (dropping cached pages when it moved) and sets
+  // the in-update mark in the header; unlockAfterUpdate writes the pages, advances the
+  // counter, clears the mark and releases the lock. A crash between the two leaves the mark.
+  virtual bool lockForUpdate(bool wait) = 0;
+  virtual void unlockAfterUpdate() = 0;
+  // Re-reads the change counter; drops cached pages and answers true when another handle
+  // changed the index since this one last looked.
+  virtual bool refreshIfChanged() = 0;
+  // True when the in-update mark was found set while no other handle held the update lock
+  // (at open, or on taking the update lock): an updater died half-way, the index may
+  // disagree with the data and must be rebuilt. Stays true until clearInterrupted().
+  virtual bool interruptedUpdateFound() const = 0;
+  virtual void clearInterrupted() = 0;
+  virtual void sync() = 0;
+};
+
+}  // namespace xbase

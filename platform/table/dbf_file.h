@@ -1,0 +1,79 @@
+// The .DBF data file: header, field list, fixed-length records and the lock offsets.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/table/field.h"
+#include "platform/table/file_handle.h"
+
+namespace xbase {
+
+class DbfFile {
+ public:
+  // Writes an empty table: version 0xF5 when a memo field exists, else 0x03; table flag 0x01
+  // when `structuralIndex`; language driver 0x03; header terminator 0x0D and end mark 0x1A.
+  // Throws TableError on a bad field list (name empty or over 10 characters, duplicate name,
+  // unknown type, length out of range: C 1-254, N 1-20 with decimals < length, L 1, D 8, M 10).
+  static std::unique_ptr<DbfFile> create(const std::string& path, const std::vector<FieldDef>& fields,
+                                         bool structuralIndex);
+  // Opens and validates the header and field list. Throws TableError, changing nothing, on
+  // a truncated or inconsistent header, an unknown field type (the message names the field and
+  // its type letter), fields that overrun the record, or a record length that disagrees with
+  // the fields.
+  static std::unique_ptr<DbfFile> open(const std::string& path, bool readOnly);
+
+  const std::string& path() const { return file_.path(); }
+  const FieldList& fields() const { return fields_; }
+  // Case-insensitive; -1 when there is no such field.
+  int fieldIndex(std::string_view name) const;
+  uint16_t recordLength() const { return recordLength_; }
+  uint16_t headerLength() const { return headerLength_; }
+  bool hasMemoFields() const;
+  bool hasStructuralIndex() const { return structuralIndex_; }
+  bool readOnly() const { return !file_.writable(); }
+
+  // Record count as of the last header read.
+  uint32_t recordCount() const { return recordCount_; }
+  // Re-reads the record count from the file; answers true when it changed.
+  bool refresh();
+
+  // 1-based record numbers. readRecord throws TableError when the record lies beyond the file.
+  void readRecord(uint32_t recno, char* buf) const;
+  void writeRecord(uint32_t recno, const char* buf);
+  // The caller holds the header lock. Re-reads the count, writes the record after the last
+  // one with the end mark, then the new count and today's date in the header; answers the new
+  // record number. A crash between the two writes leaves the old count, never a torn header.
+  uint32_t appendRecord(const char* buf);
+  // Removes every record (count 0, file cut after the header and end mark).
+  void zap();
+  void sync();
+
+  // Locks at the FoxPro-family offsets (see docs/xbase-format.md). Single attempts unless
+  // `wait`.
+  bool lockRecord(uint32_t recno);
+  void unlockRecord(uint32_t recno);
+  bool lockTable();
+  void unlockTable();
+  bool lockHeader(bool wait);
+  void unlockHeader();
+  // Presence lock: every open handle holds a shared lock on one byte beyond all lock
+  // ranges; an exclusive open takes it exclusively, so the two exclude each other.
+  bool lockPresence(bool exclusive);
+
+  FileHandle& file() { return file_; }
+
+ private:
+  DbfFile() = default;
+  FileHandle file_;
+  FieldList fields_;
+  uint16_t recordLength_ = 0;
+  uint16_t headerLength_ = 0;
+  uint32_t recordCount_ = 0;
+  bool structuralIndex_ = false;
+};
+
+}  // namespace xbase

@@ -1,0 +1,59 @@
+// An open file with positioned reads and writes, flushing and open-file-description locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace xbase {
+
+class FileHandle {
+ public:
+  enum class Mode { ReadOnly, ReadWrite };
+
+  FileHandle() = default;
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  // Throws TableError naming the path and the system's reason.
+  static FileHandle open(const std::string& path, Mode mode);
+  // Creates or truncates the file (read-write).
+  static FileHandle create(const std::string& path);
+
+  bool isOpen() const { return fd_ >= 0; }
+  bool writable() const { return writable_; }
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+  void close();
+
+  // Reads exactly n bytes or throws TableError ("... is shorter than expected").
+  void readExact(uint64_t offset, void* buf, size_t n) const;
+  // Reads up to n bytes; answers how many were read (less at end of file).
+  size_t readSome(uint64_t offset, void* buf, size_t n) const;
+  // Writes all n bytes in one positioned write where the system allows; throws on failure.
+  void write(uint64_t offset, const void* buf, size_t n);
+  uint64_t size() const;
+  void truncate(uint64_t size);
+  // Writes everything through to the disk (fsync).
+  void sync();
+
+  // Byte-range locks of this open file description (F_OFD_SETLK / F_OFD_SETLKW): two
+  // FileHandles in one process exclude each other exactly as two processes do.
+  // Answers false when another handle holds a conflicting lock (wait = false).
+  bool lock(uint64_t offset, uint64_t length, bool exclusive = true, bool wait = false);
+  void unlock(uint64_t offset, uint64_t length);
+
+ private:
+  int fd_ = -1;
+  bool writable_ = false;
+  std::string path_;
+};
+
+// Finds an existing file whatever the case of its last path component. Answers the path
+// as it exists on disk, or "" when there is none. An exact match wins.
+std::string findFileNoCase(const std::string& path);
+
+}  // namespace xbase

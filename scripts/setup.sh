@@ -1,0 +1,18 @@
+# Sourced by ./test, ./run and bench/run: installs what a fresh Debian machine lacks.
+qiv_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev ccache)
+
+qiv_setup() {
+  local missing=()
+  local p
+  for p in "${qiv_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}" >&2
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+}
