@@ -68,6 +68,12 @@ class DbfFile {
 
  private:
   DbfFile() = default;
+  uint64_t recordOffset(uint32_t recno) const;
+  // False when record `recno` would fall outside the lock scheme's ranges.
+  bool withinLockScheme(uint32_t recno) const;
+  uint64_t recordLockOffset(uint32_t recno) const;
+  void writeCountAndDate(uint32_t count);
+
   FileHandle file_;
   FieldList fields_;
   uint16_t recordLength_ = 0;

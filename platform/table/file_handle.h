@@ -52,6 +52,10 @@ class FileHandle {
   std::string path_;
 };
 
+// Flushes the folder entry of a newly created file, so the file itself survives a crash.
+// Throws TableError when the folder cannot be flushed.
+void syncFolderOf(const std::string& path);
+
 // Finds an existing file whatever the case of its last path component. Answers the path
 // as it exists on disk, or "" when there is none. An exact match wins.
 std::string findFileNoCase(const std::string& path);

@@ -34,6 +34,14 @@ class FptFile {
 
  private:
   FptFile() = default;
+  // The first block past the 512-byte header.
+  uint32_t firstBlock() const;
+  uint64_t blocksFor(uint64_t memoLength) const;
+  uint32_t readNextFree() const;
+  // How many blocks the memo at `block` may fill in place; 0 when it cannot be reused.
+  uint64_t reusableBlocks(uint32_t block) const;
+  void writeMemo(uint32_t block, std::string_view data, uint64_t blocks);
+
   FileHandle file_;
   uint16_t blockSize_ = 64;
 };

@@ -1,0 +1,482 @@
+#include "core/kelfilespec.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+#include "core/string_functions.h"
+#include "core/text_basics.h"
+#include "platform/runtime/memo_lines.h"
+#include "platform/system/file_system.h"
+
+namespace {
+
+constexpr std::size_t kReadAhead = 64 * 1024;
+
+std::uint64_t fileSizeOf(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// The new file of an overwrite lies hidden next to the old one until it replaces it.
+std::string tempNameFor(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + ".~" + name + "." + std::to_string(::getpid()) + "." +
+         std::to_string(counter.fetch_add(1));
+}
+
+}  // namespace
+
+KELFILESPEC::~KELFILESPEC() {
+  if (!ISOPEN()) return;
+  if (closeQuietly() != 0 && ISOPEN()) {
+    // The flush failed: give up the new file rather than put an unflushed one in place.
+    ::close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  }
+}
+
+KELFILESPEC& KELFILESPEC::INIT(const std::string& fullPath) {
+  if (ISOPEN()) CLOSE();
+  setFullPath(fullPath);
+  OWNERAPP = nullptr;
+  AUTOCREATEDIR = true;
+  OPENATTRIBUTES = 0x42;
+  CREATEATTRIBUTES = 0;
+  const std::string extension = text::upper(EXTENSION());
+  OPENMODE = !extension.empty() && std::string(".WPD|.PDF|.HTM|").find(extension) != std::string::npos
+                 ? MODE_OVERWRITE_ONCE
+                 : MODE_APPEND;
+  return *this;
+}
+
+std::string KELFILESPEC::diskPath() const { return sys::resolvePath(FULLPATH()); }
+
+bool KELFILESPEC::FIND() const { return sys::fileExists(FULLPATH()); }
+
+bool KELFILESPEC::OPEN() {
+  if (ISOPEN()) return true;
+  if (!FIND()) {
+    OPENMODE = MODE_OVERWRITE;
+    return CREATE();
+  }
+  OPENMODEASK();
+  switch (OPENMODE) {
+    case MODE_CANCELLED:
+      return false;
+    case MODE_OVERWRITE_ONCE:
+      OPENMODE = MODE_OVERWRITE;
+      [[fallthrough]];
+    case MODE_OVERWRITE:
+      return CREATE();
+    default:
+      return openExisting(false, "ERROR");
+  }
+}
+
+bool KELFILESPEC::openExisting(bool appendOnly, const char* failureSound) {
+  int flags = O_CLOEXEC;
+  switch (OPENATTRIBUTES & 3) {
+    case 0: flags |= O_RDONLY; break;
+    case 1: flags |= O_WRONLY; break;
+    default: flags |= O_RDWR; break;
+  }
+  if (appendOnly) flags |= O_APPEND;
+  const int fd = ::open(diskPath().c_str(), flags);
+  if (fd < 0) {
+    const int err = errno;
+    fd_ = -1;
+    app().ERR24("Could not open " + FULLPATH() + ": " + sys::errorText(err), failureSound);
+    return false;
+  }
+  fd_ = fd;
+  appendOnly_ = appendOnly;
+  written_ = created_ = false;
+  replaceTarget_.clear();
+  tempPath_.clear();
+  dropCache();
+  pos_ = fileSizeOf(fd_);
+  return true;
+}
+
+bool KELFILESPEC::CREATE() { return createFile(false); }
+
+bool KELFILESPEC::createFile(bool appendOnly) {
+  if (ISOPEN()) return true;
+  if (!DIREXISTS(PATHPART()) && !DIRCREATE()) return false;
+  const std::string target = diskPath();
+  const mode_t mode = (CREATEATTRIBUTES & ATTR_READONLY) ? 0444 : 0666;
+  int fd = -1;
+  int err = 0;
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && appendOnly) return openExisting(true, "ALERT");
+  if (exists) {
+    // Replacing: a read-only file or a folder may not be replaced, as in place.
+    if (S_ISDIR(st.st_mode)) {
+      err = EISDIR;
+    } else if (::access(target.c_str(), W_OK) != 0) {
+      err = errno;
+    } else {
+      const std::string temp = tempNameFor(target);
+      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd < 0) {
+        err = errno;
+      } else {
+        replaceTarget_ = target;
+        tempPath_ = temp;
+      }
+    }
+  } else {
+    // An appending writer that lost the race to create the file must not empty it.
+    fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (appendOnly ? O_APPEND : O_TRUNC),
+                mode);
+    if (fd < 0) err = errno;
+    replaceTarget_.clear();
+    tempPath_.clear();
+  }
+  if (fd < 0) {
+    fd_ = -1;
+    app().ERR24("Could not create " + FULLPATH() + ": " + sys::errorText(err), "ALERT");
+    return false;
+  }
+  fd_ = fd;
+  appendOnly_ = appendOnly;
+  written_ = true;
+  created_ = true;
+  pos_ = 0;
+  dropCache();
+  return true;
+}
+
+int KELFILESPEC::closeQuietly() {
+  if (!ISOPEN()) return 0;
+  if (written_ && ::fsync(fd_) != 0) return errno;
+  int err = ::close(fd_) == 0 ? 0 : errno;
+  fd_ = -1;  // the descriptor is gone even when close reports an error
+  std::string folderEntry;
+  if (!tempPath_.empty()) {
+    if (err == 0 && ::rename(tempPath_.c_str(), replaceTarget_.c_str()) != 0) err = errno;
+    if (err != 0) ::unlink(tempPath_.c_str());
+    folderEntry = replaceTarget_;
+  } else if (created_) {
+    folderEntry = diskPath();
+  }
+  if (err == 0 && !folderEntry.empty()) err = sys::syncFolderOf(folderEntry);
+  replaceTarget_.clear();
+  tempPath_.clear();
+  written_ = created_ = appendOnly_ = false;
+  dropCache();
+  return err;
+}
+
+bool KELFILESPEC::CLOSE() {
+  if (!ISOPEN()) return true;
+  const int err = closeQuietly();
+  if (err == 0) return true;
+  app().ERR24("Could not close " + FILENAME() + ": " + sys::errorText(err), "ERROR");
+  return false;
+}
+
+bool KELFILESPEC::ISEOF() const { return !ISOPEN() || pos_ >= fileSizeOf(fd_); }
+
+int KELFILESPEC::OPENMODESET(std::optional<int> mode) {
+  const int previous = OPENMODE;
+  if (mode) OPENMODE = *mode;
+  return previous;
+}
+
+void KELFILESPEC::OPENMODEASK() {
+  if (OPENMODE != MODE_ASK) return;
+  core::OptionsRequest request;
+  request.caption = "FILE: " + FILENAME();
+  request.groupCaption = "File already exists";
+  request.firstChoice = "&Append new Text to File";
+  request.secondChoice = "Over&write current File";
+  request.icon = "Icon_Paper";
+  const int answer = app().askOptions(request);
+  OPENMODE = answer == 1 || answer == 2 ? answer : MODE_CANCELLED;
+}
+
+std::string KELFILESPEC::READLINE() {
+  std::string line;
+  if (!ISOPEN()) return line;
+  for (;;) {
+    if (pos_ < cacheOffset_ || pos_ >= cacheOffset_ + cache_.size()) {
+      cache_.resize(kReadAhead);
+      const ssize_t n = ::pread(fd_, cache_.data(), kReadAhead, static_cast<off_t>(pos_));
+      if (n < 0) {
+        const int err = errno;
+        cache_.clear();
+        app().ERR24("Could not read " + FULLPATH() + ": " + sys::errorText(err), "ERROR");
+        break;
+      }
+      cache_.resize(static_cast<std::size_t>(n));
+      cacheOffset_ = pos_;
+      if (n == 0) break;
+    }
+    const std::size_t from = static_cast<std::size_t>(pos_ - cacheOffset_);
+    const std::size_t lf = cache_.find('\n', from);
+    if (lf == std::string::npos) {
+      line.append(cache_, from, std::string::npos);
+      pos_ = cacheOffset_ + cache_.size();
+      continue;
+    }
+    line.append(cache_, from, lf - from);
+    pos_ = cacheOffset_ + lf + 1;
+    break;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::string KELFILESPEC::READFILE() {
+  std::string content;
+  if (!ISOPEN()) return content;
+  GOTOP();
+  content.resize(fileSizeOf(fd_));
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::pread(fd_, content.data() + done, content.size() - done,
+                              static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      app().ERR24("Could not read " + FULLPATH() + ": " + sys::errorText(err), "ERROR");
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  content.resize(done);
+  pos_ = done;
+  return content;
+}
+
+std::string KELFILESPEC::FILEASSTRING() {
+  std::string content;
+  GOTOP();
+  while (!ISEOF()) content += READLINE() + "\r\n";
+  return content;
+}
+
+std::uint64_t KELFILESPEC::GOTOP() {
+  pos_ = 0;
+  return pos_;
+}
+
+std::uint64_t KELFILESPEC::GOBOTTOM() {
+  pos_ = ISOPEN() ? fileSizeOf(fd_) : 0;
+  return pos_;
+}
+
+bool KELFILESPEC::writeBytes(const std::string& bytes, std::size_t& written) {
+  written = 0;
+  dropCache();
+  while (written < bytes.size()) {
+    ssize_t n;
+    if (appendOnly_)
+      n = ::write(fd_, bytes.data() + written, bytes.size() - written);
+    else
+      n = ::pwrite(fd_, bytes.data() + written, bytes.size() - written,
+                   static_cast<off_t>(pos_ + written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      if (!appendOnly_) pos_ += written;
+      if (written > 0) written_ = true;
+      app().ERR24("Could not write " + FULLPATH() + ": " + sys::errorText(err), "ERROR");
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  written_ = true;
+  if (appendOnly_) {
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    pos_ = end < 0 ? fileSizeOf(fd_) : static_cast<std::uint64_t>(end);
+  } else {
+    pos_ += written;
+  }
+  return true;
+}
+
+std::size_t KELFILESPEC::WRITE(const std::string& line) {
+  if (!ISOPEN()) return 0;
+  std::size_t written = 0;
+  writeBytes(line + "\r\n", written);
+  return written;
+}
+
+void KELFILESPEC::APPEND(const std::string& line) {
+  GOBOTTOM();
+  WRITE(line);
+}
+
+void KELFILESPEC::WRITEOVER(const std::string& line) {
+  GOTOP();
+  WRITE(line);
+}
+
+void KELFILESPEC::WRITEMEMO(const std::string& text, int width, int tabSize, bool wrap,
+                            int indent) {
+  const std::string margin(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
+  for (const std::string& line : runtime::memoLines(text, width, tabSize, wrap)) {
+    const std::string trimmed = text::trim(line);
+    if (!trimmed.empty()) WRITE(margin + trimmed);
+  }
+}
+
+std::vector<std::string> KELFILESPEC::FILEASARRAY(unsigned width) {
+  std::vector<std::string> lines;
+  if (!ISOPEN()) return lines;
+  GOTOP();
+  while (!ISEOF()) {
+    std::string line = READLINE();
+    while (line.size() > width) {
+      const std::string front = line.substr(0, width);
+      const std::string piece = WORDWRAP(front);
+      if (piece.empty()) break;  // no break character: the line stays whole
+      // The piece lost the front's leading blanks; continue right after its break character.
+      const std::size_t consumed = front.find_first_not_of(' ') + piece.size();
+      lines.push_back(piece);
+      line.erase(0, consumed);
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+void KELFILESPEC::MAKEFILE() {
+  if (!FIND() && CREATE()) CLOSE();
+}
+
+bool KELFILESPEC::DIREXISTS(const std::string& folder) const {
+  return folder.empty() || sys::folderExists(folder);
+}
+
+bool KELFILESPEC::DIRCREATE() {
+  if (!AUTOCREATEDIR) {
+    core::InfoBoxRequest box;
+    box.text = "CREATE DIRECTORY " + PATHPART() + "?";
+    box.caption = "ADD NEW FOLDER";
+    box.buttons = {{"&CREATE", ""}, {"&SKIP", ""}};
+    box.sound = "CLICK";
+    box.icon = "Icon_App";
+    box.colourKind = 5;
+    if (app().infoBox(box) != 1) return false;
+  }
+  return DIRCREATECHAIN();
+}
+
+bool KELFILESPEC::DIRCREATECHAIN() {
+  const std::string folder = PATHPART();
+  for (std::size_t slash = folder.find('/'); slash != std::string::npos;
+       slash = folder.find('/', slash + 1)) {
+    const std::string level = folder.substr(0, slash + 1);
+    if (DIREXISTS(level)) continue;
+    const int err = sys::makeFolder(sys::resolvePath(level));
+    // Another process may have made the level in the meantime.
+    if (err != 0 && !(err == EEXIST && DIREXISTS(level))) {
+      app().ERR24("(" + level + ") ERROR: " + sys::errorText(err), "ALERT");
+      return false;
+    }
+  }
+  return true;
+}
+
+std::uint32_t KELFILESPEC::STAMPGET() const {
+  struct stat st;
+  if (::stat(diskPath().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  std::tm local{};
+  if (!::localtime_r(&st.st_mtime, &local)) return 0;
+  const int year = local.tm_year + 1900;
+  if (year < 1980 || year > 2107) return 0;
+  const std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) |
+                                                        ((local.tm_mon + 1) << 5) | local.tm_mday);
+  const std::uint32_t time = static_cast<std::uint32_t>((local.tm_hour << 11) |
+                                                        (local.tm_min << 5) | (local.tm_sec / 2));
+  return (date << 16) | time;
+}
+
+bool KELFILESPEC::STAMPCOMPARE(const std::string& otherPath) const {
+  KELFILESPEC other(otherPath);
+  return !other.FIND() || STAMPGET() > other.STAMPGET();
+}
+
+std::uint32_t KELFILESPEC::ATTRIBUTESGET() const {
+  struct stat st;
+  if (::stat(diskPath().c_str(), &st) != 0) return ATTR_INVALID;
+  std::uint32_t bits = 0;
+  if ((st.st_mode & 0222) == 0) bits |= ATTR_READONLY;
+  std::string path = diskPath();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() > 1 && name.front() == '.' && name != "..") bits |= ATTR_HIDDEN;
+  if (S_ISDIR(st.st_mode)) bits |= ATTR_DIRECTORY;
+  return bits == 0 ? ATTR_NORMAL : bits;
+}
+
+bool KELFILESPEC::ATTRIBUTESSET(std::uint32_t attributes) {
+  const std::string path = diskPath();
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & ATTR_READONLY)
+    mode &= static_cast<mode_t>(~0222);
+  else if ((mode & 0222) == 0)
+    mode |= S_IWUSR;
+  return ::chmod(path.c_str(), mode) == 0;
+}
+
+std::string KELFILESPEC::PATHTREE(unsigned levels) const {
+  std::string path = PATHPART();
+  for (unsigned i = 0; i < levels && !path.empty(); ++i) {
+    if (path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+      path.clear();
+      break;
+    }
+    path.erase(slash + 1);
+  }
+  return path;
+}
+
+void KELFILESPEC::SHOW() {
+  const bool wasOpen = ISOPEN();
+  if (wasOpen) CLOSE();
+  app().showFile(diskPath());
+  if (wasOpen) {
+    OPENMODE = MODE_APPEND;
+    OPEN();
+  }
+}
+
+void KELFILESPEC::PRINT() {
+  if (!ISOPEN()) return;
+  app().printLines("PrintFile", [this](int lineLength) {
+    return FILEASARRAY(lineLength > 0 ? static_cast<unsigned>(lineLength) : 0);
+  });
+}
+
+void KELFILESPEC::PRINTFILE() {
+  // Printing reads the file as it is: an overwrite mode left over from writing it, or a mode
+  // that asks, must not empty it or ask the user.
+  const bool exists = FIND();
+  const int mode = OPENMODE;
+  if (exists) OPENMODE = MODE_APPEND;
+  if (OPEN()) {
+    PRINT();
+    CLOSE();
+  }
+  if (exists) OPENMODE = mode;
+}

@@ -1,0 +1,356 @@
+#include "core/kelregistry.h"
+
+#include <cstdlib>
+
+#include "core/kellog.h"
+#include "core/text_basics.h"
+
+namespace {
+
+constexpr std::size_t kMaxWrittenText = 2048;
+
+sys::SettingsStore& store() { return sys::SettingsStore::current(); }
+
+bool textLike(std::uint32_t type) {
+  switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+    case REG_MULTI_SZ:
+    case REG_BINARY:
+    case REG_LINK:
+    case REG_NONE:
+    case REG_RESOURCE_LIST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The stored bytes without the terminating zero of a text. A last byte that is not a zero is
+// part of the value (binary data, a text stored without its zero) and stays.
+std::string storedText(const sys::SettingsValue& v) {
+  if (!v.data.empty() && v.data.back() == '\0') return v.data.substr(0, v.data.size() - 1);
+  return v.data;
+}
+
+// A REG_DWORD as GETINT reads it: four bytes, least significant first (most significant first
+// for REG_DWORD_BIG_ENDIAN); a shorter value is taken as far as it goes.
+std::int64_t dwordOf(const sys::SettingsValue& v) {
+  std::uint32_t n = 0;
+  const std::size_t size = v.data.size() < 4 ? v.data.size() : 4;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint32_t byte = static_cast<unsigned char>(v.data[i]);
+    if (v.type == REG_DWORD_BIG_ENDIAN)
+      n = (n << 8) | byte;
+    else
+      n |= byte << (8 * i);
+  }
+  return n;
+}
+
+// What GETSTRING answers for a stored value, and the code it leaves.
+std::string readableText(const sys::SettingsValue& v, long& code) {
+  std::string text;
+  if (textLike(v.type))
+    text = storedText(v);
+  else if (v.type == REG_DWORD || v.type == REG_DWORD_BIG_ENDIAN)
+    text = std::to_string(v.data.size() > 4 ? 0 : dwordOf(v));
+  text = text::trim(text);
+  // The placeholder a read with a default leaves behind is no value: an installation root or
+  // a station number must never read as "<Unknown>".
+  if (text == KELREGISTRY::UNKNOWN) {
+    code = sys::ERROR_FILE_NOT_FOUND;
+    return std::string();
+  }
+  return text;
+}
+
+std::string cutForWriting(const std::string& value) {
+  return value.size() > kMaxWrittenText ? value.substr(0, kMaxWrittenText) : value;
+}
+
+// The leading decimal number of a text: blanks, a sign, digits, a point and digits.
+double leadingNumber(const std::string& text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return 0;
+  std::string number;
+  if (text[i] == '-' || text[i] == '+') number += text[i++];
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      number += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      number += c;
+    } else {
+      break;
+    }
+  }
+  return std::strtod(number.c_str(), nullptr);
+}
+
+// A value in the text form WRITEVALUE stores: a date as yyyymmdd, anything else as the
+// runtime writes it.
+std::string storedForm(const Value& value) {
+  return value.isDate() ? value.asDate().dtos() : value.toText();
+}
+
+}  // namespace
+
+int UsualType::of(const Value& value) {
+  switch (value.type()) {
+    case Value::Type::Nil: return NIL;
+    case Value::Type::Logic: return LOGIC;
+    case Value::Type::Integer: return LONG;
+    case Value::Type::Float: return FLOAT;
+    case Value::Type::Text: return STRING;
+    case Value::Type::Date: return DATE;
+    default: return -1;
+  }
+}
+
+KELREGISTRY::KELREGISTRY(const std::string& rootPath, sys::RootKey rootKey)
+    : rootPath_(rootPath), keyClass_("KELREGISTRY"), lastError_(0) {
+  USEKEY(rootKey);
+}
+
+void KELREGISTRY::USEKEY(sys::RootKey rootKey) {
+  if (sys::isPredefinedRoot(rootKey)) useKey_ = rootKey;
+}
+
+std::string KELREGISTRY::BUILDSUBKEY(const std::string& section) const {
+  if (section.empty()) return rootPath_;
+  if (rootPath_.empty()) return section;
+  return rootPath_ + "\\" + section;
+}
+
+long KELREGISTRY::COMMIT() {
+  lastError_ = store().flush(useKey_);
+  return lastError_;
+}
+
+void KELREGISTRY::REGROOTSET(const std::string& rootPath) { rootPath_ = rootPath; }
+
+long KELREGISTRY::readValue(const std::string& section, const std::string& entry,
+                            sys::SettingsValue& out) {
+  return store().getValue(useKey_, BUILDSUBKEY(section), entry, out);
+}
+
+std::string KELREGISTRY::GETSTRING(const std::string& section, const std::string& entry) {
+  sys::SettingsValue v;
+  lastError_ = readValue(section, entry, v);
+  if (lastError_ != sys::ERROR_SUCCESS) return std::string();
+  return readableText(v, lastError_);
+}
+
+std::string KELREGISTRY::GETSTRINGEX(const std::string& section, const std::string& entry,
+                                     const std::string& defaultText) {
+  return getStringsEx(section, {entry}, defaultText).front();
+}
+
+std::vector<std::string> KELREGISTRY::getStringsEx(const std::string& section,
+                                                   const std::vector<std::string>& entries,
+                                                   const std::string& defaultText) {
+  std::vector<std::string> results(entries.size());
+  std::vector<std::size_t> missing;
+  const std::string path = BUILDSUBKEY(section);
+  const auto readAll = [&](const sys::SettingsTree& tree, const std::vector<std::size_t>& which) {
+    std::vector<std::size_t> empty;
+    for (std::size_t i : which) {
+      sys::SettingsValue v;
+      long code = tree.getValue(useKey_, path, entries[i], v);
+      results[i] = code == sys::ERROR_SUCCESS ? readableText(v, code) : std::string();
+      lastError_ = code;
+      if (results[i].empty()) empty.push_back(i);
+    }
+    return empty;
+  };
+
+  std::vector<std::size_t> all(entries.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  const long readCode = store().read([&](const sys::SettingsTree& tree) {
+    missing = readAll(tree, all);
+    return sys::ERROR_SUCCESS;
+  });
+  if (readCode != sys::ERROR_SUCCESS) {
+    lastError_ = readCode;
+    missing = all;
+  }
+  if (missing.empty()) return results;
+
+  // Write the default under the store's lock, and only where the value is still missing: a
+  // value another process stored since the first look is answered, not overwritten.
+  const std::string stored = cutForWriting(defaultText);
+  lastError_ = store().modify([&](sys::SettingsTree& tree, bool& changed) {
+    const std::vector<std::size_t> still = readAll(tree, missing);
+    if (still.empty()) return sys::ERROR_SUCCESS;
+    if (const long code = tree.createKey(useKey_, path, keyClass_, changed);
+        code != sys::ERROR_SUCCESS)
+      return code;
+    for (std::size_t i : still) {
+      if (const long code = tree.setValue(useKey_, path, entries[i],
+                                          sys::SettingsValue::text(stored), changed);
+          code != sys::ERROR_SUCCESS)
+        return code;
+    }
+    return sys::ERROR_SUCCESS;
+  });
+  for (std::size_t i : missing)
+    if (results[i].empty()) results[i] = defaultText;
+  return results;
+}
+
+std::int64_t KELREGISTRY::GETINT(const std::string& section, const std::string& entry,
+                                 std::int64_t defaultValue) {
+  const std::string path = BUILDSUBKEY(section);
+  const long open = store().checkKey(useKey_, path);
+  if (open != sys::ERROR_SUCCESS) {
+    // A missing section is created with the default, as a first read seeds it.
+    WRITEINT(section, entry, defaultValue);
+    lastError_ = open;
+    return defaultValue;
+  }
+  sys::SettingsValue v;
+  lastError_ = readValue(section, entry, v);
+  if (lastError_ != sys::ERROR_SUCCESS) return 0;
+  if (v.data.size() > 4) {
+    lastError_ = sys::ERROR_MORE_DATA;
+    return 0;
+  }
+  if (v.type != REG_DWORD && v.type != REG_DWORD_BIG_ENDIAN) return 0;
+  return dwordOf(v);
+}
+
+Value KELREGISTRY::GETVALUE(const std::string& section, const std::string& entry,
+                            const Value& defaultValue, int type) {
+  if (type < 0) type = UsualType::of(defaultValue);
+  const std::string text = GETSTRINGEX(section, entry, storedForm(defaultValue));
+  switch (type) {
+    case UsualType::STRING:
+      return Value(text);
+    case UsualType::DATE:
+      return Value(Date::fromDtos(text));
+    case UsualType::LOGIC:
+      return Value(text::upper(text) == ".T.");
+    case UsualType::LONG:
+    case UsualType::BYTE:
+    case UsualType::SHORTINT:
+    case UsualType::WORD:
+    case UsualType::DWORD:
+      return Value(static_cast<std::int64_t>(leadingNumber(text)));
+    case UsualType::FLOAT:
+    case UsualType::REAL4:
+    case UsualType::REAL8:
+      return Value(leadingNumber(text));
+    default:
+      return Value();
+  }
+}
+
+void KELREGISTRY::WRITESTRING(const std::string& section, const std::string& entry,
+                              const std::string& value) {
+  lastError_ = store().setValue(useKey_, BUILDSUBKEY(section), entry,
+                                sys::SettingsValue::text(cutForWriting(value)), keyClass_);
+}
+
+void KELREGISTRY::writeStrings(const std::string& section,
+                               const std::vector<std::pair<std::string, std::string>>& pairs) {
+  const std::string path = BUILDSUBKEY(section);
+  lastError_ = store().modify([&](sys::SettingsTree& tree, bool& changed) {
+    if (const long code = tree.createKey(useKey_, path, keyClass_, changed);
+        code != sys::ERROR_SUCCESS)
+      return code;
+    for (const auto& [name, value] : pairs) {
+      if (const long code = tree.setValue(useKey_, path, name,
+                                          sys::SettingsValue::text(cutForWriting(value)), changed);
+          code != sys::ERROR_SUCCESS)
+        return code;
+    }
+    return sys::ERROR_SUCCESS;
+  });
+}
+
+void KELREGISTRY::WRITEINT(const std::string& section, const std::string& entry,
+                           std::int64_t value) {
+  lastError_ = store().setValue(useKey_, BUILDSUBKEY(section), entry,
+                                sys::SettingsValue::dword(static_cast<std::uint32_t>(value)),
+                                keyClass_);
+}
+
+void KELREGISTRY::WRITEVALUE(const std::string& section, const std::string& entry,
+                             const Value& value) {
+  WRITESTRING(section, entry, storedForm(value));
+}
+
+std::vector<std::string> KELREGISTRY::GETSECTIONS() {
+  std::vector<std::string> names;
+  lastError_ = store().subKeyNames(useKey_, rootPath_, names);
+  return names;
+}
+
+std::vector<std::string> KELREGISTRY::GETENTRIES(const std::string& section) {
+  std::vector<sys::NamedSettingsValue> values;
+  lastError_ = store().values(useKey_, BUILDSUBKEY(section), values);
+  std::vector<std::string> names;
+  for (const sys::NamedSettingsValue& v : values) names.push_back(v.name);
+  return names;
+}
+
+Array KELREGISTRY::GETSECTION(const std::string& section) {
+  std::vector<sys::NamedSettingsValue> values;
+  lastError_ = store().values(useKey_, BUILDSUBKEY(section), values);
+  Array result;
+  for (const sys::NamedSettingsValue& v : values) {
+    Value value;
+    if (textLike(v.value.type))
+      value = Value(storedText(v.value));
+    else if (v.value.type == REG_DWORD || v.value.type == REG_DWORD_BIG_ENDIAN)
+      value = Value(dwordOf(v.value));
+    else
+      continue;
+    result.push_back(Value(Array{Value(v.name), value, Value(static_cast<long long>(v.value.type))}));
+  }
+  return result;
+}
+
+void KELREGISTRY::DELETEENTRY(const std::string& section, const std::string& entry) {
+  lastError_ = store().deleteValue(useKey_, BUILDSUBKEY(section), entry);
+}
+
+void KELREGISTRY::DELETEONESECTION(const std::string& section) {
+  lastError_ = store().deleteKey(useKey_, BUILDSUBKEY(section));
+}
+
+bool KELREGISTRY::DELETESECTION(const std::string& section) {
+  std::vector<std::string> subKeys;
+  store().subKeyNames(useKey_, BUILDSUBKEY(section), subKeys);
+  for (const std::string& name : subKeys) {
+    const std::string sub = section.empty() ? name : section + "\\" + name;
+    DELETEONESECTION(sub);
+    // The store refuses to delete a key that still has sub-keys: go down first.
+    if (lastError_ == sys::ERROR_ACCESS_DENIED) DELETESECTION(sub);
+  }
+  DELETEONESECTION(section);
+  return lastError_ == sys::ERROR_SUCCESS;
+}
+
+bool KELREGISTRY::DELETECHAINSUB(const std::string& rootPath, const std::string& section,
+                                 KELLOG* log) {
+  REGROOTSET(rootPath);
+  const bool onlyChild = GETSECTIONS().size() == 1;
+  DELETESECTION(section);
+  const long deleted = lastError_;
+  if (log) log->WRITELOG("Removing Registry entry: " + rootPath + "\\" + section, false);
+  lastError_ = deleted;
+  return onlyChild && lastError_ == sys::ERROR_SUCCESS;
+}
+
+bool KELREGISTRY::DELETECHAIN(const std::string& level1, const std::string& level2,
+                              const std::string& level3, const std::string& level4,
+                              KELLOG* log) {
+  if (DELETECHAINSUB(level1 + "\\" + level2 + "\\" + level3, level4, log) &&
+      DELETECHAINSUB(level1 + "\\" + level2, level3, log))
+    DELETECHAINSUB(level1, level2, log);
+  return SUCCESS();
+}

@@ -1,0 +1,47 @@
+// Small byte-string helpers shared by the core utilities. Texts are Windows-1252 bytes;
+// "blank" is the space character only, and case changes touch the ASCII letters only, so a
+// text's bytes above 127 never change.
+#pragma once
+
+#include <string>
+
+namespace text {
+
+inline std::string trimLeft(const std::string& s) {
+  std::size_t i = s.find_first_not_of(' ');
+  return i == std::string::npos ? std::string() : s.substr(i);
+}
+
+inline std::string trimRight(const std::string& s) {
+  std::size_t i = s.find_last_not_of(' ');
+  return i == std::string::npos ? std::string() : s.substr(0, i + 1);
+}
+
+inline std::string trim(const std::string& s) { return trimLeft(trimRight(s)); }
+
+inline char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+inline char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+inline std::string upper(std::string s) {
+  for (char& c : s) c = upper(c);
+  return s;
+}
+
+inline std::string lower(std::string s) {
+  for (char& c : s) c = lower(c);
+  return s;
+}
+
+// Every occurrence of `from` replaced by `to` in one left-to-right pass: the replaced text is
+// not searched again.
+inline std::string replaceAll(const std::string& s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = s.find(from, pos)) != std::string::npos; pos = hit + from.size())
+    out.append(s, pos, hit - pos).append(to);
+  out.append(s, pos, std::string::npos);
+  return out;
+}
+
+}  // namespace text

@@ -1,0 +1,38 @@
+// The Windows-1252 text codec: tables and text files hold 1252 bytes, the GUI works in
+// Unicode, and the conversion happens once at that boundary. A character that 1252 cannot
+// hold is reported to the caller, never replaced.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace runtime {
+
+class Cp1252 {
+ public:
+  // The Unicode character of a byte. The five bytes that 1252 leaves unassigned (0x81, 0x8D,
+  // 0x8F, 0x90, 0x9D) stand for the control characters of the same number, so every byte
+  // string survives a round trip.
+  static char32_t toUnicode(unsigned char byte);
+  // The byte of a Unicode character, or nothing when 1252 cannot hold it.
+  static std::optional<unsigned char> fromUnicode(char32_t codePoint);
+
+  // Always succeeds: every byte has a character.
+  static std::string toUtf8(std::string_view bytes);
+
+  struct Encoded {
+    std::string bytes;         // the 1252 text; empty when ok is false
+    bool ok = true;
+    std::size_t offset = 0;    // byte offset in the UTF-8 input of the first refused character
+    char32_t codePoint = 0;    // that character (0 when the input was not valid UTF-8)
+    bool invalidUtf8 = false;  // the input itself was malformed at offset
+    explicit operator bool() const { return ok; }
+  };
+  // Converts UTF-8 to 1252; on the first character 1252 cannot hold (or malformed UTF-8)
+  // answers ok = false with where and what it was, and no bytes.
+  static Encoded fromUtf8(std::string_view utf8);
+};
+
+}  // namespace runtime

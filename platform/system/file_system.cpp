@@ -1,0 +1,221 @@
+#include "platform/system/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace sys {
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool lexists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string parentOf(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const std::size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment,
+// for every thread).
+mode_t processUmask() {
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned mask = 0;
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+        std::fclose(f);
+        return static_cast<mode_t>(mask);
+      }
+    }
+    std::fclose(f);
+  }
+  return 022;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string errorText(int code) {
+  char buffer[256];
+  const char* text = strerror_r(code, buffer, sizeof buffer);
+  return text ? std::string(text) : "Unknown error " + std::to_string(code);
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+bool matchesMask(std::string_view name, std::string_view mask) {
+  if (mask.empty() || mask == "*.*") mask = "*";
+  std::size_t n = 0, m = 0;
+  std::size_t starMask = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (m < mask.size() && (mask[m] == '?' || lowerAscii(mask[m]) == lowerAscii(name[n]))) {
+      ++m;
+      ++n;
+    } else if (starMask != std::string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+std::string resolvePath(const std::string& path) {
+  if (path.empty()) return path;
+  const bool absolute = path.front() == '/';
+  const bool trailing = path.size() > 1 && path.back() == '/';
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  std::string current = absolute ? "/" : "";
+  bool resolving = true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    std::string candidate = current + part;
+    if (resolving && part != "." && part != ".." && !lexists(candidate)) {
+      resolving = false;
+      const std::string folder = current.empty() ? "." : current;
+      if (DIR* dir = ::opendir(folder.c_str())) {
+        std::string best;
+        while (const dirent* entry = ::readdir(dir)) {
+          if (equalsNoCase(entry->d_name, part) && (best.empty() || best > entry->d_name))
+            best = entry->d_name;
+        }
+        ::closedir(dir);
+        if (!best.empty()) {
+          candidate = current + best;
+          resolving = true;
+        }
+      }
+    }
+    current = candidate;
+    if (i + 1 < parts.size()) current += '/';
+  }
+  if (trailing && !current.empty() && current.back() != '/') current += '/';
+  return current;
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(resolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool folderExists(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st;
+  return ::stat(resolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view mask, int* error) {
+  std::vector<FolderEntry> entries;
+  if (error) *error = 0;
+  std::string base = resolvePath(folder.empty() ? std::string(".") : folder);
+  DIR* dir = ::opendir(base.c_str());
+  if (!dir) {
+    if (error) *error = errno;
+    return entries;
+  }
+  if (base.back() != '/') base += '/';
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || !matchesMask(name, mask)) continue;
+    FolderEntry e;
+    e.name = name;
+    e.hidden = name.front() == '.';
+    struct stat st;
+    if (::lstat((base + name).c_str(), &st) == 0) {
+      e.link = S_ISLNK(st.st_mode);
+      e.folder = S_ISDIR(st.st_mode);
+    }
+    entries.push_back(std::move(e));
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+int makeFolder(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int removeFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int removeFolder(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return ::rmdir(p.c_str()) == 0 ? 0 : errno;
+}
+
+int syncFolderOf(const std::string& path) {
+  const int fd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int rc = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return rc;
+}
+
+int writeFileAtomic(const std::string& path, std::string_view bytes) {
+  const std::string target = resolvePath(path);
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return errno;
+  int rc = writeAll(fd, bytes);
+  struct stat st;
+  // Keep the permissions of the file being replaced; a new file gets the usual ones.
+  const mode_t mode =
+      ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~processUmask());
+  if (rc == 0 && ::fchmod(fd, mode) != 0) rc = errno;
+  if (rc == 0 && ::fsync(fd) != 0) rc = errno;
+  if (::close(fd) != 0 && rc == 0) rc = errno;
+  if (rc == 0 && ::rename(temp.c_str(), target.c_str()) != 0) rc = errno;
+  if (rc != 0) {
+    ::unlink(temp.c_str());
+    return rc;
+  }
+  return syncFolderOf(target);
+}
+
+}  // namespace sys

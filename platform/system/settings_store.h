@@ -1,0 +1,89 @@
+// The settings store that stands where the program kept its settings in the Windows registry:
+// a tree of keys with typed values (settings_tree.h) kept in one text file, "settings.txt",
+// in the settings folder.
+//
+// Every change runs under an exclusive lock of the folder's "settings.lock": the file is read
+// afresh, the change applied to what it holds, and the result written to a new file that then
+// replaces the old one (flushed, then renamed). So a reader always sees a whole file, and two
+// processes changing the store at once never lose each other's values. Reads take no lock;
+// they re-read the file only when it has been replaced since the last look.
+//
+// A file with lines the store cannot understand is read without them; before such a file is
+// first replaced, it is kept as "settings.txt.damaged" so that nothing is silently lost.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/system/settings_tree.h"
+
+struct stat;
+
+namespace sys {
+
+class SettingsStore {
+ public:
+  // The store kept in this folder; nothing is read or created until the first call.
+  explicit SettingsStore(std::filesystem::path folder);
+
+  // The settings folder: QIV_SETTINGS_DIR when set, otherwise
+  // $XDG_CONFIG_HOME/QuorvaSoftwareSystems (~/.config/QuorvaSoftwareSystems).
+  static std::filesystem::path configuredFolder();
+  // The store of the settings folder as the environment names it now; one object per folder
+  // for the life of the process.
+  static SettingsStore& current();
+
+  const std::filesystem::path& folder() const { return folder_; }
+  std::filesystem::path file() const;
+
+  // reader and edit run under the store's own lock and must not call the store again.
+  // Runs reader on the store's current content. Answers ERROR_CANTREAD when the file exists
+  // but cannot be read, otherwise what reader answers.
+  long read(const std::function<long(const SettingsTree&)>& reader) const;
+  // Runs edit on the current content under the lock and writes the result when edit answers
+  // ERROR_SUCCESS and set `changed`. Answers edit's code, or the code of a failed write
+  // (ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_CANTWRITE; the store is then unchanged).
+  long modify(const std::function<long(SettingsTree&, bool& changed)>& edit);
+
+  // ---- The tree's operations, each one read or one locked change.
+  long checkKey(RootKey root, std::string_view path) const;
+  long getValue(RootKey root, std::string_view path, std::string_view name,
+                SettingsValue& out) const;
+  long subKeyNames(RootKey root, std::string_view path, std::vector<std::string>& out) const;
+  long values(RootKey root, std::string_view path, std::vector<NamedSettingsValue>& out) const;
+  long createKey(RootKey root, std::string_view path, std::string_view keyClass = {});
+  // Creates the key when needed (with the class), then stores the value, in one change.
+  long setValue(RootKey root, std::string_view path, std::string_view name,
+                const SettingsValue& value, std::string_view keyClass = {});
+  long deleteValue(RootKey root, std::string_view path, std::string_view name);
+  long deleteKey(RootKey root, std::string_view path);
+  long deleteTree(RootKey root, std::string_view path);
+  // Every change is on disk when its call returns; this only checks the root.
+  long flush(RootKey root) const;
+
+ private:
+  struct FileStamp {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+  };
+
+  static FileStamp stampOf(const struct stat& st);
+  // Brings cache_ up to the file on disk; ERROR_SUCCESS or ERROR_CANTREAD.
+  long refresh() const;
+  long writeFile(const std::string& text) const;
+
+  std::filesystem::path folder_;
+  mutable std::mutex mutex_;
+  mutable SettingsTree cache_;
+  mutable FileStamp stamp_;
+  mutable bool cacheValid_ = false;
+  mutable bool damaged_ = false;  // the file on disk held lines the store could not read
+};
+
+}  // namespace sys

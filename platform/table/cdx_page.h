@@ -1,0 +1,324 @@
+// One 512-byte page of a compound .CDX decoded into a node, and encoded back: interior nodes
+// of full keys, leaves compressed by shared-prefix and trailing-byte counts.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/table/byte_order.h"
+
+namespace xbase::cdx {
+
+constexpr uint32_t kPageSize = 512;
+constexpr uint32_t kHeaderSize = 1024;  // a tag header takes two pages
+constexpr uint32_t kNone = 0xFFFFFFFF;  // no sibling
+constexpr int kMaxDepth = 64;
+constexpr uint16_t kMaxKeyLength = 240;
+constexpr uint16_t kTagNameLength = 10;
+constexpr uint16_t kAttrRoot = 1;
+constexpr uint16_t kAttrLeaf = 2;
+constexpr size_t kLeafHeader = 24;
+constexpr size_t kLeafSpace = kPageSize - kLeafHeader;
+constexpr size_t kInteriorHeader = 12;
+constexpr size_t kInteriorSpace = kPageSize - kInteriorHeader;
+
+using Page = std::array<uint8_t, kPageSize>;
+
+// What a tag's pages need to know about its keys: their length, and the byte that
+// compressed leaves leave out at the end (a blank for character keys, 0 otherwise).
+struct KeyLayout {
+  uint16_t keyLength = 0;
+  uint8_t fill = ' ';
+};
+
+inline size_t maxInteriorEntries(size_t keyLength) { return kInteriorSpace / (keyLength + 8); }
+
+inline int bitsFor(uint64_t v) {
+  int b = 0;
+  while (v) {
+    ++b;
+    v >>= 1;
+  }
+  return b;
+}
+
+// The bit fields of one leaf entry: record number, then the count of bytes shared with the
+// previous key, then the count of trailing fill bytes. Three bytes when the record numbers
+// allow it (as the reference files have them), more when they grow.
+struct LeafLayout {
+  int bytesPerEntry;
+  int recBits;
+  int dupBits;
+  int trailBits;
+};
+
+inline LeafLayout leafLayoutFor(uint32_t maxRecno, size_t keyLength) {
+  int kb = bitsFor(keyLength);
+  int rb = std::max(bitsFor(maxRecno), 1);
+  int bytes = std::max(3, (rb + 2 * kb + 7) / 8);
+  int rec = std::min(32, bytes * 8 - 2 * kb);
+  int extra = bytes * 8 - 2 * kb - rec;
+  return LeafLayout{bytes, rec, kb + extra / 2, kb + extra - extra / 2};
+}
+
+inline size_t trailingFill(const uint8_t* key, const KeyLayout& layout) {
+  size_t n = layout.keyLength;
+  while (n > 0 && key[n - 1] == layout.fill) --n;
+  return layout.keyLength - n;
+}
+
+inline size_t sharedPrefix(const uint8_t* a, const uint8_t* b, size_t limit) {
+  size_t n = 0;
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
+// The key bytes a leaf stores for `key` after `prev` (nullptr for a page's first entry).
+inline size_t storedBytes(const uint8_t* prev, const uint8_t* key, const KeyLayout& layout) {
+  size_t trail = trailingFill(key, layout);
+  size_t dup = prev ? sharedPrefix(prev, key, layout.keyLength - trail) : 0;
+  return layout.keyLength - dup - trail;
+}
+
+struct Node {
+  uint32_t offset = 0;
+  uint16_t attr = 0;
+  uint32_t left = kNone;
+  uint32_t right = kNone;
+  uint32_t count = 0;
+  bool dirty = false;
+  KeyLayout layout;
+  std::vector<uint8_t> keys;  // count * keyLength bytes
+  std::vector<uint32_t> recnos;
+  std::vector<uint32_t> children;  // interior nodes only
+  // Leaves: an upper bound of the record numbers, and the key bytes the page stores.
+  uint32_t maxRecno = 0;
+  size_t tailBytes = 0;
+
+  bool isLeaf() const { return attr & kAttrLeaf; }
+  bool isRoot() const { return attr & kAttrRoot; }
+  size_t keyLength() const { return layout.keyLength; }
+  const uint8_t* key(size_t i) const { return keys.data() + i * layout.keyLength; }
+
+  // Bytes a leaf of these entries needs.
+  size_t leafBytes(size_t from, size_t to) const {
+    uint32_t maxRec = 0;
+    size_t tail = 0;
+    for (size_t i = from; i < to; ++i) {
+      maxRec = std::max(maxRec, recnos[i]);
+      tail += storedBytes(i > from ? key(i - 1) : nullptr, key(i), layout);
+    }
+    return (to - from) * size_t(leafLayoutFor(maxRec, keyLength()).bytesPerEntry) + tail;
+  }
+  bool fits() const {
+    return count * size_t(leafLayoutFor(maxRecno, keyLength()).bytesPerEntry) + tailBytes <= kLeafSpace;
+  }
+  void recompute() {
+    maxRecno = 0;
+    tailBytes = 0;
+    if (!isLeaf()) return;
+    for (size_t i = 0; i < count; ++i) {
+      maxRecno = std::max(maxRecno, recnos[i]);
+      tailBytes += storedBytes(i ? key(i - 1) : nullptr, key(i), layout);
+    }
+  }
+
+  // Leaf changes keep tailBytes up to date: only the neighbours' compression changes.
+  void insertEntry(size_t pos, const uint8_t* k, uint32_t recno) {
+    const uint8_t* prev = pos ? key(pos - 1) : nullptr;
+    if (pos < count) tailBytes -= storedBytes(prev, key(pos), layout);
+    tailBytes += storedBytes(prev, k, layout);
+    if (pos < count) tailBytes += storedBytes(k, key(pos), layout);
+    keys.insert(keys.begin() + ptrdiff_t(pos * keyLength()), k, k + keyLength());
+    recnos.insert(recnos.begin() + ptrdiff_t(pos), recno);
+    ++count;
+    maxRecno = std::max(maxRecno, recno);
+    dirty = true;
+  }
+  void eraseEntry(size_t pos) {
+    const uint8_t* prev = pos ? key(pos - 1) : nullptr;
+    tailBytes -= storedBytes(prev, key(pos), layout);
+    if (pos + 1 < count) {
+      tailBytes -= storedBytes(key(pos), key(pos + 1), layout);
+      tailBytes += storedBytes(prev, key(pos + 1), layout);
+    }
+    keys.erase(keys.begin() + ptrdiff_t(pos * keyLength()), keys.begin() + ptrdiff_t((pos + 1) * keyLength()));
+    recnos.erase(recnos.begin() + ptrdiff_t(pos));
+    --count;
+    dirty = true;
+  }
+  void appendEntry(const uint8_t* k, uint32_t recno) {
+    keys.insert(keys.end(), k, k + keyLength());
+    recnos.push_back(recno);
+    ++count;
+    dirty = true;
+  }
+  void insertChild(size_t pos, const uint8_t* k, uint32_t recno, uint32_t child) {
+    keys.insert(keys.begin() + ptrdiff_t(pos * keyLength()), k, k + keyLength());
+    recnos.insert(recnos.begin() + ptrdiff_t(pos), recno);
+    children.insert(children.begin() + ptrdiff_t(pos), child);
+    ++count;
+    dirty = true;
+  }
+  void eraseChild(size_t pos) {
+    keys.erase(keys.begin() + ptrdiff_t(pos * keyLength()), keys.begin() + ptrdiff_t((pos + 1) * keyLength()));
+    recnos.erase(recnos.begin() + ptrdiff_t(pos));
+    children.erase(children.begin() + ptrdiff_t(pos));
+    --count;
+    dirty = true;
+  }
+  void setEntry(size_t i, const uint8_t* k, uint32_t recno) {
+    if (k != key(i)) std::memmove(keys.data() + i * keyLength(), k, keyLength());
+    recnos[i] = recno;
+    dirty = true;
+  }
+  // Moves entries [0, k) into the empty node `dest`.
+  void moveHeadTo(Node& dest, size_t k) {
+    size_t kl = keyLength();
+    dest.keys.assign(keys.begin(), keys.begin() + ptrdiff_t(k * kl));
+    dest.recnos.assign(recnos.begin(), recnos.begin() + ptrdiff_t(k));
+    keys.erase(keys.begin(), keys.begin() + ptrdiff_t(k * kl));
+    recnos.erase(recnos.begin(), recnos.begin() + ptrdiff_t(k));
+    if (!isLeaf()) {
+      dest.children.assign(children.begin(), children.begin() + ptrdiff_t(k));
+      children.erase(children.begin(), children.begin() + ptrdiff_t(k));
+    }
+    dest.count = uint32_t(k);
+    count -= uint32_t(k);
+    recompute();
+    dest.recompute();
+    dirty = dest.dirty = true;
+  }
+  void makeEmptyRootLeaf() {
+    attr = kAttrRoot | kAttrLeaf;
+    left = right = kNone;
+    keys.clear();
+    recnos.clear();
+    children.clear();
+    count = 0;
+    recompute();
+    dirty = true;
+  }
+};
+
+// Decodes the page at `offset`. Answers false with `error` naming the damage (key count
+// beyond what fits, bit fields wider than an entry, pointers off the page grid or past
+// `fileEnd`); never reads outside the page.
+inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layout, uint64_t fileEnd, Node& n,
+                       std::string& error) {
+  auto at = "the page at offset " + std::to_string(offset);
+  auto bad = [&](const std::string& what) {
+    error = at + " " + what;
+    return false;
+  };
+  auto pointerOk = [&](uint32_t ptr) {
+    return ptr % kPageSize == 0 && ptr >= kHeaderSize && uint64_t(ptr) + kPageSize <= fileEnd;
+  };
+  const size_t kl = layout.keyLength;
+  n.offset = offset;
+  n.layout = layout;
+  n.attr = getLE16(p);
+  n.count = getLE16(p + 2);
+  n.left = getLE32(p + 4);
+  n.right = getLE32(p + 8);
+  n.dirty = false;
+  if (n.attr > 3) return bad("has the unknown node type " + std::to_string(n.attr));
+  if ((n.left != kNone && !pointerOk(n.left)) || (n.right != kNone && !pointerOk(n.right)))
+    return bad("has a sibling pointer outside the file");
+  if (n.left == offset || n.right == offset) return bad("is its own sibling");
+  n.keys.resize(n.count * kl);
+  n.recnos.resize(n.count);
+  n.children.clear();
+  if (!n.isLeaf()) {
+    if (n.count == 0 || n.count > maxInteriorEntries(kl)) return bad("has " + std::to_string(n.count) + " keys");
+    n.children.resize(n.count);
+    const uint8_t* e = p + kInteriorHeader;
+    for (size_t i = 0; i < n.count; ++i, e += kl + 8) {
+      std::memcpy(n.keys.data() + i * kl, e, kl);
+      n.recnos[i] = getBE32(e + kl);
+      n.children[i] = getBE32(e + kl + 4);
+      if (!pointerOk(n.children[i]) || n.children[i] == offset)
+        return bad("points to offset " + std::to_string(n.children[i]) + ", which is not a page of the file");
+    }
+    n.recompute();
+    return true;
+  }
+  uint32_t recMask = getLE32(p + 14);
+  uint8_t dupMask = p[18], trailMask = p[19];
+  int recBits = p[20], dupBits = p[21], trailBits = p[22], bytes = p[23];
+  if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
+      recBits + dupBits + trailBits > bytes * 8)
+    return bad("declares entry bit fields that do not fit its entries");
+  if (n.count * size_t(bytes) > kLeafSpace) return bad("has " + std::to_string(n.count) + " keys");
+  size_t entriesEnd = kLeafHeader + n.count * size_t(bytes);
+  size_t tail = kPageSize;
+  for (size_t i = 0; i < n.count; ++i) {
+    uint64_t v = 0;
+    const uint8_t* e = p + kLeafHeader + i * size_t(bytes);
+    for (int b = bytes - 1; b >= 0; --b) v = (v << 8) | e[b];
+    uint32_t recno = uint32_t(v & recMask);
+    size_t dup = size_t((v >> recBits) & dupMask);
+    size_t trail = size_t((v >> (recBits + dupBits)) & trailMask);
+    if (dup + trail > kl || (i == 0 && dup > 0)) return bad("has a key that does not decode");
+    size_t stored = kl - dup - trail;
+    if (tail < entriesEnd + stored) return bad("has more key bytes than fit");
+    tail -= stored;
+    uint8_t* k = n.keys.data() + i * kl;
+    if (dup) std::memcpy(k, k - kl, dup);
+    std::memcpy(k + dup, p + tail, stored);
+    std::memset(k + dup + stored, layout.fill, trail);
+    n.recnos[i] = recno;
+  }
+  n.recompute();
+  return true;
+}
+
+// Writes the node into `p` (512 bytes). A leaf must fit (Node::fits).
+inline void encodeNode(Node& n, uint8_t* p) {
+  const size_t kl = n.keyLength();
+  std::memset(p, 0, kPageSize);
+  putLE16(p, n.attr);
+  putLE16(p + 2, uint16_t(n.count));
+  putLE32(p + 4, n.left);
+  putLE32(p + 8, n.right);
+  if (!n.isLeaf()) {
+    uint8_t* e = p + kInteriorHeader;
+    for (size_t i = 0; i < n.count; ++i, e += kl + 8) {
+      std::memcpy(e, n.key(i), kl);
+      putBE32(e + kl, n.recnos[i]);
+      putBE32(e + kl + 4, n.children[i]);
+    }
+    return;
+  }
+  n.recompute();  // the exact record-number range decides the entry width
+  LeafLayout L = leafLayoutFor(n.maxRecno, kl);
+  putLE32(p + 14, L.recBits == 32 ? 0xFFFFFFFFu : (uint32_t(1) << L.recBits) - 1);
+  p[18] = uint8_t((1u << L.dupBits) - 1);
+  p[19] = uint8_t((1u << L.trailBits) - 1);
+  p[20] = uint8_t(L.recBits);
+  p[21] = uint8_t(L.dupBits);
+  p[22] = uint8_t(L.trailBits);
+  p[23] = uint8_t(L.bytesPerEntry);
+  size_t tail = kPageSize;
+  size_t entriesEnd = kLeafHeader + n.count * size_t(L.bytesPerEntry);
+  for (size_t i = 0; i < n.count; ++i) {
+    const uint8_t* k = n.key(i);
+    size_t trail = trailingFill(k, n.layout);
+    size_t dup = i ? sharedPrefix(n.key(i - 1), k, kl - trail) : 0;
+    size_t stored = kl - dup - trail;
+    if (tail < entriesEnd + stored) throw std::logic_error("cdx leaf overflow");
+    uint64_t v = uint64_t(n.recnos[i]) | (uint64_t(dup) << L.recBits) | (uint64_t(trail) << (L.recBits + L.dupBits));
+    uint8_t* e = p + kLeafHeader + i * size_t(L.bytesPerEntry);
+    for (int b = 0; b < L.bytesPerEntry; ++b, v >>= 8) e[b] = uint8_t(v);
+    tail -= stored;
+    std::memcpy(p + tail, k + dup, stored);
+  }
+  putLE16(p + 12, uint16_t(tail - entriesEnd));
+}
+
+}  // namespace xbase::cdx

@@ -1,0 +1,439 @@
+#include "platform/table/dbf_file.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <ctime>
+
+#include "platform/table/byte_order.h"
+#include "platform/table/table_error.h"
+
+namespace xbase {
+
+namespace {
+
+// Messages name the file, as the user knows it, not the folder it lies in.
+std::string fileName(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr size_t kHeaderFixed = 32;
+constexpr size_t kDescriptorSize = 32;
+constexpr uint8_t kHeaderEnd = 0x0D;
+constexpr uint8_t kEndOfFile = 0x1A;
+constexpr uint8_t kVersionPlain = 0x03;
+constexpr uint8_t kVersionMemo = 0xF5;
+constexpr uint8_t kFlagStructuralIndex = 0x01;
+constexpr uint8_t kLanguageWindowsAnsi = 0x03;
+constexpr size_t kMaxFields = 255;
+// Other engines of this family address the file with signed 32-bit offsets.
+constexpr uint64_t kMaxFileSize = 0x7FFFFFFF;
+
+// Lock offsets of a table with a structural index.
+constexpr uint64_t kIndexedHeaderLock = 0x7FFFFFFE;
+constexpr uint64_t kIndexedTableLockStart = 0x77FFFFFF;
+constexpr uint64_t kIndexedTableLockLength = 0x07FFFFFF;
+// Lock offsets of a table without an index.
+constexpr uint64_t kPlainHeaderLock = 0x40000000;
+constexpr uint64_t kPlainTableLockStart = 0x40000001;
+constexpr uint64_t kPlainTableLockLength = 0x3FFFFFFD;
+// One byte beyond every range above: held shared by each open handle, exclusively by an
+// exclusive open.
+constexpr uint64_t kPresenceLock = 0x80000000;
+
+std::string upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+bool validNameChar(char c, bool first) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') return true;
+  return !first && c >= '0' && c <= '9';
+}
+
+// Checks a field's length against what its type allows; answers "" or the reason. Reading
+// is wider than writing: other engines write longer character and numeric fields and leave
+// stray decimals on fields that have none.
+std::string lengthProblem(char type, int length, int decimals, bool reading) {
+  const bool stray = !reading && decimals != 0;
+  switch (type) {
+    case 'C':
+      if (length < 1 || length > (reading ? 255 : 254)) {
+        return reading ? "a character field holds 1 to 255 bytes" : "a character field holds 1 to 254 bytes";
+      }
+      if (stray) return "a character field has no decimals";
+      return "";
+    case 'N':
+      if (length < 1 || length > (reading ? 255 : 20)) {
+        return reading ? "a numeric field needs at least one digit" : "a numeric field holds 1 to 20 digits";
+      }
+      if (decimals < 0 || (decimals > 0 && decimals >= length)) {
+        return "its decimals must be fewer than its length";
+      }
+      return "";
+    case 'L':
+      if (length != 1 || stray) return "a logical field has length 1";
+      return "";
+    case 'D':
+      if (length != 8 || stray) return "a date field has length 8";
+      return "";
+    case 'M':
+      if (length != 10 || stray) return "a memo field has length 10";
+      return "";
+    default:
+      return "unknown type";
+  }
+}
+
+void putToday(uint8_t* p) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  p[0] = static_cast<uint8_t>(local.tm_year);  // years since 1900
+  p[1] = static_cast<uint8_t>(local.tm_mon + 1);
+  p[2] = static_cast<uint8_t>(local.tm_mday);
+}
+
+}  // namespace
+
+std::unique_ptr<DbfFile> DbfFile::create(const std::string& path,
+                                         const std::vector<FieldDef>& defs,
+                                         bool structuralIndex) {
+  if (defs.empty()) throw TableError(fileName(path) + ": a table needs at least one field");
+  if (defs.size() > kMaxFields) {
+    throw TableError(fileName(path) + ": " + std::to_string(defs.size()) + " fields, a table holds at most " +
+                     std::to_string(kMaxFields));
+  }
+  FieldList fields;
+  uint32_t offset = 1;
+  bool memo = false;
+  for (const FieldDef& d : defs) {
+    std::string name = upper(d.name);
+    if (name.empty()) throw TableError(fileName(path) + ": a field has no name");
+    if (name.size() > 10) {
+      throw TableError(fileName(path) + ": field name " + d.name + " is longer than 10 characters");
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (!validNameChar(name[i], i == 0)) {
+        throw TableError(fileName(path) + ": field name " + d.name +
+                         " must start with a letter and hold only letters, digits and _");
+      }
+    }
+    for (const FieldInfo& f : fields) {
+      if (f.name == name) throw TableError(fileName(path) + ": field " + name + " is declared twice");
+    }
+    char type = static_cast<char>(std::toupper(static_cast<unsigned char>(d.type)));
+    std::string problem = lengthProblem(type, d.length, d.decimals, false);
+    if (problem == "unknown type") {
+      throw TableError(fileName(path) + ": field " + name + " has the unknown type " + std::string(1, d.type));
+    }
+    if (!problem.empty()) {
+      throw TableError(fileName(path) + ": field " + name + " " + std::string(1, type) + " " +
+                       std::to_string(d.length) + "," + std::to_string(d.decimals) + ": " + problem);
+    }
+    memo = memo || type == 'M';
+    FieldInfo f;
+    f.name = name;
+    f.type = type;
+    f.length = static_cast<uint16_t>(d.length);
+    f.decimals = static_cast<uint8_t>(d.decimals);
+    f.offset = static_cast<uint16_t>(offset);
+    offset += f.length;
+    fields.push_back(f);
+  }
+  // 255 fields of at most 254 bytes stay below the 16-bit record length.
+  const uint16_t recordLength = static_cast<uint16_t>(offset);
+  // The field list, its end mark and one pad byte, as other engines of the family write it.
+  const size_t headerLength = kHeaderFixed + kDescriptorSize * fields.size() + 2;
+
+  std::vector<uint8_t> bytes(headerLength + 1, 0);
+  bytes[0] = memo ? kVersionMemo : kVersionPlain;
+  putToday(&bytes[1]);
+  putLE32(&bytes[4], 0);
+  putLE16(&bytes[8], static_cast<uint16_t>(headerLength));
+  putLE16(&bytes[10], recordLength);
+  bytes[28] = structuralIndex ? kFlagStructuralIndex : 0;
+  bytes[29] = kLanguageWindowsAnsi;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    uint8_t* d = &bytes[kHeaderFixed + kDescriptorSize * i];
+    const FieldInfo& f = fields[i];
+    for (size_t k = 0; k < f.name.size(); ++k) d[k] = static_cast<uint8_t>(f.name[k]);
+    d[11] = static_cast<uint8_t>(f.type);
+    putLE32(&d[12], f.offset);
+    d[16] = static_cast<uint8_t>(f.length);
+    d[17] = f.decimals;
+  }
+  bytes[headerLength - 2] = kHeaderEnd;
+  bytes[headerLength] = kEndOfFile;
+
+  std::unique_ptr<DbfFile> dbf(new DbfFile);
+  dbf->file_ = FileHandle::create(path);
+  try {
+    dbf->file_.write(0, bytes.data(), bytes.size());
+    dbf->file_.sync();
+    syncFolderOf(path);
+  } catch (...) {
+    dbf->file_.close();
+    ::unlink(path.c_str());
+    throw;
+  }
+  dbf->fields_ = std::move(fields);
+  dbf->recordLength_ = recordLength;
+  dbf->headerLength_ = static_cast<uint16_t>(headerLength);
+  dbf->recordCount_ = 0;
+  dbf->structuralIndex_ = structuralIndex;
+  return dbf;
+}
+
+std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly) {
+  std::unique_ptr<DbfFile> dbf(new DbfFile);
+  dbf->file_ = FileHandle::open(path, readOnly ? FileHandle::Mode::ReadOnly : FileHandle::Mode::ReadWrite);
+  const uint64_t size = dbf->file_.size();
+  auto damaged = [&](const std::string& what) { return TableError(fileName(path) + ": " + what); };
+
+  uint8_t fixed[kHeaderFixed];
+  if (dbf->file_.readSome(0, fixed, sizeof fixed) < sizeof fixed) {
+    throw damaged("the table header is truncated (the file has " + std::to_string(size) +
+                  " bytes, a header needs at least 32)");
+  }
+  const uint32_t count = getLE32(&fixed[4]);
+  const uint16_t headerLength = getLE16(&fixed[8]);
+  const uint16_t recordLength = getLE16(&fixed[10]);
+  if (headerLength < kHeaderFixed + kDescriptorSize + 1) {
+    throw damaged("the header length " + std::to_string(headerLength) +
+                  " is too small to hold a field list");
+  }
+  if (headerLength > size) {
+    throw damaged("the header length " + std::to_string(headerLength) +
+                  " runs past the end of the file (" + std::to_string(size) + " bytes)");
+  }
+  if (recordLength < 2) {
+    throw damaged("the record length " + std::to_string(recordLength) + " is too small");
+  }
+
+  std::vector<uint8_t> header(headerLength);
+  dbf->file_.readExact(0, header.data(), header.size());
+
+  FieldList fields;
+  uint32_t offset = 1;
+  size_t pos = kHeaderFixed;
+  bool ended = false;
+  while (pos < headerLength) {
+    if (header[pos] == kHeaderEnd) {
+      ended = true;
+      break;
+    }
+    if (pos + kDescriptorSize > headerLength) {
+      throw damaged("field " + std::to_string(fields.size() + 1) +
+                    " runs past the header length " + std::to_string(headerLength));
+    }
+    const uint8_t* d = &header[pos];
+    std::string name;
+    for (size_t k = 0; k < 11 && d[k] != 0; ++k) name += static_cast<char>(d[k]);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const std::string which = "field " + std::to_string(fields.size() + 1);
+    if (name.empty()) throw damaged(which + " has no name");
+    for (char c : name) {
+      auto u = static_cast<unsigned char>(c);
+      if (u <= 0x20 || u == 0x7F) throw damaged(which + " has a name with control characters");
+    }
+    name = upper(name);
+    for (const FieldInfo& f : fields) {
+      if (f.name == name) throw damaged("field " + name + " appears twice");
+    }
+    const char type = static_cast<char>(d[11]);
+    const int length = d[16];
+    const int decimals = d[17];
+    std::string problem = lengthProblem(type, length, decimals, true);
+    if (problem == "unknown type") {
+      std::string letter = std::isprint(static_cast<unsigned char>(type))
+                               ? std::string(1, type)
+                               : "byte " + std::to_string(static_cast<unsigned char>(type));
+      throw damaged("field " + name + " has the unknown type " + letter);
+    }
+    if (!problem.empty()) {
+      throw damaged("field " + name + " " + std::string(1, type) + " " + std::to_string(length) +
+                    "," + std::to_string(decimals) + ": " + problem);
+    }
+    if (offset + length > recordLength) {
+      throw damaged("field " + name + " (bytes " + std::to_string(offset) + " to " +
+                    std::to_string(offset + length - 1) + ") runs past the record length " +
+                    std::to_string(recordLength));
+    }
+    FieldInfo f;
+    f.name = name;
+    f.type = type;
+    f.length = static_cast<uint16_t>(length);
+    f.decimals = type == 'N' ? static_cast<uint8_t>(decimals) : 0;
+    f.offset = static_cast<uint16_t>(offset);
+    offset += f.length;
+    fields.push_back(f);
+    pos += kDescriptorSize;
+  }
+  if (!ended) throw damaged("the field list has no end mark within the header");
+  if (fields.empty()) throw damaged("the table has no fields");
+  if (offset != recordLength) {
+    throw damaged("the record length " + std::to_string(recordLength) +
+                  " disagrees with the fields, which need " + std::to_string(offset));
+  }
+
+  // A file shorter than its record count says keeps the records it has readable; each
+  // missing record is reported when it is read.
+  dbf->fields_ = std::move(fields);
+  dbf->recordLength_ = recordLength;
+  dbf->headerLength_ = headerLength;
+  dbf->recordCount_ = count;
+  dbf->structuralIndex_ = (fixed[28] & kFlagStructuralIndex) != 0;
+  return dbf;
+}
+
+int DbfFile::fieldIndex(std::string_view name) const {
+  std::string wanted = upper(std::string(name));
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].name == wanted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool DbfFile::hasMemoFields() const {
+  for (const FieldInfo& f : fields_) {
+    if (f.type == 'M') return true;
+  }
+  return false;
+}
+
+bool DbfFile::refresh() {
+  uint8_t b[4];
+  file_.readExact(4, b, sizeof b);
+  uint32_t count = getLE32(b);
+  bool changed = count != recordCount_;
+  recordCount_ = count;
+  return changed;
+}
+
+uint64_t DbfFile::recordOffset(uint32_t recno) const {
+  return uint64_t(headerLength_) + uint64_t(recno - 1) * recordLength_;
+}
+
+void DbfFile::readRecord(uint32_t recno, char* buf) const {
+  if (recno == 0 || recno > recordCount_) {
+    throw TableError(fileName(path()) + ": record " + std::to_string(recno) + " does not exist (the table has " +
+                     std::to_string(recordCount_) + " records)");
+  }
+  if (file_.readSome(recordOffset(recno), buf, recordLength_) != recordLength_) {
+    throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
+                     " is missing: the file ends before it although the header counts " +
+                     std::to_string(recordCount_) + " records");
+  }
+}
+
+void DbfFile::writeRecord(uint32_t recno, const char* buf) {
+  if (recno > recordCount_) refresh();
+  if (recno == 0 || recno > recordCount_) {
+    throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
+                     " cannot be written, the table has " + std::to_string(recordCount_) + " records");
+  }
+  const uint64_t offset = recordOffset(recno);
+  // Writing a record the damaged file lacks would leave a gap of zero bytes before it.
+  if (offset + recordLength_ > file_.size()) {
+    throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
+                     " cannot be written: the file ends before it although the header counts " +
+                     std::to_string(recordCount_) + " records");
+  }
+  file_.write(offset, buf, recordLength_);
+}
+
+void DbfFile::writeCountAndDate(uint32_t count) {
+  // Date and count are adjacent (bytes 1 to 7): one small write never leaves them torn.
+  uint8_t b[7];
+  putToday(b);
+  putLE32(&b[3], count);
+  file_.write(1, b, sizeof b);
+}
+
+uint32_t DbfFile::appendRecord(const char* buf) {
+  if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no record can be added");
+  // The count on disk is the truth: another handle may have appended since our last look.
+  uint8_t b[4];
+  file_.readExact(4, b, sizeof b);
+  const uint32_t count = getLE32(b);
+  if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
+      recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
+    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " +
+                     std::to_string(count) + " records");
+  }
+  const uint32_t recno = count + 1;
+  const uint64_t offset = recordOffset(recno);
+  if (offset > file_.size()) {
+    throw TableError(fileName(path()) + ": no record can be added: the file is shorter than the " +
+                     std::to_string(count) + " records its header counts");
+  }
+  std::vector<char> out(recordLength_ + 1u);
+  std::copy(buf, buf + recordLength_, out.begin());
+  out.back() = static_cast<char>(kEndOfFile);
+  file_.write(offset, out.data(), out.size());
+  writeCountAndDate(recno);
+  recordCount_ = recno;
+  return recno;
+}
+
+void DbfFile::zap() {
+  if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only and cannot be emptied");
+  // Count first: a crash after it leaves an empty table with stale bytes behind it.
+  writeCountAndDate(0);
+  const uint8_t end = kEndOfFile;
+  file_.write(headerLength_, &end, 1);
+  file_.truncate(uint64_t(headerLength_) + 1);
+  recordCount_ = 0;
+}
+
+void DbfFile::sync() { file_.sync(); }
+
+bool DbfFile::withinLockScheme(uint32_t recno) const {
+  if (recno == 0) return false;
+  if (structuralIndex_) return recno <= kIndexedTableLockLength;
+  // The record's lock byte must stay inside the table lock range.
+  return kPlainHeaderLock + recordOffset(recno) < kPlainTableLockStart + kPlainTableLockLength;
+}
+
+uint64_t DbfFile::recordLockOffset(uint32_t recno) const {
+  if (!withinLockScheme(recno)) {
+    throw TableError(fileName(path()) + ": record " + std::to_string(recno) + " has no lock position");
+  }
+  return structuralIndex_ ? kIndexedHeaderLock - recno : kPlainHeaderLock + recordOffset(recno);
+}
+
+bool DbfFile::lockRecord(uint32_t recno) { return file_.lock(recordLockOffset(recno), 1); }
+
+void DbfFile::unlockRecord(uint32_t recno) {
+  if (!withinLockScheme(recno)) return;
+  file_.unlock(recordLockOffset(recno), 1);
+}
+
+bool DbfFile::lockTable() {
+  return structuralIndex_ ? file_.lock(kIndexedTableLockStart, kIndexedTableLockLength)
+                          : file_.lock(kPlainTableLockStart, kPlainTableLockLength);
+}
+
+void DbfFile::unlockTable() {
+  if (structuralIndex_) {
+    file_.unlock(kIndexedTableLockStart, kIndexedTableLockLength);
+  } else {
+    file_.unlock(kPlainTableLockStart, kPlainTableLockLength);
+  }
+}
+
+bool DbfFile::lockHeader(bool wait) {
+  return file_.lock(structuralIndex_ ? kIndexedHeaderLock : kPlainHeaderLock, 1, true, wait);
+}
+
+void DbfFile::unlockHeader() {
+  file_.unlock(structuralIndex_ ? kIndexedHeaderLock : kPlainHeaderLock, 1);
+}
+
+bool DbfFile::lockPresence(bool exclusive) { return file_.lock(kPresenceLock, 1, exclusive, false); }
+
+}  // namespace xbase

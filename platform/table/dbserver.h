@@ -1,0 +1,157 @@
+// The table class the table servers stand on: one open table in a work area, with the
+// operations under the names the servers call. Failures answer false (or an empty value)
+// and keep a readable reason in LASTERROR(); the installed error reporter hears of every
+// failure that is not a refused lock.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/table/field.h"
+#include "platform/table/table.h"
+#include "platform/table/value.h"
+
+// The servers ask EOF() by that name; the C library's macro of the same name would turn each
+// call into (-1)(), so it is withdrawn wherever this header is seen (std::char_traits<char>::eof()
+// serves in its place).
+#undef EOF
+
+namespace xbase {
+
+// A table file's name in its parts. Folders end with "/"; the extension keeps its dot.
+class DBFILESPEC {
+ public:
+  DBFILESPEC() = default;
+  explicit DBFILESPEC(const std::string& path);
+
+  std::string DRIVE() const { return ""; }
+  std::string PATH() const;       // folder, ending with "/"
+  std::string FILENAME() const;   // base name without extension
+  std::string EXTENSION() const;  // ".dbf", as given
+  std::string FULLPATH() const { return path_; }
+
+  // Creates an empty table (and its .fpt when a memo field exists) from {name, type, length,
+  // decimals} rows; the driver must be "DBFCDX" (or empty). Answers false and changes nothing
+  // on a bad structure; the reason is in LASTERROR().
+  bool CREATE(const std::string& file, const std::vector<FieldDef>& structure, const std::string& driver = "DBFCDX",
+              bool unused = false);
+  const std::string& LASTERROR() const { return error_; }
+
+ private:
+  std::string path_;
+  std::string error_;
+};
+
+// ORDERINFO queries.
+enum OrderInfoQuery { DBOI_NAME = 1, DBOI_NUMBER, DBOI_FULLPATH, DBOI_ORDERCOUNT, DBOI_EXPRESSION };
+
+class DBSERVER {
+ public:
+  // Opens the table: shared or exclusive, read-only or not. A name without a folder is found
+  // in the runtime's default folder; without an extension ".dbf" is added.
+  DBSERVER(const std::string& file, bool shared, bool readOnly = false, const std::string& driver = "DBFCDX");
+  virtual ~DBSERVER();
+  DBSERVER(const DBSERVER&) = delete;
+  DBSERVER& operator=(const DBSERVER&) = delete;
+
+  // Reports every engine failure that is not a refused lock (the application shows and logs).
+  static void setErrorReporter(std::function<void(const std::string&)> reporter);
+
+  bool USED() const { return table_ != nullptr; }
+  std::string ASSTRING() const;
+  bool CLOSE();
+  const std::string& LASTERROR() const { return error_; }
+
+  DBFILESPEC FILESPEC() const { return spec_; }
+  std::string ALIAS() const { return alias_; }
+  int AREA() const { return area_; }
+  std::string DRIVER() const { return driver_; }
+  std::vector<FieldDef> DBSTRUCT() const;
+  int FCOUNT() const;
+  int FIELDPOS(std::string_view name) const;  // 1-based, 0 when there is no such field
+  std::string FIELDNAME(int pos) const;
+  // 1 name, 2 type letter, 3 length, 4 decimals; nil for a bad position.
+  Value FIELDINFO(int what, int pos) const;
+
+  Value FIELDGET(int pos);
+  Value FIELDGET(std::string_view name);
+  bool FIELDPUT(int pos, const Value& value);
+  bool FIELDPUT(std::string_view name, const Value& value);
+
+  uint32_t RECNO() const;
+  uint32_t LASTREC();
+  bool GOTO(uint32_t recno);
+  bool GOTOP();
+  bool GOBOTTOM();
+  bool SKIP(int64_t n = 1);
+  bool EOF() const;
+  bool BOF() const;
+  bool DELETED() const;
+  bool FOUND() const;
+
+  bool SETORDER(int number);
+  bool SETORDER(std::string_view name);
+  // DBOI_NAME, DBOI_NUMBER, DBOI_FULLPATH, DBOI_ORDERCOUNT, DBOI_EXPRESSION; `order` 0 =
+  // the controlling one.
+  Value ORDERINFO(int query, int order = 0) const;
+  Value ORDERINFO(int query, std::string_view orderName) const;
+  bool SETINDEX();
+  bool SETINDEX(const std::string& indexFile);
+  Value ORDERKEYVAL();
+  bool CREATEORDER(const std::string& tag, const std::string& indexFile, const std::string& keyText,
+                   const Value& keyBlock = Value(), bool unique = false);
+  // Sets (or, without a value, clears) the top (0) or bottom (1) scope; answers the previous one.
+  Value ORDERSCOPE(int which);
+  Value ORDERSCOPE(int which, const Value& value);
+  bool SEEK(const Value& key, bool soft = false, bool last = false);
+
+  bool SETFILTER(std::function<bool()> eval, const std::string& text);
+  bool CLEARFILTER();
+  std::string DBFILTER() const;
+
+  bool RLOCK();
+  bool RLOCK(uint32_t recno);
+  bool FLOCK();
+  bool UNLOCK(uint32_t recno = 0);
+  std::vector<uint32_t> DBRLOCKLIST() const;
+
+  bool APPEND();
+  bool DELETE();
+  bool RECALL();
+  bool COMMIT();
+  bool ZAP();
+  bool REINDEX();
+  bool COPYSTRUCTURE(const std::string& file);
+
+  void REGISTERCLIENT(TableObserver* client);
+  void UNREGISTERCLIENT(TableObserver* client);
+  void SUSPENDNOTIFICATION();
+  void RESETNOTIFICATION();
+  void NOTIFY(int code);
+
+  bool SETSELECTIVERELATION(DBSERVER* child, std::function<Value()> key, const std::string& keyText);
+  bool SETSELECTIVERELATION();
+
+  Table* table() const { return table_.get(); }
+
+ protected:
+  bool fail(const std::string& message);
+
+ private:
+  template <typename F>
+  bool guard(F&& f);
+
+  std::unique_ptr<Table> table_;
+  DBFILESPEC spec_;
+  std::string alias_;
+  std::string driver_;
+  std::string error_;
+  int area_ = 0;
+};
+
+}  // namespace xbase

@@ -1,0 +1,246 @@
+#include "platform/table/file_handle.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/table/table_error.h"
+
+namespace xbase {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& path, const std::string& what, int err) {
+  throw TableError(path + ": " + what + " (" + std::strerror(err) + ")", err);
+}
+
+std::string folderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool sameIgnoringCase(const char* a, const std::string& b) {
+  size_t n = std::strlen(a);
+  if (n != b.size()) return false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FileHandle::~FileHandle() { close(); }
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+  other.writable_ = false;
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    writable_ = other.writable_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+    other.writable_ = false;
+  }
+  return *this;
+}
+
+FileHandle FileHandle::open(const std::string& path, Mode mode) {
+  int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(path, "cannot be opened", errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw TableError(path + ": is a folder, not a file", EISDIR);
+  }
+  FileHandle h;
+  h.fd_ = fd;
+  h.writable_ = mode == Mode::ReadWrite;
+  h.path_ = path;
+  return h;
+}
+
+FileHandle FileHandle::create(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(path, "cannot be created", errno);
+  FileHandle h;
+  h.fd_ = fd;
+  h.writable_ = true;
+  h.path_ = path;
+  return h;
+}
+
+void FileHandle::close() {
+  if (fd_ < 0) return;
+  // Retrying close after EINTR could close a descriptor another thread just received.
+  ::close(fd_);
+  fd_ = -1;
+  writable_ = false;
+}
+
+size_t FileHandle::readSome(uint64_t offset, void* buf, size_t n) const {
+  if (fd_ < 0) throw TableError(path_ + ": read from a closed file");
+  auto* out = static_cast<char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(path_, "cannot be read at offset " + std::to_string(offset + done), errno);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+void FileHandle::readExact(uint64_t offset, void* buf, size_t n) const {
+  size_t got = readSome(offset, buf, n);
+  if (got != n) {
+    throw TableError(path_ + " is shorter than expected: " + std::to_string(n) +
+                     " bytes wanted at offset " + std::to_string(offset) + ", the file ends " +
+                     std::to_string(got) + " bytes after it");
+  }
+}
+
+void FileHandle::write(uint64_t offset, const void* buf, size_t n) {
+  if (fd_ < 0) throw TableError(path_ + ": write to a closed file");
+  if (!writable_) throw TableError(path_ + ": is open read-only and cannot be changed", EBADF);
+  const auto* in = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail(path_, "cannot be written at offset " + std::to_string(offset + done), errno);
+    }
+    if (put == 0) fail(path_, "cannot be written at offset " + std::to_string(offset + done), EIO);
+    done += static_cast<size_t>(put);
+  }
+}
+
+uint64_t FileHandle::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) fail(path_, "cannot be examined", errno);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void FileHandle::truncate(uint64_t size) {
+  if (!writable_) throw TableError(path_ + ": is open read-only and cannot be changed", EBADF);
+  int rc;
+  do {
+    rc = ::ftruncate(fd_, static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) fail(path_, "cannot be cut to " + std::to_string(size) + " bytes", errno);
+}
+
+void FileHandle::sync() {
+  if (fd_ < 0) return;
+  int rc;
+  do {
+    rc = ::fsync(fd_);
+  } while (rc != 0 && errno == EINTR);
+  // EINVAL: the file lives where flushing is not supported (a pipe, some special files).
+  if (rc != 0 && errno != EINVAL) fail(path_, "cannot be flushed to disk", errno);
+}
+
+bool FileHandle::lock(uint64_t offset, uint64_t length, bool exclusive, bool wait) {
+  if (fd_ < 0) throw TableError(path_ + ": lock on a closed file");
+  // A length of 0 would lock to the end of the file and beyond.
+  if (length == 0) throw TableError(path_ + ": lock of an empty byte range");
+  struct flock fl {};
+  fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;  // required for open-file-description locks
+  for (;;) {
+    if (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    int err = errno;
+    if (err == EINTR) continue;
+    if (!wait && (err == EAGAIN || err == EACCES)) return false;
+    if (err == EBADF && exclusive && !writable_) {
+      throw TableError(path_ + ": is open read-only, so it cannot be locked for writing", err);
+    }
+    fail(path_, "cannot be locked at offset " + std::to_string(offset), err);
+  }
+}
+
+void FileHandle::unlock(uint64_t offset, uint64_t length) {
+  if (fd_ < 0 || length == 0) return;
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;
+  // Releasing a range of an open descriptor cannot fail for a reason a caller could act on;
+  // unlocks run on cleanup paths, where an exception would do harm.
+  while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+  }
+}
+
+void syncFolderOf(const std::string& path) {
+  std::string folder = folderOf(path);
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(folder, "folder cannot be opened to flush it", errno);
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  int err = errno;
+  ::close(fd);
+  if (rc != 0 && err != EINVAL) fail(folder, "folder cannot be flushed to disk", err);
+}
+
+std::string findFileNoCase(const std::string& path) {
+  if (path.empty()) return "";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return path;
+
+  auto slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return "";
+  std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string folder = folderOf(path);
+
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return "";
+  // Several names may differ in case only; taking the smallest keeps the answer stable.
+  std::vector<std::string> matches;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (sameIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  if (matches.empty()) return "";
+  return prefix + *std::min_element(matches.begin(), matches.end());
+}
+
+}  // namespace xbase

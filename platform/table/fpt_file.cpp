@@ -1,0 +1,197 @@
+#include "platform/table/fpt_file.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/table/byte_order.h"
+#include "platform/table/table_error.h"
+
+namespace xbase {
+
+namespace {
+
+// Messages name the file, as the user knows it, not the folder it lies in.
+std::string fileName(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr uint64_t kHeaderSize = 512;
+constexpr uint64_t kBlockHeaderSize = 8;
+constexpr uint32_t kTypePicture = 0;
+constexpr uint32_t kTypeText = 1;
+constexpr uint32_t kTypeObject = 2;
+// Held while blocks are allocated, so two handles never receive the same blocks.
+constexpr uint64_t kAllocationLock = 0x7FFFFFFE;
+
+class AllocationLock {
+ public:
+  explicit AllocationLock(FileHandle& file) : file_(file) { file_.lock(kAllocationLock, 1, true, true); }
+  ~AllocationLock() { file_.unlock(kAllocationLock, 1); }
+  AllocationLock(const AllocationLock&) = delete;
+  AllocationLock& operator=(const AllocationLock&) = delete;
+
+ private:
+  FileHandle& file_;
+};
+
+std::vector<uint8_t> freshHeader(uint32_t nextFree, uint16_t blockSize) {
+  std::vector<uint8_t> h(kHeaderSize, 0);
+  putBE32(&h[0], nextFree);
+  putBE16(&h[6], blockSize);
+  return h;
+}
+
+}  // namespace
+
+uint32_t FptFile::firstBlock() const {
+  return static_cast<uint32_t>((kHeaderSize + blockSize_ - 1) / blockSize_);
+}
+
+uint64_t FptFile::blocksFor(uint64_t memoLength) const {
+  return (kBlockHeaderSize + memoLength + blockSize_ - 1) / blockSize_;
+}
+
+std::unique_ptr<FptFile> FptFile::create(const std::string& path, uint16_t blockSize) {
+  if (blockSize == 0) throw TableError(fileName(path) + ": a memo file needs a block size above 0");
+  std::unique_ptr<FptFile> fpt(new FptFile);
+  fpt->blockSize_ = blockSize;
+  std::vector<uint8_t> header = freshHeader(fpt->firstBlock(), blockSize);
+  fpt->file_ = FileHandle::create(path);
+  try {
+    fpt->file_.write(0, header.data(), header.size());
+    fpt->file_.sync();
+    syncFolderOf(path);
+  } catch (...) {
+    fpt->file_.close();
+    ::unlink(path.c_str());
+    throw;
+  }
+  return fpt;
+}
+
+std::unique_ptr<FptFile> FptFile::open(const std::string& path, bool readOnly) {
+  std::unique_ptr<FptFile> fpt(new FptFile);
+  fpt->file_ = FileHandle::open(path, readOnly ? FileHandle::Mode::ReadOnly : FileHandle::Mode::ReadWrite);
+  uint8_t header[8];
+  const uint64_t size = fpt->file_.size();
+  if (size < kHeaderSize || fpt->file_.readSome(0, header, sizeof header) < sizeof header) {
+    throw TableError(fileName(path) + ": the memo file header is truncated (the file has " + std::to_string(size) +
+                     " bytes, the header needs " + std::to_string(kHeaderSize) + ")");
+  }
+  fpt->blockSize_ = getBE16(&header[6]);
+  if (fpt->blockSize_ == 0) throw TableError(fileName(path) + ": the memo file header gives a block size of 0");
+  // A next-free block inside the header is damage too, but it only matters to writers: the
+  // memos stay readable, and write() refuses to allocate.
+  return fpt;
+}
+
+uint32_t FptFile::readNextFree() const {
+  uint8_t b[4];
+  file_.readExact(0, b, sizeof b);
+  return getBE32(b);
+}
+
+std::string FptFile::read(uint32_t block) const {
+  if (block == 0) return std::string();
+  const std::string where = fileName(path()) + ": the memo at block " + std::to_string(block);
+  if (block < firstBlock()) throw TableError(where + " lies inside the file's header");
+  const uint64_t offset = uint64_t(block) * blockSize_;
+  const uint64_t size = file_.size();
+  if (offset + kBlockHeaderSize > size) {
+    throw TableError(where + " lies beyond the end of the file (" + std::to_string(size) + " bytes)");
+  }
+  uint8_t head[kBlockHeaderSize];
+  file_.readExact(offset, head, sizeof head);
+  const uint32_t type = getBE32(&head[0]);
+  const uint32_t length = getBE32(&head[4]);
+  if (type != kTypeText && type != kTypePicture && type != kTypeObject) {
+    throw TableError(where + " has block type " + std::to_string(type) + ", which holds no memo");
+  }
+  // Checked before allocating, so a damaged length never asks for gigabytes.
+  if (offset + kBlockHeaderSize + length > size) {
+    throw TableError(where + " says it holds " + std::to_string(length) +
+                     " bytes, which runs past the end of the file (" + std::to_string(size) + " bytes)");
+  }
+  std::string data(length, '\0');
+  if (length > 0) file_.readExact(offset + kBlockHeaderSize, data.data(), length);
+  return data;
+}
+
+uint64_t FptFile::reusableBlocks(uint32_t block) const {
+  if (block < firstBlock()) return 0;
+  const uint64_t offset = uint64_t(block) * blockSize_;
+  const uint64_t size = file_.size();
+  if (offset + kBlockHeaderSize > size) return 0;
+  uint8_t head[kBlockHeaderSize];
+  file_.readExact(offset, head, sizeof head);
+  const uint32_t type = getBE32(&head[0]);
+  const uint32_t length = getBE32(&head[4]);
+  if (type != kTypeText && type != kTypePicture && type != kTypeObject) return 0;
+  if (offset + kBlockHeaderSize + length > size) return 0;
+  const uint64_t blocks = blocksFor(length);
+  // Blocks at or past next-free belong to the next allocation, whatever the record says.
+  if (block + blocks > readNextFree()) return 0;
+  return blocks;
+}
+
+void FptFile::writeMemo(uint32_t block, std::string_view data, uint64_t blocks) {
+  // Block header, data and padding in one write: a memo is never seen half-written.
+  std::vector<char> out(blocks * blockSize_, '\0');
+  putBE32(&out[0], kTypeText);
+  putBE32(&out[4], static_cast<uint32_t>(data.size()));
+  std::copy(data.begin(), data.end(), out.begin() + kBlockHeaderSize);
+  file_.write(uint64_t(block) * blockSize_, out.data(), out.size());
+}
+
+uint32_t FptFile::write(std::string_view data, uint32_t oldBlock) {
+  if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no memo can be written");
+  if (data.empty()) return 0;
+  if (data.size() > UINT32_MAX - kBlockHeaderSize) {
+    throw TableError(fileName(path()) + ": a memo of " + std::to_string(data.size()) + " bytes is too long");
+  }
+  const uint64_t needed = blocksFor(data.size());
+
+  if (oldBlock != 0) {
+    // The whole old extent is rewritten, so a shorter memo leaves none of the old bytes behind.
+    const uint64_t capacity = reusableBlocks(oldBlock);
+    if (capacity > 0 && needed <= capacity) {
+      writeMemo(oldBlock, data, capacity);
+      return oldBlock;
+    }
+  }
+
+  AllocationLock lock(file_);
+  // Another handle may have allocated since this one last looked.
+  const uint32_t nextFree = readNextFree();
+  if (nextFree < firstBlock()) {
+    throw TableError(fileName(path()) + ": the header's next free block " + std::to_string(nextFree) +
+                     " lies inside the header; the memo file is damaged");
+  }
+  if (nextFree + needed > UINT32_MAX) {
+    throw TableError(fileName(path()) + ": the memo file is full, a memo of " + std::to_string(data.size()) +
+                     " bytes does not fit");
+  }
+  // Data before the header: a crash in between leaves the new blocks unowned, never a
+  // next-free that points before live data.
+  writeMemo(nextFree, data, needed);
+  uint8_t b[4];
+  putBE32(b, static_cast<uint32_t>(nextFree + needed));
+  file_.write(0, b, sizeof b);
+  return nextFree;
+}
+
+void FptFile::zap() {
+  if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only and cannot be emptied");
+  AllocationLock lock(file_);
+  // Cut first: what other engines keep beyond the 512-byte header (free lists of abandoned
+  // blocks) would point at blocks that no longer exist.
+  file_.truncate(kHeaderSize);
+  std::vector<uint8_t> header = freshHeader(firstBlock(), blockSize_);
+  file_.write(0, header.data(), header.size());
+}
+
+void FptFile::sync() { file_.sync(); }
+
+}  // namespace xbase

@@ -1,0 +1,119 @@
+#include "core/kellog.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <sstream>
+
+#include "core/keldate.h"
+#include "tests/support/app_recorder.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class LogTest : public ::testing::Test {
+ protected:
+  AppRecorder app;
+  TempFolder dir;
+};
+
+// The stamp is taken when the line is written; a minute may turn meanwhile.
+bool isStampedLine(const std::string& content, const std::string& text,
+                   const std::string& before, const std::string& after) {
+  return content == text + " (" + before + ")\r\n" || content == text + " (" + after + ")\r\n";
+}
+
+TEST_F(LogTest, ANewLogStartsWithOneStampedTitleLine) {
+  const std::string before = KELDATE().SAYDATEWITHDAYTIME();
+  KELLOG log(dir / "logs/setup", "SETUP LOG");
+  const std::string after = KELDATE().SAYDATEWITHDAYTIME();
+  EXPECT_EQ(log.FULLPATH(), dir / "logs/setup.log");
+  EXPECT_EQ(log.OPENMODE, KELFILESPEC::MODE_APPEND_LOG);
+  EXPECT_FALSE(log.ISOPEN());
+  EXPECT_TRUE(isStampedLine(readBytes(dir / "logs/setup.log"), "SETUP LOG", before, after))
+      << readBytes(dir / "logs/setup.log");
+
+  KELLOG defaultTitle(dir / "other");
+  const std::string later = KELDATE().SAYDATEWITHDAYTIME();
+  EXPECT_TRUE(isStampedLine(readBytes(dir / "other.log"), "LOG FILE", after, later));
+}
+
+TEST_F(LogTest, AnExistingLogGetsNoTitleAndIsNeverEmptied) {
+  writeBytes(dir / "setup.log", "earlier\r\n");
+  KELLOG log(dir / "setup");
+  log.OPENMODESET(KELFILESPEC::MODE_OVERWRITE);  // a log ignores the mode
+  log.WRITELOG("later", false);
+  EXPECT_EQ(readBytes(dir / "setup.log"), "earlier\r\nlater\r\n");
+  EXPECT_TRUE(app.events.empty());
+}
+
+TEST_F(LogTest, LineFormatsByKeyAndStamp) {
+  writeBytes(dir / "x.log", "");
+  KELLOG log(dir / "x");
+  log.WRITEERR("disk full", false);
+  log.WRITELOG("plain", false);
+  log.WRITELINE("keyed", "KEY", false);
+  log.WRITELINE("no key", "", false);
+  EXPECT_EQ(readBytes(dir / "x.log"), "ERR: disk full\r\nplain\r\nKEY: keyed\r\nno key\r\n");
+
+  writeBytes(dir / "x.log", "");
+  const std::string before = KELDATE().SAYDATEWITHDAYTIME();
+  log.WRITEERR("stamped", true);
+  const std::string after = KELDATE().SAYDATEWITHDAYTIME();
+  EXPECT_TRUE(isStampedLine(readBytes(dir / "x.log"), "ERR: stamped", before, after));
+}
+
+TEST_F(LogTest, ANameEndingInLogGetsASecondExtension) {
+  KELLOG log(dir / "setup.log");
+  EXPECT_EQ(log.FILENAME(), "setup.log.log");
+}
+
+TEST_F(LogTest, AnUnwritableLogReportsEachAttemptAndLosesTheLine) {
+  writeBytes(dir / "blocked", "a file where the folder should be");
+  KELLOG log(dir / "blocked/sub/events");
+  log.WRITELOG("lost", false);
+  const auto errors = app.errors();
+  ASSERT_EQ(errors.size(), 2u);  // the title line of INIT and this line
+  EXPECT_EQ(errors[1].text, "(" + dir / "blocked/" + ") ERROR: File exists");
+  EXPECT_EQ(errors[1].sound, "ALERT");
+}
+
+TEST_F(LogTest, TwoProcessesAppendingAtOnceKeepEveryLineWhole) {
+  const std::string name = dir / "shared";
+  KELLOG(name, "TITLE");
+  constexpr int kLines = 300;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = ::fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      KELLOG log;
+      log.INIT(name);
+      for (int i = 0; i < kLines; ++i)
+        log.WRITELOG("process " + std::to_string(c) + " line " + std::to_string(i) +
+                         std::string(100, 'x'),
+                     false);
+      ::_exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::istringstream in(readBytes(name + ".log"));
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line.rfind("TITLE (", 0), 0u);
+  std::set<std::string> seen;
+  while (std::getline(in, line)) {
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\r');
+    seen.insert(line);
+  }
+  EXPECT_EQ(seen.size(), 2u * kLines);
+}
+
+}  // namespace

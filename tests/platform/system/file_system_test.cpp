@@ -1,0 +1,102 @@
+#include "platform/system/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Masks, MatchWithWildcardsWhateverTheCase) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool matches;
+  } cases[] = {
+      {"NOTES.DBF", "*.DBF", true},   {"notes.dbf", "*.DBF", true},  {"notes.dbf.bak", "*.DBF", false},
+      {"Err0001.err", "*.ERR", true}, {"README", "*.*", true},       {"a.b", "*", true},
+      {"UNIQ_00001.TMP", "uniq_?????.tmp", true},                   {"UNIQ_001.TMP", "UNIQ_?????.TMP", false},
+      {"abc", "a*c", true},           {"ac", "a*c", true},           {"abcd", "a*c", false},
+      {"x", "", true},                {"ab", "?", false},            {"aXbXc", "a*b*c", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sys::matchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
+}
+
+TEST(ResolvePath, FindsExistingNamesWhateverTheirCaseAndKeepsNewOnesAsGiven) {
+  TempFolder dir;
+  writeBytes(dir / "Data/Notes.DBF", "x");
+  EXPECT_EQ(sys::resolvePath(dir / "data/notes.dbf"), dir / "Data/Notes.DBF");
+  EXPECT_EQ(sys::resolvePath(dir / "DATA/"), dir / "Data/");
+  EXPECT_EQ(sys::resolvePath(dir / "data/New/File.txt"), dir / "Data/New/File.txt");
+  EXPECT_EQ(sys::resolvePath(dir / "Data/Notes.DBF"), dir / "Data/Notes.DBF");
+  // An exact match wins over another case.
+  writeBytes(dir / "data/notes.dbf", "y");
+  EXPECT_EQ(sys::resolvePath(dir / "data/notes.dbf"), dir / "data/notes.dbf");
+  EXPECT_EQ(sys::resolvePath(""), "");
+}
+
+TEST(ResolvePath, ExistenceTestsIgnoreCase) {
+  TempFolder dir;
+  writeBytes(dir / "Backup/File.TXT", "x");
+  EXPECT_TRUE(sys::fileExists(dir / "backup/file.txt"));
+  EXPECT_FALSE(sys::fileExists(dir / "backup"));
+  EXPECT_TRUE(sys::folderExists(dir / "BACKUP/"));
+  EXPECT_FALSE(sys::folderExists(dir / "backup/file.txt"));
+  EXPECT_FALSE(sys::folderExists(""));
+}
+
+TEST(ListFolder, ListsMatchingEntriesSortedWithTheirKinds) {
+  TempFolder dir;
+  writeBytes(dir / "b.DBF", "");
+  writeBytes(dir / "a.dbf", "");
+  writeBytes(dir / "c.txt", "");
+  writeBytes(dir / ".hidden.dbf", "");
+  fs::create_directory(dir / "sub.dbf");
+  const auto entries = sys::listFolder(dir / "", "*.DBF");
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].name, ".hidden.dbf");
+  EXPECT_TRUE(entries[0].hidden);
+  EXPECT_EQ(entries[1].name, "a.dbf");
+  EXPECT_EQ(entries[2].name, "b.DBF");
+  EXPECT_EQ(entries[3].name, "sub.dbf");
+  EXPECT_TRUE(entries[3].folder);
+  int error = 0;
+  EXPECT_TRUE(sys::listFolder(dir / "missing", "*", &error).empty());
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST(WriteFileAtomic, ReplacesTheWholeFileKeepingItsPermissions) {
+  TempFolder dir;
+  writeBytes(dir / "Settings.txt", "old, longer content");
+  ::chmod((dir / "Settings.txt").c_str(), 0640);
+  EXPECT_EQ(sys::writeFileAtomic(dir / "settings.txt", "new"), 0);
+  EXPECT_EQ(readBytes(dir / "Settings.txt"), "new");
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "Settings.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  EXPECT_EQ(sys::writeFileAtomic(dir / "fresh.txt", "a\r\nb\r\n"), 0);
+  EXPECT_EQ(readBytes(dir / "fresh.txt"), "a\r\nb\r\n");
+  EXPECT_EQ(sys::writeFileAtomic(dir / "missing/x.txt", "a"), ENOENT);
+}
+
+TEST(FolderOperations, AnswerTheSystemsErrorNumbers) {
+  TempFolder dir;
+  EXPECT_EQ(sys::makeFolder(dir / "one"), 0);
+  EXPECT_EQ(sys::makeFolder(dir / "one"), EEXIST);
+  EXPECT_EQ(sys::makeFolder(dir / "a/b"), ENOENT);
+  writeBytes(dir / "one/f", "");
+  EXPECT_EQ(sys::removeFolder(dir / "one/"), ENOTEMPTY);
+  EXPECT_EQ(sys::removeFile(dir / "one/f"), 0);
+  EXPECT_EQ(sys::removeFile(dir / "one/f"), ENOENT);
+  EXPECT_EQ(sys::removeFolder(dir / "one/"), 0);
+  EXPECT_EQ(sys::errorText(ENOENT), "No such file or directory");
+}
+
+}  // namespace

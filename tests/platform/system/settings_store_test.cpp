@@ -1,0 +1,343 @@
+#include "platform/system/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/system/settings_sandbox.h"
+
+namespace sys {
+// Failures show the type and the bytes in hex.
+inline void PrintTo(const SettingsValue& v, std::ostream* os) {
+  *os << "type " << v.type << " bytes";
+  for (char c : v.data) *os << ' ' << std::hex << (static_cast<unsigned>(c) & 0xFF) << std::dec;
+}
+}  // namespace sys
+
+using namespace sys;
+
+namespace {
+
+constexpr const char* kApp = "SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV\\AppData";
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  SettingsSandbox sandbox;
+  SettingsStore& store = SettingsStore::current();
+
+  std::string text(RootKey root, const std::string& path, const std::string& name) {
+    SettingsValue v;
+    EXPECT_EQ(store.getValue(root, path, name, v), ERROR_SUCCESS) << path << " " << name;
+    return v.data.empty() ? std::string() : v.data.substr(0, v.data.size() - 1);
+  }
+};
+
+TEST_F(SettingsStoreTest, NamesMatchWhateverTheirCaseAndKeepTheCaseTheyWereCreatedWith) {
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, kApp, "InstallRoot", SettingsValue::text("/a")),
+            ERROR_SUCCESS);
+  // Another spelling finds the same key and value, and replacing keeps the first spelling.
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "software\\QUORVASOFTWARESYSTEMS\\kel\\qiv\\appdata",
+                           "INSTALLROOT", SettingsValue::text("/b")),
+            ERROR_SUCCESS);
+  EXPECT_EQ(text(HKEY_LOCAL_MACHINE, kApp, "installroot"), "/b");
+
+  std::vector<std::string> keys;
+  ASSERT_EQ(store.subKeyNames(HKEY_LOCAL_MACHINE, "software", keys), ERROR_SUCCESS);
+  EXPECT_EQ(keys, std::vector<std::string>{"QuorvaSoftwareSystems"});
+  std::vector<NamedSettingsValue> values;
+  ASSERT_EQ(store.values(HKEY_LOCAL_MACHINE, kApp, values), ERROR_SUCCESS);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].name, "InstallRoot");
+
+  // The four roots are separate trees; any other handle is refused.
+  EXPECT_EQ(store.checkKey(HKEY_CURRENT_USER, kApp), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(store.checkKey(HKEY_CLASSES_ROOT, kApp), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(store.checkKey(HKEY_USERS, kApp), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(store.checkKey(0x80000004u, ""), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(store.createKey(0x12345u, "X"), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(SettingsStoreTest, KeyPathsAreCheckedBeforeAnythingIsCreated) {
+  const std::string longLevel(256, 'k');
+  struct Case {
+    std::string path;
+    long code;
+  } cases[] = {
+      {"A\\B\\", ERROR_SUCCESS},          // one trailing backslash is ignored
+      {"\\A", ERROR_BAD_PATHNAME},        // leading backslash: an empty level
+      {"A\\\\B", ERROR_BAD_PATHNAME},     // doubled backslash
+      {"A\\" + longLevel, ERROR_INVALID_PARAMETER},
+      {"A\\" + std::string(255, 'k'), ERROR_SUCCESS},
+      {std::string("A\\B\nC"), ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(store.createKey(HKEY_CURRENT_USER, c.path), c.code) << c.path;
+    EXPECT_EQ(store.checkKey(HKEY_CURRENT_USER, c.path),
+              c.code == ERROR_SUCCESS ? ERROR_SUCCESS : c.code)
+        << c.path;
+  }
+  std::vector<std::string> keys;
+  store.subKeyNames(HKEY_CURRENT_USER, "A", keys);
+  EXPECT_EQ(keys.size(), 2u);  // B and the 255-character key, nothing from the refused paths
+}
+
+TEST_F(SettingsStoreTest, ListsSubKeysInNameOrderAndValuesInTheOrderStored) {
+  for (const char* name : {"beta", "Alpha", "gamma", "ALPHA2"})
+    ASSERT_EQ(store.createKey(HKEY_LOCAL_MACHINE, std::string("K\\") + name), ERROR_SUCCESS);
+  for (const char* name : {"z", "a", "M"})
+    ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", name, SettingsValue::dword(1)),
+              ERROR_SUCCESS);
+  std::vector<std::string> keys;
+  ASSERT_EQ(store.subKeyNames(HKEY_LOCAL_MACHINE, "K", keys), ERROR_SUCCESS);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Alpha", "ALPHA2", "beta", "gamma"}));
+  std::vector<NamedSettingsValue> values;
+  ASSERT_EQ(store.values(HKEY_LOCAL_MACHINE, "K", values), ERROR_SUCCESS);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0].name, "z");
+  EXPECT_EQ(values[1].name, "a");
+  EXPECT_EQ(values[2].name, "M");
+  EXPECT_EQ(store.values(HKEY_LOCAL_MACHINE, "Missing", values), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(values.empty());
+}
+
+TEST_F(SettingsStoreTest, DeletesOneKeyOnlyWithoutSubKeysAndATreeWhole) {
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "A\\B\\C", "v", SettingsValue::text("1")),
+            ERROR_SUCCESS);
+  ASSERT_EQ(store.createKey(HKEY_LOCAL_MACHINE, "A\\D"), ERROR_SUCCESS);
+
+  EXPECT_EQ(store.deleteKey(HKEY_LOCAL_MACHINE, "A\\B"), ERROR_ACCESS_DENIED);  // C is below
+  EXPECT_EQ(store.checkKey(HKEY_LOCAL_MACHINE, "A\\B\\C"), ERROR_SUCCESS);
+  EXPECT_EQ(store.deleteKey(HKEY_LOCAL_MACHINE, "a\\b\\c"), ERROR_SUCCESS);
+  EXPECT_EQ(store.deleteKey(HKEY_LOCAL_MACHINE, "A\\B\\C"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(store.deleteKey(HKEY_LOCAL_MACHINE, ""), ERROR_ACCESS_DENIED);  // a root stays
+
+  ASSERT_EQ(store.createKey(HKEY_LOCAL_MACHINE, "A\\B\\C\\E"), ERROR_SUCCESS);
+  EXPECT_EQ(store.deleteTree(HKEY_LOCAL_MACHINE, "A\\B"), ERROR_SUCCESS);
+  EXPECT_EQ(store.checkKey(HKEY_LOCAL_MACHINE, "A\\B"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(store.checkKey(HKEY_LOCAL_MACHINE, "A\\D"), ERROR_SUCCESS);
+
+  EXPECT_EQ(store.deleteValue(HKEY_LOCAL_MACHINE, "A\\D", "none"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(store.deleteValue(HKEY_LOCAL_MACHINE, "A\\X", "none"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SettingsStoreTest, TheFileIsReadableTextThatKeepsEveryByteOfEveryValue) {
+  struct Entry {
+    std::string name;
+    SettingsValue value;
+  };
+  std::string allBytes;
+  for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
+  const std::vector<Entry> entries = {
+      {"InstallRoot", SettingsValue::text("/home/user/QIV/")},
+      {"", SettingsValue::text("the unnamed value")},
+      {"Quote\"Back\\slash", SettingsValue::text("line1\r\nline2\ttab \"q\" \\ \x7f \xe9t\xe9")},
+      {"Blank", SettingsValue::text("   ")},
+      {"Expand", SettingsValue::text("%HOME%\\x", REG_EXPAND_SZ)},
+      {"Count", SettingsValue::dword(42)},
+      {"Binary", {REG_BINARY, allBytes}},
+      {"Unterminated", {REG_SZ, "abc"}},
+      {"InnerZero", {REG_SZ, std::string("a\0b\0", 4)}},
+      {"Multi", {REG_MULTI_SZ, std::string("a\0b\0\0", 5)}},
+      {"Empty", {REG_NONE, ""}},
+      {"Qword", {11, std::string("\1\2\3\4\5\6\7\x08", 8)}},
+      {"ShortDword", {REG_DWORD, "\x2a"}},
+  };
+  for (const Entry& e : entries)
+    ASSERT_EQ(store.setValue(HKEY_CURRENT_USER, "Software\\Odd ]Name", e.name, e.value),
+              ERROR_SUCCESS)
+        << e.name;
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, kApp, "InstallRoot",
+                           SettingsValue::text("/home/user/QIV/")),
+            ERROR_SUCCESS);
+  ASSERT_EQ(store.createKey(HKEY_LOCAL_MACHINE, "Empty\\Key", "MyClass"), ERROR_SUCCESS);
+
+  // A person can read it.
+  const std::string file = readBytes(sandbox.settingsFile());
+  EXPECT_NE(file.find("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV\\AppData]"
+                      "\r\n\"InstallRoot\"=\"/home/user/QIV/\"\r\n"),
+            std::string::npos)
+      << file;
+  EXPECT_NE(file.find("\"Count\"=dword:0000002a\r\n"), std::string::npos);
+  EXPECT_NE(file.find("@=\"the unnamed value\"\r\n"), std::string::npos);
+  EXPECT_EQ(file.find("\n\n"), std::string::npos) << "every line ends with CR LF";
+
+  // Another store object on the folder reads back exactly what was stored.
+  SettingsStore fresh(sandbox.settingsFolder());
+  for (const Entry& e : entries) {
+    SettingsValue v;
+    ASSERT_EQ(fresh.getValue(HKEY_CURRENT_USER, "software\\odd ]name", e.name, v), ERROR_SUCCESS)
+        << e.name;
+    EXPECT_EQ(v, e.value) << e.name;
+  }
+  // Empty keys and key classes survive too.
+  EXPECT_EQ(fresh.checkKey(HKEY_LOCAL_MACHINE, "Empty\\Key"), ERROR_SUCCESS);
+  std::string keyClass;
+  fresh.read([&](const SettingsTree& t) { return t.keyClass(HKEY_LOCAL_MACHINE, "Empty\\Key", keyClass); });
+  EXPECT_EQ(keyClass, "MyClass");
+  // And the text form is stable: parsing and writing again gives the same file.
+  std::size_t bad = 99;
+  EXPECT_EQ(SettingsTree::fromText(file, &bad).toText(), file);
+  EXPECT_EQ(bad, 0u);
+}
+
+TEST_F(SettingsStoreTest, SeesWhatAnotherStoreObjectWroteSinceItLastLooked) {
+  SettingsStore other(sandbox.settingsFolder());
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("one")),
+            ERROR_SUCCESS);
+  EXPECT_EQ(text(HKEY_LOCAL_MACHINE, "K", "v"), "one");
+  ASSERT_EQ(other.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("two")),
+            ERROR_SUCCESS);
+  EXPECT_EQ(text(HKEY_LOCAL_MACHINE, "K", "v"), "two");
+  // A change by this object lands on top of the other's, not on its own older picture.
+  ASSERT_EQ(other.setValue(HKEY_LOCAL_MACHINE, "K", "w", SettingsValue::text("x")),
+            ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "u", SettingsValue::text("y")),
+            ERROR_SUCCESS);
+  std::vector<NamedSettingsValue> values;
+  other.values(HKEY_LOCAL_MACHINE, "K", values);
+  EXPECT_EQ(values.size(), 3u);
+}
+
+TEST_F(SettingsStoreTest, ADamagedFileIsReadAsFarAsPossibleAndKeptBeforeItIsReplaced) {
+  const std::string damaged =
+      "[HKEY_LOCAL_MACHINE\\K]\r\n"
+      "\"good\"=\"kept\"\r\n"
+      "\"broken\"=dword:\r\n"
+      "garbage line\r\n"
+      "[HKEY_NOWHERE\\X]\r\n"
+      "\"lost\"=\"x\"\r\n"
+      "[HKEY_LOCAL_MACHINE\\K\\Sub]\r\n"
+      "\"also\"=\"kept\"\r\n";
+  writeBytes(sandbox.settingsFile(), damaged);
+  EXPECT_EQ(text(HKEY_LOCAL_MACHINE, "K", "good"), "kept");
+  EXPECT_EQ(text(HKEY_LOCAL_MACHINE, "K\\Sub", "also"), "kept");
+  SettingsValue v;
+  EXPECT_EQ(store.getValue(HKEY_LOCAL_MACHINE, "K", "broken", v), ERROR_FILE_NOT_FOUND);
+
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "new", SettingsValue::text("n")),
+            ERROR_SUCCESS);
+  EXPECT_EQ(readBytes(sandbox.settingsFolder() + "/settings.txt.damaged"), damaged);
+  SettingsStore fresh(sandbox.settingsFolder());
+  EXPECT_EQ(fresh.getValue(HKEY_LOCAL_MACHINE, "K", "good", v), ERROR_SUCCESS);
+  EXPECT_EQ(fresh.getValue(HKEY_LOCAL_MACHINE, "K", "new", v), ERROR_SUCCESS);
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteChangesNothingAndSaysWhy) {
+  // A settings folder that cannot be made: a file stands where a folder must be.
+  writeBytes(sandbox.temp() / "blocker", "x");
+  SettingsStore blocked(sandbox.temp() / "blocker/settings");
+  EXPECT_EQ(blocked.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")),
+            ERROR_CANTWRITE);
+  SettingsValue v;
+  EXPECT_EQ(blocked.getValue(HKEY_LOCAL_MACHINE, "K", "v", v), ERROR_FILE_NOT_FOUND);
+
+  // A failed edit leaves the file as it was.
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")),
+            ERROR_SUCCESS);
+  const std::string before = readBytes(sandbox.settingsFile());
+  EXPECT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K\\\\X", "v", SettingsValue::text("2")),
+            ERROR_BAD_PATHNAME);
+  EXPECT_EQ(readBytes(sandbox.settingsFile()), before);
+}
+
+TEST_F(SettingsStoreTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")),
+            ERROR_SUCCESS);
+  struct stat first {};
+  ASSERT_EQ(::stat(sandbox.settingsFile().c_str(), &first), 0);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("2")),
+            ERROR_SUCCESS);
+  struct stat second {};
+  ASSERT_EQ(::stat(sandbox.settingsFile().c_str(), &second), 0);
+  EXPECT_NE(first.st_ino, second.st_ino) << "the new content goes into a new file";
+  // Writing what is already stored does not touch the file.
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("2")),
+            ERROR_SUCCESS);
+  struct stat third {};
+  ASSERT_EQ(::stat(sandbox.settingsFile().c_str(), &third), 0);
+  EXPECT_EQ(second.st_ino, third.st_ino);
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(sandbox.settingsFolder()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"settings.lock", "settings.txt"}));
+}
+
+TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kRounds = 60;
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "Shared", "Counter", SettingsValue::dword(0)),
+            ERROR_SUCCESS);
+  std::vector<pid_t> children;
+  for (int child = 0; child < 2; ++child) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // Each process uses its own store object, as two programs would.
+      SettingsStore mine(sandbox.settingsFolder());
+      bool ok = true;
+      for (int i = 0; i < kRounds && ok; ++i) {
+        // A value of its own, and a read-modify-write of a value both change.
+        ok = mine.setValue(HKEY_LOCAL_MACHINE, "Shared\\P" + std::to_string(child),
+                           "V" + std::to_string(i), SettingsValue::dword(i)) == ERROR_SUCCESS;
+        ok = ok && mine.modify([](SettingsTree& t, bool& changed) {
+          SettingsValue v;
+          if (const long code = t.getValue(HKEY_LOCAL_MACHINE, "Shared", "Counter", v)) return code;
+          const auto n = static_cast<std::uint32_t>(static_cast<unsigned char>(v.data[0]) |
+                                                    static_cast<unsigned char>(v.data[1]) << 8);
+          return t.setValue(HKEY_LOCAL_MACHINE, "Shared", "Counter",
+                            SettingsValue::dword(n + 1), changed);
+        }) == ERROR_SUCCESS;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  SettingsStore fresh(sandbox.settingsFolder());
+  SettingsValue counter;
+  ASSERT_EQ(fresh.getValue(HKEY_LOCAL_MACHINE, "Shared", "Counter", counter), ERROR_SUCCESS);
+  EXPECT_EQ(counter, SettingsValue::dword(2 * kRounds));
+  for (int child = 0; child < 2; ++child) {
+    std::vector<NamedSettingsValue> values;
+    ASSERT_EQ(fresh.values(HKEY_LOCAL_MACHINE, "Shared\\P" + std::to_string(child), values),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values.size(), static_cast<std::size_t>(kRounds));
+  }
+}
+
+TEST(SettingsFolderTest, ComesFromTheEnvironmentOrTheUsersConfigFolder) {
+  SettingsSandbox sandbox;  // restores QIV_SETTINGS_DIR afterwards
+  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedXdg = oldXdg ? oldXdg : "";
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+
+  EXPECT_EQ(SettingsStore::configuredFolder(), sandbox.settingsFolder());
+  ::unsetenv("QIV_SETTINGS_DIR");
+  ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  EXPECT_EQ(SettingsStore::configuredFolder(), "/cfg/QuorvaSoftwareSystems");
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(SettingsStore::configuredFolder(), "/home/someone/.config/QuorvaSoftwareSystems");
+  ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
+  EXPECT_EQ(SettingsStore::configuredFolder(), "/home/someone/.config/QuorvaSoftwareSystems");
+
+  if (oldXdg)
+    ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace

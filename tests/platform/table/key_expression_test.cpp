@@ -1,0 +1,195 @@
+#include "platform/table/key_expression.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "reference_manifest.h"
+
+using xbase::FieldInfo;
+using xbase::FieldList;
+using xbase::KeyExpression;
+
+namespace {
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// The engine's keys for the reference records are exactly the keys the other engine stored.
+TEST(KeyExpressionTest, GivesTheReferenceKeysForEveryRecord) {
+  auto tables = xbase_test::loadManifest();
+  ASSERT_FALSE(tables.empty());
+  int checked = 0;
+  for (const auto& table : tables) {
+    for (const auto& tag : table.tags) {
+      std::string error;
+      auto expr = KeyExpression::compile(tag.expression, table.fields, &error);
+      ASSERT_TRUE(expr) << table.name << " " << tag.name << ": " << error;
+      EXPECT_EQ(expr->keyType(), tag.name == "DELETED" ? 'L' : 'C') << tag.expression;
+      std::string key;
+      for (const auto& k : tag.keys) {
+        ASSERT_LE(k.recno, table.records.size());
+        expr->evaluate(table.records[k.recno - 1].data(), key);
+        ASSERT_EQ(int(key.size()), expr->length());
+        ASSERT_EQ(hex(key), hex(k.bytes)) << table.name << " " << tag.name << " record " << k.recno;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 2000);
+}
+
+// A small table: NAME C10, CODE C4, AMOUNT N8.2, WHEN D8, FLAG L1, NOTE M10.
+class KeyExpressionCases : public ::testing::Test {
+ protected:
+  KeyExpressionCases() {
+    uint16_t offset = 1;
+    auto add = [&](const char* name, char type, uint16_t length, uint8_t decimals) {
+      fields.push_back(FieldInfo{name, type, length, decimals, offset});
+      offset = uint16_t(offset + length);
+    };
+    add("NAME", 'C', 10, 0);
+    add("CODE", 'C', 4, 0);
+    add("AMOUNT", 'N', 8, 2);
+    add("WHEN", 'D', 8, 0);
+    add("FLAG", 'L', 1, 0);
+    add("NOTE", 'M', 10, 0);
+    record.assign(offset, ' ');
+  }
+  void set(const char* field, const std::string& value) {
+    for (const auto& f : fields) {
+      if (f.name == field) record.replace(f.offset, f.length, (value + std::string(f.length, ' ')).substr(0, f.length));
+    }
+  }
+  void setNumber(const std::string& text) {
+    set("AMOUNT", std::string(8 - text.size(), ' ') + text);
+  }
+  std::string key(const std::string& text) {
+    std::string error;
+    auto expr = KeyExpression::compile(text, fields, &error);
+    EXPECT_TRUE(expr) << error;
+    if (!expr) return "";
+    std::string out;
+    expr->evaluate(record.data(), out);
+    EXPECT_EQ(int(out.size()), expr->length());
+    return out;
+  }
+  FieldList fields;
+  std::string record;
+};
+
+TEST_F(KeyExpressionCases, CharacterFunctions) {
+  set("NAME", "abc\xE4\xFFz");
+  set("CODE", std::string("\x00\x01Zz", 4));
+  struct Case {
+    const char* expression;
+    std::string expected;
+  } cases[] = {
+      {"name", "abc\xE4\xFFz    "},
+      {"UPPER(Name)", "ABC\xE4\xFFZ    "},  // bytes above 127 keep their value
+      {" upper ( name )  ", "ABC\xE4\xFFZ    "},
+      {"PADR(Name, 4)", "abc\xE4"},
+      {"PadR( Code ,6 )", std::string("\x00\x01Zz  ", 6)},
+      {"Code+Name", std::string("\x00\x01Zz", 4) + "abc\xE4\xFFz    "},
+      {"CODE + UPPER(PADR(NAME,2))", std::string("\x00\x01Zz", 4) + "AB"},
+      {"Descend(Code)", std::string("\x00\xFF\xA6\x86", 4)},
+      {"Descend(PadR(Name,3))", "\x9F\x9E\x9D"},
+      {"UPPE(Name)", "ABC\xE4\xFFZ    "},  // names may be cut to four letters
+  };
+  for (const auto& c : cases) EXPECT_EQ(hex(key(c.expression)), hex(c.expected)) << c.expression;
+}
+
+TEST_F(KeyExpressionCases, DatesAsTextAndDescending) {
+  EXPECT_EQ(key("DTOS(When)"), std::string(8, ' '));
+  EXPECT_EQ(key("Descend(DToS(When))"), std::string(8, '\xE0'));
+  set("WHEN", "20240131");
+  EXPECT_EQ(key("dtos(when)"), "20240131");
+  // '2' (0x32) becomes 0xCE, '0' 0xD0 ...: later dates sort first.
+  EXPECT_EQ(hex(key("Descend(DToS(When))")), "CED0CECCD0CFCDCF");
+}
+
+TEST_F(KeyExpressionCases, LogicalKeys) {
+  std::string error;
+  auto deleted = KeyExpression::compile("Deleted()", fields, &error);
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(deleted->keyType(), 'L');
+  EXPECT_EQ(deleted->length(), 1);
+  EXPECT_EQ(key("DELETED()"), "F");
+  record[0] = '*';
+  EXPECT_EQ(key("deleted( )"), "T");
+  EXPECT_EQ(key("Dele()"), "T");
+  EXPECT_EQ(key("Flag"), "F");
+  set("FLAG", "T");
+  EXPECT_EQ(key("Flag"), "T");
+  EXPECT_EQ(KeyExpression::compile("Flag", fields, &error)->keyType(), 'L');
+}
+
+// A number or a date alone gives the 8-byte key whose unsigned byte order is numeric order.
+TEST_F(KeyExpressionCases, NumbersAndDatesSortAsNumbers) {
+  std::string error;
+  auto amount = KeyExpression::compile("Amount", fields, &error);
+  ASSERT_TRUE(amount);
+  EXPECT_EQ(amount->keyType(), 'N');
+  EXPECT_EQ(amount->length(), 8);
+  EXPECT_EQ(hex(key("Amount")), "8000000000000000");  // blank is 0
+  setNumber("1.50");
+  EXPECT_EQ(hex(key("Amount")), "BFF8000000000000");
+  setNumber("-1.50");
+  EXPECT_EQ(hex(key("Amount")), "4007FFFFFFFFFFFF");
+
+  std::vector<std::string> texts = {"-99999.9", "-250.00", "-1.50", "-0.01", "0", "0.01", "1", "1.5", "12.25", "99999.99"};
+  std::vector<std::string> keys;
+  for (const auto& t : texts) {
+    setNumber(t);
+    keys.push_back(key("Amount"));
+  }
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "byte order is not numeric order";
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+
+  EXPECT_EQ(hex(key("When")), "8000000000000000");  // an empty date is day 0
+  set("WHEN", "20000101");
+  // Julian day 2451545 as a double is 0x4142B42C80000000.
+  EXPECT_EQ(hex(key("When")), "C142B42C80000000");
+  std::string jan1 = key("When");
+  set("WHEN", "19991231");
+  EXPECT_LT(key("When"), jan1);
+}
+
+TEST_F(KeyExpressionCases, RefusedExpressionsNameTheProblem) {
+  struct Case {
+    const char* expression;
+    const char* message;
+  } cases[] = {
+      {"Str(Amount, 5)", "unknown function STR in key expression Str(Amount, 5)"},
+      {"Nosuch + Name", "unknown field NOSUCH in key expression Nosuch + Name"},
+      {"UPPER(Amount)", "UPPER needs a character value, not a numeric one in key expression UPPER(Amount)"},
+      {"Amount + Name", "+ needs a character value, not a numeric one in key expression Amount + Name"},
+      {"DTOS(Name)", "DTOS needs a date value, not a character one in key expression DTOS(Name)"},
+      {"Note", "field NOTE of type M cannot be part of a key in key expression Note"},
+      {"Name +", "missing operand in key expression Name +"},
+      {"UPPER(Name", "expected \")\" in key expression UPPER(Name"},
+      {"PADR(Name)", "expected \",\" in key expression PADR(Name)"},
+      {"PADR(Name, 0)", "PADR width 0 is out of range in key expression PADR(Name, 0)"},
+      {"Name Code", "unexpected \"C\" in key expression Name Code"},
+      {"", "missing operand in key expression "},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(KeyExpression::compile(c.expression, fields, &error), nullptr) << c.expression;
+    EXPECT_EQ(error, c.message);
+  }
+  FieldList wide{{"TEXT", 'C', 200, 0, 1}};
+  std::string error;
+  EXPECT_EQ(KeyExpression::compile("TEXT + TEXT", wide, &error), nullptr);
+  EXPECT_EQ(error, "keys of 400 bytes are longer than 240 in key expression TEXT + TEXT");
+}
+
+}  // namespace

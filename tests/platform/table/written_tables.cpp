@@ -1,0 +1,144 @@
+// Tables of the four reference layouts written through our engine: after appends, updates
+// (key fields too), deletes, recalls and memo rewrites, every record reads back as written
+// and every tag holds exactly the keys recomputed (independently of the engine's key
+// expressions) from the records. With XBASE_KEEP_DIR set the finished tables stay there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "platform/runtime/runtime_settings.h"
+#include "platform/table/dbserver.h"
+#include "reference_layouts.h"
+#include "test_support.h"
+
+using namespace xbase;
+using namespace xbase_test;
+
+namespace {
+
+void checkTable(DBSERVER& db, const Layout& layout, const std::map<uint32_t, std::pair<Row, bool>>& model) {
+  ASSERT_EQ(db.LASTREC(), model.size());
+  ASSERT_TRUE(db.SETORDER(0));
+  for (const auto& [recno, entry] : model) {
+    ASSERT_TRUE(db.GOTO(recno));
+    EXPECT_EQ(db.DELETED(), entry.second) << "record " << recno;
+    for (const auto& [name, value] : entry.first) {
+      Value got = db.FIELDGET(name);
+      ASSERT_TRUE(got == value) << layout.table << " record " << recno << " field " << name;
+    }
+  }
+  for (size_t t = 0; t < layout.tags.size(); ++t) {
+    SCOPED_TRACE(std::string("tag ") + layout.tags[t].name);
+    std::vector<KeyEntry> expected;
+    for (const auto& [recno, entry] : model) expected.push_back({layout.tags[t].key(entry.first, entry.second), recno});
+    std::sort(expected.begin(), expected.end(), [](const KeyEntry& a, const KeyEntry& b) {
+      return compareEntry(a.key, a.recno, b.key, b.recno) < 0;
+    });
+    int order = db.table()->orderNumber(layout.tags[t].name);
+    ASSERT_GT(order, 0);
+    std::vector<KeyEntry> stored = db.table()->orderEntries(order);
+    ASSERT_EQ(stored.size(), expected.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+      ASSERT_EQ(stored[i].recno, expected[i].recno) << "position " << i;
+      ASSERT_EQ(stored[i].key, expected[i].key) << "position " << i;
+    }
+    // Navigation in that order visits the same records.
+    ASSERT_TRUE(db.SETORDER(layout.tags[t].name));
+    db.GOTOP();
+    for (size_t i = 0; i < expected.size(); ++i, db.SKIP(1)) ASSERT_EQ(db.RECNO(), expected[i].recno);
+    EXPECT_TRUE(db.EOF());
+  }
+}
+
+}  // namespace
+
+TEST(WrittenTables, EveryTagAgreesWithTheRecordsAfterEveryKindOfChange) {
+  TempDir temp;
+  const char* keep = std::getenv("XBASE_KEEP_DIR");
+  std::string dir = keep && *keep ? std::string(keep) + "/" : temp.path();
+  std::filesystem::create_directories(dir);
+  bool hidden = SetDeleted(false);
+  std::mt19937 rng(20261212);
+
+  for (const Layout& layout : referenceLayouts()) {
+    SCOPED_TRACE(layout.table);
+    std::string path = dir + layout.table + ".dbf";
+    DBFILESPEC spec;
+    ASSERT_TRUE(spec.CREATE(path, layout.fields, "DBFCDX")) << spec.LASTERROR();
+    std::map<uint32_t, std::pair<Row, bool>> model;
+    {
+      DBSERVER db(path, true);
+      ASSERT_TRUE(db.USED()) << db.LASTERROR();
+      for (const TagSpec& tag : layout.tags)
+        ASSERT_TRUE(db.CREATEORDER(tag.name, "", tag.expression)) << db.LASTERROR();
+      ASSERT_TRUE(db.SETORDER(1));
+
+      auto writeRandom = [&](uint32_t recno, bool all) {
+        Row& row = model[recno].first;
+        for (const FieldDef& f : layout.fields) {
+          if (!all && rng() % 2) continue;
+          Value v = randomValue(f, rng);
+          ASSERT_TRUE(db.FIELDPUT(f.name, v)) << db.LASTERROR();
+          row[f.name] = v;
+        }
+      };
+      for (int step = 0; step < 1500; ++step) {
+        int op = model.empty() ? 0 : static_cast<int>(rng() % 10);
+        if (op <= 3) {
+          ASSERT_TRUE(db.APPEND()) << db.LASTERROR();
+          uint32_t recno = db.RECNO();
+          model[recno] = {Row{}, false};
+          writeRandom(recno, true);
+          ASSERT_TRUE(db.UNLOCK());
+          continue;
+        }
+        uint32_t recno = 1 + rng() % model.size();
+        ASSERT_TRUE(db.GOTO(recno));
+        ASSERT_TRUE(db.RLOCK());
+        if (op <= 6) {
+          writeRandom(recno, false);
+        } else if (op == 7) {
+          ASSERT_TRUE(db.DELETE());
+          model[recno].second = true;
+        } else {
+          ASSERT_TRUE(db.RECALL());
+          model[recno].second = false;
+        }
+        ASSERT_TRUE(db.UNLOCK(recno));
+      }
+      ASSERT_TRUE(db.COMMIT());
+      checkTable(db, layout, model);
+      ASSERT_TRUE(db.CLOSE());
+    }
+    // What reached the files reads back the same through a fresh handle.
+    DBSERVER again(path, true);
+    ASSERT_TRUE(again.USED()) << again.LASTERROR();
+    EXPECT_FALSE(again.table()->indexWasRebuilt());
+    checkTable(again, layout, model);
+  }
+  SetDeleted(hidden);
+}
+
+TEST(WrittenTables, MemoRewrittenInPlaceWhileItFitsAndMovedWhenItGrows) {
+  TempDir temp;
+  DBFILESPEC spec;
+  ASSERT_TRUE(spec.CREATE(temp.path() + "m.dbf", {{"TEXT", 'M', 10, 0}}));
+  DBSERVER db(temp.path() + "m", true);
+  ASSERT_TRUE(db.USED()) << db.LASTERROR();
+  ASSERT_TRUE(db.APPEND());
+  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(100, 'a')));
+  ASSERT_TRUE(db.COMMIT());
+  uint64_t size = std::filesystem::file_size(temp.path() + "m.fpt");
+  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(50, 'b')));
+  ASSERT_TRUE(db.COMMIT());
+  EXPECT_EQ(std::filesystem::file_size(temp.path() + "m.fpt"), size);
+  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(5000, 'c')));
+  ASSERT_TRUE(db.COMMIT());
+  EXPECT_GT(std::filesystem::file_size(temp.path() + "m.fpt"), size + 4900);
+  EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), std::string(5000, 'c'));
+}
