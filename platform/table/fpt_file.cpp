@@ -1,5 +1,7 @@
 #include "platform/table/fpt_file.h"
 
+#include <cstring>
+
 #include <unistd.h>
 
 #include <vector>
@@ -95,27 +97,31 @@ uint32_t FptFile::readNextFree() const {
 
 std::string FptFile::read(uint32_t block) const {
   if (block == 0) return std::string();
-  const std::string where = fileName(path()) + ": the memo at block " + std::to_string(block);
-  if (block < firstBlock()) throw TableError(where + " lies inside the file's header");
+  auto where = [&] { return fileName(path()) + ": the memo at block " + std::to_string(block); };
+  if (block < firstBlock()) throw TableError(where() + " lies inside the file's header");
   const uint64_t offset = uint64_t(block) * blockSize_;
-  const uint64_t size = file_.size();
-  if (offset + kBlockHeaderSize > size) {
-    throw TableError(where + " lies beyond the end of the file (" + std::to_string(size) + " bytes)");
+  // Most memos are short: one read brings the block header and the text together.
+  char first[1024];
+  const size_t got = file_.readSome(offset, first, sizeof first);
+  if (got < kBlockHeaderSize) {
+    throw TableError(where() + " lies beyond the end of the file (" + std::to_string(file_.size()) + " bytes)");
   }
-  uint8_t head[kBlockHeaderSize];
-  file_.readExact(offset, head, sizeof head);
-  const uint32_t type = getBE32(&head[0]);
-  const uint32_t length = getBE32(&head[4]);
+  const uint32_t type = getBE32(&first[0]);
+  const uint32_t length = getBE32(&first[4]);
   if (type != kTypeText && type != kTypePicture && type != kTypeObject) {
-    throw TableError(where + " has block type " + std::to_string(type) + ", which holds no memo");
+    throw TableError(where() + " has block type " + std::to_string(type) + ", which holds no memo");
   }
+  const size_t inFirst = got - kBlockHeaderSize;
+  if (length <= inFirst) return std::string(first + kBlockHeaderSize, length);
   // Checked before allocating, so a damaged length never asks for gigabytes.
+  const uint64_t size = file_.size();
   if (offset + kBlockHeaderSize + length > size) {
-    throw TableError(where + " says it holds " + std::to_string(length) +
+    throw TableError(where() + " says it holds " + std::to_string(length) +
                      " bytes, which runs past the end of the file (" + std::to_string(size) + " bytes)");
   }
   std::string data(length, '\0');
-  if (length > 0) file_.readExact(offset + kBlockHeaderSize, data.data(), length);
+  std::memcpy(data.data(), first + kBlockHeaderSize, inFirst);
+  file_.readExact(offset + kBlockHeaderSize + inFirst, data.data() + inFirst, length - inFirst);
   return data;
 }
 

@@ -867,6 +867,7 @@ void Table::positionOn(const KeyEntry& e) {
 }
 
 bool Table::visibleEntry(const KeyEntry& e) {
+  if (e.recno > dbf_->recordCount()) dbf_->refresh();
   if (e.recno == 0 || e.recno > dbf_->recordCount()) return false;
   positionOn(e);
   return visible();
@@ -888,7 +889,7 @@ void Table::afterMove(int code) {
 void Table::goTo(uint32_t recno) {
   if (!dbf_) return;
   flush();
-  refreshFromDisk();
+  if (recno > dbf_->recordCount()) dbf_->refresh();
   bof_ = false;
   if (recno == 0 || recno > dbf_->recordCount()) {
     setEof();
@@ -979,6 +980,8 @@ bool Table::stepNatural(bool forward) {
   if (eof_ && !forward) r = int64_t(count) + 1;
   while (true) {
     r += forward ? 1 : -1;
+    // Records another handle appended are found when the walk reaches the old end.
+    if (r > int64_t(count) && dbf_->refresh()) count = dbf_->recordCount();
     if (r < 1 || r > int64_t(count)) return false;
     recno_ = static_cast<uint32_t>(r);
     eof_ = false;
@@ -1016,7 +1019,8 @@ bool Table::stepOrdered(bool forward) {
 bool Table::skip(int64_t n) {
   if (!dbf_) return false;
   flush();
-  refreshFromDisk();
+  // Records are read from the file at every step; only the index pages may be stale.
+  for (auto& index : indexes_) index->refreshIfChanged();
   if (n == 0) {
     if (!eof_) readCurrent();
     afterMove(NotifyRecordChange);

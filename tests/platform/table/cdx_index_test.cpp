@@ -334,18 +334,26 @@ TEST_F(CdxWriteTest, RandomChangesMatchAModelAfterReopening) {
       KeyEntry got;
       auto lb = std::lower_bound(expected.begin(), expected.end(), probe, less);
       ASSERT_EQ(tag.seek(probe.first, probe.second, got), lb != expected.end());
-      if (lb != expected.end()) ASSERT_EQ(Entry(got.key, got.recno), *lb);
+      if (lb != expected.end()) {
+        ASSERT_EQ(Entry(got.key, got.recno), *lb);
+      }
       auto ub = std::upper_bound(expected.begin(), expected.end(), probe, less);
       ASSERT_EQ(tag.seekLast(probe.first, probe.second, got), ub != expected.begin());
-      if (ub != expected.begin()) ASSERT_EQ(Entry(got.key, got.recno), *(ub - 1));
+      if (ub != expected.begin()) {
+        ASSERT_EQ(Entry(got.key, got.recno), *(ub - 1));
+      }
       if (probe.first.size() != tag.info().keyLength) continue;
       KeyEntry from{probe.first, probe.second};
       auto after = std::upper_bound(expected.begin(), expected.end(), probe, less);
       ASSERT_EQ(tag.next(from, got), after != expected.end());
-      if (after != expected.end()) ASSERT_EQ(Entry(got.key, got.recno), *after);
+      if (after != expected.end()) {
+        ASSERT_EQ(Entry(got.key, got.recno), *after);
+      }
       auto before = std::lower_bound(expected.begin(), expected.end(), probe, less);
       ASSERT_EQ(tag.prev(from, got), before != expected.begin());
-      if (before != expected.begin()) ASSERT_EQ(Entry(got.key, got.recno), *(before - 1));
+      if (before != expected.begin()) {
+        ASSERT_EQ(Entry(got.key, got.recno), *(before - 1));
+      }
     }
   }
 }
@@ -610,7 +618,9 @@ std::string readEverything(const std::string& path) {
     }
     return "";
   } catch (const TableError& e) {
-    if (index) EXPECT_THROW(index->lockForUpdate(false), TableError);
+    if (index) {
+      EXPECT_THROW(index->lockForUpdate(false), TableError);
+    }
     return e.what();
   }
 }
@@ -636,7 +646,7 @@ TEST(CdxDamageTest, BrokenPagesGiveATableErrorAndAreNotWritten) {
       {"interior key count", [](std::string& b) { xbase::putLE16(&b[0xE02], 40); }, "has 40 keys"},
       {"node type", [](std::string& b) { xbase::putLE16(&b[0xE00], 9); }, "unknown node type"},
       {"tag key length", [](std::string& b) { xbase::putLE16(&b[0x600 + 12], 0); }, "keys of 0 bytes"},
-      {"tag expression outside", [](std::string& b) { xbase::putLE16(&b[0x600 + 508], 500); }, "expression outside"},
+      {"tag expression outside", [](std::string& b) { xbase::putLE16(&b[0x600 + 508], 510); }, "expression outside"},
       {"tag root outside", [](std::string& b) { xbase::putLE32(&b[0x600], 0x7FFFFE00); }, "not a page"},
       {"free list outside", [](std::string& b) { xbase::putLE32(&b[4], 0x123); }, "free-page list"},
       {"not a compound index", [](std::string& b) { xbase::putLE16(&b[12], 30); }, "not that of a compound index"},
