@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -178,6 +180,7 @@ class Tag final : public CdxTag {
   bool seekFirstAtOrAfter(const Probe& probe, Node*& leaf, int& pos);
   bool seekLastAtOrBefore(const Probe& probe, Node*& leaf, int& pos);
   bool forward(Node*& leaf, int& pos);
+  int compareNodes(const Node& a, size_t i, const Node& b, size_t j) const;
   bool backward(Node*& leaf, int& pos);
   bool answer(Node* leaf, int pos, KeyEntry& out);
   bool cursorAt(const KeyEntry& at) const;
@@ -233,7 +236,10 @@ class Index final : public CdxIndex {
   void unlockAfterUpdate() override;
   bool refreshIfChanged() override;
   bool interruptedUpdateFound() const override { return interrupted_; }
-  void clearInterrupted() override { interrupted_ = false; }
+  void clearInterrupted() override {
+    interrupted_ = false;
+    freeListDropped_ = false;
+  }
   void sync() override { file_.sync(); }
 
   // Reads the header and the tag list; used at open and whenever another handle changed the file.
@@ -256,6 +262,17 @@ class Index final : public CdxIndex {
     changed_ = true;
   }
   uint64_t pageCount() const { return fileEnd_ / kPageSize; }
+  // After an interrupted update, old pages may belong to two trees at once or sit on the free
+  // list while in use: rebuilding then abandons them (and the free list) instead of freeing.
+  bool distrustOldPages() {
+    if (!interrupted_) return false;
+    if (!freeListDropped_) {
+      freeHead_ = 0;
+      freeListDropped_ = true;
+      changed();
+    }
+    return true;
+  }
   void requireUpdate() const {
     if (!updating_) throw TableError(name_ + ": changed without holding its update lock");
   }
@@ -275,6 +292,7 @@ class Index final : public CdxIndex {
   void writeTagHeader(uint32_t offset, const TagInfo& info, uint32_t root);
   TagInfo readTagHeader(uint32_t offset, const std::string& name, uint32_t& root);
   void trimCache();
+  bool waitForWriters();
 
   FileHandle file_;
   bool readOnly_;
@@ -296,6 +314,7 @@ class Index final : public CdxIndex {
   bool poisoned_ = false;
   bool damaged_ = false;
   bool interrupted_ = false;
+  bool freeListDropped_ = false;
 
   friend class Tag;
 };
@@ -316,7 +335,7 @@ auto Index::reading(F&& f) -> decltype(f()) {
     }
   }
   // Another process may have been writing while we read: look again once it is done.
-  bool locked = file_.lock(kUpdateLockOffset, 1, false, true);
+  bool locked = waitForWriters();
   struct Release {
     FileHandle& f;
     bool locked;
@@ -347,6 +366,16 @@ auto Index::writing(F&& f) -> decltype(f()) {
     poisoned_ = true;
     throw;
   }
+}
+
+// A shared hold on the update lock, so that no writer is half-way. The wait is bounded: the
+// writer may be another handle of this very thread, which cannot finish while we wait.
+bool Index::waitForWriters() {
+  for (int i = 0; i < 200; ++i) {
+    if (file_.lock(kUpdateLockOffset, 1, false, false)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 void Index::trimCache() {
@@ -554,6 +583,10 @@ void Index::reload() {
     if (!tag) {
       owned_.push_back(std::make_unique<Tag>(*this, e.recno));
       tag = owned_.back().get();
+    } else if (fields_.empty() && tag->info().expression == info.expression &&
+               tag->info().keyLength == info.keyLength) {
+      // Without the table's fields the type is a guess; the one the tag was made with is known.
+      info.keyType = tag->info().keyType;
     }
     tag->define(info, tagRoot);
     tag->rootDirty_ = false;
@@ -600,9 +633,11 @@ CdxTag& Index::addTag(const TagInfo& given) {
     Tag* tag = static_cast<Tag*>(findTag(info.name));
     if (tag) {
       // Replaced in place: the tag keeps its position among the others.
-      std::vector<uint32_t> pages;
-      tag->collectPages(pages);
-      for (uint32_t p : pages) freePage(p);
+      if (!distrustOldPages()) {
+        std::vector<uint32_t> pages;
+        tag->collectPages(pages);
+        for (uint32_t p : pages) freePage(p);
+      }
     } else {
       uint32_t header = allocHeader();
       owned_.push_back(std::make_unique<Tag>(*this, header));
@@ -699,6 +734,7 @@ void Index::flush() {
     }
     // Adjacent pages go out in one write.
     std::vector<uint8_t> run;
+    run.reserve(pending_.size() * kPageSize);
     uint32_t runStart = 0;
     auto emit = [&] {
       if (!run.empty()) file_.write(runStart, run.data(), run.size());
@@ -739,7 +775,7 @@ bool Index::refreshIfChanged() {
     reload();
   } catch (const DamageError&) {
     // Perhaps caught half-way through another handle's write: look again under the lock.
-    bool locked = file_.lock(kUpdateLockOffset, 1, false, true);
+    bool locked = waitForWriters();
     try {
       reload();
     } catch (...) {
@@ -789,8 +825,12 @@ Node& Tag::descend(const Probe& probe, bool after, int& pos) {
   }
 }
 
+// Stepping into a sibling checks that the keys go on in order, so that sibling pointers in a
+// loop end in an error instead of an endless walk.
 bool Tag::forward(Node*& leaf, int& pos) {
   ++pos;
+  if (pos < int(leaf->count)) return true;
+  const Node* from = leaf->count ? leaf : nullptr;
   uint64_t guard = ix_.pageCount();
   while (pos >= int(leaf->count)) {
     if (leaf->right == kNone) return false;
@@ -798,11 +838,16 @@ bool Tag::forward(Node*& leaf, int& pos) {
     leaf = &loadSibling(leaf->right, *leaf);
     pos = 0;
   }
+  if (from && compareNodes(*from, from->count - 1, *leaf, 0) >= 0)
+    ix_.damage("the leaves of tag " + info_.name + " are out of order or form a loop at offset " +
+               std::to_string(leaf->offset));
   return true;
 }
 
 bool Tag::backward(Node*& leaf, int& pos) {
   --pos;
+  if (pos >= 0) return true;
+  const Node* from = leaf->count ? leaf : nullptr;
   uint64_t guard = ix_.pageCount();
   while (pos < 0) {
     if (leaf->left == kNone) return false;
@@ -810,7 +855,16 @@ bool Tag::backward(Node*& leaf, int& pos) {
     leaf = &loadSibling(leaf->left, *leaf);
     pos = int(leaf->count) - 1;
   }
+  if (from && compareNodes(*leaf, leaf->count - 1, *from, 0) >= 0)
+    ix_.damage("the leaves of tag " + info_.name + " are out of order or form a loop at offset " +
+               std::to_string(leaf->offset));
   return true;
+}
+
+int Tag::compareNodes(const Node& a, size_t i, const Node& b, size_t j) const {
+  int c = std::memcmp(a.key(i), b.key(j), layout_.keyLength);
+  if (c != 0) return c;
+  return a.recnos[i] < b.recnos[j] ? -1 : a.recnos[i] > b.recnos[j] ? 1 : 0;
 }
 
 bool Tag::seekFirstAtOrAfter(const Probe& probe, Node*& leaf, int& pos) {
@@ -1172,6 +1226,13 @@ void Tag::collectPages(std::vector<uint32_t>& out) {
 }
 
 void Tag::clear() {
+  if (ix_.distrustOldPages()) {
+    Node& root = ix_.newNode(layout_, true);
+    root.attr = kAttrRoot | kAttrLeaf;
+    root_ = root.offset;
+    rootDirty_ = true;
+    return;
+  }
   std::vector<uint32_t> pages;
   collectPages(pages);
   for (uint32_t p : pages) {
@@ -1190,9 +1251,11 @@ void Tag::rebuild(const std::vector<KeyEntry>& sorted) {
                        std::to_string(i + 1));
   }
   ix_.writing([&] {
-    std::vector<uint32_t> pages;
-    collectPages(pages);
-    for (uint32_t p : pages) ix_.freePage(p);
+    if (!ix_.distrustOldPages()) {
+      std::vector<uint32_t> pages;
+      collectPages(pages);
+      for (uint32_t p : pages) ix_.freePage(p);
+    }
     buildFrom(sorted);
     ix_.changed();
   });
@@ -1205,13 +1268,15 @@ void Tag::buildFrom(const std::vector<KeyEntry>& sorted) {
   level.push_back(leaf);
   size_t used = 0;  // tail bytes of the current leaf
   uint32_t maxRec = 0;
+  size_t entryBytes = size_t(leafLayoutFor(0, kl).bytesPerEntry);
   const uint8_t* prevKey = nullptr;
   for (const KeyEntry& e : sorted) {
     auto key = reinterpret_cast<const uint8_t*>(e.key.data());
     if (info_.unique && prevKey && std::memcmp(prevKey, key, kl) == 0) continue;
     uint32_t newMax = std::max(maxRec, e.recno);
+    size_t newEntryBytes = newMax == maxRec ? entryBytes : size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
     size_t stored = storedBytes(leaf->count ? prevKey : nullptr, key, layout_);
-    if (leaf->count > 0 && (leaf->count + 1) * leafLayoutFor(newMax, kl).bytesPerEntry + used + stored > kLeafSpace) {
+    if (leaf->count > 0 && (leaf->count + 1) * newEntryBytes + used + stored > kLeafSpace) {
       Node* next = &ix_.newNode(layout_, true);
       leaf->right = next->offset;
       next->left = leaf->offset;
@@ -1219,13 +1284,15 @@ void Tag::buildFrom(const std::vector<KeyEntry>& sorted) {
       level.push_back(leaf);
       used = 0;
       newMax = e.recno;
+      newEntryBytes = size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
       stored = storedBytes(nullptr, key, layout_);
     }
     leaf->appendEntry(key, e.recno);
-    leaf->tailBytes += int(stored);
+    leaf->tailBytes += stored;
     leaf->maxRecno = newMax;
     used += stored;
     maxRec = newMax;
+    entryBytes = newEntryBytes;
     prevKey = key;
   }
   // Interior levels, bottom up, each page filled.

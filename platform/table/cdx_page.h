@@ -231,11 +231,11 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
   if ((n.left != kNone && !pointerOk(n.left)) || (n.right != kNone && !pointerOk(n.right)))
     return bad("has a sibling pointer outside the file");
   if (n.left == offset || n.right == offset) return bad("is its own sibling");
-  n.keys.resize(n.count * kl);
-  n.recnos.resize(n.count);
   n.children.clear();
   if (!n.isLeaf()) {
     if (n.count == 0 || n.count > maxInteriorEntries(kl)) return bad("has " + std::to_string(n.count) + " keys");
+    n.keys.resize(n.count * kl);
+    n.recnos.resize(n.count);
     n.children.resize(n.count);
     const uint8_t* e = p + kInteriorHeader;
     for (size_t i = 0; i < n.count; ++i, e += kl + 8) {
@@ -255,6 +255,8 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
       recBits + dupBits + trailBits > bytes * 8)
     return bad("declares entry bit fields that do not fit its entries");
   if (n.count * size_t(bytes) > kLeafSpace) return bad("has " + std::to_string(n.count) + " keys");
+  n.keys.resize(n.count * kl);
+  n.recnos.resize(n.count);
   size_t entriesEnd = kLeafHeader + n.count * size_t(bytes);
   size_t tail = kPageSize;
   for (size_t i = 0; i < n.count; ++i) {
@@ -295,8 +297,11 @@ inline void encodeNode(Node& n, uint8_t* p) {
     }
     return;
   }
-  n.recompute();  // the exact record-number range decides the entry width
-  LeafLayout L = leafLayoutFor(n.maxRecno, kl);
+  // The exact record-number range decides the entry width (removals may have lowered it).
+  uint32_t maxRecno = 0;
+  for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
+  n.maxRecno = maxRecno;
+  LeafLayout L = leafLayoutFor(maxRecno, kl);
   putLE32(p + 14, L.recBits == 32 ? 0xFFFFFFFFu : (uint32_t(1) << L.recBits) - 1);
   p[18] = uint8_t((1u << L.dupBits) - 1);
   p[19] = uint8_t((1u << L.trailBits) - 1);

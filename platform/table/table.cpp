@@ -1,6 +1,7 @@
 #include "platform/table/table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,18 @@ std::string fileName(const std::string& path) {
 // Finds the companion file (".cdx", ".fpt") whatever its case; "" when there is none.
 std::string companion(const std::string& dbfPath, const char* ext) {
   return findFileNoCase(baseWithoutExtension(dbfPath) + ext);
+}
+
+// New companion files take the case of the data file's extension: "NOTES.DBF" gets
+// "NOTES.CDX", "notes.dbf" gets "notes.cdx".
+std::string companionName(const std::string& dbfPath, const char* ext) {
+  std::string base = baseWithoutExtension(dbfPath);
+  std::string dbfExt = dbfPath.substr(base.size());
+  bool upper = dbfExt.size() > 1 && std::isupper(static_cast<unsigned char>(dbfExt[1]));
+  std::string e = ext;
+  if (upper)
+    for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return base + e;
 }
 
 std::string resolveTablePath(const std::string& path) {
@@ -169,7 +182,7 @@ void Table::create(const std::string& path, const std::vector<FieldDef>& fields)
     std::string old = findFileNoCase(base + ext);
     if (!old.empty()) std::remove(old.c_str());
   }
-  if (memo) FptFile::create(base + ".fpt");
+  if (memo) FptFile::create(companionName(p, ".fpt"));
 }
 
 Table::~Table() {
@@ -592,7 +605,7 @@ bool Table::createOrder(const std::string& tagName, const std::string& indexFile
     CdxIndex* target = nullptr;
     if (isStructuralPath(indexFile)) {
       if (!structural()) {
-        std::string path = baseWithoutExtension(dbf_->path()) + ".cdx";
+        std::string path = companionName(dbf_->path(), ".cdx");
         std::string stale = findFileNoCase(path);
         if (!stale.empty()) std::remove(stale.c_str());
         auto created = CdxIndex::create(path);

@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 
 #include "platform/table/byte_order.h"
 #include "platform/table/cdx_page.h"
 #include "platform/table/table_error.h"
-#include "reference_manifest.h"
+#include "manifest.h"
+#include "test_support.h"
 
 using xbase::CdxIndex;
 using xbase::CdxTag;
@@ -108,11 +110,85 @@ std::vector<std::string> leafPages(const std::string& path, const std::string& t
   return pages;
 }
 
+// Checks the whole file against the format's invariants: every interior entry is its
+// child's highest entry, the pages of each level are linked both ways in key order, all
+// leaves lie at one depth, and every page of the file is used exactly once, by a header,
+// a tree or the free-page list (nothing leaks, nothing is shared).
+void checkStructure(const std::string& path, const std::set<std::string>& zeroFillTags = {},
+                    bool allowUnused = false) {
+  using namespace xbase::cdx;
+  std::string b = readFile(path);
+  ASSERT_EQ(b.size() % 512, 0u);
+  std::vector<int> use(b.size() / 512, 0);
+  auto claim = [&](uint32_t off, const std::string& by) {
+    ASSERT_LT(off / 512, use.size()) << by;
+    EXPECT_EQ(use[off / 512]++, 0) << "page " << off << " used twice, again by " << by;
+  };
+  auto page = [&](uint32_t off) { return reinterpret_cast<const uint8_t*>(b.data() + off); };
+  auto tree = [&](uint32_t header, const KeyLayout& layout, const std::string& name) {
+    std::vector<std::vector<Node>> levels;
+    int leafDepth = -1;
+    std::function<Entry(uint32_t, int)> walk = [&](uint32_t off, int depth) -> Entry {
+      claim(off, name);
+      Node n;
+      std::string error;
+      EXPECT_TRUE(decodeNode(page(off), off, layout, b.size(), n, error)) << error;
+      if (int(levels.size()) <= depth) levels.resize(size_t(depth) + 1);
+      levels[size_t(depth)].push_back(n);
+      EXPECT_EQ(n.isRoot(), depth == 0) << name << " page " << off;
+      Entry last;
+      for (size_t i = 0; i < n.count; ++i) {
+        Entry e(std::string(reinterpret_cast<const char*>(n.key(i)), layout.keyLength), n.recnos[i]);
+        if (i > 0) {
+          EXPECT_LT(last, e) << name << " page " << off;
+        }
+        if (!n.isLeaf()) {
+          EXPECT_EQ(walk(n.children[i], depth + 1), e) << name << " page " << off << " entry " << i;
+        }
+        last = e;
+      }
+      if (n.isLeaf()) {
+        if (leafDepth < 0) leafDepth = depth;
+        EXPECT_EQ(depth, leafDepth) << name;
+        EXPECT_TRUE(n.count > 0 || depth == 0) << name << ": empty leaf " << off;
+      }
+      return last;
+    };
+    claim(header, name + " header");
+    claim(header + 512, name + " header");
+    walk(xbase::getLE32(page(header)), 0);
+    for (const auto& level : levels) {
+      for (size_t i = 0; i < level.size(); ++i) {
+        EXPECT_EQ(level[i].left, i == 0 ? kNone : level[i - 1].offset) << name;
+        EXPECT_EQ(level[i].right, i + 1 == level.size() ? kNone : level[i + 1].offset) << name;
+      }
+    }
+    return levels.empty() ? std::vector<Node>() : levels.back();
+  };
+  auto tagLeaves = tree(0, KeyLayout{10, ' '}, "tag list");
+  for (const Node& leaf : tagLeaves) {
+    for (size_t i = 0; i < leaf.count; ++i) {
+      std::string name(reinterpret_cast<const char*>(leaf.key(i)), 10);
+      name.erase(name.find_last_not_of(' ') + 1);
+      uint32_t header = leaf.recnos[i];
+      KeyLayout layout{xbase::getLE16(page(header) + 12), uint8_t(zeroFillTags.count(name) ? 0 : ' ')};
+      tree(header, layout, name);
+    }
+  }
+  for (uint32_t off = xbase::getLE32(page(4)); off != 0 && off != kNone; off = xbase::getLE32(page(off)))
+    claim(off, "the free list");
+  for (size_t i = 0; i < use.size(); ++i) {
+    if (!(allowUnused && use[i] == 0)) {
+      EXPECT_EQ(use[i], 1) << "page " << i * 512 << " is used " << use[i] << " times";
+    }
+  }
+}
+
 // ------------------------------------------------------------------------------------------
 // The reference indexes written by the other engine
 
 TEST(CdxReferenceTest, EveryTagReadsInTheManifestOrder) {
-  auto tables = xbase_test::loadManifest();
+  auto tables = xbase_test::readManifest(xbase_test::referenceDir() + "manifest.txt");
   ASSERT_EQ(tables.size(), 4u);
   for (const auto& table : tables) {
     SCOPED_TRACE(table.name);
@@ -125,12 +201,12 @@ TEST(CdxReferenceTest, EveryTagReadsInTheManifestOrder) {
       SCOPED_TRACE(want.name);
       EXPECT_EQ(tag.info().name, want.name);
       EXPECT_EQ(tag.info().expression, want.expression);
-      EXPECT_EQ(tag.info().keyLength, want.keys[0].bytes.size());
+      EXPECT_EQ(tag.info().keyLength, want.keys[0].key.size());
       EXPECT_EQ(tag.info().keyType, want.name == "DELETED" ? 'L' : 'C');
       EXPECT_FALSE(tag.info().unique);
       EXPECT_EQ(index->findTag(want.name == "DELETED" ? "deleted" : want.name), &tag);
       std::vector<Entry> expected;
-      for (const auto& k : want.keys) expected.emplace_back(k.bytes, k.recno);
+      for (const auto& k : want.keys) expected.emplace_back(k.key, k.recno);
       EXPECT_EQ(allEntries(tag), expected);
       EXPECT_EQ(walkForward(tag), expected);
       EXPECT_EQ(walkBackward(tag), expected);
@@ -211,6 +287,7 @@ TEST(CdxReferenceTest, ChangesToAReferenceIndexReadBackAfterReopening) {
     EXPECT_FALSE(code.remove("000001", 1));
     index->unlockAfterUpdate();
   }
+  checkStructure(path, {"DELETED"});
   auto index = CdxIndex::open(path, true);
   std::vector<Entry> expected(model.begin(), model.end());
   EXPECT_EQ(allEntries(*index->findTag("NOTECODE")), expected);
@@ -222,7 +299,7 @@ TEST(CdxReferenceTest, ChangesToAReferenceIndexReadBackAfterReopening) {
 // What our bulk build writes for the reference keys is what the other engine wrote, leaf
 // page for leaf page: the same compression, bit fields and filling.
 TEST(CdxReferenceTest, BulkBuiltLeavesMatchTheOtherEngineByteForByte) {
-  auto tables = xbase_test::loadManifest();
+  auto tables = xbase_test::readManifest(xbase_test::referenceDir() + "manifest.txt");
   TempDir dir;
   for (const auto& table : tables) {
     for (size_t t = 0; t < table.tags.size(); ++t) {
@@ -231,11 +308,11 @@ TEST(CdxReferenceTest, BulkBuiltLeavesMatchTheOtherEngineByteForByte) {
       std::string refPath = xbase_test::referenceDir() + table.name + ".cdx";
       std::string ours = dir.path() + table.name + "_" + want.name + ".cdx";
       std::vector<KeyEntry> entries;
-      for (const auto& k : want.keys) entries.push_back(KeyEntry{k.bytes, k.recno});
+      for (const auto& k : want.keys) entries.push_back(KeyEntry{k.key, k.recno});
       {
         auto index = CdxIndex::create(ours);
         ASSERT_TRUE(index->lockForUpdate(false));
-        CdxTag& tag = index->addTag(tagInfo(want.name, want.expression, int(want.keys[0].bytes.size()),
+        CdxTag& tag = index->addTag(tagInfo(want.name, want.expression, int(want.keys[0].key.size()),
                                             want.name == "DELETED" ? 'L' : 'C'));
         tag.rebuild(entries);
         index->unlockAfterUpdate();
@@ -316,6 +393,7 @@ TEST_F(CdxWriteTest, RandomChangesMatchAModelAfterReopening) {
     }
     index->unlockAfterUpdate();
   }
+  checkStructure(path(), {"AMOUNT"});
   auto index = CdxIndex::open(path(), false);
   EXPECT_EQ(index->tag(1).info().keyType, 'N');
   for (int t = 0; t < 2; ++t) {
@@ -393,6 +471,7 @@ TEST_F(CdxWriteTest, EmptiedPagesAreReusedAndNextSkipsRemovedEntries) {
   index->unlockAfterUpdate();
   EXPECT_LE(std::filesystem::file_size(path()), full + 512);
   index.reset();
+  checkStructure(path());
   auto again = CdxIndex::open(path(), true);
   EXPECT_EQ(again->tag(0).keyCount(), 20000u);
   EXPECT_EQ(walkForward(again->tag(0)).back(), Entry(key(20000), 20000));
@@ -427,6 +506,7 @@ TEST_F(CdxWriteTest, BulkRebuildFillsTheLeavesAndReusesThePages) {
   EXPECT_TRUE(tag.remove(entries[7].key, entries[7].recno));
   index->unlockAfterUpdate();
   index.reset();
+  checkStructure(path());
 
   auto again = CdxIndex::open(path(), true);
   auto got = allEntries(again->tag(0));
@@ -457,6 +537,7 @@ TEST_F(CdxWriteTest, LongKeysWithHighRecordNumbers) {
   }
   index->unlockAfterUpdate();
   index.reset();
+  checkStructure(path(), {"DELETED"});
   auto again = CdxIndex::open(path(), true);
   EXPECT_EQ(allEntries(again->tag(0)), std::vector<Entry>(wideModel.begin(), wideModel.end()));
   EXPECT_EQ(allEntries(again->tag(1)), std::vector<Entry>(flagModel.begin(), flagModel.end()));
@@ -519,6 +600,7 @@ TEST_F(CdxWriteTest, TagsKeepTheirDefinitionsOrderAndNames) {
   index->zap();
   index->unlockAfterUpdate();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(index->tag(i).keyCount(), 0u);
+  checkStructure(path(), {"MID"});
   EXPECT_EQ(CdxIndex::open(path(), true)->tag(1).info().expression, "Code + Code");
 }
 
@@ -589,6 +671,57 @@ TEST_F(CdxWriteTest, AnUpdaterThatDiesLeavesTheMarkAndItsChangesUnwritten) {
   EXPECT_FALSE(CdxIndex::open(path(), false)->interruptedUpdateFound());
   EXPECT_EQ(readFile(path()).substr(0x100, 4), std::string(4, '\0'));
   EXPECT_EQ(readFile(path()).substr(512), committed.substr(512));
+}
+
+// After a crash half-way through writing pages, a page may sit on the free list while a
+// tree uses it. The rebuild that follows must not hand it out a second time.
+TEST_F(CdxWriteTest, RebuildAfterAnInterruptedUpdateTrustsNoOldPage) {
+  auto key = [](uint32_t i) { return std::to_string(100000 + i); };
+  std::vector<KeyEntry> entries;
+  for (uint32_t i = 1; i <= 3000; ++i) entries.push_back(KeyEntry{key(i), i});
+  uint32_t headerB = 0;
+  {
+    auto index = CdxIndex::create(path());
+    ASSERT_TRUE(index->lockForUpdate(false));
+    CdxTag& a = index->addTag(tagInfo("A", "Code", 6));
+    CdxTag& b = index->addTag(tagInfo("B", "Code", 6));
+    for (const auto& e : entries) {
+      a.insert(e.key, e.recno);
+      b.insert(e.key, e.recno);
+    }
+    for (uint32_t i = 1000; i <= 2000; ++i) a.remove(key(i), i);
+    index->unlockAfterUpdate();
+  }
+  std::string bytes = readFile(path());
+  for (uint32_t off = 1024; off + 1024 <= bytes.size(); off += 512) {
+    if (uint8_t(bytes[off + 14]) == 0x60) headerB = off;  // the last tag header
+  }
+  ASSERT_NE(xbase::getLE32(&bytes[4]), 0u);  // pages were freed
+  // The crash: B's root page is also the head of the free list, and the mark is still set.
+  std::memcpy(&bytes[4], &bytes[headerB], 4);
+  bytes[0x100] = 1;
+  writeFile(path(), bytes);
+
+  auto index = CdxIndex::open(path(), false);
+  ASSERT_TRUE(index->interruptedUpdateFound());
+  ASSERT_TRUE(index->lockForUpdate(false));
+  index->tag(0).rebuild(entries);
+  index->tag(1).rebuild(entries);
+  index->unlockAfterUpdate();
+  index->clearInterrupted();
+  ASSERT_TRUE(index->lockForUpdate(false));
+  for (uint32_t i = 1; i <= 3000; i += 2) index->tag(0).remove(key(i), i);
+  for (uint32_t i = 3001; i <= 4500; ++i) {
+    index->tag(0).insert(key(i), i);
+    index->tag(1).insert(key(i), i);
+  }
+  index->unlockAfterUpdate();
+  index.reset();
+  checkStructure(path(), {}, true);
+  auto again = CdxIndex::open(path(), true);
+  EXPECT_EQ(again->tag(0).keyCount(), 1500u + 1500u);
+  EXPECT_EQ(again->tag(1).keyCount(), 4500u);
+  EXPECT_EQ(allEntries(again->tag(1)).back(), Entry(key(4500), 4500));
 }
 
 TEST(CdxProtocolTest, AMarkLeftInTheHeaderIsFoundAtOpen) {
@@ -671,7 +804,6 @@ TEST(CdxDamageTest, BrokenPagesGiveATableErrorAndAreNotWritten) {
 TEST(CdxDamageTest, ACycleThroughTheRootEndsInAnError) {
   TempDir dir;
   std::string path = dir.path() + "deep.cdx";
-  uint32_t root = 0;
   {
     auto index = CdxIndex::create(path);
     ASSERT_TRUE(index->lockForUpdate(false));
@@ -686,7 +818,7 @@ TEST(CdxDamageTest, ACycleThroughTheRootEndsInAnError) {
   for (uint32_t off = 1024; off + 1024 <= bytes.size(); off += 512) {
     if (uint8_t(bytes[off + 14]) == 0x60) header = off;
   }
-  root = xbase::getLE32(&bytes[header]);
+  uint32_t root = xbase::getLE32(&bytes[header]);
   // Root -> child -> grandchild: point the grandchild's first child at the root.
   uint32_t child = xbase::getBE32(&bytes[root + 12 + 120 + 4]);
   ASSERT_EQ(xbase::getLE16(&bytes[child]) & 2, 0);

@@ -5,13 +5,49 @@
 #include <algorithm>
 #include <cstring>
 
-#include "reference_manifest.h"
+#include "manifest.h"
+#include "test_support.h"
 
 using xbase::FieldInfo;
 using xbase::FieldList;
 using xbase::KeyExpression;
 
 namespace {
+
+// The reference records as the .DBF holds them: byte 0 the deletion flag, then each field
+// padded as stored.
+struct ReferenceTable {
+  FieldList fields;
+  std::vector<std::string> records;  // record n at [n - 1]
+};
+
+ReferenceTable recordsOf(const xbase_test::ManifestTable& table) {
+  ReferenceTable t;
+  uint16_t offset = 1;
+  for (const auto& f : table.fields) {
+    t.fields.push_back(FieldInfo{f.name, f.type, uint16_t(f.length), uint8_t(f.decimals), offset});
+    offset = uint16_t(offset + f.length);
+  }
+  for (const auto& row : table.rows) {
+    std::string record(offset, ' ');
+    record[0] = row.deleted ? '*' : ' ';
+    for (const auto& f : t.fields) {
+      auto it = row.values.find(f.name);
+      if (it == row.values.end()) continue;
+      const std::string& v = it->second;
+      std::string bytes;
+      if (v.rfind("hex:", 0) == 0) bytes = xbase_test::decodeHex(v);
+      else if (f.type == 'N') bytes = std::string(f.length - std::min<size_t>(f.length, v.size()), ' ') + v;
+      else if (f.type == 'D' && v != "empty") bytes = v;
+      else if (f.type == 'L') bytes = v;
+      bytes.resize(f.length, ' ');
+      record.replace(f.offset, f.length, bytes);
+    }
+    if (row.recno != t.records.size() + 1) throw std::runtime_error("manifest records out of order");
+    t.records.push_back(record);
+  }
+  return t;
+}
 
 std::string hex(const std::string& bytes) {
   static const char* digits = "0123456789ABCDEF";
@@ -25,21 +61,22 @@ std::string hex(const std::string& bytes) {
 
 // The engine's keys for the reference records are exactly the keys the other engine stored.
 TEST(KeyExpressionTest, GivesTheReferenceKeysForEveryRecord) {
-  auto tables = xbase_test::loadManifest();
+  auto tables = xbase_test::readManifest(xbase_test::referenceDir() + "manifest.txt");
   ASSERT_FALSE(tables.empty());
   int checked = 0;
-  for (const auto& table : tables) {
-    for (const auto& tag : table.tags) {
+  for (const auto& manifest : tables) {
+    ReferenceTable table = recordsOf(manifest);
+    for (const auto& tag : manifest.tags) {
       std::string error;
       auto expr = KeyExpression::compile(tag.expression, table.fields, &error);
-      ASSERT_TRUE(expr) << table.name << " " << tag.name << ": " << error;
+      ASSERT_TRUE(expr) << manifest.name << " " << tag.name << ": " << error;
       EXPECT_EQ(expr->keyType(), tag.name == "DELETED" ? 'L' : 'C') << tag.expression;
       std::string key;
       for (const auto& k : tag.keys) {
         ASSERT_LE(k.recno, table.records.size());
         expr->evaluate(table.records[k.recno - 1].data(), key);
         ASSERT_EQ(int(key.size()), expr->length());
-        ASSERT_EQ(hex(key), hex(k.bytes)) << table.name << " " << tag.name << " record " << k.recno;
+        ASSERT_EQ(hex(key), hex(k.key)) << manifest.name << " " << tag.name << " record " << k.recno;
         ++checked;
       }
     }

@@ -1,0 +1,105 @@
+// What the table services need from the running application object besides telling the user
+// something (that goes through core::runningApp()). The application object implements it; tests
+// install tests/support/data_app_double.h. Before one is set (and after it is cleared) a quiet
+// stand-in answers: network mode off, the built-in activity texts, no folders, posts and error
+// entries dropped, every record code "ERROR".
+//
+// Additions: declare each new operation below its group with a one-line comment, give it a
+// default in the quiet stand-in (data/data_app.cpp) and in the test double.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace data {
+
+class DS_SYSTABLES;
+
+class DataApp {
+ public:
+  virtual ~DataApp() = default;
+
+  // ---- network mode and activity texts ----
+  // Whether the lock register is in use (several stations share one data folder). The
+  // application runs with it off.
+  virtual bool NETWORK() const = 0;
+  // The text naming what a station is busy with: 0 "<Developer activity>", a negative code the
+  // framework's entry -code, a positive code the application's entry code.
+  virtual std::string NETMSGGET(int32_t code) const = 0;
+
+  // ---- window master ----
+  // Posts a pending-change bit (1 tag marks, 2 encryption, 4 topics) to every open window whose
+  // key begins with keyPrefix.
+  virtual void SIBMESSAGEWRITE(const std::string& keyPrefix, uint16_t bit) = 0;
+  // Closes the open window of the key (a note's detail window "N" + code); nothing when none.
+  virtual void SIBDESTROY(const std::string& key) = 0;
+
+  // ---- error master ----
+  // Writes text to the error log and, when show is true, shows it in the error box captioned
+  // "SYSTEM ERROR" with the sound "ALERT" (ask: with the buttons "&CONTINUE" and "&ABORT").
+  virtual void ERRBOX(const std::string& text, bool show = true, bool ask = false) = 0;
+  // Appends a plain entry to the error log; false when the entry could not be written.
+  virtual bool ERRLOGWRITE(const std::string& text) = 0;
+
+  // ---- identity ----
+  // The application identity's name ("QIV") and its name and title as NAMETITLE(false) gives them.
+  virtual std::string SYSIDNAME() const = 0;
+  virtual std::string SYSIDNAMETITLE() const = 0;
+  // The identity's developer-system flag (SYSID KELSYSTEM).
+  virtual bool KELSYSTEM() const = 0;
+  // The identity's id ("KEL"): the first level of the application's settings sections.
+  virtual std::string SYSIDID() const = 0;
+
+  // ---- dialogs ----
+  // Asks for one line of text (prompt, starting text); the entered text trimmed, or "" when
+  // the user cancelled.
+  virtual std::string ASK4(const std::string& prompt, const std::string& startText) = 0;
+
+  // ---- system-table servers ----
+  // Opens the requested system-table servers on the system folder and keeps them for the run:
+  // the record-code counters, the code tables, the help texts.
+  virtual void SYSFILES(bool codes, bool tables, bool help) = 0;
+  // The application's code-table server opened by SYSFILES; nullptr while there is none.
+  virtual DS_SYSTABLES* TABLES() = 0;
+
+  // ---- data master folders ----
+  // The system folder (system tables, the index catalogue), ending with "/"; empty when the
+  // data folders are not set up.
+  virtual std::string PATHSYS() const = 0;
+  // The reports folder (the output writer's temporary files), ending with "/"; empty when the
+  // data folders are not set up.
+  virtual std::string PATHRPT() const = 0;
+  // The archives folder (archive files of deleted notes), ending with "/"; empty when the data
+  // folders are not set up.
+  virtual std::string PATHARC() const = 0;
+
+  // ---- the notes application's options and lookup lists ----
+  // Whether deleting a note asks the user first (user option "ConfirmDeletions").
+  virtual bool CONFIRMDELETIONS() const = 0;
+  // The topics lookup list: one {description, key} per topic, the key beginning with the
+  // topic's six-character code.
+  virtual std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const = 0;
+  // The descriptions of the four categories, for the bits 1, 2, 4, 8 in this order.
+  virtual std::vector<std::string> CATEGORYARRAY() const = 0;
+
+  // ---- record codes and station ----
+  // The next code of the named record-code counter ("N", "T", "0".."9", "X"), six digits, or
+  // "ERROR" when none could be had (the failure is logged by the application).
+  virtual std::string PTRNEXTGET(const std::string& counter) = 0;
+  // This workstation's station number (user master), "xx" when there is no user master.
+  virtual std::string STATIONID() const = 0;
+};
+
+// The running application object as data/ sees it; the quiet stand-in when none is set.
+DataApp& dataApp();
+// Makes app the running one (nullptr: back to the stand-in); answers the previous one, or
+// nullptr when the stand-in was in place.
+DataApp* setDataApp(DataApp* app);
+
+// The framework's activity texts, entry 1 first (shared by the application object and the
+// stand-ins so that lock messages read the same everywhere).
+std::string frameworkActivityText(int32_t code);
+
+}  // namespace data

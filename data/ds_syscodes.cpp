@@ -1,0 +1,223 @@
+#include "data/ds_syscodes.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "platform/runtime/runtime_settings.h"
+
+namespace data {
+namespace {
+
+constexpr int32_t kActivityPtrCode = -2;  // "accessing PTR Code"
+constexpr int kCodeFieldWidth = 10;       // PTRCODE C 10
+
+std::string textOf(const xbase::Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  return {};
+}
+
+std::string trimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The number a code text stands for; nullopt for anything but digits (blanks around them
+// allowed, all blanks read as 0) or a number too large to be a code at all.
+std::optional<uint64_t> codeNumber(const std::string& text) {
+  const std::string digits = trimBlanks(text);
+  uint64_t number = 0;
+  int significant = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (number == 0 && c == '0') continue;
+    if (++significant > kCodeFieldWidth) return std::nullopt;
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return number;
+}
+
+uint64_t largestOfWidth(int width) {
+  uint64_t largest = 1;
+  for (int i = 0; i < width; ++i) largest *= 10;
+  return largest - 1;
+}
+
+std::string zeroPadded(uint64_t number, int width) {
+  std::string text = std::to_string(number);
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+  return text;
+}
+
+// The row's width when it is one a code can have, else 0.
+int rowWidth(const xbase::Value& value) {
+  const auto* number = std::get_if<double>(&value);
+  if (!number || !std::isfinite(*number)) return 0;
+  const int width = static_cast<int>(*number);
+  return width >= 1 && width <= 9 ? width : 0;
+}
+
+// A field value as text: characters as stored, numbers without blanks, dates as yyyymmdd,
+// logicals "T" or "F".
+std::string valueAsText(const xbase::Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* number = std::get_if<double>(&value)) {
+    if (std::isfinite(*number) && *number == std::floor(*number) && std::fabs(*number) < 1e15)
+      return std::to_string(static_cast<long long>(*number));
+    return runtime::numberText(*number);
+  }
+  if (const auto* date = std::get_if<xbase::Date>(&value)) return date->dtos();
+  if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "T" : "F";
+  return {};
+}
+
+bool validName(const std::string& name) { return name.size() == 1 && name[0] != ' '; }
+
+}  // namespace
+
+DS_SYSCODES::DS_SYSCODES(const std::string& folder, std::optional<bool> shared, bool readOnly,
+                         const std::string& driver)
+    : KELSERVER(folder + "SysCodes.DBF", shared, readOnly, driver, "DS_SysCodes") {}
+
+DS_SYSCODES::~DS_SYSCODES() { CLOSE(); }
+
+uint32_t DS_SYSCODES::findRow(const std::string& name) {
+  if (!USED() || !validName(name)) return 0;
+  for (GOTOP(); !EOF(); SKIP()) {
+    if (DELETED()) continue;
+    if (textOf(FIELDGET("PTRDEFINE")) == name) return RECNO();
+  }
+  return 0;
+}
+
+uint32_t DS_SYSCODES::createRowLocked(const std::string& name, int width, const std::string& code,
+                                      bool& created) {
+  created = false;
+  // The table lock makes "look, then append" one step, so two stations starting the same
+  // counter at once cannot both create it and hand out its first code twice.
+  if (!NETLOCK("FILE", kActivityPtrCode)) return 0;
+  if (uint32_t existing = findRow(name)) return existing;
+  if (!APPEND()) {
+    NETUNLOCK("FILE");
+    return 0;
+  }
+  const uint32_t recno = RECNO();
+  const bool written = FIELDPUT("PTRDEFINE", name) && FIELDPUT("PTRCODE", code) &&
+                       FIELDPUT("PTRLEN", static_cast<double>(width)) && COMMIT();
+  if (!written) {
+    // Leave no half-made counter behind: a row without its name is never found again.
+    FIELDPUT("PTRDEFINE", std::string(" "));
+    DELETE();
+    COMMIT();
+    NETUNLOCK("FILE");
+    return 0;
+  }
+  created = true;
+  return recno;
+}
+
+bool DS_SYSCODES::PTRINIT(const std::string& name, int width) {
+  if (!USED() || !validName(name) || width < 1 || width > 9) return false;
+  if (findRow(name)) return true;
+  bool created = false;
+  const uint32_t recno =
+      createRowLocked(name, width, std::string(static_cast<std::size_t>(width), '0'), created);
+  if (!recno) return false;
+  NETUNLOCK("FILE");
+  return true;
+}
+
+std::string DS_SYSCODES::PTRSET(const std::string& name, const std::string& value) {
+  std::string previous = "<?>";
+  if (!USED() || !validName(name)) return previous;
+  std::optional<uint64_t> number;
+  if (!value.empty()) {
+    number = codeNumber(value);
+    if (!number || trimBlanks(value).empty()) {
+      dataApp().ERRLOGWRITE("Counter " + name + " not set: \"" + value + "\" is not a code");
+      number.reset();
+    }
+  }
+  for (GOTOP(); !EOF(); SKIP()) {
+    if (DELETED() || textOf(FIELDGET("PTRDEFINE")) != name) continue;
+    const uint32_t recno = RECNO();
+    const std::string key = std::to_string(recno);
+    previous = textOf(FIELDGET("PTRCODE"));
+    if (!number || !NETLOCK(key, kActivityPtrCode)) continue;
+    previous = textOf(FIELDGET("PTRCODE"));  // as the lock re-read it
+    const int width = rowWidth(FIELDGET("PTRLEN"));
+    if (width == 0 || *number > largestOfWidth(width)) {
+      dataApp().ERRLOGWRITE("Counter " + name + " not set: \"" + value + "\" does not fit its width");
+    } else {
+      FIELDPUT("PTRCODE", zeroPadded(*number, width));
+      COMMIT();
+    }
+    NETUNLOCK(key);
+    GOTO(recno);
+  }
+  return previous;
+}
+
+std::string DS_SYSCODES::PTRNEXT(const std::string& name) {
+  if (!USED()) return FAILED;
+  if (!validName(name)) {
+    dataApp().ERRLOGWRITE("Counter name not valid: \"" + name + "\"");
+    return FAILED;
+  }
+  uint32_t recno = findRow(name);
+  std::string key;
+  if (recno) {
+    key = std::to_string(recno);
+    GOTO(recno);
+    if (!NETLOCK(key, kActivityPtrCode)) return FAILED;
+  } else {
+    bool created = false;
+    const std::string first = zeroPadded(1, DEFAULT_WIDTH);
+    recno = createRowLocked(name, DEFAULT_WIDTH, first, created);
+    if (!recno) return FAILED;
+    if (created) {
+      NETUNLOCK("FILE");
+      return first;
+    }
+    // Another station started the counter meanwhile: advance its row, still under the table lock.
+    key = "FILE";
+    GOTO(recno);
+  }
+
+  // The lock re-read the row: what another station handed out is counted on from here.
+  std::string answer = FAILED;
+  const std::string current = textOf(FIELDGET("PTRCODE"));
+  const int width = rowWidth(FIELDGET("PTRLEN"));
+  const std::optional<uint64_t> number = codeNumber(current);
+  if (width == 0 || !number) {
+    dataApp().ERRLOGWRITE("Counter " + name + " is damaged: code \"" + current + "\"");
+  } else if (*number >= largestOfWidth(width)) {
+    // One more would need a wider code than every table keeps: hand out nothing.
+    dataApp().ERRLOGWRITE("Counter " + name + " has no code left after " + trimBlanks(current));
+  } else {
+    const std::string next = zeroPadded(*number + 1, width);
+    if (FIELDPUT("PTRCODE", next) && COMMIT()) answer = next;
+  }
+  NETUNLOCK(key);
+  return answer;
+}
+
+std::string DS_SYSCODES::PTRFIND(KELSERVER& server, const std::string& field) {
+  if (!server.USED() || server.FIELDPOS(field) == 0) return {};
+  server.SUSPENDNOTIFICATION();
+  server.RECNOSAVE();
+  xbase::Value greatest;
+  bool first = true;
+  for (server.GOTOP(); !server.EOF(); server.SKIP()) {
+    xbase::Value value = server.FIELDGET(field);
+    if (first || greatest < value) greatest = std::move(value);
+    first = false;
+  }
+  server.RECNORESTORE();
+  server.RESETNOTIFICATION();
+  if (first) return {};
+  return valueAsText(greatest);
+}
+
+}  // namespace data

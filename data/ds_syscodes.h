@@ -1,0 +1,63 @@
+// DS_SYSCODES: the server of the record-code counters (SysCodes.DBF in the system folder, no
+// index; rows read in record order). Each row is one named counter: PTRDEFINE (its one-letter
+// name), PTRCODE (the last code handed out, zero-padded) and PTRLEN (the code's width).
+// Notes count with "N", topics with "T", the tree tables with one counter per level character
+// ("0" to "9", "X").
+//
+// A code is handed out at most once: a counter advances under its row lock, re-read at the
+// lock, and is flushed to disk before the code is answered. "ERROR" is the only failure
+// answer of PTRNEXT and every caller treats it as "write nothing".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "data/kelserver.h"
+
+namespace data {
+
+class DS_SYSCODES : public KELSERVER {
+ public:
+  // The failure answer of PTRNEXT.
+  static constexpr const char* FAILED = "ERROR";
+  // The width of a counter that PTRNEXT creates.
+  static constexpr int DEFAULT_WIDTH = 6;
+
+  // INIT: opens folder + "SysCodes.DBF" (folder ends with "/") labelled "DS_SysCodes".
+  explicit DS_SYSCODES(const std::string& folder, std::optional<bool> shared = std::nullopt,
+                       bool readOnly = false, const std::string& driver = "");
+  // DESTROY: closes the table.
+  ~DS_SYSCODES() override;
+
+  // ---- typed operations, in slot order ----
+  // Creates the counter with the given width (1 to 9) and the code of width zeros when it
+  // does not exist yet; an existing counter is left alone. True when the counter exists
+  // afterwards.
+  virtual bool PTRINIT(const std::string& name, int width);
+  // Sets every row of the counter to value (digits, zero-padded to the row's width) and
+  // answers the last previous code found, untrimmed, or "<?>" when there is no such counter
+  // (which is not created). An empty value only answers. A value that is not digits or does
+  // not fit the width is refused: nothing is written and the refusal is logged.
+  virtual std::string PTRSET(const std::string& name, const std::string& value);
+  // The next code of the counter, created at "000001" (width 6) on first use; "ERROR" when
+  // the row cannot be locked or created, or when the counter has no code left within its
+  // width (logged). Nothing is written on "ERROR".
+  virtual std::string PTRNEXT(const std::string& name);
+  // The greatest value of the field over the other server's records in its current view
+  // (texts compared as bytes, numbers and dates by value), as text; "" for an empty view or an
+  // unknown field. The other server's position is kept.
+  virtual std::string PTRFIND(KELSERVER& server, const std::string& field);
+
+  // Whether a code answered by PTRNEXT (or the application's PTRNEXTGET) is the failure.
+  static bool isFailure(const std::string& code) { return code == FAILED; }
+
+ private:
+  // Record number of the first row of the counter, 0 when there is none.
+  uint32_t findRow(const std::string& name);
+  // Under the table lock, finds the counter again (another station may have created it
+  // meanwhile) or appends its row with the code; answers the row's record number with the
+  // table still locked (created tells which), or 0 with nothing locked on failure.
+  uint32_t createRowLocked(const std::string& name, int width, const std::string& code, bool& created);
+};
+
+}  // namespace data

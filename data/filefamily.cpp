@@ -1,0 +1,263 @@
+#include "data/filefamily.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/text_basics.h"
+#include "platform/runtime/runtime_settings.h"
+#include "platform/system/file_system.h"
+#include "platform/table/dbserver.h"
+
+namespace data {
+
+int copyFileReplacing(const std::string& from, const std::string& to) {
+  const std::string source = sys::resolvePath(from);
+  const std::string target = sys::resolvePath(to);
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty() || sys::folderExists(target)) return EISDIR;
+
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  const std::string temp = folder + "." + name + ".copying";
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return error;
+  }
+  int error = 0;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      done += put;
+    }
+    if (error != 0) break;
+  }
+  ::close(in);
+  if (error == 0 && ::fsync(out) != 0) error = errno;
+  if (::close(out) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  sys::syncFolderOf(target);
+  return 0;
+}
+
+FILEFAMILY::FILEFAMILY(const void* owner, const std::string& baseName,
+                       const std::vector<std::string>& extensions, const std::string& backupFolder,
+                       DataApp* app)
+    : OWNER(owner),
+      APP(app ? app : &dataApp()),
+      baseName_(baseName),
+      cloneName_(baseName + "Clone"),
+      extensions_(extensions),
+      backupFolder_(backupFolder),
+      dataFolder_(runtime::defaultFolder()) {}
+
+std::vector<xbase::FieldDef> FILEFAMILY::STRUCTDATASET(
+    const std::optional<std::vector<xbase::FieldDef>>& structure) {
+  std::vector<xbase::FieldDef> previous = dataStructure_;
+  if (structure) dataStructure_ = *structure;
+  return previous;
+}
+
+std::vector<TagDef> FILEFAMILY::STRUCTINDEXSET(const std::optional<std::vector<TagDef>>& tags) {
+  std::vector<TagDef> previous = indexStructure_;
+  if (tags) indexStructure_ = *tags;
+  return previous;
+}
+
+std::string FILEFAMILY::familyFile(const std::string& folder, uint16_t position) const {
+  return folder + baseName_ + extensions_.at(position - 1);
+}
+
+std::string FILEFAMILY::cloneFile(uint16_t position) const {
+  return dataFolder_ + cloneName_ + extensions_.at(position - 1);
+}
+
+std::string FILEFAMILY::tableFile(uint16_t position) const {
+  return sys::resolvePath(familyFile(dataFolder_, position));
+}
+
+bool FILEFAMILY::fail(const std::string& why) {
+  error_ = why;
+  return false;
+}
+
+int FILEFAMILY::copyOne(const std::string& from, const std::string& to) { return copyFileReplacing(from, to); }
+
+int FILEFAMILY::eraseOne(const std::string& path) { return sys::removeFile(path); }
+
+int FILEFAMILY::renameOne(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
+  return 0;
+}
+
+bool FILEFAMILY::EXISTS() const {
+  for (uint16_t i = 1; i <= EXTCOUNT(); ++i)
+    if (!sys::fileExists(familyFile(dataFolder_, i))) return false;
+  return true;
+}
+
+uint16_t FILEFAMILY::COPY(const std::string& fromFolder, const std::string& toFolder) {
+  for (uint16_t i = 1; i <= EXTCOUNT(); ++i)
+    if (copyOne(sys::resolvePath(familyFile(fromFolder, i)), familyFile(toFolder, i)) != 0) return i;
+  return 0;
+}
+
+bool FILEFAMILY::DELETE(uint16_t count, const std::string& folder) {
+  for (uint16_t i = count; i >= 1; --i) {
+    if (i > EXTCOUNT()) continue;
+    if (eraseOne(sys::resolvePath(familyFile(folder, i))) != 0) return false;
+  }
+  return true;
+}
+
+bool FILEFAMILY::RENAME() {
+  for (uint16_t i = 1; i <= EXTCOUNT(); ++i)
+    if (renameOne(sys::resolvePath(cloneFile(i)), tableFile(i)) != 0) return false;
+  return true;
+}
+
+void FILEFAMILY::BACKUPDELETE() {
+  for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
+    const std::string path = familyFile(backupFolder_, i);
+    if (sys::fileExists(path)) eraseOne(sys::resolvePath(path));
+  }
+}
+
+void FILEFAMILY::cloneDelete() {
+  std::vector<std::string> extensions = extensions_;
+  // The engine's own companions of the clone, whether the family lists them or not.
+  extensions.push_back(".cdx");
+  extensions.push_back(".fpt");
+  for (const std::string& ext : extensions) {
+    const std::string path = dataFolder_ + cloneName_ + ext;
+    if (sys::fileExists(path)) eraseOne(sys::resolvePath(path));
+  }
+}
+
+bool FILEFAMILY::START() {
+  backedUp_ = false;
+  error_.clear();
+  for (uint16_t i = 1; i <= EXTCOUNT(); ++i)
+    if (!sys::fileExists(familyFile(dataFolder_, i)))
+      return fail(familyFile(dataFolder_, i) + " is missing: the table cannot be backed up whole");
+  if (backupFolder_.empty()) return fail("there is no backup folder");
+  if (!sys::folderExists(backupFolder_)) {
+    std::error_code ignored;
+    std::filesystem::create_directories(backupFolder_, ignored);
+    if (!sys::folderExists(backupFolder_)) return fail("the backup folder " + backupFolder_ + " cannot be created");
+  }
+  for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
+    const int error = copyOne(tableFile(i), familyFile(backupFolder_, i));
+    if (error != 0) {
+      // The copies made so far replaced those of an earlier run: no mixed set may stay behind.
+      BACKUPDELETE();
+      return fail(familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
+                  sys::errorText(error));
+    }
+  }
+  backedUp_ = true;
+  return true;
+}
+
+bool FILEFAMILY::FINISH() {
+  error_.clear();
+  if (!backedUp_) return fail("the table's files were not backed up by this rebuild");
+  for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
+    if (!sys::fileExists(familyFile(backupFolder_, i)))
+      return fail(familyFile(backupFolder_, i) + " has gone from the backup folder");
+    if (!sys::fileExists(cloneFile(i))) return fail(cloneFile(i) + " is missing: the clone is not complete");
+  }
+  // Files replaced under a handle that still has the table open would leave that handle
+  // writing into the old files, lost: the table is held exclusively while it is swapped.
+  std::unique_ptr<xbase::DBSERVER> guard;
+  for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
+    if (text::upper(extensions_[i - 1]) != ".DBF") continue;
+    guard = std::make_unique<xbase::DBSERVER>(tableFile(i), false);
+    if (!guard->USED()) return fail("the table is in use: " + guard->LASTERROR());
+  }
+  for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
+    const int error = renameOne(sys::resolvePath(cloneFile(i)), tableFile(i));
+    if (error == 0) continue;
+    std::string why = cloneFile(i) + " could not replace " + tableFile(i) + ": " + sys::errorText(error);
+    for (uint16_t j = 1; j < i; ++j) {
+      if (copyOne(sys::resolvePath(familyFile(backupFolder_, j)), tableFile(j)) != 0)
+        why += "; " + tableFile(j) + " could not be restored from " + backupFolder_;
+    }
+    if (guard) guard->CLOSE();
+    cloneDelete();
+    return fail(why);
+  }
+  if (guard) guard->CLOSE();
+  sys::syncFolderOf(dataFolder_ + ".");
+  backedUp_ = false;
+  return true;
+}
+
+std::unique_ptr<KELSERVER> FILEFAMILY::CLONE(KELSERVER& source) {
+  error_.clear();
+  cloneDelete();
+  const std::string file = dataFolder_ + cloneName_ + ".dbf";
+  bool made = false;
+  if (!dataStructure_.empty()) {
+    xbase::DBFILESPEC spec;
+    made = spec.CREATE(file, dataStructure_, "DBFCDX", false) && sys::fileExists(file);
+    if (!made) error_ = spec.LASTERROR();
+  } else {
+    made = source.COPYSTRUCTURE(file) && sys::fileExists(file);
+    if (!made) error_ = source.LASTERROR();
+  }
+  if (!made) {
+    cloneDelete();
+    return nullptr;
+  }
+  auto server = std::make_unique<KELSERVER>(file);
+  if (!server->USED()) {
+    error_ = server->LASTERROR();
+    server.reset();
+    cloneDelete();
+    return nullptr;
+  }
+  const std::string indexFile = dataFolder_ + cloneName_ + ".CDX";
+  bool allTags = !indexStructure_.empty();
+  for (const TagDef& tag : indexStructure_) {
+    if (!server->CREATEORDER(tag.tag, indexFile, tag.key, xbase::Value(), tag.unique)) {
+      error_ = server->LASTERROR();
+      APP->ERRBOX("CLONING: " + APP->SYSIDNAME() + " could not create INDEX TAG " + tag.tag, true, false);
+      allTags = false;
+      break;
+    }
+  }
+  if (allTags && sys::fileExists(indexFile)) return server;
+  if (error_.empty()) error_ = "the clone has no index";
+  server->CLOSE();
+  server.reset();
+  cloneDelete();
+  return nullptr;
+}
+
+}  // namespace data

@@ -1,0 +1,117 @@
+// FILEFAMILY: the files of one table (data, index and, when it has memos, memo file) handled
+// together while the table is rebuilt: an empty clone family is made beside the table and
+// filled by the caller, the table's own files are copied to the backup folder, and the clone
+// is swapped in.
+//
+// A rebuild runs: construct; STRUCTINDEXSET (and STRUCTDATASET when the layout changes); CLONE
+// from the open table; copy the wanted records into the clone; close both servers; START;
+// FINISH. FINISH swaps only after this object's own START backed up every family file, only
+// while nobody holds the table open, and on any failure leaves the table's files as they were
+// (restoring from this run's copies what it had already replaced). The backup copies stay
+// until BACKUPDELETE or a later START overwrites them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/data_app.h"
+#include "data/datamaster.h"
+#include "data/kelserver.h"
+
+namespace data {
+
+// Copies a file to target through a temporary file beside it that is flushed and then renamed
+// over the target (an existing target of another case is replaced under its own name), so the
+// target is always either the old or the complete new copy. 0 or the errno value.
+int copyFileReplacing(const std::string& from, const std::string& to);
+
+class FILEFAMILY {
+ public:
+  // INIT: owner (the window that runs the rebuild; kept, never read), the table's base name
+  // ("NoteKeep") and its extensions with the dot ({".DBF", ".CDX", ".FPT"}), the first of which
+  // is the data file. The data folder is the runtime's default folder now; backupFolder is the
+  // data master's backup folder (both end with "/").
+  FILEFAMILY(const void* owner, const std::string& baseName,
+             const std::vector<std::string>& extensions, const std::string& backupFolder,
+             DataApp* app = nullptr);
+  virtual ~FILEFAMILY() = default;
+  FILEFAMILY(const FILEFAMILY&) = delete;
+  FILEFAMILY& operator=(const FILEFAMILY&) = delete;
+
+  // ---- typed operations, in slot order ----
+  // An empty table of the data structure (or, when none is set, of the source's structure)
+  // under the clone name, with every tag of the index structure, opened. Nothing (and no clone
+  // file left behind) when the table or a tag cannot be made; a tag that fails is reported as
+  // "CLONING: " + NAME + " could not create INDEX TAG " + tag. An empty index structure gives
+  // nothing.
+  virtual std::unique_ptr<KELSERVER> CLONE(KELSERVER& source);
+  // Copies every family file from one folder to the other; 0 when all were copied, else the
+  // position (from 1) of the first extension whose copy failed (the files after it are not
+  // tried).
+  virtual uint16_t COPY(const std::string& fromFolder, const std::string& toFolder);
+  // Erases the family files of extensions count, count - 1, ... 1 from folder; stops at the
+  // first that cannot be erased (a missing file counts) and answers false.
+  virtual bool DELETE(uint16_t count, const std::string& folder);
+
+  // ---- operations reached by name ----
+  // Whether every family file exists in the data folder.
+  bool EXISTS() const;
+  // Copies the table's files to the backup folder. False, with no copy of this run left
+  // behind, when a family file is missing or any copy fails.
+  bool START();
+  // Replaces the table's files by the clone's. False, with the table's files as they were,
+  // when this object's START did not succeed, a clone file is missing, the table is open
+  // anywhere, or a step fails.
+  bool FINISH();
+  // In the data folder renames each clone file to the base name, in extension order; stops at
+  // the first failure and answers false.
+  bool RENAME();
+  // Erases every family file from the backup folder, ignoring failures.
+  void BACKUPDELETE();
+  // Answer the current structure and replace it when one is given.
+  std::vector<xbase::FieldDef> STRUCTDATASET(const std::optional<std::vector<xbase::FieldDef>>& structure = std::nullopt);
+  std::vector<TagDef> STRUCTINDEXSET(const std::optional<std::vector<TagDef>>& tags = std::nullopt);
+
+  // Family file paths: folder + base (or clone) name + the extension at position (from 1).
+  std::string familyFile(const std::string& folder, uint16_t position) const;
+  std::string cloneFile(uint16_t position) const;
+  // Erases the clone's files from the data folder, ignoring failures.
+  void cloneDelete();
+
+  const std::string& BASENAME() const { return baseName_; }
+  const std::string& CLONENAME() const { return cloneName_; }
+  const std::string& DATAFOLDER() const { return dataFolder_; }
+  const std::string& BACKUPFOLDER() const { return backupFolder_; }
+  uint16_t EXTCOUNT() const { return static_cast<uint16_t>(extensions_.size()); }
+  // Why the last START, FINISH or CLONE failed ("" after success).
+  const std::string& LASTERROR() const { return error_; }
+
+  const void* OWNER = nullptr;
+  DataApp* APP = nullptr;
+
+ protected:
+  // The file steps, one place each, so that a failing disk can be imitated. 0 or errno.
+  virtual int copyOne(const std::string& from, const std::string& to);
+  virtual int eraseOne(const std::string& path);
+  virtual int renameOne(const std::string& from, const std::string& to);
+
+ private:
+  bool fail(const std::string& why);
+  // The table's own file at position in the data folder, under its name on disk.
+  std::string tableFile(uint16_t position) const;
+
+  std::string baseName_;
+  std::string cloneName_;
+  std::vector<TagDef> indexStructure_;
+  std::vector<xbase::FieldDef> dataStructure_;
+  std::vector<std::string> extensions_;
+  std::string backupFolder_;
+  std::string dataFolder_;
+  std::string error_;
+  bool backedUp_ = false;  // this object's START copied every family file
+};
+
+}  // namespace data

@@ -1,0 +1,809 @@
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/app_interface.h"
+#include "core/date.h"
+#include "core/keldate.h"
+#include "core/kelfilespec.h"
+#include "core/string_functions.h"
+#include "core/text_basics.h"
+#include "platform/runtime/memo_lines.h"
+#include "platform/runtime/runtime_settings.h"
+#include "platform/table/table.h"
+#include "windows/paramsprint.h"
+#include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
+
+namespace data {
+namespace {
+
+// Word boundaries of whole-word search: the punctuation that can end or start a word in a note.
+const std::string kWordDelimiters = std::string(" ,.\";?!:") + "'()/\\+-@$&#|*";
+
+constexpr const char* kFilterText = "FilterComplex()";
+
+std::string numberText(uint32_t n) { return std::to_string(n); }
+
+xbase::Date todayForTable() {
+  const ::Date today = ::Date::today();
+  return xbase::Date::fromYmd(today.year(), today.month(), today.day());
+}
+
+::Value toCoreValue(const xbase::Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return ::Value(*s);
+  if (const auto* d = std::get_if<double>(&v)) return ::Value(*d);
+  if (const auto* b = std::get_if<bool>(&v)) return ::Value(*b);
+  if (const auto* d = std::get_if<xbase::Date>(&v)) {
+    if (d->empty()) return ::Value(::Date());
+    int y = 0, m = 0, day = 0;
+    d->toYmd(y, m, day);
+    return ::Value(::Date(y, m, day));
+  }
+  return ::Value();
+}
+
+// The lock key's record number; "FILE" and anything else that is no number give 0.
+uint32_t keyNumber(const std::string& key) {
+  uint32_t n = 0;
+  for (char c : key) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return n;
+}
+
+bool isTagged(xbase::DBSERVER& server) {
+  const xbase::Value v = server.FIELDGET("TAG");
+  const auto* s = std::get_if<std::string>(&v);
+  return s && !s->empty() && (*s)[0] == 'X';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+KELSERVER::KELSERVER(const std::string& file, std::optional<bool> shared, bool readOnly,
+                     const std::string& driver, const std::string& name)
+    : xbase::DBSERVER(file, shared ? *shared : !SetExclusive(), readOnly,
+                      driver.empty() ? runtime::defaultDriver() : driver),
+      shared_(shared ? *shared : !SetExclusive()),
+      readOnly_(readOnly),
+      driverArg_(driver) {
+  init(name, !file.empty());
+}
+
+KELSERVER::KELSERVER(const xbase::DBFILESPEC& file, std::optional<bool> shared, bool readOnly,
+                     const std::string& driver, const std::string& name)
+    : KELSERVER(file.FULLPATH(), shared, readOnly, driver, name) {}
+
+KELSERVER::~KELSERVER() = default;
+
+void KELSERVER::init(const std::string& name, bool fileGiven) {
+  APP = &dataApp();
+  if (!fileGiven) core::runningApp().ERR24("KELServer Init() Error", "ALERT");
+  name_ = name.empty() ? "KELServer" : name;
+  HASTAGORDER = ORDEREXISTS("Tag");
+  HASMEMO = !MEMONAME().empty();
+  CURRENTINDEXNAME.clear();
+  CURRENTORDERNAME.clear();
+  CURRENTSCOPE.clear();
+}
+
+// ---------------------------------------------------------------- orders and positions
+
+void KELSERVER::ORDERSAVE(const std::string& order) {
+  const xbase::Value name = ORDERINFO(xbase::DBOI_NAME);
+  CURRENTORDERNAME = std::holds_alternative<std::string>(name) ? std::get<std::string>(name) : "";
+  savedScope_[0] = table() ? table()->scope(0) : xbase::Value();
+  savedScope_[1] = table() ? table()->scope(1) : xbase::Value();
+  orderSaved_ = true;
+  SETORDER(text::upper(order));
+}
+
+KELSERVER& KELSERVER::ORDERRESTORE() {
+  if (!CURRENTINDEXNAME.empty()) {
+    SETINDEX(CURRENTINDEXNAME);
+    CURRENTINDEXNAME.clear();
+    // Reopening an index makes its first order the active one; natural order was what the
+    // save left behind when no order name was remembered.
+    if (CURRENTORDERNAME.empty()) SETORDER(0);
+  }
+  if (!CURRENTORDERNAME.empty()) {
+    SETORDER(CURRENTORDERNAME);
+    CURRENTORDERNAME.clear();
+  } else if (orderSaved_) {
+    SETORDER(0);
+  }
+  // Changing the order drops its scopes; the view the save found comes back with them.
+  if (orderSaved_) {
+    for (int which = 0; which < 2; ++which)
+      if (!xbase::isNil(savedScope_[which])) ORDERSCOPE(which, savedScope_[which]);
+  }
+  orderSaved_ = false;
+  savedScope_[0] = savedScope_[1] = xbase::Value();
+  return *this;
+}
+
+void KELSERVER::ORDERSAVEINIT(const std::string& order) {
+  CURRENTORDERNAME = text::upper(order);
+  SETORDER(CURRENTORDERNAME);
+}
+
+KELSERVER& KELSERVER::ORDERNATURAL() {
+  const xbase::Value path = ORDERINFO(xbase::DBOI_FULLPATH);
+  const xbase::Value name = ORDERINFO(xbase::DBOI_NAME);
+  CURRENTINDEXNAME = std::holds_alternative<std::string>(path) ? std::get<std::string>(path) : "";
+  CURRENTORDERNAME = std::holds_alternative<std::string>(name) ? std::get<std::string>(name) : "";
+  savedScope_[0] = table() ? table()->scope(0) : xbase::Value();
+  savedScope_[1] = table() ? table()->scope(1) : xbase::Value();
+  orderSaved_ = true;
+  SETINDEX();
+  return *this;
+}
+
+bool KELSERVER::ORDEREXISTS(const std::string& order) const {
+  const std::string wanted = text::upper(order);
+  const xbase::Value count = ORDERINFO(xbase::DBOI_ORDERCOUNT);
+  const int n = std::holds_alternative<double>(count) ? static_cast<int>(std::get<double>(count)) : 0;
+  for (int i = 1; i <= n; ++i) {
+    const xbase::Value name = ORDERINFO(xbase::DBOI_NAME, i);
+    if (std::holds_alternative<std::string>(name) && text::upper(std::get<std::string>(name)) == wanted)
+      return true;
+  }
+  return false;
+}
+
+bool KELSERVER::ORDERSEEK(const xbase::Value& key, const std::string& order) {
+  ORDERSAVE(order);
+  const bool found = SEEK(key);
+  ORDERRESTORE();
+  return found;
+}
+
+void KELSERVER::RECNOSAVE() { recnoStack_.PUSH(::Value(static_cast<long long>(RECNO()))); }
+
+uint32_t KELSERVER::RECNORESTORE() {
+  const ::Value top = recnoStack_.POP();
+  if (top.isNil()) return RECNO();
+  const auto recno = static_cast<uint32_t>(top.asInteger());
+  GOTO(recno);
+  return recno;
+}
+
+void KELSERVER::SERVERFREEZE(const std::string& order) {
+  SUSPENDNOTIFICATION();
+  RECNOSAVE();
+  ORDERSAVE(order);
+}
+
+void KELSERVER::SERVERTHAW() {
+  RECNORESTORE();
+  ORDERRESTORE();
+  RESETNOTIFICATION();
+}
+
+std::string KELSERVER::SETSCOPE(const std::string& top, const std::optional<std::string>& bottom) {
+  std::string kept = CURRENTSCOPE;
+  if (top.empty()) {
+    CURRENTSCOPE.clear();
+    ORDERSCOPE(0, xbase::Value());
+    ORDERSCOPE(1, xbase::Value());
+  } else {
+    CURRENTSCOPE = top;
+    ORDERSCOPE(0, xbase::Value(top));
+    ORDERSCOPE(1, xbase::Value(bottom ? *bottom : top));
+  }
+  GOTOP();
+  return kept;
+}
+
+std::string KELSERVER::SETSCOPESTILL(const std::string& top, const std::optional<std::string>& bottom) {
+  const uint32_t recno = RECNO();
+  std::string kept = SETSCOPE(top, bottom);
+  GOTO(recno);
+  return kept;
+}
+
+std::vector<std::pair<std::string, std::string>> KELSERVER::INDEXORDERS() {
+  std::vector<std::pair<std::string, std::string>> orders;
+  const std::string folder = APP->PATHSYS();
+  std::unique_ptr<KELSERVER> catalogue;
+  if (!folder.empty()) catalogue = std::make_unique<KELSERVER>(folder + "SysCDXs.DBF");
+  if (!catalogue || !catalogue->USED() || !catalogue->SETORDER("CDXname")) {
+    APP->ERRBOX("NULL OBJECT: Unable to Open SysCDXs");
+    return orders;
+  }
+  // A second server on the same table has an alias with a suffix; the catalogue knows the table
+  // by its own name.
+  const std::string table = text::upper(text::trim(ALIASROOT()));
+  catalogue->SEEK(xbase::Value(table));
+  while (!catalogue->EOF()) {
+    const xbase::Value name = catalogue->FIELDGET("CDXNAME");
+    if (!std::holds_alternative<std::string>(name) || text::upper(text::trim(std::get<std::string>(name))) != table)
+      break;
+    const xbase::Value show = catalogue->FIELDGET("TAGSHOW");
+    if (std::holds_alternative<bool>(show) && std::get<bool>(show)) {
+      orders.emplace_back(text::trim(catalogue->fieldText(catalogue->FIELDPOS("TAGDESC"))),
+                          text::upper(text::trim(catalogue->fieldText(catalogue->FIELDPOS("TAGNAME")))));
+    }
+    if (!catalogue->SKIP()) break;
+  }
+  catalogue->CLOSE();
+  return orders;
+}
+
+uint32_t KELSERVER::indexIntervalFor(uint32_t n) {
+  if (n > 10000) return n / 100;
+  if (n > 5000) return n / 50;
+  if (n > 1000) return n / 10;
+  return 1;
+}
+
+uint32_t KELSERVER::INDEXINTERVAL() { return indexIntervalFor(LASTREC()); }
+
+std::string KELSERVER::EXTNAMEGET(const std::string& extension) const {
+  const xbase::DBFILESPEC spec = FILESPEC();
+  const std::string ext = extension.find('.') == std::string::npos ? "." + extension : extension;
+  return spec.DRIVE() + spec.PATH() + spec.FILENAME() + ext;
+}
+
+bool KELSERVER::INDEXTMPCREATE(const std::string& extension, const std::string& order,
+                               const std::string& keyText, bool unique) {
+  const std::string file = EXTNAMEGET(extension);
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
+    if (!std::filesystem::remove(file, ec) || ec) return false;
+  }
+  return CREATEORDER(order, file, keyText, xbase::Value(), unique);
+}
+
+std::vector<std::string> KELSERVER::FIELDNAMESGET(bool withMemo) const {
+  std::vector<std::string> names;
+  for (const xbase::FieldDef& f : DBSTRUCT())
+    if (withMemo || f.type != 'M') names.push_back(f.name);
+  return names;
+}
+
+std::string KELSERVER::MEMONAME() const {
+  for (const xbase::FieldDef& f : DBSTRUCT())
+    if (f.type == 'M') return f.name;
+  return "";
+}
+
+std::string KELSERVER::aliasRoot(const std::string& alias) {
+  std::string root = alias;
+  const size_t bar = root.rfind('_');
+  if (bar != std::string::npos && DIGITSONLYIS(root.substr(bar + 1))) root.resize(bar);
+  root.resize(10, ' ');
+  return root;
+}
+
+std::string KELSERVER::ALIASROOT() const { return aliasRoot(ALIAS()); }
+
+// ---------------------------------------------------------------- locks
+
+bool KELSERVER::NETLOCK(const std::string& key, int32_t /*activity*/) {
+  // The lock register that would record the activity for other stations is not part of this
+  // build; in network mode the engine's lock alone serialises the stations.
+  if (key == "FILE") return FLOCK();
+  return RLOCK();
+}
+
+bool KELSERVER::NETUNLOCK(const std::string& key) {
+  if (APP->NETWORK()) return NETUNLOCK2NET(key);
+  return UNLOCK(keyNumber(key));
+}
+
+bool KELSERVER::NETUNLOCK2NET(const std::string& key) { return UNLOCK(keyNumber(key)); }
+
+bool KELSERVER::ISLOCKED() { return false; }
+
+bool KELSERVER::holdsLock(const std::string& key) const {
+  const xbase::Table* t = table();
+  if (!t) return false;
+  if (t->mode() == xbase::OpenMode::Exclusive || t->tableLocked()) return true;
+  if (key == "FILE") return false;
+  return t->isLocked(keyNumber(key));
+}
+
+bool KELSERVER::lockOnce(const std::string& key, int32_t activity, bool& held) {
+  held = holdsLock(key);
+  return held || NETLOCK(key, activity);
+}
+
+bool KELSERVER::DELETEMSGLOCK(int32_t activity) {
+  const std::string key = numberText(RECNO());
+  bool held = false;
+  if (!lockOnce(key, activity, held)) return false;
+  const bool deleted = DELETEMSG();
+  if (!held) NETUNLOCK(key);
+  return deleted;
+}
+
+// ---------------------------------------------------------------- tagging
+
+bool KELSERVER::TAGWRITE(bool tagged, bool fromList) {
+  if (EOF()) return false;
+  const std::string key = numberText(RECNO());
+  bool held = false;
+  if (!lockOnce(key, -3, held)) {
+    core::runningApp().ERR24("Record# " + key + " is in use: its Tag was not changed", "ALERT");
+    return false;
+  }
+  const bool written = FIELDPUT("TAG", xbase::Value(std::string(tagged ? "X" : " "))) && COMMIT();
+  // A lock the caller held (an open edit of the record) stays with the caller.
+  if (!held) NETUNLOCK(key);
+  if (!written) return false;
+  if (!PTRID.empty()) {
+    if (!fromList) {
+      APP->SIBMESSAGEWRITE(PTRID + "_QUERY", 1);
+    } else if (!SYMPTRFIELD.empty()) {
+      APP->SIBMESSAGEWRITE(PTRID + text::trimRight(fieldText(FIELDPOS(SYMPTRFIELD))), 1);
+    }
+  }
+  return true;
+}
+
+bool KELSERVER::TAGTOGGLE(bool fromList) {
+  if (EOF()) return false;
+  return TAGWRITE(!isTagged(*this), fromList);
+}
+
+bool KELSERVER::TAGACTIONALL(int mode) {
+  bool held = false;
+  if (!lockOnce("FILE", -3, held)) {
+    core::runningApp().ERR24("File is in use: no Tag was changed", "ALERT");
+    return false;
+  }
+  const xbase::Value mark(std::string(mode == 1 ? "X" : " "));
+  const int codePos = SYMPTRFIELD.empty() ? 0 : FIELDPOS(SYMPTRFIELD);
+  RECNOSAVE();
+  SUSPENDNOTIFICATION();
+  ORDERNATURAL();
+  bool ok = GOTOP();
+  while (ok && !EOF()) {
+    if (!FIELDPUT("TAG", mark)) {
+      ok = false;
+      break;
+    }
+    if (codePos > 0 && !PTRID.empty()) APP->SIBMESSAGEWRITE(PTRID + text::trimRight(fieldText(codePos)), 1);
+    if (!SKIP()) break;
+  }
+  ok = COMMIT() && ok;
+  RECNORESTORE();
+  ORDERRESTORE();
+  RESETNOTIFICATION();
+  NOTIFY(xbase::NotifyFileChange);
+  if (!held) NETUNLOCK("FILE");
+  return ok;
+}
+
+// ---------------------------------------------------------------- filters
+
+bool KELSERVER::SETFILTER(std::function<bool()> eval, const std::string& text) {
+  filterFn_ = eval;
+  filterText_ = text;
+  return xbase::DBSERVER::SETFILTER(std::move(eval), text);
+}
+
+bool KELSERVER::CLEARFILTER() {
+  filterFn_ = nullptr;
+  filterText_.clear();
+  return xbase::DBSERVER::CLEARFILTER();
+}
+
+void KELSERVER::installFilter() {
+  SETFILTER([this] { return EVAL(); }, kFilterText);
+  BINARYSTATE.REGISTERID(STATE_FILTER);
+}
+
+bool KELSERVER::FILTERCOMPLEX() { return true; }
+
+bool KELSERVER::NUKEDUPES() { return false; }
+
+bool KELSERVER::MSGPROGRESSBARACTION(const ::Value&) { return true; }
+
+void KELSERVER::FILTERSET(const std::optional<std::vector<uint32_t>>& records) {
+  FILTERCLEAR();
+  if (records) SEARCHARRAY = *records;
+  installFilter();
+}
+
+void KELSERVER::FILTERCLEAR() {
+  CLEARFILTER();
+  SEARCHARRAY.clear();
+  BINARYSTATE.REMOVEID(STATE_FILTER);
+  FILTERSEARCH = ::Value(std::string());
+  FILTERFIELDPOS = 0;
+  GOTOP();
+}
+
+void KELSERVER::FILTERCOMPLEXSET(int mode, const ::Value& search) {
+  CLEARFILTER();
+  FILTERSEARCH = search;
+  if (mode == 1) {
+    installFilter();
+  } else {
+    BINARYSTATE.REMOVEID(STATE_FILTER);
+  }
+}
+
+void KELSERVER::FILTERPOSSET(const std::string& fieldName) {
+  FILTERFIELDPOS = static_cast<uint16_t>(FIELDPOS(fieldName));
+}
+
+std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& words,
+                                            const std::vector<std::string>& fields, bool allWords,
+                                            bool caseSensitive, bool wholeWords) {
+  std::vector<uint32_t> hits;
+  // An empty word would be found everywhere; the search window can hand one on for a double
+  // blank, and it must not turn the search into "every record".
+  std::vector<std::string> wanted;
+  for (const std::string& w : words)
+    if (!w.empty()) wanted.push_back(caseSensitive ? w : text::upper(w));
+  if (wanted.empty()) return hits;
+  std::vector<int> positions;
+  for (const std::string& f : fields) positions.push_back(FIELDPOS(f));
+
+  SUSPENDNOTIFICATION();
+  RECNOSAVE();
+  bool more = GOTOP();
+  while (more && !EOF()) {
+    bool found = false;
+    for (int pos : positions) {
+      std::string value = text::trim(fieldText(pos));
+      if (value.empty()) continue;
+      if (!caseSensitive) value = text::upper(value);
+      for (const std::string& word : wanted) {
+        found = wholeWords ? WORDSEARCHWHOLE(word, value, kWordDelimiters)
+                           : value.find(word) != std::string::npos;
+        if (found != allWords) break;
+      }
+      if (found) break;
+    }
+    if (found) hits.push_back(RECNO());
+    more = SKIP();
+  }
+  RECNORESTORE();
+  RESETNOTIFICATION();
+  return hits;
+}
+
+void KELSERVER::SELECTIVERELATIONSETARRAY(const std::vector<Relation>& relations) {
+  SETSELECTIVERELATION();
+  relationList = relations;
+  for (const Relation& r : relationList) SETSELECTIVERELATION(r.child, r.key, r.keyText);
+}
+
+// ---------------------------------------------------------------- record reuse
+
+bool KELSERVER::APPENDFROMDELETED() {
+  const bool wasHidden = SetDeleted(false);
+  const xbase::Value keptOrder = ORDERINFO(xbase::DBOI_NUMBER);
+  const xbase::Value keptScope[2] = {table() ? table()->scope(0) : xbase::Value(),
+                                     table() ? table()->scope(1) : xbase::Value()};
+  uint32_t taken = 0;
+  if (ORDEREXISTS("DELETED")) {
+    SETORDER("Deleted");
+    bool more = SEEK(xbase::Value(true));
+    // The candidate is locked before it is touched: another station may be reusing the same
+    // record, and a recall without the lock could bring its old contents back.
+    while (more && !EOF() && DELETED()) {
+      const std::string key = numberText(RECNO());
+      bool held = false;
+      if (lockOnce(key, -10, held)) {
+        if (DELETED()) {  // the lock re-read the record: still free
+          if (RECORDBLANK() && RECALL()) {
+            taken = RECNO();
+            break;
+          }
+        }
+        if (!held) NETUNLOCK(key);
+      }
+      more = SKIP();
+    }
+  }
+  if (taken == 0 && APPENDMSG()) taken = RECNO();
+  SetDeleted(wasHidden);
+  SETORDER(std::holds_alternative<double>(keptOrder) ? static_cast<int>(std::get<double>(keptOrder)) : 0);
+  for (int which = 0; which < 2; ++which)
+    if (!xbase::isNil(keptScope[which])) ORDERSCOPE(which, keptScope[which]);
+  if (taken != 0) GOTO(taken);
+  return taken != 0;
+}
+
+bool KELSERVER::RECORDBLANK() {
+  if (EOF()) return false;
+  const std::string key = numberText(RECNO());
+  bool held = false;
+  if (!lockOnce(key, -10, held)) return false;
+  bool ok = true;
+  for (const xbase::FieldDef& f : DBSTRUCT()) {
+    xbase::Value blank;
+    switch (f.type) {
+      case 'C':
+      case 'M':
+        blank = std::string();
+        break;
+      case 'N':
+      case 'F':
+        blank = 0.0;
+        break;
+      case 'L':
+        blank = false;
+        break;
+      case 'D':
+        blank = xbase::Date();
+        break;
+      default:
+        continue;
+    }
+    ok = FIELDPUT(f.name, blank) && ok;
+  }
+  if (!held) NETUNLOCK(key);
+  return ok;
+}
+
+bool KELSERVER::APPENDMSG() {
+  if (APPEND()) return true;
+  APP->ERRBOX("System could not Append Record: " + NAME());
+  return false;
+}
+
+bool KELSERVER::DELETEMSG() {
+  if (DELETED()) return true;
+  const uint32_t recno = RECNO();
+  if (!DELETE()) {
+    APP->ERRBOX("System could not Delete Record# " + numberText(recno) + ", Server: " + NAME());
+    return false;
+  }
+  COMMIT();
+  SKIP(-1);
+  if (BOF() || EOF() || DELETED()) GOTOP();
+  NOTIFY(xbase::NotifyFileChange);
+  return true;
+}
+
+void KELSERVER::DELETESET(const std::string& field, const xbase::Value& value, const std::string& order) {
+  ORDERSAVE(order);
+  bool more = SEEK(value);
+  while (more && !EOF() && FIELDGET(field) == value) {
+    if (!DELETE()) break;
+    more = SKIP();
+  }
+  COMMIT();
+  ORDERRESTORE();
+  NOTIFY(xbase::NotifyFileChange);
+  GOTOP();
+}
+
+bool KELSERVER::RECORDTRANSFER(KELSERVER& target, bool newRecord) {
+  if (newRecord && !target.APPENDFROMDELETED()) return false;
+  bool ok = true;
+  const std::vector<xbase::FieldDef> fields = DBSTRUCT();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const int pos = target.FIELDPOS(text::upper(text::trim(fields[i].name)));
+    if (pos > 0) ok = target.FIELDPUT(pos, FIELDGET(static_cast<int>(i) + 1)) && ok;
+  }
+  return target.COMMIT() && ok;
+}
+
+bool KELSERVER::RECORDTRANSFERMEMO(KELSERVER& target, bool newRecord) {
+  if (newRecord && !target.APPENDFROMDELETED()) return false;
+  bool ok = true;
+  const std::vector<xbase::FieldDef> fields = DBSTRUCT();
+  const std::vector<xbase::FieldDef> targetFields = target.DBSTRUCT();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    int pos = 0;
+    for (size_t j = 0; j < targetFields.size(); ++j)
+      if (targetFields[j].name == fields[i].name) pos = static_cast<int>(j) + 1;
+    if (pos == 0) continue;
+    xbase::Value value = FIELDGET(static_cast<int>(i) + 1);
+    if (fields[i].type == 'M') {
+      const std::string memo = text::trim(std::get_if<std::string>(&value) ? std::get<std::string>(value) : "");
+      if (memo.empty()) continue;
+      value = memo;
+    }
+    ok = target.FIELDPUT(pos, value) && ok;
+  }
+  return target.COMMIT() && ok;
+}
+
+bool KELSERVER::RECORDTOUCH(const std::string& dateField) {
+  if (EOF() || FIELDPOS(dateField) == 0) return false;
+  const std::string key = numberText(RECNO());
+  bool held = false;
+  if (!lockOnce(key, 9, held)) return false;
+  const bool ok = FIELDPUT(dateField, xbase::Value(todayForTable())) && COMMIT();
+  if (!held) NETUNLOCK(key);
+  return ok;
+}
+
+std::unique_ptr<KELSERVER> KELSERVER::ARCHIVECREATE(const std::string& folder) {
+  const std::string base = FILESPEC().FILENAME();
+  const std::string file = folder + "Arc_" + base + ".dbf";
+  KELFILESPEC probe(file);
+  if (!probe.FIND() && !COPYSTRUCTURE(file)) return nullptr;
+  auto archive = std::make_unique<KELSERVER>(file, false, false, DRIVER(), "DS_ARC_" + base);
+  if (!archive->USED()) return nullptr;
+  return archive;
+}
+
+bool KELSERVER::ISUNIQUE(const xbase::Value& key) {
+  SUSPENDNOTIFICATION();
+  RECNOSAVE();
+  const bool found = SEEK(key, false);
+  RECNORESTORE();
+  RESETNOTIFICATION();
+  return !found;
+}
+
+bool KELSERVER::ISUNIQUEBYORDER(const xbase::Value& key, const std::string& order) {
+  SUSPENDNOTIFICATION();
+  RECNOSAVE();
+  ORDERSAVE(order);
+  bool unique = !SEEK(key, false);
+  if (!unique) {
+    const xbase::Value found = ORDERKEYVAL();
+    const auto* foundText = std::get_if<std::string>(&found);
+    const auto* keyText = std::get_if<std::string>(&key);
+    if (foundText && keyText && text::trim(*foundText) != text::trim(*keyText)) unique = true;
+  }
+  ORDERRESTORE();
+  RECNORESTORE();
+  RESETNOTIFICATION();
+  return unique;
+}
+
+bool KELSERVER::ISUNIQUEMSG(const xbase::Value& key, const std::string& order, const std::string& label) {
+  const bool unique = ISUNIQUEBYORDER(key, order);
+  if (!unique) core::runningApp().ERR24(label + " must be Unique!", "CLICK");
+  return unique;
+}
+
+// ---------------------------------------------------------------- text output
+
+std::string KELSERVER::fieldText(int pos) {
+  if (pos < 1 || pos > FCOUNT() || EOF()) return "";
+  const xbase::FieldInfo& info = table()->fields()[pos - 1];
+  switch (info.type) {
+    case 'C':
+    case 'M': {
+      const xbase::Value v = FIELDGET(pos);
+      return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "";
+    }
+    case 'N':
+    case 'F':
+      return text::trim(table()->fieldRaw(pos - 1));
+    case 'D': {
+      const xbase::Value v = FIELDGET(pos);
+      const xbase::Date d = std::holds_alternative<xbase::Date>(v) ? std::get<xbase::Date>(v) : xbase::Date();
+      if (d.empty()) return ::Date().text();
+      int y = 0, m = 0, day = 0;
+      d.toYmd(y, m, day);
+      return ::Date(y, m, day).text();
+    }
+    case 'L': {
+      const xbase::Value v = FIELDGET(pos);
+      return std::holds_alternative<bool>(v) && std::get<bool>(v) ? "T" : "F";
+    }
+  }
+  return table()->fieldRaw(pos - 1);
+}
+
+void KELSERVER::PRINTDETAIL(uint16_t, bool) {}
+
+bool KELSERVER::PRINTSTART(uint16_t indent) {
+  if (!PRINTPARAMS) return false;
+  // PRINTDETAIL of the subclasses writes through PRINTPARAMS as well.
+  PARAMSPRINT& out = *PRINTPARAMS;
+
+  const std::string scope = out.CODETYPE();
+  static const char* const kSubHeaders[] = {"CURRENT RECORD ONLY", "ALL TAGGED FILTERED-VIEW RECORDS",
+                                            "ALL FILTERED-VIEW RECORDS", "ALL TAGGED RECORDS", "ALL RECORDS"};
+  if (scope.size() == 1 && scope[0] >= '1' && scope[0] <= '5') out.HEADERSUB = kSubHeaders[scope[0] - '1'];
+  out.HEADER = APP->SYSIDNAMETITLE() + " OUTPUT " + KELDATE().SAYDATEWITHDAYTIME();
+  out.HEADERSUB += "\r\n";
+
+  if (!out.FILEOPEN(KELFILESPEC::MODE_ASK)) {
+    PRINTPARAMS.reset();
+    return false;
+  }
+  SUSPENDNOTIFICATION();
+  const uint32_t recno = RECNO();
+  auto each = [&](bool taggedOnly) {
+    bool more = GOTOP();
+    while (more && !EOF()) {
+      if (!taggedOnly || isTagged(*this)) PRINTDETAIL(indent, true);
+      more = SKIP();
+    }
+  };
+  if (scope == "1") {
+    if (!EOF()) PRINTDETAIL(indent, true);
+  } else if (scope == "2") {
+    each(true);
+  } else if (scope == "3") {
+    each(false);
+  } else if (scope == "4" || scope == "5") {
+    // Every record of the table, whatever the view shows; the view comes back exactly as it
+    // was, with the filter that was installed (or none).
+    const std::function<bool()> keptFilter = filterFn_;
+    const std::string keptText = filterText_;
+    CLEARFILTER();
+    if (scope == "4") {
+      ORDERSAVE("TAG");
+      bool more = HASTAGORDER && SEEK(xbase::Value(std::string("X")));
+      while (more && !EOF() && isTagged(*this)) {
+        PRINTDETAIL(indent, true);
+        more = SKIP();
+      }
+      ORDERRESTORE();
+    } else {
+      each(false);
+    }
+    if (keptFilter) SETFILTER(keptFilter, keptText);
+  }
+  if (out.COUNT > 0)
+    out.WRITE("*** EOF: " + std::to_string(out.COUNT) + " " + APP->SYSIDNAME() + " Note(s) printed ***\r\n");
+  GOTO(recno);
+  RESETNOTIFICATION();
+  out.FILECLOSE();
+  PRINTPARAMS.reset();
+  return true;
+}
+
+void KELSERVER::FIELD2TEXT(KELFILESPEC& file, const std::vector<TextItem>& items, uint32_t limit) {
+  SUSPENDNOTIFICATION();
+  RECNOSAVE();
+  const bool numbered = limit > 0;
+  const size_t width = std::to_string(limit).size();
+  std::vector<int> positions;
+  for (const TextItem& item : items)
+    positions.push_back(std::holds_alternative<std::string>(item) ? FIELDPOS(std::get<std::string>(item)) : 0);
+  uint32_t counter = 0;
+  bool more = GOTOP();
+  while (more && !EOF()) {
+    std::string line;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (const int* blanks = std::get_if<int>(&items[i])) {
+        if (*blanks > 0) line.append(static_cast<size_t>(*blanks), ' ');
+      } else {
+        line += fieldText(positions[i]);
+      }
+    }
+    // A record whose items are all blank gives no line.
+    line = text::trimRight(line);
+    if (numbered) {
+      ++counter;
+      std::string number = std::to_string(counter);
+      if (number.size() < width) number.insert(0, width - number.size(), '0');
+      line = number + ") " + line;
+    }
+    if (!line.empty()) file.WRITE(line);
+    if (numbered && counter >= limit) break;
+    more = SKIP();
+  }
+  RECNORESTORE();
+  RESETNOTIFICATION();
+}
+
+std::string KELSERVER::RECORDASSTRING(const std::vector<std::pair<std::string, int>>& columns) {
+  std::string out;
+  for (const auto& [field, width] : columns) out += " " + PADRL(toCoreValue(FIELDGET(field)), width);
+  return out.empty() ? out : out.substr(1);
+}
+
+std::vector<std::string> KELSERVER::MEMO2ARRAY(const std::string& text, int width, int tabSize) {
+  return runtime::memoLines(text, width, tabSize, true);
+}
+
+void KELSERVER::PRINTARRAYADD(const std::vector<std::string>& lines, std::size_t first, uint16_t indent) {
+  for (std::size_t i = first; i < lines.size(); ++i) lineBuffer.push_back(std::string(indent, ' ') + lines[i]);
+}
+
+std::unique_ptr<PARAMSPRINT> newOutputWriter() {
+  return std::make_unique<PARAMSPRINT>(dataApp().PATHRPT(), dataApp().SYSIDNAMETITLE());
+}
+
+}  // namespace data

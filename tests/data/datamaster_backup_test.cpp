@@ -1,0 +1,141 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "data/datamaster.h"
+#include "data/qivtables.h"
+#include "tests/data/datamaster_fixture.h"
+
+namespace {
+
+using data::DATAMASTER;
+using dmfixture::Installation;
+
+const std::string kAsk = "INSERT Backup Disk for ";
+const std::string kNotReady = "DRIVE NOT READY!  Insert Backup Disk in Drive ";
+
+// A data folder with two tables (one with a memo file) and their index files, and a backup
+// drive that is a folder of its own (the removable disk).
+class Backup : public testing::Test {
+ protected:
+  void SetUp() override {
+    install.registerRoot();
+    Installation::setting("BackupDevice", drive());
+    master = install.newMaster();
+    data::QivTables::DEFINE(*master);
+    ASSERT_TRUE(master->SETUP(false));
+    writeBytes(install.data() + "NOTEKEEP.DBF", "notes");
+    writeBytes(install.data() + "NOTEKEEP.fpt", "memos");
+    writeBytes(install.data() + "NOTEKEEP.cdx", "index");
+    writeBytes(install.data() + "Extra.dbf", "extra");
+    std::filesystem::create_directories(drive());
+  }
+
+  std::string drive() const { return install.temp() / "usb/"; }
+  std::vector<std::string> asked() const {
+    std::vector<std::string> texts;
+    for (const core::InfoBoxRequest& box : install.recorder.boxes) texts.push_back(box.text);
+    return texts;
+  }
+  static std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const sys::FolderEntry& entry : sys::listFolder(folder)) names.push_back(entry.name);
+    return names;
+  }
+
+  Installation install;
+  std::unique_ptr<DATAMASTER> master;
+};
+
+TEST_F(Backup, TypeBAloneCopiesNothing) {
+  master->BACKUPTYPESET("B", master->PATHBACK());
+  EXPECT_TRUE(master->BACKUPDATA());
+  EXPECT_TRUE(filesIn(master->PATHBACK()).empty());
+  EXPECT_TRUE(install.recorder.boxes.empty());
+}
+
+TEST_F(Backup, HardDiskGetsEveryTableWithItsMemoButNoIndex) {
+  master->BACKUPTYPESET("BH", master->PATHBACK());
+  EXPECT_TRUE(master->BACKUPDATA());
+  EXPECT_EQ(filesIn(master->PATHBACK()), (std::vector<std::string>{"Extra.dbf", "NOTEKEEP.DBF", "NOTEKEEP.fpt"}));
+  EXPECT_EQ(readBytes(master->PATHBACK() + "NOTEKEEP.fpt"), "memos");
+  EXPECT_EQ(install.recorder.messages().at(0).text, "BACKING UP Extra.dbf ...");
+  EXPECT_TRUE(install.recorder.boxes.empty());
+}
+
+TEST_F(Backup, DisksAreAskedForInTurn) {
+  struct Case {
+    std::string type;
+    Date today;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases{
+      {"BFH", Date(2024, 3, 27), {"TODAY"}},
+      {"BFKEL", Date(2024, 3, 29), {"TODAY", "FRIDAY", "FRIDAY #5"}},
+      {"BFKEL", Date(2024, 3, 8), {"TODAY", "FRIDAY", "FRIDAY #2"}},
+      {"BFKEL", Date(2024, 3, 27), {"TODAY", "WEDNESDAY"}},
+      {"BHKEL", Date(2024, 3, 29), {}},
+  };
+  for (const Case& c : cases) {
+    install.recorder.boxes.clear();
+    install.recorder.infoBoxAnswers.assign(c.labels.size(), 1);
+    master->BACKUPTYPESET(c.type, master->PATHBACK());
+    EXPECT_TRUE(master->BACKUPDATA(c.today)) << c.type;
+    std::vector<std::string> want;
+    for (const std::string& label : c.labels) want.push_back(kAsk + label + " in Drive " + drive());
+    EXPECT_EQ(asked(), want) << c.type;
+    if (!c.labels.empty()) {
+      EXPECT_EQ(install.recorder.boxes.at(0).caption, "QUORVA SOFTWARE SYSTEMS - Database Backup Utility");
+      EXPECT_EQ(filesIn(drive()), (std::vector<std::string>{"Extra.dbf", "NOTEKEEP.DBF", "NOTEKEEP.fpt"}));
+    }
+  }
+}
+
+TEST_F(Backup, ADriveNotReadyIsTestedAgainAfterEveryReady) {
+  Installation::setting("BackupDevice", drive() + "absent/");
+  ASSERT_TRUE(master->REGISTRYREAD());
+  master->BACKUPTYPESET("BF", master->PATHBACK());
+  install.recorder.infoBoxAnswers = {1, 1, 1, 2};  // BACKUP, READY, READY, CANCEL
+  EXPECT_FALSE(master->BACKUPDATA());
+  const std::string notReady = kNotReady + drive() + "absent/ and make sure Drive Door is shut.";
+  EXPECT_EQ(asked(), (std::vector<std::string>{kAsk + "TODAY in Drive " + drive() + "absent/", notReady, notReady,
+                                               notReady}));
+  EXPECT_TRUE(filesIn(drive()).empty());
+}
+
+TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
+  std::filesystem::create_directories(master->PATHBACK() + "NOTEKEEP.DBF");  // cannot be overwritten
+  master->BACKUPTYPESET("BFH", master->PATHBACK());
+  install.recorder.infoBoxAnswers = {1, 1};
+  EXPECT_FALSE(master->BACKUPDATA());
+  ASSERT_EQ(install.recorder.boxes.size(), 2u);
+  EXPECT_EQ(install.recorder.boxes[1].text,
+            "BACKUP INCOMPLETE!\r\n1 of 2 table(s) could not be copied to " + master->PATHBACK() + ".");
+  EXPECT_EQ(readBytes(master->PATHBACK() + "Extra.dbf"), "extra") << "the others are still copied";
+  EXPECT_EQ(filesIn(drive()).size(), 3u);
+
+  install.recorder.boxes.clear();
+  master->BACKUPTYPESET("BH", install.temp() / "gone/");
+  EXPECT_FALSE(master->BACKUPDATA());
+  ASSERT_EQ(install.recorder.boxes.size(), 1u);
+  EXPECT_EQ(install.recorder.boxes[0].text, "BACKUP INCOMPLETE!\r\nThe backup folder " + install.temp().path() +
+                                                "gone/ does not exist: nothing was copied there.");
+}
+
+TEST(BackupFunctions, WeekAndDrive) {
+  const std::vector<std::pair<int, std::string>> weeks{{1, "1"}, {7, "1"}, {8, "2"}, {21, "3"}, {28, "4"}, {29, "5"}, {31, "5"}};
+  for (const auto& [day, week] : weeks) EXPECT_EQ(data::GETWEEK(Date(2024, 3, day)), week) << day;
+  EXPECT_EQ(data::FORMATDRIVE(" a"), "a:\\");
+  EXPECT_EQ(data::FORMATDRIVE("  /media/usb "), "/media/usb/");
+  EXPECT_EQ(data::FORMATDRIVE(""), ":\\");
+  EXPECT_FALSE(data::DISKISREADY("a:\\"));
+  TempFolder folder;
+  std::string label;
+  EXPECT_TRUE(data::DISKINFOLABELGET(folder / "BACKUP1/", label) == false);
+  std::filesystem::create_directories(folder / "BACKUP1");
+  EXPECT_TRUE(data::DISKINFOLABELGET(folder / "backup1/", label));
+  EXPECT_EQ(label, "BACKUP1");
+  EXPECT_TRUE(data::ISDIRECTORY(folder.path()));
+}
+
+}  // namespace

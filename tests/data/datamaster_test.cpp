@@ -1,0 +1,255 @@
+#include "data/datamaster.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "data/qivtables.h"
+#include "tests/data/datamaster_fixture.h"
+
+namespace {
+
+using data::DATAMASTER;
+using data::QivTables;
+using dmfixture::Installation;
+
+// ---------------------------------------------------------------- settings and folders
+
+TEST(DataMasterFolders, InstallRootIsNormalisedAndNamesEveryFolder) {
+  for (const char* suffix : {"", "/", "//", "  "}) {
+    Installation install;
+    const std::string given = install.temp().path() + "Apps/Notes";
+    Installation::setting("InstallRoot", given + suffix);
+    auto master = install.newMaster();
+    EXPECT_FALSE(master->PATHSVALID());
+    ASSERT_TRUE(master->REGISTRYREAD()) << suffix;
+    EXPECT_TRUE(master->PATHSVALID());
+    const std::string root = given + "/";
+    EXPECT_EQ(master->PATHSYS(), root + "system/");
+    EXPECT_EQ(runtime::defaultFolder(), root + "data/");
+    EXPECT_EQ((std::vector<std::string>{master->PATHERR(), master->PATHBACK(), master->PATHARC(), master->PATHMEDIA(),
+                                        master->PATHRPT(), master->PATHMAIL(), master->PATHWEB()}),
+              (std::vector<std::string>{root + "error/", root + "backup/", root + "archives/", root + "media/",
+                                        root + "reports/", root + "netmail/", root + "download/"}));
+  }
+}
+
+TEST(DataMasterFolders, MissingInstallRootIsFatalAndSetsNothing) {
+  Installation install;
+  const std::string folderBefore = runtime::defaultFolder();
+  auto master = install.newMaster();
+  QivTables::DEFINE(*master);
+  EXPECT_FALSE(master->SETUP(false));
+  EXPECT_EQ(install.app.boxTexts(), (std::vector<std::string>{"SYSTEM ERROR!  Invalid System 'InstallRoot' Installation."}));
+  EXPECT_FALSE(master->PATHSVALID());
+  EXPECT_EQ(runtime::defaultFolder(), folderBefore);
+  EXPECT_TRUE(install.app.sysFilesCalls.empty());
+}
+
+TEST(DataMasterFolders, BackupValuesFromTheSettings) {
+  struct Case {
+    std::string type, device, wantType, wantDrive;
+  };
+  const std::vector<Case> cases{{"FH", " a", "BFH", "a:\\"},
+                                {"BH", "", "BH", ":\\"},
+                                {"", "/media/usb", "B", "/media/usb/"}};
+  for (const Case& c : cases) {
+    Installation install;
+    install.registerRoot();
+    Installation::setting("BackupType", c.type);
+    Installation::setting("BackupDevice", c.device);
+    auto master = install.newMaster();
+    ASSERT_TRUE(master->REGISTRYREAD());
+    EXPECT_EQ(master->BACKUPTYPE(), c.wantType);
+    EXPECT_EQ(master->BACKUPDRIVE(), c.wantDrive);
+  }
+}
+
+TEST(DataMasterFolders, OverridesAndTheBackupFolder) {
+  DATAMASTER master;
+  EXPECT_EQ(master.PATHSSET("/r", {{3, "/mnt/save/"}, {9, "/nowhere/"}}), 2);
+  EXPECT_EQ(master.PATHBACK(), "/mnt/save/");
+  EXPECT_EQ(master.PATHSYS(), "/r/system/");
+  master.BACKUPTYPESET("BH", "");
+  EXPECT_EQ(master.PATHBACK(), "/mnt/save/") << "an empty folder must not make the root the backup folder";
+  master.BACKUPTYPESET("BFH", "/mnt/other");
+  EXPECT_EQ(master.PATHBACK(), "/mnt/other/");
+  EXPECT_EQ(master.BACKUPTYPE(), "BFH");
+}
+
+TEST(DataMasterFolders, FoldersCopiedInAnotherCaseGetTheirOwnName) {
+  Installation install;
+  install.registerRoot();
+  writeBytes(install.root() + "Backup/old.txt", "kept");
+  writeBytes(install.root() + "SYSTEM/readme.txt", "kept");
+  auto master = install.newMaster();
+  QivTables::DEFINE(*master);
+  ASSERT_TRUE(master->SETUP(false));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(install.root()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"archives", "backup", "data", "download", "error", "media",
+                                             "netmail", "reports", "system"}));
+  EXPECT_EQ(readBytes(install.root() + "backup/old.txt"), "kept");
+  EXPECT_EQ(readBytes(install.root() + "system/readme.txt"), "kept");
+}
+
+// ---------------------------------------------------------------- lookups
+
+TEST(DataMasterLookups, AccessParametersAndStructures) {
+  DATAMASTER master;
+  QivTables::DEFINE(master);
+  master.DBFSPECS().push_back({"ARCHIVE", "/elsewhere/", "", ".IDX", "", ""});
+  const std::string folder = runtime::defaultFolder();
+  auto specs = [&](const std::string& name) {
+    const data::TableAccess a = master.DBFSPECS(name);
+    return std::vector<std::string>{a.folder, a.dataExt, a.indexExt, a.memoExt, a.driver};
+  };
+  EXPECT_EQ(specs("notekeep"), (std::vector<std::string>{folder, ".DBF", ".CDX", ".FPT", "DBFCDX"}));
+  EXPECT_EQ(specs("<DEFAULT>"), (std::vector<std::string>{folder, ".DBF", ".CDX", ".FPT", "DBFCDX"}));
+  EXPECT_EQ(specs("Archive"), (std::vector<std::string>{"/elsewhere/", ".DBF", ".IDX", ".FPT", "DBFCDX"}));
+
+  EXPECT_EQ(master.GETSTRUCTURE("ATTRIBS", "D").fields.size(), 2u);
+  EXPECT_EQ(master.GETSTRUCTURE("ATTRIBS", "X").tags.size(), 3u);
+  for (const char* kind : {"I", "d", ""}) EXPECT_TRUE(master.GETSTRUCTURE("ATTRIBS", kind).empty()) << kind;
+  EXPECT_TRUE(master.GETSTRUCTURE("attribs", "D").empty()) << "names are compared exactly";
+}
+
+// ---------------------------------------------------------------- creating and opening
+
+class DataMasterTables : public testing::Test {
+ protected:
+  void SetUp() override { install.registerRoot(); }
+
+  // A start up to the opening of the application tables.
+  std::unique_ptr<DATAMASTER> setUp() {
+    auto master = install.newMaster();
+    QivTables::DEFINE(*master);
+    EXPECT_TRUE(master->SETUP(false)) << testing::PrintToString(install.app.boxTexts());
+    return master;
+  }
+
+  Installation install;
+};
+
+TEST_F(DataMasterTables, MissingSystemIndexIsRebuiltAndTheRowsKept) {
+  setUp();
+  const std::string table = install.system() + "SysTable.DBF";
+  {
+    xbase::DBSERVER codes(table, true);
+    for (const char* desc : {"Zebra", "apple"}) {
+      ASSERT_TRUE(codes.APPEND());
+      codes.FIELDPUT("SYSTYPE", std::string("AT"));
+      codes.FIELDPUT("SYSDESC", std::string(desc));
+    }
+    ASSERT_TRUE(codes.COMMIT());
+  }
+  ASSERT_EQ(sys::removeFile(sys::resolvePath(install.system() + "SysTable.CDX")), 0);
+
+  setUp();
+  EXPECT_EQ(dmfixture::tagsOf(table).size(), 4u);
+  xbase::DBSERVER codes(table, true, true);
+  ASSERT_TRUE(codes.SETORDER("TypeDesc"));
+  ASSERT_TRUE(codes.SEEK(std::string("ATAPPLE")));
+  EXPECT_EQ(dmfixture::trimmed(codes.FIELDGET("SYSDESC")), "apple");
+}
+
+TEST_F(DataMasterTables, MissingApplicationIndexIsRebuiltAtTheNextOpening) {
+  ASSERT_TRUE(setUp()->DBFOPENALL());
+  ASSERT_EQ(sys::removeFile(sys::resolvePath(install.data() + "NoteKeep.cdx")), 0);
+  auto master = setUp();
+  ASSERT_TRUE(master->DBFOPENALL());
+  EXPECT_EQ(dmfixture::tagsOf(install.data() + "NoteKeep.dbf").size(), 5u);
+  EXPECT_EQ(dmfixture::recordCount(install.system() + "SysCDXs.DBF"), 15u);
+}
+
+TEST_F(DataMasterTables, SystemFolderThatCannotBeMadeStopsTheSetUp) {
+  writeBytes(install.root() + "system", "a file where the folder belongs");
+  auto master = install.newMaster();
+  QivTables::DEFINE(*master);
+  EXPECT_FALSE(master->SETUP(false));
+  EXPECT_EQ(install.app.boxTexts(),
+            (std::vector<std::string>{"QIV could not locate System File " + install.system() + "NETLOCKS.DBF"}));
+}
+
+TEST_F(DataMasterTables, CataloguesHeldElsewhere) {
+  auto master = setUp();
+  {
+    xbase::DBSERVER holder(install.system() + "SysDBFs.DBF", true);
+    ASSERT_TRUE(holder.USED());
+    EXPECT_FALSE(master->DBFOPENALL());
+    EXPECT_EQ(install.app.boxTexts(), (std::vector<std::string>{"System File SysDBFs could not be opened Exclusively."}));
+    EXPECT_FALSE(sys::fileExists(install.data() + "NoteKeep.dbf")) << "no table is created";
+  }
+  install.app.errorBoxes.clear();
+  xbase::DBSERVER holder(install.system() + "SysCDXs.DBF", true);
+  EXPECT_TRUE(master->DBFOPENALL()) << "the tag catalogue does not decide the opening";
+  EXPECT_EQ(install.app.boxTexts(), (std::vector<std::string>{"QIV could not be open SysCDX File Exclusively."}));
+  EXPECT_EQ(holder.LASTREC(), 0u);
+}
+
+TEST_F(DataMasterTables, ATagThatCannotBeMadeStopsTheOpeningAndLeavesNoHalfIndex) {
+  auto master = install.newMaster();
+  QivTables::DEFINE(*master);
+  master->CDXSTRUCTURE[0].second[1].key = "NOSUCHFIELD";  // NOTEKEEP's tag Source
+  ASSERT_TRUE(master->SETUP(false));
+  EXPECT_FALSE(master->DBFOPENALL());
+  EXPECT_EQ(install.app.boxTexts(), (std::vector<std::string>{"QIV could not create INDEX TAG Source",
+                                                              "Data File NOTEKEEP could not be opened."}));
+  EXPECT_FALSE(sys::fileExists(install.data() + "NoteKeep.cdx"));
+  EXPECT_FALSE(sys::fileExists(install.data() + "Attribs.dbf")) << "the later tables are skipped";
+  EXPECT_EQ(dmfixture::recordCount(install.system() + "SysCDXs.DBF"), 15u) << "recorded even after the failure";
+
+  // The next start, with the definition mended, builds the whole index.
+  install.app.errorBoxes.clear();
+  auto mended = setUp();
+  ASSERT_TRUE(mended->DBFOPENALL()) << testing::PrintToString(install.app.boxTexts());
+  EXPECT_EQ(dmfixture::tagsOf(install.data() + "NoteKeep.dbf").size(), 5u);
+}
+
+TEST_F(DataMasterTables, DeveloperSystemAsksForEmptyDescriptions) {
+  install.app.kelSystem = true;
+  install.app.ask4Answers = {"Notes Table", "", "Outline Tree"};
+  ASSERT_TRUE(setUp()->DBFOPENALL());
+  EXPECT_EQ(install.app.asked.front(), (std::pair<std::string, std::string>{"Notekeep Description", ""}));
+  EXPECT_EQ(install.app.asked.size(), 5u);
+  EXPECT_EQ(dmfixture::rowsOf(install.system() + "SysDBFs.DBF", {"DBFNAME", "DBFDESC"}),
+            (std::vector<std::string>{"NOTEKEEP|Notes Table", "ATTRIBS|", "OUTLINES|Outline Tree", "QLISTS|",
+                                      "PROJECTS|"}));
+  EXPECT_EQ(install.recorder.messages().at(0).text, "Validating Notes Table File . . .");
+
+  install.app.asked.clear();
+  ASSERT_TRUE(setUp()->DBFOPENALL());
+  EXPECT_EQ(install.app.asked.size(), 3u) << "only the descriptions still empty";
+}
+
+TEST_F(DataMasterTables, ResetRewritesTheTagCatalogue) {
+  ASSERT_TRUE(setUp()->DBFOPENALL());
+  auto master = install.newMaster();
+  QivTables::DEFINE(*master);
+  master->CDXSTRUCTURE[4].second.pop_back();  // PROJECTS without its Deleted tag
+  ASSERT_TRUE(master->SETUP(true));
+  ASSERT_TRUE(master->DBFOPENALL());
+  EXPECT_EQ(dmfixture::recordCount(install.system() + "SysCDXs.DBF"), 14u);
+}
+
+TEST_F(DataMasterTables, SystemIndexRebuildOnRequest) {
+  auto master = setUp();
+  install.recorder.infoBoxAnswers = {2};
+  master->DBFSYSFILESREINDEX();
+  EXPECT_EQ(install.recorder.boxes.at(0).caption, "SYSTEM FILES REBUILD");
+  EXPECT_EQ(sys::listFolder(install.system(), "*.CDX").size(), 5u) << "cancelled: nothing erased";
+
+  install.recorder.infoBoxAnswers = {1};
+  master->DBFSYSFILESREINDEX();
+  EXPECT_TRUE(sys::listFolder(install.system(), "*.CDX").empty());
+  EXPECT_TRUE(install.recorder.errors().empty());
+
+  setUp();
+  EXPECT_EQ(sys::listFolder(install.system(), "*.CDX").size(), 5u) << "the next start rebuilds them";
+  EXPECT_EQ(dmfixture::tagsOf(install.system() + "SysTable.DBF").size(), 4u);
+}
+
+}  // namespace

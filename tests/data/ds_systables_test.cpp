@@ -1,0 +1,163 @@
+#include "data/ds_systables.h"
+
+#include <gtest/gtest.h>
+
+#include "core/kelfilespec.h"
+#include "tests/data/system_tables_fixture.h"
+#include "tests/support/app_recorder.h"
+#include "tests/support/data_app_double.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using data::CodeEntry;
+using data::CodeList;
+using data::DS_SYSTABLES;
+using systables::onDisk;
+using systables::recordCount;
+
+systables::Row entry(const std::string& type, const std::string& code, const std::string& mark,
+                     const std::string& sort, const std::string& desc, bool deleted = false) {
+  return {{"SYSTYPE", type}, {"SYSCODE", code}, {"SYSMARK", mark},
+          {"SYSSORT", sort}, {"SYSDESC", desc}, {"*", deleted}};
+}
+
+std::string padded(const std::string& text, std::size_t width = 40) {
+  std::string out = text;
+  out.resize(width, ' ');
+  return out;
+}
+
+class SysTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wasHidden = runtime::setDeletedHidden(true);
+    systables::makeSysTable(dir.path());
+  }
+  void TearDown() override { runtime::setDeletedHidden(wasHidden); }
+
+  std::string file() const { return dir / "SysTable.DBF"; }
+  std::string currentOrder(DS_SYSTABLES& server) {
+    return std::get<std::string>(server.ORDERINFO(xbase::DBOI_NAME));
+  }
+  // The import file, opened for reading from its start.
+  void importFile(KELFILESPEC& source, const std::string& bytes) {
+    writeBytes(dir / "import.txt", bytes);
+    source.INIT(dir / "import.txt");
+    ASSERT_TRUE(source.OPEN());
+    source.GOTOP();
+  }
+
+  TempFolder dir;
+  AppRecorder recorder;
+  DataAppDouble app;
+  bool wasHidden = true;
+};
+
+TEST_F(SysTablesTest, EmptyTableWithNoneAnswersTheNoneEntryOnly) {
+  DS_SYSTABLES tables(dir.path(), true);
+  ASSERT_TRUE(tables.USED());
+  EXPECT_EQ(tables.FILLUSINGARRAYGET("AT", "", true, "", false), (CodeList{{"<none>", "000000"}}));
+  EXPECT_EQ(tables.FILLUSINGARRAYGET("AT", "(any)", true, "", false), (CodeList{{"(any)", "000000"}}));
+  EXPECT_TRUE(tables.FILLUSINGARRAYGET("AT", "", false, "", false).empty());
+}
+
+TEST_F(SysTablesTest, ListsHoldOneTypeInTheGivenOrderAndTheOrderComesBack) {
+  systables::addRows(file(), {entry("AT", "000012", "M", "D", "Zebra"), entry("CA", "000001", "M", "M", "Work"),
+                              entry("AT", "000003", "R", "W", "apple"), entry("AT", "000005", "G", "M", "Mango"),
+                              entry("AT", "000007", "M", "M", "Gone", true), entry("CB", "000009", "M", "M", "After")});
+  DS_SYSTABLES tables(dir.path(), true);
+  EXPECT_EQ(currentOrder(tables), "TYPEDESC");
+
+  // Sort group D before M before W, each group by upper-case description; extended codes.
+  EXPECT_EQ(tables.FILLUSINGARRAYEXGET("AT", "", false, "SortDesc", false),
+            (CodeList{{padded("Zebra"), "000012MD"}, {padded("Mango"), "000005GM"}, {padded("apple"), "000003RW"}}));
+  EXPECT_EQ(currentOrder(tables), "TYPEDESC");
+  EXPECT_EQ(tables.FILLUSINGARRAYGET("AT", "", false, "TypeCode", true),
+            (CodeList{{"apple", "000003"}, {"Mango", "000005"}, {"Zebra", "000012"}}));
+  // No order given: the default one, by description.
+  EXPECT_EQ(tables.FILLUSINGARRAYGET("AT", "", true, "", true),
+            (CodeList{{"<none>", "000000"}, {"apple", "000003"}, {"Mango", "000005"}, {"Zebra", "000012"}}));
+  EXPECT_EQ(tables.FILLUSINGARRAYGET("CA", "", false, "TypeCode", true), (CodeList{{"Work", "000001"}}));
+  EXPECT_TRUE(tables.FILLUSINGARRAYGET("XX", "", false, "TypeCode", true).empty());
+}
+
+TEST_F(SysTablesTest, DescriptionIsFoundOnlyForTheWholeCodeAndTheViewStaysAsItWas) {
+  systables::addRows(file(), {entry("AT", "000012", "M", "D", "Zebra"), entry("AT", "000120", "M", "M", "Lion")});
+  DS_SYSTABLES tables(dir.path(), true);
+  tables.SETSCOPE("AT");
+  tables.SKIP();
+  const uint32_t stoodOn = tables.RECNO();
+
+  EXPECT_EQ(tables.DESCGET("AT", "000012"), padded("Zebra"));
+  EXPECT_EQ(tables.DESCEXGET("AT", "000120MM"), padded("Lion"));
+  EXPECT_EQ(tables.DESCGET("AT", "999999"), "<unknown>");
+  EXPECT_EQ(tables.DESCGET("AT", "00012"), "<unknown>");  // would begin "000120"
+  EXPECT_EQ(tables.DESCGET("CA", "000012"), "<unknown>");
+
+  EXPECT_EQ(currentOrder(tables), "TYPEDESC");
+  EXPECT_EQ(tables.RECNO(), stoodOn);
+  EXPECT_EQ(std::get<std::string>(tables.ORDERSCOPE(0, std::string("AT"))), "AT");  // scope kept
+}
+
+TEST_F(SysTablesTest, ImportAddsEachNewLineOnceWithACounterCodeAndEndsScopedWhereItStood) {
+  systables::addRows(file(), {entry("CA", "000001", "M", "M", "Work"), entry("AT", "000004", "D", "D", "Art"),
+                              entry("AT", "000009", "M", "M", "Old", true)});
+  app.nextCodes["T"] = 31;
+  DS_SYSTABLES tables(dir.path(), true);
+  ASSERT_TRUE(tables.GOTO(1));
+
+  KELFILESPEC source;
+  importFile(source, "Biology\r\nbiology\r\n\r\n   \r\nAr\r\nart\nChemistry\r\n");
+  EXPECT_EQ(tables.FILEINSERT(source, "AT", "T"), 2u);
+
+  // Biology went into the deleted record 3, Chemistry was appended; Ar and art were present.
+  EXPECT_EQ(recordCount(file()), 4u);
+  EXPECT_EQ(onDisk(file(), 3, "SYSDESC"), padded("Biology"));
+  EXPECT_EQ(onDisk(file(), 3, "SYSCODE"), "000031");
+  EXPECT_EQ(onDisk(file(), 3, "SYSMARK") + onDisk(file(), 3, "SYSSORT"), "MM");
+  EXPECT_FALSE(systables::deletedOnDisk(file(), 3));
+  EXPECT_EQ(onDisk(file(), 4, "SYSDESC"), padded("Chemistry"));
+  EXPECT_EQ(onDisk(file(), 4, "SYSCODE"), "000032");
+  EXPECT_EQ(app.codesGiven, (std::vector<std::string>{"T:000031", "T:000032"}));
+
+  EXPECT_EQ(tables.RECNO(), 1u);
+  EXPECT_EQ(currentOrder(tables), "TYPEDESC");
+  EXPECT_EQ(tables.CURRENTSCOPE, "AT");
+  tables.GOTOP();
+  EXPECT_EQ(std::get<std::string>(tables.FIELDGET("SYSTYPE")), "AT");  // the category is out of view
+  EXPECT_TRUE(recorder.errors().empty());
+}
+
+TEST_F(SysTablesTest, ImportCutsLongLinesToTheDescriptionSoASecondImportAddsNothing) {
+  const std::string longLine(55, 'q');
+  DS_SYSTABLES tables(dir.path(), true);
+  for (int round = 0; round < 2; ++round) {
+    KELFILESPEC source;
+    importFile(source, longLine + "\r\n");
+    EXPECT_EQ(tables.FILEINSERT(source, "AT", "T"), round == 0 ? 1u : 0u);
+  }
+  EXPECT_EQ(recordCount(file()), 1u);
+  EXPECT_EQ(onDisk(file(), 1, "SYSDESC"), std::string(40, 'q'));
+}
+
+TEST_F(SysTablesTest, LineWithoutACodeIsTakenBackAndReportedOnce) {
+  app.nextCodes["T"] = 999999;  // one code left, then "ERROR"
+  DS_SYSTABLES tables(dir.path(), true);
+  KELFILESPEC source;
+  importFile(source, "Alpha\r\nBeta\r\nGamma\r\n");
+  EXPECT_EQ(tables.FILEINSERT(source, "AT", "T"), 1u);
+
+  // No row carries the code "ERROR" and no blank row is left live: the record taken for Beta
+  // went back to the deleted ones and served Gamma's attempt, which was taken back as well.
+  EXPECT_EQ(tables.FILLUSINGARRAYGET("AT", "", false, "TypeCode", true), (CodeList{{"Alpha", "999999"}}));
+  EXPECT_EQ(recordCount(file()), 2u);
+  EXPECT_TRUE(systables::deletedOnDisk(file(), 2));
+  EXPECT_EQ(onDisk(file(), 2, "SYSCODE"), "      ");
+  ASSERT_EQ(recorder.errors().size(), 1u);
+  EXPECT_EQ(recorder.errors()[0].text,
+            "2 imported lines were not added: no free record, record lock or new code could be had.");
+  EXPECT_EQ(recorder.errors()[0].sound, "ERROR");
+}
+
+}  // namespace

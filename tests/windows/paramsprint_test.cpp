@@ -1,0 +1,185 @@
+#include "windows/paramsprint.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/app_recorder.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class OutputWriterTest : public ::testing::Test {
+ protected:
+  std::string reports() const { return dir / "reports/"; }
+  std::unique_ptr<PARAMSPRINT> writer(const std::string& target) {
+    auto w = std::make_unique<PARAMSPRINT>(reports(), "QIV Notes");
+    w->SOURCE(target);
+    return w;
+  }
+  // One run: header lines and the given lines.
+  bool run(PARAMSPRINT& w, const std::vector<std::string>& lines, uint16_t mode = 5) {
+    if (!w.FILEOPEN(mode)) return false;
+    for (const std::string& line : lines) w.WRITE(line);
+    return w.FILECLOSE();
+  }
+  std::vector<std::string> reportsLeft() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(reports(), ec)) names.push_back(e.path().filename());
+    return names;
+  }
+
+  TempFolder dir;
+  AppRecorder app;
+};
+
+TEST_F(OutputWriterTest, NewTextTargetGetsHeadersLinesAndOneEmptyLineThenTheOfferToOpenIt) {
+  auto w = writer(dir / "Notes.txt");
+  w->HEADER = "QIV Notes OUTPUT";
+  w->HEADERSUB = "ALL RECORDS";
+  app.infoBoxAnswers = {1};  // "&OPEN"
+  EXPECT_TRUE(run(*w, {"first", "second line", ""}));
+  EXPECT_EQ(readBytes(dir / "Notes.txt"), "QIV Notes OUTPUT\r\nALL RECORDS\r\nfirst\r\nsecond line\r\n\r\n\r\n");
+  ASSERT_EQ(app.boxes.size(), 1u);
+  EXPECT_EQ(app.boxes[0].text, "WRITING is complete.  OPEN File?");
+  EXPECT_EQ(app.boxes[0].caption, "QIV Notes OUTPUT");
+  ASSERT_EQ(app.boxes[0].buttons.size(), 2u);
+  EXPECT_EQ(app.boxes[0].buttons[0].caption, "&OPEN");
+  EXPECT_EQ(app.boxes[0].buttons[0].tooltip, "OPEN will launch your Word Processor with your Notes");
+  EXPECT_EQ(app.boxes[0].buttons[1].caption, "&CANCEL");
+  ASSERT_EQ(app.of("showFile").size(), 1u);
+  EXPECT_EQ(app.of("showFile")[0].text, dir / "Notes.txt");
+  EXPECT_TRUE(reportsLeft().empty()) << "the temporary file is erased";
+}
+
+TEST_F(OutputWriterTest, ExistingTargetIsAppendedOverwrittenOrLeftAsTheUserAnswers) {
+  struct Case {
+    int answer;  // 1 append, 2 overwrite, 0 cancel
+    std::string expected;
+    bool delivered;
+  };
+  const std::string old = "old line\r\n";
+  for (const Case& c : {Case{1, old + "new\r\n\r\n", true}, Case{2, "new\r\n\r\n", true}, Case{0, old, false}}) {
+    SCOPED_TRACE(c.answer);
+    writeBytes(dir / "out.TXT", old);
+    AppRecorder local;
+    local.optionsAnswers = {c.answer};
+    local.infoBoxAnswers = {2};  // no opening
+    auto w = writer(dir / "out.TXT");
+    EXPECT_EQ(run(*w, {"new"}), c.delivered);
+    EXPECT_EQ(readBytes(dir / "out.TXT"), c.expected);
+    ASSERT_EQ(local.options.size(), 1u);
+    EXPECT_EQ(local.options[0].groupCaption, "File already exists");
+    EXPECT_EQ(local.of("infoBox").size(), c.answer == 0 ? 0u : 1u) << "a cancel makes no offer";
+    EXPECT_TRUE(local.of("showFile").empty());
+    EXPECT_TRUE(reportsLeft().empty());
+  }
+}
+
+TEST_F(OutputWriterTest, TheLastAnswerToTheOfferCarriesOverToTheNextRun) {
+  auto w = writer(dir / "a.txt");
+  app.infoBoxAnswers = {2};  // "&CANCEL"
+  EXPECT_TRUE(run(*w, {"one"}, 2));
+  EXPECT_FALSE(w->FILESHOW);
+  EXPECT_TRUE(run(*w, {"two"}, 2));
+  EXPECT_EQ(app.of("infoBox").size(), 1u) << "no second offer";
+  EXPECT_EQ(readBytes(dir / "a.txt"), "two\r\n\r\n");
+  EXPECT_FALSE(w->FILECLOSE()) << "a second close does nothing";
+  EXPECT_EQ(app.events.size(), 1u);
+}
+
+TEST_F(OutputWriterTest, PrinterAndWordProcessorSayTheyAreNotAvailableAndCollectNothing) {
+  for (const std::string& target : {std::string(), dir / "Report.doc"}) {
+    SCOPED_TRACE(target);
+    AppRecorder local;
+    auto w = writer(target);
+    EXPECT_FALSE(w->FILEOPEN(5));
+    ASSERT_EQ(local.boxes.size(), 1u);
+    EXPECT_NE(local.boxes[0].text.find("is not available in this version."), std::string::npos);
+    EXPECT_EQ(local.boxes[0].colourKind, 7);
+    EXPECT_FALSE(w->TEMPFILE);
+    EXPECT_TRUE(reportsLeft().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "Report.doc"));
+  }
+}
+
+TEST_F(OutputWriterTest, UnknownKindOfTargetIsRefusedUnlessOverwriting) {
+  auto w = writer(dir / "Report.pdf");
+  ASSERT_TRUE(w->FILEOPEN(5));
+  w->WRITE("text");
+  EXPECT_FALSE(w->FILECLOSE());
+  ASSERT_EQ(app.boxes.size(), 1u);
+  EXPECT_EQ(app.boxes[0].text,
+            "UNKNOWN FILETYPE (.PDF) defined to QIV Notes.  Only action allowed is to OVERWRITE existing File.  "
+            "Use generic TEXT output and import into your Word Processor program.");
+  EXPECT_FALSE(std::filesystem::exists(dir / "Report.pdf"));
+  EXPECT_TRUE(app.of("showFile").empty());
+  EXPECT_TRUE(reportsLeft().empty());
+
+  // Overwriting: nothing of the text reaches the target, which is opened as it is.
+  writeBytes(dir / "Report.pdf", "%PDF");
+  AppRecorder local;
+  auto again = writer(dir / "Report.pdf");
+  ASSERT_TRUE(again->FILEOPEN(2));
+  again->WRITE("text");
+  EXPECT_FALSE(again->FILECLOSE());
+  EXPECT_EQ(readBytes(dir / "Report.pdf"), "%PDF");
+  EXPECT_TRUE(local.boxes.empty());
+  EXPECT_EQ(local.of("showFile").size(), 1u);
+}
+
+TEST_F(OutputWriterTest, KindOfTargetFromItsExtension) {
+  struct Case {
+    const char* name;
+    uint16_t type;
+  };
+  for (const Case& c : {Case{"a.txt", 1}, Case{"a.Log", 1}, Case{"a.TX", 1}, Case{"a.err", 1}, Case{"a.tmp", 1},
+                        Case{"a.doc", 2}, Case{"a.WPD", 3}, Case{"a.pdf", 4}, Case{"a.html", 0}, Case{"a.docx", 0}})
+    EXPECT_EQ(PARAMSPRINT::fileTypeOf(dir / c.name), c.type) << c.name;
+}
+
+TEST_F(OutputWriterTest, TemporaryFileTakesTheFirstFreeUniqName) {
+  writeBytes(reports() + "UNIQ_00001.TMP", "someone else's");
+  auto w = writer(dir / "x.txt");
+  ASSERT_TRUE(w->FILEOPEN(2));
+  EXPECT_EQ(std::filesystem::path(w->TEMPFILE->FULLPATH()).filename(), "UNIQ_00002.TMP");
+  w->FILESHOW = false;
+  w->FILECLOSE();
+  EXPECT_EQ(readBytes(reports() + "UNIQ_00001.TMP"), "someone else's");
+  EXPECT_EQ(reportsLeft().size(), 1u);
+}
+
+TEST_F(OutputWriterTest, MemoTextIsWrappedTrimmedIndentedAndCounted) {
+  auto w = writer(dir / "m.txt");
+  w->FILESHOW = false;
+  ASSERT_TRUE(w->FILEOPEN(2));
+  w->WRITEMEMO("  one two three four\r\n\r\nfive six", 10, 3, true, 2);
+  w->WRITEMEMO("x", 10, 3, true, 0);
+  EXPECT_EQ(w->COUNT, 2u);
+  ASSERT_TRUE(w->FILECLOSE());
+  EXPECT_EQ(readBytes(dir / "m.txt"), "  one two\r\n  three four\r\n  five six\r\nx\r\n\r\n");
+}
+
+TEST_F(OutputWriterTest, AccessorsAnswerThePreviousValue) {
+  PARAMSPRINT w(reports(), "QIV");
+  EXPECT_EQ(w.MEMOWIDTH(300), 40);
+  EXPECT_EQ(w.MEMOWIDTH(), 254);
+  EXPECT_EQ(w.WIDTH(), 80);
+  EXPECT_EQ(w.DETAIL(1), 0);
+  EXPECT_EQ(w.CODEWORDADD(2), 3);
+  EXPECT_EQ(w.CODETYPE("3"), "");
+  EXPECT_EQ(w.CODETYPE(), "3");
+
+  const Date today = Date::today();
+  EXPECT_FALSE(w.DATEVALID(Date()));
+  EXPECT_TRUE(w.DATEVALID(today));
+  const Date maxPast = w.DATESTARTLIMIT(0);
+  EXPECT_EQ(w.DATESTARTLIMIT(), maxPast) << "0 changes nothing";
+  EXPECT_TRUE(w.DATEVALID(maxPast));
+  EXPECT_FALSE(w.DATEVALID(maxPast - 1));
+  w.DATESTARTLIMIT(3);
+  EXPECT_TRUE(w.DATEVALID(maxPast - 1));
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include "windows/paramsprint.h"
+
+#include <algorithm>
+
+#include "core/text_basics.h"
+#include "platform/system/file_system.h"
+
+// ---------------------------------------------------------------- PARAMS
+
+void PARAMS::INIT() { PERIOD = std::make_unique<KELDATERANGE>(); }
+
+namespace {
+
+template <typename T>
+T swapIn(T& field, const std::optional<T>& value) {
+  T previous = field;
+  if (value) field = *value;
+  return previous;
+}
+
+// The upper-cased extension of a path with its dot; "" when the name has none.
+std::string upperExtension(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return text::upper(path.substr(dot));
+}
+
+void eraseFile(const std::string& path) {
+  if (!path.empty()) sys::removeFile(sys::resolvePath(path));
+}
+
+}  // namespace
+
+std::string PARAMS::SOURCE(const std::optional<std::string>& value) { return swapIn(source_, value); }
+std::string PARAMS::CODETYPE(const std::optional<std::string>& value) { return swapIn(codeType_, value); }
+Array PARAMS::CARGO(const std::optional<Array>& value) { return swapIn(cargo_, value); }
+Date PARAMS::DATESTART(const std::optional<Date>& value) { return swapIn(start_, value); }
+Date PARAMS::DATEEND(const std::optional<Date>& value) { return swapIn(end_, value); }
+
+Date PARAMS::DATESTARTLIMIT(const std::optional<uint16_t>& years) {
+  const Date previous = PERIOD->MAXPAST;
+  if (years && *years > 0) PERIOD->RANGELIMITS(*years, 0);
+  return previous;
+}
+
+Date PARAMS::DATEENDLIMIT(const std::optional<uint16_t>& years) {
+  const Date previous = PERIOD->MAXFUTURE;
+  if (years && *years > 0) PERIOD->RANGELIMITS(0, *years);
+  return previous;
+}
+
+bool PARAMS::DATEVALID(const Date& date) const {
+  return !date.empty() && PERIOD->MAXPAST <= date && date <= PERIOD->MAXFUTURE;
+}
+
+uint16_t PARAMS::CODEWORDADD(uint16_t number) {
+  detail_ = static_cast<uint16_t>(detail_ + number);
+  return detail_;
+}
+
+// ---------------------------------------------------------------- PARAMSPRINT
+
+PARAMSPRINT::PARAMSPRINT(const std::string& reportsFolder, const std::string& nameTitle,
+                         core::AppInterface* app)
+    : OWNERAPP(app), reportsFolder_(reportsFolder), nameTitle_(nameTitle) {}
+
+PARAMSPRINT::~PARAMSPRINT() {
+  // A run that was never closed leaves no temporary file behind.
+  if (TEMPFILE) {
+    TEMPFILE->CLOSE();
+    eraseFile(TEMPFILE->FULLPATH());
+  }
+}
+
+core::AppInterface& PARAMSPRINT::app() const { return OWNERAPP ? *OWNERAPP : core::runningApp(); }
+
+uint16_t PARAMSPRINT::DETAIL(const std::optional<uint16_t>& value) { return swapIn(detail_, value); }
+uint16_t PARAMSPRINT::WIDTH(const std::optional<uint16_t>& value) { return swapIn(width_, value); }
+uint16_t PARAMSPRINT::MEMOWIDTH(const std::optional<uint16_t>& value) {
+  const uint16_t previous = memoWidth_;
+  if (value) memoWidth_ = std::min<uint16_t>(*value, 254);
+  return previous;
+}
+Array PARAMSPRINT::DBFFIELDS(const std::optional<Array>& value) { return swapIn(dbfFields_, value); }
+Array PARAMSPRINT::DBFFORMAT(const std::optional<Array>& value) { return swapIn(dbfFormat_, value); }
+std::string PARAMSPRINT::DBFORDER(const std::optional<std::string>& value) { return swapIn(dbfOrder_, value); }
+
+bool PARAMSPRINT::PRINTING() const { return source_.empty(); }
+
+uint16_t PARAMSPRINT::fileTypeOf(const std::string& path) {
+  const std::string ext = upperExtension(path);
+  if (std::string(".TXT|.TMP|.ERR|.LOG|").find(ext) != std::string::npos) return TYPE_TEXT;
+  if (ext == ".DOC") return TYPE_DOC;
+  if (ext == ".WPD") return TYPE_WPD;
+  if (ext == ".PDF") return TYPE_PDF;
+  return TYPE_UNKNOWN;
+}
+
+bool PARAMSPRINT::DATEVALID(const Date& date) const { return PARAMS::DATEVALID(date); }
+uint16_t PARAMSPRINT::CODEWORDADD(uint16_t number) { return PARAMS::CODEWORDADD(number); }
+
+void PARAMSPRINT::notAvailable(const std::string& what) {
+  core::InfoBoxRequest box;
+  box.text = what + " is not available in this version.  Use generic TEXT output and import into your Word Processor program.";
+  box.caption = nameTitle_ + " OUTPUT";
+  box.sound = "ERROR";
+  box.colourKind = 7;
+  box.icon = "Icon_ErrorBox";
+  app().infoBox(box);
+}
+
+bool PARAMSPRINT::FILEOPEN(uint16_t openMode) {
+  // The printer and the word processor have no output in this build: say so before anything is
+  // collected for them.
+  if (PRINTING()) {
+    notAvailable("PRINTER output");
+    return false;
+  }
+  if (fileTypeOf(source_) == TYPE_DOC) {
+    notAvailable("Word Processor output (" + upperExtension(source_) + ")");
+    return false;
+  }
+  if (reportsFolder_.empty()) {
+    app().ERR24("OUTPUT: no Reports folder to collect the output in", "ERROR");
+    return false;
+  }
+  if (TEMPFILE) {  // a run left open: its collection is dropped
+    TEMPFILE->CLOSE();
+    eraseFile(TEMPFILE->FULLPATH());
+    TEMPFILE.reset();
+  }
+  auto temp = std::make_unique<UNIQUEFILENAME>();
+  temp->OWNERAPP = OWNERAPP;
+  if (!temp->INIT(reportsFolder_)) return false;
+  temp->OPENMODE = KELFILESPEC::MODE_APPEND_LOG;
+
+  OUTFILE = std::make_unique<KELFILESPEC>(source_);
+  OUTFILE->OWNERAPP = OWNERAPP;
+  OUTFILE->OPENMODE = openMode;
+  FILETYPE = fileTypeOf(source_);
+
+  if (!temp->OPEN()) {
+    eraseFile(temp->FULLPATH());
+    return false;
+  }
+  TEMPFILE = std::move(temp);
+  if (!HEADER.empty()) WRITE(HEADER);
+  if (!HEADERSUB.empty()) WRITE(HEADERSUB);
+  return true;
+}
+
+void PARAMSPRINT::WRITE(const std::string& text) {
+  if (TEMPFILE) TEMPFILE->WRITE(text);
+}
+
+void PARAMSPRINT::WRITEMEMO(const std::string& text, uint16_t lineLength, uint16_t tabSize, bool wrap,
+                            uint16_t indent) {
+  ++COUNT;
+  if (TEMPFILE) TEMPFILE->WRITEMEMO(text, lineLength, tabSize, wrap, indent);
+}
+
+bool PARAMSPRINT::FILESHOWASK() {
+  core::InfoBoxRequest box;
+  box.text = "WRITING is complete.  OPEN File?";
+  box.caption = nameTitle_ + " OUTPUT";
+  box.buttons = {{"&OPEN", "OPEN will launch your Word Processor with your Notes"}, {"&CANCEL", ""}};
+  box.sound = "CLICK";
+  box.colourKind = 5;
+  box.icon = "Icon_App";
+  FILESHOW = app().infoBox(box) == 1;
+  return FILESHOW;
+}
+
+bool PARAMSPRINT::FILECLOSETEXT() {
+  if (!OUTFILE || !TEMPFILE) return false;
+  if (!OUTFILE->OPEN()) return false;
+  const std::string collected = TEMPFILE->FILEASSTRING();
+  bool written = false;
+  switch (OUTFILE->OPENMODE) {
+    case KELFILESPEC::MODE_APPEND:
+    case KELFILESPEC::MODE_APPEND_LOG:
+      OUTFILE->GOBOTTOM();
+      [[fallthrough]];
+    case KELFILESPEC::MODE_OVERWRITE:
+      // Each collected line ends with CR LF; the line end WRITE adds leaves one empty line.
+      written = OUTFILE->WRITE(collected) == collected.size() + 2;
+      break;
+    default:
+      break;
+  }
+  // Only a closed (flushed) target counts as delivered.
+  written = OUTFILE->CLOSE() && written;
+  if (FILESHOW) FILESHOWASK();
+  return written;
+}
+
+bool PARAMSPRINT::FILECLOSEWORDDOC() {
+  notAvailable("Word Processor output (" + upperExtension(source_) + ")");
+  FILESHOW = false;
+  return false;
+}
+
+bool PARAMSPRINT::FILECLOSE() {
+  if (!TEMPFILE) return false;
+  const std::string caption = nameTitle_ + " OUTPUT";
+  bool delivered = false;
+  if (PRINTING() || !OUTFILE) {
+    notAvailable("PRINTER output");
+  } else {
+    switch (FILETYPE) {
+      case TYPE_TEXT:
+        delivered = FILECLOSETEXT();
+        break;
+      case TYPE_DOC:
+        FILECLOSEWORDDOC();
+        FILESHOW = false;
+        break;
+      default:
+        FILESHOW = OUTFILE->OPENMODE == KELFILESPEC::MODE_OVERWRITE;
+        if (!FILESHOW) {
+          core::InfoBoxRequest box;
+          box.text = "UNKNOWN FILETYPE (" + upperExtension(OUTFILE->FULLPATH()) + ") defined to " + nameTitle_ +
+                     ".  Only action allowed is to OVERWRITE existing File.  " +
+                     "Use generic TEXT output and import into your Word Processor program.";
+          box.caption = caption;
+          box.sound = "ERROR";
+          box.colourKind = 7;
+          box.icon = "Icon_ErrorBox";
+          app().infoBox(box);
+        }
+        break;
+    }
+    TEMPFILE->CLOSE();
+    OUTFILE->CLOSE();
+    if (FILESHOW && OUTFILE->OPENMODE != KELFILESPEC::MODE_CANCELLED) {
+      if (OUTFILE->FIND())
+        app().showFile(OUTFILE->FULLPATH());
+      else
+        app().MSG24(OUTFILE->FULLPATH() + " File NOT available in this version.");
+    }
+  }
+  TEMPFILE->CLOSE();
+  eraseFile(TEMPFILE->FULLPATH());
+  TEMPFILE.reset();
+  return delivered;
+}
