@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -304,6 +305,8 @@ class Index final : public CdxIndex {
   std::vector<Tag*> tags_;                   // in creation order
   std::unordered_map<uint32_t, std::unique_ptr<Node>> nodes_;
   std::map<uint32_t, Page> pending_;  // page images to write at the end of the update
+  std::vector<uint32_t> touched_;      // pages reached during the update (may repeat)
+  std::array<uint8_t, kMarkOffset + 4> head_{};  // header bytes as read when the update began
   uint32_t freeHead_ = 0;
   uint32_t counter_ = 0;
   uint64_t fileEnd_ = 0;
@@ -386,6 +389,7 @@ void Index::trimCache() {
 void Index::dropCaches() {
   nodes_.clear();
   pending_.clear();
+  touched_.clear();
   ++gen_;
 }
 
@@ -404,6 +408,9 @@ Node& Index::node(uint32_t offset, const KeyLayout& layout) {
   if (it != nodes_.end()) {
     if (it->second->layout.keyLength != layout.keyLength)
       damage("the page at offset " + std::to_string(offset) + " is shared by two tags");
+    // Every page an update changes is reached through here or newNode, so the pages to write
+    // at its end are among these, not the whole cache.
+    if (updating_) touched_.push_back(offset);
     return *it->second;
   }
   Page page;
@@ -413,6 +420,7 @@ Node& Index::node(uint32_t offset, const KeyLayout& layout) {
   if (!decodeNode(page.data(), offset, layout, fileEnd_, *n, error)) damage(error);
   Node& ref = *n;
   nodes_.emplace(offset, std::move(n));
+  if (updating_) touched_.push_back(offset);
   return ref;
 }
 
@@ -425,6 +433,7 @@ Node& Index::newNode(const KeyLayout& layout, bool leaf) {
   n->dirty = true;
   Node& ref = *n;
   nodes_[offset] = std::move(n);
+  touched_.push_back(offset);
   pending_.erase(offset);
   changed();
   return ref;
@@ -672,14 +681,17 @@ bool Index::lockForUpdate(bool wait) {
   }
   if (!file_.lock(kUpdateLockOffset, 1, true, wait)) return false;
   try {
-    std::array<uint8_t, kMarkOffset + 4> h;
+    std::array<uint8_t, kMarkOffset + 4>& h = head_;
     file_.readExact(0, h.data(), h.size());
     if (getLE32(h.data() + kCounterOffset) != counter_ || poisoned_) reload();
-    if (getLE32(h.data() + kMarkOffset) != 0) interrupted_ = true;
+    if (getLE32(h.data() + kMarkOffset) != 0) {
+      interrupted_ = true;
+      // A writer that died may have grown the file without moving the counter.
+      fileEnd_ = std::max<uint64_t>(fileEnd_, (file_.size() + kPageSize - 1) / kPageSize * kPageSize);
+    }
     uint8_t mark[4];
     putLE32(mark, kMarkSet);
     file_.write(kMarkOffset, mark, 4);
-    fileEnd_ = std::max<uint64_t>(fileEnd_, (file_.size() + kPageSize - 1) / kPageSize * kPageSize);
   } catch (const DamageError&) {
     damaged_ = true;
     file_.unlock(kUpdateLockOffset, 1);
@@ -727,11 +739,16 @@ void Index::unlockAfterUpdate() {
 
 void Index::flush() {
   if (changed_) {
-    for (auto& [offset, n] : nodes_) {
-      if (!n->dirty) continue;
-      n->dirty = false;
-      encodeNode(*n, pending_[offset].data());
+    for (uint32_t offset : touched_) {
+      auto it = nodes_.find(offset);
+      if (it == nodes_.end() || !it->second->dirty) continue;
+      it->second->dirty = false;
+      encodeNode(*it->second, pending_[offset].data());
     }
+#ifndef NDEBUG
+    for (auto& [offset, n] : nodes_)
+      if (n->dirty) throw std::logic_error(name_ + ": a changed page was not reached through the cache");
+#endif
     // Adjacent pages go out in one write.
     std::vector<uint8_t> run;
     run.reserve(pending_.size() * kPageSize);
@@ -744,6 +761,8 @@ void Index::flush() {
       if (!run.empty() && offset != runStart + run.size()) emit();
       if (run.empty()) runStart = offset;
       run.insert(run.end(), page.begin(), page.end());
+      // The header bytes written last below must carry what this update put on page 0.
+      if (offset == 0) std::memcpy(head_.data(), page.data(), head_.size());
     }
     emit();
     pending_.clear();
@@ -754,14 +773,18 @@ void Index::flush() {
       file_.write(t->headerOffset(), b, 4);
       t->rootWritten();
     }
-    uint8_t h[12];
-    putLE32(h, tagList_.root());
-    putLE32(h + 4, freeHead_);
-    putLE32(h + 8, ++counter_);
-    file_.write(0, h, 12);
+    // Root, free list and counter go out together with the cleared in-update mark.
+    putLE32(head_.data(), tagList_.root());
+    putLE32(head_.data() + 4, freeHead_);
+    putLE32(head_.data() + kCounterOffset, ++counter_);
+    putLE32(head_.data() + kMarkOffset, 0);
+    file_.write(0, head_.data(), head_.size());
     tagList_.rootWritten();
     changed_ = false;
+    touched_.clear();
+    return;
   }
+  touched_.clear();
   uint8_t clear[4] = {0, 0, 0, 0};
   file_.write(kMarkOffset, clear, 4);
 }

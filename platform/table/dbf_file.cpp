@@ -1,5 +1,6 @@
 #include "platform/table/dbf_file.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <cctype>
@@ -330,6 +331,14 @@ void DbfFile::readRecord(uint32_t recno, char* buf) const {
   }
 }
 
+bool DbfFile::fileHolds(uint64_t end) const {
+  // A table file only ever grows while it is shared (emptying it needs it for oneself), so a
+  // size seen once stays true.
+  if (end <= knownSize_) return true;
+  knownSize_ = file_.size();
+  return end <= knownSize_;
+}
+
 void DbfFile::writeRecord(uint32_t recno, const char* buf) {
   if (recno > recordCount_) refresh();
   if (recno == 0 || recno > recordCount_) {
@@ -338,7 +347,7 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
   }
   const uint64_t offset = recordOffset(recno);
   // Writing a record the damaged file lacks would leave a gap of zero bytes before it.
-  if (offset + recordLength_ > file_.size()) {
+  if (!fileHolds(offset + recordLength_)) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
                      " cannot be written: the file ends before it although the header counts " +
                      std::to_string(recordCount_) + " records");
@@ -367,7 +376,7 @@ uint32_t DbfFile::appendRecord(const char* buf) {
   }
   const uint32_t recno = count + 1;
   const uint64_t offset = recordOffset(recno);
-  if (offset > file_.size()) {
+  if (!fileHolds(offset)) {
     throw TableError(fileName(path()) + ": no record can be added: the file is shorter than the " +
                      std::to_string(count) + " records its header counts");
   }
@@ -375,6 +384,7 @@ uint32_t DbfFile::appendRecord(const char* buf) {
   std::copy(buf, buf + recordLength_, out.begin());
   out.back() = static_cast<char>(kEndOfFile);
   file_.write(offset, out.data(), out.size());
+  knownSize_ = std::max(knownSize_, offset + out.size());
   writeCountAndDate(recno);
   recordCount_ = recno;
   return recno;
@@ -388,6 +398,7 @@ void DbfFile::zap() {
   file_.write(headerLength_, &end, 1);
   file_.truncate(uint64_t(headerLength_) + 1);
   recordCount_ = 0;
+  knownSize_ = 0;
 }
 
 void DbfFile::sync() { file_.sync(); }

@@ -74,7 +74,11 @@ class DbfFile {
   uint64_t recordLockOffset(uint32_t recno) const;
   void writeCountAndDate(uint32_t count);
 
+  // Whether the file reaches `end` bytes; asks the system only past the largest size seen.
+  bool fileHolds(uint64_t end) const;
+
   FileHandle file_;
+  mutable uint64_t knownSize_ = 0;
   FieldList fields_;
   uint16_t recordLength_ = 0;
   uint16_t headerLength_ = 0;

@@ -1097,7 +1097,9 @@ std::string Table::seekBytes(const Value& key, const TagState& t) const {
 bool Table::seek(const Value& key, bool soft, bool last) {
   if (!dbf_) return false;
   flush();
-  refreshFromDisk();
+  // Records are read from the file; the record count is looked at again only for an entry
+  // beyond it.
+  for (auto& index : indexes_) index->refreshIfChanged();
   TagState* t = current();
   found_ = false;
   bof_ = false;
@@ -1229,7 +1231,7 @@ void Table::resetNotification() {
 }
 
 void Table::notify(int code) {
-  if (suspended_ > 0) return;
+  if (suspended_ > 0 || observers_.empty()) return;
   // An observer may detach itself while being told.
   std::vector<TableObserver*> copy = observers_;
   for (TableObserver* o : copy)
