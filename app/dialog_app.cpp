@@ -1,0 +1,122 @@
+#include "app/dialog_app.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+#include "app/dlgoptions.h"
+#include "app/dlgshowtext.h"
+#include "app/kelbrush.h"
+#include "app/msgbox.h"
+#include "platform/gui/text_boundary.h"
+
+namespace app {
+
+namespace {
+
+// Stands in before an application object runs: silent, with the program's own title.
+class QuietDialogApp final : public DialogApp {
+ public:
+  void MSG24(const std::string&) override {}
+  void ERR24(const std::string&, const std::string&) override {}
+  void PLAYSOUND(const std::string&) override {}
+  bool DEBUGON() const override { return false; }
+  void DBGWRITE(const std::string&) override {}
+  std::string SYSIDNAMETITLE() const override { return "QIV Scrivlane"; }
+};
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// Whether handing the file to the desktop could run it: anything executable, scripts,
+// desktop launchers and the launcher types of other systems.
+bool couldRun(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto perms = fs::status(path, ec).permissions();
+  if (!ec && (perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none)
+    return true;
+  static const char* const kinds[] = {".desktop", ".sh", ".bash", ".csh", ".zsh", ".ksh", ".py", ".pl",
+                                      ".rb", ".jar", ".exe", ".com", ".bat", ".cmd", ".pif", ".scr",
+                                      ".vbs", ".js", ".msi", ".lnk", ".appimage", ".run", ".bin", ".ps1"};
+  const std::string ext = lower(path.extension().string());
+  for (const char* kind : kinds)
+    if (ext == kind) return true;
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  in.read(head, 4);
+  if (in.gcount() >= 2 && head[0] == '#' && head[1] == '!') return true;
+  if (in.gcount() == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return true;
+  return false;
+}
+
+}  // namespace
+
+DialogApp& dialogApp() {
+  if (auto* app = dynamic_cast<DialogApp*>(&core::runningApp())) return *app;
+  static QuietDialogApp quiet;
+  return quiet;
+}
+
+int DialogApp::infoBox(const core::InfoBoxRequest& box) {
+  InfoIcon icon;
+  if (!box.icon.empty()) icon = InfoIcon::resource(box.icon);
+  std::optional<HelpPair> help;
+  if (box.helpButton > 0) help = HelpPair{box.helpButton, box.helpText};
+  return KELINFOBOX(box.text, box.caption, box.buttons, box.sound, box.colourKind, icon, box.alignment, help);
+}
+
+int DialogApp::askOptions(const core::OptionsRequest& options) {
+  DLGOPTIONS dialog(dialogOwner(), {options.caption, options.groupCaption, options.firstChoice,
+                                    options.secondChoice});
+  if (!options.icon.empty()) dialog.SETICONEX(options.icon);
+  return dialog.showModal();
+}
+
+std::string DialogApp::pickFolder(const std::string& title, const std::string& startFolder) {
+  QString chosen = QFileDialog::getExistingDirectory(
+      dialogOwner(), gui::toQt(title), QString::fromStdString(startFolder),
+      QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return {};
+  std::string folder = chosen.toStdString();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+void DialogApp::showFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (path.empty() || !fs::exists(path, ec)) {
+    ERR24("File not found: " + path, "ERROR");
+    return;
+  }
+  if (fs::is_regular_file(path, ec) && couldRun(path)) {
+    DLGSHOWTEXT viewer(dialogOwner(), path);
+    viewer.showModal();
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
+    ERR24("No program is set up to open " + path, "ERROR");
+}
+
+bool DialogApp::printLines(const std::string& jobName,
+                           const std::function<std::vector<std::string>(int)>&) {
+  MSGBOXOK("Printing is not available in this version: nothing was printed for \"" + jobName +
+               "\".  Write the output to a text file instead.",
+           std::string("+PRINT"));
+  return false;
+}
+
+KELBRUSH DialogApp::BRUSHCREATE(uint16_t colour) { return KELBRUSH(colour, COLORMODE()); }
+
+void DialogApp::HELPCONTROL(QWidget*, const std::string& helpContext) {
+  MSG24("No help is available for " + helpContext + ".");
+}
+
+}  // namespace app

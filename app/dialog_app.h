@@ -1,0 +1,68 @@
+// The application object as the framework's dialogs and message boxes see it. KELAPP derives
+// from it: it gets the user-facing half of core::AppInterface built on the framework dialogs
+// (information box, option dialog, folder picker, showing files, printing), and supplies what
+// the dialogs ask of it (shell window, identity title, colour mode, sound, hooks).
+//
+// Before an application object that is one runs (tests of single dialogs, start-up failures)
+// dialogApp() answers a quiet stand-in: no owner, no sound, colour mode 3, caption "QIV".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app_interface.h"
+
+class KELBRUSH;
+class QWidget;
+
+namespace app {
+
+class DialogApp : public core::AppInterface {
+ public:
+  ~DialogApp() override = default;
+
+  // ---- core::AppInterface, user-facing half (the framework dialogs) ----
+  // The five-button information box over the shell window (KELINFOBOX).
+  int infoBox(const core::InfoBoxRequest& box) override;
+  // The two-choice option dialog (DLGOPTIONS): 1, 2 or 0.
+  int askOptions(const core::OptionsRequest& options) override;
+  // A folder picker over the shell window; "" when cancelled.
+  std::string pickFolder(const std::string& title, const std::string& startFolder) override;
+  // Opens the file with the desktop; executables, scripts and desktop launchers (and files
+  // that are not there) are never run: they are shown as text in a read-only viewer, or a
+  // status-bar error says the file is missing.
+  void showFile(const std::string& path) override;
+  // Printing is not built yet: says so in a message box and answers false.
+  bool printLines(const std::string& jobName,
+                  const std::function<std::vector<std::string>(int lineLength)>& layout) override;
+
+  // ---- what the dialogs ask of the application object ----
+  // The window that owns message boxes and dialogs: the shell window; nullptr before it exists.
+  virtual QWidget* dialogOwner() const { return nullptr; }
+  // The identity's name and title (SYSID:NAMETITLE(false)), the default caption of boxes.
+  // The same operation data::DataApp asks for: one override serves both.
+  virtual std::string SYSIDNAMETITLE() const = 0;
+  // The current user's colour mode (per-user option ColorMode).
+  virtual uint16_t COLORMODE() const { return 3; }
+  // A brush of a numbered colour in the colour mode (COLORTABLE).
+  virtual KELBRUSH BRUSHCREATE(uint16_t colour);
+  // The current user's animated busy-pointer file; "" before log-on.
+  virtual std::string USERPOINTERGET() const { return {}; }
+  // Run when a dialog is destroyed (refreshes the memory pane while background tasks run).
+  virtual void BACKGROUNDTASKS() {}
+  // The desktop-menu hook: a menu item id offered by dialogs; true when the hook took it.
+  virtual bool DESKTOPMENU(uint32_t /*itemId*/) { return false; }
+  // Opens help at the context that follows "IDH_" in helpContext (the shell's HELPCONTROL).
+  // The default says in the status bar that no help is available for the item.
+  virtual void HELPCONTROL(QWidget* window, const std::string& helpContext);
+  // The identity's developer-system flag.
+  virtual bool KELSYSTEM() const { return false; }
+};
+
+// The running application object as the dialogs see it (core::runningApp() when it is a
+// DialogApp), else the quiet stand-in.
+DialogApp& dialogApp();
+
+}  // namespace app

@@ -1,0 +1,42 @@
+// The prompt dialog: asks for one line of text.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/keldialogwindow.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class _DLGASK4 : public KELDIALOGWINDOW {
+  Q_OBJECT
+ public:
+  explicit _DLGASK4(QWidget* owner);
+
+ protected:
+  QLabel* _TEXT_PROMPT = nullptr;
+  QLineEdit* _SLE_PROMPT = nullptr;
+  QPushButton* _PB_OK = nullptr;
+  QPushButton* _PB_CANCEL = nullptr;
+};
+
+class DLGASK4 : public _DLGASK4 {
+  Q_OBJECT
+ public:
+  explicit DLGASK4(QWidget* owner = nullptr);
+  void _PB_OK() { endDialog(1); }
+  void _PB_CANCEL() { endDialog(2); }
+  bool handleEvent(std::string_view event) override;
+
+  QLineEdit* edit() const { return _DLGASK4::_SLE_PROMPT; }
+  QLabel* prompt() const { return _DLGASK4::_TEXT_PROMPT; }
+};
+
+// Asks for a line of text (1252 bytes): the entered text without blanks around it when
+// confirmed with "&OK"; "" when cancelled or closed. A given caption replaces
+// "INFORMATION REQUIRED"; a text limit caps the characters the edit accepts.
+std::string ASK4(const std::string& prompt, const std::optional<std::string>& startText = {},
+                 const std::optional<int>& textLimit = {},
+                 const std::optional<std::string>& caption = {});

@@ -1,0 +1,84 @@
+// The framework's message box: an icon, a read-only text box and one to five push buttons,
+// laid out at run time so that the buttons fit their captions and the text box its message.
+// Its result is the number of the pressed button; a help button opens a help box instead.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/info_icon.h"
+#include "app/kelbrush.h"
+#include "app/keldialogwindow.h"
+#include "app/msgbox.h"
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// The layout "_dlgInfoBox" with its controls.
+class _DLGINFOBOX : public KELDIALOGWINDOW {
+  Q_OBJECT
+ public:
+  explicit _DLGINFOBOX(QWidget* owner);
+
+ protected:
+  QLabel* _ICON_INFO = nullptr;
+  QTextEdit* _MLE_MSGLEFT = nullptr;
+  QTextEdit* _MLE_MSGCENTER = nullptr;
+  QTextEdit* _MLE_MSGRIGHT = nullptr;
+  QPushButton* _PB_BUTTON1 = nullptr;
+  QPushButton* _PB_BUTTON2 = nullptr;
+  QPushButton* _PB_BUTTON3 = nullptr;
+  QPushButton* _PB_BUTTON4 = nullptr;
+  QPushButton* _PB_BUTTON5 = nullptr;
+};
+
+class DLGINFOBOX : public _DLGINFOBOX {
+  Q_OBJECT
+ public:
+  // Texts are 1252 bytes; caption "" or "+X" as infoBoxCaption; alignment "L", "C" or "R".
+  DLGINFOBOX(QWidget* owner, const std::string& text, const std::string& caption,
+             const BoxButtons& buttons, int colourKind, const InfoIcon& icon,
+             const std::string& alignment = "L", const std::optional<HelpPair>& help = {});
+  ~DLGINFOBOX() override;
+
+  // Runs the box modally; the pressed button's number, 0 when closed without one.
+  int SHOW();
+
+  void _PB_BUTTON1() { ENDDIALOGORHELP(1); }
+  void _PB_BUTTON2() { ENDDIALOGORHELP(2); }
+  void _PB_BUTTON3() { ENDDIALOGORHELP(3); }
+  void _PB_BUTTON4() { ENDDIALOGORHELP(4); }
+  void _PB_BUTTON5() { ENDDIALOGORHELP(5); }
+  virtual void ENDDIALOGORHELP(uint16_t button);
+
+  DLGINFOBOX& ICONSET(const InfoIcon& icon);
+  // Captions the buttons, destroys the unused ones and lays out the row; answers how many
+  // pixels the box had to widen.
+  int BUTTONSINIT(const BoxButtons& buttons, int extraChars, int spacing);
+  virtual void TEXTINIT(const std::string& text, const std::string& alignment, int growth);
+
+  bool handleEvent(std::string_view event) override;
+
+  // What the box shows (tests and callers that inspect it).
+  const std::vector<QPushButton*>& BUTTONCONTROLS() const { return buttons_; }
+  QTextEdit* textBox() const { return kept_; }
+  QLabel* iconControl() const { return _ICON_INFO; }
+  const KELBRUSH& BOXBRUSH() const { return brush_; }
+  int lineHeight() const { return lineHeight_; }
+
+  static constexpr int BUTTONHEIGHT = 25;
+  static constexpr int CHARWIDTH = 6;
+
+ private:
+  KELBRUSH brush_;
+  std::vector<QPushButton*> buttons_;
+  std::optional<HelpPair> HELPOPTION;
+  QTextEdit* kept_ = nullptr;
+  int lineHeight_ = 0;
+};
+
+// The number of lines a text box shows its text in (wrapped at its width).
+int textBoxLineCount(QTextEdit* box);

@@ -1,0 +1,216 @@
+#include "app/errormaster.h"
+
+#include <malloc.h>
+#include <pthread.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "app/errorreport.h"
+#include "app/kelapp.h"
+#include "app/msgbox.h"
+#include "core/keldate.h"
+#include "core/kelfilespec.h"
+#include "core/sysid.h"
+#include "data/datamaster.h"
+#include "platform/system/file_system.h"
+#include "platform/table/work_areas.h"
+
+namespace {
+
+constexpr std::array<const char*, 25> kMemoryLabels{
+    "Activation Stack Table (bytes)",
+    "Classes Count",
+    "Collect Count",
+    "DynInfoFree (bytes)",
+    "DynInfoMax (bytes)",
+    "DynInfoSize (pages)",
+    "DynInfoUsed (bytes)",
+    "Functions Count",
+    "Max Atom Table",
+    "Memory Total",
+    "Private Var Table (bytes/64Max)",
+    "Public Var Table (bytes/64Max)",
+    "Active _RegCollNotifyEnd Count",
+    "Active _RegCollNotifyStart Count",
+    "Active RegisteredAxit() Count",
+    "Active _RegisteredExit() Count",
+    "Active RegisterKid() Count",
+    "Size of Sequence Table (bytes/64Max)",
+    "Stack Pointer",
+    "Free Stack Space (bytes)",
+    "Size of Stack Space",
+    "Stack Kid Active Count",
+    "Total System Memory Free",
+    "Total System Memory Max",
+    "System Memory in Windows Resources"};
+
+// Clears the writing flag however the write ends.
+class WritingGuard {
+ public:
+  explicit WritingGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~WritingGuard() { flag_ = false; }
+  WritingGuard(const WritingGuard&) = delete;
+  WritingGuard& operator=(const WritingGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+std::string withSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// Creates the folder and any missing parent; true when it exists afterwards.
+bool ensureFolder(const std::string& folder) {
+  if (sys::folderExists(folder)) return true;
+  std::error_code ignored;
+  std::filesystem::create_directories(sys::resolvePath(folder), ignored);
+  return sys::folderExists(folder);
+}
+
+}  // namespace
+
+std::vector<std::string> MEMORYREPORT() {
+  std::array<uint64_t, 25> values{};
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const struct mallinfo2 heap = ::mallinfo2();
+  values[3] = heap.fordblks;                                   // free heap bytes
+  values[4] = heap.arena + heap.hblkhd;                        // heap obtained from the system
+  values[5] = page > 0 ? (heap.arena + heap.hblkhd) / static_cast<uint64_t>(page) : 0;
+  values[6] = heap.uordblks + heap.hblkhd;                     // heap in use
+  struct sysinfo system {};
+  if (::sysinfo(&system) == 0) {
+    values[9] = static_cast<uint64_t>(system.totalram) * system.mem_unit;
+    values[22] = static_cast<uint64_t>(system.freeram) * system.mem_unit;
+    values[23] = static_cast<uint64_t>(system.totalram) * system.mem_unit;
+  }
+  int marker = 0;
+  const auto stackPointer = reinterpret_cast<uintptr_t>(&marker);
+  values[18] = stackPointer;
+  pthread_attr_t attributes;
+  if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
+    void* low = nullptr;
+    size_t size = 0;
+    if (::pthread_attr_getstack(&attributes, &low, &size) == 0) {
+      const auto base = reinterpret_cast<uintptr_t>(low);
+      values[19] = stackPointer > base ? stackPointer - base : 0;
+      values[20] = size;
+    }
+    ::pthread_attr_destroy(&attributes);
+  }
+  std::vector<std::string> lines;
+  lines.reserve(kMemoryLabels.size());
+  for (std::size_t i = 0; i < kMemoryLabels.size(); ++i) {
+    std::string label = kMemoryLabels[i];
+    if (label.size() < 40) label.insert(0, 40 - label.size(), ' ');
+    lines.push_back(label + ": " + std::to_string(values[i]));
+  }
+  return lines;
+}
+
+ERRORMASTER::ERRORMASTER(KELAPP* app)
+    : data::APPMASTER(app ? &app->dataSide() : nullptr), app_(app) {}
+
+std::string ERRORMASTER::workingFolder() {
+  std::error_code error;
+  const std::string cwd = std::filesystem::current_path(error).string();
+  return error ? std::string("./") : withSlash(cwd);
+}
+
+bool ERRORMASTER::SETUP(const std::string& station) {
+  std::string folder;
+  // One error folder: the data master's, where the exit mailer and the suggestion box look.
+  if (app_ && app_->DATAMASTER && app_->DATAMASTER->PATHSVALID()) {
+    const std::string dataErrors = app_->DATAMASTER->PATHERR();
+    if (ensureFolder(dataErrors)) folder = dataErrors;
+  }
+  if (folder.empty()) {
+    const std::string working = workingFolder();
+    folder = sys::folderExists(working + "error/") ? working + "error/" : working;
+  }
+  ERRLOGFOLDER = withSlash(sys::resolvePath(folder));
+  const std::string name = app_ && app_->SYSID ? app_->SYSID->NAME() : std::string();
+  ERRLOGFILE = name + "-" + station + "-" + KELDATE().DTOS(2) + ".ERR";
+  return true;
+}
+
+void ERRORMASTER::CLEANUP() {
+  ERRLOGFOLDER.clear();
+  ERRLOGFILE.clear();
+}
+
+bool ERRORMASTER::appendEntry(const std::vector<std::string>& lines) {
+  const std::string path = logPath();
+  if (path.empty()) return false;
+  KELFILESPEC file(path);
+  file.OPENMODE = KELFILESPEC::MODE_APPEND_LOG;
+  if (!file.OPEN()) return false;
+  bool written = true;
+  for (const std::string& line : lines) {
+    if (file.WRITE(line) != line.size() + 2) {
+      written = false;
+      break;
+    }
+  }
+  return file.CLOSE() && written;
+}
+
+bool ERRORMASTER::ERRLOGWRITE(const std::string& text) {
+  // A write that an error report triggers while a write is running is not made.
+  if (ERRLOGWRITING) return false;
+  WritingGuard writing(ERRLOGWRITING);
+  try {
+    return appendEntry({"Error: " + KELDATE().SAYDATEWITHDAYTIME(), text + "\r\n"});
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ERRORMASTER::ERRLOGWRITECRITICAL(const std::string& text) {
+  try {
+    std::vector<std::string> lines{"Error: " + KELDATE().SAYDATEWITHDAYTIME()};
+    const auto areas = xbase::WorkAreas::instance().openAreas();
+    for (auto it = areas.rbegin(); it != areas.rend(); ++it)
+      if (!it->second.empty())
+        lines.push_back("WorkArea " + std::to_string(it->first) + ": " + it->second);
+    for (std::string& line : MEMORYREPORT()) lines.push_back(std::move(line));
+    lines.push_back(text + "\r\n");
+    return appendEntry(lines);
+  } catch (...) {
+    return false;
+  }
+}
+
+void ERRORMASTER::ERROBJECTWRITE(const runtime::RuntimeError& error) {
+  ERRLOGWRITE(ERR_ASSTRING(error, app_ ? app_->ERRORID() : std::string("App:SysID is NULL_OBJECT")));
+}
+
+void ERRORMASTER::ERRBOX(const std::string& text, bool show, bool ask) {
+  ERRLOGWRITE(text);
+  if (app_ && app_->AUTOPILOT) {
+    BREAKPENDING = AUTOBREAKONERROR;
+    return;
+  }
+  if (!show) return;
+  if (ask) {
+    const bool carryOn =
+        ::ERRBOX(text, std::string("SYSTEM ERROR"),
+                 BoxButtons{{"&CONTINUE", ""}, {"&ABORT", ""}}, std::string("ALERT"));
+    // Closing the box without a button counts as abort.
+    BREAKPENDING = !carryOn;
+  } else {
+    ::ERRBOX(text, std::string("SYSTEM ERROR"), std::nullopt, std::string("ALERT"));
+  }
+}
+
+bool ERRORMASTER::ERRBREAK() {
+  if (!BREAKPENDING) return false;
+  BREAKPENDING = false;
+  return true;
+}

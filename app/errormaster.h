@@ -1,0 +1,74 @@
+// ERRORMASTER: the application's one place for errors that must be remembered. It owns the
+// error log, a daily text file per station ("QIV-3-031128.ERR": name, station, yymmdd) in the
+// error folder, and appends three kinds of entries (CR LF line ends):
+//   plain    "Error: <date with weekday and time>", the text, an empty line;
+//   critical "Error: <date ...>", one "WorkArea <n>: <alias>" line per open work area from
+//            1023 down to 1, the 25 lines of MEMORYREPORT, the text, an empty line;
+//   report   a runtime error's report (errorreport.h) as a plain entry.
+// Each entry is opened, appended and closed, so it is on disk even when the process ends
+// right after it.
+//
+// The error folder is the data master's once the data folders are known (where the exit mailer
+// and the suggestion box look for pending reports); before that, the working folder's "error/"
+// subfolder, or the working folder itself when that is missing.
+//
+// It also shows the "SYSTEM ERROR" box through which a long operation asks whether to
+// continue or abort, and keeps the answer until the operation asks for it (ERRBREAK).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/appmaster.h"
+#include "platform/runtime/runtime_error.h"
+
+class KELAPP;
+
+// The 25 memory lines of a critical entry: each label right-aligned in 40 characters, ": ",
+// the value in decimal (0 for a statistic this system does not have).
+std::vector<std::string> MEMORYREPORT();
+
+class ERRORMASTER : public data::APPMASTER {
+ public:
+  // INIT: no pending break, no automatic break.
+  explicit ERRORMASTER(KELAPP* app);
+
+  std::string ERRLOGFOLDER;  // ends with "/"; "" until SETUP
+  std::string ERRLOGFILE;    // "" until SETUP
+  bool ERRLOGWRITING = false;
+  bool BREAKPENDING = false;
+  bool AUTOBREAKONERROR = false;
+
+  // ---- typed operations, in slot order ----
+  // Logs the text; unattended, takes AUTOBREAKONERROR as the answer and shows nothing;
+  // otherwise, when show is true, shows the "SYSTEM ERROR" box with the sound "ALERT" — with
+  // ask, the buttons "&CONTINUE" and "&ABORT", and anything but "&CONTINUE" asks for a break.
+  virtual void ERRBOX(const std::string& text, bool show = true, bool ask = false);
+  // Appends a plain entry. False when the entry did not reach the log: no log named yet, the
+  // file could not be opened or written, a nested call while one is being written, or a
+  // runtime error during the write.
+  virtual bool ERRLOGWRITE(const std::string& text);
+  // Appends the report of a runtime error, headed by the application's ERRORID.
+  virtual void ERROBJECTWRITE(const runtime::RuntimeError& error);
+  // Appends a critical entry (work areas and memory lines before the text); false as above.
+  virtual bool ERRLOGWRITECRITICAL(const std::string& text);
+
+  // ---- operations reached by name ----
+  // Names the log for the station and today; chooses and, for the data master's error folder,
+  // creates the folder.
+  bool SETUP(const std::string& station);
+  void CLEANUP() override;
+  // True once after a box asked for a break (the pending break is then cleared).
+  bool ERRBREAK();
+
+  // The full path of the log; "" before SETUP.
+  std::string logPath() const { return ERRLOGFILE.empty() ? std::string() : ERRLOGFOLDER + ERRLOGFILE; }
+
+  // The process's working folder, ending with "/".
+  static std::string workingFolder();
+
+ private:
+  bool appendEntry(const std::vector<std::string>& lines);
+
+  KELAPP* app_;
+};

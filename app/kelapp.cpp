@@ -1,0 +1,494 @@
+#include "app/kelapp.h"
+
+#include <sys/sysinfo.h>
+
+#include <filesystem>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/errormaster.h"
+#include "app/dlgask4.h"
+#include "app/errorreport.h"
+#include "app/msgbox.h"
+#include "app/soundplayer.h"
+#include "app/start.h"
+#include "app/usermaster.h"
+#include "app/windowmaster.h"
+#include "core/keldate.h"
+#include "core/keltoken.h"
+#include "core/sysid.h"
+#include "data/appuser.h"
+#include "data/clientmaster.h"
+#include "data/datamaster.h"
+#include "data/datemaster.h"
+#include "data/ds_syscodes.h"
+#include "data/ds_syshelp.h"
+#include "data/ds_systables.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/status_bar.h"
+#include "platform/runtime/runtime_settings.h"
+#include "platform/system/file_system.h"
+#include "platform/system/process_arguments.h"
+
+namespace {
+
+KELAPP* runningApp = nullptr;
+bool messageLoopRunning = false;
+
+std::string trimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// data/'s view of the application object: every operation forwards to the one of the same
+// name of the application object (or reads its field of that name).
+class DataSide final : public data::DataApp {
+ public:
+  explicit DataSide(KELAPP& app) : app_(app) {}
+
+  bool NETWORK() const override { return app_.NETWORK(); }
+  std::string NETMSGGET(int32_t code) const override { return app_.NETMSGGET(code); }
+  void SIBMESSAGEWRITE(const std::string& keyPrefix, uint16_t bit) override {
+    app_.SIBMESSAGEWRITE(keyPrefix, bit);
+  }
+  void SIBDESTROY(const std::string& key) override { app_.SIBDESTROY(key); }
+  void ERRBOX(const std::string& text, bool show, bool ask) override { app_.ERRBOX(text, show, ask); }
+  bool ERRLOGWRITE(const std::string& text) override { return app_.ERRLOGWRITE(text); }
+  std::string SYSIDNAME() const override { return app_.SYSIDNAME(); }
+  std::string SYSIDNAMETITLE() const override { return app_.SYSIDNAMETITLE(); }
+  bool KELSYSTEM() const override { return app_.KELSYSTEM(); }
+  std::string SYSIDID() const override { return app_.SYSIDID(); }
+  std::string ASK4(const std::string& prompt, const std::string& startText) override {
+    return app_.ASK4(prompt, startText);
+  }
+  void SYSFILES(bool codes, bool tables, bool help) override { app_.SYSFILES(codes, tables, help); }
+  data::DS_SYSTABLES* TABLES() override { return app_.TABLES.get(); }
+  std::string PATHSYS() const override { return app_.PATHSYS(); }
+  std::string PATHRPT() const override { return app_.PATHRPT(); }
+  std::string PATHARC() const override { return app_.PATHARC(); }
+  bool CONFIRMDELETIONS() const override { return app_.CONFIRMDELETIONS; }
+  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override {
+    return app_.attributesForData();
+  }
+  std::vector<std::string> CATEGORYARRAY() const override { return app_.categoriesForData(); }
+  std::string PTRNEXTGET(const std::string& counter) override { return app_.PTRNEXTGET(counter); }
+  std::string STATIONID() const override { return app_.STATIONID(); }
+
+ private:
+  KELAPP& app_;
+};
+
+}  // namespace
+
+// ---- construction --------------------------------------------------------------------------
+
+KELAPP::KELAPP()
+    : sound_(std::make_unique<SoundPlayer>()), dataSide_(std::make_unique<DataSide>(*this)) {
+  gui::Application::ensure();
+  previousGui_ = gui::Application::setAppObject(this);
+  previousCore_ = core::setRunningApp(this);
+  previousData_ = data::setDataApp(dataSide_.get());
+  runningApp = this;
+}
+
+KELAPP::~KELAPP() {
+  // The servers and masters go first, while data/ still reaches this object through them.
+  POINTERS.reset();
+  TABLES.reset();
+  HELPSERVER.reset();
+  CLIENTMASTER.reset();
+  WINDOWMASTER.reset();
+  DATEMASTER.reset();
+  USERMASTER.reset();
+  ERRORMASTER.reset();
+  DATAMASTER.reset();
+  if (runningApp == this) runningApp = nullptr;
+  if (gui::Application::appObject() == this) gui::Application::setAppObject(previousGui_);
+  if (&core::runningApp() == static_cast<core::AppInterface*>(this))
+    core::setRunningApp(previousCore_);
+  if (&data::dataApp() == dataSide_.get()) data::setDataApp(previousData_);
+}
+
+KELAPP* KELAPP::running() { return runningApp; }
+
+void KELAPP::SETUPRUNTIME() {
+  runtime::setTwelveHourClock(true);
+  runtime::setAmPmTexts("am", "pm");
+  runtime::setDecimals(2);
+  runtime::setDeletedHidden(true);
+  runtime::setDateEpoch(Date::today().year() - 50);
+  runtime::setFixedDecimals(true);
+  runtime::setUniqueKeys(false);
+  runtime::setExclusiveDefault(false);
+  runtime::setDefaultDriver("DBFCDX");
+}
+
+std::string KELAPP::COMMANDLINESTRING() const {
+  std::string text = trimBlanks(sys::ProcessArguments::commandLine());
+  std::erase(text, '"');
+  return text;
+}
+
+void KELAPP::SETUPMASTERS(std::unique_ptr<::SYSID> identity,
+                          const std::vector<std::string>& cascadingTypes,
+                          const std::vector<std::string>& stateNames) {
+  SYSID = std::move(identity);
+  DATAMASTER = std::make_unique<data::DATAMASTER>(&dataSide());
+  ERRORMASTER = std::make_unique<::ERRORMASTER>(this);
+  USERMASTER = std::make_unique<::USERMASTER>(this);
+  DATEMASTER = std::make_unique<data::DATEMASTER>(&dataSide());
+  WINDOWMASTER = std::make_unique<::WINDOWMASTER>(this, cascadingTypes, stateNames);
+  CLIENTMASTER = std::make_unique<data::CLIENTMASTER>(&dataSide());
+  ADLLMESSAGES.clear();
+  for (int n = 1; n <= 16; ++n) ADLLMESSAGES.push_back(data::frameworkActivityText(-n));
+}
+
+void KELAPP::SYSFILES(bool codes, bool tables, bool help) {
+  const std::string folder = PATHSYS();
+  if (codes) POINTERS = std::make_unique<data::DS_SYSCODES>(folder);
+  if (tables) TABLES = std::make_unique<data::DS_SYSTABLES>(folder);
+  if (help) HELPSERVER = std::make_unique<data::DS_SYSHELP>(folder);
+  // The lock register serves several stations sharing one data folder; this version runs
+  // every station on its own data (network mode off) and has no register to open.
+  if (network_) ERR24("The network lock register is not available in this version.", "ALERT");
+}
+
+std::string KELAPP::debugFileName() const {
+  const std::string station = USERMASTER ? USERMASTER->STATIONID : std::string("xx");
+  const std::string id = SYSID ? SYSID->ID() : std::string();
+  const std::string working = ERRORMASTER::workingFolder();
+  const std::string folder = sys::folderExists(working + "error/") ? working + "error/" : working;
+  return folder + id + "-" + station + "-" + KELDATE().DTOS(2) + ".dbg";
+}
+
+void KELAPP::DEBUGSETUP(const std::string& /*fileName*/) {
+  // The debug log comes with a later version; DBGWRITE writes nothing meanwhile.
+}
+
+// ---- the message loop ----------------------------------------------------------------------
+
+int KELAPP::EXEC() {
+  // A run the error handler broke out of during start-up never enters the loop.
+  if (ERR_BREAKPENDING()) return 0;
+  messageLoopRunning = true;
+  const int code = gui::Application::ensure().runLoop();
+  messageLoopRunning = false;
+  return code;
+}
+
+// Qt remembers a request to quit made while no loop runs and ends the next loop at once,
+// which would close the next dialog before the user sees it.
+void KELAPP::QUIT() {
+  if (messageLoopRunning) gui::Application::quitLoop(0);
+}
+
+bool KELAPP::inMessageLoop() { return messageLoopRunning; }
+
+// ---- shut-down -----------------------------------------------------------------------------
+
+void KELAPP::APPEXIT() {
+  APPEXITING = true;
+  DEBUGCLOSE();
+  APPEXITDLL();
+}
+
+KELAPP& KELAPP::EMAILEXIT() {
+  if (!DATAMASTER || !DATAMASTER->PATHSVALID()) return *this;
+  const std::string folder = DATAMASTER->PATHERR();
+  if (sys::listFolder(folder, "*.ERR").empty()) return *this;
+  MSG24("Error reports are waiting in " + folder +
+        ": sending them by e-mail is not available in this version.");
+  return *this;
+}
+
+KELAPP& KELAPP::DEBUGCLOSE() { return *this; }
+
+KELAPP& KELAPP::WINRESOURCESCLOSE() {
+  WINRESOURCESDESTROY(APPDRAWOBJECTS);
+  return *this;
+}
+
+void KELAPP::WINRESOURCESDESTROY(std::vector<std::function<void()>>& objects) {
+  for (auto& destroy : objects)
+    if (destroy) destroy();
+}
+
+KELAPP& KELAPP::APPEXITDLL() {
+  WINRESOURCESCLOSE();
+  CLIENTMASTER.reset();
+  if (USERMASTER) {
+    USERMASTER->CLEANUP();
+    USERMASTER.reset();
+  }
+  if (ERRORMASTER) {
+    ERRORMASTER->CLEANUP();
+    ERRORMASTER.reset();
+  }
+  if (DATEMASTER) {
+    DATEMASTER->CLEANUP();
+    DATEMASTER.reset();
+  }
+  AAPPMESSAGES.clear();
+  ADLLMESSAGES.clear();
+  SYSDATA = ::Value();
+  if (HELPSERVER) {
+    HELPSERVER->CLOSE();
+    HELPSERVER.reset();
+  }
+  if (TABLES) {
+    TABLES->CLOSE();
+    TABLES.reset();
+  }
+  if (POINTERS) {
+    POINTERS->CLOSE();
+    POINTERS.reset();
+  }
+  SHELLWIN = nullptr;
+  SHELLTEXTARRAY.clear();
+  QUIT();
+  return *this;
+}
+
+// ---- services ------------------------------------------------------------------------------
+
+void KELAPP::SCREENCHECK(QSize minimum) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QSize size = screen->size();
+  if (size.height() >= minimum.height() && size.width() >= minimum.width()) return;
+  HELPBOX("Screen has poor resolution for " + SYSIDNAMETITLE() +
+              ".  Check expanding the Monitor Resolution (if available) under "
+              "Control Panel->Display->Settings.  " +
+              "For now, if needed, note that ALT-X will close any Window.",
+          "SCREEN DIMENSION " + SAYDIMENSION(size));
+}
+
+void KELAPP::MEMORYALERT(const std::string& where) {
+  ::ERRBOX("(" + where + ") Dynamic Memory Resources are very low! Please close some Windows!",
+           std::string("MEMORY LOW WARNING"));
+}
+
+void KELAPP::TASKBAR(uint16_t /*show*/) {}
+
+void KELAPP::MSG24(const std::string& text) {
+  if (!SHELLWIN) return;
+  if (ENABLEMSG24)
+    SHELLWIN->statusMessage(text, 3);
+  else if (gui::StatusBar* bar = SHELLWIN->statusBarPanes())
+    bar->setMessage(text, gui::StatusBar::Control);
+}
+
+void KELAPP::ERR24(const std::string& text, const std::string& sound) {
+  if (SHELLWIN) {
+    if (ENABLEMSG24)
+      SHELLWIN->statusMessage(text, 4);
+    else if (gui::StatusBar* bar = SHELLWIN->statusBarPanes())
+      bar->setMessage(text, gui::StatusBar::Control);
+  }
+  PLAYSOUND(sound);
+}
+
+void KELAPP::PLAYSOUND(const std::string& sound) {
+  if (sound.empty() || !SOUNDACTIVE || !DATAMASTER || !DATAMASTER->PATHSVALID()) return;
+  const std::string file = SoundPlayer::waveFile(DATAMASTER->PATHMEDIA(), sound);
+  if (!file.empty()) sound_->play(file);
+}
+
+std::string KELAPP::PTRNEXTGET(const std::string& counter) {
+  std::string code = data::DS_SYSCODES::FAILED;
+  if (POINTERS && POINTERS->USED()) code = POINTERS->PTRNEXT(counter);
+  if (data::DS_SYSCODES::isFailure(code)) ERRLOGWRITE("ERROR in PtrNext Method!!");
+  return code;
+}
+
+std::string KELAPP::NETMSGGET(int32_t code) const {
+  if (code < 0 && static_cast<std::size_t>(-static_cast<int64_t>(code)) <= ADLLMESSAGES.size())
+    return ADLLMESSAGES[static_cast<std::size_t>(-static_cast<int64_t>(code)) - 1];
+  if (code > 0 && static_cast<std::size_t>(code) <= AAPPMESSAGES.size())
+    return AAPPMESSAGES[static_cast<std::size_t>(code) - 1];
+  // Before the lists are filled the built-in texts answer, so lock messages read the same.
+  return data::frameworkActivityText(code);
+}
+
+void KELAPP::ERRMSG(uint32_t code) {
+  const char* text = code == 1 ? ERRMSG1 : code == 2 ? ERRMSG2 : code == 3 ? ERRMSG3 : nullptr;
+  if (text) ::ERRBOX(text, SYSIDNAMETITLE());
+}
+
+void KELAPP::MAILCHECKSUB(const std::string& fileName) {
+  if (!DATAMASTER || !DATAMASTER->PATHSVALID() || fileName.empty()) return;
+  const std::string source = DATAMASTER->PATHMAIL() + fileName;
+  if (!sys::fileExists(source)) return;
+  const std::string folder = ERRORMASTER::workingFolder() + "netmail/";
+  const std::string target = folder + fileName;
+  std::error_code error;
+  std::filesystem::create_directories(sys::resolvePath(folder), error);
+  if (error) return;
+  std::filesystem::copy_file(sys::resolvePath(source), sys::resolvePath(target),
+                             std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return;
+  sys::syncFolderOf(sys::resolvePath(target));
+  sys::removeFile(sys::resolvePath(source));
+  showFile(sys::resolvePath(target));
+}
+
+void KELAPP::AUTOHELPMARK(QWidget* /*control*/) {}
+
+std::string KELAPP::HELPGET(const std::string& code) {
+  return HELPSERVER && HELPSERVER->USED() ? HELPSERVER->HELPGET(code) : std::string();
+}
+
+void KELAPP::APPREPORT(const Array& /*data*/, const std::string& /*text*/) {}
+
+bool KELAPP::DESKTOPMENU(uint32_t /*itemId*/) { return false; }
+
+namespace {
+EditItemsMenu* editItemsMenu(const gui::ShellWindow* shell) {
+  return shell ? dynamic_cast<EditItemsMenu*>(shell->mainMenu()) : nullptr;
+}
+}  // namespace
+
+KELAPP& KELAPP::EDITCOUNTINC() {
+  ++EDITCOUNT;
+  if (EditItemsMenu* menu = editItemsMenu(SHELLWIN.data())) menu->EDITITEMS(0);
+  return *this;
+}
+
+KELAPP& KELAPP::EDITCOUNTDEC() {
+  --EDITCOUNT;
+  if (EDITCOUNT == 0)
+    if (EditItemsMenu* menu = editItemsMenu(SHELLWIN.data())) menu->EDITITEMS(1);
+  return *this;
+}
+
+std::vector<std::string> KELAPP::COMMANDLINEARRAY() const {
+  const std::string line = COMMANDLINESTRING();
+  if (line.empty()) return {};
+  return KELTOKEN(line, std::string(" ")).ASARRAY();
+}
+
+std::string KELAPP::APPNAME() const {
+  std::string text = COMMANDLINESTRING();
+  text = text.substr(0, text.find(' '));
+  if (const auto slash = text.find_last_of("/\\"); slash != std::string::npos)
+    text = text.substr(slash + 1);
+  else if (const auto colon = text.find(':'); colon != std::string::npos)
+    text = text.substr(colon + 1);
+  // A program name without an extension is the name itself.
+  return text.substr(0, text.find('.'));
+}
+
+uint16_t KELAPP::BROWSERSTYLESET(std::optional<uint16_t> style) {
+  const uint16_t previous = BROWSERSTYLE;
+  if (style) BROWSERSTYLE = *style;
+  return previous;
+}
+
+std::string KELAPP::USERPOINTERGET() const {
+  return USERMASTER && USERMASTER->USER ? USERMASTER->USER->ACTIONPOINTER : std::string();
+}
+
+void KELAPP::BACKGROUNDTASKS() {
+  if (!BACKGROUNDTASKSACTIVE || !USERMASTER || !USERMASTER->USER ||
+      !USERMASTER->USER->DISPLAYMEMORY || !SHELLWIN)
+    return;
+  gui::StatusBar* bar = SHELLWIN->statusBarPanes();
+  if (!bar) return;
+  struct sysinfo system {};
+  if (::sysinfo(&system) != 0) return;
+  const uint64_t freeKb = static_cast<uint64_t>(system.freeram) * system.mem_unit / 1024;
+  bar->setMemoryText(std::to_string(freeKb) + "K Free");
+}
+
+KELAPP& KELAPP::MAILCHECK() {
+  if (ISSERVER || !USERMASTER) return *this;
+  MAILCHECKSUB(USERMASTER->LOGGER + ".txt");
+  MAILCHECKSUB(USERMASTER->LOGGER + USERMASTER->STATIONID + ".txt");
+  return *this;
+}
+
+KELAPP& KELAPP::SUGGESTIONBOX() {
+  MSG24("The suggestion box is not available in this version.");
+  return *this;
+}
+
+std::vector<std::string> KELAPP::CLIENTGET() const {
+  if (!SYSID) return {"", ""};
+  return SYSID->REGISTRYAPPGET({"UserName", "Company"});
+}
+
+bool KELAPP::ISWORKSTATION() const { return !ISSERVER && !KELSYSTEM(); }
+
+bool KELAPP::KELSYSTEM() const { return SYSID && SYSID->KELSYSTEM; }
+
+void KELAPP::DBGWRITE(const std::string& /*text*/) {
+  // No debug log in this version (DEBUGSETUP creates none): nothing is written.
+}
+
+std::string KELAPP::ERRORID() const {
+  if (!SYSID) return "App:SysID is NULL_OBJECT";
+  return SYSID->ID() + ":" + SYSID->NAME() + ", v" + SYSID->VERSION();
+}
+
+bool KELAPP::ARCHIVEDATABASE(const ::Value&, const ::Value&, const ::Value&) { return false; }
+
+// ---- what data/ asks -----------------------------------------------------------------------
+
+void KELAPP::SIBMESSAGEWRITE(const std::string& keyPrefix, uint16_t bit) {
+  if (WINDOWMASTER) WINDOWMASTER->SIBMESSAGEWRITE(keyPrefix, bit);
+}
+
+bool KELAPP::SIBDESTROY(const std::string& key) {
+  return !WINDOWMASTER || WINDOWMASTER->SIBDESTROY(key);
+}
+
+void KELAPP::ERRBOX(const std::string& text, bool show, bool ask) {
+  if (ERRORMASTER) {
+    ERRORMASTER->ERRBOX(text, show, ask);
+    return;
+  }
+  // Before the error master exists the text can only be shown.
+  if (show && !AUTOPILOT) {
+    if (ask)
+      ::ERRBOX(text, std::string("SYSTEM ERROR"), BoxButtons{{"&CONTINUE", ""}, {"&ABORT", ""}},
+               std::string("ALERT"));
+    else
+      ::ERRBOX(text, std::string("SYSTEM ERROR"), std::nullopt, std::string("ALERT"));
+  }
+}
+
+bool KELAPP::ERRLOGWRITE(const std::string& text) {
+  return ERRORMASTER && ERRORMASTER->ERRLOGWRITE(text);
+}
+
+std::string KELAPP::SYSIDNAME() const { return SYSID ? SYSID->NAME() : std::string(APP_SHORTNAME); }
+
+std::string KELAPP::SYSIDNAMETITLE() const {
+  return SYSID ? SYSID->NAMETITLE(false) : std::string(APP_SHORTNAME);
+}
+
+std::string KELAPP::SYSIDID() const { return SYSID ? SYSID->ID() : std::string("KEL"); }
+
+std::string KELAPP::ASK4(const std::string& prompt, const std::string& startText) {
+  return ::ASK4(prompt, startText);
+}
+
+std::string KELAPP::PATHSYS() const {
+  return DATAMASTER && DATAMASTER->PATHSVALID() ? DATAMASTER->PATHSYS() : std::string();
+}
+
+std::string KELAPP::PATHRPT() const {
+  return DATAMASTER && DATAMASTER->PATHSVALID() ? DATAMASTER->PATHRPT() : std::string();
+}
+
+std::string KELAPP::PATHARC() const {
+  return DATAMASTER && DATAMASTER->PATHSVALID() ? DATAMASTER->PATHARC() : std::string();
+}
+
+std::string KELAPP::STATIONID() const {
+  return USERMASTER ? USERMASTER->STATIONID : std::string("xx");
+}
+
+QWidget* KELAPP::dialogOwner() const { return SHELLWIN.data(); }

@@ -1,0 +1,358 @@
+#include "app/kelshellwindow.h"
+
+#include <malloc.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <QMdiArea>
+#include <QPainter>
+#include <QTimer>
+
+#include "app/kelapp.h"
+#include "app/kelcreator.h"
+#include "app/msgbox.h"
+#include "app/usermaster.h"
+#include "core/sysid.h"
+#include "data/appuser.h"
+#include "platform/gui/colors.h"
+#include "platform/gui/geometry.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/status_bar.h"
+#include "platform/system/file_system.h"
+#include "windows/gui/gui_extensions.h"
+
+namespace {
+
+// The platform's text-to-number conversion: leading blanks, an optional sign, the digits that
+// follow; 0 when there are none.
+long numberOf(const std::string& text) {
+  std::size_t at = text.find_first_not_of(' ');
+  if (at == std::string::npos) return 0;
+  return std::strtol(text.c_str() + at, nullptr, 10);
+}
+
+std::string workingFolder() {
+  std::error_code error;
+  std::string folder = std::filesystem::current_path(error).string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+KELSHELLWINDOW::KELSHELLWINDOW(KELAPP* owner) : APP(owner) {
+  setQuitOnClose(true);
+  setAcceptDrops(false);
+  QFont title(QStringLiteral("Times New Roman"));
+  title.setStyleHint(QFont::Serif);
+  title.setPointSize(40);
+  title.setBold(true);
+  title.setItalic(true);
+  const std::string text = APP && APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
+  OWINPAINTTEXT = std::make_shared<WINTEXT>(text, title, gui::basicColor(3), gui::basicColor(1));
+  OWINPAINT = std::make_unique<WINPAINT>();
+}
+
+KELSHELLWINDOW::~KELSHELLWINDOW() { setBackgroundPainter(nullptr); }
+
+// ---- toolbar, files and help ---------------------------------------------------------------
+
+void KELSHELLWINDOW::TOOLBARPRESS(bool press, uint32_t menuId) {
+  if (menuId == 0) return;
+  if (gui::Menu* menu = mainMenu()) menu->setChecked(static_cast<int>(menuId), press);
+}
+
+bool KELSHELLWINDOW::SHELLFILEOPEN(const std::string& file, const std::string& title, int /*showCommand*/) {
+  if (!file.empty() && sys::fileExists(file)) {
+    if (APP) APP->showFile(sys::resolvePath(file));
+    return true;
+  }
+  if (APP) APP->ERR24(title + " File NOT available in this version.", "CLICK");
+  return false;
+}
+
+void KELSHELLWINDOW::APPHELPFILERUNDLL(const std::string& title, int showCommand) {
+  const std::string name = APP && APP->SYSID ? APP->SYSID->NAME() : std::string();
+  const std::string folder = workingFolder();
+  std::string file = folder + name + "Doc.htm";
+  if (!sys::fileExists(file)) file = folder + name + ".doc";
+  SHELLFILEOPEN(file, title, showCommand);
+}
+
+void KELSHELLWINDOW::APPHELPDIALOGDLL(const std::string& /*text*/) {
+  if (APP) APP->ERR24("The About dialog is not available in this version.", "CLICK");
+}
+
+void KELSHELLWINDOW::APPHELPQUICK(const std::string& /*code*/) {}
+
+long KELSHELLWINDOW::HELPCONTEXTID(const std::string& helpContext) {
+  const std::size_t at = helpContext.find("IDH_");
+  if (at == std::string::npos) return 0;
+  return numberOf(helpContext.substr(at + 4));
+}
+
+void KELSHELLWINDOW::HELPCONTROL(QWidget* /*window*/, const std::string& helpContext) {
+  if (APP)
+    APP->ERR24("Help for this item (context " + std::to_string(HELPCONTEXTID(helpContext)) +
+                   ") is not available in this version.",
+               "CLICK");
+}
+
+// ---- status bar ----------------------------------------------------------------------------
+
+void KELSHELLWINDOW::statusMessage(std::string_view bytes, int kind) {
+  gui::StatusBar* bar = statusBarPanes();
+  if (kind == 1 || kind == 2 || !bar) {
+    gui::ShellWindow::statusMessage(bytes, kind);
+    return;
+  }
+  if (kind == 4)
+    bar->setColouredMessage(bytes, kind, QColor(255, 255, 0), gui::basicColor(4));
+  else
+    bar->setColouredMessage(bytes, kind, QColor(255, 255, 255), gui::basicColor(0));
+}
+
+void KELSHELLWINDOW::USEROPTSSETUP() {
+  setCursor(Qt::ArrowCursor);
+  USERSTATUSBAR();
+  USERSHOW();
+}
+
+void KELSHELLWINDOW::USERSTATUSBAR() {
+  gui::StatusBar* bar = statusBarPanes();
+  if (!bar) return;
+  bar->show();
+  const std::string maker = APP && APP->SYSID ? APP->SYSID->KEL.COMPANY : std::string("Quorva Software Systems");
+  bar->setMessage(maker + " - Framework for Windows Applications", gui::StatusBar::Permanent);
+  bar->setErrorBeep(true);
+  const data::APPUSER* user = APP && APP->USERMASTER ? APP->USERMASTER->USER.get() : nullptr;
+  if (!user) return;
+  bar->displayTime(user->DISPLAYTIME);
+  bar->displayKeyboard(user->DISPLAYKEYBOARD);
+  bar->displayMemory(user->DISPLAYMEMORY);
+  if (user->DISPLAYMEMORY && APP) APP->BACKGROUNDTASKS();
+}
+
+KELSHELLWINDOW::Placement KELSHELLWINDOW::USERSHOWPLACEMENT(const std::string& stored, QSize screen,
+                                                            QSize minimum) {
+  Placement placement;
+  const char state = stored.empty() ? ' ' : stored[0];
+  if (state == 'Z') {
+    placement.state = 1;
+    return placement;
+  }
+  if (state == 'I') {
+    placement.state = 2;
+    return placement;
+  }
+  long numbers[4] = {0, 0, 0, 0};
+  std::size_t at = stored.find('_');
+  for (int n = 0; n < 4 && at != std::string::npos; ++n) {
+    const std::size_t next = stored.find('_', at + 1);
+    numbers[n] = numberOf(stored.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+    at = next;
+  }
+  const long W = screen.width(), H = screen.height();
+  long x = std::max(5L, numbers[0]);
+  long y = std::max(5L, numbers[1]);
+  long width = std::min(W - 30, numbers[2]);
+  long height = std::min(H - 30, numbers[3]);
+  width = std::max(width, static_cast<long>(minimum.width()));
+  height = std::max(height, static_cast<long>(minimum.height()));
+  x = std::min(x, W - 30 - width);
+  y = std::min(y, H - 30 - height);
+  placement.origin = QPoint(static_cast<int>(x), static_cast<int>(y));
+  placement.size = QSize(static_cast<int>(width), static_cast<int>(height));
+  return placement;
+}
+
+QSize KELSHELLWINDOW::screenSize() const { return SCREENDIMENSION(); }
+
+void KELSHELLWINDOW::USERSHOW() {
+  const std::string stored = APP && APP->USERMASTER ? APP->USERMASTER->SHELLSIZEGET() : std::string();
+  const QSize screen = screenSize();
+  const Placement placement = USERSHOWPLACEMENT(stored, screen, MINIMUMSIZE);
+  if (placement.state == 1) {
+    showMaximized();
+    return;
+  }
+  if (placement.state == 2) {
+    showMinimized();
+    return;
+  }
+  const QPoint topLeft = gui::fromBottomLeft(placement.origin, placement.size.height(), screen.height());
+  resize(placement.size);
+  move(topLeft);
+  showNormal();
+}
+
+// ---- background ----------------------------------------------------------------------------
+
+WINPAINT* KELSHELLWINDOW::SETPAINT(std::optional<uint32_t> mode, const std::string& bitmap,
+                                   std::shared_ptr<WINTEXT> text) {
+  if (!mode) {
+    removePainting();
+    return nullptr;
+  }
+  if (!OWINPAINT) OWINPAINT = std::make_unique<WINPAINT>();
+  WINPAINT* painter = OWINPAINT.get();
+  painter->DELETEBITMAP();
+  if (!bitmap.empty()) painter->LOADBITMAP(sys::resolvePath(bitmap));
+  if (text) painter->ATEXTS = {std::move(text)};
+  painter->MODE = *mode;
+  if (!painter->HWND()) {
+    painter->attach(clientArea()->viewport());
+    QMdiArea* area = clientArea();
+    setBackgroundPainter([this, area](QPainter& p, const QRect& rect) {
+      if (!OWINPAINT) return;
+      // A bitmap alone leaves the rest of the area to the usual background.
+      if (!(OWINPAINT->MODE & (WINPAINT::MODE_GRADIENT | WINPAINT::MODE_TILE)))
+        p.fillRect(rect, area->background());
+      OWINPAINT->PAINT(p, rect);
+    });
+  }
+  return painter;
+}
+
+void KELSHELLWINDOW::removePainting() {
+  setBackgroundPainter(nullptr);
+  if (OWINPAINT) OWINPAINT->DELETEBITMAP();
+  OWINPAINT.reset();
+}
+
+void KELSHELLWINDOW::WALLPAPERSETUP(int /*mode*/) {
+  // The user's bitmap when its file exists, the gradient otherwise: a chosen wallpaper is what
+  // the next start paints (a setting ending in "2!" names no file and so asks for the gradient).
+  const std::string bitmap =
+      APP && APP->USERMASTER && APP->USERMASTER->USER ? APP->USERMASTER->USER->SHELLBITMAP : std::string();
+  const bool useBitmap = !bitmap.empty() && sys::fileExists(bitmap);
+  WINPAINT* painter = useBitmap ? SETPAINT(WINPAINT::MODE_BITMAP, bitmap, OWINPAINTTEXT)
+                                : SETPAINT(WINPAINT::MODE_GRADIENT, {}, OWINPAINTTEXT);
+  if (painter) painter->REFRESH();
+}
+
+// ---- ready-made commands -------------------------------------------------------------------
+
+void KELSHELLWINDOW::APPCALENDAR() {
+  if (APP) APP->ERR24("The Calendar is not available in this version.", "CLICK");
+}
+
+void KELSHELLWINDOW::APPSUGGESTIONBOX() {
+  if (APP) APP->SUGGESTIONBOX();
+}
+
+void KELSHELLWINDOW::FILEPRINTERSETUP() {
+  if (APP) APP->ERR24("Printer Setup is not available in this version.", "CLICK");
+}
+
+void KELSHELLWINDOW::APPRESETLOCKS() {
+  // The lock register exists only in network mode, which this version never runs in.
+  if (!APP || !APP->NETWORK()) return;
+  if (NETBOX("This is a SYSTEM MANAGEMENT FUNCTION.  All users MUST be logged off before Resetting Netlocks.",
+             std::string("SYSTEM NETLOCKS"), BoxButtons{{"&RESET", ""}, {"&CANCEL", ""}}))
+    APP->ERR24("The network lock register is not available in this version.", "CLICK");
+}
+
+void KELSHELLWINDOW::APPMEMORYCHECK() {
+  const std::string name = APP && APP->SYSID ? APP->SYSID->NAME() : std::string();
+  MEMORYCHECK(name, true);
+  KELCOLLECT();
+  MEMORYCHECK(name, false);
+}
+
+std::string KELSHELLWINDOW::MEMORYCHECKCAPTION(const std::string& application) {
+  return "DYNAMIC MEMORY USAGE: " + (application.empty() ? std::string("KEL App") : application);
+}
+
+std::string KELSHELLWINDOW::MEMORYCHECKTEXT(bool current) {
+  const std::string crlf = "\r\n";
+  const struct mallinfo2 heap = ::mallinfo2();
+  struct rlimit stack {};
+  ::getrlimit(RLIMIT_STACK, &stack);
+  struct sysinfo system {};
+  ::sysinfo(&system);
+  const int marker = 0;
+  const auto stackPointer = reinterpret_cast<uintptr_t>(&marker);
+  unsigned long long stackSize =
+      stack.rlim_cur == RLIM_INFINITY ? 0ULL : static_cast<unsigned long long>(stack.rlim_cur);
+  unsigned long long stackFree = stackSize;
+  pthread_attr_t attributes;
+  if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (::pthread_attr_getstack(&attributes, &low, &size) == 0 && size > 0) {
+      stackSize = size;
+      const auto base = reinterpret_cast<uintptr_t>(low);
+      stackFree = stackPointer > base ? stackPointer - base : 0;
+    }
+    ::pthread_attr_destroy(&attributes);
+  }
+  const unsigned long long unit = system.mem_unit ? system.mem_unit : 1;
+  auto n = [](unsigned long long v) { return std::to_string(v); };
+  std::string text = std::string(current ? "CURRENT" : "REFRESHED") + " MEMORY VIEW" + crlf + crlf;
+  text += "Dynamic Memory Used: " + n(heap.uordblks) + crlf;
+  text += "Dynamic Memory Max : " + n(heap.arena + heap.hblkhd) + crlf;
+  text += "Dynamic Memory Size: " + n(heap.arena) + crlf;
+  text += "Dynamic Memory Free: " + n(heap.fordblks) + crlf + crlf;
+  text += "Stack Pointer   : " + n(stackPointer) + crlf;
+  text += "Stack Space Free: " + n(stackFree) + crlf;
+  text += "Stack Space Size: " + n(stackSize) + crlf + crlf;
+  text += "Total System Memory Free: " + n(system.freeram * unit) + crlf;
+  text += "Total System Memory Max : " + n(system.totalram * unit) + crlf;
+  text += "Total System Memory in Windows Resources: " + n(system.bufferram * unit);
+  return text;
+}
+
+void KELSHELLWINDOW::MEMORYCHECK(const std::string& application, bool current) {
+  HELPBOX(MEMORYCHECKTEXT(current), MEMORYCHECKCAPTION(application));
+}
+
+bool KELSHELLWINDOW::KELCOLLECT() { return false; }
+
+// ---- events --------------------------------------------------------------------------------
+
+bool KELSHELLWINDOW::handleEvent(std::string_view event) {
+  static const gui::DispatchTable<KELSHELLWINDOW> table{
+      {"APPSUGGESTIONBOX", &KELSHELLWINDOW::APPSUGGESTIONBOX},
+      {"APPHELPDIALOG", &KELSHELLWINDOW::APPHELPDIALOG},
+      {"APPHELPFILERUN", &KELSHELLWINDOW::APPHELPFILERUN},
+      {"APPCALENDAR", &KELSHELLWINDOW::APPCALENDAR},
+      {"APPMEMORYCHECK", &KELSHELLWINDOW::APPMEMORYCHECK},
+      {"FILEPRINTERSETUP", &KELSHELLWINDOW::FILEPRINTERSETUP},
+      {"APPRESETLOCKS", &KELSHELLWINDOW::APPRESETLOCKS},
+      {"APPMANAGEMENTMENU", &KELSHELLWINDOW::APPMANAGEMENTMENU},
+      {"LANGUAGEENGLISH", &KELSHELLWINDOW::LANGUAGEENGLISH},
+      {"LANGUAGEFRENCH", &KELSHELLWINDOW::LANGUAGEFRENCH},
+      {"APPOUTLINER", &KELSHELLWINDOW::APPOUTLINER},
+      {"NOTESADDNEW", &KELSHELLWINDOW::NOTESADDNEW},
+      {"NOTESQUERYAPP", &KELSHELLWINDOW::NOTESQUERYAPP},
+      {"OUTLINERCLOSE", &KELSHELLWINDOW::OUTLINERCLOSE},
+      {"LESSONSGUIDE", &KELSHELLWINDOW::LESSONSGUIDE},
+      {"APPWEB", &KELSHELLWINDOW::APPWEB},
+      {"APPTOOLKIT", &KELSHELLWINDOW::APPTOOLKIT},
+      {"APPPROJECTS", &KELSHELLWINDOW::APPPROJECTS},
+      {"APPNOTESCLEARALL", &KELSHELLWINDOW::APPNOTESCLEARALL},
+      {"APPEXIT", &KELSHELLWINDOW::APPEXIT},
+      {"APPLISTS", &KELSHELLWINDOW::APPLISTS},
+      {"APPTOPICS", &KELSHELLWINDOW::APPTOPICS},
+  };
+  return table.run(*this, event) || gui::ShellWindow::handleEvent(event);
+}
+
+bool KELSHELLWINDOW::queryClose() {
+  if (exiting_) return true;
+  // Leaving by the close box goes the way of the exit command; the sequence closes the shell
+  // itself when it completes. Posted, so that the close now under way has ended first.
+  if (!exitPosted_) {
+    exitPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+      exitPosted_ = false;
+      dispatch("APPEXIT");
+    });
+  }
+  return false;
+}

@@ -1,0 +1,118 @@
+// The shell's exit sequence.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/kelapp.h"
+#include "app/kelcreator.h"
+#include "app/kelshellwindow.h"
+#include "app/msgbox.h"
+#include "app/usermaster.h"
+#include "app/windowmaster.h"
+#include "data/datamaster.h"
+#include "platform/gui/geometry.h"
+#include "platform/table/work_areas.h"
+
+KELCREATOR* KELSHELLWINDOW::openEditWindow() const {
+  if (!APP || !APP->WINDOWMASTER) return nullptr;
+  for (const auto& slot : APP->WINDOWMASTER->SIBGETARRAY()) {
+    if (!slot || !slot->window) continue;
+    auto* window = dynamic_cast<KELCREATOR*>(slot->window.data());
+    if (window && window->CLOSEGUARD && window->isEditing()) return window;
+  }
+  return nullptr;
+}
+
+void KELSHELLWINDOW::refuseOpenEdit(KELCREATOR* window) {
+  std::string caption = window ? window->caption() : std::string();
+  ERRBOX("OPEN EDIT: Select Save or Cancel" + (caption.empty() ? std::string() : " in \"" + caption + "\"") +
+             " before you exit.  Nothing has been closed.",
+         std::string("EXIT"));
+  if (window) window->bringToFront();
+}
+
+KELSHELLWINDOW::ExitChoice KELSHELLWINDOW::SHELLEXITASK(bool /*pathEditable*/) {
+  ExitChoice choice;
+  choice.mode = "A";
+  return choice;
+}
+
+void KELSHELLWINDOW::SHELLEXIT(bool askUser, bool pathEditable) {
+  // An open edit would be lost: nothing starts until the user has saved or cancelled it.
+  if (KELCREATOR* window = openEditWindow()) {
+    refuseOpenEdit(window);
+    return;
+  }
+  if (APP) APP->BACKGROUNDTASKSACTIVE = false;
+  if (OWINPAINT) removePainting();
+  if (!askUser) {
+    SHELLEXITBRANCH(true, false, false);
+    return;
+  }
+  const ExitChoice choice = SHELLEXITASK(pathEditable);
+  if (choice.mode == "R") return;
+  SHELLEXITBRANCH(true, choice.mode == "B", choice.reindex);
+}
+
+void KELSHELLWINDOW::SHELLEXITBRANCH(bool flag, bool backup, bool reindex) {
+  // The windows go first, so that a window that refuses (an open edit) still has its tables.
+  if (APP && APP->WINDOWMASTER && !APP->WINDOWMASTER->SIBCLOSEALL()) {
+    refuseOpenEdit(openEditWindow());
+    SHELLEXITRESUME(false);
+    return;
+  }
+  xbase::WorkAreas::instance().commitAll();
+  xbase::WorkAreas::instance().closeAll();
+  if (reindex && APP && APP->DATAMASTER) APP->DATAMASTER->DBFSYSFILESREINDEX();
+  if (backup)
+    SHELLEXITBACKUP();
+  else
+    SHELLEXITBASIC(flag);
+}
+
+void KELSHELLWINDOW::SHELLEXITBACKUP() {
+  const bool complete = APP && APP->DATAMASTER && APP->DATAMASTER->BACKUPDATA();
+  if (!complete) {
+    const bool back = MSGBOX(
+        "The backup of your data is NOT complete.  Return to the application (to try again or choose "
+        "another backup place), or exit without a complete backup?",
+        std::string(data::DATAMASTER::BACKUPCAPTION),
+        BoxButtons{{"&Return to Application", ""}, {"E&xit without Backup", ""}}, std::string("ALERT"));
+    if (back) {
+      SHELLEXITRESUME(true);
+      return;
+    }
+  }
+  SHELLEXITBASIC(false);
+}
+
+void KELSHELLWINDOW::SHELLEXITBASIC(bool /*flag*/) {
+  if (APP && APP->WINDOWMASTER && !APP->WINDOWMASTER->SIBCLOSEALL()) {
+    refuseOpenEdit(openEditWindow());
+    SHELLEXITRESUME(true);
+    return;
+  }
+  if (APP && APP->USERMASTER) APP->USERMASTER->SHELLSIZESET(shellStateLetter(), shellOrigin(), shellSize());
+  exiting_ = true;
+  close();
+  if (APP) APP->APPEXIT();
+}
+
+void KELSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
+  if (!APP) return;
+  if (tablesClosed) APP->SYSFILES(true, true, true);
+  WALLPAPERSETUP(2);
+  APP->BACKGROUNDTASKSACTIVE = true;
+}
+
+std::string KELSHELLWINDOW::shellStateLetter() const {
+  if (isMinimized()) return "I";
+  if (isMaximized()) return "Z";
+  return "N";
+}
+
+QPoint KELSHELLWINDOW::shellOrigin() const {
+  // USERSHOW moves the frame and sizes the inside: the same two are stored.
+  return gui::toBottomLeft(pos(), geometry().height(), screenSize().height());
+}
+
+QSize KELSHELLWINDOW::shellSize() const { return geometry().size(); }

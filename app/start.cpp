@@ -1,0 +1,175 @@
+#include "app/start.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/errormaster.h"
+#include "app/errorreport.h"
+#include "app/kelapp.h"
+#include "platform/gui/fault_guard.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/shell_window.h"
+#include "platform/system/file_system.h"
+#include "platform/system/settings_store.h"
+#include "platform/table/work_areas.h"
+
+namespace {
+
+int instanceGuard = -1;  // the locked file descriptor; kept open for the life of the process
+bool breakPending = false;
+
+constexpr const char* kCrlf = "\r\n";
+
+}  // namespace
+
+// ---- single instance -----------------------------------------------------------------------
+
+std::string APP_INSTANCELOCKFILE(const std::string& shortName, const std::string& suffix) {
+  std::string folder;
+  if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+      runtimeDir && *runtimeDir && sys::folderExists(runtimeDir))
+    folder = runtimeDir;
+  else
+    folder = sys::SettingsStore::configuredFolder().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder + shortName + suffix + ".lock";
+}
+
+bool APP_ALREADYRUNNING(const std::string& shortName, const std::string& suffix) {
+  if (instanceGuard >= 0) return false;
+  const std::string path = APP_INSTANCELOCKFILE(shortName, suffix);
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Without a guard file nobody can tell whether another copy runs: let this one run.
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+    instanceGuard = fd;
+    return false;
+  }
+  const int error = errno;
+  ::close(fd);
+  if (error != EAGAIN && error != EACCES) return false;
+  APP_OKBOX("LOADING APPLICATION", "HELLO!  " + shortName + " is already running...");
+  return true;
+}
+
+void APP_INSTANCERELEASE() {
+  if (instanceGuard >= 0) ::close(instanceGuard);
+  instanceGuard = -1;
+}
+
+void APP_OKBOX(const std::string& caption, const std::string& text) {
+  gui::textBox(nullptr, caption, text, gui::BoxIcon::Critical, gui::BoxButtons::Ok, true);
+}
+
+// ---- extra libraries -----------------------------------------------------------------------
+
+bool APP_LIBRARYLOAD(const std::vector<std::string>& names, std::vector<void*>& handles) {
+  if (names.empty()) return true;
+  handles.assign(names.size(), nullptr);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    void* handle = ::dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      APP_OKBOX("LOAD LIBRARY", "ERROR! ... " + names[i] + " could not be installed.  " +
+                                    "File NOT found or other error.");
+      return false;
+    }
+    handles[i] = handle;
+  }
+  return true;
+}
+
+void APP_LIBRARYFREE(std::vector<void*>& handles) {
+  for (void*& handle : handles) {
+    if (handle) ::dlclose(handle);
+    handle = nullptr;
+  }
+}
+
+// ---- the global error handler --------------------------------------------------------------
+
+void ERR_KELHANDLER(const runtime::RuntimeError& error) {
+  std::string text = ERR_ASSTRING(error, "System ERR_KELHandler");
+  KELAPP* app = KELAPP::running();
+  if (text.empty()) {
+    text = "*** ERROR! *** Problem in ERR_AsString().";
+  } else if (app && app->ERRORMASTER && !app->ERRORMASTER->ERRLOGWRITECRITICAL(text)) {
+    text = std::string("*** ERROR! *** Problem in ErrorMaster:ErrLogWrite()") + kCrlf + text + ".";
+  }
+  gui::errorBox(app ? app->SYSIDNAMETITLE() : std::string(APP_SHORTNAME), text);
+  // Break out of the run: the message loop ends and START's recovery path takes over. During
+  // start-up there is no loop to end yet; the loop is then never entered.
+  breakPending = true;
+  if (KELAPP::inMessageLoop()) gui::Application::quitLoop(0);
+}
+
+bool ERR_BREAKPENDING() { return breakPending; }
+
+void ERR_BREAKRESET() { breakPending = false; }
+
+// ---- the entry function --------------------------------------------------------------------
+
+int START(int& argc, char** argv, const AppFactory& makeApp) {
+  std::unique_ptr<gui::Application> ownGui;
+  if (!gui::Application::instance()) ownGui = std::make_unique<gui::Application>(argc, argv);
+
+  if (APP_ALREADYRUNNING(APP_SHORTNAME, APP_INSTANCESUFFIX)) return 0;
+
+  gui::FaultHandler previous = gui::setFaultHandler([](const gui::Fault& fault) {
+    ERR_KELHANDLER(runtimeErrorOf(fault.error));
+  });
+  std::vector<std::string> names;
+  std::vector<void*> handles;
+  std::unique_ptr<KELAPP> app;
+  try {
+    if (APP_LIBRARYLOAD(names, handles)) {
+      app = makeApp ? makeApp() : nullptr;
+      if (app) app->START(APP_SHORTNAME);
+    }
+  } catch (...) {
+    ERR_KELHANDLER(runtimeErrorOf(std::current_exception()));
+  }
+  // The recovery path: the exit runs at most once, also when it fails itself.
+  if (breakPending && app && !app->APPEXITING) {
+    try {
+      app->APPEXIT();
+    } catch (...) {
+      ERR_KELHANDLER(runtimeErrorOf(std::current_exception()));
+    }
+  }
+  APP_LIBRARYFREE(handles);
+  xbase::WorkAreas::instance().commitAll();
+  app.reset();
+  gui::setFaultHandler(std::move(previous));
+  return 0;
+}
+
+// ---- placement -----------------------------------------------------------------------------
+
+QPoint COORDS(QSize canvas, QSize size, int x) {
+  int vertical = canvas.height() - size.height();
+  if (vertical > 0) vertical /= 2;
+  int horizontal = canvas.width() - size.width();
+  if (x == 0) {
+    if (horizontal > 0) horizontal /= 2;
+  } else if (x > 0) {
+    horizontal = std::min(horizontal, x);
+  }
+  return QPoint(horizontal, vertical);
+}
+
+QPoint COORDS(QSize size, int x) {
+  KELAPP* app = KELAPP::running();
+  const gui::ShellWindow* shell = app ? app->SHELLWINGET() : nullptr;
+  return COORDS(shell ? shell->canvasSize() : QSize(0, 0), size, x);
+}

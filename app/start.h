@@ -1,0 +1,69 @@
+// The outermost frame of the running program: the entry function START, the single-instance
+// check, the extra-library lists, the global error handler ERR_KELHANDLER with its recovery,
+// and COORDS.
+//
+// START runs the whole program inside one recoverable frame: a runtime error anywhere that no
+// code handled itself (an event handler, a menu command, start-up) is written to the error log
+// as an error report, shown, and ends the run through the recovery path: the application's exit
+// runs unless it is already exiting. Then the extra libraries are freed and every open table is
+// committed. A second start while one runs shows "HELLO!  QIV is already running..." in a box
+// captioned "LOADING APPLICATION" and ends without touching anything.
+//
+// The single-instance guard is a lock on the file "<short name><suffix>.lock" in
+// $XDG_RUNTIME_DIR (or, without one, the settings folder); the system releases it when the
+// process ends.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QPoint>
+#include <QSize>
+
+#include "platform/runtime/runtime_error.h"
+
+class KELAPP;
+
+inline constexpr const char* APP_SHORTNAME = "QIV";
+inline constexpr const char* APP_INSTANCESUFFIX = "_Am8df_274nn_Ey8uq1P";
+
+// Makes the application object (QIVAPP for the notes application).
+using AppFactory = std::function<std::unique_ptr<KELAPP>()>;
+
+// The whole run; answers the process exit code (0). Creates the GUI application when none
+// exists yet (argc must outlive the run).
+int START(int& argc, char** argv, const AppFactory& makeApp);
+
+// True when another instance holds the guard (after telling the user). The guard taken here is
+// held until the process ends (or APP_INSTANCERELEASE).
+bool APP_ALREADYRUNNING(const std::string& shortName, const std::string& suffix);
+// Gives the guard up (a process that hands over to a successor; tests).
+void APP_INSTANCERELEASE();
+// The guard's lock file for the name.
+std::string APP_INSTANCELOCKFILE(const std::string& shortName, const std::string& suffix);
+
+// A modal text box with the stop icon and a beep, without an owner.
+void APP_OKBOX(const std::string& caption, const std::string& text);
+// Loads each library in order; on the first failure shows "LOAD LIBRARY" and answers false
+// (the handles of the libraries after it stay empty).
+bool APP_LIBRARYLOAD(const std::vector<std::string>& names, std::vector<void*>& handles);
+// Frees every loaded library.
+void APP_LIBRARYFREE(std::vector<void*>& handles);
+
+// The global error handler: writes the report of the error to the error log (a critical
+// entry), shows it in the error box and breaks out of the run (the message loop ends and
+// START's recovery path runs). Installed by START as the GUI layer's fault handler.
+void ERR_KELHANDLER(const runtime::RuntimeError& error);
+// Whether the handler has asked to break out of the run (the message loop is not entered
+// again once it has).
+bool ERR_BREAKPENDING();
+// Clears a pending break (a new run in the same process: tests).
+void ERR_BREAKRESET();
+
+// The origin (bottom-left) of a window of the size inside the shell's canvas: centred
+// vertically; centred horizontally, or at x as far as the free width allows when x > 0.
+QPoint COORDS(QSize size, int x);
+// The same arithmetic for a given canvas.
+QPoint COORDS(QSize canvas, QSize size, int x);

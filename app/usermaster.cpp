@@ -1,0 +1,156 @@
+#include "app/usermaster.h"
+
+#include <cctype>
+
+#include "app/kelapp.h"
+#include "core/kelcrypt.h"
+#include "core/keldate.h"
+#include "core/kelregistry.h"
+#include "core/sysid.h"
+#include "data/appuser.h"
+#include "data/datamaster.h"
+#include "data/ds_sysusers.h"
+
+namespace {
+
+std::string fieldText(xbase::DBSERVER& server, const char* field) {
+  const xbase::Value value = server.FIELDGET(field);
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    const auto first = text->find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text->substr(first, text->find_last_not_of(' ') - first + 1);
+  }
+  return {};
+}
+
+// The station number read as a number: leading digits, 0 for none.
+long stationNumber(const std::string& station) {
+  std::size_t i = 0;
+  while (i < station.size() && station[i] == ' ') ++i;
+  long number = 0;
+  while (i < station.size() && std::isdigit(static_cast<unsigned char>(station[i])) && number < 100000)
+    number = number * 10 + (station[i++] - '0');
+  return number;
+}
+
+}  // namespace
+
+USERMASTER::USERMASTER(KELAPP* app)
+    : data::APPMASTER(app ? &app->dataSide() : nullptr), app_(app) {}
+
+USERMASTER::~USERMASTER() = default;
+
+std::string USERMASTER::appDataSection() const {
+  return app_->SYSID->ID() + "\\" + app_->SYSID->NAME() + "\\AppData";
+}
+
+std::string USERMASTER::userSection() const {
+  return app_->SYSID->ID() + "\\" + app_->SYSID->NAME() + "\\UserData\\" + LOGGER;
+}
+
+bool USERMASTER::SETUP(uint16_t startingLevel) {
+  SECURITYLEVEL = startingLevel;
+  KELREGISTRY registry;
+  LOGGER = registry.GETSTRING(appDataSection(), "LastUser");
+  STATIONID = registry.GETSTRING(appDataSection(), "InstallNode");
+  return true;
+}
+
+bool USERMASTER::LOGON(int /*ignored*/) {
+  const std::string code = stationNumber(STATIONID) == 0 ? "KEL" : app_->SYSID->ID().substr(0, 3);
+  const std::string section =
+      app_->SYSID->ID() + "\\" + app_->SYSID->NAME() + "\\UserData\\" + code;
+  USER = std::make_unique<data::APPUSER>(section, app_->SYSID->NAME());
+  USER->LEVEL = "A";
+  SECURITYLEVEL = SECURITYLEVELGET("A");
+  LOGGER = code;
+  app_->SYSID->USERSECTIONSETUP(LOGGER);
+  return true;
+}
+
+uint16_t USERMASTER::SECURITYLEVELGET(const std::string& letter) {
+  if (letter == "A") return 40;
+  if (letter == "H") return 30;
+  if (letter == "M") return 20;
+  if (letter == "L") return 10;
+  return 0;
+}
+
+void USERMASTER::SHELLSIZESET(const std::string& state, QPoint origin, QSize size) {
+  KELREGISTRY().WRITESTRING(userSection(), "ShellSize",
+                            state + "_" + std::to_string(origin.x()) + "_" +
+                                std::to_string(origin.y()) + "_" + std::to_string(size.width()) +
+                                "_" + std::to_string(size.height()));
+}
+
+std::string USERMASTER::SHELLSIZEGET() const {
+  return KELREGISTRY().GETSTRING(userSection(), "ShellSize");
+}
+
+template <class F>
+auto USERMASTER::withUsers(F&& f) -> decltype(f(std::declval<data::DS_SYSUSERS&>())) {
+  if (USERDBF && USERDBF->USED()) return f(*USERDBF);
+  // Only LOGONINIT keeps the users table open; a look-up without it opens the table for the
+  // one call, so the answer is the real one.
+  const std::string folder = app_->PATHSYS();
+  if (folder.empty()) return f(static_cast<data::DS_SYSUSERS*>(nullptr));
+  data::DS_SYSUSERS users(folder);
+  return users.USED() ? f(users) : f(static_cast<data::DS_SYSUSERS*>(nullptr));
+}
+
+std::string USERMASTER::HANDLEGET(const std::string& userCode) {
+  struct Lookup {
+    const std::string& code;
+    std::string operator()(data::DS_SYSUSERS& users) const { return users.HANDLEGET(code); }
+    std::string operator()(data::DS_SYSUSERS*) const { return "<Unknown person>"; }
+  };
+  return withUsers(Lookup{userCode});
+}
+
+std::pair<std::string, std::string> USERMASTER::NAMEARRAYGET(
+    const std::optional<std::string>& userCode) {
+  struct Lookup {
+    std::string code;
+    std::pair<std::string, std::string> operator()(data::DS_SYSUSERS& users) const {
+      std::pair<std::string, std::string> answer{"Unknown", "Unknown"};
+      const uint32_t kept = users.RECNO();
+      if (users.SEEK(xbase::Value(code)))
+        answer = {fieldText(users, "USERNAME"), fieldText(users, "USERHANDLE")};
+      users.GOTO(kept);
+      return answer;
+    }
+    std::pair<std::string, std::string> operator()(data::DS_SYSUSERS*) const {
+      return {"Unknown", "Unknown"};
+    }
+  };
+  return withUsers(Lookup{userCode.value_or(LOGGER)});
+}
+
+void USERMASTER::LOGONINIT() {
+  const std::string folder = app_->PATHSYS();
+  if (folder.empty()) return;
+  USERDBF = std::make_unique<data::DS_SYSUSERS>(folder);
+  data::DS_SYSUSERS& users = *USERDBF;
+  if (!users.USED()) return;
+  if (users.SEEK(xbase::Value(std::string("KEL")))) return;
+  if (!users.APPEND()) return;
+  int length = 24;
+  for (const xbase::FieldDef& field : users.DBSTRUCT())
+    if (field.name == "USERDATA") length = field.length;
+  if (!users.RLOCK()) return;
+  const KELCRYPT cipher(SECURITYKEY, length);
+  const std::string plain = std::string("A0") + KELDATE().DTOS() + SECURITYKEY;
+  users.FIELDPUT("USERCODE", xbase::Value(std::string("KEL")));
+  users.FIELDPUT("USERNAME", xbase::Value(std::string(DEVELOPERNAME)));
+  users.FIELDPUT("USERDATA", xbase::Value(cipher.ENCRYPT(plain).value_or(std::string())));
+  users.FIELDPUT("USERONLINE", xbase::Value(false));
+  users.FIELDPUT("USERHANDLE", xbase::Value(std::string("Developer")));
+  users.COMMIT();
+  users.UNLOCK();
+}
+
+void USERMASTER::CLEANUP() {
+  if (USERDBF && USERDBF->USED()) USERDBF->CLOSE();
+  USERDBF.reset();
+  USER.reset();
+}

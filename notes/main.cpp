@@ -1,0 +1,12 @@
+// The program: records its arguments and hands over to the entry function, which runs the notes
+// application's object from start-up to exit.
+#include <memory>
+
+#include "app/start.h"
+#include "notes/qivapp.h"
+#include "platform/system/process_arguments.h"
+
+int main(int argc, char** argv) {
+  sys::ProcessArguments::set(argc, argv);
+  return START(argc, argv, [] { return std::make_unique<QIVAPP>(); });
+}

@@ -1,0 +1,128 @@
+// QIVAPP: the one application object of the notes application. START runs the whole start-up:
+// runtime settings, identity, masters, shell window with its menus, installation check, tables,
+// user log-on, user options, shell background and placement, error log, every table opened,
+// set-up (servers, lookup lists, help-screen flags, cipher, activity texts) and the first
+// windows, then the message loop until the shell closes. A failure on the way ends start-up with
+// its message ("Opening DBFs Failed.  Application will QUIT.", "EXITING System Database
+// Application", "EXITING System Database due to Version Check") or, for the installation check
+// and the user master, without one of its own.
+//
+// APPEXIT, run last by the shell's exit sequence, releases what the application holds, writes
+// the user options and the help-screen flags, and hands over to the framework's exit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QSize>
+
+#include "app/kelapp.h"
+#include "data/ds_systables.h"
+
+class AUTOOPEN;
+class KELCRYPT;
+class QIVSHELLWINDOW;
+
+namespace data {
+class DS_NOTES;
+class DS_PROJECTS;
+}  // namespace data
+
+class QIVAPP : public KELAPP {
+ public:
+  static constexpr const char* TITLE = "Scrivlane";
+  static constexpr const char* DESCRIPTION = "a superior Notes Manager, Outliner, and Report Generator";
+  static constexpr const char* VERSION = "4.44";
+  static constexpr const char* FILEID = "HB4K-PL92-ZD71-QE8M";
+  // The screen ids of the help screens that may open by themselves, and their first flags.
+  static const std::vector<std::string>& HELPSCREENS();
+  static constexpr const char* HELPSCREENDEFAULTS = "011111111";
+
+  // INIT: the framework application object; the help screens' controls become layout classes.
+  QIVAPP();
+  ~QIVAPP() override;
+
+  // The running one; nullptr when none (or when the running one is another application).
+  static QIVAPP* running();
+
+  // ---- fields ----
+  data::CodeList ATTRIBUTESARRAY;  // topics: {description, code + mark + sort group}
+  std::vector<std::pair<std::string, std::string>> DAYSKEEPARRAY;  // {caption, days}
+  data::CodeList CATEGORYARRAY;    // categories: {trimmed description, code}
+  std::string AUTOOPENWINDOWS;
+  bool AUTOOPENQUICKLIST = false;
+  std::string AUTOOPENPROJECT;
+  std::string ACTIVEPROJECT;
+  uint16_t ZOOMFONTSIZE = 0;
+  uint16_t DETAILFONTSIZE = 0;
+  QSize ZOOMWINSIZE;
+  QSize OUTLINERSIZE;
+  QSize QUICKLISTSIZE;
+  bool TOPICSVISIBLE = false;
+  std::unique_ptr<KELCRYPT> OLOGIC;
+  std::string OUTPUTEXT;
+  std::string QIVFILEID;
+  std::vector<std::string> DUPEFIELDSARRAY;
+  std::string NOTESBRUSHTYPE;
+  std::unique_ptr<data::DS_NOTES> NOTESSERVER;
+  std::unique_ptr<data::DS_PROJECTS> PROJECTSSERVER;
+  std::string QUICKLISTFOCUS;
+  std::string OUTLINERFOCUS;
+  std::vector<uint16_t> UNIQUEMSGSHOWN;
+  std::unique_ptr<AUTOOPEN> AUTOHELP;
+
+  // The shell window, owned here from START on.
+  QIVSHELLWINDOW* shell() const { return shell_.get(); }
+
+  // ---- start-up ----
+  void START(const std::string& shortName) override;
+  // START without the message loop: every step up to the first windows; false when start-up
+  // gave up (its message shown).
+  bool STARTUP(const std::string& shortName);
+  // Declares the application tables, sets the data master up, opens the system tables.
+  bool DATASETUP();
+  void SETUP();
+  // The help-table check; always TRUE.
+  bool VERSIONCHECK();
+  // Whether the help table asks for the help-upgrade box (it does not for this version).
+  static bool HELPUPGRADEDUE(long lastRecord, const std::string& version);
+  void SERVERSOPEN();
+  void SERVERSCLOSE();
+  void EXECINIT();
+  void __KELTESTING() {}
+  void ATTRIBUTESARRAYREAD(const std::string& type);
+
+  // ---- per-user options ----
+  void USEROPTSSETUP();
+  void USEROPTSEXIT();
+  // The 25 value names, in the order they are read and written.
+  static const std::vector<std::string>& USEROPTNAMES();
+
+  // ---- desktop ----
+  void AUTOWINDOWSSAVE();
+  bool AUTOWINDOWSOPEN();
+  bool AUTOOPENPROJECTS();
+  bool AUTOOPENPROJECTSUB(const std::string& project, const std::string& verb);
+  void DESKTOPACTIVATE();
+  void DESKTOPCLEAR();
+  bool DESKTOPMENU(uint32_t itemId) override;
+  // The stored size of a window ("Z" zoom, "O" outliner, "Q" quick lists), each side cut to the
+  // shell's canvas.
+  QSize SIZEVALIDATE(const std::string& which) const;
+
+  // ---- exit ----
+  void APPEXIT() override;
+
+  // ---- hooks ----
+  void AUTOHELPMARK(QWidget* control) override;
+
+ private:
+  // Sets the first-window flags and the identity and creates the masters and the shell.
+  void startShell(const std::string& shortName);
+
+  std::unique_ptr<QIVSHELLWINDOW> shell_;
+};

@@ -1,0 +1,99 @@
+// QIVSHELLWINDOW: the notes application's main window, the shell with the main menu, toolbar,
+// status bar, context menu and painted background. Choosing a menu item, a toolbar button or a
+// context-menu item runs the shell operation named by the item's event; the other windows call
+// the same operations to open one another. Every application window opens by key through the
+// window master, so a key that is open comes to the front instead of opening twice.
+//
+// The windows and dialogs the shell opens come from their own parts of the program, which make
+// them known here (WINDOWCLASSES and the openers below). A command whose window is not part of
+// this version says so in the status bar and changes nothing else.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+
+#include "app/kelshellwindow.h"
+
+class QIVAPP;
+class PARAMSWINDOW;
+
+namespace data {
+class DS_NOTES;
+}
+
+class QIVSHELLWINDOW : public KELSHELLWINDOW {
+  Q_OBJECT
+ public:
+  // Window classes opened through the window master, by class name ("WINNOTES",
+  // "WINNOTESQUERY", "WINTOPICS", "WINQUICKLIST", "WINPROJECTS").
+  static std::map<std::string, WindowClass>& WINDOWCLASSES();
+  // The windows and dialogs opened outside the window master.
+  using OutlinerClass = std::function<gui::ChildWindow*(QIVSHELLWINDOW& shell, data::DS_NOTES* server, int mode)>;
+  using ToolkitClass = std::function<void(QIVSHELLWINDOW& shell)>;
+  using WelcomeClass = std::function<void(QIVSHELLWINDOW& shell, const std::vector<std::string>& texts)>;
+  using LessonsClass = std::function<void(QIVSHELLWINDOW& shell, uint16_t lesson)>;
+  using HelpBasicClass = std::function<QWidget*(QIVSHELLWINDOW& shell, const std::string& code)>;
+  static OutlinerClass& OUTLINERCLASS();
+  static ToolkitClass& TOOLKITCLASS();
+  static WelcomeClass& WELCOMECLASS();
+  static LessonsClass& LESSONSCLASS();
+  static HelpBasicClass& HELPBASICCLASS();
+
+  // INIT: the framework shell of the application object; keeps the minimum size and starts
+  // the register of the quick-help dialogs.
+  QIVSHELLWINDOW(QIVAPP* owner, QSize minimumSize);
+  ~QIVSHELLWINDOW() override;
+
+  QIVAPP* QAPP = nullptr;
+  QPointer<gui::ChildWindow> WINOUTLINER;
+
+  // ---- window-opening commands ----
+  void NOTESADDNEW() override;
+  void NOTESDETAIL(const std::string& key) override;
+  void NOTESQUERY(uint32_t recordNo, std::optional<uint16_t> x = std::nullopt);
+  void NOTESQUERYAPP() override { NOTESQUERYAT(std::nullopt); }
+  void NOTESQUERYAT(std::optional<uint16_t> x) { NOTESQUERY(0, x); }
+  void APPTOPICS() override { APPTOPICSAT(std::nullopt); }
+  void APPTOPICSAT(std::optional<uint16_t> x);
+  void APPLISTS() override;
+  void APPPROJECTS() override;
+
+  // ---- other commands ----
+  void APPOUTLINER() override { OUTLINEROPEN(nullptr, 4); }
+  void OUTLINEROPEN(data::DS_NOTES* server, int mode);
+  void OUTLINERCLOSE() override;
+  void APPTOOLKIT() override;
+  void LESSONSGUIDE() override;
+  void DESKTOPACTIVATE();
+  void DESKTOPCLEAR();
+  void APPHELPOPTIONS();
+  void APPHELPQUICK(const std::string& code) override;
+  void APPWEB() override;
+  void APPEXIT() override;
+  void APPEXITQUICK();
+  void WALLPAPERSETUPUSER();
+  // The context menu's heading: no operation.
+  void QIV_SHELL_DESKTOP_NOTES() {}
+
+  // The choice of the web-resources chooser as the address it opens ("" for none).
+  std::string webTarget(int choice) const;
+
+  bool handleEvent(std::string_view event) override;
+
+ protected:
+  ExitChoice SHELLEXITASK(bool pathEditable) override;
+  void SHELLEXITRESUME(bool tablesClosed) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Opens the window of the class through the window master, or says that it is not available.
+  void openByKey(const std::string& className, const std::string& title, const PARAMSWINDOW& params);
+  // The status-bar notice of a window or dialog this version does not have.
+  void notAvailable(const std::string& title);
+};

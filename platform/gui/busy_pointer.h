@@ -1,0 +1,34 @@
+// The busy pointer. BusyPointer shows Qt's busy cursor over the whole program while long
+// table work runs (nesting counted); cursor files give windows the user's chosen cursor.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QCursor>
+
+class QWidget;
+
+namespace gui {
+
+class BusyPointer {
+ public:
+  static void on();
+  static void off();  // an unmatched off is ignored
+  static bool isOn();
+
+  // On for a scope.
+  class Scope {
+   public:
+    Scope() { on(); }
+    ~Scope() { off(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+  };
+};
+
+// Loads a cursor from a file: Windows cursor (.cur), the first frame of an animated cursor
+// (.ani, RIFF "ACON") or any image Qt reads. Nothing when the file is missing or unreadable.
+std::optional<QCursor> loadCursorFile(const std::string& path);
+
+}  // namespace gui

@@ -1,0 +1,115 @@
+#include "platform/gui/child_window.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "platform/gui/fault_guard.h"
+#include "platform/gui/geometry.h"
+#include "platform/gui/layout_table.h"
+#include "platform/gui/shell_window.h"
+#include "platform/gui/text_boundary.h"
+#include "platform/gui/widget_factory.h"
+
+namespace gui {
+
+ChildWindow::ChildWindow(ShellWindow* shell, std::string_view layoutName) : shell_(shell) {
+  if (!layoutName.empty()) {
+    const LayoutTable& layout = LayoutStore::load(layoutName);
+    WidgetFactory::build(layout, this, controls_);
+    setWindowTitle(QString::fromStdString(layout.caption));
+  }
+  setEventFallback(shell);
+  if (shell) shell->addChild(this);
+}
+
+ChildWindow::~ChildWindow() {
+  if (!closed_) {
+    closed_ = true;
+    emit closed();
+  }
+}
+
+void ChildWindow::attach(QMdiSubWindow* sub) { sub_ = sub; }
+
+void ChildWindow::setMenu(Menu* menu) { menu_ = menu; }
+
+void ChildWindow::setCaption(std::string_view bytes) {
+  setWindowTitle(toQt(bytes));
+  if (sub_) sub_->setWindowTitle(windowTitle());
+}
+
+std::string ChildWindow::caption() const { return fromQt(windowTitle()).value_or(std::string()); }
+
+QSize ChildWindow::frameSize() const { return sub_ ? sub_->size() : size(); }
+
+void ChildWindow::setFrameSize(QSize s) {
+  if (sub_) sub_->resize(s);
+  else resize(s);
+}
+
+namespace {
+int canvasHeight(const ShellWindow* shell) { return shell ? shell->canvasSize().height() : 0; }
+}  // namespace
+
+QPoint ChildWindow::origin() const {
+  const QWidget* frame = sub_ ? static_cast<const QWidget*>(sub_) : this;
+  return toBottomLeft(frame->pos(), frame->height(), canvasHeight(shell_));
+}
+
+void ChildWindow::setOrigin(QPoint bottomLeft) {
+  QWidget* frame = sub_ ? static_cast<QWidget*>(sub_) : this;
+  frame->move(fromBottomLeft(bottomLeft, frame->height(), canvasHeight(shell_)));
+}
+
+void ChildWindow::showMode(int mode) {
+  QWidget* frame = sub_ ? static_cast<QWidget*>(sub_) : this;
+  show();
+  if (mode == 1) frame->showMaximized();
+  else if (mode == 2) frame->showMinimized();
+  else frame->showNormal();
+  // A minimised window stays an icon; the others come to the front.
+  if (mode != 2) bringToFront();
+}
+
+bool ChildWindow::isMinimisedWindow() const { return sub_ ? sub_->isMinimized() : isMinimized(); }
+
+bool ChildWindow::isMaximisedWindow() const { return sub_ ? sub_->isMaximized() : isMaximized(); }
+
+void ChildWindow::bringToFront() {
+  if (sub_ && shell_) {
+    if (sub_->isMinimized()) sub_->showNormal();
+    shell_->clientArea()->setActiveSubWindow(sub_);
+    sub_->raise();
+  } else {
+    raise();
+    activateWindow();
+  }
+}
+
+bool ChildWindow::closeWindow() {
+  if (closed_) return true;
+  if (sub_) sub_->close();
+  else close();
+  return closed_;
+}
+
+bool ChildWindow::queryClose() { return true; }
+
+void ChildWindow::closeEvent(QCloseEvent* event) {
+  if (closed_) {
+    event->accept();
+    return;
+  }
+  bool close = true;
+  if (!guarded("closing a window", [&] { close = queryClose(); })) close = false;
+  if (!close) {
+    event->ignore();
+    return;
+  }
+  closed_ = true;
+  event->accept();
+  emit closed();
+}
+
+}  // namespace gui

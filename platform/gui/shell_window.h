@@ -1,0 +1,102 @@
+// The multiple-document shell: a QMainWindow around a QMdiArea; each child window lives in a
+// QMdiSubWindow. The shell shows the active child's menu and toolbar (its own when no child
+// has one), routes accelerators itself (active child's table first, then the shell's: Qt
+// fires neither of two equal shortcuts), and runs menu events by name through the active
+// child's chain and then its own.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "platform/gui/event_target.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QPainter;
+class QToolBar;
+
+namespace gui {
+
+class ChildWindow;
+class Menu;
+class StatusBar;
+
+class ShellWindow : public QMainWindow, public EventTarget {
+  Q_OBJECT
+ public:
+  explicit ShellWindow(QWidget* parent = nullptr);
+  ~ShellWindow() override;
+
+  QMdiArea* clientArea() const { return area_; }
+  StatusBar* statusBarPanes() const { return status_; }
+
+  // Caption as 1252 bytes.
+  void setCaption(std::string_view bytes);
+  std::string caption() const;
+
+  // The shell's own menu (main menu) and context menu (right click on the client area). The
+  // shell does not own them (their owner is whoever created them; pass nullptr to drop).
+  void setMainMenu(Menu* menu);
+  Menu* mainMenu() const { return mainMenu_; }
+  void setContextMenu(Menu* menu);
+  Menu* contextMenu() const { return contextMenu_; }
+  // The menu currently in the bar (the active child's, else the main menu).
+  Menu* shownMenu() const { return shown_; }
+  QToolBar* shownToolBar() const;
+
+  // Shows text in the status bar's message pane (1252 bytes; kinds in status_bar.h).
+  virtual void statusMessage(std::string_view bytes, int kind);
+
+  // Children.
+  QMdiSubWindow* addChild(ChildWindow* child);
+  std::vector<ChildWindow*> children() const;  // in creation order
+  ChildWindow* activeChild() const;
+  // Client-area (canvas) size in pixels.
+  QSize canvasSize() const;
+
+  // Leaving the message loop when the shell closes (QUITONCLOSE).
+  void setQuitOnClose(bool on) { quitOnClose_ = on; }
+  bool quitOnClose() const { return quitOnClose_; }
+
+  // Paints the client area's background (the framework's wallpaper); none: Qt's default.
+  void setBackgroundPainter(std::function<void(QPainter&, const QRect&)> painter);
+
+  // A key press routed by our own accelerator tables: the active child's menu first, then the
+  // shell's. Answers whether an item was run.
+  bool routeAccelerator(const QKeySequence& key);
+
+  // Runs menu item id of menu: the active child's chain for a child's menu, the shell's for
+  // its own; the event name comes from the menu. Overridden by framework shells to add hooks.
+  virtual void menuCommand(Menu* menu, int id, std::string_view event);
+
+  // Asked before the shell closes; false keeps it open (the exit sequence lives here).
+  virtual bool queryClose();
+
+  // Unanswered events: the status bar says the command is not available yet.
+  void unhandledEvent(std::string_view event) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showMenuOf(ChildWindow* child);
+  void connectMenu(Menu* menu);
+
+  QMdiArea* area_ = nullptr;
+  StatusBar* status_ = nullptr;
+  Menu* mainMenu_ = nullptr;
+  Menu* contextMenu_ = nullptr;
+  Menu* shown_ = nullptr;
+  QPointer<QToolBar> shownBar_;
+  std::vector<QPointer<ChildWindow>> children_;
+  std::vector<Menu*> connected_;
+  bool quitOnClose_ = true;
+};
+
+}  // namespace gui

@@ -1,0 +1,122 @@
+#include "platform/gui/status_bar.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTime>
+#include <QTimer>
+
+#include "platform/gui/text_boundary.h"
+
+namespace gui {
+
+StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
+  setObjectName(QStringLiteral("StatusBar"));
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("StatusMessage"));
+  message_->setTextFormat(Qt::PlainText);
+  message_->setAutoFillBackground(true);
+  addWidget(message_, 1);
+}
+
+void StatusBar::setMessage(std::string_view bytes, int kind) { setMessageText(toQt(bytes), kind); }
+
+void StatusBar::setMessageText(const QString& text, int kind) {
+  message_->setPalette(QPalette());
+  message_->setText(text);
+  kind_ = text.isEmpty() ? 0 : kind;
+  if (kind == Error && errorBeep_ && !text.isEmpty()) QApplication::beep();
+}
+
+void StatusBar::setColouredMessage(std::string_view bytes, int kind, const QColor& text,
+                                   const QColor& background) {
+  setMessage(bytes, kind);
+  QPalette palette = message_->palette();
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::Window, background);
+  message_->setPalette(palette);
+}
+
+std::string StatusBar::message() const {
+  return fromQt(message_->text()).value_or(std::string());
+}
+
+namespace {
+QLabel* pane(QStatusBar* bar, const char* name) {
+  auto* label = new QLabel(bar);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label->setAlignment(Qt::AlignCenter);
+  bar->addPermanentWidget(label);
+  return label;
+}
+}  // namespace
+
+void StatusBar::displayTime(bool on) {
+  if (on && !time_) {
+    time_ = pane(this, "StatusTime");
+    clock_ = new QTimer(this);
+    connect(clock_, &QTimer::timeout, this, &StatusBar::refreshTime);
+    clock_->start(15000);
+    refreshTime();
+  } else if (!on && time_) {
+    delete clock_;
+    delete time_;
+    clock_ = nullptr;
+    time_ = nullptr;
+  }
+}
+
+void StatusBar::refreshTime() {
+  if (time_) time_->setText(QTime::currentTime().toString(QStringLiteral("h:mm ap")));
+}
+
+void StatusBar::displayKeyboard(bool on) {
+  if (on && !keyboard_) {
+    keyboard_ = pane(this, "StatusKeyboard");
+    keyboard_->setMinimumWidth(keyboard_->fontMetrics().horizontalAdvance(QStringLiteral("CAPS NUM")) + 8);
+  } else if (!on && keyboard_) {
+    delete keyboard_;
+    keyboard_ = nullptr;
+  }
+}
+
+
+void StatusBar::setKeyState(bool capsLock, bool numLock) {
+  if (!keyboard_) return;
+  QStringList parts;
+  if (capsLock) parts << QStringLiteral("CAPS");
+  if (numLock) parts << QStringLiteral("NUM");
+  keyboard_->setText(parts.join(QLatin1Char(' ')));
+}
+
+void StatusBar::displayMemory(bool on) {
+  if (on && !memory_) {
+    memory_ = pane(this, "StatusMemory");
+  } else if (!on && memory_) {
+    delete memory_;
+    memory_ = nullptr;
+  }
+}
+
+void StatusBar::setMemoryText(std::string_view bytes) {
+  if (memory_) memory_->setText(toQt(bytes));
+}
+
+QString StatusBar::paneText(Pane which) const {
+  switch (which) {
+    case Pane::Message: return message_->text();
+    case Pane::Time: return time_ ? time_->text() : QString();
+    case Pane::Keyboard: return keyboard_ ? keyboard_->text() : QString();
+    case Pane::Memory: return memory_ ? memory_->text() : QString();
+  }
+  return {};
+}
+
+QRect StatusBar::paneRect(Pane which) const {
+  const QLabel* label = which == Pane::Message ? message_
+                        : which == Pane::Time  ? time_
+                        : which == Pane::Keyboard ? keyboard_ : memory_;
+  return label ? label->geometry() : QRect();
+}
+
+}  // namespace gui

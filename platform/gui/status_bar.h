@@ -1,0 +1,59 @@
+// The shell's status bar: a message pane and the optional time, keyboard (CAPS / NUM) and
+// memory panes. Message kinds follow the library: 1 control, 2 menu (the highlighted item's
+// description), 3 error, 4 permanent; the kind of the showing message can be read back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QColor>
+#include <QStatusBar>
+
+class QLabel;
+class QTimer;
+
+namespace gui {
+
+class StatusBar : public QStatusBar {
+  Q_OBJECT
+ public:
+  enum Kind { Control = 1, Menu = 2, Error = 3, Permanent = 4 };
+  enum class Pane { Message, Time, Keyboard, Memory };
+
+  explicit StatusBar(QWidget* parent = nullptr);
+
+  // Shows text (1252 bytes) of a kind in the message pane; an empty text clears it.
+  void setMessage(std::string_view bytes, int kind = Control);
+  // Shows text in colours (the framework's coloured error and info messages).
+  void setColouredMessage(std::string_view bytes, int kind, const QColor& text,
+                          const QColor& background);
+  // The same with Qt text (messages the program makes about text it could not store).
+  void setMessageText(const QString& text, int kind = Control);
+  std::string message() const;  // 1252 bytes
+  int messageKind() const { return kind_; }
+
+  void displayTime(bool on);
+  void displayKeyboard(bool on);
+  void displayMemory(bool on);
+  void setMemoryText(std::string_view bytes);
+  // The keyboard pane's lock indicators (the shell reads them from key events).
+  void setKeyState(bool capsLock, bool numLock);
+  // The text a pane shows (UTF-8 QString for tests and painting); "" when the pane is off.
+  QString paneText(Pane pane) const;
+  // The pane's rectangle in the bar (GETITEMBOUNDINGBOX); empty when off.
+  QRect paneRect(Pane pane) const;
+  // Beeps on an error message when on (ERRORMESSAGEBEEP).
+  void setErrorBeep(bool on) { errorBeep_ = on; }
+
+ private:
+  void refreshTime();
+  QLabel* message_ = nullptr;
+  QLabel* time_ = nullptr;
+  QLabel* keyboard_ = nullptr;
+  QLabel* memory_ = nullptr;
+  QTimer* clock_ = nullptr;
+  int kind_ = 0;
+  bool errorBeep_ = false;
+};
+
+}  // namespace gui

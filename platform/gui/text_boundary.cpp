@@ -1,0 +1,118 @@
+#include "platform/gui/text_boundary.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolTip>
+#include <QValidator>
+
+#include "platform/gui/status_bar.h"
+#include "platform/runtime/cp1252.h"
+
+namespace gui {
+
+QString toQt(std::string_view bytes) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  for (unsigned char byte : bytes) {
+    const char32_t cp = runtime::Cp1252::toUnicode(byte);
+    out.append(QChar(static_cast<char16_t>(cp)));  // every 1252 character is in the BMP
+  }
+  return out;
+}
+
+std::optional<std::string> fromQt(const QString& text, QString* refusal) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(text.size()));
+  const QList<uint> points = text.toUcs4();  // a lone surrogate arrives as U+FFFD: refused
+  for (uint cp : points) {
+    const auto byte = runtime::Cp1252::fromUnicode(static_cast<char32_t>(cp));
+    if (!byte) {
+      if (refusal) *refusal = refusalMessage(static_cast<char32_t>(cp));
+      return std::nullopt;
+    }
+    out.push_back(static_cast<char>(*byte));
+  }
+  return out;
+}
+
+QString refusalMessage(char32_t codePoint) {
+  const char32_t shown[] = {codePoint};
+  const QString hex = QString::number(static_cast<uint>(codePoint), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+  return QStringLiteral("The character \"%1\" (U+%2) cannot be stored: it is not part of the "
+                        "Windows-1252 character set.")
+      .arg(QString::fromUcs4(shown, 1), hex);
+}
+
+namespace {
+
+// The first character of text 1252 cannot hold, or 0.
+char32_t firstRefused(const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() < 0x80) continue;
+    // slow path for the rest
+    for (uint cp : text.toUcs4())
+      if (!runtime::Cp1252::fromUnicode(static_cast<char32_t>(cp))) return static_cast<char32_t>(cp);
+    return 0;
+  }
+  return 0;
+}
+
+void tellRefusal(QWidget* edit, char32_t cp) {
+  const QString message = refusalMessage(cp);
+  edit->setProperty("qivRefusal", message);
+  QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), message, edit);
+  if (auto* main = qobject_cast<QMainWindow*>(edit->window())) {
+    if (auto* bar = qobject_cast<StatusBar*>(main->statusBar()))
+      bar->setMessageText(message, StatusBar::Error);
+  }
+}
+
+class Cp1252Validator : public QValidator {
+ public:
+  explicit Cp1252Validator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
+  State validate(QString& input, int&) const override {
+    const char32_t cp = firstRefused(input);
+    if (cp == 0) return Acceptable;
+    tellRefusal(edit_, cp);
+    return Invalid;
+  }
+
+ private:
+  QLineEdit* edit_;
+};
+
+// Multi-line edits have no validator: the change that brought a refused character is undone.
+template <class Edit>
+void guardDocument(Edit* edit) {
+  auto lastGood = std::make_shared<QString>(edit->toPlainText());
+  QObject::connect(edit, &Edit::textChanged, edit, [edit, lastGood] {
+    const QString now = edit->toPlainText();
+    const char32_t cp = firstRefused(now);
+    if (cp == 0) {
+      *lastGood = now;
+      return;
+    }
+    const QSignalBlocker block(edit);
+    edit->document()->undo();
+    if (edit->toPlainText() != *lastGood) edit->setPlainText(*lastGood);
+    tellRefusal(edit, cp);
+  });
+}
+
+}  // namespace
+
+void guardCp1252(QLineEdit* edit) {
+  if (edit) edit->setValidator(new Cp1252Validator(edit));
+}
+
+void guardCp1252(QPlainTextEdit* edit) {
+  if (edit) guardDocument(edit);
+}
+
+void guardCp1252(QTextEdit* edit) {
+  if (edit) guardDocument(edit);
+}
+
+}  // namespace gui

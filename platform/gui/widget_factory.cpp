@@ -1,0 +1,268 @@
+#include "platform/gui/widget_factory.h"
+
+#include <map>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include "platform/gui/controls.h"
+#include "platform/gui/geometry.h"
+#include "platform/gui/layout_table.h"
+#include "platform/gui/resource_locator.h"
+#include "platform/gui/text_boundary.h"
+#include "platform/runtime/runtime_error.h"
+
+namespace gui {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+QString caption(const ControlSpec& spec) { return QString::fromStdString(spec.caption); }
+
+Qt::Alignment horizontal(const ControlSpec& spec, Qt::Alignment otherwise) {
+  if (spec.hasStyle("center") || spec.hasStyle("centre")) return Qt::AlignHCenter;
+  if (spec.hasStyle("right")) return Qt::AlignRight;
+  if (spec.hasStyle("left")) return Qt::AlignLeft;
+  return otherwise;
+}
+
+QWidget* makeFixedText(const ControlSpec& spec, QWidget* parent) {
+  auto* label = new QLabel(caption(spec), parent);
+  label->setWordWrap(!spec.hasStyle("nowrap"));
+  label->setAlignment(horizontal(spec, Qt::AlignLeft) | Qt::AlignTop);
+  label->setTextFormat(Qt::PlainText);
+  if (spec.hasStyle("border")) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+  if (spec.hasStyle("sunken")) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  return label;
+}
+
+QWidget* makeFixedIcon(const ControlSpec& spec, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setAlignment(Qt::AlignCenter);
+  if (!spec.caption.empty()) {
+    const QIcon icon = loadIcon(spec.caption);
+    if (!icon.isNull()) label->setPixmap(icon.pixmap(32, 32));
+  }
+  return label;
+}
+
+QWidget* makeSingleLineEdit(const ControlSpec& spec, QWidget* parent) {
+  auto* edit = new QLineEdit(caption(spec), parent);
+  edit->setReadOnly(spec.hasStyle("readonly"));
+  edit->setAlignment(horizontal(spec, Qt::AlignLeft) | Qt::AlignVCenter);
+  if (spec.hasStyle("password")) edit->setEchoMode(QLineEdit::Password);
+  if (!spec.hasStyle("border")) edit->setFrame(spec.hasStyle("frame"));
+  guardCp1252(edit);
+  return edit;
+}
+
+QWidget* makeMultiLineEdit(const ControlSpec& spec, QWidget* parent, bool rich) {
+  auto* edit = new QTextEdit(parent);
+  edit->setAcceptRichText(rich);
+  edit->setReadOnly(spec.hasStyle("readonly"));
+  // Without horizontal scrolling the platform's multi-line edit wraps at the control's edge.
+  edit->setLineWrapMode(spec.hasStyle("autohscroll") ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+  edit->setHorizontalScrollBarPolicy(spec.hasStyle("hscroll") ? Qt::ScrollBarAsNeeded
+                                                                : Qt::ScrollBarAlwaysOff);
+  edit->setVerticalScrollBarPolicy(spec.hasStyle("vscroll") ? Qt::ScrollBarAsNeeded
+                                                              : Qt::ScrollBarAlwaysOff);
+  if (!spec.hasStyle("border")) edit->setFrameStyle(QFrame::NoFrame);
+  QTextOption option = edit->document()->defaultTextOption();
+  option.setAlignment(horizontal(spec, Qt::AlignLeft));
+  edit->document()->setDefaultTextOption(option);
+  edit->setPlainText(caption(spec));
+  if (!rich) guardCp1252(edit);
+  return edit;
+}
+
+QWidget* makePushButton(const ControlSpec& spec, QWidget* parent) {
+  auto* button = new QPushButton(caption(spec), parent);
+  button->setAutoDefault(true);
+  button->setDefault(spec.hasStyle("default"));
+  return button;
+}
+
+QWidget* makeCheckBox(const ControlSpec& spec, QWidget* parent) {
+  auto* box = new QCheckBox(caption(spec), parent);
+  box->setChecked(spec.hasStyle("checked"));
+  return box;
+}
+
+QWidget* makeRadioButton(const ControlSpec& spec, QWidget* parent) {
+  auto* button = new QRadioButton(caption(spec), parent);
+  button->setChecked(spec.hasStyle("checked"));
+  return button;
+}
+
+QWidget* makeGroupBox(const ControlSpec& spec, QWidget* parent) {
+  return new QGroupBox(caption(spec), parent);
+}
+
+QWidget* makeListBox(const ControlSpec& spec, QWidget* parent) {
+  auto* list = new QListWidget(parent);
+  if (spec.hasStyle("multiple")) list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  if (spec.hasStyle("sort")) list->setSortingEnabled(true);
+  return list;
+}
+
+QWidget* makeComboBox(const ControlSpec& spec, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(spec.hasStyle("dropdown") || spec.hasStyle("editable"));
+  if (combo->isEditable()) guardCp1252(combo->lineEdit());
+  return combo;
+}
+
+QWidget* makeProgressBar(const ControlSpec&, QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  bar->setTextVisible(false);
+  return bar;
+}
+
+QWidget* makeTree(const ControlSpec& spec, QWidget* parent) {
+  auto* tree = new QTreeWidget(parent);
+  tree->setHeaderHidden(!spec.hasStyle("header"));
+  return tree;
+}
+
+QWidget* makeGrid(const ControlSpec&, QWidget* parent) {
+  auto* grid = new QTableView(parent);
+  grid->verticalHeader()->setVisible(false);
+  return grid;
+}
+
+QWidget* makeLine(const ControlSpec& spec, QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(spec.hasStyle("vertical") ? QFrame::VLine : QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+std::map<std::string, WidgetFactory::Creator>& creators() {
+  static std::map<std::string, WidgetFactory::Creator> map = [] {
+    std::map<std::string, WidgetFactory::Creator> m;
+    m["fixedtext"] = makeFixedText;
+    m["fixedicon"] = makeFixedIcon;
+    m["singlelineedit"] = makeSingleLineEdit;
+    m["multilineedit"] = [](const ControlSpec& s, QWidget* p) { return makeMultiLineEdit(s, p, false); };
+    m["richedit"] = [](const ControlSpec& s, QWidget* p) { return makeMultiLineEdit(s, p, true); };
+    m["pushbutton"] = makePushButton;
+    m["checkbox"] = makeCheckBox;
+    m["radiobutton"] = makeRadioButton;
+    m["radiobuttongroup"] = makeGroupBox;
+    m["groupbox"] = makeGroupBox;
+    m["listbox"] = makeListBox;
+    m["combobox"] = makeComboBox;
+    m["progressbar"] = makeProgressBar;
+    m["treeview"] = makeTree;
+    m["listview"] = makeTree;
+    m["grid"] = makeGrid;
+    m["line"] = makeLine;
+    return m;
+  }();
+  return map;
+}
+
+// Radio buttons standing inside a group box belong to that group; the others to the form.
+void groupRadioButtons(QWidget* form, const std::vector<std::pair<QGroupBox*, QRect>>& groups,
+                       const std::vector<std::pair<QRadioButton*, QRect>>& radios) {
+  std::map<QGroupBox*, QButtonGroup*> made;
+  QButtonGroup* loose = nullptr;
+  for (const auto& [radio, rect] : radios) {
+    QGroupBox* owner = nullptr;
+    for (const auto& [group, area] : groups)
+      if (area.contains(rect.center())) owner = group;
+    QButtonGroup*& bg = owner ? made[owner] : loose;
+    if (!bg) bg = new QButtonGroup(owner ? static_cast<QObject*>(owner) : form);
+    radio->setAutoExclusive(false);
+    bg->addButton(radio);
+  }
+}
+
+}  // namespace
+
+void WidgetFactory::registerClass(std::string className, Creator creator) {
+  creators()[lower(className)] = std::move(creator);
+}
+
+bool WidgetFactory::knows(std::string_view className) {
+  return creators().count(lower(className)) != 0;
+}
+
+QFont WidgetFactory::font(const FontSpec& spec, const QFont& fallback) {
+  QFont f = fallback;
+  if (!spec.face.empty()) {
+    f.setFamily(QString::fromStdString(spec.face));
+    // Faces of the original platform are not on every desktop: a sans-serif stands in.
+    f.setStyleHint(QFont::SansSerif);
+  }
+  if (spec.points > 0) f.setPointSize(spec.points);
+  if (spec.bold) f.setBold(true);
+  if (spec.italic) f.setItalic(true);
+  return f;
+}
+
+QRect WidgetFactory::toPixels(const LayoutTable& table, const QRect& rect, const QFont& formFont) {
+  return table.dialogUnits() ? dialogUnitsToPixels(rect, formFont) : rect;
+}
+
+QWidget* WidgetFactory::create(const ControlSpec& spec, QWidget* parent, const QRect& pixels,
+                               const QFont& formFont) {
+  auto it = creators().find(lower(spec.className));
+  if (it == creators().end())
+    throw runtime::RuntimeError(runtime::GenCode::Argument,
+                                "Unknown control class \"" + spec.className + "\" for control " +
+                                    std::to_string(spec.id) + " " + spec.name);
+  QWidget* w = it->second(spec, parent);
+  if (!spec.name.empty()) w->setObjectName(QString::fromStdString(spec.name));
+  if (!spec.font.empty()) w->setFont(font(spec.font, formFont));
+  w->setGeometry(pixels);
+  if (spec.hasStyle("disabled")) w->setEnabled(false);
+  if (spec.hasStyle("hidden")) w->setVisible(false);
+  if (spec.hasStyle("notabstop")) w->setFocusPolicy(Qt::ClickFocus);
+  return w;
+}
+
+void WidgetFactory::build(const LayoutTable& table, QWidget* form, Controls& controls) {
+  const QFont formFont = font(table.font, form->font());
+  form->setFont(formFont);
+  if (!table.name.empty()) form->setObjectName(QString::fromStdString(table.name));
+  const QSize size = table.dialogUnits() ? dialogUnitsToPixels(table.rect.size(), formFont)
+                                         : table.rect.size();
+  if (!size.isEmpty()) form->resize(size);
+  if (form->isWindow()) form->setWindowTitle(QString::fromStdString(table.caption));
+
+  std::vector<std::pair<QGroupBox*, QRect>> groups;
+  std::vector<std::pair<QRadioButton*, QRect>> radios;
+  for (const ControlSpec& spec : table.controls) {
+    const QRect pixels = toPixels(table, spec.rect, formFont);
+    QWidget* w = create(spec, form, pixels, formFont);
+    controls.add(spec.id, spec.name, w);
+    if (auto* g = qobject_cast<QGroupBox*>(w)) groups.emplace_back(g, pixels);
+    if (auto* r = qobject_cast<QRadioButton*>(w)) radios.emplace_back(r, pixels);
+  }
+  if (!radios.empty()) groupRadioButtons(form, groups, radios);
+}
+
+}  // namespace gui

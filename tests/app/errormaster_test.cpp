@@ -1,0 +1,186 @@
+// The error log: where it lies, what an entry looks like on disk, what a failed write answers,
+// and the "SYSTEM ERROR" box through which a long operation asks whether to go on.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "app/errormaster.h"
+#include "app/errorreport.h"
+#include "core/keldate.h"
+#include "data/datamaster.h"
+#include "tests/app/app_fixture.h"
+#include "platform/table/dbserver.h"  // after every C header
+
+namespace {
+
+// The date line of an entry, as a pattern: "Error: Tuesday, December 9, 2003  3:15pm".
+const std::string kHeader = "Error: [A-Z][a-z]+, [A-Z][a-z]+ [0-9]+, [0-9]{4} +[0-9]+:[0-9]{2}([ap]m)?\r\n";
+
+class ErrorLog : public testing::Test {
+ protected:
+  void SetUp() override {
+    qtApp();
+    app_ = std::make_unique<TestApp>();
+    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
+  }
+  // The data folders laid out below the installation root, as start-up does.
+  void layOutDataFolders() {
+    install_.recordRoot();
+    app_->DATAMASTER->DBFSPECS() = {{data::DATAMASTER::DEFAULTENTRY, "", ".DBF", ".CDX", ".FPT", "DBFCDX"}};
+    ASSERT_TRUE(app_->DATAMASTER->SETUP(false));
+  }
+  ERRORMASTER& errors() { return *app_->ERRORMASTER; }
+
+  Installation install_;
+  std::unique_ptr<TestApp> app_;
+};
+
+TEST_F(ErrorLog, LiesInTheDataMastersErrorFolderNamedByStationAndDay) {
+  layOutDataFolders();
+  std::filesystem::remove_all(app_->DATAMASTER->PATHERR());  // gone since: made again
+  ASSERT_TRUE(errors().SETUP("3"));
+  EXPECT_EQ(errors().ERRLOGFOLDER, install_.root() + "error/");
+  EXPECT_EQ(errors().ERRLOGFILE, "QIV-3-" + KELDATE().DTOS(2) + ".ERR");
+  EXPECT_TRUE(errors().ERRLOGWRITE("first"));
+  EXPECT_TRUE(std::filesystem::exists(install_.root() + "error/" + errors().ERRLOGFILE));
+}
+
+TEST_F(ErrorLog, WithoutDataFoldersLiesInTheWorkingFoldersErrorSubfolderOrTheWorkingFolder) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  TempFolder working;
+  std::filesystem::current_path(working.path());
+  errors().SETUP("");
+  EXPECT_EQ(errors().ERRLOGFOLDER, sys::resolvePath(working.path()));
+  EXPECT_EQ(errors().ERRLOGFILE, "QIV--" + KELDATE().DTOS(2) + ".ERR");  // empty station
+  std::filesystem::create_directory(working.path() + "error");
+  errors().SETUP("");
+  EXPECT_EQ(errors().ERRLOGFOLDER, sys::resolvePath(working.path()) + "error/");
+  std::filesystem::current_path(previous);
+}
+
+TEST_F(ErrorLog, PlainEntriesOfOneDayGoIntoOneFileWithTheirLinesUnchanged) {
+  layOutDataFolders();
+  errors().SETUP("3");
+  ASSERT_TRUE(errors().ERRLOGWRITE("first text"));
+  ASSERT_TRUE(errors().ERRLOGWRITE("a report\r\nof two lines"));
+  const std::string log = readBytes(errors().logPath());
+  EXPECT_TRUE(std::regex_match(log, std::regex(kHeader + "first text\r\n\r\n" + kHeader +
+                                               "a report\r\nof two lines\r\n\r\n")))
+      << log;
+}
+
+TEST_F(ErrorLog, AWriteThatDoesNotReachTheFileAnswersFalseAndLeavesNoWritingFlag) {
+  EXPECT_FALSE(errors().ERRLOGWRITE("before the log is named"));
+  // A folder that cannot exist: one of its parents is a file.
+  writeBytes(install_.temp().path() + "plain.txt", "x");
+  errors().ERRLOGFOLDER = install_.temp().path() + "plain.txt/error/";
+  errors().ERRLOGFILE = "QIV-1-010101.ERR";
+  EXPECT_FALSE(errors().ERRLOGWRITE("lost"));
+  EXPECT_FALSE(errors().ERRLOGWRITING);
+  EXPECT_FALSE(errors().ERRLOGWRITECRITICAL("lost too"));
+  // The next write to a good log goes through.
+  errors().ERRLOGFOLDER = install_.temp().path();
+  EXPECT_TRUE(errors().ERRLOGWRITE("kept"));
+}
+
+TEST_F(ErrorLog, ANestedPlainWriteIsNotMadeAndSaysSo) {
+  layOutDataFolders();
+  errors().SETUP("1");
+  errors().ERRLOGWRITING = true;  // a write is running
+  EXPECT_FALSE(errors().ERRLOGWRITE("nested"));
+  EXPECT_FALSE(std::filesystem::exists(errors().logPath()));
+}
+
+TEST_F(ErrorLog, ACriticalEntryListsTheOpenWorkAreasDownwardsThenTheMemoryLines) {
+  layOutDataFolders();
+  errors().SETUP("1");
+  const std::string folder = install_.temp().path();
+  std::vector<std::unique_ptr<xbase::DBSERVER>> open;
+  for (const char* name : {"ALPHA", "BETA", "GAMMA", "DELTA", "EPSILON"}) {
+    ASSERT_TRUE(xbase::DBFILESPEC(folder + name + ".DBF").CREATE(folder + name + ".DBF", {{"CODE", 'C', 6, 0}}));
+    open.push_back(std::make_unique<xbase::DBSERVER>(folder + name + ".DBF", true));
+  }
+  ASSERT_EQ(open[4]->AREA(), 5);
+  open[2]->CLOSE();
+  open[3]->CLOSE();
+  ASSERT_TRUE(errors().ERRLOGWRITECRITICAL("the report"));
+  std::string expected = kHeader + "WorkArea 5: EPSILON\r\nWorkArea 2: BETA\r\nWorkArea 1: ALPHA\r\n";
+  for (int i = 0; i < 25; ++i) expected += " *[A-Za-z_() /0-9]+: [0-9]+\r\n";
+  expected += "the report\r\n\r\n";
+  const std::string log = readBytes(errors().logPath());
+  EXPECT_TRUE(std::regex_match(log, std::regex(expected))) << log;
+  EXPECT_NE(log.find("          Activation Stack Table (bytes): 0\r\n"), std::string::npos);
+  EXPECT_NE(log.find("      System Memory in Windows Resources: 0\r\n"), std::string::npos);
+}
+
+TEST(MemoryReport, TwentyFiveLinesWithLabelsRightAlignedInForty) {
+  const std::vector<std::string> lines = MEMORYREPORT();
+  ASSERT_EQ(lines.size(), 25u);
+  for (const std::string& line : lines) EXPECT_EQ(line.substr(40, 2), ": ") << line;
+  EXPECT_EQ(lines[0].substr(0, 42), "          Activation Stack Table (bytes): ");
+  EXPECT_EQ(lines[17].substr(0, 42), "    Size of Sequence Table (bytes/64Max): ");
+}
+
+TEST_F(ErrorLog, ARuntimeErrorIsLoggedAsItsReportHeadedByTheApplication) {
+  layOutDataFolders();
+  errors().SETUP("1");
+  const runtime::RuntimeError error(runtime::GenCode::Write, "disk full", std::source_location{});
+  errors().ERROBJECTWRITE(error);
+  EXPECT_EQ(readBytes(errors().logPath()).substr(readBytes(errors().logPath()).find("\r\n") + 2),
+            ERR_ASSTRING(error, "KEL:QIV, v4.44") + "\r\n\r\n");
+}
+
+TEST_F(ErrorLog, TheAskingBoxRemembersAnAbortUntilTheOperationAsks) {
+  layOutDataFolders();
+  errors().SETUP("1");
+  ModalDriver user({"&ABORT", "&CONTINUE", ""});
+  errors().ERRBOX("Index damaged", true, true);
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].caption, "SYSTEM ERROR");
+  EXPECT_EQ(user.seen[0].text, "Index damaged");
+  EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&CONTINUE", "&ABORT"}));
+  EXPECT_TRUE(errors().ERRBREAK());
+  EXPECT_FALSE(errors().ERRBREAK());
+
+  errors().ERRBOX("second", true, true);  // the user goes on
+  EXPECT_FALSE(errors().ERRBREAK());
+  errors().ERRBOX("third", true, true);   // closed without a button: abort
+  EXPECT_TRUE(errors().ERRBREAK());
+  EXPECT_NE(readBytes(errors().logPath()).find("Index damaged\r\n\r\n"), std::string::npos);
+}
+
+TEST_F(ErrorLog, AnUnshownBoxOnlyLogsAndLeavesAnEarlierBreakPending) {
+  layOutDataFolders();
+  errors().SETUP("1");
+  errors().BREAKPENDING = true;
+  ModalDriver user;
+  errors().ERRBOX("only logged", false, false);
+  EXPECT_TRUE(user.seen.empty());
+  EXPECT_TRUE(errors().ERRBREAK());
+  EXPECT_NE(readBytes(errors().logPath()).find("only logged"), std::string::npos);
+}
+
+TEST_F(ErrorLog, UnattendedRunsShowNothingAndTakeTheAutomaticAnswer) {
+  layOutDataFolders();
+  errors().SETUP("1");
+  app_->AUTOPILOT = true;
+  errors().AUTOBREAKONERROR = true;
+  ModalDriver user;
+  errors().ERRBOX("unattended", true, true);
+  EXPECT_TRUE(user.seen.empty());
+  EXPECT_TRUE(errors().ERRBREAK());
+}
+
+TEST_F(ErrorLog, APlainBoxHasTheDefaultButtonsAndChangesNoPendingBreak) {
+  layOutDataFolders();
+  errors().SETUP("1");
+  ModalDriver user({"&OK"});
+  errors().ERRBOX("told", true, false);
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&OK", "E&XIT"}));
+  EXPECT_FALSE(errors().ERRBREAK());
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The program's outer frame: one instance at a time, the global error handler with its report,
+// log entry and recovery, the start-up failures, and the extra libraries.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QTimer>
+
+#include "app/errormaster.h"
+#include "app/errorreport.h"
+#include "app/start.h"
+#include "app/usermaster.h"
+#include "platform/gui/fault_guard.h"
+#include "data/datamaster.h"
+#include "platform/table/work_areas.h"
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+// XDG_RUNTIME_DIR pointed at a folder of the test's own for the single-instance guard.
+class RuntimeFolder {
+ public:
+  RuntimeFolder() {
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
+    ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
+  }
+  ~RuntimeFolder() {
+    if (previous_) ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+  }
+  const std::string& path() const { return folder_.path(); }
+
+ private:
+  TempFolder folder_;
+  std::optional<std::string> previous_;
+};
+
+// Another copy of the program: a lock on the guard file from a second open of it.
+class OtherInstance {
+ public:
+  OtherInstance() {
+    fd_ = ::open(APP_INSTANCELOCKFILE(APP_SHORTNAME, APP_INSTANCESUFFIX).c_str(),
+                 O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~OtherInstance() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+class Start : public testing::Test {
+ protected:
+  void SetUp() override { qtApp(); }
+  // START with a test application object whose start-up is onStart.
+  int start(std::function<void(TestApp&)> onStart, std::function<void(TestApp&)> onExit = {}) {
+    int argc = 1;
+    char name[] = "qiv";
+    char* argv[] = {name, nullptr};
+    return START(argc, argv, [&]() -> std::unique_ptr<KELAPP> {
+      ++made_;
+      auto app = std::make_unique<TestApp>();
+      app->onStart = onStart;
+      app->onExit = [this, onExit](TestApp& self) {
+        ++exits_;
+        if (onExit) onExit(self);
+      };
+      return app;
+    });
+  }
+  // The start-up of the notes application up to its error log.
+  static void startUpTo(TestApp& app) {
+    app.SETUPRUNTIME();
+    app.SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
+  }
+  static bool dataSetUp(TestApp& app) {
+    app.DATAMASTER->DBFSPECS() = {{data::DATAMASTER::DEFAULTENTRY, "", ".DBF", ".CDX", ".FPT", "DBFCDX"}};
+    if (!app.DATAMASTER->SETUP(false)) return false;
+    app.SYSFILES(true, true, true);
+    return true;
+  }
+
+  RuntimeFolder runtime_;
+  Installation install_;
+  int made_ = 0;
+  int exits_ = 0;
+};
+
+TEST_F(Start, ASecondStartSaysHelloAndEndsWithoutTouchingAnything) {
+  OtherInstance first;
+  ASSERT_TRUE(first.held());
+  ModalDriver user({"OK"});
+  EXPECT_EQ(start([](TestApp&) { FAIL() << "started"; }), 0);
+  EXPECT_EQ(made_, 0);
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].caption, "LOADING APPLICATION");
+  EXPECT_EQ(user.seen[0].text, "HELLO!  QIV is already running...");
+  EXPECT_TRUE(xbase::WorkAreas::instance().openAreas().empty());
+}
+
+TEST_F(Start, TheFirstStartHoldsTheGuardUntilItEnds) {
+  bool refusedMeanwhile = false;
+  start([&](TestApp& app) {
+    EXPECT_EQ(app.startedWith, "QIV");
+    OtherInstance second;
+    refusedMeanwhile = !second.held();
+  });
+  EXPECT_TRUE(refusedMeanwhile);
+  EXPECT_EQ(made_, 1);
+  EXPECT_EQ(exits_, 0);  // a normal end: the application's own exit is its shell's business
+  EXPECT_EQ(APP_INSTANCELOCKFILE("QIV", "_Am8df_274nn_Ey8uq1P"),
+            runtime_.path() + "QIV_Am8df_274nn_Ey8uq1P.lock");
+}
+
+TEST_F(Start, AStartWithoutAnInstallationRootEndsWithTheTablesMessage) {
+  ModalDriver user({"&OK", "&OK"});
+  start([](TestApp& app) {
+    startUpTo(app);
+    if (!dataSetUp(app)) app.ERRMSG(1);
+  });
+  ASSERT_EQ(user.seen.size(), 2u);
+  EXPECT_EQ(user.seen[0].caption, "SYSTEM ERROR");
+  EXPECT_EQ(user.seen[0].text, "SYSTEM ERROR!  Invalid System 'InstallRoot' Installation.");
+  EXPECT_EQ(user.seen[1].caption, "QIV Scrivlane");
+  EXPECT_EQ(user.seen[1].text, "Opening DBFs Failed.  Application will QUIT.");
+  EXPECT_EQ(exits_, 0);
+}
+
+TEST_F(Start, AFaultInACommandDuringTheMessageLoopIsLoggedShownAndEndsTheRunOnce) {
+  install_.recordRoot();
+  ModalDriver user({"OK"});
+  std::string logPath;
+  start(
+      [&](TestApp& app) {
+        startUpTo(app);
+        ASSERT_TRUE(dataSetUp(app));
+        app.USERMASTER->SETUP(0);
+        app.USERMASTER->LOGON();
+        app.ERRORMASTER->SETUP(app.USERMASTER->STATIONID);
+        logPath = app.ERRORMASTER->logPath();
+        QTimer::singleShot(0, [] {
+          throw runtime::RuntimeError(runtime::GenCode::Corruption, "index damaged")
+              .setOperation("SKIP");
+        });
+        app.EXEC();
+      },
+      [](TestApp&) {
+        // A second fault during that exit is reported but never runs the exit again.
+        throw runtime::RuntimeError(runtime::GenCode::State, "exit failed too");
+      });
+  EXPECT_EQ(exits_, 1);
+  ASSERT_EQ(user.seen.size(), 2u);
+  EXPECT_EQ(user.seen[0].text.substr(0, 37), "*** ERROR! ***\nSystem ERR_KELHandler\n");
+  EXPECT_NE(user.seen[0].text.find("Error Description: [index damaged] Failed Operation: [SKIP]"),
+            std::string::npos);
+  EXPECT_NE(user.seen[1].text.find("exit failed too"), std::string::npos);
+  // The first report is in the log as a critical entry; the second came after the error master
+  // was released and is only shown.
+  const std::string log = readBytes(logPath);
+  EXPECT_NE(log.find("WorkArea "), std::string::npos);
+  EXPECT_NE(log.find("\r\n*** ERROR! ***\r\nSystem ERR_KELHandler\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("exit failed too"), std::string::npos);
+  EXPECT_EQ(log.find("*** ERROR! ***"), log.rfind("*** ERROR! ***"));
+}
+
+TEST_F(Start, AFaultThrownOutOfStartUpRunsTheExitOnce) {
+  ModalDriver user({"OK"});
+  start([&](TestApp& app) {
+    startUpTo(app);
+    throw runtime::RuntimeError(runtime::GenCode::Open, "cannot open").setFileName("NoteKeep.DBF");
+  });
+  EXPECT_EQ(exits_, 1);
+  ASSERT_EQ(user.seen.size(), 1u);
+  // The error master exists but names no log yet: the text says the log could not be written.
+  EXPECT_EQ(user.seen[0].text.rfind(
+                "*** ERROR! *** Problem in ErrorMaster:ErrLogWrite()\n*** ERROR! ***\n", 0),
+            0u)
+      << user.seen[0].text;
+  EXPECT_NE(user.seen[0].text.find(" Filename: [NoteKeep.DBF]"), std::string::npos);
+  EXPECT_EQ(user.seen[0].text.back(), '.');
+}
+
+TEST_F(Start, AfterAFaultInAStartUpDialogTheMessageLoopIsNeverEntered) {
+  ModalDriver user({"OK"});
+  bool looped = false;
+  start([&](TestApp& app) {
+    startUpTo(app);
+    // What the GUI layer does with a fault inside a dialog shown during start-up.
+    gui::reportFault(std::make_exception_ptr(runtime::RuntimeError(runtime::GenCode::State, "bad")),
+                     "start-up dialog");
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+      looped = true;
+      gui::Application::quitLoop(0);
+    });
+    safety.start(2000);
+    app.EXEC();
+  });
+  EXPECT_FALSE(looped);
+  EXPECT_EQ(exits_, 1);
+  EXPECT_EQ(user.seen.size(), 1u);
+}
+
+TEST_F(Start, AFaultBeforeTheApplicationObjectExistsIsShownButNotLogged) {
+  ModalDriver user({"OK"});
+  int argc = 1;
+  char name[] = "qiv";
+  char* argv[] = {name, nullptr};
+  START(argc, argv, []() -> std::unique_ptr<KELAPP> { throw std::runtime_error("no memory for it"); });
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].text,
+            "*** ERROR! ***\nSystem ERR_KELHandler\nNetErr() - No \n"
+            "Error in [Unknown] Generic code: [28, Invalid state] Error Description: [no memory for it]\n"
+            "*** Error Statement ***");
+}
+
+TEST(Libraries, AnEmptyListLoadsNothingAndAMissingLibraryStopsTheLoad) {
+  qtApp();
+  std::vector<void*> handles;
+  EXPECT_TRUE(APP_LIBRARYLOAD({}, handles));
+  EXPECT_TRUE(handles.empty());
+  ModalDriver user({"OK"});
+  EXPECT_FALSE(APP_LIBRARYLOAD({"libm.so.6", "/no/such/library.so", "libm.so.6"}, handles));
+  ASSERT_EQ(handles.size(), 3u);
+  EXPECT_NE(handles[0], nullptr);
+  EXPECT_EQ(handles[2], nullptr);
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].caption, "LOAD LIBRARY");
+  EXPECT_EQ(user.seen[0].text,
+            "ERROR! ... /no/such/library.so could not be installed.  File NOT found or other error.");
+  APP_LIBRARYFREE(handles);
+  EXPECT_EQ(handles[0], nullptr);
+}
+
+TEST(Coords, CentredOrAtAGivenXAsFarAsTheFreeWidthAllows) {
+  const QSize canvas(400, 300);
+  EXPECT_EQ(COORDS(canvas, QSize(400, 100), 0), QPoint(0, 100));
+  EXPECT_EQ(COORDS(canvas, QSize(390, 100), 0), QPoint(5, 100));
+  EXPECT_EQ(COORDS(canvas, QSize(390, 100), 3), QPoint(3, 100));
+  EXPECT_EQ(COORDS(canvas, QSize(390, 100), 40), QPoint(10, 100));
+  EXPECT_EQ(COORDS(canvas, QSize(390, 100), -1), QPoint(10, 100));
+  EXPECT_EQ(COORDS(canvas, QSize(500, 400), 0), QPoint(-100, -100));  // not clamped
+}
+
+}  // namespace

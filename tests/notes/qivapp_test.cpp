@@ -1,0 +1,380 @@
+// The notes application started for real on a temporary settings store and installation root:
+// what the shell shows (caption, menus, toolbar, context menu, status bar), what start-up set up,
+// the failure exits, the commands by menu, toolbar and key, and the exit with and without an
+// open edit.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/autoopen.h"
+#include "app/usermaster.h"
+#include "data/appuser.h"
+#include "app/windowmaster.h"
+#include "data/ds_notes.h"
+#include "data/ds_projects.h"
+#include "notes/qivmainmenu.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/status_bar.h"
+#include "platform/runtime/runtime_settings.h"
+#include "tests/notes/notes_fixture.h"
+#include "tests/platform/gui/modal_driver.h"
+#include "tools/dlgexitbackup.h"
+
+namespace {
+
+constexpr const char* kCaption = "QIV Scrivlane - a superior Notes Manager, Outliner, and Report Generator";
+
+std::vector<std::string> actionTexts(const QList<QAction*>& actions) {
+  std::vector<std::string> texts;
+  for (QAction* a : actions) texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  return texts;
+}
+
+class NotesApplication : public testing::Test {
+ protected:
+  StartedApplication run_;
+  QIVAPP& app() { return *run_.app; }
+  QIVSHELLWINDOW& shell() { return run_.shell(); }
+  gui::Menu& menu() { return *shell().mainMenu(); }
+  NotesWindow* openKey(const std::string& key, const std::string& className = "WINNOTES") {
+    QIVSHELLWINDOW::WINDOWCLASSES()[className] = notesWindowClass();
+    if (key == "N_QUERY")
+      shell().NOTESQUERYAPP();
+    else if (key == "TOPICS")
+      shell().APPTOPICS();
+    else
+      shell().NOTESDETAIL(key);
+    QIVSHELLWINDOW::WINDOWCLASSES().erase(className);
+    const uint16_t at = app().WINDOWMASTER->SIBFIND(key);
+    return at ? dynamic_cast<NotesWindow*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+  }
+};
+
+TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
+  ASSERT_TRUE(run_.start());
+  EXPECT_EQ(shell().caption(), kCaption);
+  EXPECT_TRUE(shell().isVisible());
+  EXPECT_TRUE(shell().isMaximized());  // a new user's shell opens maximised
+  EXPECT_FALSE(shell().windowIcon().isNull());
+  EXPECT_EQ(shell().MINIMUMSIZE, QSize(780, 560));
+
+  // The main menu: one popup with the eleven items.
+  const QList<QAction*> bar = shell().menuBar()->actions();
+  ASSERT_EQ(bar.size(), 1);
+  EXPECT_EQ(bar[0]->text().toStdString(), "&MainMenu");
+  const std::vector<std::string> items{
+      "&Query View\tAlt+Q", "&Topics Management\tAlt+T", "&Outliner\tAlt+O", "Quick &Lists\tAlt+L",
+      "Pro&jects\tAlt+J",   "Tool&Kit Setup and Utilities\tAlt+K", "&Web Resources\tAlt+W",
+      "&Suggestion Box",    "QIV &Help\tAlt+H", "E&xit with Backup Options\tAlt+F4"};
+  EXPECT_EQ(actionTexts(bar[0]->menu()->actions()), items);
+
+  // The toolbar: a separator before each of the ten buttons, caption under the image, tip.
+  QToolBar* toolbar = shell().shownToolBar();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  const QList<QAction*> buttons = toolbar->actions();
+  ASSERT_EQ(buttons.size(), 20);
+  struct Button {
+    int id;
+    const char* caption;
+    const char* tip;
+  };
+  const Button expected[] = {{780, "Query View", "Open Query View into Notes Library "},
+                             {781, "Topics", "Open Topics Management"},
+                             {782, "Outliner", "Open Outliner"},
+                             {783, "Quick Lists", "To Do and other Lists"},
+                             {784, "Projects", "Open Projects Management"},
+                             {785, "ToolKit", "Setup and Utilities ToolKit"},
+                             {786, "Web", "Check Web Resources"},
+                             {787, "Suggestions", "Suggestion Box to email comments"},
+                             {788, "Help", "Help Options"},
+                             {789, "Exit", "Quit Application with Backup Options"}};
+  for (int n = 0; n < 10; ++n) {
+    EXPECT_TRUE(buttons[2 * n]->isSeparator());
+    QAction* button = buttons[2 * n + 1];
+    EXPECT_EQ(button, menu().action(expected[n].id)) << expected[n].caption;  // one action for both
+    EXPECT_EQ(button->iconText().toStdString(), expected[n].caption);
+    EXPECT_EQ(button->toolTip().toStdString(), expected[n].tip);
+    EXPECT_FALSE(button->icon().isNull()) << expected[n].caption;
+  }
+
+  // The desktop's context menu.
+  ASSERT_NE(shell().contextMenu(), nullptr);
+  EXPECT_EQ(actionTexts(shell().contextMenu()->popupMenu()->actions()),
+            (std::vector<std::string>{"DESKTOP NOTES", "-", "Open &Projects Manager", "&Activate Desktop Project",
+                                      "&Clear Desktop Notes", "-", "E&xit QIV Scrivlane"}));
+
+  // The first start's windows (welcome screen, lessons guide) are not part of this version.
+  EXPECT_EQ(run_.status(), "The Lessons Guide is not available in this version.");
+  EXPECT_FALSE(shell().statusBarPanes()->paneText(gui::StatusBar::Pane::Time).isEmpty());
+  ASSERT_NE(shell().OWINPAINT, nullptr);
+  EXPECT_EQ(shell().OWINPAINT->MODE, WINPAINT::MODE_GRADIENT);
+
+  // What the set-up left for the windows.
+  ASSERT_EQ(app().DAYSKEEPARRAY.size(), 10u);
+  EXPECT_EQ(app().DAYSKEEPARRAY[3], (std::pair<std::string, std::string>{"4 months", "120"}));
+  EXPECT_EQ(app().DAYSKEEPARRAY[4], (std::pair<std::string, std::string>{"6 months", "180"}));
+  EXPECT_EQ(app().DAYSKEEPARRAY[9], (std::pair<std::string, std::string>{"10 years", "3650"}));
+  ASSERT_EQ(app().AAPPMESSAGES.size(), 10u);
+  EXPECT_EQ(app().NETMSGGET(1), "deleting expired Notes");
+  EXPECT_EQ(app().NETMSGGET(10), "encrypting a Note");
+  EXPECT_EQ(app().QIVFILEID, "HB4K-PL92-ZD71-QE8M");
+  ASSERT_NE(app().AUTOHELP, nullptr);
+  EXPECT_EQ(app().AUTOHELP->REGFLAGS, "011111111");
+  EXPECT_TRUE(app().NOTESSERVER && app().NOTESSERVER->USED());
+  EXPECT_TRUE(app().PROJECTSSERVER && app().PROJECTSSERVER->USED());
+  ASSERT_NE(app().OLOGIC, nullptr);
+  EXPECT_TRUE(app().BACKGROUNDTASKSACTIVE);
+  EXPECT_TRUE(app().ISSERVER);
+  EXPECT_FALSE(app().NETWORK());
+  EXPECT_EQ(runtime::dateFormat(), "mm/dd/yy");
+  ASSERT_EQ(app().SHELLTEXTARRAY.size(), 5u);
+  EXPECT_FALSE(app().WEBPAGE.empty());
+}
+
+TEST_F(NotesApplication, FailedStartsEndWithTheirMessages) {
+  // An installation root that cannot be laid out: the tables cannot be opened.
+  const std::string blocker = run_.install_.temp().path() + "file";
+  writeBytes(blocker, "x");
+  run_.install_.setAppValue("InstallRoot", blocker + "/QIV/");
+  {
+    ModalDriver driver;
+    EXPECT_FALSE(run_.start());
+    bool quit = false;
+    for (const SeenBox& box : driver.seen)
+      if (box.text == "Opening DBFs Failed.  Application will QUIT." && box.caption == "QIV Scrivlane") quit = true;
+    EXPECT_TRUE(quit);
+  }
+  EXPECT_FALSE(shell().isVisible());
+}
+
+TEST_F(NotesApplication, UninstallRequestEndsStartUpBeforeTheTables) {
+  sys::ProcessArguments::set(std::vector<std::string>{"qiv", "-Uninstall"});
+  ModalDriver driver;
+  EXPECT_FALSE(run_.start());
+  ASSERT_EQ(driver.seen.size(), 1u);
+  EXPECT_NE(driver.seen[0].text.find("not available in this version"), std::string::npos);
+  EXPECT_EQ(app().NOTESSERVER, nullptr);
+}
+
+TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothing) {
+  ASSERT_TRUE(run_.start());
+  struct Case {
+    int id;
+    const char* status;
+  };
+  const Case cases[] = {
+      {780, "The Query View is not available in this version."},
+      {781, "Topics Management is not available in this version."},
+      {782, "The Outliner is not available in this version."},
+      {783, "Quick Lists is not available in this version."},
+      {784, "Projects Management is not available in this version."},
+      {785, "The ToolKit is not available in this version."},
+      {787, "The suggestion box is not available in this version."},
+  };
+  for (const Case& c : cases) {
+    // Pressed as a toolbar button.
+    ASSERT_TRUE(menu().choose(c.id)) << c.id;
+    EXPECT_EQ(run_.status(), c.status);
+    EXPECT_FALSE(menu().isChecked(c.id)) << c.id;
+    EXPECT_EQ(app().WINDOWMASTER->COUNT(), 0);
+  }
+  // By key, routed by the shell's accelerator table.
+  shell().statusMessage("", 1);
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+  EXPECT_EQ(run_.status(), "The Query View is not available in this version.");
+  shell().NOTESADDNEW();
+  EXPECT_EQ(run_.status(), "The New Note window is not available in this version.");
+  // The context menu's heading does nothing at all.
+  shell().statusMessage("before", 1);
+  ASSERT_TRUE(shell().contextMenu()->choose(QIVCONTEXTMENU::HEADING));
+  EXPECT_EQ(run_.status(), "before");
+}
+
+TEST_F(NotesApplication, AWindowOpensByKeyOnceAndKeepsItsToolbarButtonPressed) {
+  ASSERT_TRUE(run_.start());
+  QIVSHELLWINDOW::WINDOWCLASSES()["WINNOTESQUERY"] = notesWindowClass();
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+  QIVSHELLWINDOW::WINDOWCLASSES().erase("WINNOTESQUERY");
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
+  auto* query = dynamic_cast<NotesWindow*>(app().WINDOWMASTER->siblings().windowAt(1));
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->WINID, "N_QUERY");
+  EXPECT_TRUE(menu().isChecked(780));
+  // Centred in the canvas.
+  const QSize canvas = shell().canvasSize(), frame = query->frameSize();
+  EXPECT_EQ(query->origin(), QPoint((canvas.width() - frame.width()) / 2, (canvas.height() - frame.height()) / 2));
+  EXPECT_TRUE(query->closeWindow());
+  EXPECT_FALSE(menu().isChecked(780));
+}
+
+TEST_F(NotesApplication, OpenEditGreysTheTopicsItemItsButtonAndTheTopicsWindow) {
+  ASSERT_TRUE(run_.start());
+  NotesWindow* topics = openKey("TOPICS", "WINTOPICS");
+  ASSERT_NE(topics, nullptr);
+  app().TOPICSVISIBLE = true;
+  app().EDITCOUNTINC();
+  EXPECT_FALSE(menu().isEnabled(781));
+  EXPECT_FALSE(menu().action(781)->isEnabled());  // the toolbar button shares the action
+  EXPECT_FALSE(topics->isEnabled());
+  EXPECT_TRUE(menu().isEnabled(780));
+  app().EDITCOUNTINC();
+  app().EDITCOUNTDEC();
+  EXPECT_FALSE(menu().isEnabled(781));  // one edit still open
+  app().EDITCOUNTDEC();
+  EXPECT_TRUE(menu().isEnabled(781));
+  EXPECT_TRUE(topics->isEnabled());
+}
+
+TEST_F(NotesApplication, DesktopCommandsAndTheSavedWindowList) {
+  ASSERT_TRUE(run_.start());
+  openKey("N_QUERY", "WINNOTESQUERY");
+  openKey("N000001");
+  openKey("N000002");
+  app().AUTOWINDOWSSAVE();
+  EXPECT_EQ(app().AUTOOPENWINDOWS, "N_QUERY,N000001,N000002");
+
+  EXPECT_TRUE(app().DESKTOPMENU(QIVCONTEXTMENU::ACTIVATE));
+  EXPECT_EQ(run_.status(), "NO Active Desktop Project has been set (<NONE>)");
+  EXPECT_FALSE(app().DESKTOPMENU(999));
+  ASSERT_TRUE(shell().contextMenu()->choose(QIVCONTEXTMENU::CLEAR));
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);  // the query view stays
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N_QUERY"), 1);
+
+  // The windows saved at the last exit open again at start (the query view once).
+  app().AUTOOPENWINDOWS = "N_QUERY,N000007,N_ADDNEW,PROJECTS";
+  app().AUTOOPENQUICKLIST = false;
+  QIVSHELLWINDOW::WINDOWCLASSES()["WINNOTES"] = notesWindowClass();
+  QIVSHELLWINDOW::WINDOWCLASSES()["WINNOTESQUERY"] = notesWindowClass();
+  app().AUTOWINDOWSOPEN();
+  QIVSHELLWINDOW::WINDOWCLASSES().clear();
+  EXPECT_EQ(app().AUTOOPENWINDOWS, "");
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 2);
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND("N000007"), 0);
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N_ADDNEW"), 0);
+}
+
+TEST_F(NotesApplication, HelpAndWebChoosersReleaseTheirButtonsAndOpenTheirChoice) {
+  ASSERT_TRUE(run_.start());
+  // The help chooser's third option: the documentation file, not delivered with this version.
+  testing_gui::onNextModal([](QWidget* chooser) {
+    auto* third = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_3"));
+    if (third) QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(6, third->height() / 2));
+    testing_gui::clickNamed(chooser, "_PB_ACTION");
+  });
+  ASSERT_TRUE(menu().choose(QIVMAINMENU::HELP));
+  EXPECT_EQ(run_.status(), "Documentation Help File NOT available in this version.");
+  EXPECT_FALSE(menu().isChecked(QIVMAINMENU::HELP));
+
+  // The web chooser left with its exit button opens nothing.
+  shell().statusMessage("before", 1);
+  testing_gui::onNextModal([](QWidget* chooser) { testing_gui::clickNamed(chooser, "_PB_CANCEL"); });
+  ASSERT_TRUE(menu().choose(QIVMAINMENU::WEB));
+  EXPECT_EQ(run_.status(), "before");
+  EXPECT_FALSE(menu().isChecked(QIVMAINMENU::WEB));
+  EXPECT_EQ(shell().webTarget(1), "http://www.quorva.example/kpxAcademic.htm");
+  EXPECT_EQ(shell().webTarget(2), "http://www.quorva.example/kpxDownApp.htm");
+  EXPECT_EQ(shell().webTarget(3).rfind("mailto:", 0), 0u);
+  EXPECT_EQ(shell().webTarget(0), "");
+}
+
+TEST_F(NotesApplication, BackgroundChoiceIsStoredForTheNextStart) {
+  ASSERT_TRUE(run_.start());
+  const std::string current = app().USERMASTER->USER->SHELLBITMAP;  // ends with ".BMP2!"
+  ASSERT_GE(current.size(), 6u);
+  testing_gui::onNextModal([](QWidget* chooser) {
+    auto* gradient = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_TWO"));
+    if (gradient) gradient->setChecked(true);
+    testing_gui::clickNamed(chooser, "_PB_OK");
+  });
+  shell().WALLPAPERSETUPUSER();
+  EXPECT_EQ(run_.userValue("ShellBitmap"), current);  // the old bitmap, gradient only
+  EXPECT_EQ(run_.status(), "Gradient will be used when QIV Scrivlane is re-started.");
+}
+
+TEST_F(NotesApplication, StoredWindowSizesAreCutToTheCanvasAndTheHelpCheckPasses) {
+  ASSERT_TRUE(run_.start());
+  const QSize canvas = shell().canvasSize();
+  app().QUICKLISTSIZE = QSize(5000, 100);
+  app().OUTLINERSIZE = QSize(100, 5000);
+  EXPECT_EQ(app().SIZEVALIDATE("Q"), QSize(canvas.width(), 100));
+  EXPECT_EQ(app().SIZEVALIDATE("O"), QSize(100, canvas.height()));
+  EXPECT_EQ(app().SIZEVALIDATE("Z"), QSize(500, 400).boundedTo(canvas));
+  // With this version the help-table check never asks for an upgrade.
+  for (long records : {0L, 28L, 29L, 40L}) EXPECT_FALSE(QIVAPP::HELPUPGRADEDUE(records, "4.44"));
+  EXPECT_TRUE(QIVAPP::HELPUPGRADEDUE(28, "3.50"));
+  EXPECT_TRUE(QIVAPP::HELPUPGRADEDUE(29, "4.08"));
+  EXPECT_FALSE(QIVAPP::HELPUPGRADEDUE(30, "4.08"));
+  EXPECT_TRUE(app().VERSIONCHECK());
+}
+
+// Drives the exit-and-backup dialog: the exit mode's radio button, then OK (or Escape).
+void answerExitDialog(const char* radioName) {
+  testing_gui::onNextModal(
+      [radioName](QWidget* dialog) {
+        if (!radioName) {
+          QTest::keyClick(dialog, Qt::Key_Escape);
+          return;
+        }
+        auto* radio = dialog->findChild<QRadioButton*>(QString::fromLatin1(radioName));
+        if (radio) QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+        testing_gui::clickNamed(dialog, "_PB_OK");
+      },
+      10000, "DLGEXITBACKUP");
+}
+
+TEST_F(NotesApplication, FullExitWritesTheUserOptionsTheHelpFlagsAndThePlacement) {
+  ASSERT_TRUE(run_.start());
+  // Escape in the exit-and-backup dialog: the application goes on.
+  answerExitDialog(nullptr);
+  ASSERT_TRUE(menu().choose(QIVMAINMENU::EXIT));
+  EXPECT_TRUE(shell().isVisible());
+  EXPECT_FALSE(app().APPEXITING);
+  EXPECT_TRUE(app().NOTESSERVER->USED());
+
+  answerExitDialog("_RB_ExitApp");
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+F4"))));
+  EXPECT_TRUE(app().APPEXITING);
+  EXPECT_FALSE(shell().isVisible());
+  EXPECT_TRUE(xbase::WorkAreas::instance().openAreas().empty());
+  EXPECT_EQ(run_.userValue("ZoomWinWidth"), "500");
+  EXPECT_EQ(run_.userValue("QuickListHeight"), "470");
+  EXPECT_EQ(run_.userValue("ColorMode"), "3");
+  EXPECT_EQ(run_.userValue("LessonsGuideNo"), "0");
+  EXPECT_EQ(run_.userValue("AutoHelp"), "011111111");
+  EXPECT_EQ(run_.userValue("ShellSize").substr(0, 2), "Z_");
+  EXPECT_EQ(KELREGISTRY().GETSTRING("KEL\\QIV\\AppData", "BackupMode"), "A");
+}
+
+TEST_F(NotesApplication, ExitWithAnOpenEditTellsTheUserAndReturnsToTheEdit) {
+  ASSERT_TRUE(run_.start());
+  NotesWindow* note = openKey("N000005");
+  ASSERT_NE(note, nullptr);
+  note->SETACTION(KELCREATOR::ADDING);
+  {
+    ModalDriver driver({"&OK"});
+    shell().APPEXIT();
+    ASSERT_EQ(driver.seen.size(), 1u);  // no exit-and-backup dialog
+    EXPECT_NE(driver.seen[0].text.find("OPEN EDIT: Select Save or Cancel"), std::string::npos);
+  }
+  EXPECT_FALSE(app().APPEXITING);
+  EXPECT_TRUE(shell().isVisible());
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N000005"), 1);
+  EXPECT_TRUE(app().NOTESSERVER->USED());
+  EXPECT_EQ(shell().activeChild(), note);
+
+  // Saved: the quick exit goes through without the dialog.
+  note->SETACTION(KELCREATOR::VIEWING);
+  shell().APPEXITQUICK();
+  EXPECT_TRUE(app().APPEXITING);
+  EXPECT_EQ(run_.userValue("AutoOpenWindows"), "N000005");
+}
+
+}  // namespace

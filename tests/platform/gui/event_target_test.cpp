@@ -1,0 +1,85 @@
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/event_target.h"
+#include "platform/gui/fault_guard.h"
+#include "platform/runtime/runtime_error.h"
+
+namespace {
+
+std::vector<std::string> ran;
+
+class Base : public gui::EventTarget {
+ public:
+  void SAVE() { ran.push_back("Base::SAVE"); }
+  void CLOSE() { ran.push_back("Base::CLOSE"); }
+  bool handleEvent(std::string_view event) override {
+    static const gui::DispatchTable<Base> table{{"SAVE", &Base::SAVE}, {"CLOSE", &Base::CLOSE}};
+    return table.run(*this, event) || gui::EventTarget::handleEvent(event);
+  }
+};
+
+class Derived : public Base {
+ public:
+  void SAVE2() { ran.push_back("Derived::SAVE"); }
+  void BREAK() { throw runtime::RuntimeError(runtime::GenCode::State, "broken on purpose"); }
+  bool handleEvent(std::string_view event) override {
+    static const gui::DispatchTable<Derived> table{{"save", &Derived::SAVE2}, {"BREAK", &Derived::BREAK}};
+    return table.run(*this, event) || Base::handleEvent(event);
+  }
+};
+
+class Shell : public gui::EventTarget {
+ public:
+  void APPEXIT() { ran.push_back("Shell::APPEXIT"); }
+  bool handleEvent(std::string_view event) override {
+    static const gui::DispatchTable<Shell> table{{"APPEXIT", &Shell::APPEXIT}};
+    return table.run(*this, event);
+  }
+  void unhandledEvent(std::string_view event) override { ran.push_back("unhandled " + std::string(event)); }
+};
+
+TEST(EventDispatch, ClassTableThenBaseTablesThenFallBackTarget) {
+  Shell shell;
+  Derived child;
+  child.setEventFallback(&shell);
+  ran.clear();
+  EXPECT_TRUE(child.dispatch("Save"));     // the derived table wins over the base's
+  EXPECT_TRUE(child.dispatch("CLOSE"));    // the base's table
+  EXPECT_TRUE(child.dispatch("appexit"));  // the shell, through the fall-back
+  EXPECT_FALSE(child.dispatch("NOSUCH"));  // the end of the chain says so
+  EXPECT_FALSE(child.dispatch(""));
+  EXPECT_EQ(ran, (std::vector<std::string>{"Derived::SAVE", "Base::CLOSE", "Shell::APPEXIT", "unhandled NOSUCH"}));
+}
+
+TEST(EventDispatch, AFaultInAnOperationGoesToTheHandlerAndNoFurther) {
+  std::vector<std::string> faults;
+  auto previous = gui::setFaultHandler([&](const gui::Fault& f) {
+    faults.push_back(f.where + ": " + gui::describeFault(f.error));
+  });
+  Derived child;
+  EXPECT_NO_THROW(EXPECT_TRUE(child.dispatch("BREAK")));
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("event BREAK"), std::string::npos);
+  EXPECT_NE(faults[0].find("broken on purpose"), std::string::npos);
+
+  // A handler that throws itself is contained too.
+  gui::setFaultHandler([](const gui::Fault&) { throw std::runtime_error("handler broke"); });
+  EXPECT_NO_THROW(child.dispatch("BREAK"));
+  EXPECT_FALSE(gui::guarded("here", [] { throw 42; }));
+  gui::setFaultHandler(previous);
+}
+
+TEST(EventDispatch, AFallBackLoopEnds) {
+  Shell a;
+  Derived b;
+  Derived c;
+  b.setEventFallback(&c);
+  c.setEventFallback(&b);
+  EXPECT_FALSE(b.dispatch("NOWHERE"));
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/child_window.h"
+#include "platform/gui/fault_guard.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/shell_window.h"
+#include "platform/gui/status_bar.h"
+#include "platform/runtime/runtime_error.h"
+#include "tests/platform/gui/modal_driver.h"
+
+namespace {
+
+gui::MenuSpec spec(const char* text) {
+  gui::MenuSpec s;
+  std::string error;
+  EXPECT_TRUE(gui::MenuSpec::parse(text, s, &error)) << error;
+  return s;
+}
+
+std::vector<std::string> ran;
+
+class TestShell : public gui::ShellWindow {
+ public:
+  void SHELLSAVE() { ran.push_back("shell SAVE"); }
+  void SHELLONLY() { ran.push_back("shell ONLY"); }
+  bool handleEvent(std::string_view event) override {
+    static const gui::DispatchTable<TestShell> table{{"SAVE", &TestShell::SHELLSAVE},
+                                                     {"ONLY", &TestShell::SHELLONLY}};
+    return table.run(*this, event);
+  }
+};
+
+class TestChild : public gui::ChildWindow {
+ public:
+  using gui::ChildWindow::ChildWindow;
+  bool editing = false;
+  void CHILDSAVE() { ran.push_back("child SAVE"); }
+  bool handleEvent(std::string_view event) override {
+    static const gui::DispatchTable<TestChild> table{{"SAVE", &TestChild::CHILDSAVE}};
+    return table.run(*this, event);
+  }
+  bool queryClose() override { return !editing; }
+};
+
+const char* const kShellMenu = R"(menu | MAIN
+popup | 100 | &File
+  item | 101 | SAVE | &Save | Ctrl+S | Save the record
+  item | 102 | ONLY | &Only | Ctrl+O
+  item | 103 | MISSING | &Missing | Ctrl+M
+end
+button | 1 | 101 | Save
+)";
+const char* const kChildMenu = R"(menu | CHILD
+popup | 200 | &Record
+  item | 201 | SAVE | &Save | Ctrl+S
+end
+)";
+
+struct ShellFixture : ::testing::Test {
+  void SetUp() override {
+    testing_gui::app();
+    ran.clear();
+    shell.setQuitOnClose(false);
+    shell.resize(800, 600);
+    shell.setMainMenu(&mainMenu);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+  }
+  bool appReady = (testing_gui::app(), true);  // before any widget below
+  TestShell shell;
+  gui::Menu mainMenu{spec(kShellMenu)};
+  gui::Menu childMenu{spec(kChildMenu)};
+};
+
+TEST_F(ShellFixture, TheActiveChildsMenuAndKeysComeFirstThenTheShells) {
+  EXPECT_EQ(shell.menuBar()->actions().size(), 1);
+  EXPECT_EQ(shell.menuBar()->actions()[0]->text(), QStringLiteral("&File"));
+  ASSERT_NE(shell.shownToolBar(), nullptr);
+  mainMenu.action(101)->hover();  // the highlighted item's description
+  EXPECT_EQ(shell.statusBarPanes()->message(), "Save the record");
+  EXPECT_EQ(shell.statusBarPanes()->messageKind(), gui::StatusBar::Menu);
+
+  auto* child = new TestChild(&shell);
+  child->setMenu(&childMenu);
+  auto* edit = new QLineEdit(child);
+  child->showMode(0);
+  QTest::qWait(20);
+  EXPECT_EQ(shell.activeChild(), child);
+  EXPECT_EQ(shell.shownMenu(), &childMenu);
+  EXPECT_EQ(shell.menuBar()->actions()[0]->text(), QStringLiteral("&Record"));
+  EXPECT_EQ(shell.shownToolBar(), mainMenu.toolBar());  // a menu without buttons keeps the shell's
+
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);  // in both tables: the child's runs
+  QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);  // only in the shell's
+  EXPECT_EQ(ran, (std::vector<std::string>{"child SAVE", "shell ONLY"}));
+  EXPECT_TRUE(edit->text().isEmpty());  // the keys did not reach the edit
+
+  QTest::keyClick(edit, Qt::Key_M, Qt::ControlModifier);  // nobody answers MISSING
+  EXPECT_EQ(shell.statusBarPanes()->message(), "The command MISSING is not available yet.");
+  EXPECT_EQ(shell.statusBarPanes()->messageKind(), gui::StatusBar::Error);
+
+  // Choosing from the child's menu runs the child's chain; from the shell's, the shell's.
+  ran.clear();
+  childMenu.choose(201);
+  mainMenu.choose(101);
+  EXPECT_EQ(ran, (std::vector<std::string>{"child SAVE", "shell SAVE"}));
+
+  ASSERT_TRUE(child->closeWindow());
+  QTest::qWait(20);
+  EXPECT_EQ(shell.shownMenu(), &mainMenu);
+  EXPECT_TRUE(shell.children().empty());
+}
+
+TEST_F(ShellFixture, AWindowThatRefusesToCloseStaysOpen) {
+  auto* child = new TestChild(&shell);
+  QPointer<TestChild> alive(child);
+  child->showMode(0);
+  child->editing = true;
+  bool closedSignal = false;
+  QObject::connect(child, &gui::ChildWindow::closed, [&] { closedSignal = true; });
+  EXPECT_FALSE(child->closeWindow());
+  QTest::qWait(20);
+  EXPECT_TRUE(alive);
+  EXPECT_FALSE(closedSignal);
+  EXPECT_EQ(shell.children().size(), 1u);
+  child->editing = false;
+  EXPECT_TRUE(child->closeWindow());
+  EXPECT_TRUE(closedSignal);
+  QTest::qWait(20);
+  EXPECT_FALSE(alive);
+}
+
+TEST_F(ShellFixture, OriginsAreMeasuredFromTheCanvasBottomLeft) {
+  auto* child = new TestChild(&shell);
+  child->showMode(0);
+  child->setFrameSize(QSize(200, 100));
+  child->setOrigin(QPoint(30, 40));
+  const int canvas = shell.canvasSize().height();
+  EXPECT_EQ(child->subWindow()->pos(), QPoint(30, canvas - 40 - 100));
+  EXPECT_EQ(child->origin(), QPoint(30, 40));
+  child->showMode(2);
+  EXPECT_TRUE(child->isMinimisedWindow());
+  child->bringToFront();
+  EXPECT_FALSE(child->isMinimisedWindow());
+}
+
+TEST_F(ShellFixture, AFaultInAnyEventIsHandedToTheHandler) {
+  std::vector<std::string> faults;
+  auto previous = gui::setFaultHandler([&](const gui::Fault& f) { faults.push_back(gui::describeFault(f.error)); });
+  QTimer::singleShot(0, &shell, [] { throw runtime::RuntimeError(runtime::GenCode::Corruption, "bad file"); });
+  QTest::qWait(30);
+  gui::setFaultHandler(previous);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("bad file"), std::string::npos);
+}
+
+TEST_F(ShellFixture, StatusBarPanesAndKinds) {
+  gui::StatusBar* bar = shell.statusBarPanes();
+  shell.statusMessage("Saved \xE9", gui::StatusBar::Control);
+  EXPECT_EQ(bar->paneText(gui::StatusBar::Pane::Message), QStringLiteral("Saved \u00E9"));
+  EXPECT_EQ(bar->message(), "Saved \xE9");
+  EXPECT_EQ(bar->messageKind(), 1);
+  bar->displayMemory(true);
+  bar->setMemoryText("12 MB");
+  EXPECT_EQ(bar->paneText(gui::StatusBar::Pane::Memory), QStringLiteral("12 MB"));
+  bar->displayTime(true);
+  EXPECT_FALSE(bar->paneText(gui::StatusBar::Pane::Time).isEmpty());
+  bar->displayTime(false);
+  EXPECT_TRUE(bar->paneText(gui::StatusBar::Pane::Time).isEmpty());
+  EXPECT_TRUE(bar->paneRect(gui::StatusBar::Pane::Time).isEmpty());
+}
+
+TEST_F(ShellFixture, ClosingTheShellAsksFirst) {
+  struct Refusing : gui::ShellWindow {
+    bool allow = false;
+    bool queryClose() override { return allow; }
+  } refusing;
+  refusing.setQuitOnClose(false);
+  refusing.show();
+  EXPECT_FALSE(refusing.close());
+  EXPECT_TRUE(refusing.isVisible());
+  refusing.allow = true;
+  EXPECT_TRUE(refusing.close());
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The exit-and-backup dialog: how it opens from the stored choices, what OK stores and hands to
+// the data master, the refusals of a backup without a place, and Escape / the close box meaning
+// "Return to Application".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "data/datamaster.h"
+#include "tests/app/app_fixture.h"
+#include "tools/dlgexitbackup.h"
+
+namespace {
+
+constexpr const char* kAppData = "KEL\\QIV\\AppData";
+
+class ExitBackupDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    qtApp();
+    app_ = std::make_unique<TestApp>();
+    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
+    install_.recordRoot();
+    app_->DATAMASTER->PATHSSET(install_.root());
+    app_->DATAMASTER->BACKUPTYPESET("B", "");
+  }
+  std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kAppData, name); }
+  void store(const std::string& name, const std::string& value) { install_.setAppValue(name, value); }
+
+  // The dialog as the shell shows it, run without blocking the test.
+  std::unique_ptr<DLGEXITBACKUP> open(bool pathEditable = true) {
+    auto dialog = std::make_unique<DLGEXITBACKUP>(nullptr, pathEditable, true);
+    dialog->setModal(false);
+    dialog->show();
+    return dialog;
+  }
+  // Clicks the button on its indicator (the control is wider than its caption).
+  static void pickMode(QRadioButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+  }
+  static void type(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+  }
+
+  Installation install_;
+  std::unique_ptr<TestApp> app_;
+};
+
+TEST_F(ExitBackupDialog, OpensWithTheStoredModeAndBackupPlaces) {
+  struct Case {
+    std::string mode, type;
+    QRadioButton* DLGEXITBACKUP::*button;
+    bool floppy, hardDisk, floppyEnabled, hardDiskEnabled;
+  };
+  const Case cases[] = {
+      {"B", "", &DLGEXITBACKUP::ODC_RB_EXITBACKUP, false, true, true, true},  // no type yet: hard disk
+      {"A", "BFH", &DLGEXITBACKUP::ODC_RB_EXITAPP, true, true, true, true},
+      {"", "F", &DLGEXITBACKUP::ODC_RB_EXITRETURN, true, false, true, false},
+      {"X", "H", &DLGEXITBACKUP::ODC_RB_EXITRETURN, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    store("BackupMode", c.mode);
+    store("BackupType", c.type);
+    store("BackupDevice", "/media/usb");
+    auto d = open();
+    EXPECT_EQ(d->windowTitle().toStdString(), "QUORVA SOFTWARE SYSTEMS - Exit and Backup Options");
+    EXPECT_TRUE((d.get()->*c.button)->isChecked()) << c.mode;
+    EXPECT_EQ(d->ODC_CK_BACKUPFLOPPY->isChecked(), c.floppy) << c.type;
+    EXPECT_EQ(d->ODC_CK_BACKUPHARDDISK->isChecked(), c.hardDisk) << c.type;
+    EXPECT_EQ(d->ODC_CK_BACKUPFLOPPY->isEnabled(), c.floppyEnabled) << c.type;
+    EXPECT_EQ(d->ODC_SLE_DRIVE->isEnabled(), c.floppyEnabled) << c.type;
+    EXPECT_EQ(d->ODC_CK_BACKUPHARDDISK->isEnabled(), c.hardDiskEnabled) << c.type;
+    EXPECT_EQ(d->ODC_SLE_DIR->isEnabled(), c.hardDiskEnabled) << c.type;
+    EXPECT_EQ(d->ODC_SLE_DRIVE->text(), QStringLiteral("/media/usb"));
+  }
+  // Without a stored folder the default stands in the folder edit; a fixed folder is greyed.
+  EXPECT_EQ(open()->ODC_SLE_DIR->text().toStdString(), install_.root() + "backup/");
+  auto fixed = open(false);
+  EXPECT_FALSE(fixed->ODC_SLE_DIR->isEnabled());
+  EXPECT_EQ(fixed->ODC_SLE_DIR->text().toStdString(), install_.root() + "backup/");
+}
+
+TEST_F(ExitBackupDialog, EscapeAndTheCloseBoxReturnToTheApplicationAndStoreNothing) {
+  store("BackupMode", "A");
+  for (int way = 0; way < 2; ++way) {
+    auto d = open();
+    d->ODC_CK_BACKUPFLOPPY->setChecked(true);
+    if (way == 0)
+      QTest::keyClick(d.get(), Qt::Key_Escape);
+    else
+      d->close();
+    EXPECT_FALSE(d->isVisible()) << way;
+    EXPECT_EQ(d->BACKUPMODE, "R") << way;
+    EXPECT_EQ(stored("BackupMode"), "A");
+    EXPECT_EQ(stored("BackupType"), "");
+    EXPECT_EQ(app_->DATAMASTER->BACKUPTYPE(), "B");
+  }
+  // Choosing "Return to Application" and OK stores nothing either.
+  auto d = open();
+  pickMode(d->ODC_RB_EXITRETURN);
+  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  EXPECT_EQ(d->BACKUPMODE, "R");
+  EXPECT_EQ(d->result(), 1);
+  EXPECT_EQ(stored("BackupMode"), "A");
+}
+
+TEST_F(ExitBackupDialog, BackupWithoutAPlaceIsRefusedAndTheDialogStays) {
+  store("BackupMode", "B");
+  auto d = open();
+  d->ODC_CK_BACKUPHARDDISK->setChecked(false);
+  {
+    ModalDriver driver({"&OK"});
+    QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_NE(driver.seen[0].text.find("needs a place for the backup"), std::string::npos);
+  }
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->BACKUPMODE, "R");
+
+  d->ODC_CK_BACKUPFLOPPY->setChecked(true);  // an external disk that is not named
+  d->ODC_SLE_DRIVE->clear();
+  {
+    ModalDriver driver({"&OK"});
+    QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_NE(driver.seen[0].text.find("needs the disk"), std::string::npos);
+  }
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(stored("BackupType"), "");
+  EXPECT_EQ(app_->DATAMASTER->BACKUPTYPE(), "B");
+}
+
+TEST_F(ExitBackupDialog, OkStoresTheBackupTypeInItsOrderAndHandsItToTheDataMaster) {
+  struct Case {
+    bool floppy, hardDisk;
+    std::string expected;
+  };
+  const Case cases[] = {{true, true, "BFH"}, {false, true, "BH"}, {true, false, "BF"}};
+  for (const Case& c : cases) {
+    auto d = open();
+    pickMode(d->ODC_RB_EXITBACKUP);
+    d->ODC_CK_BACKUPFLOPPY->setChecked(c.floppy);
+    d->ODC_CK_BACKUPHARDDISK->setChecked(c.hardDisk);
+    type(d->ODC_SLE_DRIVE, QStringLiteral("  /media/usb  "));
+    d->ODC_CK_REINDEXSYSFILES->setChecked(c.floppy);
+    QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->BACKUPMODE, "B");
+    EXPECT_EQ(d->REINDEXSYSFILES(), c.floppy);
+    EXPECT_EQ(stored("BackupMode"), "B");
+    EXPECT_EQ(stored("BackupType"), c.expected);
+    EXPECT_EQ(stored("BackupDevice"), "/media/usb");
+    EXPECT_EQ(app_->DATAMASTER->BACKUPTYPE(), c.expected);
+  }
+  // Exit without a backup stores the choices as well.
+  auto d = open();
+  pickMode(d->ODC_RB_EXITAPP);
+  d->ODC_CK_BACKUPFLOPPY->setChecked(false);
+  d->ODC_CK_BACKUPHARDDISK->setChecked(false);
+  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  EXPECT_EQ(d->BACKUPMODE, "A");
+  EXPECT_EQ(stored("BackupType"), "B");
+}
+
+TEST_F(ExitBackupDialog, FolderIsStoredWithOneSlashAndAMissingOneFallsBackToTheCreatedDefault) {
+  const std::string own = install_.temp().path() + "mine";
+  std::filesystem::create_directories(own);
+  auto d = open();
+  pickMode(d->ODC_RB_EXITBACKUP);
+  type(d->ODC_SLE_DIR, QString::fromStdString(own));
+  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  EXPECT_EQ(stored("BackupPath"), own + "/");
+  EXPECT_EQ(app_->DATAMASTER->PATHBACK(), own + "/");
+
+  // A folder that does not exist: the default instead, made for the backup.
+  const std::string fallback = install_.root() + "backup/";
+  ASSERT_FALSE(std::filesystem::exists(fallback));
+  d = open();
+  pickMode(d->ODC_RB_EXITBACKUP);
+  type(d->ODC_SLE_DIR, QString::fromStdString(install_.temp().path() + "nowhere"));
+  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  EXPECT_EQ(d->BACKUPMODE, "B");
+  EXPECT_EQ(stored("BackupPath"), fallback);
+  EXPECT_EQ(app_->DATAMASTER->PATHBACK(), fallback);
+  EXPECT_TRUE(std::filesystem::is_directory(fallback));
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The installation check of every start: a fresh machine gets the default installation root
+// laid out and recorded, a recorded installation is left as it is, an uninstall request and an
+// unusable root end start-up with a message.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "platform/system/process_arguments.h"
+#include "tests/app/app_fixture.h"
+#include "tools/install.h"
+
+namespace {
+
+constexpr const char* kAppData = "KEL\\QIV\\AppData";
+
+// XDG_DATA_HOME for one test.
+class DataHome {
+ public:
+  explicit DataHome(const std::string& folder) {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) previous_ = old;
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+  ~DataHome() {
+    if (previous_)
+      ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+class Installer : public testing::Test {
+ protected:
+  void SetUp() override {
+    qtApp();
+    app_ = std::make_unique<TestApp>();
+    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
+    sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
+  }
+  void TearDown() override { SYSID::setInstaller(nullptr); }
+  std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kAppData, name); }
+
+  Installation install_;
+  std::unique_ptr<TestApp> app_;
+};
+
+TEST_F(Installer, FreshMachineGetsTheDefaultRootLaidOutAndRecorded) {
+  DataHome home(install_.temp().path() + "share");
+  const std::string root = install_.temp().path() + "share/QuorvaSoftwareSystems/QIV/";
+  EXPECT_EQ(INSTALL::defaultInstallRoot("QIV"), root);
+
+  // Through the identity's check, as start-up runs it.
+  INSTALL::activate();
+  EXPECT_TRUE(app_->SYSID->ISSETUPIIF(*app_, "QIV"));
+  EXPECT_TRUE(std::filesystem::is_directory(root));
+  struct Value {
+    const char* name;
+    std::string expected;
+  };
+  const Value values[] = {{"InstallRoot", root},          {"InstallNode", "01"},
+                          {"InstallVersion", "4.44"},     {"InstallSound", "1"},
+                          {"InstallMedia", root + "media/"}, {"LastUser", "KEL"},
+                          {"BackupType", "BH"},           {"BackupMode", "A"},
+                          {"BackupPath", root + "backup/"}};
+  for (const Value& v : values) EXPECT_EQ(stored(v.name), v.expected) << v.name;
+
+  // The next start finds the installation and keeps it.
+  install_.setAppValue("BackupMode", "B");
+  INSTALL again(*app_, "QIV");
+  EXPECT_EQ(again.INSTALLROOT, root);
+  EXPECT_TRUE(again.ISINSTALLED());
+  EXPECT_EQ(stored("BackupMode"), "B");
+}
+
+TEST_F(Installer, RecordedRootIsKeptWhereverItIs) {
+  DataHome home(install_.temp().path() + "share");
+  install_.recordRoot();
+  INSTALL installer(*app_, "QIV");
+  EXPECT_TRUE(installer.ISINSTALLED());
+  EXPECT_EQ(stored("InstallRoot"), install_.root());
+  EXPECT_FALSE(std::filesystem::exists(install_.temp().path() + "share"));
+}
+
+TEST_F(Installer, UninstallRequestEndsStartUpWithAWord) {
+  install_.recordRoot();
+  sys::ProcessArguments::set(std::vector<std::string>{"qiv", "/uninstall"});
+  INSTALL installer(*app_, "QIV");
+  ModalDriver driver({"&OK"});
+  EXPECT_FALSE(installer.ISINSTALLED());
+  ASSERT_EQ(driver.seen.size(), 1u);
+  EXPECT_NE(driver.seen[0].text.find("not available in this version"), std::string::npos);
+  EXPECT_EQ(stored("InstallRoot"), install_.root());
+}
+
+TEST_F(Installer, RootThatCannotBeMadeEndsStartUpAndRecordsNothing) {
+  const std::string blocker = install_.temp().path() + "file";
+  writeBytes(blocker, "not a folder");
+  DataHome home(blocker);
+  INSTALL installer(*app_, "QIV");
+  ModalDriver driver({"&OK"});
+  EXPECT_FALSE(installer.ISINSTALLED());
+  ASSERT_EQ(driver.seen.size(), 1u);
+  EXPECT_NE(driver.seen[0].text.find("ERROR creating Folder: " + blocker), std::string::npos);
+  EXPECT_EQ(stored("InstallRoot"), "");
+}
+
+}  // namespace

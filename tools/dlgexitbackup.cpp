@@ -1,0 +1,219 @@
+#include "tools/dlgexitbackup.h"
+
+#include <filesystem>
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/kelapp.h"
+#include "app/msgbox.h"
+#include "core/kelpathspec.h"
+#include "core/kelregistry.h"
+#include "core/sysid.h"
+#include "data/datamaster.h"
+#include "platform/gui/text_boundary.h"
+#include "platform/system/file_system.h"
+
+namespace {
+
+std::string trimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A value the settings store never held reads as the placeholder; it means "nothing stored".
+std::string storedValue(const std::string& value) {
+  return value == KELREGISTRY::UNKNOWN ? std::string() : value;
+}
+
+}  // namespace
+
+// ---- the layout ----------------------------------------------------------------------------
+
+_DLGEXITBACKUP::_DLGEXITBACKUP(QWidget* owner, bool modal)
+    : KELDIALOGWINDOW(owner, "_dlgExitBackup", modal) {
+  gui::Controls& c = controls();
+  ODC_ICON_PERSONWAVE = c.get<QLabel>("_ICON_PERSONWAVE");
+  ODC_RBG_EXITMODE = c.get<QGroupBox>("_RBG_ExitMode");
+  ODC_RB_EXITAPP = c.get<QRadioButton>("_RB_ExitApp");
+  ODC_RB_EXITBACKUP = c.get<QRadioButton>("_RB_ExitBackup");
+  ODC_RB_EXITRETURN = c.get<QRadioButton>("_RB_ExitReturn");
+  ODC_ICON_FLOPPY = c.get<QLabel>("_ICON_FLOPPY");
+  ODC_RBG_BACKUPOPTIONS = c.get<QGroupBox>("_RBG_BackupOptions");
+  ODC_CK_BACKUPFLOPPY = c.get<QCheckBox>("_CK_BackupFloppy");
+  ODC_FT_DRIVE = c.get<QLabel>("_FT_Drive");
+  ODC_SLE_DRIVE = c.get<QLineEdit>("_SLE_Drive");
+  ODC_CK_BACKUPHARDDISK = c.get<QCheckBox>("_CK_BackupHarddisk");
+  ODC_SLE_DIR = c.get<QLineEdit>("_SLE_Dir");
+  ODC_CK_REINDEXSYSFILES = c.get<QCheckBox>("_CK_ReindexSysFiles");
+  ODC_PB_OK = c.get<QPushButton>("_PB_OK");
+}
+
+std::string _DLGEXITBACKUP::exitModeValue() const {
+  if (ODC_RB_EXITAPP && ODC_RB_EXITAPP->isChecked()) return "_RB_ExitApp";
+  if (ODC_RB_EXITBACKUP && ODC_RB_EXITBACKUP->isChecked()) return "_RB_ExitBackup";
+  if (ODC_RB_EXITRETURN && ODC_RB_EXITRETURN->isChecked()) return "_RB_ExitReturn";
+  return {};
+}
+
+void _DLGEXITBACKUP::exitModeSet(const std::string& name) {
+  for (QRadioButton* button : {ODC_RB_EXITAPP, ODC_RB_EXITBACKUP, ODC_RB_EXITRETURN})
+    if (button) button->setChecked(button->objectName().toStdString() == name);
+}
+
+// ---- the dialog ----------------------------------------------------------------------------
+
+DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
+    : _DLGEXITBACKUP(owner, true), PATHEDITABLE(pathEditable), app_(KELAPP::running()) {
+  std::vector<std::string> stored(5);
+  if (app_ && app_->SYSID)
+    stored = app_->SYSID->REGISTRYAPPGET({"BackupMode", "BackupType", "BackupDevice", "BackupPath", "InstallRoot"});
+  for (std::string& value : stored) value = storedValue(value);
+  const std::string& mode = stored[0];
+
+  exitModeSet(mode == "A" ? "_RB_ExitApp" : mode == "B" ? "_RB_ExitBackup" : "_RB_ExitReturn");
+
+  // The boxes start as the last exit left them; without a stored type, the hard-disk backup.
+  BACKUPTYPE = stored[1].empty() ? std::string("BH") : stored[1];
+  if (BACKUPTYPE == "F") {
+    ODC_CK_BACKUPHARDDISK->setEnabled(false);
+    ODC_SLE_DIR->setEnabled(false);
+  }
+  if (BACKUPTYPE == "H") {
+    ODC_CK_BACKUPFLOPPY->setEnabled(false);
+    ODC_SLE_DRIVE->setEnabled(false);
+  }
+  ODC_CK_BACKUPFLOPPY->setChecked(BACKUPTYPE.find('F') != std::string::npos);
+  ODC_CK_BACKUPHARDDISK->setChecked(BACKUPTYPE.find('H') != std::string::npos);
+
+  ODC_SLE_DRIVE->setText(gui::toQt(stored[2]));
+  BACKUPPATHSTORED = stored[3];
+  const std::string root = stored[4].empty() ? std::string() : FORMATPATH(stored[4]);
+  BACKUPPATHDEFAULT = root.empty() ? std::string() : root + "backup/";
+
+  if (PATHEDITABLE) {
+    // A first exit has no stored folder yet: the default stands in the edit.
+    ODC_SLE_DIR->setText(gui::toQt(BACKUPPATHSTORED.empty() ? BACKUPPATHDEFAULT : BACKUPPATHSTORED));
+  } else {
+    ODC_SLE_DIR->setText(gui::toQt(BACKUPPATHDEFAULT));
+    ODC_SLE_DIR->setEnabled(false);
+    QPalette grey = ODC_SLE_DIR->palette();
+    grey.setColor(QPalette::Base, QColor(200, 200, 200));
+    ODC_SLE_DIR->setPalette(grey);
+  }
+  ODC_SLE_DIR->installEventFilter(this);
+  ODC_SLE_DRIVE->installEventFilter(this);
+  ODC_SLE_DIR->setToolTip(QStringLiteral("Double-click to choose a folder"));
+  ODC_SLE_DRIVE->setToolTip(QStringLiteral("The folder of the external disk; double-click to choose it"));
+}
+
+bool DLGEXITBACKUP::handleEvent(std::string_view event) {
+  static const gui::DispatchTable<DLGEXITBACKUP> table{{"_PB_OK", &DLGEXITBACKUP::_PB_OK}};
+  return table.run(*this, event) || _DLGEXITBACKUP::handleEvent(event);
+}
+
+bool DLGEXITBACKUP::REINDEXSYSFILES() const {
+  return ODC_CK_REINDEXSYSFILES && ODC_CK_REINDEXSYSFILES->isChecked();
+}
+
+std::string DLGEXITBACKUP::trimmedText(const QLineEdit* edit) const {
+  if (!edit) return {};
+  return trimBlanks(gui::fromQt(edit->text()).value_or(std::string()));
+}
+
+void DLGEXITBACKUP::refuse(const std::string& text) {
+  ERRBOX(text, std::string("EXIT AND BACKUP"));
+}
+
+void DLGEXITBACKUP::DIRCHECK() {
+  const std::string folder = trimmedText(ODC_SLE_DIR);
+  if (!folder.empty() && data::ISDIRECTORY(FORMATPATH(folder))) return;
+  if (app_) app_->ERR24("INVALID Backup Path.  Resetting to default...", "CLICK");
+  ODC_SLE_DIR->setText(gui::toQt(BACKUPPATHDEFAULT));
+}
+
+void DLGEXITBACKUP::_PB_OK() {
+  const std::string value = exitModeValue();
+  const std::string mode = value.size() > 8 ? value.substr(8, 1) : std::string("R");
+  if (mode == "R") {
+    BACKUPMODE = "R";
+    endDialog(1);
+    return;
+  }
+
+  const bool toDisk = ODC_CK_BACKUPFLOPPY->isChecked();
+  const bool toFolder = ODC_CK_BACKUPHARDDISK->isChecked();
+  const std::string device = trimmedText(ODC_SLE_DRIVE);
+  std::string type = BACKUPTYPE.find('B') != std::string::npos ? "B" : "";
+  if (toDisk) type += "F";
+  if (toFolder) type += "H";
+
+  // A backup with nowhere to go would exit without a backup and without a word.
+  if (mode == "B" && !toDisk && !toFolder) {
+    refuse("Exit after Backing up Data needs a place for the backup: tick \"Backup to External Disk\" "
+           "or \"Backup Data to Harddisk\", or choose another Exit Mode.");
+    return;
+  }
+  if (mode == "B" && toDisk && device.empty()) {
+    refuse("Backup to External Disk needs the disk: type the folder where the external disk is "
+           "mounted, or double-click the box to choose it.");
+    return;
+  }
+
+  DIRCHECK();
+  std::string folder = trimmedText(ODC_SLE_DIR);
+  if (toFolder) {
+    if (folder.empty()) {
+      refuse("Backup Data to Harddisk needs a backup folder, and no installation folder is known "
+             "to hold the default one.  Choose a folder, or untick \"Backup Data to Harddisk\".");
+      return;
+    }
+    if (!data::ISDIRECTORY(FORMATPATH(folder))) {
+      std::error_code error;
+      std::filesystem::create_directories(sys::resolvePath(FORMATPATH(folder)), error);
+      if (error || !data::ISDIRECTORY(FORMATPATH(folder))) {
+        refuse("The backup folder " + FORMATPATH(folder) + " could not be created: " +
+               (error ? error.message() : std::string("unknown error")) + ".  Choose another folder.");
+        return;
+      }
+    }
+  }
+  folder = folder.empty() ? std::string() : FORMATPATH(folder);
+
+  BACKUPMODE = mode;
+  BACKUPDEVICE = device;
+  BACKUPTYPE = type;
+  if (app_ && app_->DATAMASTER) app_->DATAMASTER->BACKUPTYPESET(BACKUPTYPE, folder);
+  if (app_ && app_->SYSID)
+    app_->SYSID->REGISTRYAPPSET({{"BackupMode", BACKUPMODE},
+                                 {"BackupType", BACKUPTYPE},
+                                 {"BackupPath", folder},
+                                 {"BackupDevice", BACKUPDEVICE}});
+  endDialog(1);
+}
+
+void DLGEXITBACKUP::pickFolderInto(QLineEdit* edit, const std::string& title) {
+  if (!edit || !edit->isEnabled() || !app_) return;
+  const std::string chosen = app_->pickFolder(title, trimmedText(edit));
+  if (!chosen.empty()) edit->setText(gui::toQt(FORMATPATH(chosen)));
+}
+
+bool DLGEXITBACKUP::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == ODC_SLE_DIR) {
+      pickFolderInto(ODC_SLE_DIR, "Backup Folder");
+      return true;
+    }
+    if (watched == ODC_SLE_DRIVE) {
+      pickFolderInto(ODC_SLE_DRIVE, "External Backup Disk");
+      return true;
+    }
+  }
+  return _DLGEXITBACKUP::eventFilter(watched, event);
+}

@@ -1,0 +1,88 @@
+// The exit-and-backup dialog: how the user leaves (exit, exit after backing up, or return to
+// the application), where the backup goes (an external disk, a folder on the hard disk, or
+// both), and whether the system indexes are rebuilt. OK stores the choices in the
+// application's settings and hands the backup type and folder to the data master; the shell's
+// exit sequence then runs the rebuild and the backup. Escape and the close box mean "Return to
+// Application" and change nothing.
+//
+// A backup needs a place: "Exit after Backing up Data" without a ticked destination, or with the
+// external disk ticked but not named, is refused with a message and the dialog stays open. A
+// folder edit that names no existing folder goes back to the default backup folder, which is
+// created when the hard-disk backup is ticked.
+#pragma once
+
+#include <string>
+
+#include "app/keldialogwindow.h"
+
+class KELAPP;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The dialog's layout ("_dlgExitBackup"): one typed control per layout control, in order.
+class _DLGEXITBACKUP : public KELDIALOGWINDOW {
+  Q_OBJECT
+ public:
+  _DLGEXITBACKUP(QWidget* owner, bool modal = true);
+
+  QLabel* ODC_ICON_PERSONWAVE = nullptr;
+  QGroupBox* ODC_RBG_EXITMODE = nullptr;
+  QRadioButton* ODC_RB_EXITAPP = nullptr;
+  QRadioButton* ODC_RB_EXITBACKUP = nullptr;
+  QRadioButton* ODC_RB_EXITRETURN = nullptr;
+  QLabel* ODC_ICON_FLOPPY = nullptr;
+  QGroupBox* ODC_RBG_BACKUPOPTIONS = nullptr;
+  QCheckBox* ODC_CK_BACKUPFLOPPY = nullptr;
+  QLabel* ODC_FT_DRIVE = nullptr;
+  QLineEdit* ODC_SLE_DRIVE = nullptr;
+  QCheckBox* ODC_CK_BACKUPHARDDISK = nullptr;
+  QLineEdit* ODC_SLE_DIR = nullptr;
+  QCheckBox* ODC_CK_REINDEXSYSFILES = nullptr;
+  QPushButton* ODC_PB_OK = nullptr;
+
+  // The exit-mode group's value: the name of its checked radio button ("_RB_ExitApp",
+  // "_RB_ExitBackup", "_RB_ExitReturn"); "" when none is checked.
+  std::string exitModeValue() const;
+  // Checks the radio button of that name.
+  void exitModeSet(const std::string& name);
+};
+
+class DLGEXITBACKUP : public _DLGEXITBACKUP {
+  Q_OBJECT
+ public:
+  // INIT: the owner is the shell window; pathEditable lets the user name another backup folder.
+  // The third argument is not used.
+  DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool flag = true);
+
+  std::string BACKUPMODE = "R";  // after the dialog: "A", "B" or "R"
+  std::string BACKUPPATHSTORED;
+  std::string BACKUPPATHDEFAULT;  // the installation root's "backup/" folder
+  bool PATHEDITABLE = false;
+  std::string BACKUPTYPE;
+  std::string BACKUPDEVICE;
+
+  // Takes the choices and ends the dialog; refuses (and stays) when a backup has no place.
+  void _PB_OK();
+  // Whether "Rebuild System Files on Exit" is ticked.
+  bool REINDEXSYSFILES() const;
+  // Puts the default folder back when the folder edit names no existing folder.
+  void DIRCHECK();
+
+  bool handleEvent(std::string_view event) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The folder edit's and drive edit's text (1252 bytes), trimmed of blanks.
+  std::string trimmedText(const QLineEdit* edit) const;
+  // Shows a refusal over the dialog.
+  void refuse(const std::string& text);
+  void pickFolderInto(QLineEdit* edit, const std::string& title);
+
+  KELAPP* app_ = nullptr;
+};
