@@ -37,6 +37,7 @@ KELSHELLWINDOW::ExitChoice KELSHELLWINDOW::SHELLEXITASK(bool /*pathEditable*/) {
 }
 
 void KELSHELLWINDOW::SHELLEXIT(bool askUser, bool pathEditable) {
+  if (exiting_) return;
   // An open edit would be lost: nothing starts until the user has saved or cancelled it.
   if (KELCREATOR* window = openEditWindow()) {
     refuseOpenEdit(window);

@@ -98,6 +98,8 @@ class QIVAPP : public KELAPP {
 
   // ---- per-user options ----
   void USEROPTSSETUP();
+  // Writes the options back; nothing when they were never read (a start that broke off before
+  // the log-on would otherwise put empty values over the user's own).
   void USEROPTSEXIT();
   // The 25 value names, in the order they are read and written.
   static const std::vector<std::string>& USEROPTNAMES();
@@ -125,4 +127,5 @@ class QIVAPP : public KELAPP {
   void startShell(const std::string& shortName);
 
   std::unique_ptr<QIVSHELLWINDOW> shell_;
+  bool optionsRead_ = false;
 };

@@ -69,10 +69,11 @@ void QIVAPP::USEROPTSSETUP() {
   QUICKLISTFOCUS = text(22, "");
   OUTLINERFOCUS = text(23, "");
   DETAILFONTSIZE = static_cast<uint16_t>(num(24, 10));
+  optionsRead_ = true;
 }
 
 void QIVAPP::USEROPTSEXIT() {
-  if (!SYSID) return;
+  if (!SYSID || !optionsRead_) return;
   auto n = [](long value) { return std::to_string(value); };
   const std::vector<std::string>& names = USEROPTNAMES();
   const std::vector<std::string> values{

@@ -15,4 +15,7 @@ qiv_setup() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  # Checkouts in other folders (CI's fresh clone) still hit the same cache.
+  export CCACHE_BASEDIR="$PWD"
+  export CCACHE_NOHASHDIR=true
 }

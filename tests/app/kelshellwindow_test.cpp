@@ -114,13 +114,11 @@ class ShellWindowBase : public testing::Test {
     return at ? dynamic_cast<DataWindow*>(app_->WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   }
   bool tablesOpen() const { return !xbase::WorkAreas::instance().openAreas().empty(); }
-  std::string storedShellSize() const { return app_->USERMASTER ? app_->USERMASTER->SHELLSIZEGET() : stored_; }
 
   Installation install_;
   std::unique_ptr<TestApp> app_;
   std::unique_ptr<ScriptedShell> shell_;
   KELMAINMENU* menu_ = nullptr;
-  std::string stored_;
 };
 
 TEST(ShellPlacement, StoredSizeIsKeptOnTheScreenAndAtLeastTheMinimum) {

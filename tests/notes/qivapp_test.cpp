@@ -290,7 +290,7 @@ TEST_F(NotesApplication, BackgroundChoiceIsStoredForTheNextStart) {
   const std::string current = app().USERMASTER->USER->SHELLBITMAP;  // ends with ".BMP2!"
   ASSERT_GE(current.size(), 6u);
   testing_gui::onNextModal([](QWidget* chooser) {
-    auto* gradient = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_TWO"));
+    auto* gradient = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_Two"));
     if (gradient) gradient->setChecked(true);
     testing_gui::clickNamed(chooser, "_PB_OK");
   });

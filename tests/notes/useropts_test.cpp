@@ -121,4 +121,14 @@ TEST_F(UserOptions, WrittenOptionsReadBackTheSame) {
   EXPECT_EQ(a.DETAILFONTSIZE, 14);
 }
 
+TEST_F(UserOptions, OptionsThatWereNeverReadAreNotWrittenOverTheUsersOwn) {
+  store("ZoomWinWidth", "610");
+  store("AutoOpenWindows", "N_QUERY");
+  // The exit of a start that broke off before the log-on (the error handler's recovery).
+  app_->APPEXIT();
+  EXPECT_EQ(stored("ZoomWinWidth"), "610");
+  EXPECT_EQ(stored("AutoOpenWindows"), "N_QUERY");
+  clearPendingQuit();
+}
+
 }  // namespace
