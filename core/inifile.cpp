@@ -13,27 +13,6 @@
 
 namespace {
 
-// The leading decimal number of a text: blanks, a sign, digits, a point and digits.
-double leadingNumber(const std::string& text) {
-  std::size_t i = text.find_first_not_of(' ');
-  if (i == std::string::npos) return 0;
-  std::string number;
-  if (text[i] == '-' || text[i] == '+') number += text[i++];
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      number += c;
-    } else if (c == '.' && !point) {
-      point = true;
-      number += c;
-    } else {
-      break;
-    }
-  }
-  return std::strtod(number.c_str(), nullptr);
-}
-
 // A value in the text form of its picture.
 std::string pictureText(const Value& value) {
   switch (value.type()) {
@@ -53,9 +32,9 @@ Value fromPictureText(const Value& kind, const std::string& text) {
   const std::string upper = text::upper(text);
   switch (kind.type()) {
     case Value::Type::Integer:
-      return Value(static_cast<std::int64_t>(leadingNumber(upper)));
+      return Value(static_cast<std::int64_t>(text::leadingNumber(upper)));
     case Value::Type::Float:
-      return Value(leadingNumber(upper));
+      return Value(text::leadingNumber(upper));
     case Value::Type::Date:
       return Value(Date::fromText(upper));
     case Value::Type::Logic:

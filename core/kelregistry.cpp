@@ -69,27 +69,6 @@ std::string cutForWriting(const std::string& value) {
   return value.size() > kMaxWrittenText ? value.substr(0, kMaxWrittenText) : value;
 }
 
-// The leading decimal number of a text: blanks, a sign, digits, a point and digits.
-double leadingNumber(const std::string& text) {
-  std::size_t i = text.find_first_not_of(' ');
-  if (i == std::string::npos) return 0;
-  std::string number;
-  if (text[i] == '-' || text[i] == '+') number += text[i++];
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      number += c;
-    } else if (c == '.' && !point) {
-      point = true;
-      number += c;
-    } else {
-      break;
-    }
-  }
-  return std::strtod(number.c_str(), nullptr);
-}
-
 // A value in the text form WRITEVALUE stores: a date as yyyymmdd, anything else as the
 // runtime writes it.
 std::string storedForm(const Value& value) {
@@ -238,11 +217,11 @@ Value KELREGISTRY::GETVALUE(const std::string& section, const std::string& entry
     case UsualType::SHORTINT:
     case UsualType::WORD:
     case UsualType::DWORD:
-      return Value(static_cast<std::int64_t>(leadingNumber(text)));
+      return Value(static_cast<std::int64_t>(text::leadingNumber(text)));
     case UsualType::FLOAT:
     case UsualType::REAL4:
     case UsualType::REAL8:
-      return Value(leadingNumber(text));
+      return Value(text::leadingNumber(text));
     default:
       return Value();
   }

@@ -23,22 +23,6 @@ std::string padRight(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
 
-// Reads the leading number of a text after blanks, as the runtime's conversion of text to a
-// number does; no digits give 0.
-double leadingNumber(const std::string& s) {
-  std::string t = text::trimLeft(s);
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  double value = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = value * 10 + (t[i] - '0');
-  if (i < t.size() && t[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, scale /= 10)
-      value += (t[i] - '0') * scale;
-  }
-  return negative ? -value : value;
-}
 
 double wholeDays(double seconds) {
   return seconds > KELTIME::kDay ? std::floor(seconds / KELTIME::kDay) : 0;
@@ -98,7 +82,7 @@ double KELTIME::TIME2SECONDS(const std::string& timeText) const {
   std::size_t pos = 0;
   for (int i = 0; i < 3; ++i) {
     std::size_t next = t.find(sep, pos);
-    parts[i] = leadingNumber(t.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
+    parts[i] = text::leadingNumber(t.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
     if (next == std::string::npos) break;
     pos = next + 1;
   }

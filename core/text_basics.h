@@ -3,9 +3,32 @@
 // text's bytes above 127 never change.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 namespace text {
+
+// The leading number of a text after blanks, as the runtime converts text to a number:
+// sign, digits and one decimal point; no digits give 0.
+inline double leadingNumber(const std::string& text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return 0;
+  std::string number;
+  if (text[i] == '-' || text[i] == '+') number += text[i++];
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      number += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      number += c;
+    } else {
+      break;
+    }
+  }
+  return std::strtod(number.c_str(), nullptr);
+}
 
 inline std::string trimLeft(const std::string& s) {
   std::size_t i = s.find_first_not_of(' ');

@@ -220,6 +220,11 @@ void syncFolderOf(const std::string& path) {
   if (rc != 0 && err != EINVAL) fail(folder, "folder cannot be flushed to disk", err);
 }
 
+std::string fileNameOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string findFileNoCase(const std::string& path) {
   if (path.empty()) return "";
   struct stat st {};

@@ -56,6 +56,9 @@ class FileHandle {
 // Throws TableError when the folder cannot be flushed.
 void syncFolderOf(const std::string& path);
 
+// The last component of a path: messages name the file as the user knows it.
+std::string fileNameOf(const std::string& path);
+
 // Finds an existing file whatever the case of its last path component. Answers the path
 // as it exists on disk, or "" when there is none. An exact match wins.
 std::string findFileNoCase(const std::string& path);

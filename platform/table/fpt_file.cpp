@@ -13,11 +13,7 @@ namespace xbase {
 
 namespace {
 
-// Messages name the file, as the user knows it, not the folder it lies in.
-std::string fileName(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string fileName(const std::string& path) { return fileNameOf(path); }
 
 constexpr uint64_t kHeaderSize = 512;
 constexpr uint64_t kBlockHeaderSize = 8;

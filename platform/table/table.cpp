@@ -21,10 +21,7 @@ std::string baseWithoutExtension(const std::string& path) {
   return path;
 }
 
-std::string fileName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string fileName(const std::string& path) { return fileNameOf(path); }
 
 // Finds the companion file (".cdx", ".fpt") whatever its case; "" when there is none.
 std::string companion(const std::string& dbfPath, const char* ext) {
@@ -1032,8 +1029,10 @@ bool Table::stepOrdered(bool forward) {
 bool Table::skip(int64_t n) {
   if (!dbf_) return false;
   flush();
-  // Records are read from the file at every step; only the index pages may be stale.
-  for (auto& index : indexes_) index->refreshIfChanged();
+  // Records are read from the file at every step; only the index pages may be stale, and
+  // they matter only when the walk follows an order.
+  if (current())
+    for (auto& index : indexes_) index->refreshIfChanged();
   if (n == 0) {
     if (!eof_) readCurrent();
     afterMove(NotifyRecordChange);
