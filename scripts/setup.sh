@@ -18,4 +18,6 @@ qiv_setup() {
   # Checkouts in other folders (CI's fresh clone) still hit the same cache.
   export CCACHE_BASEDIR="$PWD"
   export CCACHE_NOHASHDIR=true
+  # Precompiled headers are cacheable once their time macros and defines are trusted.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 }
