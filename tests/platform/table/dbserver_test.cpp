@@ -1,0 +1,209 @@
+// The table class as the servers use it: seeks, scopes, filters, deleted records,
+// notifications, relations, work areas and the structural operations.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/runtime/runtime_settings.h"
+#include "platform/table/dbserver.h"
+#include "platform/table/work_areas.h"
+#include "test_support.h"
+
+using namespace xbase;
+using namespace xbase_test;
+
+namespace {
+
+class DbServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hidden_ = SetDeleted(false);
+    path_ = temp_.path() + "Codes.dbf";
+    DBFILESPEC spec;
+    ASSERT_TRUE(spec.CREATE(path_, {{"TYPE", 'C', 2, 0}, {"CODE", 'C', 6, 0}, {"DONE", 'L', 1, 0}}));
+    DBSERVER db(path_, false);
+    ASSERT_TRUE(db.CREATEORDER("TypeCode", "", "Type + Code")) << db.LASTERROR();
+    ASSERT_TRUE(db.CREATEORDER("Done", "", "Done")) << db.LASTERROR();
+    const char* rows[][2] = {{"AT", "000003"}, {"CA", "000001"}, {"AT", "000001"}, {"AX", "000002"}, {"CA", "000002"}};
+    for (auto& r : rows) {
+      ASSERT_TRUE(db.APPEND());
+      db.FIELDPUT("TYPE", std::string(r[0]));
+      db.FIELDPUT("CODE", std::string(r[1]));
+      db.FIELDPUT("DONE", std::string(r[0]) == "CA");
+    }
+    ASSERT_TRUE(db.COMMIT());
+  }
+  void TearDown() override { SetDeleted(hidden_); }
+
+  static std::vector<uint32_t> walk(DBSERVER& db) {
+    std::vector<uint32_t> out;
+    for (db.GOTOP(); !db.EOF(); db.SKIP()) out.push_back(db.RECNO());
+    return out;
+  }
+
+  TempDir temp_;
+  std::string path_;
+  bool hidden_ = false;
+};
+
+TEST_F(DbServer, SeekFindsExactPrefixSoftLogicalAndCutsLongKeys) {
+  DBSERVER db(path_, true);
+  ASSERT_EQ(std::get<std::string>(db.ORDERINFO(DBOI_NAME)), "TYPECODE");  // first tag controls
+  struct Case {
+    Value key;
+    bool soft;
+    bool found;
+    uint32_t recno;  // 0: at EOF
+  } cases[] = {
+      {std::string("AT000001"), false, true, 3},
+      {std::string("AT"), false, true, 3},                 // a shorter key matches its prefix
+      {std::string("AT000001 and more"), false, true, 3},  // cut to the key length
+      {std::string("AU"), false, false, 0},
+      {std::string("AU"), true, false, 4},                 // soft: the next key
+      {std::string("ZZ"), true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::get<std::string>(c.key));
+    EXPECT_EQ(db.SEEK(c.key, c.soft), c.found);
+    EXPECT_EQ(db.FOUND(), c.found);
+    if (c.recno == 0) {
+      EXPECT_TRUE(db.EOF());
+    } else {
+      EXPECT_EQ(db.RECNO(), c.recno);
+    }
+  }
+  ASSERT_TRUE(db.SETORDER("done"));  // names in any case
+  EXPECT_TRUE(db.SEEK(true));
+  EXPECT_EQ(db.RECNO(), 2u);
+}
+
+TEST_F(DbServer, ScopesArePrefixesAndSkipStopsAtTheirEdges) {
+  DBSERVER db(path_, true);
+  db.ORDERSCOPE(0, std::string("AT"));
+  db.ORDERSCOPE(1, std::string("AT"));
+  EXPECT_EQ(walk(db), (std::vector<uint32_t>{3, 1}));
+  db.GOBOTTOM();
+  EXPECT_EQ(db.RECNO(), 1u);
+  EXPECT_FALSE(db.SKIP(1));
+  EXPECT_TRUE(db.EOF());
+  db.GOTOP();
+  EXPECT_FALSE(db.SKIP(-1));
+  EXPECT_TRUE(db.BOF());
+  EXPECT_EQ(db.RECNO(), 3u);  // stays on the first record
+  EXPECT_TRUE(std::get<std::string>(db.ORDERSCOPE(1)) == "AT");  // answers the old scope and clears it
+  EXPECT_EQ(walk(db), (std::vector<uint32_t>{3, 1, 4, 2, 5}));
+}
+
+TEST_F(DbServer, DeletedRecordsHideWhileSetDeletedSaysSoAndFiltersAskPerRecord) {
+  DBSERVER db(path_, true);
+  ASSERT_TRUE(db.GOTO(4));
+  ASSERT_TRUE(db.RLOCK());
+  ASSERT_TRUE(db.DELETE());
+  db.UNLOCK();
+  EXPECT_EQ(walk(db), (std::vector<uint32_t>{3, 1, 4, 2, 5}));
+  SetDeleted(true);
+  EXPECT_EQ(walk(db), (std::vector<uint32_t>{3, 1, 2, 5}));
+  EXPECT_EQ(db.LASTREC(), 5u);  // counts deleted records
+  int asked = 0;
+  db.SETFILTER(
+      [&] {
+        ++asked;
+        return std::get<std::string>(db.FIELDGET("TYPE")) == "CA";
+      },
+      "Type = 'CA'");
+  EXPECT_EQ(walk(db), (std::vector<uint32_t>{2, 5}));
+  EXPECT_GT(asked, 0);
+  EXPECT_EQ(db.DBFILTER(), "Type = 'CA'");
+  db.CLEARFILTER();
+  EXPECT_EQ(walk(db).size(), 4u);
+}
+
+class Recorder : public TableObserver {
+ public:
+  void tableNotify(int code) override { codes.push_back(code); }
+  std::vector<int> codes;
+};
+
+TEST_F(DbServer, NotificationsCanBeSuspendedNestedAndAskForAFullReread) {
+  DBSERVER db(path_, true);
+  Recorder r;
+  db.REGISTERCLIENT(&r);
+  db.SUSPENDNOTIFICATION();
+  db.SUSPENDNOTIFICATION();
+  db.GOTOP();
+  db.RESETNOTIFICATION();
+  db.SKIP();
+  EXPECT_TRUE(r.codes.empty());
+  db.RESETNOTIFICATION();
+  db.NOTIFY(NotifyFileChange);
+  db.SKIP();
+  EXPECT_EQ(r.codes, (std::vector<int>{NotifyFileChange, NotifyRecordChange}));
+  db.UNREGISTERCLIENT(&r);
+}
+
+TEST_F(DbServer, NaturalOrderStillKeepsEveryTagAndZapEmptiesThem) {
+  {
+    DBSERVER db(path_, true);
+    ASSERT_TRUE(db.SETINDEX());
+    EXPECT_EQ(std::get<double>(db.ORDERINFO(DBOI_NUMBER)), 0.0);
+    ASSERT_TRUE(db.GOTO(1));
+    ASSERT_TRUE(db.RLOCK());
+    ASSERT_TRUE(db.FIELDPUT("TYPE", std::string("AA")));
+    ASSERT_TRUE(db.UNLOCK());
+    ASSERT_TRUE(db.SETINDEX(path_.substr(0, path_.size() - 4) + ".cdx"));
+    ASSERT_TRUE(db.SEEK(std::string("AA")));
+    EXPECT_EQ(db.RECNO(), 1u);
+  }
+  DBSERVER ex(path_, false);
+  ASSERT_TRUE(ex.USED()) << ex.LASTERROR();
+  ASSERT_TRUE(ex.ZAP());
+  EXPECT_EQ(ex.LASTREC(), 0u);
+  EXPECT_TRUE(ex.table()->orderEntries(1).empty());
+  EXPECT_TRUE(ex.table()->orderEntries(2).empty());
+  ex.GOTOP();
+  EXPECT_TRUE(ex.EOF());
+}
+
+TEST_F(DbServer, SelectiveRelationScopesTheChildToTheParentsKey) {
+  std::string childPath = temp_.path() + "Links.dbf";
+  DBSERVER parent(path_, true);
+  ASSERT_TRUE(parent.COPYSTRUCTURE(childPath));
+  DBSERVER child(childPath, true);
+  ASSERT_TRUE(child.USED()) << child.LASTERROR();
+  EXPECT_EQ(child.FCOUNT(), 3);
+  ASSERT_TRUE(child.CREATEORDER("Code", "", "Code")) << child.LASTERROR();
+  for (const char* code : {"000001", "000002", "000001"}) {
+    child.APPEND();
+    child.FIELDPUT("CODE", std::string(code));
+    child.UNLOCK();
+  }
+  ASSERT_TRUE(parent.SETSELECTIVERELATION(&child, [&] { return parent.FIELDGET("CODE"); }, "Code"));
+  ASSERT_TRUE(parent.SEEK(std::string("CA000002")));
+  EXPECT_EQ(walk(child), (std::vector<uint32_t>{2}));
+  ASSERT_TRUE(parent.SEEK(std::string("AT000001")));
+  EXPECT_EQ(walk(child), (std::vector<uint32_t>{1, 3}));
+  ASSERT_TRUE(parent.SETSELECTIVERELATION());
+  EXPECT_EQ(walk(child).size(), 3u);
+}
+
+TEST_F(DbServer, WorkAreasGiveAliasesAndCloseTwiceIsHarmless) {
+  DBSERVER a(path_, true), b(path_, true);
+  EXPECT_EQ(a.ALIAS(), "CODES");
+  EXPECT_EQ(b.ALIAS(), "CODES_1");
+  EXPECT_EQ(WorkAreas::instance().areaOf("codes_1"), b.AREA());
+  EXPECT_TRUE(a.CLOSE());
+  EXPECT_TRUE(a.CLOSE());
+  EXPECT_FALSE(a.USED());
+  EXPECT_EQ(WorkAreas::instance().areaOf("CODES"), 0);
+}
+
+TEST_F(DbServer, CreateOrderFailsCleanlyNamingWhatItCannotEvaluate) {
+  DBSERVER db(path_, false);
+  EXPECT_FALSE(db.CREATEORDER("Bad", "", "Str( Code )"));
+  EXPECT_NE(db.LASTERROR().find("STR"), std::string::npos) << db.LASTERROR();
+  EXPECT_FALSE(db.CREATEORDER("Bad", "", "Nosuch + Code"));
+  EXPECT_NE(db.LASTERROR().find("NOSUCH"), std::string::npos) << db.LASTERROR();
+  EXPECT_EQ(std::get<double>(db.ORDERINFO(DBOI_ORDERCOUNT)), 2.0);
+}
+
+}  // namespace
