@@ -387,11 +387,7 @@ void Table::writeRecordLocked(uint32_t recno, const std::string& before) {
   } release{this, recno, tempLock};
 
   if (!tags_.empty()) {
-    beginIndexUpdate();
-    struct End {
-      Table* t;
-      ~End() { t->endIndexUpdate(); }
-    } end{this};
+    IndexUpdate update(*this);
     dbf_->writeRecord(recno, record_.data());
     updateKeys(before, record_, recno);
   } else {
@@ -433,11 +429,7 @@ void Table::append() {
       }
     } unlock{this, mode_ != OpenMode::Exclusive};
     if (!tags_.empty()) {
-      beginIndexUpdate();
-      struct End {
-        Table* t;
-        ~End() { t->endIndexUpdate(); }
-      } end{this};
+      IndexUpdate update(*this);
       recno = dbf_->appendRecord(blank.data());
       for (TagState& t : tags_) {
         if (!t.expr) continue;
@@ -497,11 +489,7 @@ void Table::zap() {
   dbf_->zap();
   if (fpt_) fpt_->zap();
   if (!indexes_.empty()) {
-    beginIndexUpdate();
-    struct End {
-      Table* t;
-      ~End() { t->endIndexUpdate(); }
-    } end{this};
+    IndexUpdate update(*this);
     for (auto& index : indexes_) index->zap();
   }
   setEof();
@@ -722,11 +710,7 @@ void Table::reindex() {
 
 void Table::rebuildTags(std::vector<TagState*> which) {
   if (which.empty()) return;
-  beginIndexUpdate();
-  struct End {
-    Table* t;
-    ~End() { t->endIndexUpdate(); }
-  } end{this};
+  IndexUpdate update(*this);
   dbf_->refresh();
   uint32_t count = dbf_->recordCount();
   size_t reclen = dbf_->recordLength();

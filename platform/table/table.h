@@ -201,6 +201,12 @@ class Table {
   const TagState* current() const;
   void beginIndexUpdate();
   void endIndexUpdate();
+  // Holds every open index's update lock for its lifetime.
+  struct IndexUpdate {
+    explicit IndexUpdate(Table& table) : t(table) { t.beginIndexUpdate(); }
+    ~IndexUpdate() { t.endIndexUpdate(); }
+    Table& t;
+  };
 
   OpenMode mode_ = OpenMode::Shared;
   std::unique_ptr<DbfFile> dbf_;
