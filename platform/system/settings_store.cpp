@@ -1,4 +1,5 @@
 #include "platform/system/settings_store.h"
+#include "platform/system/fd_io.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -31,53 +32,6 @@ long writeErrorCode(int err) {
       return ERROR_DISK_FULL;
     default:
       return ERROR_CANTWRITE;
-  }
-}
-
-// Closes a descriptor when leaving scope; closing the lock file releases the lock.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool readAll(int fd, std::string& text) {
-  text.clear();
-  char buf[16384];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    text.append(buf, static_cast<std::size_t>(n));
   }
 }
 
