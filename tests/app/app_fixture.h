@@ -3,6 +3,10 @@
 // installation root in temporary folders) and a small application object.
 #pragma once
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -162,4 +166,23 @@ class TestApp : public KELAPP {
   std::function<void(TestApp&)> onExit;
   std::string startedWith;
   std::vector<std::string> shownFiles;
+};
+
+// XDG_DATA_HOME pointed at the test's folder, so that a default installation never lands in
+// the user's own.
+class TestDataHome {
+ public:
+  explicit TestDataHome(const std::string& folder) {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) previous_ = old;
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+  ~TestDataHome() {
+    if (previous_)
+      ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
+  }
+
+ private:
+  std::optional<std::string> previous_;
 };

@@ -17,35 +17,13 @@
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
+#include "kelserver_fixture.h"
 
 namespace apptables {
 
-using Row = std::vector<std::pair<std::string, xbase::Value>>;
-struct Tag {
-  std::string name;
-  std::string key;
-};
-
-// Creates folder + base + ".DBF" with its structural index and the rows; the listed record
-// numbers are deleted. The table is closed again.
-inline void make(const std::string& folder, const std::string& base, const std::vector<xbase::FieldDef>& fields,
-                 const std::vector<Tag>& tags, const std::vector<Row>& rows, const std::vector<uint32_t>& deleted = {}) {
-  xbase::DBFILESPEC spec;
-  ASSERT_TRUE(spec.CREATE(folder + base + ".DBF", fields)) << spec.LASTERROR();
-  xbase::DBSERVER table(folder + base + ".DBF", false);
-  ASSERT_TRUE(table.USED()) << table.LASTERROR();
-  for (const Tag& tag : tags) ASSERT_TRUE(table.CREATEORDER(tag.name, "", tag.key)) << table.LASTERROR();
-  for (const Row& row : rows) {
-    ASSERT_TRUE(table.APPEND());
-    for (const auto& [name, value] : row) ASSERT_TRUE(table.FIELDPUT(name, value)) << name;
-  }
-  for (uint32_t recno : deleted) {
-    ASSERT_TRUE(table.GOTO(recno));
-    ASSERT_TRUE(table.DELETE());
-  }
-  ASSERT_TRUE(table.COMMIT());
-  table.CLOSE();
-}
+using Row = kelfixture::Row;
+using Tag = kelfixture::TagDef;
+using kelfixture::make;
 
 inline void makeNotes(const std::string& folder, const std::vector<Row>& rows, const std::vector<uint32_t>& deleted = {}) {
   make(folder, "NoteKeep",

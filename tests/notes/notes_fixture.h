@@ -19,25 +19,6 @@
 #include "platform/table/work_areas.h"
 #include "tests/app/app_fixture.h"
 
-// XDG_DATA_HOME pointed at the test's folder, so that a default installation never lands in
-// the user's own.
-class TestDataHome {
- public:
-  explicit TestDataHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) previous_ = old;
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-  }
-  ~TestDataHome() {
-    if (previous_)
-      ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
-    else
-      ::unsetenv("XDG_DATA_HOME");
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
-
 // A data window of the application as the window master opens it.
 class NotesWindow : public KELCREATOR {
  public:

@@ -15,24 +15,6 @@ namespace {
 
 constexpr const char* kAppData = "KEL\\QIV\\AppData";
 
-// XDG_DATA_HOME for one test.
-class DataHome {
- public:
-  explicit DataHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) previous_ = old;
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-  }
-  ~DataHome() {
-    if (previous_)
-      ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
-    else
-      ::unsetenv("XDG_DATA_HOME");
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
-
 class Installer : public testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +31,7 @@ class Installer : public testing::Test {
 };
 
 TEST_F(Installer, FreshMachineGetsTheDefaultRootLaidOutAndRecorded) {
-  DataHome home(install_.temp().path() + "share");
+  TestDataHome home(install_.temp().path() + "share");
   const std::string root = install_.temp().path() + "share/QuorvaSoftwareSystems/QIV/";
   EXPECT_EQ(INSTALL::defaultInstallRoot("QIV"), root);
 
@@ -77,7 +59,7 @@ TEST_F(Installer, FreshMachineGetsTheDefaultRootLaidOutAndRecorded) {
 }
 
 TEST_F(Installer, RecordedRootIsKeptWhereverItIs) {
-  DataHome home(install_.temp().path() + "share");
+  TestDataHome home(install_.temp().path() + "share");
   install_.recordRoot();
   INSTALL installer(*app_, "QIV");
   EXPECT_TRUE(installer.ISINSTALLED());
@@ -99,7 +81,7 @@ TEST_F(Installer, UninstallRequestEndsStartUpWithAWord) {
 TEST_F(Installer, RootThatCannotBeMadeEndsStartUpAndRecordsNothing) {
   const std::string blocker = install_.temp().path() + "file";
   writeBytes(blocker, "not a folder");
-  DataHome home(blocker);
+  TestDataHome home(blocker);
   INSTALL installer(*app_, "QIV");
   ModalDriver driver({"&OK"});
   EXPECT_FALSE(installer.ISINSTALLED());
