@@ -158,7 +158,13 @@ uint32_t FptFile::write(std::string_view data, uint32_t oldBlock) {
   if (oldBlock != 0) {
     // The whole old extent is rewritten, so a shorter memo leaves none of the old bytes behind.
     const uint64_t capacity = reusableBlocks(oldBlock);
-    if (capacity > 0 && needed <= capacity) {
+    // A write the system splits at a page boundary can be cut short by a killed process, so
+    // a memo is rewritten in place only when its extent lies within one 4 KiB page; otherwise
+    // it moves, and the record keeps pointing at the intact old memo until it is written.
+    const uint64_t first = uint64_t(oldBlock) * blockSize_;
+    const uint64_t last = first + capacity * blockSize_ - 1;
+    const bool onePage = first / 4096 == last / 4096;
+    if (capacity > 0 && needed <= capacity && onePage) {
       writeMemo(oldBlock, data, capacity);
       return oldBlock;
     }
