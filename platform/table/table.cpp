@@ -113,7 +113,18 @@ std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
   if (t->dbf_->hasStructuralIndex()) {
     std::string cdx = companion(found, ".cdx");
     if (cdx.empty()) throw TableError(fileName(found) + ": its index file (.cdx) is missing");
-    t->indexes_.push_back(CdxIndex::open(cdx, readOnly));
+    // Another process may be half-way through an index update while this one reads the tag
+    // list: a page that does not read cleanly is tried again for a moment before it counts
+    // as damage.
+    for (int attempt = 0;; ++attempt) {
+      try {
+        t->indexes_.push_back(CdxIndex::open(cdx, readOnly));
+        break;
+      } catch (const TableError&) {
+        if (mode == OpenMode::Exclusive || attempt >= 40) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+    }
     t->loadTags();
     if (t->indexes_[0]->interruptedUpdateFound() && !readOnly) {
       t->reindex();
