@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/gui/event_target.h"
+#include "platform/runtime/text_basics.h"
 
 _DLGASK4::_DLGASK4(QWidget* owner) : KELDIALOGWINDOW(owner, "_dlgAsk4") {
   _TEXT_PROMPT = controls().get<QLabel>(100);
@@ -21,13 +22,6 @@ bool DLGASK4::handleEvent(std::string_view event) {
   return table.run(*this, event) || _DLGASK4::handleEvent(event);
 }
 
-namespace {
-std::string trimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-}  // namespace
 
 std::string ASK4(const std::string& prompt, const std::optional<std::string>& startText,
                  const std::optional<int>& textLimit, const std::optional<std::string>& caption) {
@@ -37,6 +31,6 @@ std::string ASK4(const std::string& prompt, const std::optional<std::string>& st
   if (caption) dialog.setCaption(*caption);
   dialog.controls().setText(100, prompt);
   std::string answer;
-  if (dialog.showModal() == 1) answer = trimBlanks(dialog.controls().text(101).value_or(""));
+  if (dialog.showModal() == 1) answer = text::trim(dialog.controls().text(101).value_or(""));
   return answer;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/keldate.h"
 #include "core/kelfilespec.h"
 #include "core/string_functions.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/runtime/memo_lines.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/table.h"

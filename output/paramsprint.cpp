@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
 
 // ---------------------------------------------------------------- PARAMS

@@ -7,7 +7,7 @@
 
 #include "platform/gui/dialog.h"
 #include "platform/gui/layout_table.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class TestDialog : public gui::Dialog {
 };
 
 TEST(Dialog, ButtonsRunTheirOperationsAndEscapeEndsWithZero) {
-  testing_gui::app();
+  qtApp();
   layout();
   struct Case {
     std::function<void(QWidget*)> act;
@@ -55,7 +55,7 @@ TEST(Dialog, ButtonsRunTheirOperationsAndEscapeEndsWithZero) {
 }
 
 TEST(Dialog, F1AsksForHelpWithTheFocusedControlsContext) {
-  testing_gui::app();
+  qtApp();
   layout();
   TestDialog dialog;
   testing_gui::onNextModal([&](QWidget* w) {
@@ -81,7 +81,7 @@ TEST(Dialog, F1AsksForHelpWithTheFocusedControlsContext) {
 namespace {
 
 TEST(PlainBoxes, AnswerThePressedButtonOrClosed) {
-  testing_gui::app();
+  qtApp();
   testing_gui::onNextModal([](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr);
