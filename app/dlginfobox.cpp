@@ -5,10 +5,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -18,6 +16,7 @@
 #include "platform/gui/event_target.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/gui/text_measure.h"
 
 _DLGINFOBOX::_DLGINFOBOX(QWidget* owner) : KELDIALOGWINDOW(owner, "_dlgInfoBox") {
   _ICON_INFO = controls().get<QLabel>(100);
@@ -173,18 +172,32 @@ void DLGINFOBOX::TEXTINIT(const std::string& text, const std::string& alignment,
   controls().setText(keep, text);
   setBackground(kept_, brush_);
 
-  lineHeight_ = QFontMetrics(kept_->font()).height();
+  // Wider, up to the screen, for a caption the title bar would cut and for a word (a path, a
+  // file name) that a line would break.
+  const QRect room = gui::screenRoom(this);
+  const int besides = clientSize().width() - target.width();
+  const int limit = std::max(target.width(), room.width() - besides);
+  int width = std::clamp(gui::captionWidth(windowTitle()) - besides, target.width(), limit);
+  width = gui::widthKeepingWords(kept_->toPlainText(), kept_->font(), width, limit);
+  if (const int wider = width - target.width(); wider > 0) {
+    setClientSize(QSize(clientSize().width() + wider, clientSize().height()));
+    kept_->resize(width, kept_->height());
+    for (QPushButton* b : buttons_) b->move(b->x() + wider / 2, b->y());
+  }
+
   const int lines = textBoxLineCount(kept_);
+  // The height of a line as the text box lays it out (its leading included).
+  const QTextLayout* first = kept_->document()->begin().layout();
+  lineHeight_ = first && first->lineCount() > 0 ? static_cast<int>(std::ceil(first->lineAt(0).height()))
+                                                : QFontMetrics(kept_->font()).lineSpacing();
   // One line stands on the middle of three rows.
   if (lines == 1) controls().setText(keep, "\r\n" + text);
   int d = std::max(3, lines) * lineHeight_ - kept_->height();
   // A box taller than the screen could not be closed: beyond that the text scrolls.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const int room = screen->availableGeometry().height() - 80 - clientSize().height();
-    if (d > room && room >= 0) {
-      d = room;
-      kept_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
+  const int roomBelow = room.height() - 64 - clientSize().height();
+  if (d > roomBelow && roomBelow >= 0) {
+    d = roomBelow;
+    kept_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
   if (d != 0) {
     QSize size = clientSize();

@@ -58,6 +58,8 @@ class DLGINFOBOX : public _DLGINFOBOX {
   // Captions the buttons, destroys the unused ones and lays out the row; answers how many
   // pixels the box had to widen.
   int BUTTONSINIT(const BoxButtons& buttons, int extraChars, int spacing);
+  // Shows the text and sizes the box to it: wider, up to the screen, for its caption and for a
+  // word a line would break; taller for its lines, beyond the screen's height with a scroll bar.
   virtual void TEXTINIT(const std::string& text, const std::string& alignment, int growth);
 
   bool handleEvent(std::string_view event) override;
@@ -71,6 +73,10 @@ class DLGINFOBOX : public _DLGINFOBOX {
 
   static constexpr int BUTTONHEIGHT = 25;
   static constexpr int CHARWIDTH = 6;
+
+ protected:
+  // The box widens for its caption with its text (TEXTINIT), not on its own.
+  void fitCaption() override {}
 
  private:
   KELBRUSH brush_;

@@ -24,6 +24,7 @@
 #include "platform/runtime/runtime_settings.h"
 #include "tests/notes/notes_fixture.h"
 #include "tests/platform/gui/modal_driver.h"
+#include "tests/support/text_fit.h"
 #include "tools/dlgexitbackup.h"
 
 namespace {
@@ -283,6 +284,24 @@ TEST_F(NotesApplication, HelpAndWebChoosersReleaseTheirButtonsAndOpenTheirChoice
   EXPECT_EQ(shell().webTarget(2), "http://www.quorva.example/kpxDownApp.htm");
   EXPECT_EQ(shell().webTarget(3).rfind("mailto:", 0), 0u);
   EXPECT_EQ(shell().webTarget(0), "");
+}
+
+TEST_F(NotesApplication, ChoosersShowTheirChoicesWhole) {
+  ASSERT_TRUE(run_.start());
+  std::vector<std::string> faults;
+  auto checkNext = [&faults](const std::string& name, const char* exitButton) {
+    testing_gui::onNextModal([&faults, name, exitButton](QWidget* chooser) {
+      for (const std::string& fault : testing_gui::captionOverflows(chooser)) faults.push_back(name + ": " + fault);
+      testing_gui::clickNamed(chooser, exitButton);
+    });
+  };
+  checkNext("help", "_PB_CANCEL");
+  shell().APPHELPOPTIONS();
+  checkNext("web", "_PB_CANCEL");  // "Check for Application &Upgrade, Version > 4.44"
+  shell().APPWEB();
+  checkNext("background", "_PB_EXIT");
+  shell().WALLPAPERSETUPUSER();
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
 TEST_F(NotesApplication, BackgroundChoiceIsStoredForTheNextStart) {

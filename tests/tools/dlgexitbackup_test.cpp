@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +15,7 @@
 
 #include "data/datamaster.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/text_fit.h"
 #include "tools/dlgexitbackup.h"
 
 namespace {
@@ -189,6 +192,25 @@ TEST_F(ExitBackupDialog, FolderIsStoredWithOneSlashAndAMissingOneFallsBackToTheC
   EXPECT_EQ(stored("BackupPath"), fallback);
   EXPECT_EQ(app_->DATAMASTER->PATHBACK(), fallback);
   EXPECT_TRUE(std::filesystem::is_directory(fallback));
+}
+
+TEST_F(ExitBackupDialog, ShowsItsCaptionAndEveryChoiceWholeWithTheControlsCentred) {
+  auto dialog = open();
+  for (const std::string& fault : testing_gui::captionOverflows(dialog.get())) ADD_FAILURE() << fault;
+  // The title bar has room for "QUORVA SOFTWARE SYSTEMS - Exit and Backup Options" in a bold
+  // title font beside the window's icon and close button.
+  QFont title = QApplication::font("QMdiSubWindowTitleBar");
+  title.setBold(true);
+  const QFontMetrics metrics(title);
+  EXPECT_GE(dialog->width(), metrics.horizontalAdvance(dialog->windowTitle()) + 4 * metrics.height());
+  // The layout's margins stay equal on both sides of the wider dialog.
+  int left = dialog->width();
+  int right = 0;
+  for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    left = std::min(left, child->x());
+    right = std::max(right, child->geometry().right() + 1);
+  }
+  EXPECT_LE(std::abs(left - (dialog->width() - right)), 1) << left << " " << dialog->width() - right;
 }
 
 }  // namespace
