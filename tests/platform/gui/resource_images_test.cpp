@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gui/icon_classes.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/resource_locator.h"
 #include "tests/platform/gui/modal_driver.h"
-#include "windows/gui/icon_classes.h"
 
 namespace {
 
