@@ -23,7 +23,7 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/system/file_system.h"
-#include "windows/gui/gui_extensions.h"
+#include "platform/gui/gui_extensions.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/runtime/memo_lines.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/table.h"
-#include "windows/paramsprint.h"
+#include "output/paramsprint.h"
 #include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {

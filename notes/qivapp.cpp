@@ -19,7 +19,7 @@
 #include "notes/qivshellwindow.h"
 #include "platform/runtime/runtime_settings.h"
 #include "tools/install.h"
-#include "windows/gui/icon_classes.h"
+#include "platform/gui/icon_classes.h"
 
 namespace {
 

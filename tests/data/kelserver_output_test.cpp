@@ -10,7 +10,7 @@
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
-#include "windows/paramsprint.h"
+#include "output/paramsprint.h"
 
 namespace {
 

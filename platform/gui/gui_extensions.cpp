@@ -1,4 +1,4 @@
-#include "windows/gui/gui_extensions.h"
+#include "platform/gui/gui_extensions.h"
 
 #include <cstdlib>
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/gui/modal_driver.h"
-#include "windows/gui/gui_extensions.h"
-#include "windows/gui/icon_classes.h"
+#include "platform/gui/gui_extensions.h"
+#include "platform/gui/icon_classes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windows/gui/pointeranimated.h"
+#include "platform/gui/pointeranimated.h"
 
 #include <filesystem>
 

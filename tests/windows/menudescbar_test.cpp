@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/gui/modal_driver.h"
-#include "windows/gui/gui_extensions.h"
-#include "windows/gui/menudescbar.h"
+#include "platform/gui/gui_extensions.h"
+#include "windows/menudescbar.h"
 
 namespace {
 

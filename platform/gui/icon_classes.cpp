@@ -1,4 +1,4 @@
-#include "windows/gui/icon_classes.h"
+#include "platform/gui/icon_classes.h"
 
 #include "platform/gui/resource_locator.h"
 

@@ -1,4 +1,4 @@
-#include "windows/paramsprint.h"
+#include "output/paramsprint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "windows/gui/menudescbar.h"
+#include "windows/menudescbar.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 
 #include "platform/gui/colors.h"
 #include "platform/gui/text_boundary.h"
-#include "windows/gui/gui_extensions.h"
+#include "platform/gui/gui_extensions.h"
 
 MENUDESCBAR::MENUDESCBAR(QWidget* owner, int id, QPoint origin, const std::string& text)
     : QLabel(owner), id_(id) {

@@ -5,7 +5,7 @@
 #include "tests/platform/gui/cursor_files.h"
 #include "tests/platform/gui/modal_driver.h"
 #include "tests/support/temp_folder.h"
-#include "windows/gui/pointeranimated.h"
+#include "platform/gui/pointeranimated.h"
 
 namespace {
 
