@@ -147,6 +147,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   KELCREATOR* openEditWindow() const;
   bool exiting() const { return exiting_; }
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
  protected:
@@ -162,6 +163,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   virtual QSize screenSize() const;
 
  private:
+  static const gui::DispatchTable<KELSHELLWINDOW>& events();
   // Tells the user that an edit is open and brings its window forward.
   void refuseOpenEdit(KELCREATOR* window);
   void removePainting();

@@ -72,12 +72,14 @@ class DLGEXITBACKUP : public _DLGEXITBACKUP {
   // Puts the default folder back when the folder edit names no existing folder.
   void DIRCHECK();
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static const gui::DispatchTable<DLGEXITBACKUP>& events();
   // The folder edit's and drive edit's text (1252 bytes), trimmed of blanks.
   std::string trimmedText(const QLineEdit* edit) const;
   // Shows a refusal over the dialog.
