@@ -12,27 +12,13 @@
 #include "app/kelbrush.h"
 #include "app/keldialogwindow.h"
 #include "app/msgbox.h"
-
-class QLabel;
-class QPushButton;
-class QTextEdit;
+#include "resources/layouts/_dlgInfoBox.h"
 
 // The layout "_dlgInfoBox" with its controls.
-class _DLGINFOBOX : public KELDIALOGWINDOW {
+class _DLGINFOBOX : public KELDIALOGWINDOW, protected layouts::_dlgInfoBox {
   Q_OBJECT
  public:
   explicit _DLGINFOBOX(QWidget* owner);
-
- protected:
-  QLabel* _ICON_INFO = nullptr;
-  QTextEdit* _MLE_MSGLEFT = nullptr;
-  QTextEdit* _MLE_MSGCENTER = nullptr;
-  QTextEdit* _MLE_MSGRIGHT = nullptr;
-  QPushButton* _PB_BUTTON1 = nullptr;
-  QPushButton* _PB_BUTTON2 = nullptr;
-  QPushButton* _PB_BUTTON3 = nullptr;
-  QPushButton* _PB_BUTTON4 = nullptr;
-  QPushButton* _PB_BUTTON5 = nullptr;
 };
 
 class DLGINFOBOX : public _DLGINFOBOX {
@@ -62,6 +48,7 @@ class DLGINFOBOX : public _DLGINFOBOX {
   // word a line would break; taller for its lines, beyond the screen's height with a scroll bar.
   virtual void TEXTINIT(const std::string& text, const std::string& alignment, int growth);
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
   // What the box shows (tests and callers that inspect it).
@@ -79,6 +66,7 @@ class DLGINFOBOX : public _DLGINFOBOX {
   void fitCaption() override {}
 
  private:
+  static const gui::DispatchTable<DLGINFOBOX>& events();
   KELBRUSH brush_;
   std::vector<QPushButton*> buttons_;
   std::optional<HelpPair> HELPOPTION;

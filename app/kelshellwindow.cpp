@@ -317,7 +317,7 @@ bool KELSHELLWINDOW::KELCOLLECT() { return false; }
 
 // ---- events --------------------------------------------------------------------------------
 
-bool KELSHELLWINDOW::handleEvent(std::string_view event) {
+const gui::DispatchTable<KELSHELLWINDOW>& KELSHELLWINDOW::events() {
   static const gui::DispatchTable<KELSHELLWINDOW> table{
       {"APPSUGGESTIONBOX", &KELSHELLWINDOW::APPSUGGESTIONBOX},
       {"APPHELPDIALOG", &KELSHELLWINDOW::APPHELPDIALOG},
@@ -342,7 +342,13 @@ bool KELSHELLWINDOW::handleEvent(std::string_view event) {
       {"APPLISTS", &KELSHELLWINDOW::APPLISTS},
       {"APPTOPICS", &KELSHELLWINDOW::APPTOPICS},
   };
-  return table.run(*this, event) || gui::ShellWindow::handleEvent(event);
+  return table;
+}
+bool KELSHELLWINDOW::answers(std::string_view event) {
+  return events().contains(event) || gui::ShellWindow::answers(event);
+}
+bool KELSHELLWINDOW::handleEvent(std::string_view event) {
+  return events().run(*this, event) || gui::ShellWindow::handleEvent(event);
 }
 
 bool KELSHELLWINDOW::queryClose() {

@@ -150,6 +150,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   KELCREATOR* openEditWindow() const;
   bool exiting() const { return exiting_; }
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
  protected:
@@ -166,6 +167,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   virtual QSize screenSize() const;
 
  private:
+  static const gui::DispatchTable<KELSHELLWINDOW>& events();
   // Tells the user that an edit is open and brings its window forward.
   void refuseOpenEdit(KELCREATOR* window);
   void removePainting();

@@ -75,12 +75,14 @@ class DLGEXITBACKUP : public _DLGEXITBACKUP {
   // only where the typed folder is not the backup's target, or when none was typed).
   void DIRCHECK();
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static const gui::DispatchTable<DLGEXITBACKUP>& events();
   // The folder edit's and drive edit's text (1252 bytes), trimmed of blanks.
   std::string trimmedText(const QLineEdit* edit) const;
   // Shows a refusal over the dialog.

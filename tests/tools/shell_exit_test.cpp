@@ -1,6 +1,7 @@
-// The notes shell's exit as the user goes through it: the exit-and-backup dialog filled in and
-// answered, the boxes that follow answered, and what the running application shows and keeps
-// when the user comes back to it; the status bar's messages giving way after the user's time.
+// The program's exit as the user goes through it from the notes shell: the exit-and-backup
+// dialog (which the shell finds registered, not included) filled in and answered, the boxes that
+// follow answered, and what the running application shows and keeps when the user comes back to
+// it; the status bar's messages giving way after the user's time.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,7 +42,7 @@ class NotesShellExit : public testing::Test {
           if (exit.isVisible()) QTest::mouseClick(exit.ODC_PB_OK, Qt::LeftButton);
         },
         10000, "DLGEXITBACKUP");
-    ASSERT_TRUE(shell().mainMenu()->choose(QIVMAINMENU::EXIT));
+    ASSERT_TRUE(shell().mainMenu()->choose(menus::QIVMainMenu::APPEXIT));
     if (driver_) seen = driver_->seen;
     driver_.reset();
   }
