@@ -127,10 +127,12 @@ void KELSHELLWINDOW::USERSTATUSBAR() {
   if (!bar) return;
   bar->show();
   const std::string maker = APP && APP->SYSID ? APP->SYSID->KEL.COMPANY : std::string("Quorva Software Systems");
-  bar->setMessage(maker + " - Framework for Windows Applications", gui::StatusBar::Permanent);
+  bar->setStandingMessage(maker + " - Framework for Windows Applications");
   bar->setErrorBeep(true);
   const data::APPUSER* user = APP && APP->USERMASTER ? APP->USERMASTER->USER.get() : nullptr;
   if (!user) return;
+  // The platform's status bar let a message stand for the user's time-out; ours does the same.
+  bar->setMessageTimeOut(user->STATUSBARTIMEOUT);
   bar->displayTime(user->DISPLAYTIME);
   bar->displayKeyboard(user->DISPLAYKEYBOARD);
   bar->displayMemory(user->DISPLAYMEMORY);

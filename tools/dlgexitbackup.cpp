@@ -166,8 +166,13 @@ void DLGEXITBACKUP::_PB_OK() {
     return;
   }
 
-  DIRCHECK();
+  // The hard-disk backup goes where the user typed, made below when it does not exist yet; a
+  // folder the backup does not use, or none typed, goes back to the default.
   std::string folder = trimmedText(ODC_SLE_DIR);
+  if (!toFolder || folder.empty()) {
+    DIRCHECK();
+    folder = trimmedText(ODC_SLE_DIR);
+  }
   if (toFolder) {
     if (folder.empty()) {
       refuse("Backup Data to Harddisk needs a backup folder, and no installation folder is known "
@@ -189,7 +194,11 @@ void DLGEXITBACKUP::_PB_OK() {
   BACKUPMODE = mode;
   BACKUPDEVICE = device;
   BACKUPTYPE = type;
-  if (app_ && app_->DATAMASTER) app_->DATAMASTER->BACKUPTYPESET(BACKUPTYPE, folder);
+  if (app_ && app_->DATAMASTER) {
+    // The disk typed now is the one this exit's backup asks for, not the one read at start-up.
+    app_->DATAMASTER->BACKUPDATAINIT(BACKUPMODE, folder, BACKUPDEVICE, BACKUPTYPE);
+    app_->DATAMASTER->BACKUPTYPESET(BACKUPTYPE, folder);
+  }
   if (app_ && app_->SYSID)
     app_->SYSID->REGISTRYAPPSET({{"BackupMode", BACKUPMODE},
                                  {"BackupType", BACKUPTYPE},
