@@ -461,9 +461,9 @@ void KELFILESPEC::SHOW() {
   }
 }
 
-void KELFILESPEC::PRINT() {
-  if (!ISOPEN()) return;
-  app().printLines("PrintFile", [this](int lineLength) {
+bool KELFILESPEC::PRINT() {
+  if (!ISOPEN()) return false;
+  return app().printLines("PrintFile", [this](int lineLength) {
     return FILEASARRAY(lineLength > 0 ? static_cast<unsigned>(lineLength) : 0);
   });
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/keldate.h"
 #include "core/text_basics.h"
+#include "platform/office/word_processor.h"
 #include "platform/system/file_system.h"
 
 // ---------------------------------------------------------------- PARAMS
@@ -29,6 +31,18 @@ std::string upperExtension(const std::string& path) {
 void eraseFile(const std::string& path) {
   if (!path.empty()) sys::removeFile(sys::resolvePath(path));
 }
+
+// The busy pointer for a scope.
+class Busy {
+ public:
+  explicit Busy(core::AppInterface& app) : app_(app) { app_.busyPointer(true); }
+  ~Busy() { app_.busyPointer(false); }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  core::AppInterface& app_;
+};
 
 }  // namespace
 
@@ -90,6 +104,8 @@ bool PARAMSPRINT::PRINTING() const { return source_.empty(); }
 
 uint16_t PARAMSPRINT::fileTypeOf(const std::string& path) {
   const std::string ext = upperExtension(path);
+  // A name without an extension names no kind of file the writer knows.
+  if (ext.empty()) return TYPE_UNKNOWN;
   if (std::string(".TXT|.TMP|.ERR|.LOG|").find(ext) != std::string::npos) return TYPE_TEXT;
   if (ext == ".DOC") return TYPE_DOC;
   if (ext == ".WPD") return TYPE_WPD;
@@ -100,9 +116,9 @@ uint16_t PARAMSPRINT::fileTypeOf(const std::string& path) {
 bool PARAMSPRINT::DATEVALID(const Date& date) const { return PARAMS::DATEVALID(date); }
 uint16_t PARAMSPRINT::CODEWORDADD(uint16_t number) { return PARAMS::CODEWORDADD(number); }
 
-void PARAMSPRINT::notAvailable(const std::string& what) {
+void PARAMSPRINT::errorBox(const std::string& text) {
   core::InfoBoxRequest box;
-  box.text = what + " is not available in this version.  Use generic TEXT output and import into your Word Processor program.";
+  box.text = text;
   box.caption = nameTitle_ + " OUTPUT";
   box.sound = "ERROR";
   box.colourKind = 7;
@@ -111,16 +127,6 @@ void PARAMSPRINT::notAvailable(const std::string& what) {
 }
 
 bool PARAMSPRINT::FILEOPEN(uint16_t openMode) {
-  // The printer and the word processor have no output in this build: say so before anything is
-  // collected for them.
-  if (PRINTING()) {
-    notAvailable("PRINTER output");
-    return false;
-  }
-  if (fileTypeOf(source_) == TYPE_DOC) {
-    notAvailable("Word Processor output (" + upperExtension(source_) + ")");
-    return false;
-  }
   if (reportsFolder_.empty()) {
     app().ERR24("OUTPUT: no Reports folder to collect the output in", "ERROR");
     return false;
@@ -135,17 +141,23 @@ bool PARAMSPRINT::FILEOPEN(uint16_t openMode) {
   if (!temp->INIT(reportsFolder_)) return false;
   temp->OPENMODE = KELFILESPEC::MODE_APPEND_LOG;
 
-  OUTFILE = std::make_unique<KELFILESPEC>(source_);
-  OUTFILE->OWNERAPP = OWNERAPP;
-  OUTFILE->OPENMODE = openMode;
-  FILETYPE = fileTypeOf(source_);
+  // A printout names no file: its default first line names the program and the moment.
+  std::string header = HEADER;
+  if (PRINTING()) {
+    if (header.empty()) header = nameTitle_ + " - " + KELDATE().SAYDATEWITHDAYTIME();
+  } else {
+    OUTFILE = std::make_unique<KELFILESPEC>(source_);
+    OUTFILE->OWNERAPP = OWNERAPP;
+    OUTFILE->OPENMODE = openMode;
+    FILETYPE = fileTypeOf(source_);
+  }
 
   if (!temp->OPEN()) {
     eraseFile(temp->FULLPATH());
     return false;
   }
   TEMPFILE = std::move(temp);
-  if (!HEADER.empty()) WRITE(HEADER);
+  if (!header.empty()) WRITE(header);
   if (!HEADERSUB.empty()) WRITE(HEADERSUB);
   return true;
 }
@@ -189,56 +201,74 @@ bool PARAMSPRINT::FILECLOSETEXT() {
     default:
       break;
   }
-  // Only a closed (flushed) target counts as delivered.
+  // Only a closed (flushed) target counts as delivered; a failure has been reported by the
+  // file, and nothing is offered.
   written = OUTFILE->CLOSE() && written;
-  if (FILESHOW) FILESHOWASK();
+  if (written && FILESHOW) FILESHOWASK();
   return written;
 }
 
 bool PARAMSPRINT::FILECLOSEWORDDOC() {
-  notAvailable("Word Processor output (" + upperExtension(source_) + ")");
-  FILESHOW = false;
-  return false;
+  if (!OUTFILE || !TEMPFILE) return false;
+  static constexpr const char* kCannotStart = "MS-Word could not start or install required components.";
+  office::WordProcessor words;
+  if (!words.available()) {
+    errorBox(kCannotStart);
+    return false;
+  }
+  const bool isNew = !OUTFILE->FIND();
+  if (!isNew) {
+    OUTFILE->OPENMODEASK();
+    if (OUTFILE->OPENMODE == KELFILESPEC::MODE_CANCELLED) return false;
+  }
+  const bool append = !isNew && (OUTFILE->OPENMODE == KELFILESPEC::MODE_APPEND ||
+                                 OUTFILE->OPENMODE == KELFILESPEC::MODE_APPEND_LOG);
+  const std::string target = sys::resolvePath(OUTFILE->FULLPATH());
+  office::WordProcessor::Result result;
+  {
+    Busy busy(app());
+    const std::string text = TEMPFILE->FILEASSTRING();
+    result = append ? words.append(text, target) : words.writeNew(text, target);
+  }
+  if (!result.done()) {
+    app().DBGWRITE("Word processor output to " + target + ": " + result.detail);
+    errorBox(kCannotStart);
+    return false;
+  }
+  if (FILESHOWASK()) app().SHELLFILEOPEN(target, target, 1);
+  return true;
 }
 
 bool PARAMSPRINT::FILECLOSE() {
   if (!TEMPFILE) return false;
-  const std::string caption = nameTitle_ + " OUTPUT";
   bool delivered = false;
-  if (PRINTING() || !OUTFILE) {
-    notAvailable("PRINTER output");
-  } else {
+  if (PRINTING()) {
+    delivered = TEMPFILE->PRINT();
+    TEMPFILE->CLOSE();
+    // A printout that did not happen has been explained by the printing; it is not complete.
+    if (delivered) app().MSG24("PRINTING is complete.");
+  } else if (OUTFILE) {
     switch (FILETYPE) {
       case TYPE_TEXT:
         delivered = FILECLOSETEXT();
         break;
       case TYPE_DOC:
-        FILECLOSEWORDDOC();
+        delivered = FILECLOSEWORDDOC();
         FILESHOW = false;
         break;
       default:
+        // The writer cannot make this kind of file: whatever the mode, nothing is written and
+        // nothing (neither an old file nor a missing one) is opened as the result.
         FILESHOW = OUTFILE->OPENMODE == KELFILESPEC::MODE_OVERWRITE;
-        if (!FILESHOW) {
-          core::InfoBoxRequest box;
-          box.text = "UNKNOWN FILETYPE (" + upperExtension(OUTFILE->FULLPATH()) + ") defined to " + nameTitle_ +
-                     ".  Only action allowed is to OVERWRITE existing File.  " +
-                     "Use generic TEXT output and import into your Word Processor program.";
-          box.caption = caption;
-          box.sound = "ERROR";
-          box.colourKind = 7;
-          box.icon = "Icon_ErrorBox";
-          app().infoBox(box);
-        }
+        errorBox("UNKNOWN FILETYPE (" + upperExtension(OUTFILE->FULLPATH()) + ") defined to " + nameTitle_ +
+                 ".  Only action allowed is to OVERWRITE existing File.  " +
+                 "Use generic TEXT output and import into your Word Processor program.");
         break;
     }
     TEMPFILE->CLOSE();
     OUTFILE->CLOSE();
-    if (FILESHOW && OUTFILE->OPENMODE != KELFILESPEC::MODE_CANCELLED) {
-      if (OUTFILE->FIND())
-        app().showFile(OUTFILE->FULLPATH());
-      else
-        app().MSG24(OUTFILE->FULLPATH() + " File NOT available in this version.");
-    }
+    if (delivered && FILETYPE == TYPE_TEXT && FILESHOW && OUTFILE->OPENMODE != KELFILESPEC::MODE_CANCELLED)
+      app().SHELLFILEOPEN(OUTFILE->FULLPATH(), OUTFILE->FULLPATH(), 1);
   }
   TEMPFILE->CLOSE();
   eraseFile(TEMPFILE->FULLPATH());
