@@ -1,6 +1,7 @@
 #include "output/paramsprint.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "core/keldate.h"
 #include "core/text_basics.h"
@@ -157,19 +158,35 @@ bool PARAMSPRINT::FILEOPEN(uint16_t openMode) {
     return false;
   }
   TEMPFILE = std::move(temp);
+  pending_.clear();
+  collectFailed_ = false;
   if (!header.empty()) WRITE(header);
   if (!HEADERSUB.empty()) WRITE(HEADERSUB);
   return true;
 }
 
 void PARAMSPRINT::WRITE(const std::string& text) {
-  if (TEMPFILE) TEMPFILE->WRITE(text);
+  if (!TEMPFILE) return;
+  pending_ += text;
+  pending_ += "\r\n";
+  if (pending_.size() >= kPendingLimit) flushPending();
 }
 
 void PARAMSPRINT::WRITEMEMO(const std::string& text, uint16_t lineLength, uint16_t tabSize, bool wrap,
                             uint16_t indent) {
   ++COUNT;
-  if (TEMPFILE) TEMPFILE->WRITEMEMO(text, lineLength, tabSize, wrap, indent);
+  if (!TEMPFILE) return;
+  for (const std::string& line : KELFILESPEC::MEMOLINES(text, lineLength, tabSize, wrap, indent)) WRITE(line);
+}
+
+bool PARAMSPRINT::flushPending() {
+  if (pending_.empty() || !TEMPFILE) return !collectFailed_;
+  // Every pending line ends with CR LF, the last one too: WRITE adds that one itself.
+  const std::size_t size = pending_.size();
+  pending_.resize(size - 2);
+  if (TEMPFILE->WRITE(pending_) != size) collectFailed_ = true;  // the file has said why
+  pending_.clear();
+  return !collectFailed_;
 }
 
 bool PARAMSPRINT::FILESHOWASK() {
@@ -187,7 +204,6 @@ bool PARAMSPRINT::FILESHOWASK() {
 bool PARAMSPRINT::FILECLOSETEXT() {
   if (!OUTFILE || !TEMPFILE) return false;
   if (!OUTFILE->OPEN()) return false;
-  const std::string collected = TEMPFILE->FILEASSTRING();
   bool written = false;
   switch (OUTFILE->OPENMODE) {
     case KELFILESPEC::MODE_APPEND:
@@ -195,8 +211,7 @@ bool PARAMSPRINT::FILECLOSETEXT() {
       OUTFILE->GOBOTTOM();
       [[fallthrough]];
     case KELFILESPEC::MODE_OVERWRITE:
-      // Each collected line ends with CR LF; the line end WRITE adds leaves one empty line.
-      written = OUTFILE->WRITE(collected) == collected.size() + 2;
+      written = copyCollected(*OUTFILE);
       break;
     default:
       break;
@@ -206,6 +221,54 @@ bool PARAMSPRINT::FILECLOSETEXT() {
   written = OUTFILE->CLOSE() && written;
   if (written && FILESHOW) FILESHOWASK();
   return written;
+}
+
+bool PARAMSPRINT::copyCollected(KELFILESPEC& target) {
+  TEMPFILE->CLOSE();
+  const std::string path = sys::resolvePath(TEMPFILE->FULLPATH());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    app().ERR24("Could not read " + path, "ERROR");
+    return false;
+  }
+  // Block by block, each line ended by CR LF as FILEASSTRING reads it back; target.WRITE adds
+  // the CR LF of the last whole line of each block itself.
+  std::string block(64 * 1024, '\0');
+  std::string out;
+  std::string rest;
+  bool afterCr = false;
+  std::size_t expected = 0;
+  std::size_t written = 0;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::size_t n = static_cast<std::size_t>(in.gcount());
+    if (n == 0) break;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = block[i];
+      if (c == '\n' && !afterCr) out += '\r';
+      out += c;
+      afterCr = c == '\r';
+    }
+    const std::size_t lastEnd = out.rfind("\r\n");
+    if (lastEnd == std::string::npos) continue;
+    expected += lastEnd + 2;
+    rest.assign(out, lastEnd + 2);
+    out.resize(lastEnd);
+    written += target.WRITE(out);
+    out.assign(rest);
+  }
+  if (in.bad()) {
+    app().ERR24("Could not read " + path, "ERROR");
+    return false;
+  }
+  // An unfinished last line is ended; then the one empty line that closes the output.
+  if (!out.empty()) {
+    expected += out.size() + 2;
+    written += target.WRITE(out);
+  }
+  expected += 2;
+  written += target.WRITE("");
+  return written == expected;
 }
 
 bool PARAMSPRINT::FILECLOSEWORDDOC() {
@@ -242,7 +305,11 @@ bool PARAMSPRINT::FILECLOSEWORDDOC() {
 bool PARAMSPRINT::FILECLOSE() {
   if (!TEMPFILE) return false;
   bool delivered = false;
-  if (PRINTING()) {
+  if (!flushPending()) {
+    // The collection is incomplete (the temporary file has reported why): nothing of it is
+    // delivered as if it were the whole output.
+    TEMPFILE->CLOSE();
+  } else if (PRINTING()) {
     delivered = TEMPFILE->PRINT();
     TEMPFILE->CLOSE();
     // A printout that did not happen has been explained by the printing; it is not complete.

@@ -110,7 +110,8 @@ class PARAMSPRINT : public PARAMS {
   // name and title + " - " + date and time); false (nothing to close) when the temporary file
   // cannot be made.
   virtual bool FILEOPEN(uint16_t openMode);
-  // Writes the text as one line (CR LF after it).
+  // Writes the text as one line (CR LF after it). Lines reach TEMPFILE in chunks; FILECLOSE
+  // writes the rest before it reads them back.
   virtual void WRITE(const std::string& text);
   // Writes a memo as wrapped, trimmed, indented lines, blank lines left out; COUNT + 1.
   virtual void WRITEMEMO(const std::string& text, uint16_t lineLength, uint16_t tabSize, bool wrap,
@@ -131,6 +132,16 @@ class PARAMSPRINT : public PARAMS {
   core::AppInterface& app() const;
   // An error box captioned as the writer's output.
   void errorBox(const std::string& text);
+  // Writes the lines collected since the last flush to TEMPFILE; false once a write failed.
+  bool flushPending();
+  // Writes the collected text to the target at its position: every line ended by CR LF, then
+  // one empty line. False when it did not all arrive.
+  bool copyCollected(KELFILESPEC& target);
+
+  // Lines are collected in memory up to this size and then written to TEMPFILE in one go.
+  static constexpr std::size_t kPendingLimit = 64 * 1024;
+  std::string pending_;
+  bool collectFailed_ = false;
 
   std::string reportsFolder_;
   std::string nameTitle_;
