@@ -5,34 +5,13 @@
 #include <filesystem>
 
 #include "core/keldate.h"
-
+#include "tests/output/writer_fixture.h"
 #include "tests/support/app_recorder.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
-class OutputWriterTest : public ::testing::Test {
+class OutputWriterTest : public WriterFixture {
  protected:
-  std::string reports() const { return dir / "reports/"; }
-  std::unique_ptr<PARAMSPRINT> writer(const std::string& target) {
-    auto w = std::make_unique<PARAMSPRINT>(reports(), "QIV Notes");
-    w->SOURCE(target);
-    return w;
-  }
-  // One run: header lines and the given lines.
-  bool run(PARAMSPRINT& w, const std::vector<std::string>& lines, uint16_t mode = 5) {
-    if (!w.FILEOPEN(mode)) return false;
-    for (const std::string& line : lines) w.WRITE(line);
-    return w.FILECLOSE();
-  }
-  std::vector<std::string> reportsLeft() const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(reports(), ec)) names.push_back(e.path().filename());
-    return names;
-  }
-
-  TempFolder dir;
   AppRecorder app;
 };
 

@@ -11,9 +11,9 @@
 
 #include "output/paramsprint.h"
 #include "platform/office/word_processor.h"
+#include "tests/output/writer_fixture.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/env_override.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -32,20 +32,10 @@ class OfferRecorder : public AppRecorder {
   }
 };
 
-class WordDocumentTest : public ::testing::Test {
+class WordDocumentTest : public WriterFixture {
  protected:
-  std::string reports() const { return dir / "reports/"; }
-  std::unique_ptr<PARAMSPRINT> writer() {
-    auto w = std::make_unique<PARAMSPRINT>(reports(), "QIV Notes");
-    w->SOURCE(target);
-    return w;
-  }
-  bool run(PARAMSPRINT& w, const std::vector<std::string>& lines, uint16_t mode = 5) {
-    if (!w.FILEOPEN(mode)) return false;
-    for (const std::string& line : lines) w.WRITE(line);
-    return w.FILECLOSE();
-  }
-  bool reportsEmpty() const { return !fs::exists(reports()) || fs::is_empty(reports()); }
+  std::unique_ptr<PARAMSPRINT> writer() { return WriterFixture::writer(target); }
+  bool reportsEmpty() const { return reportsLeft().empty(); }
   static bool isWord97(const std::string& bytes) { return bytes.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0; }
   // The text of a document (UTF-8, without the byte-order mark); one line per paragraph.
   static std::string textOf(const std::string& file) {
@@ -55,7 +45,6 @@ class WordDocumentTest : public ::testing::Test {
     return text;
   }
 
-  TempFolder dir;
   const std::string target = dir / "Notes.doc";
 };
 
