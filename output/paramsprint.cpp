@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string_view>
 
 #include "core/keldate.h"
 #include "core/text_basics.h"
@@ -243,12 +244,19 @@ bool PARAMSPRINT::copyCollected(KELFILESPEC& target) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
     const std::size_t n = static_cast<std::size_t>(in.gcount());
     if (n == 0) break;
-    for (std::size_t i = 0; i < n; ++i) {
-      const char c = block[i];
-      if (c == '\n' && !afterCr) out += '\r';
-      out += c;
-      afterCr = c == '\r';
+    const std::string_view data(block.data(), n);
+    for (std::size_t from = 0; from < n;) {
+      const std::size_t lf = data.find('\n', from);
+      if (lf == std::string_view::npos) {
+        out.append(data.substr(from));
+        break;
+      }
+      out.append(data.substr(from, lf - from));
+      const bool crBefore = lf > 0 ? data[lf - 1] == '\r' : afterCr;
+      out += crBefore ? "\n" : "\r\n";
+      from = lf + 1;
     }
+    afterCr = data.back() == '\r';
     const std::size_t lastEnd = out.rfind("\r\n");
     if (lastEnd == std::string::npos) continue;
     expected += lastEnd + 2;

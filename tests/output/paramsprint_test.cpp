@@ -58,6 +58,17 @@ TEST_F(OutputWriterTest, ExistingTargetIsAppendedOverwrittenOrLeftAsTheUserAnswe
   }
 }
 
+TEST_F(OutputWriterTest, EveryLineOfATextTargetEndsWithCrLfWhateverTheTextHeld) {
+  // The first line ends exactly where the writer's first block of 64 KB does: its CR closes
+  // that block and its LF opens the next.
+  const std::string longLine(64 * 1024 - 1, 'x');
+  auto w = writer(dir / "ends.txt");
+  w->FILESHOW = false;
+  EXPECT_TRUE(run(*w, {longLine, "lone\nfeed", "cr\rinside", "pair\r\nend"}, 2));
+  EXPECT_EQ(readBytes(dir / "ends.txt"),
+            longLine + "\r\nlone\r\nfeed\r\ncr\rinside\r\npair\r\nend\r\n\r\n");
+}
+
 TEST_F(OutputWriterTest, TheLastAnswerToTheOfferCarriesOverToTheNextRun) {
   auto w = writer(dir / "a.txt");
   app.infoBoxAnswers = {2};  // "&CANCEL"
