@@ -128,10 +128,12 @@ void KELSHELLWINDOW::USERSTATUSBAR() {
   if (!bar) return;
   bar->show();
   const std::string maker = APP && APP->SYSID ? APP->SYSID->KEL.COMPANY : std::string("Quorva Software Systems");
-  bar->setMessage(maker + " - Framework for Windows Applications", gui::StatusBar::Permanent);
+  bar->setStandingMessage(maker + " - Framework for Windows Applications");
   bar->setErrorBeep(true);
   const data::APPUSER* user = APP && APP->USERMASTER ? APP->USERMASTER->USER.get() : nullptr;
   if (!user) return;
+  // The platform's status bar let a message stand for the user's time-out; ours does the same.
+  bar->setMessageTimeOut(user->STATUSBARTIMEOUT);
   bar->displayTime(user->DISPLAYTIME);
   bar->displayKeyboard(user->DISPLAYKEYBOARD);
   bar->displayMemory(user->DISPLAYMEMORY);
@@ -316,7 +318,7 @@ bool KELSHELLWINDOW::KELCOLLECT() { return false; }
 
 // ---- events --------------------------------------------------------------------------------
 
-bool KELSHELLWINDOW::handleEvent(std::string_view event) {
+const gui::DispatchTable<KELSHELLWINDOW>& KELSHELLWINDOW::events() {
   static const gui::DispatchTable<KELSHELLWINDOW> table{
       {"APPSUGGESTIONBOX", &KELSHELLWINDOW::APPSUGGESTIONBOX},
       {"APPHELPDIALOG", &KELSHELLWINDOW::APPHELPDIALOG},
@@ -341,7 +343,13 @@ bool KELSHELLWINDOW::handleEvent(std::string_view event) {
       {"APPLISTS", &KELSHELLWINDOW::APPLISTS},
       {"APPTOPICS", &KELSHELLWINDOW::APPTOPICS},
   };
-  return table.run(*this, event) || gui::ShellWindow::handleEvent(event);
+  return table;
+}
+bool KELSHELLWINDOW::answers(std::string_view event) {
+  return events().contains(event) || gui::ShellWindow::answers(event);
+}
+bool KELSHELLWINDOW::handleEvent(std::string_view event) {
+  return events().run(*this, event) || gui::ShellWindow::handleEvent(event);
 }
 
 bool KELSHELLWINDOW::queryClose() {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<long long> baseLimitMs{60'000};
-constexpr long long kPerMegabyteMs = 30'000;
+constexpr long long kPerMegabyteMs = 60'000;
 
 // A fresh folder under the system's temporary folder, removed with its content when it goes.
 class WorkFolder {
