@@ -104,6 +104,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   // Ready-made commands.
   void APPCALENDAR();
   void APPSUGGESTIONBOX();
+  // The print dialog on the application's printing device (PRINTDEV).
   void FILEPRINTERSETUP();
   void APPRESETLOCKS();
   void APPMANAGEMENTMENU() {}
