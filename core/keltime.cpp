@@ -23,7 +23,6 @@ std::string padRight(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
 
-
 double wholeDays(double seconds) {
   return seconds > KELTIME::kDay ? std::floor(seconds / KELTIME::kDay) : 0;
 }

@@ -601,7 +601,7 @@ bool KELSERVER::RECORDTRANSFERMEMO(KELSERVER& target, bool newRecord) {
     if (pos == 0) continue;
     xbase::Value value = FIELDGET(static_cast<int>(i) + 1);
     if (fields[i].type == 'M') {
-      const std::string memo = text::trim(std::get_if<std::string>(&value) ? std::get<std::string>(value) : "");
+      const std::string memo = text::trim(xbase::textOf(value));
       if (memo.empty()) continue;
       value = memo;
     }
@@ -748,9 +748,10 @@ bool KELSERVER::PRINTSTART(uint16_t indent) {
     out.WRITE("*** EOF: " + std::to_string(out.COUNT) + " " + APP->SYSIDNAME() + " Note(s) printed ***\r\n");
   GOTO(recno);
   RESETNOTIFICATION();
-  out.FILECLOSE();
+  // The records were written into the run; only the target's answer says whether they arrived.
+  const bool delivered = out.FILECLOSE();
   PRINTPARAMS.reset();
-  return true;
+  return delivered;
 }
 
 void KELSERVER::FIELD2TEXT(KELFILESPEC& file, const std::vector<TextItem>& items, uint32_t limit) {

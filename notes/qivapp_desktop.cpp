@@ -12,7 +12,6 @@
 #include "notes/qivshellwindow.h"
 #include "platform/runtime/text_basics.h"
 
-
 void QIVAPP::AUTOWINDOWSSAVE() {
   AUTOOPENWINDOWS.clear();
   if (!WINDOWMASTER) return;
@@ -75,16 +74,16 @@ void QIVAPP::DESKTOPCLEAR() {
 
 bool QIVAPP::DESKTOPMENU(uint32_t itemId) {
   switch (itemId) {
-    case QIVCONTEXTMENU::CLEAR:
+    case menus::QIVContextMenu::DESKTOPCLEAR:
       DESKTOPCLEAR();
       return true;
-    case QIVCONTEXTMENU::PROJECTS:
+    case menus::QIVContextMenu::APPPROJECTS:
       if (shell_) shell_->APPPROJECTS();
       return true;
-    case QIVCONTEXTMENU::ACTIVATE:
+    case menus::QIVContextMenu::DESKTOPACTIVATE:
       DESKTOPACTIVATE();
       return true;
-    case QIVCONTEXTMENU::EXIT:
+    case menus::QIVContextMenu::APPEXIT:
       if (shell_) shell_->APPEXIT();
       return true;
     default:

@@ -14,7 +14,6 @@
 #include "platform/system/process_arguments.h"
 #include "platform/runtime/text_basics.h"
 
-
 INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : app_(app), name_(name) {
   auto* kelapp = dynamic_cast<KELAPP*>(&app);
   id_ = kelapp && kelapp->SYSID ? kelapp->SYSID->ID() : std::string("KEL");
@@ -43,6 +42,11 @@ void INSTALL::activate() {
     return installer.ISINSTALLED();
   });
 }
+
+namespace {
+// Every program that holds the check runs it at each start.
+const bool activated = (INSTALL::activate(), true);
+}  // namespace
 
 bool INSTALL::ISINSTALLED() {
   INSTALLOK = false;

@@ -58,6 +58,14 @@ inline std::string lower(std::string_view s) {
   return out;
 }
 
+// Equal but for the case of ASCII letters.
+inline bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
 // Every occurrence of `from` replaced by `to` in one left-to-right pass: the replaced text is
 // not searched again.
 inline std::string replaceAll(const std::string& s, const std::string& from, const std::string& to) {

@@ -116,7 +116,7 @@ std::unique_ptr<DbfFile> DbfFile::create(const std::string& path,
     for (const FieldInfo& f : fields) {
       if (f.name == name) throw TableError(fileName(path) + ": field " + name + " is declared twice");
     }
-    char type = static_cast<char>(std::toupper(static_cast<unsigned char>(d.type)));
+    char type = text::upper(d.type);
     std::string problem = lengthProblem(type, d.length, d.decimals, false);
     if (problem == "unknown type") {
       throw TableError(fileName(path) + ": field " + name + " has the unknown type " + std::string(1, d.type));

@@ -75,7 +75,7 @@ class UpperNode : public Node {
   void write(const char* record, char* out) const override {
     arg_->write(record, out);
     for (int i = 0; i < length(); ++i) {
-      if (out[i] >= 'a' && out[i] <= 'z') out[i] = char(out[i] - 'a' + 'A');
+      out[i] = text::upper(out[i]);
     }
   }
 

@@ -7,6 +7,7 @@
 
 #include "app/kelcreator.h"
 #include "app/paramswindow.h"
+#include "app/window_registry.h"
 #include "core/kelregistry.h"
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
@@ -25,6 +26,11 @@ class NotesWindow : public KELCREATOR {
 
 inline WindowClass notesWindowClass() {
   return [](gui::ShellWindow* owner, const PARAMSWINDOW& params) { return new NotesWindow(owner, params); };
+}
+
+// The register entry that makes a stand-in of NotesWindow the class of that name.
+inline WindowClassInfo notesWindowInfo(std::string_view className) {
+  return WindowClassInfo::of<NotesWindow>(className, WindowKind::Window).opens(notesWindowClass());
 }
 
 // The notes application started for real, as its START does it, on an installation of the

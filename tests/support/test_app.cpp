@@ -57,7 +57,6 @@ RunCleanup::RunCleanup() {
 
 RunCleanup::~RunCleanup() {
   xbase::WorkAreas::instance().closeAll();
-  SYSID::setInstaller(nullptr);
   clearPendingQuit();
   ERR_BREAKRESET();
   APP_INSTANCERELEASE();

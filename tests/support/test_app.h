@@ -48,7 +48,7 @@ void startUp(KELAPP& app, const Installation& install);
 void clearPendingQuit();
 
 // What a run of the application leaves in the test process, put back when this goes: open
-// tables, a pending quit, the installer hook, a pending break and the single-instance guard.
+// tables, a pending quit, a pending break and the single-instance guard.
 class RunCleanup {
  public:
   RunCleanup();
