@@ -237,8 +237,20 @@ void KELSHELLWINDOW::WALLPAPERSETUP(int /*mode*/) {
 
 // ---- ready-made commands -------------------------------------------------------------------
 
+namespace {
+std::function<void(QWidget*)>& calendarDialog() {
+  static std::function<void(QWidget*)> dialog;
+  return dialog;
+}
+}  // namespace
+
+void KELSHELLWINDOW::setCalendarDialog(std::function<void(QWidget*)> dialog) {
+  calendarDialog() = std::move(dialog);
+}
+
 void KELSHELLWINDOW::APPCALENDAR() {
-  if (APP) APP->ERR24("The Calendar is not available in this version.", "CLICK");
+  if (calendarDialog()) calendarDialog()(this);
+  else if (APP) APP->ERR24("The Calendar is not available in this version.", "CLICK");
 }
 
 void KELSHELLWINDOW::APPSUGGESTIONBOX() {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,7 +100,11 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   void HELPCONTROL(QWidget* window, const std::string& helpContext);
 
   // Ready-made commands.
+  // The calendar dialog over the shell, modal; its result is not read.
   void APPCALENDAR();
+  // The calendar dialog is supplied by the window library, which app/ cannot include; until it
+  // is, the calendar command says in the status bar that it is not available.
+  static void setCalendarDialog(std::function<void(QWidget* owner)> dialog);
   void APPSUGGESTIONBOX();
   void FILEPRINTERSETUP();
   void APPRESETLOCKS();

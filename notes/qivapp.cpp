@@ -19,6 +19,8 @@
 #include "notes/qivshellwindow.h"
 #include "platform/runtime/runtime_settings.h"
 #include "tools/install.h"
+#include "windows/datesle.h"
+#include "windows/dlgcalendar.h"
 #include "platform/gui/icon_classes.h"
 
 namespace {
@@ -39,7 +41,11 @@ const std::vector<std::string>& QIVAPP::HELPSCREENS() {
   return ids;
 }
 
-QIVAPP::QIVAPP() { AUTOOPEN::registerControls(); }
+QIVAPP::QIVAPP() {
+  AUTOOPEN::registerControls();
+  DATESLE::registerClass();
+  DLGCALENDAR::registerClass();
+}
 
 QIVAPP::~QIVAPP() {
   // The shell and its windows go before the masters they reach.

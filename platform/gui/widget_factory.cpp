@@ -23,6 +23,7 @@
 #include "platform/gui/geometry.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/resource_locator.h"
+#include "platform/gui/spinner.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/runtime_error.h"
 
@@ -179,6 +180,7 @@ std::map<std::string, WidgetFactory::Creator>& creators() {
     m["listview"] = makeTree;
     m["grid"] = makeGrid;
     m["line"] = makeLine;
+    m["horizontalspinner"] = [](const ControlSpec&, QWidget* p) -> QWidget* { return new HorizontalSpinner(p); };
     return m;
   }();
   return map;
