@@ -16,6 +16,7 @@
 #include "app/kelcreator.h"
 #include "app/msgbox.h"
 #include "app/usermaster.h"
+#include "app/window_registry.h"
 #include "core/sysid.h"
 #include "data/appuser.h"
 #include "platform/gui/colors.h"
@@ -127,10 +128,12 @@ void KELSHELLWINDOW::USERSTATUSBAR() {
   if (!bar) return;
   bar->show();
   const std::string maker = APP && APP->SYSID ? APP->SYSID->KEL.COMPANY : std::string("Quorva Software Systems");
-  bar->setMessage(maker + " - Framework for Windows Applications", gui::StatusBar::Permanent);
+  bar->setStandingMessage(maker + " - Framework for Windows Applications");
   bar->setErrorBeep(true);
   const data::APPUSER* user = APP && APP->USERMASTER ? APP->USERMASTER->USER.get() : nullptr;
   if (!user) return;
+  // The platform's status bar let a message stand for the user's time-out; ours does the same.
+  bar->setMessageTimeOut(user->STATUSBARTIMEOUT);
   bar->displayTime(user->DISPLAYTIME);
   bar->displayKeyboard(user->DISPLAYKEYBOARD);
   bar->displayMemory(user->DISPLAYMEMORY);
@@ -237,20 +240,11 @@ void KELSHELLWINDOW::WALLPAPERSETUP(int /*mode*/) {
 
 // ---- ready-made commands -------------------------------------------------------------------
 
-namespace {
-std::function<void(QWidget*)>& calendarDialog() {
-  static std::function<void(QWidget*)> dialog;
-  return dialog;
-}
-}  // namespace
-
-void KELSHELLWINDOW::setCalendarDialog(std::function<void(QWidget*)> dialog) {
-  calendarDialog() = std::move(dialog);
-}
-
 void KELSHELLWINDOW::APPCALENDAR() {
-  if (calendarDialog()) calendarDialog()(this);
-  else if (APP) APP->ERR24("The Calendar is not available in this version.", "CLICK");
+  if (const CalendarClass* calendar = WindowRegistry::opener<CalendarClass>(CALENDARCLASS); calendar && *calendar)
+    (*calendar)(*this);
+  else if (APP)
+    APP->ERR24("The Calendar is not available in this version.", "CLICK");
 }
 
 void KELSHELLWINDOW::APPSUGGESTIONBOX() {
@@ -327,7 +321,7 @@ bool KELSHELLWINDOW::KELCOLLECT() { return false; }
 
 // ---- events --------------------------------------------------------------------------------
 
-bool KELSHELLWINDOW::handleEvent(std::string_view event) {
+const gui::DispatchTable<KELSHELLWINDOW>& KELSHELLWINDOW::events() {
   static const gui::DispatchTable<KELSHELLWINDOW> table{
       {"APPSUGGESTIONBOX", &KELSHELLWINDOW::APPSUGGESTIONBOX},
       {"APPHELPDIALOG", &KELSHELLWINDOW::APPHELPDIALOG},
@@ -352,7 +346,13 @@ bool KELSHELLWINDOW::handleEvent(std::string_view event) {
       {"APPLISTS", &KELSHELLWINDOW::APPLISTS},
       {"APPTOPICS", &KELSHELLWINDOW::APPTOPICS},
   };
-  return table.run(*this, event) || gui::ShellWindow::handleEvent(event);
+  return table;
+}
+bool KELSHELLWINDOW::answers(std::string_view event) {
+  return events().contains(event) || gui::ShellWindow::answers(event);
+}
+bool KELSHELLWINDOW::handleEvent(std::string_view event) {
+  return events().run(*this, event) || gui::ShellWindow::handleEvent(event);
 }
 
 bool KELSHELLWINDOW::queryClose() {

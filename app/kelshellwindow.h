@@ -10,7 +10,10 @@
 // placement is stored for the user, the shell closes and the application's exit runs. A window
 // with an open add or edit stops the sequence before anything is closed: the user is told and
 // goes back to the edit. A backup that does not complete is reported and the user may return to
-// the application (its tables open again).
+// the application. Every return to the application (chosen in the dialog, after a backup that
+// did not complete, or when a window refuses to close) brings the painted background and the
+// background tasks back and, when the tables were closed already, opens them again with any
+// system index that the rebuild erased made anew.
 //
 // The application's shell derives from it, supplies the menus and the real menu commands, and
 // the exit-and-backup dialog (SHELLEXITASK).
@@ -100,11 +103,11 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   void HELPCONTROL(QWidget* window, const std::string& helpContext);
 
   // Ready-made commands.
-  // The calendar dialog over the shell, modal; its result is not read.
+  // The calendar dialog over the shell, modal; its result is not read. The dialog lives in the
+  // window library above: it registers under CALENDARCLASS with a CalendarClass opener.
   void APPCALENDAR();
-  // The calendar dialog is supplied by the window library, which app/ cannot include; until it
-  // is, the calendar command says in the status bar that it is not available.
-  static void setCalendarDialog(std::function<void(QWidget* owner)> dialog);
+  using CalendarClass = std::function<void(KELSHELLWINDOW& shell)>;
+  static constexpr const char* CALENDARCLASS = "DLGCALENDAR";
   void APPSUGGESTIONBOX();
   void FILEPRINTERSETUP();
   void APPRESETLOCKS();
@@ -152,13 +155,15 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   KELCREATOR* openEditWindow() const;
   bool exiting() const { return exiting_; }
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
  protected:
   // Asks the user how to leave; a shell without the exit-and-backup dialog exits without one.
   virtual ExitChoice SHELLEXITASK(bool pathEditable);
-  // Back to the running application after an exit that could not finish: background and
-  // background tasks again and, when the tables were closed already, the system tables open.
+  // Back to the running application after an exit that did not go through: background and
+  // background tasks again and, when the tables were closed already, the missing system
+  // indexes rebuilt and the system tables open.
   virtual void SHELLEXITRESUME(bool tablesClosed);
   // The close box runs the application's exit command (the shell closes when it completes).
   bool queryClose() override;
@@ -167,6 +172,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   virtual QSize screenSize() const;
 
  private:
+  static const gui::DispatchTable<KELSHELLWINDOW>& events();
   // Tells the user that an edit is open and brings its window forward.
   void refuseOpenEdit(KELCREATOR* window);
   void removePainting();

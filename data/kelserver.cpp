@@ -748,9 +748,10 @@ bool KELSERVER::PRINTSTART(uint16_t indent) {
     out.WRITE("*** EOF: " + std::to_string(out.COUNT) + " " + APP->SYSIDNAME() + " Note(s) printed ***\r\n");
   GOTO(recno);
   RESETNOTIFICATION();
-  out.FILECLOSE();
+  // The records were written into the run; only the target's answer says whether they arrived.
+  const bool delivered = out.FILECLOSE();
   PRINTPARAMS.reset();
-  return true;
+  return delivered;
 }
 
 void KELSERVER::FIELD2TEXT(KELFILESPEC& file, const std::vector<TextItem>& items, uint32_t limit) {

@@ -17,14 +17,14 @@ set(reach_data             output core platform/table platform/system platform/r
 set(reach_platform/gui     platform/system platform/runtime)
 set(reach_app              platform/gui data output core platform/table platform/system platform/runtime)
 set(reach_windows          app ${reach_app})
-set(reach_tools            app ${reach_app})
-set(reach_notes            tools windows ${reach_windows})
+set(reach_notes            windows ${reach_windows})
+set(reach_tools            notes ${reach_notes})
 
 # Folders that build and test without a display: no Qt header at all.
 set(standard_only platform/runtime platform/table platform/system core output data)
 
 set(folders platform/runtime platform/table platform/system core output data platform/gui
-            app windows tools notes)
+            app windows notes tools)
 set(failures "")
 
 function(check_file file folder)

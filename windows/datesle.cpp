@@ -10,10 +10,11 @@
 #include "windows/calendarcontrol.h"
 #include "windows/dlgcalendar.h"
 
-DATESLE::DATESLE(QWidget* owner, const QString& text) : QLineEdit(text, owner) { gui::guardCp1252(this); }
+namespace {
 
-void DATESLE::registerClass() {
-  gui::WidgetFactory::registerClass("DATESLE", [](const gui::ControlSpec& spec, QWidget* parent) {
+// Layouts name the date entry by its class, with the style words of a single-line edit.
+[[maybe_unused]] const bool registered = [] {
+  gui::WidgetFactory::registerClass("DATESLE", [](const gui::ControlSpec& spec, QWidget* parent) -> QWidget* {
     auto* edit = new DATESLE(parent, QString::fromStdString(spec.caption));
     edit->setReadOnly(spec.hasStyle("readonly"));
     if (spec.hasStyle("center") || spec.hasStyle("centre")) edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -21,7 +22,12 @@ void DATESLE::registerClass() {
     if (!spec.hasStyle("border")) edit->setFrame(spec.hasStyle("frame"));
     return edit;
   });
-}
+  return true;
+}();
+
+}  // namespace
+
+DATESLE::DATESLE(QWidget* owner, const QString& text) : QLineEdit(text, owner) { gui::guardCp1252(this); }
 
 Date DATESLE::VALUE() const { return Date::fromText(gui::fromQt(text()).value_or(std::string())); }
 

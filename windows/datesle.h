@@ -3,7 +3,7 @@
 // enter the text (they beep when the text is no date); a double click opens the calendar
 // dialog on the field's date and puts the chosen date back as text, or leaves the text as it
 // was when the dialog ended without a result. In a read-only field the keypad keys and the
-// double click do nothing.
+// double click do nothing. Layouts name it by its class, DATESLE.
 #pragma once
 
 #include <QLineEdit>
@@ -21,9 +21,6 @@ class DATESLE : public QLineEdit {
   void VALUE(const Date& date);
   // Whether the text reads as a date (an empty date is none).
   bool VALID() const { return !VALUE().empty(); }
-
-  // Makes the class known to layouts ("DATESLE"); calling it again changes nothing.
-  static void registerClass();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -9,20 +9,15 @@
 //   if (dialog.SHOW()) use(dialog.DSELECTED);
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "app/keldialogwindow.h"
 #include "core/date.h"
+#include "resources/layouts/dlgCalendar.h"
 
 class CALENDARCONTROL;
-class QLabel;
-class QPushButton;
-namespace gui {
-class HorizontalSpinner;
-}
 
-class DLGCALENDAR : public KELDIALOGWINDOW {
+class DLGCALENDAR : public KELDIALOGWINDOW, protected layouts::dlgCalendar {
   Q_OBJECT
  public:
   // The extra value is accepted and not used (the date entry passes itself).
@@ -50,7 +45,9 @@ class DLGCALENDAR : public KELDIALOGWINDOW {
   void _PB_CANCEL() { EXITCALENDAR(); }
   // Shows in the shell's status bar that appointments are not built; the dialog stays open.
   void _PB_APPT();
+  // The two function-key buttons do nothing.
   void _PB_F1() {}
+  void _PB_F2() {}
   // Ends the dialog, with a result when Select, Blank or the double click stored one.
   void EXITCALENDAR();
 
@@ -61,30 +58,11 @@ class DLGCALENDAR : public KELDIALOGWINDOW {
   // when it rose, nothing when it equals the one last seen.
   void HORIZONTALSPIN(std::string_view spinner, int position);
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
-  // The controls (resource ids 100 to 130).
+  // The calendar (control 100).
   CALENDARCONTROL* ODCCALENDAR = nullptr;
-  QLabel* ODC_TEXT_WEEK = nullptr;
-  QLabel* ODC_TEXT_MONTH = nullptr;
-  QLabel* ODC_TEXT_YEAR = nullptr;
-  QPushButton* ODC_PB_BLANK = nullptr;
-  QPushButton* ODC_PB_APPT = nullptr;
-  QPushButton* ODC_PB_TODAY = nullptr;
-  QPushButton* ODC_PB_MONTHS[12] = {};  // JAN to DEC
-  QPushButton* ODC_PB_SELECT = nullptr;
-  gui::HorizontalSpinner* ODC_HS_YEAR = nullptr;
-  gui::HorizontalSpinner* ODC_HS_MONTH = nullptr;
-  gui::HorizontalSpinner* ODC_HS_WEEK = nullptr;
-  QLabel* ODC_TEXT_TODAY = nullptr;
-  QLabel* ODC_TEXT_QTR = nullptr;
-  gui::HorizontalSpinner* ODC_HS_QTR = nullptr;
-  QPushButton* ODC_PB_CANCEL = nullptr;
-  QPushButton* ODC_PB_F1 = nullptr;
-  QPushButton* ODC_PB_F2 = nullptr;
-  QLabel* ODC_TEXT_DAY = nullptr;
-  gui::HorizontalSpinner* ODC_HS_DAY = nullptr;
-
   // The result: empty at creation; set by Select, Blank and the calendar's double click.
   Date DSELECTED;
   // The spinners' positions last seen.
@@ -94,11 +72,8 @@ class DLGCALENDAR : public KELDIALOGWINDOW {
   int QTRSPINPOS = 0;
   int YEARSPINPOS = 0;
 
-  // Makes the calendar known to layouts (class "CALENDARCONTROL") and gives the shell's calendar
-  // command this dialog. The program calls it once at start; calling it again changes nothing.
-  static void registerClass();
-
  private:
+  static const gui::DispatchTable<DLGCALENDAR>& events();
   void monthButton(int month);
   void answer(const Date& date);
   bool answered_ = false;

@@ -320,7 +320,7 @@ TEST_F(ShellWindowBase, WindowThatRefusesToCloseKeepsTheTablesOpenAndTheApplicat
   EXPECT_TRUE(app_->BACKGROUNDTASKSACTIVE);
 }
 
-TEST_F(ShellWindowBase, ReturnClosesNothingButTheBackgroundAndTasksAreGone) {
+TEST_F(ShellWindowBase, ReturnClosesNothingAndBringsBackgroundAndTasksBack) {
   openWindow("N_QUERY");
   shell_->answer.mode = "R";
   shell_->SHELLEXIT(true, true);
@@ -328,8 +328,10 @@ TEST_F(ShellWindowBase, ReturnClosesNothingButTheBackgroundAndTasksAreGone) {
   EXPECT_TRUE(tablesOpen());
   EXPECT_EQ(app_->WINDOWMASTER->COUNT(), 1);
   EXPECT_TRUE(shell_->isVisible());
-  EXPECT_EQ(shell_->OWINPAINT, nullptr);
-  EXPECT_FALSE(app_->BACKGROUNDTASKSACTIVE);
+  ASSERT_NE(shell_->OWINPAINT, nullptr);
+  EXPECT_EQ(shell_->OWINPAINT->MODE, WINPAINT::MODE_GRADIENT);
+  EXPECT_EQ(shell_->OWINPAINT->HWND(), shell_->clientArea()->viewport());
+  EXPECT_TRUE(app_->BACKGROUNDTASKSACTIVE);
 }
 
 TEST_F(ShellWindowBase, BackupWithRebuildErasesSystemIndexesThenCopiesTheClosedTables) {

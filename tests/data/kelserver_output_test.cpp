@@ -132,6 +132,17 @@ TEST_F(OutputTest, OutputThatCannotOpenWritesNothingMovesNothingAndReleasesTheWr
   EXPECT_FALSE(s.PRINTSTART(0)) << "no writer given";
 }
 
+TEST_F(OutputTest, OutputWhoseTargetCannotBeWrittenAnswersFalse) {
+  writeBytes(dir / "blocker", "x");  // a file where the target's folder would be
+  PrintingServer s(file());
+  s.PRINTPARAMS = data::newOutputWriter();
+  s.PRINTPARAMS->SOURCE(dir / "blocker/out.txt");
+  s.PRINTPARAMS->CODETYPE("5");
+  EXPECT_FALSE(s.PRINTSTART(0));
+  EXPECT_FALSE(s.PRINTPARAMS) << "released";
+  EXPECT_FALSE(recorder.of("ERR24").empty()) << "the user is told why";
+}
+
 TEST_F(OutputTest, FieldListsGoIntoATextFileOneLinePerRecord) {
   std::vector<Row> rows = kelfixture::notes(15);
   rows[3] = kelfixture::note("", "", "");  // all blank: no line

@@ -97,16 +97,16 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
   } cases[] = {
       {"02/10/04", [](DLGCALENDAR& d) {
          QTest::keyClick(d.ODCCALENDAR, Qt::Key_Right);
-         QTest::mouseClick(d.ODC_PB_SELECT, Qt::LeftButton);
+         testing_gui::clickNamed(&d, "_PB_SELECT");
        }, "02/11/04", Date(2004, 2, 10)},
-      {"02/10/04", [](DLGCALENDAR& d) { QTest::mouseClick(d.ODC_PB_BLANK, Qt::LeftButton); }, "  /  /  ",
+      {"02/10/04", [](DLGCALENDAR& d) { testing_gui::clickNamed(&d, "_PB_BLANK"); }, "  /  /  ",
        Date(2004, 2, 10)},
       {"02/10/04", [](DLGCALENDAR& d) {
          d.ODCCALENDAR->MOVEMONTHS(5);
-         QTest::mouseClick(d.ODC_PB_CANCEL, Qt::LeftButton);
+         testing_gui::clickNamed(&d, "_PB_CANCEL");
        }, "02/10/04", Date(2004, 2, 10)},
       {"02/10/04", [](DLGCALENDAR& d) { d.close(); }, "02/10/04", Date(2004, 2, 10)},
-      {"", [](DLGCALENDAR& d) { QTest::mouseClick(d.ODC_PB_SELECT, Qt::LeftButton); }, Date::today().text(),
+      {"", [](DLGCALENDAR& d) { testing_gui::clickNamed(&d, "_PB_SELECT"); }, Date::today().text(),
        Date::today()},
       {"no date", [](DLGCALENDAR& d) { d.close(); }, "no date", Date::today()},
   };
@@ -144,7 +144,6 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
 }
 
 TEST_F(DateEntry, LayoutsNameItByClass) {
-  DATESLE::registerClass();
   const gui::LayoutTable& layout = gui::LayoutStore::add(
       "window | _dateForm | - |  | 0 0 200 40 | | \n"
       "108 | DATESLE | _SLE_FILTERDATESTART | | 10 10 60 12 | border autohscroll |\n"

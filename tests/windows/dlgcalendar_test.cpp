@@ -33,8 +33,9 @@ class CalendarDialog : public testing::Test {
     }
     DLGCALENDAR dialog{nullptr};
     CALENDARCONTROL& calendar() { return *dialog.ODCCALENDAR; }
+    QPushButton* button(const char* name) { return dialog.findChild<QPushButton*>(QString::fromLatin1(name)); }
     void click(const char* name) {
-      auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+      QPushButton* button = this->button(name);
       ASSERT_NE(button, nullptr) << name;
       QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -55,7 +56,7 @@ TEST_F(CalendarDialog, OpensOnTodayWithTheFocusOnTheTodayButton) {
   Open open;
   EXPECT_EQ(open.dialog.windowTitle(), QStringLiteral("Select Date"));
   EXPECT_EQ(open.calendar().CURRENTDATE(), Date::today());
-  EXPECT_EQ(open.dialog.focusWidget(), open.dialog.ODC_PB_TODAY);
+  EXPECT_EQ(open.dialog.focusWidget(), open.button("_PB_TODAY"));
   EXPECT_TRUE(open.dialog.DSELECTED.empty());
   for (int id = 100; id <= 130; ++id) EXPECT_NE(open.dialog.controls().widget(id), nullptr) << id;
 }
@@ -163,7 +164,7 @@ TEST_F(CalendarDialog, AppointmentsAndTheFunctionKeysLeaveTheDialogOpen) {
   open.click("_PB_APPT");
   ASSERT_EQ(app_.statusMessages.size(), 1u);
   EXPECT_EQ(app_.statusMessages[0], "Appointment Calendar has not yet been implemented");
-  EXPECT_EQ(open.dialog.focusWidget(), open.dialog.ODC_PB_TODAY);
+  EXPECT_EQ(open.dialog.focusWidget(), open.button("_PB_TODAY"));
   open.click("_PB_F1");
   open.click("_PB_F2");
   EXPECT_TRUE(open.dialog.isVisible());
@@ -177,7 +178,6 @@ TEST(ShellCalendar, TheCalendarCommandOpensTheDialogOverTheShell) {
   TestApp app;
   app.SETUPRUNTIME();
   KELSHELLWINDOW shell(&app);
-  DLGCALENDAR::registerClass();
   QString caption;
   QWidget* owner = nullptr;
   testing_gui::onNextModal([&](QWidget* dialog) {
