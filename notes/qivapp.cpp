@@ -19,6 +19,7 @@
 #include "notes/qivmainmenu.h"
 #include "notes/qivshellwindow.h"
 #include "platform/runtime/runtime_settings.h"
+#include "windows/window_controls.h"
 #include "platform/gui/icon_classes.h"
 
 namespace {
@@ -39,7 +40,10 @@ const std::vector<std::string>& QIVAPP::HELPSCREENS() {
   return ids;
 }
 
-QIVAPP::QIVAPP() { AUTOOPEN::registerControls(); }
+QIVAPP::QIVAPP() {
+  AUTOOPEN::registerControls();
+  windows::registerControls();
+}
 
 QIVAPP::~QIVAPP() {
   // The shell and its windows go before the masters they reach.

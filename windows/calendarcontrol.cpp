@@ -8,8 +8,6 @@
 #include <QPolygon>
 
 #include "core/keldate.h"
-#include "platform/gui/layout_table.h"
-#include "platform/gui/widget_factory.h"
 #include "platform/runtime/runtime_settings.h"
 
 namespace {
@@ -38,14 +36,6 @@ void frameRect(QPainter& p, int left, int top, int right, int bottom, const QCol
 }
 
 QString twoDigits(int day) { return QString::number(day).rightJustified(2, QLatin1Char(' ')); }
-
-// Layouts name the calendar by its class.
-[[maybe_unused]] const bool registered = [] {
-  gui::WidgetFactory::registerClass("CALENDARCONTROL", [](const gui::ControlSpec&, QWidget* parent) -> QWidget* {
-    return new CALENDARCONTROL(parent);
-  });
-  return true;
-}();
 
 }  // namespace
 

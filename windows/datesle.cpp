@@ -3,33 +3,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "platform/gui/layout_table.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/text_boundary.h"
-#include "platform/gui/widget_factory.h"
 #include "windows/calendarcontrol.h"
 #include "windows/dlgcalendar.h"
 
-namespace {
+DATESLE::DATESLE(QWidget* owner, const QString& text) : SINGLELINEEDITACTION(owner, text) {}
 
-// Layouts name the date entry by its class, with the style words of a single-line edit.
-[[maybe_unused]] const bool registered = [] {
-  gui::WidgetFactory::registerClass("DATESLE", [](const gui::ControlSpec& spec, QWidget* parent) -> QWidget* {
-    auto* edit = new DATESLE(parent, QString::fromStdString(spec.caption));
-    edit->setReadOnly(spec.hasStyle("readonly"));
-    if (spec.hasStyle("center") || spec.hasStyle("centre")) edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    else if (spec.hasStyle("right")) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (!spec.hasStyle("border")) edit->setFrame(spec.hasStyle("frame"));
-    return edit;
-  });
-  return true;
-}();
-
-}  // namespace
-
-DATESLE::DATESLE(QWidget* owner, const QString& text) : QLineEdit(text, owner) { gui::guardCp1252(this); }
-
-Date DATESLE::VALUE() const { return Date::fromText(gui::fromQt(text()).value_or(std::string())); }
+Date DATESLE::VALUE() const { return Date::fromText(CURRENTTEXT()); }
 
 void DATESLE::VALUE(const Date& date) { setText(gui::toQt(date.text())); }
 
@@ -43,7 +24,7 @@ void DATESLE::userText(const QString& text) {
 void DATESLE::keyPressEvent(QKeyEvent* event) {
   const QString typed = event->text();
   if (typed != QLatin1String("+") && typed != QLatin1String("-")) {
-    QLineEdit::keyPressEvent(event);
+    SINGLELINEEDITACTION::keyPressEvent(event);
     return;
   }
   // Only the keypad's keys step the date; the main keyboard's plus and minus are refused alike.

@@ -1,16 +1,15 @@
-// A single-line edit for one date in the runtime's date format ("mm/dd/yy"). The numeric
-// keypad's plus and minus step a valid date by a day; typed plus and minus characters never
-// enter the text (they beep when the text is no date); a double click opens the calendar
-// dialog on the field's date and puts the chosen date back as text, or leaves the text as it
-// was when the dialog ended without a result. In a read-only field the keypad keys and the
-// double click do nothing. Layouts name it by its class, DATESLE.
+// An action edit (its background follows its enabled state) for one date in the runtime's date
+// format ("mm/dd/yy"). The numeric keypad's plus and minus step a valid date by a day; typed
+// plus and minus characters never enter the text (they beep when the text is no date); a double
+// click opens the calendar dialog on the field's date and puts the chosen date back as text, or
+// leaves the text as it was when the dialog ended without a result. In a read-only field the
+// keypad keys and the double click do nothing. Layouts name it by its class, DATESLE.
 #pragma once
 
-#include <QLineEdit>
-
 #include "core/date.h"
+#include "windows/singlelineeditex.h"
 
-class DATESLE : public QLineEdit {
+class DATESLE : public SINGLELINEEDITACTION {
   Q_OBJECT
  public:
   explicit DATESLE(QWidget* owner, const QString& text = {});
