@@ -16,6 +16,8 @@ const QColor kWhite(255, 255, 255);
 const QColor kGrey(128, 128, 128);
 const QColor kBlack(0, 0, 0);
 const QColor kWeekend(255, 0, 0);
+// The pixels right of and below the grid that the outer frame takes.
+constexpr int kFrame = 2;
 
 // The raised box: white up the left side and along the top, grey down the right side and back
 // along the bottom.
@@ -104,12 +106,15 @@ void CALENDARCONTROL::MOVEMONTHS(int months) {
 // ---- geometry ------------------------------------------------------------------------------
 
 void CALENDARCONTROL::layOut() {
+  // The outer frame runs one pixel right of and below the grid: the grid leaves it room, else a
+  // control whose width is a multiple of 7 loses the frame's right side.
   GRIDTOP = CAPTIONHEIGHT;
   GRIDLEFT = 0;
-  GRIDWIDTH = std::max(0, (width() - GRIDLEFT) / 7 * 7);
+  GRIDWIDTH = std::max(0, (width() - kFrame - GRIDLEFT) / 7 * 7);
   GRIDRIGHT = GRIDLEFT + GRIDWIDTH;
-  GRIDHEIGHT = std::max(0, (height() - GRIDTOP) / 6 * 6);
+  GRIDHEIGHT = std::max(0, (height() - kFrame - GRIDTOP) / 6 * 6);
   GRIDBOTTOM = GRIDTOP + GRIDHEIGHT;
+  origin_ = std::max(0, (width() - kFrame - GRIDWIDTH) / 2);
 }
 
 void CALENDARCONTROL::resizeEvent(QResizeEvent*) { layOut(); }
@@ -120,7 +125,7 @@ QRect CALENDARCONTROL::dayTextRect(int column, int row) const {
   return QRect(QPoint(left, top), QPoint(left + columnWidth() - 3 - 1, top + rowHeight() - 1));
 }
 
-QRect CALENDARCONTROL::highlightRect(const Date& date) const {
+QRect CALENDARCONTROL::fillRect(const Date& date) const {
   const int c = columnOf(date);
   const int r = rowOf(date);
   return QRect(QPoint(GRIDLEFT + columnWidth() * (c - 1) + 2, GRIDTOP + rowHeight() * r + 1),
@@ -128,7 +133,7 @@ QRect CALENDARCONTROL::highlightRect(const Date& date) const {
 }
 
 QRect CALENDARCONTROL::cellRect(const Date& date) const {
-  return highlightRect(date).united(dayTextRect(columnOf(date), rowOf(date)));
+  return fillRect(date).united(dayTextRect(columnOf(date), rowOf(date))).translated(origin(), 0);
 }
 
 Date CALENDARCONTROL::dateAt(QPoint point) const {
@@ -166,7 +171,7 @@ void CALENDARCONTROL::keyPressEvent(QKeyEvent* event) {
 
 void CALENDARCONTROL::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
-  const QPoint at = event->position().toPoint();
+  const QPoint at = event->position().toPoint() - QPoint(origin(), 0);
   if (at.y() <= CAPTIONHEIGHT) {
     if (at.x() < 20) MOVEMONTHS(-1);
     else if (at.x() > GRIDRIGHT - 20) MOVEMONTHS(1);
@@ -187,6 +192,7 @@ void CALENDARCONTROL::mouseDoubleClickEvent(QMouseEvent* event) {
 void CALENDARCONTROL::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().color(QPalette::Button));
+  p.translate(origin(), 0);
   const int colW = columnWidth();
   const int rowH = rowHeight();
 
@@ -227,7 +233,7 @@ void CALENDARCONTROL::paintEvent(QPaintEvent*) {
   p.setPen(palette().color(QPalette::ButtonText));
   const QString title = QString::fromStdString(KELDATE::monthName(SHOWNDATE.month())) + QLatin1Char(' ') +
                         QString::number(SHOWNDATE.year()).rightJustified(4, QLatin1Char('0'));
-  p.drawText(QRect(0, 0, width(), CAPTIONHEIGHT), Qt::AlignCenter | Qt::TextSingleLine, title);
+  p.drawText(QRect(0, 0, GRIDRIGHT, CAPTIONHEIGHT), Qt::AlignCenter | Qt::TextSingleLine, title);
 
   // The weekday header, Sunday first, the weekend in red.
   p.setFont(font());
@@ -248,7 +254,7 @@ void CALENDARCONTROL::paintEvent(QPaintEvent*) {
   MONTHLAST = last;
 
   // The current date's cell in the highlight colours.
-  p.fillRect(highlightRect(SHOWNDATE), palette().color(QPalette::Active, QPalette::Highlight));
+  p.fillRect(fillRect(SHOWNDATE), palette().color(QPalette::Active, QPalette::Highlight));
   p.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
   p.drawText(dayTextRect(columnOf(SHOWNDATE), rowOf(SHOWNDATE)), Qt::AlignRight | Qt::AlignTop,
              twoDigits(SHOWNDATE.day()));

@@ -9,9 +9,11 @@
 //
 // All coordinates are pixels of the control, x to the right and y downwards from its top-left
 // corner. The grid follows the control's size: the caption band is CAPTIONHEIGHT pixels, the
-// grid as wide as the largest multiple of 7 and as high as the largest multiple of 6 that fit,
-// a column a seventh of that width and a row a seventh of that height (so up to 6 pixels stay
-// empty below the last week row).
+// grid as wide as the largest multiple of 7 and as high as the largest multiple of 6 that
+// leave the outer frame two pixels right of and below it, a column a seventh of that width and
+// a row a seventh of that height (so up to 6 pixels stay empty below the last week row). The
+// framed calendar stands centred across the control's width; the coordinates of the drawing and
+// of the hits are those of the calendar, whose left edge is origin() pixels into the control.
 #pragma once
 
 #include <QWidget>
@@ -40,10 +42,13 @@ class CALENDARCONTROL : public QWidget {
   // Where a date of the shown month stands: column 1 (Sunday) to 7, row 1 to 6.
   static int columnOf(const Date& date) { return date.dayOfWeek(); }
   static int rowOf(const Date& date) { return (date.day() + FDOW(date) - 2) / 7 + 1; }
-  // The rectangle the day's highlight fills.
-  QRect highlightRect(const Date& date) const;
-  // The date a point hits: a day of the current month in the grid; the empty date elsewhere.
+  // The rectangle the day's highlight fills, in the control's coordinates.
+  QRect highlightRect(const Date& date) const { return fillRect(date).translated(origin(), 0); }
+  // The date a point of the calendar hits: a day of the current month in the grid; the empty
+  // date elsewhere.
   Date dateAt(QPoint point) const;
+  // Where the calendar's left edge stands in the control.
+  int origin() const { return origin_; }
   int columnWidth() const { return GRIDWIDTH / 7; }
   int rowHeight() const { return GRIDHEIGHT / 7; }
 
@@ -78,7 +83,10 @@ class CALENDARCONTROL : public QWidget {
   void layOut();
   // The day number's text rectangle of a cell.
   QRect dayTextRect(int column, int row) const;
+  QRect fillRect(const Date& date) const;
+  // The cell's highlight and text, in the control's coordinates.
   QRect cellRect(const Date& date) const;
+  int origin_ = 0;
 
   Date SHOWNDATE;
   Date MONTHFIRST;  // the month the last full paint showed; empty before the first

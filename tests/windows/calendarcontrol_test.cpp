@@ -1,5 +1,6 @@
 // The month calendar: its date arithmetic, its range (the two-digit-year window), what the keys,
 // the arrows and clicks do, and what it paints.
+#include <cstdlib>
 #include <vector>
 
 #include <QImage>
@@ -29,10 +30,11 @@ class CalendarTest : public testing::Test {
   int savedEpoch_ = 0;
 };
 
-// A calendar of 210 x 175 pixels: columns 30 wide, rows 21 high, the week rows below y 46.
+// A calendar of 212 x 177 pixels (the grid 210 x 150 and the frame's two pixels): columns 30
+// wide, rows 21 high, the week rows below y 46.
 struct Shown {
   Shown() {
-    calendar.resize(210, 175);
+    calendar.resize(212, 177);
     calendar.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&calendar));
   }
@@ -201,6 +203,27 @@ TEST_F(CalendarTest, PaintsTheHighlightOnTheCurrentDayOnly) {
   calendar.MOVEMONTHS(1);  // another month: repainted whole
   EXPECT_TRUE(highlighted(Date(2005, 2, 11)));
   EXPECT_FALSE(highlighted(Date(2005, 2, 10)));
+}
+
+TEST_F(CalendarTest, TheOuterFrameStaysWholeAndCentredInsideTheControl) {
+  // Sizes a multiple of 7 wide and 6 high below the caption band: a grid filling them would push
+  // the frame's right and bottom sides out of the control. The calendar dialog's is 225 x 131.
+  for (const QSize size : {QSize(210, 175), QSize(225, 131), QSize(212, 177)}) {
+    CALENDARCONTROL calendar;
+    calendar.resize(size);
+    calendar.CURRENTDATE(Date(2004, 2, 10));
+    const QImage image = calendar.grab().toImage();
+    const int right = calendar.origin() + calendar.GRIDRIGHT + 1;
+    const int bottom = calendar.GRIDBOTTOM + 1;
+    ASSERT_LT(right, size.width());
+    ASSERT_LT(bottom, size.height());
+    EXPECT_EQ(image.pixelColor(right, 60), QColor(Qt::black)) << size.width();
+    EXPECT_EQ(image.pixelColor(100, bottom), QColor(Qt::black)) << size.height();
+    EXPECT_LE(std::abs((size.width() - 1 - right) - calendar.origin()), 1) << size.width();
+    // Hits follow the centred drawing.
+    QTest::mouseClick(&calendar, Qt::LeftButton, Qt::NoModifier, calendar.highlightRect(Date(2004, 2, 28)).center());
+    EXPECT_EQ(calendar.CURRENTDATE(), Date(2004, 2, 28)) << size.width();
+  }
 }
 
 }  // namespace

@@ -143,6 +143,32 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
   EXPECT_EQ(field_->text(), QStringLiteral("02/10/04"));
 }
 
+TEST_F(DateEntry, ATypedDateOpensTheCalendarAndTheDayClickedThereComesBack) {
+  field_->clear();
+  QTest::keyClicks(field_, QStringLiteral("02/10/04"));
+  EXPECT_EQ(field_->VALUE(), Date(2004, 2, 10));
+  Date openedOn;
+  testing_gui::onNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<DLGCALENDAR*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    CALENDARCONTROL& calendar = *dialog->ODCCALENDAR;
+    openedOn = calendar.CURRENTDATE();
+    QTest::mouseClick(&calendar, Qt::LeftButton, Qt::NoModifier, calendar.highlightRect(Date(2004, 2, 26)).center());
+    testing_gui::clickNamed(dialog, "_PB_SELECT");
+  });
+  QTest::mouseDClick(field_, Qt::LeftButton);
+  EXPECT_EQ(openedOn, Date(2004, 2, 10));
+  EXPECT_EQ(field_->text(), QStringLiteral("02/26/04"));
+  EXPECT_EQ(field_->VALUE(), Date(2004, 2, 26));
+  EXPECT_TRUE(field_->VALUECHANGED());
+
+  // An action edit: its background follows its enabled state.
+  window_.setEnabled(false);
+  EXPECT_EQ(field_->palette().color(QPalette::Base), field_->DISABLEDBRUSH.color());
+  window_.setEnabled(true);
+  EXPECT_EQ(field_->palette().color(QPalette::Base), field_->ENABLEDBRUSH.color());
+}
+
 TEST_F(DateEntry, LayoutsNameItByClass) {
   const gui::LayoutTable& layout = gui::LayoutStore::add(
       "window | _dateForm | - |  | 0 0 200 40 | | \n"
