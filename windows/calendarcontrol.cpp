@@ -164,6 +164,10 @@ void CALENDARCONTROL::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown: MOVEMONTHS(1); break;
     case Qt::Key_Home: CURRENTDATE(DMINDATE); break;
     case Qt::Key_End: CURRENTDATE(DMAXDATE); break;
+    // The calendar takes Enter itself and does nothing with it: in a dialog the key would
+    // otherwise press whichever button stands as the default (a month button, say).
+    case Qt::Key_Return:
+    case Qt::Key_Enter: break;
     default: QWidget::keyPressEvent(event); return;
   }
   event->accept();

@@ -172,6 +172,18 @@ TEST_F(CalendarDialog, AppointmentsAndTheFunctionKeysLeaveTheDialogOpen) {
   EXPECT_TRUE(app_.statusErrors.empty());
 }
 
+TEST_F(CalendarDialog, EnterOnTheCalendarPressesNoButton) {
+  Open open;
+  open.calendar().CURRENTDATE(Date(2004, 2, 10));
+  open.calendar().setFocus();
+  QTest::keyClick(&open.calendar(), Qt::Key_Right);
+  QTest::keyClick(&open.calendar(), Qt::Key_Return);
+  QTest::keyClick(&open.calendar(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_TRUE(open.dialog.isVisible());
+  EXPECT_EQ(open.calendar().CURRENTDATE(), Date(2004, 2, 11));
+  EXPECT_TRUE(open.dialog.DSELECTED.empty());
+}
+
 TEST(ShellCalendar, TheCalendarCommandOpensTheDialogOverTheShell) {
   qtApp();
   Installation install;
