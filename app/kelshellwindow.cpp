@@ -21,6 +21,7 @@
 #include "data/appuser.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/geometry.h"
+#include "platform/gui/kelprintingdevice.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/system/file_system.h"
@@ -252,7 +253,7 @@ void KELSHELLWINDOW::APPSUGGESTIONBOX() {
 }
 
 void KELSHELLWINDOW::FILEPRINTERSETUP() {
-  if (APP) APP->ERR24("Printer Setup is not available in this version.", "CLICK");
+  if (APP && APP->PRINTDEV) APP->PRINTDEV->SETUP(this);
 }
 
 void KELSHELLWINDOW::APPRESETLOCKS() {

@@ -109,6 +109,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   using CalendarClass = std::function<void(KELSHELLWINDOW& shell)>;
   static constexpr const char* CALENDARCLASS = "DLGCALENDAR";
   void APPSUGGESTIONBOX();
+  // The print dialog on the application's printing device (PRINTDEV).
   void FILEPRINTERSETUP();
   void APPRESETLOCKS();
   void APPMANAGEMENTMENU() {}

@@ -1,9 +1,15 @@
 // PARAMS carries a caller's output choices (source, code type, cargo, detail flags, a date
 // period with limits); PARAMSPRINT is the output writer on top of it. A run collects every line
 // in a temporary "UNIQ_nnnnn.TMP" file in the reports folder and, when it is closed, hands the
-// text to its target: a text file (appended to or overwritten, after asking when it exists).
-// The printer and the word processor are not available in this build: a run for them answers
-// with a clear message and writes nothing.
+// text to its target:
+// - the printer (empty source), through the application's printer job "PrintFile";
+// - a text file (.TXT, .TMP, .ERR, .LOG), appended to or overwritten, after asking when it exists;
+// - a Word 97 document (.DOC), made by the word processor (platform/office/word_processor.h).
+// Any other kind of target receives nothing: the user is told so. A finished file is offered
+// to be opened ("WRITING is complete.  OPEN File?").
+//
+// A target is only reported as written when it was: a step that fails leaves the target as it
+// was, shows why, and offers nothing.
 //
 // Calling order of one run: set SOURCE, HEADER, HEADERSUB ...; FILEOPEN(mode); WRITE /
 // WRITEMEMO any number of times; FILECLOSE. A writer can do several runs one after another.
@@ -100,27 +106,42 @@ class PARAMSPRINT : public PARAMS {
 
   bool DATEVALID(const Date& date) const override;
   uint16_t CODEWORDADD(uint16_t number) override;
-  // Starts a run: a fresh temporary file with the header lines; false (nothing to close) when
-  // the temporary file cannot be made, or when the target cannot be served in this build.
+  // Starts a run: a fresh temporary file with the header lines (printing without a HEADER: the
+  // name and title + " - " + date and time); false (nothing to close) when the temporary file
+  // cannot be made.
   virtual bool FILEOPEN(uint16_t openMode);
-  // Writes the text as one line (CR LF after it).
+  // Writes the text as one line (CR LF after it). Lines reach TEMPFILE in chunks; FILECLOSE
+  // writes the rest before it reads them back.
   virtual void WRITE(const std::string& text);
   // Writes a memo as wrapped, trimmed, indented lines, blank lines left out; COUNT + 1.
   virtual void WRITEMEMO(const std::string& text, uint16_t lineLength, uint16_t tabSize, bool wrap,
                          uint16_t indent);
   // Delivers the collected text to the target and ends the run (the temporary file erased).
-  // Answers whether the target received it.
+  // Answers whether the target (or the printer) received it.
   bool FILECLOSE();
   bool FILECLOSETEXT();
-  // The word-processor target is not available in this build: answers false with a message.
+  // Writes the collected text as a new document, or appends it to or overwrites an existing one
+  // as the open mode says (asking in mode 5); the document is complete on disk before the offer
+  // to open it. When the word processor is missing or a step fails: the error box, the target
+  // unchanged, no offer.
   bool FILECLOSEWORDDOC();
   // "WRITING is complete.  OPEN File?"; stores and answers the answer in FILESHOW.
   bool FILESHOWASK();
 
  private:
   core::AppInterface& app() const;
-  // Tells the user that a target of this build is missing.
-  void notAvailable(const std::string& what);
+  // An error box captioned as the writer's output.
+  void errorBox(const std::string& text);
+  // Writes the lines collected since the last flush to TEMPFILE; false once a write failed.
+  bool flushPending();
+  // Writes the collected text to the target at its position: every line ended by CR LF, then
+  // one empty line. False when it did not all arrive.
+  bool copyCollected(KELFILESPEC& target);
+
+  // Lines are collected in memory up to this size and then written to TEMPFILE in one go.
+  static constexpr std::size_t kPendingLimit = 64 * 1024;
+  std::string pending_;
+  bool collectFailed_ = false;
 
   std::string reportsFolder_;
   std::string nameTitle_;

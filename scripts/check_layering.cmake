@@ -11,19 +11,20 @@ endif()
 set(reach_platform/runtime "")
 set(reach_platform/table   platform/runtime)
 set(reach_platform/system  platform/runtime)
+set(reach_platform/office  platform/system platform/runtime)
 set(reach_core             platform/system platform/runtime)
-set(reach_output           core platform/system platform/runtime)
-set(reach_data             output core platform/table platform/system platform/runtime)
-set(reach_platform/gui     platform/system platform/runtime)
-set(reach_app              platform/gui data output core platform/table platform/system platform/runtime)
+set(reach_output           core platform/office platform/system platform/runtime)
+set(reach_data             output core platform/office platform/table platform/system platform/runtime)
+set(reach_platform/gui     platform/office platform/system platform/runtime)
+set(reach_app              platform/gui data output core platform/office platform/table platform/system platform/runtime)
 set(reach_windows          app ${reach_app})
 set(reach_notes            windows ${reach_windows})
 set(reach_tools            notes ${reach_notes})
 
 # Folders that build and test without a display: no Qt header at all.
-set(standard_only platform/runtime platform/table platform/system core output data)
+set(standard_only platform/runtime platform/table platform/system platform/office core output data)
 
-set(folders platform/runtime platform/table platform/system core output data platform/gui
+set(folders platform/runtime platform/table platform/system platform/office core output data platform/gui
             app windows notes tools)
 set(failures "")
 

@@ -182,6 +182,16 @@ TEST_F(ShellWindowBase, StatusMessagesOfTheApplicationAreColouredByKind) {
   EXPECT_EQ(messageLabel(*shell_)->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
+TEST_F(ShellWindowBase, PrinterSetupRunsThePrintDialogOnTheApplicationsPrintingDevice) {
+  ModalDriver user;
+  shell_->FILEPRINTERSETUP();
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].caption, "Printer Setup");
+  app_->APPEXITDLL();
+  shell_->FILEPRINTERSETUP();  // no printing device after the exit: nothing opens
+  EXPECT_EQ(user.seen.size(), 1u);
+}
+
 TEST_F(ShellWindowBase, FilesHelpAndMemoryView) {
   EXPECT_EQ(KELSHELLWINDOW::HELPCONTEXTID("IDH_1234"), 1234);
   EXPECT_EQ(KELSHELLWINDOW::HELPCONTEXTID("IDH_"), 0);

@@ -123,12 +123,15 @@ TEST_F(OutputTest, NoTaggedRecordGivesTheHeaderLinesOnly) {
 TEST_F(OutputTest, OutputThatCannotOpenWritesNothingMovesNothingAndReleasesTheWriter) {
   PrintingServer s(file());
   s.GOTO(4);
+  writeBytes(dir / "blocker", "a file where the reports folder should be");
+  app.pathRpt = dir / "blocker/reports/";  // no temporary file can be made
   s.PRINTPARAMS = data::newOutputWriter();
-  s.PRINTPARAMS->CODETYPE("5");  // no source: the printer, not available
+  s.PRINTPARAMS->CODETYPE("5");
   EXPECT_FALSE(s.PRINTSTART(0));
   EXPECT_FALSE(s.PRINTPARAMS);
   EXPECT_EQ(s.RECNO(), 4u);
-  EXPECT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_FALSE(recorder.errors().empty());
+  EXPECT_TRUE(recorder.printed.empty());
   EXPECT_FALSE(s.PRINTSTART(0)) << "no writer given";
 }
 

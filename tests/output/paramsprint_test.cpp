@@ -4,33 +4,14 @@
 
 #include <filesystem>
 
+#include "core/keldate.h"
+#include "tests/output/writer_fixture.h"
 #include "tests/support/app_recorder.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
-class OutputWriterTest : public ::testing::Test {
+class OutputWriterTest : public WriterFixture {
  protected:
-  std::string reports() const { return dir / "reports/"; }
-  std::unique_ptr<PARAMSPRINT> writer(const std::string& target) {
-    auto w = std::make_unique<PARAMSPRINT>(reports(), "QIV Notes");
-    w->SOURCE(target);
-    return w;
-  }
-  // One run: header lines and the given lines.
-  bool run(PARAMSPRINT& w, const std::vector<std::string>& lines, uint16_t mode = 5) {
-    if (!w.FILEOPEN(mode)) return false;
-    for (const std::string& line : lines) w.WRITE(line);
-    return w.FILECLOSE();
-  }
-  std::vector<std::string> reportsLeft() const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(reports(), ec)) names.push_back(e.path().filename());
-    return names;
-  }
-
-  TempFolder dir;
   AppRecorder app;
 };
 
@@ -77,6 +58,17 @@ TEST_F(OutputWriterTest, ExistingTargetIsAppendedOverwrittenOrLeftAsTheUserAnswe
   }
 }
 
+TEST_F(OutputWriterTest, EveryLineOfATextTargetEndsWithCrLfWhateverTheTextHeld) {
+  // The first line ends exactly where the writer's first block of 64 KB does: its CR closes
+  // that block and its LF opens the next.
+  const std::string longLine(64 * 1024 - 1, 'x');
+  auto w = writer(dir / "ends.txt");
+  w->FILESHOW = false;
+  EXPECT_TRUE(run(*w, {longLine, "lone\nfeed", "cr\rinside", "pair\r\nend"}, 2));
+  EXPECT_EQ(readBytes(dir / "ends.txt"),
+            longLine + "\r\nlone\r\nfeed\r\ncr\rinside\r\npair\r\nend\r\n\r\n");
+}
+
 TEST_F(OutputWriterTest, TheLastAnswerToTheOfferCarriesOverToTheNextRun) {
   auto w = writer(dir / "a.txt");
   app.infoBoxAnswers = {2};  // "&CANCEL"
@@ -89,44 +81,90 @@ TEST_F(OutputWriterTest, TheLastAnswerToTheOfferCarriesOverToTheNextRun) {
   EXPECT_EQ(app.events.size(), 1u);
 }
 
-TEST_F(OutputWriterTest, PrinterAndWordProcessorSayTheyAreNotAvailableAndCollectNothing) {
-  for (const std::string& target : {std::string(), dir / "Report.doc"}) {
-    SCOPED_TRACE(target);
-    AppRecorder local;
-    auto w = writer(target);
-    EXPECT_FALSE(w->FILEOPEN(5));
-    ASSERT_EQ(local.boxes.size(), 1u);
-    EXPECT_NE(local.boxes[0].text.find("is not available in this version."), std::string::npos);
-    EXPECT_EQ(local.boxes[0].colourKind, 7);
-    EXPECT_FALSE(w->TEMPFILE);
-    EXPECT_TRUE(reportsLeft().empty());
-    EXPECT_FALSE(std::filesystem::exists(dir / "Report.doc"));
-  }
-}
-
-TEST_F(OutputWriterTest, UnknownKindOfTargetIsRefusedUnlessOverwriting) {
-  auto w = writer(dir / "Report.pdf");
+TEST_F(OutputWriterTest, APrintingRunPrintsTheCollectedLinesAndSaysItIsComplete) {
+  auto w = writer("");
   ASSERT_TRUE(w->FILEOPEN(5));
-  w->WRITE("text");
-  EXPECT_FALSE(w->FILECLOSE());
-  ASSERT_EQ(app.boxes.size(), 1u);
-  EXPECT_EQ(app.boxes[0].text,
-            "UNKNOWN FILETYPE (.PDF) defined to QIV Notes.  Only action allowed is to OVERWRITE existing File.  "
-            "Use generic TEXT output and import into your Word Processor program.");
-  EXPECT_FALSE(std::filesystem::exists(dir / "Report.pdf"));
+  EXPECT_FALSE(w->OUTFILE) << "a printout names no file";
+  w->WRITE("first");
+  w->WRITE("second");
+  EXPECT_TRUE(w->FILECLOSE());
+  ASSERT_EQ(app.printed.size(), 1u);
+  ASSERT_EQ(app.printed[0].size(), 3u);
+  // Without a HEADER the first line names the program and the moment.
+  EXPECT_EQ(app.printed[0][0].rfind("QIV Notes - " + KELDATE().SAYDATEWITHDAY(), 0), 0u) << app.printed[0][0];
+  EXPECT_EQ(app.printed[0][1], "first");
+  EXPECT_EQ(app.of("printLines").at(0).text, "PrintFile");
+  ASSERT_EQ(app.messages().size(), 1u);
+  EXPECT_EQ(app.messages().at(0).text, "PRINTING is complete.");
+  EXPECT_TRUE(app.boxes.empty()) << "no offer to open anything";
   EXPECT_TRUE(app.of("showFile").empty());
+  EXPECT_TRUE(w->HEADER.empty());
   EXPECT_TRUE(reportsLeft().empty());
 
-  // Overwriting: nothing of the text reaches the target, which is opened as it is.
-  writeBytes(dir / "Report.pdf", "%PDF");
+  w->HEADER = "REPORT";
+  ASSERT_TRUE(w->FILEOPEN(5));
+  EXPECT_TRUE(w->FILECLOSE());
+  EXPECT_EQ(app.printed.at(1), std::vector<std::string>{"REPORT"});
+}
+
+TEST_F(OutputWriterTest, APrintingRunThatPrintedNothingIsNotComplete) {
+  app.printerValid = false;
+  auto w = writer("");
+  ASSERT_TRUE(w->FILEOPEN(5));
+  w->WRITE("line");
+  EXPECT_FALSE(w->FILECLOSE());
+  EXPECT_EQ(app.of("printLines").size(), 1u);
+  EXPECT_TRUE(app.messages().empty()) << "no \"PRINTING is complete.\"";
+  EXPECT_TRUE(reportsLeft().empty());
+}
+
+TEST_F(OutputWriterTest, ATextTargetThatCannotBeOpenedIsNeitherOfferedNorOpened) {
+  writeBytes(dir / "blocker", "a file where a folder should be");
+  auto w = writer(dir / "blocker/out.txt");
+  ASSERT_TRUE(w->FILEOPEN(5));
+  w->WRITE("line");
+  EXPECT_FALSE(w->FILECLOSE());
+  EXPECT_FALSE(app.errors().empty()) << "the file says why";
+  EXPECT_TRUE(app.boxes.empty());
+  EXPECT_TRUE(app.of("showFile").empty());
+  EXPECT_TRUE(reportsLeft().empty());
+}
+
+TEST_F(OutputWriterTest, KindsTheWriterCannotMakeAreRefusedInEveryModeAndNothingIsOpened) {
+  for (const char* name : {"Report.pdf", "Report.WPD", "Report.html", "Report"}) {
+    for (const uint16_t mode : {uint16_t{2}, uint16_t{3}, uint16_t{5}}) {
+      for (const bool exists : {false, true}) {
+        SCOPED_TRACE(std::string(name) + " mode " + std::to_string(mode) + (exists ? " existing" : " new"));
+        const std::string target = dir / name;
+        std::filesystem::remove(target);
+        if (exists) writeBytes(target, "%OLD");
+        AppRecorder local;
+        local.optionsAnswers = {2};
+        auto w = writer(target);
+        ASSERT_TRUE(w->FILEOPEN(mode));
+        w->WRITE("text");
+        EXPECT_FALSE(w->FILECLOSE());
+        ASSERT_EQ(local.boxes.size(), 1u);
+        EXPECT_EQ(local.boxes[0].text.rfind("UNKNOWN FILETYPE (", 0), 0u);
+        EXPECT_EQ(local.boxes[0].colourKind, 7);
+        EXPECT_TRUE(local.options.empty()) << "nothing to ask about";
+        EXPECT_TRUE(local.of("showFile").empty());
+        EXPECT_TRUE(local.errors().empty());
+        EXPECT_EQ(std::filesystem::exists(target), exists);
+        if (exists) {
+          EXPECT_EQ(readBytes(target), "%OLD");
+        }
+        EXPECT_TRUE(reportsLeft().empty());
+      }
+    }
+  }
   AppRecorder local;
-  auto again = writer(dir / "Report.pdf");
-  ASSERT_TRUE(again->FILEOPEN(2));
-  again->WRITE("text");
-  EXPECT_FALSE(again->FILECLOSE());
-  EXPECT_EQ(readBytes(dir / "Report.pdf"), "%PDF");
-  EXPECT_TRUE(local.boxes.empty());
-  EXPECT_EQ(local.of("showFile").size(), 1u);
+  auto w = writer(dir / "Report.pdf");
+  ASSERT_TRUE(w->FILEOPEN(5));
+  w->FILECLOSE();
+  EXPECT_EQ(local.boxes.at(0).text,
+            "UNKNOWN FILETYPE (.PDF) defined to QIV Notes.  Only action allowed is to OVERWRITE existing File.  "
+            "Use generic TEXT output and import into your Word Processor program.");
 }
 
 TEST_F(OutputWriterTest, KindOfTargetFromItsExtension) {
@@ -135,7 +173,8 @@ TEST_F(OutputWriterTest, KindOfTargetFromItsExtension) {
     uint16_t type;
   };
   for (const Case& c : {Case{"a.txt", 1}, Case{"a.Log", 1}, Case{"a.TX", 1}, Case{"a.err", 1}, Case{"a.tmp", 1},
-                        Case{"a.doc", 2}, Case{"a.WPD", 3}, Case{"a.pdf", 4}, Case{"a.html", 0}, Case{"a.docx", 0}})
+                        Case{"a.doc", 2}, Case{"a.WPD", 3}, Case{"a.pdf", 4}, Case{"a.html", 0}, Case{"a.docx", 0}, Case{"a", 0},
+                        Case{"dir.txt/a", 0}})
     EXPECT_EQ(PARAMSPRINT::fileTypeOf(dir / c.name), c.type) << c.name;
 }
 
