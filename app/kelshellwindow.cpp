@@ -16,6 +16,7 @@
 #include "app/kelcreator.h"
 #include "app/msgbox.h"
 #include "app/usermaster.h"
+#include "app/window_registry.h"
 #include "core/sysid.h"
 #include "data/appuser.h"
 #include "platform/gui/colors.h"
@@ -241,7 +242,10 @@ void KELSHELLWINDOW::WALLPAPERSETUP(int /*mode*/) {
 // ---- ready-made commands -------------------------------------------------------------------
 
 void KELSHELLWINDOW::APPCALENDAR() {
-  if (APP) APP->ERR24("The Calendar is not available in this version.", "CLICK");
+  if (const CalendarClass* calendar = WindowRegistry::opener<CalendarClass>(CALENDARCLASS); calendar && *calendar)
+    (*calendar)(*this);
+  else if (APP)
+    APP->ERR24("The Calendar is not available in this version.", "CLICK");
 }
 
 void KELSHELLWINDOW::APPSUGGESTIONBOX() {

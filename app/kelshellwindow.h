@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,7 +103,11 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   void HELPCONTROL(QWidget* window, const std::string& helpContext);
 
   // Ready-made commands.
+  // The calendar dialog over the shell, modal; its result is not read. The dialog lives in the
+  // window library above: it registers under CALENDARCLASS with a CalendarClass opener.
   void APPCALENDAR();
+  using CalendarClass = std::function<void(KELSHELLWINDOW& shell)>;
+  static constexpr const char* CALENDARCLASS = "DLGCALENDAR";
   void APPSUGGESTIONBOX();
   // The print dialog on the application's printing device (PRINTDEV).
   void FILEPRINTERSETUP();

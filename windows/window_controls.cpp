@@ -2,7 +2,9 @@
 
 #include "platform/gui/layout_table.h"
 #include "platform/gui/widget_factory.h"
+#include "windows/calendarcontrol.h"
 #include "windows/comboboxreg.h"
+#include "windows/datesle.h"
 #include "windows/kellistbox.h"
 #include "windows/kelprogressbar.h"
 #include "windows/singlelineeditex.h"
@@ -43,6 +45,14 @@ void registerControls() {
   gui::WidgetFactory::registerClass("COMBOBOXREG", [](const gui::ControlSpec&, QWidget* parent) {
     return new COMBOBOXREG(parent);
   });
+  gui::WidgetFactory::registerClass("DATESLE", edit<DATESLE>);
+  gui::WidgetFactory::registerClass("CALENDARCONTROL", [](const gui::ControlSpec&, QWidget* parent) {
+    return new CALENDARCONTROL(parent);
+  });
 }
+
+namespace {
+[[maybe_unused]] const bool registered = (registerControls(), true);
+}  // namespace
 
 }  // namespace windows

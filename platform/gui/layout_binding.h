@@ -31,6 +31,7 @@
 #include <QTreeWidget>
 
 #include "platform/gui/controls.h"
+#include "platform/gui/spinner.h"
 
 namespace gui {
 
@@ -64,6 +65,7 @@ template <> struct ControlWidget<"treeview"> { using type = QTreeWidget; };
 template <> struct ControlWidget<"listview"> { using type = QTreeWidget; };
 template <> struct ControlWidget<"grid"> { using type = QTableView; };
 template <> struct ControlWidget<"line"> { using type = QFrame; };
+template <> struct ControlWidget<"horizontalspinner"> { using type = HorizontalSpinner; };
 
 template <ControlClassName Class>
 using WidgetOf = typename ControlWidget<Class>::type;

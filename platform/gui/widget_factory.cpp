@@ -24,6 +24,7 @@
 #include "platform/gui/geometry.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/resource_locator.h"
+#include "platform/gui/spinner.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/text_basics.h"
@@ -174,6 +175,7 @@ std::map<std::string, WidgetFactory::Creator>& creators() {
     m["listview"] = makeTree;
     m["grid"] = makeGrid;
     m["line"] = makeLine;
+    m["horizontalspinner"] = [](const ControlSpec&, QWidget* p) -> QWidget* { return new HorizontalSpinner(p); };
     return m;
   }();
   return map;
@@ -214,7 +216,8 @@ void WidgetFactory::substituteFaces() {
     const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
     const QStringList serif{QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
     const QStringList mono{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")};
-    for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Arial"})
+    for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Arial",
+                             "Small Fonts"})
       QFont::insertSubstitutions(QString::fromLatin1(face), sans);
     QFont::insertSubstitutions(QStringLiteral("Times New Roman"), serif);
     QFont::insertSubstitutions(QStringLiteral("Courier New"), mono);

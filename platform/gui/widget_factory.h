@@ -3,7 +3,8 @@
 //   MultiLineEdit (QPlainTextEdit), RichEdit (QTextEdit), PushButton (QPushButton),
 //   CheckBox (QCheckBox), RadioButton (QRadioButton), RadioButtonGroup and GroupBox
 //   (QGroupBox), ListBox (QListWidget), ComboBox (QComboBox), ProgressBar (QProgressBar),
-//   TreeView (QTreeWidget), ListView (QTreeWidget), Grid (QTableView), Line (QFrame).
+//   TreeView (QTreeWidget), ListView (QTreeWidget), Grid (QTableView), Line (QFrame),
+//   HorizontalSpinner (spinner.h).
 // Windows and libraries above add their own classes (custom controls) with registerClass.
 // Edits are guarded against characters 1252 cannot hold (text_boundary.h).
 #pragma once

@@ -35,6 +35,7 @@ TEST(LayoutFit, TheFacesLayoutsNameAreDrawnInTheirInstalledSubstitutes) {
   const Case cases[] = {{"MS Sans Serif", "Liberation Sans"},
                         {"Microsoft Sans Serif", "Liberation Sans"},
                         {"Arial", "Liberation Sans"},
+                        {"Small Fonts", "Liberation Sans"},
                         {"Times New Roman", "Liberation Serif"},
                         {"Courier New", "Liberation Mono"}};
   for (const Case& c : cases) {
@@ -77,6 +78,13 @@ TEST(LayoutFit, EveryCaptionOfEveryLayoutFitsItsControl) {
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
     const gui::LayoutTable& layout = gui::LayoutStore::load(name);
+    // A class a library above adds (a painted calendar, a date edit) is known only where that
+    // library is linked; here it stands as a plain widget, which has no caption to measure.
+    for (const gui::ControlSpec& control : layout.controls)
+      if (!gui::WidgetFactory::knows(control.className))
+        gui::WidgetFactory::registerClass(control.className, [](const gui::ControlSpec&, QWidget* parent) {
+          return new QWidget(parent);
+        });
     std::vector<std::string> faults;
     if (layout.kind == "dialog") {
       gui::Dialog dialog(nullptr, layout);

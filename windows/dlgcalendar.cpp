@@ -1,0 +1,127 @@
+#include "windows/dlgcalendar.h"
+
+#include <algorithm>
+
+#include <QPushButton>
+
+#include "app/dialog_app.h"
+#include "app/kelshellwindow.h"
+#include "app/window_registry.h"
+#include "platform/gui/event_target.h"
+#include "platform/gui/fault_guard.h"
+#include "platform/gui/spinner.h"
+#include "windows/calendarcontrol.h"
+
+DLGCALENDAR::DLGCALENDAR(QWidget* owner, QWidget* /*extra*/) : KELDIALOGWINDOW(owner, LAYOUT) {
+  bindControls(controls());
+  ODCCALENDAR = qobject_cast<CALENDARCONTROL*>(CALENDAR);
+  for (gui::HorizontalSpinner* spinner : {_HS_YEAR, _HS_MONTH, _HS_WEEK, _HS_QTR, _HS_DAY}) {
+    spinner->setRange(-100, 100);
+    const std::string name = spinner->objectName().toStdString();
+    connect(spinner, &gui::HorizontalSpinner::positionChanged, this, [this, name](int position) {
+      gui::guarded("HORIZONTALSPIN", [&] { HORIZONTALSPIN(name, position); });
+    });
+  }
+  connect(ODCCALENDAR, &CALENDARCONTROL::DOUBLECLICKED, this, [this](const Date& date) {
+    gui::guarded("calendar double click", [&] {
+      answer(date);
+      EXITCALENDAR();
+    });
+  });
+  setCaption("Select Date");
+  dlgCalendar::_PB_TODAY->setFocus(Qt::OtherFocusReason);
+}
+
+bool DLGCALENDAR::SHOW() {
+  showModal();
+  return answered_;
+}
+
+void DLGCALENDAR::_PB_TODAY() { ODCCALENDAR->CURRENTDATE(Date::today()); }
+
+void DLGCALENDAR::monthButton(int month) { ODCCALENDAR->CURRENTDATE(MAKEDATE(month)); }
+
+Date DLGCALENDAR::MAKEDATE(int month) {
+  const Date current = ODCCALENDAR->CURRENTDATE();
+  const int year = current.year();
+  const Date date(year, month, std::min(current.day(), Date::daysInMonth(year, month)));
+  dlgCalendar::_PB_TODAY->setFocus(Qt::OtherFocusReason);
+  return date;
+}
+
+void DLGCALENDAR::answer(const Date& date) {
+  DSELECTED = date;
+  answered_ = true;
+}
+
+void DLGCALENDAR::_PB_SELECT() {
+  answer(ODCCALENDAR->CURRENTDATE());
+  EXITCALENDAR();
+}
+
+void DLGCALENDAR::_PB_BLANK() {
+  answer(Date());
+  EXITCALENDAR();
+}
+
+void DLGCALENDAR::EXITCALENDAR() { endDialog(answered_ ? 1 : 2); }
+
+void DLGCALENDAR::_PB_APPT() {
+  APP->MSG24("Appointment Calendar has not yet been implemented");
+  dlgCalendar::_PB_TODAY->setFocus(Qt::OtherFocusReason);
+}
+
+void DLGCALENDAR::HORIZONTALSPIN(std::string_view spinner, int position) {
+  struct Kind {
+    const char* name;
+    int DLGCALENDAR::*seen;
+    int days;    // a step in days, or
+    int months;  // in months
+  };
+  static const Kind kinds[] = {{"_HS_DAY", &DLGCALENDAR::DAYSPINPOS, 1, 0},
+                               {"_HS_WEEK", &DLGCALENDAR::WEEKSPINPOS, 7, 0},
+                               {"_HS_MONTH", &DLGCALENDAR::MONTHSPINPOS, 0, 1},
+                               {"_HS_QTR", &DLGCALENDAR::QTRSPINPOS, 0, 3},
+                               {"_HS_YEAR", &DLGCALENDAR::YEARSPINPOS, 0, 12}};
+  const std::string key = gui::eventKey(spinner);
+  for (const Kind& kind : kinds) {
+    if (key != kind.name) continue;
+    int& seen = this->*kind.seen;
+    if (position == seen) return;
+    const int direction = position < seen ? -1 : 1;
+    seen = position;
+    if (kind.days) ODCCALENDAR->MOVEDAYS(direction * kind.days);
+    else ODCCALENDAR->MOVEMONTHS(direction * kind.months);
+    return;
+  }
+}
+
+const gui::DispatchTable<DLGCALENDAR>& DLGCALENDAR::events() {
+  static const gui::DispatchTable<DLGCALENDAR> table{
+      {"_PB_TODAY", &DLGCALENDAR::_PB_TODAY},   {"_PB_JAN", &DLGCALENDAR::_PB_JAN},
+      {"_PB_FEB", &DLGCALENDAR::_PB_FEB},       {"_PB_MAR", &DLGCALENDAR::_PB_MAR},
+      {"_PB_APR", &DLGCALENDAR::_PB_APR},       {"_PB_MAY", &DLGCALENDAR::_PB_MAY},
+      {"_PB_JUN", &DLGCALENDAR::_PB_JUN},       {"_PB_JUL", &DLGCALENDAR::_PB_JUL},
+      {"_PB_AUG", &DLGCALENDAR::_PB_AUG},       {"_PB_SEP", &DLGCALENDAR::_PB_SEP},
+      {"_PB_OCT", &DLGCALENDAR::_PB_OCT},       {"_PB_NOV", &DLGCALENDAR::_PB_NOV},
+      {"_PB_DEC", &DLGCALENDAR::_PB_DEC},       {"_PB_SELECT", &DLGCALENDAR::_PB_SELECT},
+      {"_PB_BLANK", &DLGCALENDAR::_PB_BLANK},   {"_PB_CANCEL", &DLGCALENDAR::_PB_CANCEL},
+      {"_PB_APPT", &DLGCALENDAR::_PB_APPT},     {"_PB_F1", &DLGCALENDAR::_PB_F1},
+      {"_PB_F2", &DLGCALENDAR::_PB_F2},         {"EXITCALENDAR", &DLGCALENDAR::EXITCALENDAR},
+  };
+  return table;
+}
+bool DLGCALENDAR::answers(std::string_view event) { return events().contains(event) || KELDIALOGWINDOW::answers(event); }
+bool DLGCALENDAR::handleEvent(std::string_view event) {
+  return events().run(*this, event) || KELDIALOGWINDOW::handleEvent(event);
+}
+
+namespace {
+const WindowRegistrar registered(
+    WindowClassInfo::of<DLGCALENDAR>(KELSHELLWINDOW::CALENDARCLASS, WindowKind::Dialog)
+        .shows(layouts::dlgCalendar::LAYOUT)
+        .opens(KELSHELLWINDOW::CalendarClass([](KELSHELLWINDOW& shell) {
+          DLGCALENDAR dialog(&shell);
+          dialog.SHOW();
+        })));
+}  // namespace
