@@ -12,7 +12,7 @@
 #include "core/date.h"
 #include "platform/runtime/runtime_settings.h"
 #include "tests/windows/date_printer.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "windows/calendarcontrol.h"
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 class CalendarTest : public testing::Test {
  protected:
   void SetUp() override {
-    testing_gui::app();
+    qtApp();
     savedEpoch_ = runtime::setDateEpoch(Date::today().year() - 50);
   }
   void TearDown() override { runtime::setDateEpoch(savedEpoch_); }
