@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/table/byte_order.h"
@@ -112,7 +113,12 @@ class Index final : public CdxIndex, public PageStore {
   bool refreshIfChanged() override { return PageStore::refreshIfChanged(); }
   bool interruptedUpdateFound() const override { return interrupted(); }
   void clearInterrupted() override { clearInterruptedFlag(); }
-  void sync() override { syncFile(); }
+  void abandonUpdate() override { PageStore::abandonUpdate(); }
+  uint32_t coveredRecords(uint32_t tableRecords) const override { return PageStore::coveredRecords(tableRecords); }
+  void setCoveredRecords(uint32_t n) override { PageStore::setCoveredRecords(n); }
+  uint32_t coveredRecordsNow(bool& known) const override { return PageStore::coveredRecordsNow(known); }
+  void sync() override { syncCommitted(); }
+  void rebuildAll(const std::vector<SortedKeys>& perTag) override;
 
   void reload() override;
   void open() { checkMarkAtOpen(); }
@@ -132,6 +138,25 @@ class Index final : public CdxIndex, public PageStore {
   std::vector<std::unique_ptr<Tag>> owned_;  // never shrinks: handed-out references stay valid
   std::vector<Tag*> tags_;                   // in creation order
 };
+
+void Index::rebuildAll(const std::vector<SortedKeys>& perTag) {
+  requireUpdate();
+  if (perTag.size() != tags_.size())
+    throw TableError(name() + ": " + std::to_string(perTag.size()) + " sets of keys for " + std::to_string(tags_.size()) +
+                     " tags");
+  writing([&] {
+    // What stays where it is: the compound header, the tag list and every tag's header.
+    std::vector<uint32_t> keep = {0, kPageSize};
+    tagList_.collectPages(keep);
+    for (Tag* t : tags_) {
+      keep.push_back(t->headerOffset());
+      keep.push_back(t->headerOffset() + kPageSize);
+    }
+    beginRepack(keep);
+    for (size_t i = 0; i < tags_.size(); ++i) tags_[i]->buildAfresh(perTag[i]);
+    endRepack();
+  });
+}
 
 void Index::writeRoots() {
   for (Tag* t : tags_) {
@@ -158,6 +183,8 @@ void Index::writeEmptyFile(FileHandle& file) {
   root.attr = kAttrRoot | kAttrLeaf;
   encodeNode(root, bytes.data() + kHeaderSize);
   file.write(0, bytes.data(), bytes.size());
+  // The new index reaches the disk before anything can say it exists.
+  file.sync();
 }
 
 void Index::writeTagHeader(uint32_t offset, const TagInfo& info, uint32_t root) {
@@ -326,8 +353,19 @@ void Index::zap() {
 // ------------------------------------------------------------------------------------------
 
 std::unique_ptr<CdxIndex> CdxIndex::create(const std::string& path) {
-  FileHandle file = FileHandle::create(path);
-  cdx::Index::writeEmptyFile(file);
+  // Written aside and renamed over, so that an index of that name still open elsewhere is not
+  // cut short under its readers.
+  FileHandle file = FileHandle::createBeside(path);
+  try {
+    cdx::Index::writeEmptyFile(file);
+    file.renameTo(path);
+  } catch (...) {
+    std::string written = file.path();
+    file.close();
+    std::remove(written.c_str());
+    throw;
+  }
+  syncFolderOf(path);
   auto index = std::make_unique<cdx::Index>(std::move(file), false);
   index->reload();
   return index;

@@ -1,10 +1,13 @@
 #include "platform/table/cdx_page_store.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/table/byte_order.h"
+#include "platform/table/wait_policy.h"
 
 namespace xbase::cdx {
 
@@ -12,11 +15,41 @@ namespace {
 
 // Decoded pages kept between operations; beyond this the clean ones are dropped.
 constexpr size_t kMaxCachedNodes = 40000;
+// The covered-records count is trusted only beside this check of it: an index written by
+// another engine holds zeros (or anything) there.
+constexpr uint32_t kCoveredCheck = 0x5EEDC0DE;
+
+using BootId = std::array<uint8_t, kBootLength>;
+
+// The running system's boot: pages written but not yet flushed are lost only by a crash of
+// the system, after which it has booted anew.
+const BootId& thisBoot() {
+  static const BootId id = [] {
+    BootId b{};
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string text;
+    std::getline(in, text);
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < text.size() && n < b.size(); ++i) {
+      auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1; };
+      int hi = hex(text[i]), lo = hex(text[i + 1]);
+      if (hi < 0 || lo < 0) continue;
+      b[n++] = uint8_t(hi * 16 + lo);
+      ++i;
+    }
+    // Without the system's boot id, any non-zero mark stands for this boot.
+    if (std::all_of(b.begin(), b.end(), [](uint8_t x) { return x == 0; })) b[0] = 1;
+    return b;
+  }();
+  return id;
+}
 
 }  // namespace
 
 PageStore::PageStore(FileHandle file, bool readOnly)
-    : file_(std::move(file)), readOnly_(readOnly), name_(fileNameOf(file_.path())) {}
+    : file_(std::move(file)), readOnly_(readOnly), name_(fileNameOf(file_.path())) {
+  header_.attach(file_);
+}
 
 bool PageStore::distrustOldPages() {
   if (!interrupted_) return false;
@@ -34,10 +67,20 @@ void PageStore::readHeaderFields(const uint8_t* h) {
   if (freeHead_ != 0 && freeHead_ != kNone) checkPointer(freeHead_, "the free-page list");
 }
 
+bool PageStore::unsyncedFromEarlierBoot() const {
+  BootId b;
+  header_.load(kBootOffset, b.data(), b.size());
+  return std::any_of(b.begin(), b.end(), [](uint8_t x) { return x != 0; }) && b != thisBoot();
+}
+
 void PageStore::checkMarkAtOpen() {
-  uint8_t mark[4];
-  file_.readExact(kMarkOffset, mark, 4);
-  if (getLE32(mark) == 0) return;
+  if (unsyncedFromEarlierBoot()) {
+    // Changes that were still waiting for the disk when the system went down: some of their
+    // pages may never have arrived.
+    interrupted_ = true;
+    return;
+  }
+  if (header_.loadLE32(kMarkOffset) == 0) return;
   // The mark without an updater holding the lock: one died half-way.
   if (file_.lock(kUpdateLockOffset, 1, !readOnly_, false)) {
     file_.unlock(kUpdateLockOffset, 1);
@@ -54,11 +97,7 @@ void PageStore::writeRootPointer(uint32_t headerOffset, uint32_t root) {
 // A shared hold on the update lock, so that no writer is half-way. The wait is bounded: the
 // writer may be another handle of this very thread, which cannot finish while we wait.
 bool PageStore::waitForWriters() {
-  for (int i = 0; i < 200; ++i) {
-    if (file_.lock(kUpdateLockOffset, 1, false, false)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return retryForAWhile([&] { return file_.lock(kUpdateLockOffset, 1, false, false); });
 }
 
 void PageStore::trimCache() {
@@ -88,8 +127,6 @@ Node& PageStore::node(uint32_t offset, const KeyLayout& layout) {
   if (it != nodes_.end()) {
     if (it->second->layout.keyLength != layout.keyLength)
       damage("the page at offset " + std::to_string(offset) + " is shared by two tags");
-    // Every page an update changes is reached through here or newNode, so the pages to write
-    // at its end are among these, not the whole cache.
     if (updating_) touched_.push_back(offset);
     return *it->second;
   }
@@ -120,6 +157,18 @@ Node& PageStore::newNode(const KeyLayout& layout, bool leaf) {
 }
 
 uint32_t PageStore::allocPage() {
+  if (repacking_) {
+    for (;;) {
+      uint64_t offset = repackNext_;
+      repackNext_ += kPageSize;
+      while (keepAt_ < keep_.size() && keep_[keepAt_] < offset) ++keepAt_;
+      if (keepAt_ < keep_.size() && keep_[keepAt_] == offset) continue;
+      if (offset + kPageSize > 0xFFFFFE00u) throw TableError(name_ + ": the index file is full (4 GB)");
+      fileEnd_ = std::max<uint64_t>(fileEnd_, offset + kPageSize);
+      changed();
+      return uint32_t(offset);
+    }
+  }
   if (freeHead_ != 0 && freeHead_ != kNone) {
     uint32_t offset = freeHead_;
     checkPointer(offset, "the free-page list");
@@ -160,6 +209,56 @@ void PageStore::freePage(uint32_t offset) {
   changed();
 }
 
+void PageStore::beginRepack(const std::vector<uint32_t>& keep) {
+  requireUpdate();
+  // Every decoded page of the old trees is about to be overwritten.
+  nodes_.clear();
+  pending_.clear();
+  touched_.clear();
+  ++gen_;
+  keep_ = keep;
+  std::sort(keep_.begin(), keep_.end());
+  keepAt_ = 0;
+  repackNext_ = kHeaderSize;
+  freeHead_ = 0;
+  repacking_ = true;
+  changed();
+}
+
+void PageStore::endRepack() {
+  repacking_ = false;
+  uint64_t end = repackNext_;
+  for (uint32_t k : keep_) end = std::max<uint64_t>(end, uint64_t(k) + kPageSize);
+  // Pages between the last one handed out and a kept page beyond it go on the free list.
+  std::vector<uint32_t> spare;
+  for (uint64_t p = repackNext_; p < end; p += kPageSize)
+    if (!std::binary_search(keep_.begin(), keep_.end(), uint32_t(p))) spare.push_back(uint32_t(p));
+  for (auto it = spare.rbegin(); it != spare.rend(); ++it) freePage(*it);
+  fileEnd_ = end;
+  cutAt_ = end;
+  keep_.clear();
+  changed();
+}
+
+uint32_t PageStore::coveredRecords(uint32_t records) const {
+  if (!coveredKnown_) return records;
+  return std::min(covered_, records);
+}
+
+void PageStore::setCoveredRecords(uint32_t n) {
+  requireUpdate();
+  if (coveredKnown_ && covered_ == n) return;
+  covered_ = n;
+  coveredKnown_ = true;
+  coveredChanged_ = true;
+}
+
+uint32_t PageStore::coveredRecordsNow(bool& known) const {
+  uint32_t n = header_.loadLE32(kCoveredOffset);
+  known = (n ^ kCoveredCheck) == header_.loadLE32(kCoveredCheckOffset);
+  return known ? n : 0;
+}
+
 bool PageStore::lockForUpdate(bool wait) {
   if (readOnly_) throw TableError(name_ + ": is open read-only and cannot be changed");
   if (damaged_) throw TableError(name_ + ": is damaged; it must be rebuilt before it can be changed");
@@ -169,17 +268,15 @@ bool PageStore::lockForUpdate(bool wait) {
   }
   if (!file_.lock(kUpdateLockOffset, 1, true, wait)) return false;
   try {
-    std::array<uint8_t, kMarkOffset + 4>& h = head_;
-    file_.readExact(0, h.data(), h.size());
-    if (getLE32(h.data() + kCounterOffset) != counter_ || poisoned_) reload();
-    if (getLE32(h.data() + kMarkOffset) != 0) {
+    if (header_.loadLE32(kCounterOffset) != counter_ || poisoned_) reload();
+    if (header_.loadLE32(kMarkOffset) != 0 || unsyncedFromEarlierBoot()) {
       interrupted_ = true;
       // A writer that died may have grown the file without moving the counter.
       fileEnd_ = std::max<uint64_t>(fileEnd_, (file_.size() + kPageSize - 1) / kPageSize * kPageSize);
     }
-    uint8_t mark[4];
-    putLE32(mark, kMarkSet);
-    file_.write(kMarkOffset, mark, 4);
+    covered_ = coveredRecordsNow(coveredKnown_);
+    coveredChanged_ = false;
+    header_.storeLE32(kMarkOffset, kMarkSet);
   } catch (const DamageError&) {
     damaged_ = true;
     file_.unlock(kUpdateLockOffset, 1);
@@ -192,6 +289,7 @@ bool PageStore::lockForUpdate(bool wait) {
   updating_ = true;
   changed_ = false;
   poisoned_ = false;
+  cutAt_ = 0;
   return true;
 }
 
@@ -202,6 +300,7 @@ void PageStore::unlockAfterUpdate() {
     PageStore& ix;
     ~Release() {
       ix.updating_ = false;
+      ix.repacking_ = false;
       ix.file_.unlock(kUpdateLockOffset, 1);
     }
   } release{*this};
@@ -227,11 +326,21 @@ void PageStore::unlockAfterUpdate() {
 
 void PageStore::flush() {
   if (changed_) {
+    // Before the first page of this boot that may wait for the disk, the header says so on
+    // the disk: should the system go down before the next commit flushes them, whoever opens
+    // the index next knows that some pages may be missing.
+    BootId b;
+    header_.load(kBootOffset, b.data(), b.size());
+    if (b != thisBoot()) {
+      header_.store(kBootOffset, thisBoot().data(), thisBoot().size());
+      file_.syncData();
+    }
     for (uint32_t offset : touched_) {
       auto it = nodes_.find(offset);
       if (it == nodes_.end() || !it->second->dirty) continue;
+      if (!encodeNode(*it->second, pending_[offset].data()))
+        damage("the page at offset " + std::to_string(offset) + " holds more than a page can take back");
       it->second->dirty = false;
-      encodeNode(*it->second, pending_[offset].data());
     }
 #ifndef NDEBUG
     for (auto& [offset, n] : nodes_)
@@ -239,42 +348,67 @@ void PageStore::flush() {
 #endif
     // Adjacent pages go out in one write.
     std::vector<uint8_t> run;
-    run.reserve(pending_.size() * kPageSize);
+    run.reserve(std::min<size_t>(pending_.size(), 2048) * kPageSize);
     uint32_t runStart = 0;
     auto emit = [&] {
       if (!run.empty()) file_.write(runStart, run.data(), run.size());
       run.clear();
     };
     for (auto& [offset, page] : pending_) {
-      if (!run.empty() && offset != runStart + run.size()) emit();
+      if (!run.empty() && (offset != runStart + run.size() || run.size() >= (1u << 20))) emit();
       if (run.empty()) runStart = offset;
       run.insert(run.end(), page.begin(), page.end());
-      // The header bytes written last below must carry what this update put on page 0.
-      if (offset == 0) std::memcpy(head_.data(), page.data(), head_.size());
     }
     emit();
     pending_.clear();
     writeRoots();
-    // Root, free list and counter go out together with the cleared in-update mark.
-    putLE32(head_.data(), listRoot());
-    putLE32(head_.data() + 4, freeHead_);
-    putLE32(head_.data() + kCounterOffset, ++counter_);
-    putLE32(head_.data() + kMarkOffset, 0);
-    file_.write(0, head_.data(), head_.size());
+    if (cutAt_ != 0 && file_.size() > cutAt_) file_.truncate(cutAt_);
+    cutAt_ = 0;
+    // Root, free list, covered records and counter, then the cleared in-update mark last.
+    header_.storeLE32(0, listRoot());
+    header_.storeLE32(4, freeHead_);
+    if (coveredChanged_) {
+      header_.storeLE32(kCoveredOffset, covered_);
+      header_.storeLE32(kCoveredCheckOffset, covered_ ^ kCoveredCheck);
+      coveredChanged_ = false;
+    }
+    header_.storeLE32(kCounterOffset, ++counter_);
+    header_.storeLE32(kMarkOffset, 0);
     changed_ = false;
     touched_.clear();
     return;
   }
   touched_.clear();
-  uint8_t clear[4] = {0, 0, 0, 0};
-  file_.write(kMarkOffset, clear, 4);
+  if (coveredChanged_) {
+    header_.storeLE32(kCoveredOffset, covered_);
+    header_.storeLE32(kCoveredCheckOffset, covered_ ^ kCoveredCheck);
+    coveredChanged_ = false;
+  }
+  header_.storeLE32(kMarkOffset, 0);
+}
+
+void PageStore::syncCommitted() {
+  if (readOnly_) return;
+  if (updating_) {
+    file_.syncData();
+    return;
+  }
+  file_.lock(kUpdateLockOffset, 1, true, true);
+  struct Release {
+    FileHandle& f;
+    ~Release() { f.unlock(kUpdateLockOffset, 1); }
+  } release{file_};
+  BootId b;
+  header_.load(kBootOffset, b.data(), b.size());
+  if (b != thisBoot()) return;  // nothing of this boot waits for the disk
+  file_.syncData();
+  const BootId none{};
+  header_.store(kBootOffset, none.data(), none.size());
 }
 
 bool PageStore::refreshIfChanged() {
   if (updating_) return false;
-  uint8_t b[4];
-  file_.readExact(kCounterOffset, b, 4);
-  if (getLE32(b) == counter_) return false;
+  if (header_.loadLE32(kCounterOffset) == counter_) return false;
   try {
     reload();
   } catch (const DamageError&) {

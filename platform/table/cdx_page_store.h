@@ -16,15 +16,20 @@
 
 #include "platform/table/cdx_page.h"
 #include "platform/table/file_handle.h"
+#include "platform/table/header_map.h"
 #include "platform/table/table_error.h"
 
 namespace xbase::cdx {
 
-// Where the update protocol lives in the compound header.
+// Where the update protocol lives in the compound header (see docs/xbase-format.md).
 constexpr uint64_t kUpdateLockOffset = 0x7FFFFFFE;
 constexpr uint32_t kCounterOffset = 8;
 constexpr uint32_t kMarkOffset = 0x100;
 constexpr uint32_t kMarkSet = 1;
+constexpr uint32_t kCoveredOffset = 0x104;
+constexpr uint32_t kCoveredCheckOffset = 0x108;
+constexpr uint32_t kBootOffset = 0x110;
+constexpr size_t kBootLength = 16;
 
 // Thrown for a page or header that breaks the format. Readers retry once after taking the
 // update lock, because a page read while another process writes can look broken.
@@ -65,7 +70,8 @@ class PageStore {
   }
   uint64_t pageCount() const { return fileEnd_ / kPageSize; }
   // After an interrupted update, old pages may belong to two trees at once or sit on the free
-  // list while in use: rebuilding then abandons them (and the free list) instead of freeing.
+  // list while in use: rebuilding a single tree then abandons them (and the free list)
+  // instead of freeing. A rebuild of every tree repacks the file instead (beginRepack).
   bool distrustOldPages();
   void requireUpdate() const {
     if (!updating_) throw TableError(name_ + ": changed without holding its update lock");
@@ -81,14 +87,35 @@ class PageStore {
   // The update protocol (see docs/xbase-format.md).
   bool lockForUpdate(bool wait);
   void unlockAfterUpdate();
+  // Gives up the changes of the update in progress: none of its pages are written and the
+  // in-update mark stays, so the index counts as interrupted.
+  void abandonUpdate() {
+    if (updating_) poisoned_ = true;
+  }
   bool refreshIfChanged();
   bool interrupted() const { return interrupted_; }
   void clearInterruptedFlag() {
     interrupted_ = false;
     freeListDropped_ = false;
   }
-  void syncFile() { file_.sync(); }
+  // Flushes the file, then records that no change of it waits for the disk any more.
+  void syncCommitted();
   bool readOnly() const { return readOnly_; }
+
+  // The records of the table whose keys every tag holds: all of 1 to n. Valid between
+  // lockForUpdate and unlockAfterUpdate; an index that never said (written by another engine)
+  // counts as covering `records`, the table's record count.
+  uint32_t coveredRecords(uint32_t records) const;
+  void setCoveredRecords(uint32_t n);
+  // The same, read without the lock; 0 when the index does not say.
+  uint32_t coveredRecordsNow(bool& known) const;
+
+  // A rebuild of every tree: all pages but `keep` (the header, the tag list, the tag headers)
+  // are handed out again from the start of the file, in order, so the trees come out
+  // contiguous and the file never grows by rebuilding. endRepack puts the pages left over
+  // below the highest one used on the free list and cuts the file after it.
+  void beginRepack(const std::vector<uint32_t>& keep);
+  void endRepack();
 
  protected:
   // Reads the header and the tag list again; at open and whenever another handle changed the file.
@@ -106,7 +133,6 @@ class PageStore {
   FileHandle& file() { return file_; }
   uint64_t fileEnd() const { return fileEnd_; }
   void setFileEnd(uint64_t end) { fileEnd_ = end; }
-  uint32_t freeHead() const { return freeHead_; }
   bool updating() const { return updating_; }
 
  private:
@@ -114,18 +140,22 @@ class PageStore {
   void flush();
   void trimCache();
   bool waitForWriters();
+  bool unsyncedFromEarlierBoot() const;
 
   FileHandle file_;
+  HeaderMap header_;
   bool readOnly_;
   std::string name_;
   std::unordered_map<uint32_t, std::unique_ptr<Node>> nodes_;
   std::map<uint32_t, Page> pending_;  // page images to write at the end of the update
   std::vector<uint32_t> touched_;      // pages reached during the update (may repeat)
-  std::array<uint8_t, kMarkOffset + 4> head_{};  // header bytes as read when the update began
   uint32_t freeHead_ = 0;
   uint32_t counter_ = 0;
   uint64_t fileEnd_ = 0;
   uint64_t gen_ = 1;
+  uint32_t covered_ = 0;
+  bool coveredKnown_ = false;
+  bool coveredChanged_ = false;
   int updateDepth_ = 0;
   bool updating_ = false;
   bool changed_ = false;
@@ -133,6 +163,12 @@ class PageStore {
   bool damaged_ = false;
   bool interrupted_ = false;
   bool freeListDropped_ = false;
+  // Repacking: the pages kept in place, the next page to hand out, and where to cut.
+  bool repacking_ = false;
+  std::vector<uint32_t> keep_;
+  size_t keepAt_ = 0;
+  uint64_t repackNext_ = 0;
+  uint64_t cutAt_ = 0;
 
   friend class Tag;
 };

@@ -460,26 +460,115 @@ void Tag::clear() {
   ix_.changed();
 }
 
-void Tag::rebuild(const std::vector<KeyEntry>& sorted) {
-  ix_.requireUpdate();
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    checkKey(sorted[i].key);
-    if (i > 0 && compareEntry(sorted[i - 1].key, sorted[i - 1].recno, sorted[i].key, sorted[i].recno) >= 0)
+template <class At>
+void Tag::checkOrder(size_t count, At at) const {
+  const size_t kl = layout_.keyLength;
+  for (size_t i = 1; i < count; ++i) {
+    auto [a, ra] = at(i - 1);
+    auto [b, rb] = at(i);
+    int c = std::memcmp(a, b, kl);
+    if (c > 0 || (c == 0 && ra >= rb))
       throw TableError(ix_.name() + ": the entries for rebuilding tag " + info_.name + " are not in order at " +
                        std::to_string(i + 1));
   }
+}
+
+void Tag::freeTree() {
+  if (ix_.distrustOldPages()) return;
+  std::vector<uint32_t> pages;
+  collectPages(pages);
+  for (uint32_t p : pages) ix_.freePage(p);
+}
+
+void Tag::rebuild(const std::vector<KeyEntry>& sorted) {
+  ix_.requireUpdate();
+  for (const KeyEntry& e : sorted) checkKey(e.key);
+  auto at = [&](size_t i) {
+    return std::pair<const uint8_t*, uint32_t>(reinterpret_cast<const uint8_t*>(sorted[i].key.data()), sorted[i].recno);
+  };
+  checkOrder(sorted.size(), at);
   ix_.writing([&] {
-    if (!ix_.distrustOldPages()) {
-      std::vector<uint32_t> pages;
-      collectPages(pages);
-      for (uint32_t p : pages) ix_.freePage(p);
-    }
-    buildFrom(sorted);
+    freeTree();
+    buildFrom(sorted.size(), at);
     ix_.changed();
   });
 }
 
-void Tag::buildFrom(const std::vector<KeyEntry>& sorted) {
+namespace {
+
+auto flatAt(const SortedKeys& k, size_t keyLength) {
+  return [&k, keyLength](size_t i) {
+    return std::pair<const uint8_t*, uint32_t>(reinterpret_cast<const uint8_t*>(k.keys) + i * keyLength, k.recnos[i]);
+  };
+}
+
+}  // namespace
+
+void Tag::rebuild(const SortedKeys& sorted) {
+  ix_.requireUpdate();
+  auto at = flatAt(sorted, layout_.keyLength);
+  checkOrder(sorted.count, at);
+  ix_.writing([&] {
+    freeTree();
+    buildFrom(sorted.count, at);
+    ix_.changed();
+  });
+}
+
+void Tag::buildAfresh(const SortedKeys& sorted) {
+  ix_.requireUpdate();
+  auto at = flatAt(sorted, layout_.keyLength);
+  checkOrder(sorted.count, at);
+  ix_.writing([&] {
+    buildFrom(sorted.count, at);
+    ix_.changed();
+  });
+}
+
+void Tag::insertSorted(const SortedKeys& add) {
+  ix_.requireUpdate();
+  if (add.count == 0) return;
+  const size_t kl = layout_.keyLength;
+  auto at = flatAt(add, kl);
+  checkOrder(add.count, at);
+  // A few go in one by one; the tree is counted only when it may be worth building anew.
+  const uint64_t have = add.count < 256 ? UINT64_MAX : keyCount();
+  if (add.count * 4 < have) {
+    for (size_t i = 0; i < add.count; ++i) insert(std::string_view(add.keys + i * kl, kl), add.recnos[i]);
+    return;
+  }
+  // Many at once: one pass merging the tree's entries with the new ones, then a bulk build.
+  std::vector<char> keys;
+  std::vector<uint32_t> recnos;
+  keys.reserve((have + add.count) * kl);
+  recnos.reserve(have + add.count);
+  size_t next = 0;
+  auto takeNew = [&] {
+    keys.insert(keys.end(), add.keys + next * kl, add.keys + (next + 1) * kl);
+    recnos.push_back(add.recnos[next]);
+    ++next;
+  };
+  forEach([&](const KeyEntry& e) {
+    while (next < add.count) {
+      int c = compareEntry(std::string_view(add.keys + next * kl, kl), add.recnos[next], e.key, e.recno);
+      if (c > 0) break;
+      if (c == 0) {
+        ++next;  // already there
+        continue;
+      }
+      takeNew();
+    }
+    keys.insert(keys.end(), e.key.begin(), e.key.end());
+    recnos.push_back(e.recno);
+    return true;
+  });
+  while (next < add.count) takeNew();
+  SortedKeys merged{keys.data(), recnos.data(), recnos.size()};
+  rebuild(merged);
+}
+
+template <class At>
+void Tag::buildFrom(size_t count, At at) {
   const size_t kl = layout_.keyLength;
   std::vector<Node*> level;
   Node* leaf = &ix_.newNode(layout_, true);
@@ -488,12 +577,13 @@ void Tag::buildFrom(const std::vector<KeyEntry>& sorted) {
   uint32_t maxRec = 0;
   size_t entryBytes = size_t(leafLayoutFor(0, kl).bytesPerEntry);
   const uint8_t* prevKey = nullptr;
-  for (const KeyEntry& e : sorted) {
-    auto key = reinterpret_cast<const uint8_t*>(e.key.data());
+  for (size_t i = 0; i < count; ++i) {
+    auto [key, recno] = at(i);
     if (info_.unique && prevKey && std::memcmp(prevKey, key, kl) == 0) continue;
-    uint32_t newMax = std::max(maxRec, e.recno);
+    uint32_t newMax = std::max(maxRec, recno);
     size_t newEntryBytes = newMax == maxRec ? entryBytes : size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
-    size_t stored = storedBytes(leaf->count ? prevKey : nullptr, key, layout_);
+    Shape shape = shapeOf(leaf->count ? prevKey : nullptr, key, layout_);
+    size_t stored = shapeStored(shape, kl);
     if (leaf->count > 0 && (leaf->count + 1) * newEntryBytes + used + stored > kLeafSpace) {
       Node* next = &ix_.newNode(layout_, true);
       leaf->right = next->offset;
@@ -501,13 +591,12 @@ void Tag::buildFrom(const std::vector<KeyEntry>& sorted) {
       leaf = next;
       level.push_back(leaf);
       used = 0;
-      newMax = e.recno;
+      newMax = recno;
       newEntryBytes = size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
-      stored = storedBytes(nullptr, key, layout_);
+      shape = shapeOf(nullptr, key, layout_);
+      stored = shapeStored(shape, kl);
     }
-    leaf->appendEntry(key, e.recno);
-    leaf->tailBytes += stored;
-    leaf->maxRecno = newMax;
+    leaf->appendEntry(key, recno, shape);
     used += stored;
     maxRec = newMax;
     entryBytes = newEntryBytes;

@@ -35,7 +35,6 @@ struct Probe {
   }
 };
 
-
 class Tag final : public CdxTag {
  public:
   Tag(PageStore& index, uint32_t headerOffset) : ix_(index), header_(headerOffset) {}
@@ -52,6 +51,8 @@ class Tag final : public CdxTag {
   uint64_t keyCount() override;
   void forEach(const std::function<bool(const KeyEntry&)>& visit) override;
   void rebuild(const std::vector<KeyEntry>& sorted) override;
+  void rebuild(const SortedKeys& sorted) override;
+  void insertSorted(const SortedKeys& sorted) override;
 
   // For the index.
   void define(const TagInfo& info, uint32_t root) {
@@ -69,6 +70,9 @@ class Tag final : public CdxTag {
   void collectPages(std::vector<uint32_t>& out);
   // Frees every page and leaves one empty root leaf.
   void clear();
+  // Builds the tree from these entries in pages the store hands out (a repack), forgetting
+  // the old tree without freeing its pages.
+  void buildAfresh(const SortedKeys& sorted);
   // The entries in order, for the tag list.
   void entries(std::vector<KeyEntry>& out);
 
@@ -101,7 +105,12 @@ class Tag final : public CdxTag {
   void removeFromParent(int depth);
   void unlinkAndFree(Node& node);
   void collapseRoot();
-  void buildFrom(const std::vector<KeyEntry>& sorted);
+  // The bulk build; `at(i)` gives entry i as its key bytes and record number.
+  template <class At>
+  void buildFrom(size_t count, At at);
+  template <class At>
+  void checkOrder(size_t count, At at) const;
+  void freeTree();
   void checkKey(std::string_view key) const;
 
   PageStore& ix_;

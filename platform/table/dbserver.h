@@ -123,9 +123,17 @@ class DBSERVER {
   bool APPEND();
   bool DELETE();
   bool RECALL();
+  // The flush point: the record, then the memo, data and index files on the disk.
   bool COMMIT();
   bool ZAP();
+  // Rebuilds every tag from the records, each bottom-up from its sorted keys.
   bool REINDEX();
+  // Many appends under one hold of the table (imports, conversions, copies to a new table,
+  // the copy of an outline branch): appends between the two write their records only, the
+  // record count and the index once at BATCHEND, which commits. COMMIT inside a batch
+  // writes the record without flushing to disk. Closing the table ends an open batch.
+  bool BATCHBEGIN();
+  bool BATCHEND();
   bool COPYSTRUCTURE(const std::string& file);
 
   void REGISTERCLIENT(TableObserver* client);

@@ -381,6 +381,7 @@ class CompiledExpression : public KeyExpression {
     out.resize(size_t(length_));
     root_->write(record, out.data());
   }
+  void evaluateInto(const char* record, char* out) const override { root_->write(record, out); }
 
  private:
   NodePtr root_;

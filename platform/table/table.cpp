@@ -14,6 +14,7 @@
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
+#include "platform/table/wait_policy.h"
 
 namespace xbase {
 namespace {
@@ -67,20 +68,32 @@ std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
     // Another process may be half-way through an index update while this one reads the tag
     // list: a page that does not read cleanly is tried again for a moment before it counts
     // as damage.
-    for (int attempt = 0;; ++attempt) {
-      try {
-        t->indexes_.push_back(CdxIndex::open(cdx, readOnly));
-        break;
-      } catch (const TableError&) {
-        if (mode == OpenMode::Exclusive || attempt >= 40) throw;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      }
-    }
+    std::exception_ptr failure;
+    bool opened = retryForAWhile(
+        [&] {
+          try {
+            t->indexes_.push_back(CdxIndex::open(cdx, readOnly));
+            return true;
+          } catch (const TableError&) {
+            failure = std::current_exception();
+            return mode == OpenMode::Exclusive;
+          }
+        },
+        std::chrono::milliseconds(25));
+    if (!opened || t->indexes_.empty()) std::rethrow_exception(failure);
     t->loadTags();
-    if (t->indexes_[0]->interruptedUpdateFound() && !readOnly) {
-      t->reindex();
-      t->indexes_[0]->clearInterrupted();
-      t->rebuilt_ = true;
+    if (!readOnly) {
+      // An index a writer left half-way is rebuilt, and records appended without their keys
+      // (a writer killed between the two) get them, before anyone reads through it.
+      bool known = false;
+      CdxIndex& index = *t->indexes_[0];
+      uint32_t covered = index.coveredRecordsNow(known);
+      t->dbf_->refresh();
+      if (index.interruptedUpdateFound() || (known && covered < t->dbf_->recordCount())) {
+        bool interrupted = index.interruptedUpdateFound();
+        { IndexUpdate update(*t); }
+        t->rebuilt_ = interrupted;
+      }
     }
   }
   t->record_.assign(t->dbf_->recordLength(), ' ');
@@ -156,7 +169,9 @@ void Table::close() {
   if (!dbf_) return;
   std::exception_ptr failure;
   try {
-    flush();
+    // Closing is a flush point like a commit.
+    if (batch_) endBatch();
+    commit();
   } catch (...) {
     failure = std::current_exception();
   }
@@ -204,6 +219,8 @@ Value Table::fieldGet(int field) {
     case 'D':
       return Date::fromDtos(std::string_view(p, fi.length));
     case 'M': {
+      for (const auto& [f, text] : pendingMemos_)
+        if (f == field) return text;
       uint32_t block = memoBlock(p, fi.length);
       if (block == 0 || !fpt_) return std::string();
       return fpt_->read(block);
@@ -228,13 +245,26 @@ void Table::fieldPut(int field, const Value& value) {
   auto typeError = [&] {
     return TableError(fileName(dbf_->path()) + ": a value of the wrong type for field " + fi.name);
   };
-  if (isNil(value)) {
-    if (fi.type == 'M') {
-      // An empty memo points nowhere; the old blocks are simply abandoned.
-      out.assign(fi.length, ' ');
+  if (fi.type == 'M') {
+    auto s = std::get_if<std::string>(&value);
+    if (!s && !isNil(value)) throw typeError();
+    if (!fpt_) throw TableError(fileName(dbf_->path()) + ": the memo file is not open");
+    if (s && s->size() > UINT32_MAX - 8)
+      throw TableError(fileName(dbf_->path()) + ": a memo of " + std::to_string(s->size()) + " bytes is too long");
+    // Kept until the record is written (an empty text points nowhere).
+    std::string text = s ? *s : std::string();
+    auto it = std::find_if(pendingMemos_.begin(), pendingMemos_.end(), [&](const auto& p) { return p.first == field; });
+    if (it != pendingMemos_.end()) {
+      it->second = std::move(text);
     } else {
-      out.assign(fi.length, fi.type == 'L' ? 'F' : ' ');
+      pendingMemos_.emplace_back(field, std::move(text));
     }
+    dirty_ = true;
+    notify(NotifyFieldChange);
+    return;
+  }
+  if (isNil(value)) {
+    out.assign(fi.length, fi.type == 'L' ? 'F' : ' ');
   } else {
     switch (fi.type) {
       case 'C': {
@@ -271,22 +301,6 @@ void Table::fieldPut(int field, const Value& value) {
         }
         break;
       }
-      case 'M': {
-        auto s = std::get_if<std::string>(&value);
-        if (!s) throw typeError();
-        if (!fpt_) throw TableError(fileName(dbf_->path()) + ": the memo file is not open");
-        uint32_t old = memoBlock(record_.data() + fi.offset, fi.length);
-        uint32_t block = fpt_->write(*s, old);
-        if (block == 0) {
-          out.assign(fi.length, ' ');
-        } else {
-          std::string number = std::to_string(block);
-          if (number.size() > fi.length)
-            throw TableError(fileName(dbf_->path()) + ": memo block " + number + " does not fit field " + fi.name);
-          out = std::string(fi.length - number.size(), ' ') + number;
-        }
-        break;
-      }
       default:
         throw typeError();
     }
@@ -298,26 +312,208 @@ void Table::fieldPut(int field, const Value& value) {
 
 // ---------------------------------------------------------------- writing
 
-void Table::beginIndexUpdate() {
+uint32_t Table::publishedCount() const { return dbf_->recordCount() - dbf_->unpublished(); }
+
+bool Table::holdsRecord(uint32_t recno) const {
+  return mode_ == OpenMode::Exclusive || tableLocked_ || locks_.count(recno) || (batch_ && recno > publishedCount());
+}
+
+void Table::beginIndexUpdate(uint32_t writing, bool catchUpFirst) {
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (!indexes_[i]->lockForUpdate(true)) {
       while (i-- > 0) indexes_[i]->unlockAfterUpdate();
       throw TableError(fileName(indexes_[0]->path()) + ": the index could not be locked");
     }
   }
+  try {
+    hadKeys_.assign(indexes_.size(), true);
+    bool interrupted = false;
+    for (auto& index : indexes_) interrupted = interrupted || index->interruptedUpdateFound();
+    if (interrupted) {
+      // A writer died half-way (or the system went down before a commit): nothing in the
+      // index can be trusted, so it is built anew from the records before anything else.
+      rebuildLocked();
+      for (auto& index : indexes_) index->clearInterrupted();
+      rebuilt_ = true;
+    } else if (catchUpFirst) {
+      catchUp(writing);
+    }
+  } catch (...) {
+    endIndexUpdate(true);
+    throw;
+  }
 }
 
-void Table::endIndexUpdate() {
-  for (auto it = indexes_.rbegin(); it != indexes_.rend(); ++it) (*it)->unlockAfterUpdate();
+void Table::endIndexUpdate(bool failed) {
+  std::exception_ptr error;
+  for (auto it = indexes_.rbegin(); it != indexes_.rend(); ++it) {
+    if (failed) (*it)->abandonUpdate();
+    try {
+      (*it)->unlockAfterUpdate();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  hadKeys_.clear();
+  if (error && !failed) std::rethrow_exception(error);
 }
+
+std::vector<Table::TagState*> Table::tagsOf(const CdxIndex* index) {
+  std::vector<TagState*> out;
+  for (TagState& t : tags_)
+    if (t.index == index) out.push_back(&t);
+  return out;
+}
+
+std::vector<SortedKeys> Table::KeyRuns::runs() const {
+  std::vector<SortedKeys> out;
+  for (size_t i = 0; i < keys.size(); ++i) out.push_back(SortedKeys{keys[i].data(), recnos[i].data(), recnos[i].size()});
+  return out;
+}
+
+void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out) {
+  out.keys.assign(tags.size(), {});
+  out.recnos.assign(tags.size(), {});
+  if (last < first) return;
+  for (TagState* t : tags) {
+    if (!t->expr)
+      throw TableError(fileName(t->index->path()) + ": tag " + t->tag->info().name + " cannot be kept up to date");
+  }
+  // The count is checked against the file before anything is sized by it.
+  const uint32_t present = dbf_->holdsRecords(last) ? last : dbf_->recordsPresent();
+  if (last > present)
+    throw TableError(fileName(dbf_->path()) + ": the header counts " + std::to_string(last) +
+                     " records but the file holds only " + std::to_string(present) +
+                     "; the table is damaged and its index cannot be built");
+  const size_t n = size_t(last - first + 1) - (skip >= first && skip <= last ? 1 : 0);
+  const size_t reclen = dbf_->recordLength();
+  // Keys of one tag lie side by side and are sorted through an array of prefixes.
+  std::vector<std::vector<char>> raw(tags.size());
+  std::vector<size_t> lens(tags.size());
+  for (size_t i = 0; i < tags.size(); ++i) {
+    lens[i] = size_t(tags[i]->expr->length());
+    raw[i].resize(lens[i] * n);
+  }
+  std::vector<uint32_t> recnos;
+  recnos.reserve(n);
+  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (1 << 20) / reclen));
+  std::vector<char> chunk;
+  for (uint32_t at = first; at <= last;) {
+    uint32_t want = std::min<uint32_t>(chunkRecords, last - at + 1);
+    chunk.resize(size_t(want) * reclen);
+    uint32_t got = dbf_->readRecords(at, want, chunk.data());
+    if (got < want)
+      throw TableError(fileName(dbf_->path()) + ": the file is shorter than its record count says");
+    for (uint32_t k = 0; k < got; ++k) {
+      uint32_t recno = at + k;
+      if (recno == skip) continue;
+      const char* rec = chunk.data() + size_t(k) * reclen;
+      size_t slot = recnos.size();
+      for (size_t i = 0; i < tags.size(); ++i) tags[i]->expr->evaluateInto(rec, raw[i].data() + slot * lens[i]);
+      recnos.push_back(recno);
+    }
+    at += want;
+  }
+  struct Item {
+    uint64_t prefix;  // the key's first 8 bytes, big-endian: compares as the bytes do
+    uint32_t slot;
+  };
+  std::vector<Item> items(n);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const size_t kl = lens[i];
+    const char* base = raw[i].data();
+    for (size_t r = 0; r < n; ++r) {
+      uint64_t p = 0;
+      const unsigned char* k = reinterpret_cast<const unsigned char*>(base + r * kl);
+      for (size_t b = 0; b < 8; ++b) p = (p << 8) | (b < kl ? k[b] : 0);
+      items[r] = Item{p, uint32_t(r)};
+    }
+    // Slots follow the record numbers, so ties fall back to them.
+    std::sort(items.begin(), items.end(), [base, kl](const Item& a, const Item& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      if (kl > 8) {
+        int c = std::memcmp(base + size_t(a.slot) * kl + 8, base + size_t(b.slot) * kl + 8, kl - 8);
+        if (c != 0) return c < 0;
+      }
+      return a.slot < b.slot;
+    });
+    std::vector<char>& keys = out.keys[i];
+    std::vector<uint32_t>& recs = out.recnos[i];
+    keys.resize(n * kl);
+    recs.resize(n);
+    for (size_t r = 0; r < n; ++r) {
+      std::memcpy(keys.data() + r * kl, base + size_t(items[r].slot) * kl, kl);
+      recs[r] = recnos[items[r].slot];
+    }
+    std::vector<char>().swap(raw[i]);
+  }
+}
+
+void Table::rebuildLocked() {
+  const uint32_t count = publishedCount();
+  for (auto& index : indexes_) {
+    KeyRuns runs;
+    sortedKeys(tagsOf(index.get()), 1, count, 0, runs);
+    index->rebuildAll(runs.runs());
+    index->setCoveredRecords(count);
+  }
+}
+
+void Table::catchUp(uint32_t writing) {
+  dbf_->refresh();
+  const uint32_t count = publishedCount();
+  for (size_t i = 0; i < indexes_.size(); ++i) {
+    CdxIndex& index = *indexes_[i];
+    const uint32_t covered = index.coveredRecords(count);
+    if (writing > covered && writing <= count) hadKeys_[i] = false;
+    // The record being written gets its keys from the write itself.
+    const bool onlyWriting = covered + 1 == count && writing == count;
+    if (covered < count && !onlyWriting) {
+      std::vector<TagState*> tags = tagsOf(&index);
+      KeyRuns runs;
+      sortedKeys(tags, covered + 1, count, writing, runs);
+      std::vector<SortedKeys> sorted = runs.runs();
+      for (size_t t = 0; t < tags.size(); ++t) tags[t]->tag->insertSorted(sorted[t]);
+    }
+    index.setCoveredRecords(count);
+  }
+}
+
+void Table::bringIndexUpToDate() {
+  if (!batch_ || dbf_->unpublished() == 0 || indexes_.empty()) return;
+  dbf_->publishCount();
+  IndexUpdate update(*this);
+}
+
+namespace {
+
+// Thrown when a key the record had is not in its tag: the index disagrees with the records.
+class KeysDisagree : public TableError {
+ public:
+  using TableError::TableError;
+};
+
+}  // namespace
 
 void Table::updateKeys(const std::string& before, const std::string& after, uint32_t recno) {
   for (TagState& t : tags_) {
     if (!t.expr) continue;
-    t.expr->evaluate(before.data(), keyA_);
+    size_t i = size_t(std::find_if(indexes_.begin(), indexes_.end(), [&](const auto& x) { return x.get() == t.index; }) -
+                      indexes_.begin());
+    bool had = i < hadKeys_.size() ? hadKeys_[i] : true;
     t.expr->evaluate(after.data(), keyB_);
-    if (keyA_ == keyB_) continue;
-    t.tag->remove(keyA_, recno);
+    if (had) {
+      t.expr->evaluate(before.data(), keyA_);
+      if (keyA_ == keyB_) continue;
+      if (!t.tag->remove(keyA_, recno)) {
+        // A unique tag keeps one record per key: the key may belong to another record.
+        KeyEntry e;
+        bool elsewhere = t.tag->info().unique && t.tag->seek(keyA_, 0, e) && e.key == keyA_;
+        if (!elsewhere)
+          throw KeysDisagree(fileName(t.index->path()) + ": tag " + t.tag->info().name + " lacks the key of record " +
+                             std::to_string(recno));
+      }
+    }
     if (t.tag->info().unique) {
       KeyEntry e;
       if (t.tag->seek(keyB_, 0, e) && e.key == keyB_) continue;
@@ -326,15 +522,38 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
   }
 }
 
-void Table::writeRecordLocked(uint32_t recno, const std::string& before) {
-  bool haveLock = mode_ == OpenMode::Exclusive || tableLocked_ || locks_.count(recno);
-  bool tempLock = false;
-  if (!haveLock) {
-    // The engine's own short lock: a write never lands while another handle holds the record.
-    for (int attempt = 0; attempt < 200 && !tempLock; ++attempt) {
-      tempLock = dbf_->lockRecord(recno);
-      if (!tempLock) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+void Table::storePendingMemos(uint32_t recno, const std::string& onDisk,
+                              std::vector<std::pair<int, uint32_t>>& replaced) {
+  const FieldList& f = dbf_->fields();
+  const bool mine = holdsRecord(recno);
+  for (const auto& [field, text] : pendingMemos_) {
+    const FieldInfo& fi = f[size_t(field)];
+    const uint32_t old = memoBlock(onDisk.data() + fi.offset, fi.length);
+    // The record this handle holds may reuse the blocks it gave up before; anything else goes
+    // to blocks no record points to.
+    uint32_t spare = 0;
+    auto it = spareMemos_.find({recno, field});
+    if (mine && it != spareMemos_.end() && it->second != old) spare = it->second;
+    uint32_t block = fpt_->store(text, spare, durable_);
+    if (block == 0) {
+      std::memset(record_.data() + fi.offset, ' ', fi.length);
+    } else {
+      std::string number = std::to_string(block);
+      if (number.size() > fi.length)
+        throw TableError(fileName(dbf_->path()) + ": memo block " + number + " does not fit field " + fi.name);
+      std::memset(record_.data() + fi.offset, ' ', fi.length - number.size());
+      std::memcpy(record_.data() + fi.offset + fi.length - number.size(), number.data(), number.size());
     }
+    if (block == spare && spare != 0) spareMemos_.erase(it);
+    if (old != 0 && old != block) replaced.emplace_back(field, old);
+  }
+}
+
+void Table::writeRecord(uint32_t recno) {
+  bool tempLock = false;
+  if (!holdsRecord(recno)) {
+    // The engine's own short lock: a write never lands while another handle holds the record.
+    tempLock = retryForAWhile([&] { return dbf_->lockRecord(recno); });
     if (!tempLock)
       throw TableError(fileName(dbf_->path()) + ": record " + std::to_string(recno) +
                        " is locked by another user; the change was not written");
@@ -348,29 +567,58 @@ void Table::writeRecordLocked(uint32_t recno, const std::string& before) {
     }
   } release{this, recno, tempLock};
 
-  if (!tags_.empty()) {
-    IndexUpdate update(*this);
-    dbf_->writeRecord(recno, record_.data());
-    updateKeys(before, record_, recno);
+  // The record as it is on disk, under the lock: what its keys and memos are now, whatever
+  // this handle read before another one changed it.
+  const std::string* before = &original_;
+  if (!originalTrusted_ || tempLock) {
+    if (recno > dbf_->recordCount()) dbf_->refresh();
+    disk_.resize(dbf_->recordLength());
+    dbf_->readRecord(recno, disk_.data());
+    before = &disk_;
+  }
+  std::vector<std::pair<int, uint32_t>> replaced;
+  if (!pendingMemos_.empty()) storePendingMemos(recno, *before, replaced);
+
+  const bool published = recno <= publishedCount();
+  if (!tags_.empty() && published) {
+    try {
+      IndexUpdate update(*this, recno);
+      dbf_->writeRecord(recno, record_.data());
+      updateKeys(*before, record_, recno);
+    } catch (const KeysDisagree&) {
+      // The record is written; the update that met the disagreement left its mark, so taking
+      // the lock again rebuilds every tag from the records, this one included.
+      ++repairs_;
+      IndexUpdate repair(*this, 0, false);
+    }
   } else {
     dbf_->writeRecord(recno, record_.data());
   }
+  unsynced_ = true;
+  // The memos the record no longer points to: kept for its next memo while this handle
+  // holds the record (no other writer can then take them for anything else).
+  if (holdsRecord(recno) && !tempLock)
+    for (const auto& [field, block] : replaced) spareMemos_[{recno, field}] = block;
 }
 
 void Table::flush() {
   if (!dirty_ || !dbf_ || eof_) {
     dirty_ = false;
+    pendingMemos_.clear();
     return;
   }
   try {
-    writeRecordLocked(recno_, original_);
+    writeRecord(recno_);
   } catch (...) {
     // The change is reported once and dropped, so that every later move does not fail on it.
     record_ = original_;
     dirty_ = false;
+    pendingMemos_.clear();
     throw;
   }
+  pendingMemos_.clear();
   original_ = record_;
+  originalTrusted_ = holdsRecord(recno_);
   dirty_ = false;
   positionValid_ = false;
 }
@@ -379,10 +627,12 @@ void Table::append() {
   requireWritable();
   flush();
   std::string blank(dbf_->recordLength(), ' ');
-  if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
-    throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for appending");
   uint32_t recno = 0;
-  {
+  if (batch_) {
+    recno = dbf_->appendUnpublished(blank.data());
+  } else {
+    if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
+      throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for appending");
     struct Unlock {
       Table* t;
       bool active;
@@ -390,29 +640,26 @@ void Table::append() {
         if (active) t->dbf_->unlockHeader();
       }
     } unlock{this, mode_ != OpenMode::Exclusive};
-    if (!tags_.empty()) {
-      IndexUpdate update(*this);
-      recno = dbf_->appendRecord(blank.data());
-      for (TagState& t : tags_) {
-        if (!t.expr) continue;
-        t.expr->evaluate(blank.data(), keyA_);
-        t.tag->insert(keyA_, recno);
-      }
-    } else {
-      recno = dbf_->appendRecord(blank.data());
-    }
+    // The index learns of the record when it is written (below, at the first flush), or from
+    // whoever writes next should this handle not get that far.
+    recno = dbf_->appendRecord(blank.data());
   }
+  unsynced_ = true;
   recno_ = recno;
   record_ = blank;
   original_ = blank;
-  dirty_ = false;
+  pendingMemos_.clear();
+  // Written again with its keys at the next flush, whether or not a field changes.
+  dirty_ = !indexes_.empty();
   eof_ = bof_ = false;
   positionValid_ = false;
-  if (mode_ != OpenMode::Exclusive && !tableLocked_) {
-    bool ok = dbf_->lockRecord(recno);
-    if (ok) locks_.insert(recno);
-    runtime::setNetErr(!ok);
+  bool held = true;
+  if (mode_ != OpenMode::Exclusive && !tableLocked_ && !batch_) {
+    held = dbf_->lockRecord(recno);
+    if (held) locks_.insert(recno);
+    runtime::setNetErr(!held);
   }
+  originalTrusted_ = held;
   notify(NotifyAppend);
 }
 
@@ -436,11 +683,55 @@ void Table::recall() {
 
 void Table::commit() {
   if (!dbf_) return;
-  flush();
-  if (mode_ == OpenMode::ReadOnly) return;
+  durable_ = !batch_;
+  try {
+    flush();
+  } catch (...) {
+    durable_ = false;
+    throw;
+  }
+  durable_ = false;
+  if (mode_ == OpenMode::ReadOnly || batch_) return;
+  syncFiles();
+}
+
+void Table::syncFiles() {
+  if (!unsynced_) return;
+  // Each file reaches the disk before the one that refers to it: the memos before the
+  // records that point to them, the records before the index that lists them.
   if (fpt_) fpt_->sync();
   dbf_->sync();
   for (auto& index : indexes_) index->sync();
+  unsynced_ = false;
+}
+
+void Table::beginBatch() {
+  requireWritable();
+  if (batch_) return;
+  flush();
+  if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
+    throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for a batch");
+  batch_ = true;
+}
+
+void Table::endBatch() {
+  if (!batch_) return;
+  struct End {
+    Table* t;
+    ~End() {
+      t->batch_ = false;
+      if (t->mode_ != OpenMode::Exclusive) t->dbf_->unlockHeader();
+    }
+  } end{this};
+  flush();
+  // Records, then their count, then their keys: a crash between the last two leaves
+  // records whose keys the next writer adds.
+  dbf_->publishCount();
+  if (!indexes_.empty()) {
+    IndexUpdate update(*this);
+  }
+  batch_ = false;
+  syncFiles();
 }
 
 void Table::zap() {
@@ -448,11 +739,17 @@ void Table::zap() {
   if (mode_ != OpenMode::Exclusive && !tableLocked_)
     throw TableError(fileName(dbf_->path()) + ": emptying the table needs it for itself (exclusive or locked)");
   dirty_ = false;
+  pendingMemos_.clear();
+  spareMemos_.clear();
   dbf_->zap();
   if (fpt_) fpt_->zap();
+  unsynced_ = true;
   if (!indexes_.empty()) {
-    IndexUpdate update(*this);
-    for (auto& index : indexes_) index->zap();
+    IndexUpdate update(*this, 0, false);
+    for (auto& index : indexes_) {
+      index->zap();
+      index->setCoveredRecords(0);
+    }
   }
   setEof();
   bof_ = true;

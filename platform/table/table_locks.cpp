@@ -2,6 +2,8 @@
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/table.h"
 
+#include <iterator>
+
 namespace xbase {
 
 // ---------------------------------------------------------------- locks
@@ -66,6 +68,15 @@ void Table::unlock(uint32_t recno) {
   // Under a table lock the record's byte belongs to the table lock's range: releasing it
   // would open a gap in that range.
   if (locks_.erase(recno) && !tableLocked_) dbf_->unlockRecord(recno);
+  afterRelease();
+}
+
+void Table::afterRelease() {
+  // What this handle holds no more, another writer may change: the record read before is no
+  // longer known to be what is on disk, and memo blocks given up may be taken by others.
+  if (!holdsRecord(recno_)) originalTrusted_ = false;
+  for (auto it = spareMemos_.begin(); it != spareMemos_.end();)
+    it = holdsRecord(it->first.first) ? std::next(it) : spareMemos_.erase(it);
 }
 
 void Table::unlockAll() {
@@ -75,6 +86,7 @@ void Table::unlockAll() {
   for (uint32_t r : locks_) dbf_->unlockRecord(r);
   locks_.clear();
   tableLocked_ = false;
+  afterRelease();
 }
 
 bool Table::isLocked(uint32_t recno) const {

@@ -53,6 +53,8 @@ void Table::setEof() {
   recno_ = dbf_->recordCount() + 1;
   record_.assign(dbf_->recordLength(), ' ');
   original_ = record_;
+  originalTrusted_ = false;
+  pendingMemos_.clear();
   dirty_ = false;
   eof_ = true;
   positionValid_ = false;
@@ -62,6 +64,8 @@ void Table::readCurrent() {
   record_.resize(dbf_->recordLength());
   dbf_->readRecord(recno_, record_.data());
   original_ = record_;
+  originalTrusted_ = holdsRecord(recno_);
+  pendingMemos_.clear();
   dirty_ = false;
 }
 
@@ -75,7 +79,10 @@ void Table::positionOn(const KeyEntry& e) {
   recno_ = e.recno;
   eof_ = false;
   readCurrent();
-  position_ = e;
+  if (&e != &position_) {
+    position_.key.assign(e.key);
+    position_.recno = e.recno;
+  }
   positionValid_ = true;
 }
 
@@ -174,6 +181,7 @@ void Table::gotoFirstVisible(bool fromTop) {
 void Table::goTop() {
   if (!dbf_) return;
   flush();
+  if (current()) bringIndexUpToDate();
   refreshFromDisk();
   gotoFirstVisible(true);
   afterMove(NotifyGoTop);
@@ -182,6 +190,7 @@ void Table::goTop() {
 void Table::goBottom() {
   if (!dbf_) return;
   flush();
+  if (current()) bringIndexUpToDate();
   refreshFromDisk();
   gotoFirstVisible(false);
   afterMove(NotifyGoBottom);
@@ -206,32 +215,32 @@ bool Table::stepNatural(bool forward) {
 bool Table::stepOrdered(bool forward) {
   TagState* t = current();
   bool storageForward = forward != t->tag->info().descending;
-  KeyEntry from;
   if (eof_) {
     if (forward) return false;
     // Backwards from the end: the last entry in scope.
     gotoFirstVisible(false);
     return !eof_;
   }
-  if (positionValid_) {
-    from = position_;
-  } else {
+  if (!positionValid_) {
     if (!t->expr) return false;
-    t->expr->evaluate(original_.data(), from.key);
-    from.recno = recno_;
+    t->expr->evaluate(original_.data(), position_.key);
+    position_.recno = recno_;
   }
-  KeyEntry e;
+  // Every entry visited becomes the position, visible or not: the next step starts there.
   while (true) {
-    bool ok = storageForward ? t->tag->next(from, e) : t->tag->prev(from, e);
-    if (!ok || !inScope(e.key)) return false;
-    if (visibleEntry(e)) return true;
-    from = e;
+    bool ok = storageForward ? t->tag->next(position_, step_) : t->tag->prev(position_, step_);
+    if (!ok || !inScope(step_.key)) return false;
+    if (visibleEntry(step_)) return true;
+    // Past an entry that shows nothing (a record beyond the table, one filtered out).
+    position_.key.swap(step_.key);
+    position_.recno = step_.recno;
   }
 }
 
 bool Table::skip(int64_t n) {
   if (!dbf_) return false;
   flush();
+  if (current()) bringIndexUpToDate();
   // Records are read from the file at every step; only the index pages may be stale, and
   // they matter only when the walk follows an order.
   if (current())
@@ -250,7 +259,8 @@ bool Table::skip(int64_t n) {
   for (uint64_t i = 0; i < steps; ++i) {
     // Remember where we stand so a failed step backwards can come back to it.
     uint32_t here = recno_;
-    KeyEntry herePos = position_;
+    herePos_.key.assign(position_.key);
+    herePos_.recno = position_.recno;
     bool hereValid = positionValid_;
     bool wasEof = eof_;
     bool ok = current() ? stepOrdered(forward) : stepNatural(forward);
@@ -266,7 +276,8 @@ bool Table::skip(int64_t n) {
           recno_ = here;
           eof_ = wasEof;
           if (!eof_) readCurrent();
-          position_ = herePos;
+          position_.key.assign(herePos_.key);
+          position_.recno = herePos_.recno;
           positionValid_ = hereValid;
           if (eof_) gotoFirstVisible(true);
         }
@@ -286,7 +297,7 @@ std::string Table::seekBytes(const Value& key, const TagState& t) const {
   if (auto s = std::get_if<std::string>(&key)) {
     bytes = *s;
   } else if (auto b = std::get_if<bool>(&key)) {
-    bytes = *b ? "T" : "F";
+    bytes.assign(1, *b ? 'T' : 'F');
   } else if (auto d = std::get_if<double>(&key)) {
     bytes = numericKey(*d);
   } else if (auto dt = std::get_if<Date>(&key)) {
@@ -299,6 +310,7 @@ std::string Table::seekBytes(const Value& key, const TagState& t) const {
 bool Table::seek(const Value& key, bool soft, bool last) {
   if (!dbf_) return false;
   flush();
+  bringIndexUpToDate();
   // Records are read from the file; the record count is looked at again only for an entry
   // beyond it.
   for (auto& index : indexes_) index->refreshIfChanged();

@@ -111,31 +111,41 @@ bool Table::createOrder(const std::string& tagName, const std::string& indexFile
                 " bytes; an index key holds 1 to 240");
   try {
     flush();
+    bringIndexUpToDate();
     CdxIndex* target = nullptr;
-    if (isStructuralPath(indexFile)) {
+    const bool structuralTag = isStructuralPath(indexFile);
+    // Another handle keeps the structural index up to date only with the tags it found at
+    // open, and the index flag moves the lock offsets: changing either needs the table to
+    // itself.
+    if (structuralTag) requireSoleUse("adding an index tag");
+    struct Release {
+      Table* t;
+      bool active;
+      ~Release() {
+        if (active) t->releaseSoleUse();
+      }
+    } release{this, structuralTag};
+    if (structuralTag) {
       if (!structural()) {
         std::string path = companionName(dbf_->path(), ".cdx");
         std::string stale = findFileNoCase(path);
         if (!stale.empty()) std::remove(stale.c_str());
+        // The new index is on the disk with its folder entry before the table says it has one.
         auto created = CdxIndex::create(path);
-        // The table flag decides the lock offsets, so the data file is reopened after it is set.
-        unsigned char flags = 0;
-        dbf_->file().readExact(28, &flags, 1);
-        flags |= 0x01;
-        dbf_->file().write(28, &flags, 1);
-        std::string dbfPath = dbf_->path();
+        // The flag decides the lock offsets: this handle's locks move with it (nobody else
+        // has the table open).
         std::set<uint32_t> held;
         held.swap(locks_);
         bool hadTable = tableLocked_;
+        for (uint32_t r : held) dbf_->unlockRecord(r);
+        if (hadTable) dbf_->unlockTable();
         tableLocked_ = false;
-        dbf_.reset();
-        dbf_ = DbfFile::open(dbfPath, false);
-        if (!dbf_->lockPresence(mode_ == OpenMode::Exclusive))
-          throw TableError(fileName(dbfPath) + ": lost its hold on the table while adding an index");
+        dbf_->setStructuralIndex();
         for (uint32_t r : held)
           if (dbf_->lockRecord(r)) locks_.insert(r);
         if (hadTable) tableLocked_ = dbf_->lockTable();
         indexes_.insert(indexes_.begin(), std::move(created));
+        unsynced_ = true;
       }
       target = structural();
     } else {
@@ -155,27 +165,39 @@ bool Table::createOrder(const std::string& tagName, const std::string& indexFile
     info.keyLength = static_cast<uint16_t>(expr->length());
     info.keyType = expr->keyType();
     info.unique = unique;
-    if (!target->lockForUpdate(true)) throw TableError(fileName(target->path()) + ": the index could not be locked");
-    {
-      struct End {
-        CdxIndex* index;
-        ~End() { index->unlockAfterUpdate(); }
-      } end{target};
-      target->addTag(info);
-    }
-    loadTags();
     int n = 0;
-    for (size_t i = 0; i < tags_.size(); ++i)
-      if (tags_[i].index == target && tags_[i].tag->info().name == name) n = static_cast<int>(i) + 1;
-    if (n == 0) throw TableError(fileName(target->path()) + ": the new tag " + name + " cannot be found");
-    rebuildTags({&tags_[n - 1]});
+    {
+      // The tag appears and is filled in one update: no reader sees it empty.
+      IndexUpdate update(*this);
+      target->addTag(info);
+      loadTags();
+      for (size_t i = 0; i < tags_.size(); ++i)
+        if (tags_[i].index == target && tags_[i].tag->info().name == name) n = static_cast<int>(i) + 1;
+      if (n == 0) throw TableError(fileName(target->path()) + ": the new tag " + name + " cannot be found");
+      buildTag(tags_[n - 1]);
+    }
+    unsynced_ = true;
     order_ = n;
     hasScope_[0] = hasScope_[1] = false;
     positionValid_ = false;
   } catch (const TableError& e) {
+    try {
+      loadTags();
+    } catch (const TableError&) {
+    }
     return fail(e.what());
   }
   return true;
+}
+
+void Table::requireSoleUse(const char* what) {
+  if (!dbf_->lockPresence(true))
+    throw TableError(fileName(dbf_->path()) + ": the table is open elsewhere; " + what +
+                     " needs it to itself (close it everywhere else, or open it exclusively)");
+}
+
+void Table::releaseSoleUse() {
+  if (mode_ != OpenMode::Exclusive) dbf_->lockPresence(false);
 }
 
 void Table::closeIndexes() {
@@ -225,62 +247,24 @@ bool Table::openIndex(const std::string& path, std::string* error) {
 void Table::reindex() {
   requireWritable();
   flush();
-  std::vector<TagState*> all;
-  for (TagState& t : tags_)
-    if (t.expr) all.push_back(&t);
-  rebuildTags(all);
+  if (batch_) dbf_->publishCount();
+  if (indexes_.empty()) return;
+  bool before = rebuilt_;
+  rebuilt_ = false;
+  {
+    IndexUpdate update(*this, 0, false);
+    // Taking the lock rebuilt them already when an update had been interrupted.
+    if (!rebuilt_) rebuildLocked();
+  }
+  rebuilt_ = before || rebuilt_;
+  unsynced_ = true;
   positionValid_ = false;
 }
 
-void Table::rebuildTags(std::vector<TagState*> which) {
-  if (which.empty()) return;
-  IndexUpdate update(*this);
-  dbf_->refresh();
-  uint32_t count = dbf_->recordCount();
-  size_t reclen = dbf_->recordLength();
-  // Keys of one tag live side by side in one buffer and are sorted through an index array.
-  std::vector<std::string> keys(which.size());
-  std::vector<size_t> lens(which.size());
-  for (size_t i = 0; i < which.size(); ++i) {
-    lens[i] = static_cast<size_t>(which[i]->expr->length());
-    keys[i].resize(lens[i] * count);
-  }
-  const size_t chunkRecords = std::max<size_t>(1, (1 << 20) / reclen);
-  std::string chunk;
-  std::string key;
-  for (uint32_t first = 1; first <= count; first += static_cast<uint32_t>(chunkRecords)) {
-    uint32_t n = static_cast<uint32_t>(std::min<size_t>(chunkRecords, count - first + 1));
-    chunk.resize(size_t(n) * reclen);
-    size_t got = dbf_->file().readSome(dbf_->headerLength() + uint64_t(first - 1) * reclen, chunk.data(), chunk.size());
-    if (got < chunk.size())
-      throw TableError(fileName(dbf_->path()) + ": the file is shorter than its record count says");
-    for (uint32_t k = 0; k < n; ++k) {
-      const char* rec = chunk.data() + size_t(k) * reclen;
-      for (size_t i = 0; i < which.size(); ++i) {
-        which[i]->expr->evaluate(rec, key);
-        std::memcpy(keys[i].data() + size_t(first - 1 + k) * lens[i], key.data(), lens[i]);
-      }
-    }
-  }
-  std::vector<uint32_t> idx(count);
-  std::vector<KeyEntry> sorted;
-  for (size_t i = 0; i < which.size(); ++i) {
-    const char* base = keys[i].data();
-    size_t len = lens[i];
-    for (uint32_t r = 0; r < count; ++r) idx[r] = r;
-    std::stable_sort(idx.begin(), idx.end(), [base, len](uint32_t a, uint32_t b) {
-      return std::memcmp(base + size_t(a) * len, base + size_t(b) * len, len) < 0;
-    });
-    sorted.clear();
-    sorted.reserve(count);
-    bool unique = which[i]->tag->info().unique;
-    for (uint32_t r : idx) {
-      std::string_view k(base + size_t(r) * len, len);
-      if (unique && !sorted.empty() && sorted.back().key == k) continue;
-      sorted.push_back(KeyEntry{std::string(k), r + 1});
-    }
-    which[i]->tag->rebuild(sorted);
-  }
+void Table::buildTag(TagState& t) {
+  KeyRuns runs;
+  sortedKeys({&t}, 1, publishedCount(), 0, runs);
+  t.tag->rebuild(runs.runs()[0]);
 }
 
 std::vector<KeyEntry> Table::orderEntries(int n) {

@@ -124,21 +124,39 @@ TEST(WrittenTables, EveryTagAgreesWithTheRecordsAfterEveryKindOfChange) {
   SetDeleted(hidden);
 }
 
-TEST(WrittenTables, MemoRewrittenInPlaceWhileItFitsAndMovedWhenItGrows) {
+// A memo is never rewritten where its record still points (a crash would leave the old record
+// with the new memo): the new text goes to other blocks and the record's write switches to it.
+// The blocks given up are taken again by the record's next memo while the same handle holds
+// it, so editing a note back and forth does not keep growing the memo file.
+TEST(WrittenTables, MemoRewriteMovesAndThenReusesTheBlocksTheRecordGaveUp) {
   TempDir temp;
   DBFILESPEC spec;
   ASSERT_TRUE(spec.CREATE(temp.path() + "m.dbf", {{"TEXT", 'M', 10, 0}}));
   DBSERVER db(temp.path() + "m", true);
   ASSERT_TRUE(db.USED()) << db.LASTERROR();
   ASSERT_TRUE(db.APPEND());
+  auto size = [&] { return std::filesystem::file_size(temp.path() + "m.fpt"); };
+  auto pointer = [&] { return db.table()->fieldRaw(0); };
   ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(100, 'a')));
   ASSERT_TRUE(db.COMMIT());
-  uint64_t size = std::filesystem::file_size(temp.path() + "m.fpt");
+  const uint64_t first = size();
+  const std::string atFirst = pointer();
   ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(50, 'b')));
   ASSERT_TRUE(db.COMMIT());
-  EXPECT_EQ(std::filesystem::file_size(temp.path() + "m.fpt"), size);
-  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(5000, 'c')));
+  EXPECT_EQ(size(), first + 64);  // one block elsewhere
+  const std::string atSecond = pointer();
+  EXPECT_NE(atSecond, atFirst);
+  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(60, 'c')));
   ASSERT_TRUE(db.COMMIT());
-  EXPECT_GT(std::filesystem::file_size(temp.path() + "m.fpt"), size + 4900);
-  EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), std::string(5000, 'c'));
+  EXPECT_EQ(pointer(), atFirst);  // back in the blocks the record gave up
+  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(40, 'd')));
+  ASSERT_TRUE(db.COMMIT());
+  EXPECT_EQ(pointer(), atSecond);
+  EXPECT_EQ(size(), first + 64);
+  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(5000, 'e')));
+  ASSERT_TRUE(db.COMMIT());
+  EXPECT_GT(size(), first + 4900);
+  EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), std::string(5000, 'e'));
+  db.GOTO(1);
+  EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), std::string(5000, 'e'));
 }
