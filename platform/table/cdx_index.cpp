@@ -117,7 +117,7 @@ class Index final : public CdxIndex, public PageStore {
   uint32_t coveredRecords(uint32_t tableRecords) const override { return PageStore::coveredRecords(tableRecords); }
   void setCoveredRecords(uint32_t n) override { PageStore::setCoveredRecords(n); }
   uint32_t coveredRecordsNow(bool& known) const override { return PageStore::coveredRecordsNow(known); }
-  void sync() override { syncCommitted(); }
+  void sync(bool closing) override { syncCommitted(closing); }
   void rebuildAll(const std::vector<SortedKeys>& perTag) override;
 
   void reload() override;

@@ -119,9 +119,9 @@ class CdxIndex {
   virtual void setCoveredRecords(uint32_t n) = 0;
   // The same without the lock; `known` false when the index does not say.
   virtual uint32_t coveredRecordsNow(bool& known) const = 0;
-  // The commit point: flushes the file to disk, and the mark that changes wait for the disk
-  // is cleared.
-  virtual void sync() = 0;
+  // The commit point: flushes to disk what this handle wrote. Closing also clears the mark
+  // that changes wait for the disk (after flushing whatever anyone left waiting).
+  virtual void sync(bool closing = false) = 0;
 };
 
 }  // namespace xbase

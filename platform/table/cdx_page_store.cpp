@@ -335,6 +335,7 @@ void PageStore::flush() {
       header_.store(kBootOffset, thisBoot().data(), thisBoot().size());
       file_.syncData();
     }
+    unflushed_ = true;
     for (uint32_t offset : touched_) {
       auto it = nodes_.find(offset);
       if (it == nodes_.end() || !it->second->dirty) continue;
@@ -387,23 +388,34 @@ void PageStore::flush() {
   header_.storeLE32(kMarkOffset, 0);
 }
 
-void PageStore::syncCommitted() {
+void PageStore::syncCommitted(bool closing) {
   if (readOnly_) return;
   if (updating_) {
     file_.syncData();
+    unflushed_ = false;
     return;
   }
+  BootId b;
+  header_.load(kBootOffset, b.data(), b.size());
+  const bool waiting = b == thisBoot();
+  if (!unflushed_ && !(closing && waiting)) return;
   file_.lock(kUpdateLockOffset, 1, true, true);
   struct Release {
     FileHandle& f;
     ~Release() { f.unlock(kUpdateLockOffset, 1); }
   } release{file_};
-  BootId b;
-  header_.load(kBootOffset, b.data(), b.size());
-  if (b != thisBoot()) return;  // nothing of this boot waits for the disk
   file_.syncData();
-  const BootId none{};
-  header_.store(kBootOffset, none.data(), none.size());
+  unflushed_ = false;
+  // The mark stays while the table is open: the next update then needs no flush of its own.
+  // Whoever closes last after a flush clears it; should the system go down before that, the
+  // next open merely rebuilds what was complete.
+  if (closing) {
+    header_.load(kBootOffset, b.data(), b.size());
+    if (b == thisBoot()) {
+      const BootId none{};
+      header_.store(kBootOffset, none.data(), none.size());
+    }
+  }
 }
 
 bool PageStore::refreshIfChanged() {

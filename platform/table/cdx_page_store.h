@@ -98,8 +98,9 @@ class PageStore {
     interrupted_ = false;
     freeListDropped_ = false;
   }
-  // Flushes the file, then records that no change of it waits for the disk any more.
-  void syncCommitted();
+  // Flushes what this handle wrote since its last flush; when closing, whatever anyone left
+  // waiting too, and then the header says that nothing waits for the disk any more.
+  void syncCommitted(bool closing);
   bool readOnly() const { return readOnly_; }
 
   // The records of the table whose keys every tag holds: all of 1 to n. Valid between
@@ -163,6 +164,7 @@ class PageStore {
   bool damaged_ = false;
   bool interrupted_ = false;
   bool freeListDropped_ = false;
+  bool unflushed_ = false;  // this handle wrote pages since its last flush to disk
   // Repacking: the pages kept in place, the next page to hand out, and where to cut.
   bool repacking_ = false;
   std::vector<uint32_t> keep_;

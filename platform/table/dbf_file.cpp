@@ -367,6 +367,7 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
                      std::to_string(recordCount_) + " records");
   }
   file_.write(offset, buf, recordLength_);
+  unflushed_ = true;
 }
 
 void DbfFile::writeCountAndDate(uint32_t count) {
@@ -376,6 +377,7 @@ void DbfFile::writeCountAndDate(uint32_t count) {
   putToday(b);
   header_.store(1, b, sizeof b);
   header_.storeLE32(4, count);
+  unflushed_ = true;
 }
 
 uint32_t DbfFile::appendUnpublished(const char* buf) {
@@ -396,6 +398,7 @@ uint32_t DbfFile::appendUnpublished(const char* buf) {
   std::copy(buf, buf + recordLength_, out.begin());
   out.back() = static_cast<char>(kEndOfFile);
   file_.write(offset, out.data(), out.size());
+  unflushed_ = true;
   knownSize_ = std::max(knownSize_, offset + out.size());
   ++unpublished_;
   recordCount_ = count + 1;
@@ -432,6 +435,7 @@ uint32_t DbfFile::appendRecord(const char* buf) {
   std::copy(buf, buf + recordLength_, out.begin());
   out.back() = static_cast<char>(kEndOfFile);
   file_.write(offset, out.data(), out.size());
+  unflushed_ = true;
   knownSize_ = std::max(knownSize_, offset + out.size());
   writeCountAndDate(recno);
   recordCount_ = recno;
@@ -450,7 +454,11 @@ void DbfFile::zap() {
   knownSize_ = 0;
 }
 
-void DbfFile::sync() { file_.syncData(); }
+void DbfFile::sync() {
+  if (!unflushed_) return;
+  file_.syncData();
+  unflushed_ = false;
+}
 
 void DbfFile::setStructuralIndex() {
   if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only and cannot be changed");
@@ -459,6 +467,7 @@ void DbfFile::setStructuralIndex() {
   flags |= kFlagStructuralIndex;
   header_.store(28, &flags, 1);
   file_.syncData();
+  unflushed_ = false;
   structuralIndex_ = true;
 }
 

@@ -68,6 +68,7 @@ class DbfFile {
   uint32_t unpublished() const { return unpublished_; }
   // Removes every record (count 0, file cut after the header and end mark).
   void zap();
+  // Flushes to disk what was written since the last flush (nothing when nothing was).
   void sync();
 
   // Locks at the FoxPro-family offsets (see docs/xbase-format.md). Single attempts unless
@@ -99,6 +100,7 @@ class DbfFile {
   HeaderMap header_;
   mutable uint64_t knownSize_ = 0;
   uint32_t unpublished_ = 0;
+  bool unflushed_ = false;  // written since the last flush to disk
   FieldList fields_;
   uint16_t recordLength_ = 0;
   uint16_t headerLength_ = 0;

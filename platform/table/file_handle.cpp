@@ -113,7 +113,8 @@ FileHandle FileHandle::create(const std::string& path) {
 FileHandle FileHandle::createBeside(const std::string& path) {
   static unsigned serial = 0;
   std::string folder = folderOf(path);
-  std::string name = folder + "/.~" + fileNameOf(path) + "." + std::to_string(::getpid()) + "." + std::to_string(++serial);
+  // Hidden, and ending as the file it becomes does.
+  std::string name = folder + "/.~" + std::to_string(::getpid()) + "." + std::to_string(++serial) + "." + fileNameOf(path);
   int fd;
   do {
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -212,6 +212,7 @@ void FptFile::writeMemo(uint32_t block, std::string_view data, uint64_t blocks) 
   putBE32(&out[4], static_cast<uint32_t>(data.size()));
   std::copy(data.begin(), data.end(), out.begin() + kBlockHeaderSize);
   file_.write(uint64_t(block) * blockSize_, out.data(), out.size());
+  unflushed_ = true;
 }
 
 uint32_t FptFile::write(std::string_view data, uint32_t oldBlock) {
@@ -256,9 +257,8 @@ uint32_t FptFile::allocate(std::string_view data, bool durable) {
   // Data before the header: a crash in between leaves the new blocks unowned, never a
   // next-free that points before live data.
   writeMemo(nextFree, data, needed);
-  if (durable) file_.syncData();
   header_.storeBE32(0, static_cast<uint32_t>(nextFree + needed));
-  if (durable) file_.syncData();
+  if (durable) sync();
   return nextFree;
 }
 
@@ -274,7 +274,7 @@ uint32_t FptFile::store(std::string_view data, uint32_t spare, bool durable) {
     const uint64_t capacity = reusableBlocks(spare);
     if (capacity > 0 && blocksFor(data.size()) <= capacity) {
       writeMemo(spare, data, capacity);
-      if (durable) file_.syncData();
+      if (durable) sync();
       return spare;
     }
   }
@@ -289,8 +289,13 @@ void FptFile::zap() {
   file_.truncate(kHeaderSize);
   std::vector<uint8_t> header = freshHeader(firstBlock(), blockSize_);
   file_.write(0, header.data(), header.size());
+  unflushed_ = true;
 }
 
-void FptFile::sync() { file_.syncData(); }
+void FptFile::sync() {
+  if (!unflushed_) return;
+  file_.syncData();
+  unflushed_ = false;
+}
 
 }  // namespace xbase

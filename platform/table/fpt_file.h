@@ -34,8 +34,8 @@ class FptFile {
   uint32_t write(std::string_view data, uint32_t oldBlock);
   // Writes `data` where no record points: into the blocks of `spare` (a memo no record uses
   // any more, given back by the caller) when they are sound and large enough, else into new
-  // blocks. With `durable`, the data is flushed to disk before the next free block is moved
-  // past it, and that pointer before this returns.
+  // blocks. With `durable`, the data and the next free block moved past it are on the disk
+  // before this returns, so before any record can point to them.
   uint32_t store(std::string_view data, uint32_t spare, bool durable);
   // The blocks the memo at `block` occupies; 0 when it is no sound memo.
   uint64_t extentOf(uint32_t block) const;
@@ -51,6 +51,7 @@ class FptFile {
   void readMany(const std::vector<Ref>& refs, const std::function<void(uint32_t tag, std::string_view text)>& visit) const;
 
   void zap();
+  // Flushes to disk what was written since the last flush (nothing when nothing was).
   void sync();
   FileHandle& file() { return file_; }
 
@@ -70,6 +71,7 @@ class FptFile {
   FileHandle file_;
   HeaderMap header_;
   uint16_t blockSize_ = 64;
+  bool unflushed_ = false;  // written since the last flush to disk
 };
 
 }  // namespace xbase

@@ -172,6 +172,7 @@ void Table::close() {
     // Closing is a flush point like a commit.
     if (batch_) endBatch();
     commit();
+    syncFiles(true);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -594,7 +595,6 @@ void Table::writeRecord(uint32_t recno) {
   } else {
     dbf_->writeRecord(recno, record_.data());
   }
-  unsynced_ = true;
   // The memos the record no longer points to: kept for its next memo while this handle
   // holds the record (no other writer can then take them for anything else).
   if (holdsRecord(recno) && !tempLock)
@@ -644,7 +644,6 @@ void Table::append() {
     // whoever writes next should this handle not get that far.
     recno = dbf_->appendRecord(blank.data());
   }
-  unsynced_ = true;
   recno_ = recno;
   record_ = blank;
   original_ = blank;
@@ -692,17 +691,17 @@ void Table::commit() {
   }
   durable_ = false;
   if (mode_ == OpenMode::ReadOnly || batch_) return;
-  syncFiles();
+  syncFiles(false);
 }
 
-void Table::syncFiles() {
-  if (!unsynced_) return;
+void Table::syncFiles(bool closing) {
+  if (mode_ == OpenMode::ReadOnly) return;
   // Each file reaches the disk before the one that refers to it: the memos before the
-  // records that point to them, the records before the index that lists them.
+  // records that point to them, the records before the index that lists them. A file this
+  // handle did not write since its last commit is left alone.
   if (fpt_) fpt_->sync();
   dbf_->sync();
-  for (auto& index : indexes_) index->sync();
-  unsynced_ = false;
+  for (auto& index : indexes_) index->sync(closing);
 }
 
 void Table::beginBatch() {
@@ -731,7 +730,7 @@ void Table::endBatch() {
     IndexUpdate update(*this);
   }
   batch_ = false;
-  syncFiles();
+  syncFiles(false);
 }
 
 void Table::zap() {
@@ -743,7 +742,6 @@ void Table::zap() {
   spareMemos_.clear();
   dbf_->zap();
   if (fpt_) fpt_->zap();
-  unsynced_ = true;
   if (!indexes_.empty()) {
     IndexUpdate update(*this, 0, false);
     for (auto& index : indexes_) {

@@ -260,8 +260,9 @@ class Table {
     int exceptions;
   };
   void bringIndexUpToDate();
-  // Flushes what this handle wrote to the disk, memo file first.
-  void syncFiles();
+  // Flushes what this handle wrote to the disk, memo file first; closing also clears the
+  // index's mark of changes waiting for the disk.
+  void syncFiles(bool closing);
   // Whether this handle holds record `recno` against every other writer.
   bool holdsRecord(uint32_t recno) const;
   // After locks are released: drops what only a holder may rely on.
@@ -296,7 +297,6 @@ class Table {
   std::vector<bool> hadKeys_;  // per index, during an update: the written record had its keys
   bool batch_ = false;
   bool durable_ = false;   // the flush in progress is a commit's
-  bool unsynced_ = false;  // this handle wrote since its last commit
   int repairs_ = 0;
   std::string disk_;       // a record as read from the file, reused
   KeyEntry position_;     // where the controlling order stands

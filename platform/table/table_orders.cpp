@@ -145,7 +145,6 @@ bool Table::createOrder(const std::string& tagName, const std::string& indexFile
           if (dbf_->lockRecord(r)) locks_.insert(r);
         if (hadTable) tableLocked_ = dbf_->lockTable();
         indexes_.insert(indexes_.begin(), std::move(created));
-        unsynced_ = true;
       }
       target = structural();
     } else {
@@ -176,7 +175,6 @@ bool Table::createOrder(const std::string& tagName, const std::string& indexFile
       if (n == 0) throw TableError(fileName(target->path()) + ": the new tag " + name + " cannot be found");
       buildTag(tags_[n - 1]);
     }
-    unsynced_ = true;
     order_ = n;
     hasScope_[0] = hasScope_[1] = false;
     positionValid_ = false;
@@ -257,7 +255,6 @@ void Table::reindex() {
     if (!rebuilt_) rebuildLocked();
   }
   rebuilt_ = before || rebuilt_;
-  unsynced_ = true;
   positionValid_ = false;
 }
 
