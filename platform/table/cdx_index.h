@@ -64,11 +64,13 @@ class CdxTag {
   virtual uint64_t keyCount() = 0;
   // Every entry in order; stops when `visit` answers false.
   virtual void forEach(const std::function<bool(const KeyEntry&)>& visit) = 0;
-  // Replaces the whole tree by these entries, already sorted (bulk build, leaves filled).
+  // Replaces the whole tree by these entries, already sorted (bulk build, leaves filled);
+  // entries out of order are refused.
   virtual void rebuild(const std::vector<KeyEntry>& sorted) = 0;
+  // The same from keys side by side, which the caller has sorted.
   virtual void rebuild(const SortedKeys& sorted) = 0;
-  // Adds many entries, sorted; where they are many beside the tree's own, the tree is built
-  // anew from both. Entries already there stay once.
+  // Adds many entries, which the caller has sorted; where they are many beside the tree's own,
+  // the tree is built anew from both. Entries already there stay once.
   virtual void insertSorted(const SortedKeys& sorted) = 0;
 };
 

@@ -37,14 +37,7 @@ struct KeyLayout {
 
 inline size_t maxInteriorEntries(size_t keyLength) { return kInteriorSpace / (keyLength + 8); }
 
-inline int bitsFor(uint64_t v) {
-  int b = 0;
-  while (v) {
-    ++b;
-    v >>= 1;
-  }
-  return b;
-}
+inline int bitsFor(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
 
 // The bit fields of one leaf entry: record number, then the count of bytes shared with the
 // previous key, then the count of trailing fill bytes. Three bytes when the record numbers
@@ -67,12 +60,28 @@ inline LeafLayout leafLayoutFor(uint32_t maxRecno, size_t keyLength) {
 
 inline size_t trailingFill(const uint8_t* key, const KeyLayout& layout) {
   size_t n = layout.keyLength;
+  const uint64_t fills = 0x0101010101010101ull * layout.fill;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, key + n - 8, 8);
+    if (w != fills) break;
+    n -= 8;
+  }
   while (n > 0 && key[n - 1] == layout.fill) --n;
   return layout.keyLength - n;
 }
 
 inline size_t sharedPrefix(const uint8_t* a, const uint8_t* b, size_t limit) {
   size_t n = 0;
+  // Eight bytes at a time; the first that differ are found from the lowest set bit of the
+  // difference (the words are read in memory order, little-endian).
+  while (n + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return n + size_t(__builtin_ctzll(x ^ y) / 8);
+    n += 8;
+  }
   while (n < limit && a[n] == b[n]) ++n;
   return n;
 }
@@ -180,10 +189,27 @@ struct Node {
     --count;
     dirty = true;
   }
+  // Bulk builds: the whole leaf at once, from entries that lie side by side.
+  void assignLeaf(const uint8_t* k, const uint32_t* recs, const Shape* shape, size_t n, size_t tail, uint32_t maxRec) {
+    keys.assign(k, k + n * keyLength());
+    recnos.assign(recs, recs + n);
+    shapes.assign(shape, shape + n);
+    count = uint32_t(n);
+    tailBytes = tail;
+    maxRecno = maxRec;
+    dirty = true;
+  }
+  void reserveLeaf(size_t entries) {
+    keys.reserve(entries * keyLength());
+    recnos.reserve(entries);
+    shapes.reserve(entries);
+  }
   // Bulk builds: appends an entry whose compression the caller computed (shapeOf against the
   // last entry).
   void appendEntry(const uint8_t* k, uint32_t recno, Shape shape) {
-    keys.insert(keys.end(), k, k + keyLength());
+    const size_t at = keys.size();
+    keys.resize(at + keyLength());
+    std::memcpy(keys.data() + at, k, keyLength());
     recnos.push_back(recno);
     shapes.push_back(shape);
     tailBytes += shapeStored(shape, keyLength());
@@ -349,6 +375,7 @@ inline bool encodeNode(Node& n, uint8_t* p) {
   size_t entriesEnd = kLeafHeader + n.count * bpe;
   if (n.shapes.size() != n.count) n.recompute();
   const int dupShift = L.recBits, trailShift = L.recBits + L.dupBits;
+  constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   for (size_t i = 0; i < n.count; ++i) {
     const uint8_t* k = n.key(i);
     const Shape shape = n.shapes[i];
@@ -357,7 +384,12 @@ inline bool encodeNode(Node& n, uint8_t* p) {
     if (tail < entriesEnd + stored) return false;
     uint64_t v = uint64_t(n.recnos[i]) | (uint64_t(dup) << dupShift) | (uint64_t(trail) << trailShift);
     uint8_t* e = p + kLeafHeader + i * bpe;
-    for (size_t b = 0; b < bpe; ++b, v >>= 8) e[b] = uint8_t(v);
+    if (littleEndian && kLeafHeader + i * bpe + 8 <= tail) {
+      // One store: the bytes past the entry are the next entry's or free space, written after.
+      std::memcpy(e, &v, 8);
+    } else {
+      for (size_t b = 0; b < bpe; ++b, v >>= 8) e[b] = uint8_t(v);
+    }
     tail -= stored;
     const uint8_t* from = k + dup;
     uint8_t* to = p + tail;

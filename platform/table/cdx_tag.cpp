@@ -460,6 +460,32 @@ void Tag::clear() {
   ix_.changed();
 }
 
+namespace {
+
+// Entry i of a list of entries.
+struct EntryAt {
+  static constexpr bool contiguous = false;
+  const std::vector<KeyEntry>& entries;
+  std::pair<const uint8_t*, uint32_t> operator()(size_t i) const {
+    return {reinterpret_cast<const uint8_t*>(entries[i].key.data()), entries[i].recno};
+  }
+};
+
+// Entry i of keys that lie side by side.
+struct FlatAt {
+  static constexpr bool contiguous = true;
+  const char* keys;
+  const uint32_t* recnos;
+  size_t keyLength;
+  std::pair<const uint8_t*, uint32_t> operator()(size_t i) const {
+    return {reinterpret_cast<const uint8_t*>(keys) + i * keyLength, recnos[i]};
+  }
+};
+
+FlatAt flatAt(const SortedKeys& k, size_t keyLength) { return FlatAt{k.keys, k.recnos, keyLength}; }
+
+}  // namespace
+
 template <class At>
 void Tag::checkOrder(size_t count, At at) const {
   const size_t kl = layout_.keyLength;
@@ -483,9 +509,7 @@ void Tag::freeTree() {
 void Tag::rebuild(const std::vector<KeyEntry>& sorted) {
   ix_.requireUpdate();
   for (const KeyEntry& e : sorted) checkKey(e.key);
-  auto at = [&](size_t i) {
-    return std::pair<const uint8_t*, uint32_t>(reinterpret_cast<const uint8_t*>(sorted[i].key.data()), sorted[i].recno);
-  };
+  EntryAt at{sorted};
   checkOrder(sorted.size(), at);
   ix_.writing([&] {
     freeTree();
@@ -494,20 +518,10 @@ void Tag::rebuild(const std::vector<KeyEntry>& sorted) {
   });
 }
 
-namespace {
-
-auto flatAt(const SortedKeys& k, size_t keyLength) {
-  return [&k, keyLength](size_t i) {
-    return std::pair<const uint8_t*, uint32_t>(reinterpret_cast<const uint8_t*>(k.keys) + i * keyLength, k.recnos[i]);
-  };
-}
-
-}  // namespace
 
 void Tag::rebuild(const SortedKeys& sorted) {
   ix_.requireUpdate();
   auto at = flatAt(sorted, layout_.keyLength);
-  checkOrder(sorted.count, at);
   ix_.writing([&] {
     freeTree();
     buildFrom(sorted.count, at);
@@ -518,7 +532,6 @@ void Tag::rebuild(const SortedKeys& sorted) {
 void Tag::buildAfresh(const SortedKeys& sorted) {
   ix_.requireUpdate();
   auto at = flatAt(sorted, layout_.keyLength);
-  checkOrder(sorted.count, at);
   ix_.writing([&] {
     buildFrom(sorted.count, at);
     ix_.changed();
@@ -529,8 +542,6 @@ void Tag::insertSorted(const SortedKeys& add) {
   ix_.requireUpdate();
   if (add.count == 0) return;
   const size_t kl = layout_.keyLength;
-  auto at = flatAt(add, kl);
-  checkOrder(add.count, at);
   // A few go in one by one; the tree is counted only when it may be worth building anew.
   const uint64_t have = add.count < 256 ? UINT64_MAX : keyCount();
   if (add.count * 4 < have) {
@@ -573,19 +584,35 @@ void Tag::buildFrom(size_t count, At at) {
   std::vector<Node*> level;
   Node* leaf = &ix_.newNode(layout_, true);
   level.push_back(leaf);
-  size_t used = 0;  // tail bytes of the current leaf
+  // The entries of the leaf being filled: they lie side by side in the sorted keys unless a
+  // unique tag leaves some out, when they are copied one by one.
+  const bool contiguous = !info_.unique && at.contiguous;
+  std::vector<Shape> shapes;
+  shapes.reserve(kLeafSpace);
+  size_t first = 0;    // the leaf's first entry
+  size_t used = 0;     // tail bytes of the current leaf
   uint32_t maxRec = 0;
   size_t entryBytes = size_t(leafLayoutFor(0, kl).bytesPerEntry);
   const uint8_t* prevKey = nullptr;
+  auto finish = [&](size_t end) {
+    if constexpr (At::contiguous) {
+      if (!contiguous || end == first) return;
+      leaf->assignLeaf(reinterpret_cast<const uint8_t*>(at.keys) + first * kl, at.recnos + first, shapes.data(),
+                       end - first, used, maxRec);
+    }
+  };
   for (size_t i = 0; i < count; ++i) {
     auto [key, recno] = at(i);
     if (info_.unique && prevKey && std::memcmp(prevKey, key, kl) == 0) continue;
     uint32_t newMax = std::max(maxRec, recno);
     size_t newEntryBytes = newMax == maxRec ? entryBytes : size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
-    Shape shape = shapeOf(leaf->count ? prevKey : nullptr, key, layout_);
+    const size_t inLeaf = contiguous ? shapes.size() : leaf->count;
+    Shape shape = shapeOf(inLeaf ? prevKey : nullptr, key, layout_);
     size_t stored = shapeStored(shape, kl);
-    if (leaf->count > 0 && (leaf->count + 1) * newEntryBytes + used + stored > kLeafSpace) {
+    if (inLeaf > 0 && (inLeaf + 1) * newEntryBytes + used + stored > kLeafSpace) {
+      finish(i);
       Node* next = &ix_.newNode(layout_, true);
+      if (!contiguous) next->reserveLeaf(leaf->count + leaf->count / 4);
       leaf->right = next->offset;
       next->left = leaf->offset;
       leaf = next;
@@ -595,13 +622,20 @@ void Tag::buildFrom(size_t count, At at) {
       newEntryBytes = size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
       shape = shapeOf(nullptr, key, layout_);
       stored = shapeStored(shape, kl);
+      shapes.clear();
+      first = i;
     }
-    leaf->appendEntry(key, recno, shape);
+    if (contiguous) {
+      shapes.push_back(shape);
+    } else {
+      leaf->appendEntry(key, recno, shape);
+    }
     used += stored;
     maxRec = newMax;
     entryBytes = newEntryBytes;
     prevKey = key;
   }
+  finish(count);
   // Interior levels, bottom up, each page filled.
   size_t perPage = maxInteriorEntries(layout_.keyLength);
   std::vector<Node*> above;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/table/byte_order.h"
@@ -19,8 +20,9 @@ constexpr uint64_t kHeaderSize = 512;
 constexpr uint64_t kBlockHeaderSize = 8;
 constexpr uint32_t kTypePicture = 0;
 constexpr uint32_t kTypeText = 1;
-// Bulk reads of the memo file go in pieces of this size.
-constexpr size_t kReadWindow = 4 << 20;
+// Bulk reads of the memo file go in pieces of this size: small enough to stay in the
+// processor's caches and to cost few page faults, large enough for few system calls.
+constexpr size_t kReadWindow = 256 << 10;
 // Held while blocks are allocated, so two handles never receive the same blocks.
 constexpr uint64_t kAllocationLock = 0x7FFFFFFE;
 
@@ -139,44 +141,31 @@ void FptFile::readMany(const std::vector<Ref>& refs,
                        const std::function<void(uint32_t tag, std::string_view text)>& visit) const {
   if (refs.empty()) return;
   const uint64_t size = file_.size();
-  std::vector<char> window;
+  // Left uninitialised: every byte used is read into it first.
+  std::unique_ptr<char[]> window(new char[kReadWindow]);
   uint64_t windowStart = 0, windowEnd = 0;  // the file bytes the window holds
   std::string large;
+  auto fill = [&](uint64_t offset) {
+    size_t got = file_.readSome(offset, window.get(), static_cast<size_t>(std::min<uint64_t>(kReadWindow, size - offset)));
+    windowStart = offset;
+    windowEnd = offset + got;
+  };
+  auto where = [&](uint32_t block) { return fileName(path()) + ": the memo at block " + std::to_string(block); };
   for (const Ref& ref : refs) {
     if (ref.block == 0) continue;
-    if (ref.block < firstBlock())
-      throw TableError(fileName(path()) + ": the memo at block " + std::to_string(ref.block) +
-                       " lies inside the file's header");
+    if (ref.block < firstBlock()) throw TableError(where(ref.block) + " lies inside the file's header");
     const uint64_t offset = uint64_t(ref.block) * blockSize_;
     if (offset + kBlockHeaderSize > size)
-      throw TableError(fileName(path()) + ": the memo at block " + std::to_string(ref.block) +
-                       " lies beyond the end of the file (" + std::to_string(size) + " bytes)");
-    if (offset < windowStart || offset + kBlockHeaderSize > windowEnd) {
-      // Slide the window forward to this memo; memos come in block order.
-      window.resize(static_cast<size_t>(std::min<uint64_t>(kReadWindow, size - offset)));
-      size_t got = file_.readSome(offset, window.data(), window.size());
-      windowStart = offset;
-      windowEnd = offset + got;
-      if (got < kBlockHeaderSize)
-        throw TableError(fileName(path()) + ": the memo at block " + std::to_string(ref.block) +
-                         " lies beyond the end of the file");
-    }
-    const char* at = window.data() + (offset - windowStart);
-    const uint32_t length = checkedLength(ref.block, reinterpret_cast<const uint8_t*>(at), size);
+      throw TableError(where(ref.block) + " lies beyond the end of the file (" + std::to_string(size) + " bytes)");
+    // Memos come in block order: the window only moves forward.
+    if (offset < windowStart || offset + kBlockHeaderSize > windowEnd) fill(offset);
+    if (offset + kBlockHeaderSize > windowEnd) throw TableError(where(ref.block) + " lies beyond the end of the file");
+    const uint32_t length =
+        checkedLength(ref.block, reinterpret_cast<const uint8_t*>(window.get() + (offset - windowStart)), size);
     const uint64_t end = offset + kBlockHeaderSize + length;
+    if (end > windowEnd && kBlockHeaderSize + length <= kReadWindow) fill(offset);
     if (end <= windowEnd) {
-      visit(ref.tag, std::string_view(at + kBlockHeaderSize, length));
-      continue;
-    }
-    if (length + kBlockHeaderSize <= kReadWindow) {
-      window.resize(static_cast<size_t>(std::min<uint64_t>(kReadWindow, size - offset)));
-      size_t got = file_.readSome(offset, window.data(), window.size());
-      windowStart = offset;
-      windowEnd = offset + got;
-      if (got < kBlockHeaderSize + length)
-        throw TableError(fileName(path()) + ": the memo at block " + std::to_string(ref.block) +
-                         " runs past the end of the file");
-      visit(ref.tag, std::string_view(window.data() + kBlockHeaderSize, length));
+      visit(ref.tag, std::string_view(window.get() + (offset - windowStart) + kBlockHeaderSize, length));
       continue;
     }
     // A memo larger than the window is read on its own.

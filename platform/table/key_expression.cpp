@@ -73,8 +73,12 @@ class UpperNode : public Node {
   explicit UpperNode(NodePtr arg) : Node(Kind::Character, arg->length()), arg_(std::move(arg)) {}
   void write(const char* record, char* out) const override {
     arg_->write(record, out);
-    for (int i = 0; i < length(); ++i) {
-      if (out[i] >= 'a' && out[i] <= 'z') out[i] = char(out[i] - 'a' + 'A');
+    // Without branches, so that the compiler can do it many bytes at a time.
+    auto* u = reinterpret_cast<uint8_t*>(out);
+    const int n = length();
+    for (int i = 0; i < n; ++i) {
+      uint8_t c = u[i];
+      u[i] = uint8_t(c - (uint8_t(c - 'a') < 26 ? 32 : 0));
     }
   }
 

@@ -416,28 +416,45 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
     at += want;
   }
   struct Item {
-    uint64_t prefix;  // the key's first 8 bytes, big-endian: compares as the bytes do
+    uint64_t head, next;  // the key's first 16 bytes, big-endian: they compare as the bytes do
     uint32_t slot;
   };
   std::vector<Item> items(n);
   for (size_t i = 0; i < tags.size(); ++i) {
     const size_t kl = lens[i];
     const char* base = raw[i].data();
+    auto word = [kl](const unsigned char* k, size_t from) {
+      if (from + 8 <= kl) {
+        uint64_t w;
+        std::memcpy(&w, k + from, 8);
+        return __builtin_bswap64(w);
+      }
+      uint64_t w = 0;
+      for (size_t b = from; b < from + 8; ++b) w = (w << 8) | (b < kl ? k[b] : 0);
+      return w;
+    };
     for (size_t r = 0; r < n; ++r) {
-      uint64_t p = 0;
       const unsigned char* k = reinterpret_cast<const unsigned char*>(base + r * kl);
-      for (size_t b = 0; b < 8; ++b) p = (p << 8) | (b < kl ? k[b] : 0);
-      items[r] = Item{p, uint32_t(r)};
+      items[r] = Item{word(k, 0), kl > 8 ? word(k, 8) : 0, uint32_t(r)};
     }
     // Slots follow the record numbers, so ties fall back to them.
-    std::sort(items.begin(), items.end(), [base, kl](const Item& a, const Item& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      if (kl > 8) {
-        int c = std::memcmp(base + size_t(a.slot) * kl + 8, base + size_t(b.slot) * kl + 8, kl - 8);
+    auto less = [base, kl](const Item& a, const Item& b) {
+      if (a.head != b.head) return a.head < b.head;
+      if (a.next != b.next) return a.next < b.next;
+      if (kl > 16) {
+        int c = std::memcmp(base + size_t(a.slot) * kl + 16, base + size_t(b.slot) * kl + 16, kl - 16);
         if (c != 0) return c < 0;
       }
       return a.slot < b.slot;
-    });
+    };
+    // Keys that follow the records (codes handed out in turn, a flag most records share) are
+    // in order already.
+    if (std::is_sorted(items.begin(), items.end(), less)) {
+      out.keys[i] = std::move(raw[i]);
+      out.recnos[i] = recnos;
+      continue;
+    }
+    std::sort(items.begin(), items.end(), less);
     std::vector<char>& keys = out.keys[i];
     std::vector<uint32_t>& recs = out.recnos[i];
     keys.resize(n * kl);

@@ -158,6 +158,8 @@ class Table {
   // records too), in the order the memos lie in the memo file. The memo file is read in large
   // pieces, with no system call per memo; the text is valid during the call only.
   void scanMemos(int field, const std::function<void(uint32_t recno, std::string_view text)>& visit);
+  // The same, leaving out deleted records while they are hidden (onlyShown).
+  void scanMemos(int field, bool onlyShown, const std::function<void(uint32_t recno, std::string_view text)>& visit);
   // The records, in record order, whose memo field `field` holds `word` (ASCII letters
   // compared without case when `ignoreCase`). Deleted records count only while they are shown.
   std::vector<uint32_t> searchMemos(int field, std::string_view word, bool ignoreCase);
