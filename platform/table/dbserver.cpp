@@ -428,6 +428,20 @@ bool DBSERVER::BATCHEND() {
     return true;
   });
 }
+bool DBSERVER::MEMOSCAN(int pos, const std::function<void(uint32_t recno, std::string_view text)>& visit) {
+  return guard([&] {
+    table_->scanMemos(pos - 1, true, visit);
+    return true;
+  });
+}
+std::vector<uint32_t> DBSERVER::MEMOSEARCH(int pos, const std::string& word, bool ignoreCase) {
+  std::vector<uint32_t> hits;
+  guard([&] {
+    hits = table_->searchMemos(pos - 1, word, ignoreCase);
+    return true;
+  });
+  return hits;
+}
 bool DBSERVER::REINDEX() {
   return guard([&] {
     table_->reindex();

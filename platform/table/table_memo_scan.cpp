@@ -43,7 +43,9 @@ void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32
   dbf_->refresh();
   const bool hideDeleted = onlyShown && runtime::deletedHidden();
   const FieldInfo& fi = fields[size_t(field)];
-  const uint32_t count = dbf_->recordCount();
+  // A damaged count is not taken at its word: only records the file holds are read.
+  const uint32_t count =
+      dbf_->holdsRecords(dbf_->recordCount()) ? dbf_->recordCount() : std::min(dbf_->recordCount(), dbf_->recordsPresent());
   const size_t reclen = dbf_->recordLength();
   std::vector<FptFile::Ref> refs;
   refs.reserve(count);
