@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
     // The word search over every memo, as the notes server's text search runs it.
     db.SETORDER(0);
     Step scan{"memo_scan"};
-    size_t hits = db.table()->searchMemos(db.FIELDPOS("NOTEMEMO") - 1, "quote", false).size();
+    size_t hits = db.MEMOSEARCH(db.FIELDPOS("NOTEMEMO"), "quote", false).size();
+    if (!db.LASTERROR().empty()) die(db.LASTERROR());
     scan.endScan(double(memoBytes));
     // The same search one memo at a time through the record (not timed): the hits agree.
     uint32_t plain = 0;
