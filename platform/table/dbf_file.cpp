@@ -326,7 +326,13 @@ uint32_t DbfFile::recordsPresent() const {
 uint32_t DbfFile::readRecords(uint32_t first, uint32_t count, char* buf) const {
   if (count == 0) return 0;
   size_t got = file_.readSome(recordOffset(first), buf, size_t(count) * recordLength_);
-  return static_cast<uint32_t>(got / recordLength_);
+  uint32_t records = static_cast<uint32_t>(got / recordLength_);
+  // A reserved record not written yet is blank (it lies at the end, where the file stops).
+  if (reserved_ != 0 && first + records == reserved_ && records < count) {
+    std::fill_n(buf + size_t(records) * recordLength_, recordLength_, ' ');
+    ++records;
+  }
+  return records;
 }
 
 uint64_t DbfFile::recordOffset(uint32_t recno) const {
@@ -337,6 +343,10 @@ void DbfFile::readRecord(uint32_t recno, char* buf) const {
   if (recno == 0 || recno > recordCount_) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) + " does not exist (the table has " +
                      std::to_string(recordCount_) + " records)");
+  }
+  if (recno == reserved_) {
+    std::fill_n(buf, recordLength_, ' ');
+    return;
   }
   if (file_.readSome(recordOffset(recno), buf, recordLength_) != recordLength_) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
@@ -354,6 +364,10 @@ bool DbfFile::fileHolds(uint64_t end) const {
 }
 
 void DbfFile::writeRecord(uint32_t recno, const char* buf) {
+  if (recno == reserved_ && recno != 0) {
+    writeReserved(buf);
+    return;
+  }
   if (recno > recordCount_) refresh();
   if (recno == 0 || recno > recordCount_) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
@@ -380,8 +394,47 @@ void DbfFile::writeCountAndDate(uint32_t count) {
   unflushed_ = true;
 }
 
+uint32_t DbfFile::reserveUnpublished() {
+  if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no record can be added");
+  writeReservedBlank();
+  if (unpublished_ == 0) refresh();
+  const uint32_t count = recordCount_;
+  if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
+      recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
+    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " +
+                     std::to_string(count) + " records");
+  }
+  if (!fileHolds(recordOffset(count + 1))) {
+    throw TableError(fileName(path()) + ": no record can be added: the file is shorter than the " +
+                     std::to_string(count) + " records its header counts");
+  }
+  ++unpublished_;
+  recordCount_ = count + 1;
+  reserved_ = recordCount_;
+  return recordCount_;
+}
+
+void DbfFile::writeReserved(const char* buf) {
+  // The reserved record goes after the last one, with the end mark, in one write.
+  const uint64_t offset = recordOffset(reserved_);
+  std::vector<char> out(recordLength_ + 1u);
+  std::copy(buf, buf + recordLength_, out.begin());
+  out.back() = static_cast<char>(kEndOfFile);
+  file_.write(offset, out.data(), out.size());
+  unflushed_ = true;
+  knownSize_ = std::max(knownSize_, offset + out.size());
+  reserved_ = 0;
+}
+
+void DbfFile::writeReservedBlank() {
+  if (reserved_ == 0) return;
+  std::vector<char> blank(recordLength_, ' ');
+  writeReserved(blank.data());
+}
+
 uint32_t DbfFile::appendUnpublished(const char* buf) {
   if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no record can be added");
+  writeReservedBlank();
   if (unpublished_ == 0) refresh();
   const uint32_t count = recordCount_;
   if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
@@ -407,12 +460,15 @@ uint32_t DbfFile::appendUnpublished(const char* buf) {
 
 void DbfFile::publishCount() {
   if (unpublished_ == 0) return;
+  // A reserved record whose write failed is counted as the blank record it is.
+  writeReservedBlank();
   writeCountAndDate(recordCount_);
   unpublished_ = 0;
 }
 
 uint32_t DbfFile::appendRecord(const char* buf) {
   if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no record can be added");
+  writeReservedBlank();
   if (unpublished_) {
     uint32_t recno = appendUnpublished(buf);
     publishCount();
@@ -445,6 +501,7 @@ uint32_t DbfFile::appendRecord(const char* buf) {
 void DbfFile::zap() {
   if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only and cannot be emptied");
   unpublished_ = 0;
+  reserved_ = 0;
   // Count first: a crash after it leaves an empty table with stale bytes behind it.
   writeCountAndDate(0);
   const uint8_t end = kEndOfFile;

@@ -64,6 +64,10 @@ class DbfFile {
   // written after the last one, and the count only when the batch is published, so a crash
   // before that leaves the batch's records unseen (the next append overwrites them).
   uint32_t appendUnpublished(const char* buf);
+  // The same without writing the record yet: the next writeRecord of it writes it with the end
+  // mark after it, in one write. Until then it reads as blank; should anything else append or
+  // publish first (its write failed), it is written blank then.
+  uint32_t reserveUnpublished();
   void publishCount();
   uint32_t unpublished() const { return unpublished_; }
   // Removes every record (count 0, file cut after the header and end mark).
@@ -86,6 +90,8 @@ class DbfFile {
   FileHandle& file() { return file_; }
 
  private:
+  void writeReserved(const char* buf);
+  void writeReservedBlank();
   DbfFile() = default;
   uint64_t recordOffset(uint32_t recno) const;
   // False when record `recno` would fall outside the lock scheme's ranges.
@@ -100,6 +106,7 @@ class DbfFile {
   HeaderMap header_;
   mutable uint64_t knownSize_ = 0;
   uint32_t unpublished_ = 0;
+  uint32_t reserved_ = 0;  // a record reserved but not written yet
   bool unflushed_ = false;  // written since the last flush to disk
   FieldList fields_;
   uint16_t recordLength_ = 0;

@@ -646,7 +646,8 @@ void Table::append() {
   std::string blank(dbf_->recordLength(), ' ');
   uint32_t recno = 0;
   if (batch_) {
-    recno = dbf_->appendUnpublished(blank.data());
+    // Written once, when the record is flushed (it is marked changed below).
+    recno = dbf_->reserveUnpublished();
   } else {
     if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
       throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for appending");
@@ -665,8 +666,9 @@ void Table::append() {
   record_ = blank;
   original_ = blank;
   pendingMemos_.clear();
-  // Written again with its keys at the next flush, whether or not a field changes.
-  dirty_ = !indexes_.empty();
+  // Written again with its keys at the next flush, whether or not a field changes (in a
+  // batch, written then for the first time).
+  dirty_ = batch_ || !indexes_.empty();
   eof_ = bof_ = false;
   positionValid_ = false;
   bool held = true;
