@@ -11,6 +11,9 @@
 #include "app/dlgshowtext.h"
 #include "app/kelbrush.h"
 #include "app/msgbox.h"
+#include "platform/gui/busy_pointer.h"
+#include "platform/gui/kelprinter.h"
+#include "platform/gui/kelprintingdevice.h"
 #include "platform/gui/text_boundary.h"
 
 namespace app {
@@ -106,11 +109,26 @@ void DialogApp::showFile(const std::string& path) {
 }
 
 bool DialogApp::printLines(const std::string& jobName,
-                           const std::function<std::vector<std::string>(int)>&) {
-  MSGBOXOK("Printing is not available in this version: nothing was printed for \"" + jobName +
-               "\".  Write the output to a text file instead.",
-           std::string("+PRINT"));
+                           const std::function<std::vector<std::string>(int)>& layout) {
+  std::string failure = "No printer is available";
+  if (KELPRINTINGDEVICE* device = printingDevice()) {
+    gui::BusyPointer::Scope busy;
+    KELPRINTER job(jobName, device);
+    if (job.ISVALID()) {
+      for (std::string& line : layout(job.LINELENGTH)) job.PRINTARRAY.emplace_back(std::move(line));
+      if (job.START()) return true;
+      failure = job.lastError();
+    }
+  }
+  ERRBOX(failure + ": nothing was printed for \"" + jobName + "\".", std::string("+PRINT"));
   return false;
+}
+
+void DialogApp::busyPointer(bool on) {
+  if (on)
+    gui::BusyPointer::on();
+  else
+    gui::BusyPointer::off();
 }
 
 KELBRUSH DialogApp::BRUSHCREATE(uint16_t colour) { return KELBRUSH(colour, COLORMODE()); }

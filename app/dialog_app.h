@@ -1,6 +1,6 @@
 // The application object as the framework's dialogs and message boxes see it. KELAPP derives
 // from it: it gets the user-facing half of core::AppInterface built on the framework dialogs
-// (information box, option dialog, folder picker, showing files, printing), and supplies what
+// (information box, option dialog, folder picker, showing files, printing, busy pointer), and supplies what
 // the dialogs ask of it (shell window, identity title, colour mode, sound, hooks).
 //
 // Before an application object that is one runs (tests of single dialogs, start-up failures)
@@ -15,6 +15,7 @@
 #include "core/app_interface.h"
 
 class KELBRUSH;
+class KELPRINTINGDEVICE;
 class QWidget;
 
 namespace app {
@@ -34,11 +35,17 @@ class DialogApp : public core::AppInterface {
   // that are not there) are never run: they are shown as text in a read-only viewer, or a
   // status-bar error says the file is missing.
   void showFile(const std::string& path) override;
-  // Printing is not built yet: says so in a message box and answers false.
+  // Prints the lines through a printer job (KELPRINTER) on printingDevice(), with the busy
+  // pointer. No printer, or a printer that fails: an error box says that nothing was printed,
+  // and the answer is false.
   bool printLines(const std::string& jobName,
                   const std::function<std::vector<std::string>(int lineLength)>& layout) override;
+  // Qt's busy cursor over the whole program (gui::BusyPointer).
+  void busyPointer(bool on) override;
 
   // ---- what the dialogs ask of the application object ----
+  // The printer settings every printout prints on (KELAPP's PRINTDEV); nullptr: none.
+  virtual KELPRINTINGDEVICE* printingDevice() { return nullptr; }
   // The window that owns message boxes and dialogs: the shell window; nullptr before it exists.
   virtual QWidget* dialogOwner() const { return nullptr; }
   // The identity's name and title (SYSID:NAMETITLE(false)), the default caption of boxes.

@@ -1,25 +1,26 @@
 #include "app/dlgask4.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-
+#include "app/window_registry.h"
 #include "platform/gui/event_target.h"
 
-_DLGASK4::_DLGASK4(QWidget* owner) : KELDIALOGWINDOW(owner, "_dlgAsk4") {
-  _TEXT_PROMPT = controls().get<QLabel>(100);
-  _SLE_PROMPT = controls().get<QLineEdit>(101);
-  _PB_OK = controls().get<QPushButton>(102);
-  _PB_CANCEL = controls().get<QPushButton>(103);
-}
+_DLGASK4::_DLGASK4(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bindControls(controls()); }
 
 DLGASK4::DLGASK4(QWidget* owner) : _DLGASK4(owner) {}
 
-bool DLGASK4::handleEvent(std::string_view event) {
+const gui::DispatchTable<DLGASK4>& DLGASK4::events() {
   static const gui::DispatchTable<DLGASK4> table{{"_PB_OK", &DLGASK4::_PB_OK},
                                                  {"_PB_CANCEL", &DLGASK4::_PB_CANCEL}};
-  return table.run(*this, event) || _DLGASK4::handleEvent(event);
+  return table;
 }
+bool DLGASK4::answers(std::string_view event) { return events().contains(event) || _DLGASK4::answers(event); }
+bool DLGASK4::handleEvent(std::string_view event) {
+  return events().run(*this, event) || _DLGASK4::handleEvent(event);
+}
+
+namespace {
+const WindowRegistrar registered(
+    WindowClassInfo::of<DLGASK4>("DLGASK4", WindowKind::Dialog).shows(layouts::_dlgAsk4::LAYOUT));
+}  // namespace
 
 namespace {
 std::string trimBlanks(const std::string& text) {
@@ -31,12 +32,13 @@ std::string trimBlanks(const std::string& text) {
 
 std::string ASK4(const std::string& prompt, const std::optional<std::string>& startText,
                  const std::optional<int>& textLimit, const std::optional<std::string>& caption) {
+  using form = layouts::_dlgAsk4;
   DLGASK4 dialog(nullptr);
-  if (startText) dialog.controls().setText(101, *startText);
+  if (startText) dialog.controls().setText(form::id::_SLE_PROMPT, *startText);
   if (textLimit && *textLimit > 0) dialog.edit()->setMaxLength(*textLimit);
   if (caption) dialog.setCaption(*caption);
-  dialog.controls().setText(100, prompt);
+  dialog.controls().setText(form::id::_TEXT_PROMPT, prompt);
   std::string answer;
-  if (dialog.showModal() == 1) answer = trimBlanks(dialog.controls().text(101).value_or(""));
+  if (dialog.showModal() == 1) answer = trimBlanks(dialog.controls().text(form::id::_SLE_PROMPT).value_or(""));
   return answer;
 }

@@ -5,21 +5,12 @@
 #include <string>
 
 #include "app/keldialogwindow.h"
+#include "resources/layouts/_dlgAsk4.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class _DLGASK4 : public KELDIALOGWINDOW {
+class _DLGASK4 : public KELDIALOGWINDOW, protected layouts::_dlgAsk4 {
   Q_OBJECT
  public:
   explicit _DLGASK4(QWidget* owner);
-
- protected:
-  QLabel* _TEXT_PROMPT = nullptr;
-  QLineEdit* _SLE_PROMPT = nullptr;
-  QPushButton* _PB_OK = nullptr;
-  QPushButton* _PB_CANCEL = nullptr;
 };
 
 class DLGASK4 : public _DLGASK4 {
@@ -28,10 +19,14 @@ class DLGASK4 : public _DLGASK4 {
   explicit DLGASK4(QWidget* owner = nullptr);
   void _PB_OK() { endDialog(1); }
   void _PB_CANCEL() { endDialog(2); }
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
   QLineEdit* edit() const { return _DLGASK4::_SLE_PROMPT; }
   QLabel* prompt() const { return _DLGASK4::_TEXT_PROMPT; }
+
+ private:
+  static const gui::DispatchTable<DLGASK4>& events();
 };
 
 // Asks for a line of text (1252 bytes): the entered text without blanks around it when

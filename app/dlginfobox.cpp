@@ -5,31 +5,21 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
 
 #include "app/dialog_app.h"
+#include "app/window_registry.h"
 #include "platform/gui/event_target.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/gui/text_measure.h"
 
-_DLGINFOBOX::_DLGINFOBOX(QWidget* owner) : KELDIALOGWINDOW(owner, "_dlgInfoBox") {
-  _ICON_INFO = controls().get<QLabel>(100);
-  _MLE_MSGLEFT = controls().get<QTextEdit>(101);
-  _MLE_MSGCENTER = controls().get<QTextEdit>(102);
-  _MLE_MSGRIGHT = controls().get<QTextEdit>(103);
-  _PB_BUTTON1 = controls().get<QPushButton>(104);
-  _PB_BUTTON2 = controls().get<QPushButton>(105);
-  _PB_BUTTON3 = controls().get<QPushButton>(106);
-  _PB_BUTTON4 = controls().get<QPushButton>(107);
-  _PB_BUTTON5 = controls().get<QPushButton>(108);
-}
+_DLGINFOBOX::_DLGINFOBOX(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bindControls(controls()); }
 
 namespace {
 
@@ -82,13 +72,22 @@ int DLGINFOBOX::SHOW() {
   return showModal();
 }
 
-bool DLGINFOBOX::handleEvent(std::string_view event) {
+const gui::DispatchTable<DLGINFOBOX>& DLGINFOBOX::events() {
   static const gui::DispatchTable<DLGINFOBOX> table{
       {"_PB_BUTTON1", &DLGINFOBOX::_PB_BUTTON1}, {"_PB_BUTTON2", &DLGINFOBOX::_PB_BUTTON2},
       {"_PB_BUTTON3", &DLGINFOBOX::_PB_BUTTON3}, {"_PB_BUTTON4", &DLGINFOBOX::_PB_BUTTON4},
       {"_PB_BUTTON5", &DLGINFOBOX::_PB_BUTTON5}};
-  return table.run(*this, event) || _DLGINFOBOX::handleEvent(event);
+  return table;
 }
+bool DLGINFOBOX::answers(std::string_view event) { return events().contains(event) || _DLGINFOBOX::answers(event); }
+bool DLGINFOBOX::handleEvent(std::string_view event) {
+  return events().run(*this, event) || _DLGINFOBOX::handleEvent(event);
+}
+
+namespace {
+const WindowRegistrar registered(
+    WindowClassInfo::of<DLGINFOBOX>("DLGINFOBOX", WindowKind::Dialog).shows(layouts::_dlgInfoBox::LAYOUT));
+}  // namespace
 
 void DLGINFOBOX::ENDDIALOGORHELP(uint16_t button) {
   if (HELPOPTION && HELPOPTION->button == button) {
@@ -121,7 +120,7 @@ int DLGINFOBOX::BUTTONSINIT(const BoxButtons& buttons, int extraChars, int spaci
   QPushButton* all[] = {_DLGINFOBOX::_PB_BUTTON1, _DLGINFOBOX::_PB_BUTTON2, _DLGINFOBOX::_PB_BUTTON3,
                         _DLGINFOBOX::_PB_BUTTON4, _DLGINFOBOX::_PB_BUTTON5};
   for (int i = 5; i > n; --i) {
-    controls().destroy(103 + i);
+    controls().destroy(controls().idOf(all[i - 1]));
     all[i - 1] = nullptr;
   }
   _DLGINFOBOX::_PB_BUTTON2 = all[1];
@@ -158,33 +157,47 @@ int DLGINFOBOX::BUTTONSINIT(const BoxButtons& buttons, int extraChars, int spaci
 void DLGINFOBOX::TEXTINIT(const std::string& text, const std::string& alignment, int growth) {
   const QRect target(_MLE_MSGLEFT->pos(), QSize(_MLE_MSGLEFT->width() + growth, _MLE_MSGLEFT->height()));
   std::string align = alignment;
-  controls().setText(102, text);
+  controls().setText(id::_MLE_MSGCENTER, text);
   // Short messages are always centred.
   if (textBoxLineCount(_MLE_MSGCENTER) < 3) align = "C";
-  int keep = align == "L" ? 101 : align == "R" ? 103 : 102;
-  for (int id : {101, 102, 103})
-    if (id != keep) controls().destroy(id);
+  const int keep = align == "L" ? id::_MLE_MSGLEFT : align == "R" ? id::_MLE_MSGRIGHT : id::_MLE_MSGCENTER;
+  for (int box : {id::_MLE_MSGLEFT, id::_MLE_MSGCENTER, id::_MLE_MSGRIGHT})
+    if (box != keep) controls().destroy(box);
   kept_ = controls().get<QTextEdit>(keep);
-  _MLE_MSGLEFT = keep == 101 ? kept_ : nullptr;
-  _MLE_MSGCENTER = keep == 102 ? kept_ : nullptr;
-  _MLE_MSGRIGHT = keep == 103 ? kept_ : nullptr;
+  _MLE_MSGLEFT = keep == id::_MLE_MSGLEFT ? kept_ : nullptr;
+  _MLE_MSGCENTER = keep == id::_MLE_MSGCENTER ? kept_ : nullptr;
+  _MLE_MSGRIGHT = keep == id::_MLE_MSGRIGHT ? kept_ : nullptr;
 
   kept_->setGeometry(target);
   controls().setText(keep, text);
   setBackground(kept_, brush_);
 
-  lineHeight_ = QFontMetrics(kept_->font()).height();
+  // Wider, up to the screen, for a caption the title bar would cut and for a word (a path, a
+  // file name) that a line would break.
+  const QRect room = gui::screenRoom(this);
+  const int besides = clientSize().width() - target.width();
+  const int limit = std::max(target.width(), room.width() - besides);
+  int width = std::clamp(gui::captionWidth(windowTitle()) - besides, target.width(), limit);
+  width = gui::widthKeepingWords(kept_->toPlainText(), kept_->font(), width, limit);
+  if (const int wider = width - target.width(); wider > 0) {
+    setClientSize(QSize(clientSize().width() + wider, clientSize().height()));
+    kept_->resize(width, kept_->height());
+    for (QPushButton* b : buttons_) b->move(b->x() + wider / 2, b->y());
+  }
+
   const int lines = textBoxLineCount(kept_);
+  // The height of a line as the text box lays it out (its leading included).
+  const QTextLayout* first = kept_->document()->begin().layout();
+  lineHeight_ = first && first->lineCount() > 0 ? static_cast<int>(std::ceil(first->lineAt(0).height()))
+                                                : QFontMetrics(kept_->font()).lineSpacing();
   // One line stands on the middle of three rows.
   if (lines == 1) controls().setText(keep, "\r\n" + text);
   int d = std::max(3, lines) * lineHeight_ - kept_->height();
   // A box taller than the screen could not be closed: beyond that the text scrolls.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const int room = screen->availableGeometry().height() - 80 - clientSize().height();
-    if (d > room && room >= 0) {
-      d = room;
-      kept_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
+  const int roomBelow = room.height() - 64 - clientSize().height();
+  if (d > roomBelow && roomBelow >= 0) {
+    d = roomBelow;
+    kept_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
   if (d != 0) {
     QSize size = clientSize();

@@ -12,27 +12,13 @@
 #include "app/kelbrush.h"
 #include "app/keldialogwindow.h"
 #include "app/msgbox.h"
-
-class QLabel;
-class QPushButton;
-class QTextEdit;
+#include "resources/layouts/_dlgInfoBox.h"
 
 // The layout "_dlgInfoBox" with its controls.
-class _DLGINFOBOX : public KELDIALOGWINDOW {
+class _DLGINFOBOX : public KELDIALOGWINDOW, protected layouts::_dlgInfoBox {
   Q_OBJECT
  public:
   explicit _DLGINFOBOX(QWidget* owner);
-
- protected:
-  QLabel* _ICON_INFO = nullptr;
-  QTextEdit* _MLE_MSGLEFT = nullptr;
-  QTextEdit* _MLE_MSGCENTER = nullptr;
-  QTextEdit* _MLE_MSGRIGHT = nullptr;
-  QPushButton* _PB_BUTTON1 = nullptr;
-  QPushButton* _PB_BUTTON2 = nullptr;
-  QPushButton* _PB_BUTTON3 = nullptr;
-  QPushButton* _PB_BUTTON4 = nullptr;
-  QPushButton* _PB_BUTTON5 = nullptr;
 };
 
 class DLGINFOBOX : public _DLGINFOBOX {
@@ -58,8 +44,11 @@ class DLGINFOBOX : public _DLGINFOBOX {
   // Captions the buttons, destroys the unused ones and lays out the row; answers how many
   // pixels the box had to widen.
   int BUTTONSINIT(const BoxButtons& buttons, int extraChars, int spacing);
+  // Shows the text and sizes the box to it: wider, up to the screen, for its caption and for a
+  // word a line would break; taller for its lines, beyond the screen's height with a scroll bar.
   virtual void TEXTINIT(const std::string& text, const std::string& alignment, int growth);
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
   // What the box shows (tests and callers that inspect it).
@@ -72,7 +61,12 @@ class DLGINFOBOX : public _DLGINFOBOX {
   static constexpr int BUTTONHEIGHT = 25;
   static constexpr int CHARWIDTH = 6;
 
+ protected:
+  // The box widens for its caption with its text (TEXTINIT), not on its own.
+  void fitCaption() override {}
+
  private:
+  static const gui::DispatchTable<DLGINFOBOX>& events();
   KELBRUSH brush_;
   std::vector<QPushButton*> buttons_;
   std::optional<HelpPair> HELPOPTION;

@@ -12,19 +12,15 @@
 
 #include "app/dialog_app.h"
 #include "app/msgbox.h"
+#include "app/window_registry.h"
 #include "platform/gui/event_target.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/text_boundary.h"
 
 // ---------------------------------------------------------------- two options
 
-_DLGOPTIONS::_DLGOPTIONS(QWidget* owner) : KELDIALOGWINDOW(owner, "_dlgOptions") {
-  _RBG_OPTIONS = controls().get<QGroupBox>(100);
-  _RB_ONE = controls().get<QRadioButton>(101);
-  _RB_TWO = controls().get<QRadioButton>(102);
-  _PB_OK = controls().get<QPushButton>(103);
-  _PB_EXIT = controls().get<QPushButton>(104);
-  _ICON_OPTIONS = controls().get<QLabel>(105);
+_DLGOPTIONS::_DLGOPTIONS(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) {
+  bindControls(controls());
   // The group's value is the name of the selected button.
   _RB_ONE->setObjectName(QStringLiteral("_RB_One"));
   _RB_TWO->setObjectName(QStringLiteral("_RB_Two"));
@@ -35,9 +31,9 @@ DLGOPTIONS::DLGOPTIONS(QWidget* owner, const std::vector<std::string>& texts) : 
   std::string t[4];
   for (std::size_t i = 0; i < 4; ++i) t[i] = i < texts.size() ? texts[i] : defaults[i];
   setCaption(t[0]);
-  controls().setText(100, t[1]);
-  controls().setText(101, t[2]);
-  controls().setText(102, t[3]);
+  controls().setText(id::_RBG_OPTIONS, t[1]);
+  controls().setText(id::_RB_ONE, t[2]);
+  controls().setText(id::_RB_TWO, t[3]);
   _RB_ONE->setChecked(true);
   APP->PLAYSOUND("CLICK");
 }
@@ -57,10 +53,14 @@ void DLGOPTIONS::SETICONEX(const std::string& iconResource) {
   if (!icon.isNull()) _ICON_OPTIONS->setPixmap(icon.pixmap(32, 32));
 }
 
-bool DLGOPTIONS::handleEvent(std::string_view event) {
+const gui::DispatchTable<DLGOPTIONS>& DLGOPTIONS::events() {
   static const gui::DispatchTable<DLGOPTIONS> table{{"_PB_OK", &DLGOPTIONS::_PB_OK},
                                                     {"_PB_EXIT", &DLGOPTIONS::_PB_EXIT}};
-  return table.run(*this, event) || _DLGOPTIONS::handleEvent(event);
+  return table;
+}
+bool DLGOPTIONS::answers(std::string_view event) { return events().contains(event) || _DLGOPTIONS::answers(event); }
+bool DLGOPTIONS::handleEvent(std::string_view event) {
+  return events().run(*this, event) || _DLGOPTIONS::handleEvent(event);
 }
 
 // ---------------------------------------------------------------- options with files
@@ -160,24 +160,16 @@ uint16_t DLGOPTIONSFILE::FILESELECTEDGET(uint16_t choice) {
 
 // ---------------------------------------------------------------- four options
 
-_DLGOPTIONSFOUR::_DLGOPTIONSFOUR(QWidget* owner) : gui::Dialog(owner, "_dlgOptionsFour") {
-  _RBG_OPTIONS4 = controls().get<QGroupBox>(100);
-  _RB_1 = controls().get<QRadioButton>(101);
-  _RB_2 = controls().get<QRadioButton>(102);
-  _RB_3 = controls().get<QRadioButton>(103);
-  _RB_4 = controls().get<QRadioButton>(104);
-  _PB_ACTION = controls().get<QPushButton>(105);
-  _PB_CANCEL = controls().get<QPushButton>(106);
-}
+_DLGOPTIONSFOUR::_DLGOPTIONSFOUR(QWidget* owner) : gui::Dialog(owner, LAYOUT) { bindControls(controls()); }
 
 DLGOPTIONSFOUR::DLGOPTIONSFOUR(QWidget* owner, const std::vector<std::string>& texts)
     : _DLGOPTIONSFOUR(owner) {
   std::vector<std::string> t = texts;
   t.resize(7);
   setCaption(t[0]);
-  controls().setText(105, t[1]);
-  controls().setText(100, t[2]);
-  for (int i = 0; i < 4; ++i) controls().setText(101 + i, t[static_cast<std::size_t>(3 + i)]);
+  controls().setText(id::_PB_ACTION, t[1]);
+  controls().setText(id::_RBG_OPTIONS4, t[2]);
+  for (int n = 1; n <= 4; ++n) controls().setText(controls().idOf(choice(n)), t[static_cast<std::size_t>(2 + n)]);
   _RB_1->setChecked(true);
 }
 
@@ -195,15 +187,30 @@ void DLGOPTIONSFOUR::_PB_ACTION() {
   // The number is the last character of the selected button's name, "_RB_1" .. "_RB_4".
   for (int n = 1; n <= 4; ++n)
     if (choice(n)->isChecked()) {
-      const std::string name = controls().nameOf(100 + n);
+      const std::string name = controls().nameOf(controls().idOf(choice(n)));
       endDialog(name.back() - '0');
       return;
     }
   endDialog(0);
 }
 
-bool DLGOPTIONSFOUR::handleEvent(std::string_view event) {
+const gui::DispatchTable<DLGOPTIONSFOUR>& DLGOPTIONSFOUR::events() {
   static const gui::DispatchTable<DLGOPTIONSFOUR> table{{"_PB_ACTION", &DLGOPTIONSFOUR::_PB_ACTION},
                                                         {"_PB_CANCEL", &DLGOPTIONSFOUR::_PB_CANCEL}};
-  return table.run(*this, event) || _DLGOPTIONSFOUR::handleEvent(event);
+  return table;
 }
+bool DLGOPTIONSFOUR::answers(std::string_view event) {
+  return events().contains(event) || _DLGOPTIONSFOUR::answers(event);
+}
+bool DLGOPTIONSFOUR::handleEvent(std::string_view event) {
+  return events().run(*this, event) || _DLGOPTIONSFOUR::handleEvent(event);
+}
+
+namespace {
+const WindowRegistrar options(
+    WindowClassInfo::of<DLGOPTIONS>("DLGOPTIONS", WindowKind::Dialog).shows(layouts::_dlgOptions::LAYOUT));
+const WindowRegistrar optionsFile(
+    WindowClassInfo::of<DLGOPTIONSFILE>("DLGOPTIONSFILE", WindowKind::Dialog).shows(layouts::_dlgOptions::LAYOUT));
+const WindowRegistrar optionsFour(
+    WindowClassInfo::of<DLGOPTIONSFOUR>("DLGOPTIONSFOUR", WindowKind::Dialog).shows(layouts::_dlgOptionsFour::LAYOUT));
+}  // namespace

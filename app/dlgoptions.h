@@ -10,24 +10,13 @@
 
 #include "app/keldialogwindow.h"
 #include "platform/gui/dialog.h"
+#include "resources/layouts/_dlgOptions.h"
+#include "resources/layouts/_dlgOptionsFour.h"
 
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-
-class _DLGOPTIONS : public KELDIALOGWINDOW {
+class _DLGOPTIONS : public KELDIALOGWINDOW, protected layouts::_dlgOptions {
   Q_OBJECT
  public:
   explicit _DLGOPTIONS(QWidget* owner);
-
- protected:
-  QGroupBox* _RBG_OPTIONS = nullptr;
-  QRadioButton* _RB_ONE = nullptr;
-  QRadioButton* _RB_TWO = nullptr;
-  QPushButton* _PB_OK = nullptr;
-  QPushButton* _PB_EXIT = nullptr;
-  QLabel* _ICON_OPTIONS = nullptr;
 };
 
 class DLGOPTIONS : public _DLGOPTIONS {
@@ -41,12 +30,16 @@ class DLGOPTIONS : public _DLGOPTIONS {
   void _PB_EXIT() { endDialog(0); }
   // Narrows the choices so that they end left of the icon, and shows the icon resource.
   virtual void SETICONEX(const std::string& iconResource);
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
   // The name of the selected radio button ("_RB_One", "_RB_Two"), "" when none.
   std::string groupValue() const;
   QRadioButton* choice(int n) const { return n == 1 ? _RB_ONE : _RB_TWO; }
   QLabel* iconControl() const { return _ICON_OPTIONS; }
+
+ private:
+  static const gui::DispatchTable<DLGOPTIONS>& events();
 };
 
 // What a choice of DLGOPTIONSFILE opens.
@@ -79,19 +72,10 @@ class DLGOPTIONSFILE : public DLGOPTIONS {
   std::optional<FileChoiceSpec> specs_[2];
 };
 
-class _DLGOPTIONSFOUR : public gui::Dialog {
+class _DLGOPTIONSFOUR : public gui::Dialog, protected layouts::_dlgOptionsFour {
   Q_OBJECT
  public:
   explicit _DLGOPTIONSFOUR(QWidget* owner);
-
- protected:
-  QGroupBox* _RBG_OPTIONS4 = nullptr;
-  QRadioButton* _RB_1 = nullptr;
-  QRadioButton* _RB_2 = nullptr;
-  QRadioButton* _RB_3 = nullptr;
-  QRadioButton* _RB_4 = nullptr;
-  QPushButton* _PB_ACTION = nullptr;
-  QPushButton* _PB_CANCEL = nullptr;
 };
 
 class DLGOPTIONSFOUR : public _DLGOPTIONSFOUR {
@@ -102,6 +86,10 @@ class DLGOPTIONSFOUR : public _DLGOPTIONSFOUR {
 
   void _PB_ACTION();
   void _PB_CANCEL() { endDialog(0); }
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
   QRadioButton* choice(int n) const;
+
+ private:
+  static const gui::DispatchTable<DLGOPTIONSFOUR>& events();
 };

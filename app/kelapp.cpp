@@ -10,6 +10,7 @@
 #include "app/errormaster.h"
 #include "app/dlgask4.h"
 #include "app/errorreport.h"
+#include "app/kelshellwindow.h"
 #include "app/msgbox.h"
 #include "app/soundplayer.h"
 #include "app/start.h"
@@ -25,6 +26,7 @@
 #include "data/ds_syscodes.h"
 #include "data/ds_syshelp.h"
 #include "data/ds_systables.h"
+#include "platform/gui/kelprintingdevice.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/runtime/runtime_settings.h"
@@ -91,6 +93,7 @@ KELAPP::KELAPP()
   previousCore_ = core::setRunningApp(this);
   previousData_ = data::setDataApp(dataSide_.get());
   runningApp = this;
+  PRINTDEV = std::make_unique<KELPRINTINGDEVICE>();
 }
 
 KELAPP::~KELAPP() {
@@ -247,6 +250,7 @@ KELAPP& KELAPP::APPEXITDLL() {
   }
   SHELLWIN = nullptr;
   SHELLTEXTARRAY.clear();
+  PRINTDEV.reset();
   QUIT();
   return *this;
 }
@@ -433,6 +437,12 @@ std::string KELAPP::ERRORID() const {
 }
 
 bool KELAPP::ARCHIVEDATABASE(const ::Value&, const ::Value&, const ::Value&) { return false; }
+
+bool KELAPP::SHELLFILEOPEN(const std::string& file, const std::string& title, int showCommand) {
+  if (auto* shell = dynamic_cast<KELSHELLWINDOW*>(SHELLWIN.data()))
+    return shell->SHELLFILEOPEN(file, title, showCommand);
+  return DialogApp::SHELLFILEOPEN(file, title, showCommand);
+}
 
 // ---- what data/ asks -----------------------------------------------------------------------
 

@@ -34,6 +34,7 @@
 
 class SYSID;
 class ERRORMASTER;
+class KELPRINTINGDEVICE;
 class USERMASTER;
 class WINDOWMASTER;
 class SoundPlayer;
@@ -62,8 +63,8 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   static constexpr const char* ERRMSG2 = "EXITING System Database Application";
   static constexpr const char* ERRMSG3 = "EXITING System Database due to Version Check";
 
-  // INIT: the running application object from now on (GUI layer, core, data, dialogs). Every
-  // field starts empty, FALSE or 0. The GUI application (gui::Application) must exist.
+  // INIT: the running application object from now on (GUI layer, core, data, dialogs), with its
+  // printing device. Every other field starts empty, FALSE or 0.
   KELAPP();
   ~KELAPP() override;
   KELAPP(const KELAPP&) = delete;
@@ -87,6 +88,8 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   std::unique_ptr<data::DS_SYSHELP> HELPSERVER;
   // The shell window, created by the subclass's START (it keeps ownership of the window).
   QPointer<gui::ShellWindow> SHELLWIN;
+  // The printer settings every printout prints on: made at construction, dropped at exit.
+  std::unique_ptr<KELPRINTINGDEVICE> PRINTDEV;
 
   bool ISSERVER = false;
   bool AUTOPILOT = false;           // unattended: error boxes are not shown
@@ -162,8 +165,9 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   KELAPP& DEBUGCLOSE();
   KELAPP& WINRESOURCESCLOSE();
   virtual void WINRESOURCESDESTROY(std::vector<std::function<void()>>& objects);
-  // Releases the masters that hold resources, the system-table servers, the shell reference,
-  // and quits the message loop. The identity, the data master and the window master stay.
+  // Releases the masters that hold resources, the system-table servers, the shell reference and
+  // the printing device, and quits the message loop. The identity, the data master and the
+  // window master stay.
   KELAPP& APPEXITDLL();
 
   // ---- services ----
@@ -239,6 +243,9 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
 
   // ---- what the dialogs ask (app::DialogApp) ----
   QWidget* dialogOwner() const override;
+  KELPRINTINGDEVICE* printingDevice() override { return PRINTDEV.get(); }
+  // Through the shell window's SHELLFILEOPEN when there is one.
+  bool SHELLFILEOPEN(const std::string& file, const std::string& title, int showCommand) override;
 
   // The player of named sounds (tests point it at their own player program).
   SoundPlayer& soundPlayer() { return *sound_; }

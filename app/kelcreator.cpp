@@ -25,6 +25,8 @@ uint16_t KELCREATOR::SETACTION(std::optional<uint16_t> state) {
 
 bool KELCREATOR::DESTROY() { return closeWindow(); }
 
+void KELCREATOR::TAGACTION(bool) {}
+
 bool KELCREATOR::queryClose() {
   if (CLOSEGUARD && isEditing()) {
     bringToFront();

@@ -20,6 +20,9 @@
 
 class KELAPP;
 class PARAMSWINDOW;
+namespace data {
+class KELSERVER;
+}
 
 class KELCREATOR : public gui::ChildWindow, public CreatorWindow, public SiblingOperations {
   Q_OBJECT
@@ -68,6 +71,11 @@ class KELCREATOR : public gui::ChildWindow, public CreatorWindow, public Sibling
   // Closes the window unless the close guard refuses; true when it really closed.
   bool DESTROY();
 
+  // The table server the window shows (not owned here); nullptr while it shows none.
+  data::KELSERVER* SERVER() const { return server_; }
+  // Run by the tag handler after it showed the record's tag state; empty here.
+  virtual void TAGACTION(bool tagged);
+
   // ---- the window master's contract ----
   bool creatorValid() const override { return VALID; }
   std::string creatorKey() const override { return WINID; }
@@ -76,7 +84,11 @@ class KELCREATOR : public gui::ChildWindow, public CreatorWindow, public Sibling
   // The close guard.
   bool queryClose() override;
 
+ protected:
+  void serverSet(data::KELSERVER* server) { server_ = server; }
+
  private:
+  data::KELSERVER* server_ = nullptr;
   // Once, when the window has really closed: the toolbar button and the register entry go.
   void released();
   bool released_ = false;

@@ -2,7 +2,7 @@
 
 #include "app/dialog_app.h"
 #include "platform/gui/text_boundary.h"
-#include "windows/gui/pointeranimated.h"
+#include "platform/gui/pointeranimated.h"
 
 KELDIALOGWINDOW::KELDIALOGWINDOW(QWidget* owner, std::string_view layoutName, bool modal)
     : gui::Dialog(owner, layoutName, modal), APP(&app::dialogApp()),

@@ -9,7 +9,7 @@
 
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/text_boundary.h"
-#include "windows/gui/icon_classes.h"
+#include "platform/gui/icon_classes.h"
 
 
 KELMENU::KELMENU(std::string_view resource, QObject* parent) : KELMENU(gui::MenuSpec::load(resource), parent) {}

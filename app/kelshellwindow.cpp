@@ -20,10 +20,11 @@
 #include "data/appuser.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/geometry.h"
+#include "platform/gui/kelprintingdevice.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/system/file_system.h"
-#include "windows/gui/gui_extensions.h"
+#include "platform/gui/gui_extensions.h"
 
 namespace {
 
@@ -127,10 +128,12 @@ void KELSHELLWINDOW::USERSTATUSBAR() {
   if (!bar) return;
   bar->show();
   const std::string maker = APP && APP->SYSID ? APP->SYSID->KEL.COMPANY : std::string("Quorva Software Systems");
-  bar->setMessage(maker + " - Framework for Windows Applications", gui::StatusBar::Permanent);
+  bar->setStandingMessage(maker + " - Framework for Windows Applications");
   bar->setErrorBeep(true);
   const data::APPUSER* user = APP && APP->USERMASTER ? APP->USERMASTER->USER.get() : nullptr;
   if (!user) return;
+  // The platform's status bar let a message stand for the user's time-out; ours does the same.
+  bar->setMessageTimeOut(user->STATUSBARTIMEOUT);
   bar->displayTime(user->DISPLAYTIME);
   bar->displayKeyboard(user->DISPLAYKEYBOARD);
   bar->displayMemory(user->DISPLAYMEMORY);
@@ -246,7 +249,7 @@ void KELSHELLWINDOW::APPSUGGESTIONBOX() {
 }
 
 void KELSHELLWINDOW::FILEPRINTERSETUP() {
-  if (APP) APP->ERR24("Printer Setup is not available in this version.", "CLICK");
+  if (APP && APP->PRINTDEV) APP->PRINTDEV->SETUP(this);
 }
 
 void KELSHELLWINDOW::APPRESETLOCKS() {
@@ -315,7 +318,7 @@ bool KELSHELLWINDOW::KELCOLLECT() { return false; }
 
 // ---- events --------------------------------------------------------------------------------
 
-bool KELSHELLWINDOW::handleEvent(std::string_view event) {
+const gui::DispatchTable<KELSHELLWINDOW>& KELSHELLWINDOW::events() {
   static const gui::DispatchTable<KELSHELLWINDOW> table{
       {"APPSUGGESTIONBOX", &KELSHELLWINDOW::APPSUGGESTIONBOX},
       {"APPHELPDIALOG", &KELSHELLWINDOW::APPHELPDIALOG},
@@ -340,7 +343,13 @@ bool KELSHELLWINDOW::handleEvent(std::string_view event) {
       {"APPLISTS", &KELSHELLWINDOW::APPLISTS},
       {"APPTOPICS", &KELSHELLWINDOW::APPTOPICS},
   };
-  return table.run(*this, event) || gui::ShellWindow::handleEvent(event);
+  return table;
+}
+bool KELSHELLWINDOW::answers(std::string_view event) {
+  return events().contains(event) || gui::ShellWindow::answers(event);
+}
+bool KELSHELLWINDOW::handleEvent(std::string_view event) {
+  return events().run(*this, event) || gui::ShellWindow::handleEvent(event);
 }
 
 bool KELSHELLWINDOW::queryClose() {

@@ -10,7 +10,10 @@
 // placement is stored for the user, the shell closes and the application's exit runs. A window
 // with an open add or edit stops the sequence before anything is closed: the user is told and
 // goes back to the edit. A backup that does not complete is reported and the user may return to
-// the application (its tables open again).
+// the application. Every return to the application (chosen in the dialog, after a backup that
+// did not complete, or when a window refuses to close) brings the painted background and the
+// background tasks back and, when the tables were closed already, opens them again with any
+// system index that the rebuild erased made anew.
 //
 // The application's shell derives from it, supplies the menus and the real menu commands, and
 // the exit-and-backup dialog (SHELLEXITASK).
@@ -101,6 +104,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   // Ready-made commands.
   void APPCALENDAR();
   void APPSUGGESTIONBOX();
+  // The print dialog on the application's printing device (PRINTDEV).
   void FILEPRINTERSETUP();
   void APPRESETLOCKS();
   void APPMANAGEMENTMENU() {}
@@ -147,13 +151,15 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   KELCREATOR* openEditWindow() const;
   bool exiting() const { return exiting_; }
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
  protected:
   // Asks the user how to leave; a shell without the exit-and-backup dialog exits without one.
   virtual ExitChoice SHELLEXITASK(bool pathEditable);
-  // Back to the running application after an exit that could not finish: background and
-  // background tasks again and, when the tables were closed already, the system tables open.
+  // Back to the running application after an exit that did not go through: background and
+  // background tasks again and, when the tables were closed already, the missing system
+  // indexes rebuilt and the system tables open.
   virtual void SHELLEXITRESUME(bool tablesClosed);
   // The close box runs the application's exit command (the shell closes when it completes).
   bool queryClose() override;
@@ -162,6 +168,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   virtual QSize screenSize() const;
 
  private:
+  static const gui::DispatchTable<KELSHELLWINDOW>& events();
   // Tells the user that an edit is open and brings its window forward.
   void refuseOpenEdit(KELCREATOR* window);
   void removePainting();

@@ -50,7 +50,11 @@ void KELSHELLWINDOW::SHELLEXIT(bool askUser, bool pathEditable) {
     return;
   }
   const ExitChoice choice = SHELLEXITASK(pathEditable);
-  if (choice.mode == "R") return;
+  if (choice.mode == "R") {
+    // Nothing was closed: the painting and the background tasks come back as they were.
+    SHELLEXITRESUME(false);
+    return;
+  }
   SHELLEXITBRANCH(true, choice.mode == "B", choice.reindex);
 }
 
@@ -100,7 +104,12 @@ void KELSHELLWINDOW::SHELLEXITBASIC(bool /*flag*/) {
 
 void KELSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
   if (!APP) return;
-  if (tablesClosed) APP->SYSFILES(true, true, true);
+  if (tablesClosed) {
+    // A rebuild asked for on the way out has erased the system indexes already: they are made
+    // again before the system tables open, or every lookup in them would find nothing.
+    if (APP->DATAMASTER) APP->DATAMASTER->DBFSYSFILESCHECK();
+    APP->SYSFILES(true, true, true);
+  }
   WALLPAPERSETUP(2);
   APP->BACKGROUNDTASKSACTIVE = true;
 }

@@ -1,5 +1,7 @@
 #include "core/app_interface.h"
 
+#include "platform/system/file_system.h"
+
 namespace core {
 namespace {
 
@@ -26,6 +28,15 @@ SilentApp silentApp;
 AppInterface* current = nullptr;
 
 }  // namespace
+
+bool AppInterface::SHELLFILEOPEN(const std::string& file, const std::string& title, int /*showCommand*/) {
+  if (!file.empty() && sys::fileExists(file)) {
+    showFile(sys::resolvePath(file));
+    return true;
+  }
+  ERR24(title + " File NOT available in this version.", "CLICK");
+  return false;
+}
 
 AppInterface& runningApp() { return current ? *current : silentApp; }
 

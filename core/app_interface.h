@@ -63,11 +63,18 @@ class AppInterface {
 
   // Hands a file to the desktop to open it in its associated program (never executes it).
   virtual void showFile(const std::string& path) = 0;
+  // Opens a finished file with the desktop (the shell window's SHELLFILEOPEN) and answers true;
+  // a missing file gives the status-bar error title + " File NOT available in this version."
+  // with the sound "CLICK" and answers false.
+  virtual bool SHELLFILEOPEN(const std::string& file, const std::string& title, int showCommand);
   // Prints through a printer job of the given name. When the job is valid the application calls
-  // layout with the job's line length in characters and prints the lines it answers; answers
-  // false when there is no valid job (nothing printed).
+  // layout with the job's line length in characters and prints the lines it answers. Answers
+  // false when nothing was printed (no printer, or the printer failed); the application has then
+  // told the user so.
   virtual bool printLines(const std::string& jobName,
                           const std::function<std::vector<std::string>(int lineLength)>& layout) = 0;
+  // Shows (true) and takes back (false) the busy pointer around long work; calls nest.
+  virtual void busyPointer(bool /*on*/) {}
 
   // Developer mode and the debug log.
   virtual bool DEBUGON() const = 0;

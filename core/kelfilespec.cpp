@@ -261,10 +261,30 @@ std::string KELFILESPEC::READFILE() {
   return content;
 }
 
+std::vector<std::string_view> KELFILESPEC::splitLines(std::string_view bytes) {
+  // Lines end at LF; a CR before it belongs to the line end, as READLINE reads them.
+  std::vector<std::string_view> lines;
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', from);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    std::size_t stop = end;
+    if (stop > from && bytes[stop - 1] == '\r') --stop;
+    lines.push_back(bytes.substr(from, stop - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
 std::string KELFILESPEC::FILEASSTRING() {
+  // One read of the whole file: line by line it costs a size check and a copy per line.
+  const std::string bytes = READFILE();
   std::string content;
-  GOTOP();
-  while (!ISEOF()) content += READLINE() + "\r\n";
+  content.reserve(bytes.size() + bytes.size() / 32 + 2);
+  for (const std::string_view line : splitLines(bytes)) {
+    content += line;
+    content += "\r\n";
+  }
   return content;
 }
 
@@ -325,21 +345,28 @@ void KELFILESPEC::WRITEOVER(const std::string& line) {
   WRITE(line);
 }
 
-void KELFILESPEC::WRITEMEMO(const std::string& text, int width, int tabSize, bool wrap,
-                            int indent) {
+std::vector<std::string> KELFILESPEC::MEMOLINES(const std::string& text, int width, int tabSize, bool wrap,
+                                               int indent) {
+  std::vector<std::string> lines;
   const std::string margin(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
   for (const std::string& line : runtime::memoLines(text, width, tabSize, wrap)) {
     const std::string trimmed = text::trim(line);
-    if (!trimmed.empty()) WRITE(margin + trimmed);
+    if (!trimmed.empty()) lines.push_back(margin + trimmed);
   }
+  return lines;
+}
+
+void KELFILESPEC::WRITEMEMO(const std::string& text, int width, int tabSize, bool wrap,
+                            int indent) {
+  for (const std::string& line : MEMOLINES(text, width, tabSize, wrap, indent)) WRITE(line);
 }
 
 std::vector<std::string> KELFILESPEC::FILEASARRAY(unsigned width) {
   std::vector<std::string> lines;
   if (!ISOPEN()) return lines;
-  GOTOP();
-  while (!ISEOF()) {
-    std::string line = READLINE();
+  const std::string bytes = READFILE();
+  for (const std::string_view read : splitLines(bytes)) {
+    std::string line(read);
     while (line.size() > width) {
       const std::string front = line.substr(0, width);
       const std::string piece = WORDWRAP(front);
@@ -461,9 +488,9 @@ void KELFILESPEC::SHOW() {
   }
 }
 
-void KELFILESPEC::PRINT() {
-  if (!ISOPEN()) return;
-  app().printLines("PrintFile", [this](int lineLength) {
+bool KELFILESPEC::PRINT() {
+  if (!ISOPEN()) return false;
+  return app().printLines("PrintFile", [this](int lineLength) {
     return FILEASARRAY(lineLength > 0 ? static_cast<unsigned>(lineLength) : 0);
   });
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/app_interface.h"
@@ -84,6 +85,9 @@ class KELFILESPEC : public FILESPEC {
   // Writes the memo as display lines of at most width characters (tabs expanded, words
   // wrapped when wrap), each trimmed and preceded by indent blanks; blank lines are skipped.
   void WRITEMEMO(const std::string& text, int width, int tabSize, bool wrap, int indent = 0);
+  // The lines WRITEMEMO writes.
+  static std::vector<std::string> MEMOLINES(const std::string& text, int width, int tabSize, bool wrap,
+                                            int indent = 0);
   // Creates the file (and closes it again) when it does not exist.
   void MAKEFILE();
   // Creates the folder PATHPART; when AUTOCREATEDIR is false, asks the user first.
@@ -101,7 +105,8 @@ class KELFILESPEC : public FILESPEC {
   // Hands the file to the desktop; an open file is closed first and opened again at its end.
   void SHOW();
   // Prints the open file through a printer job named "PrintFile", cut to the job's line length.
-  void PRINT();
+  // Answers whether it was printed (the application has told the user why not).
+  bool PRINT();
   // Opens the file as it is, prints it and closes it.
   void PRINTFILE();
 
@@ -139,6 +144,8 @@ class KELFILESPEC : public FILESPEC {
   int closeQuietly();
 
  private:
+  // The lines of the bytes as READLINE reads them (without their CR LF or LF).
+  static std::vector<std::string_view> splitLines(std::string_view bytes);
   void dropCache() { cache_.clear(); }
   bool writeBytes(const std::string& bytes, std::size_t& written);
 

@@ -9,7 +9,7 @@
 #include "core/text_basics.h"
 #include "core/uniquefilename.h"
 #include "platform/runtime/runtime_settings.h"
-#include "windows/paramsprint.h"
+#include "output/paramsprint.h"
 #include "data/ds_notes.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {

@@ -15,7 +15,7 @@
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/table.h"
 #include "platform/table/text_finder.h"
-#include "windows/paramsprint.h"
+#include "output/paramsprint.h"
 #include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {
@@ -826,9 +826,10 @@ bool KELSERVER::PRINTSTART(uint16_t indent) {
     out.WRITE("*** EOF: " + std::to_string(out.COUNT) + " " + APP->SYSIDNAME() + " Note(s) printed ***\r\n");
   GOTO(recno);
   RESETNOTIFICATION();
-  out.FILECLOSE();
+  // The records were written into the run; only the target's answer says whether they arrived.
+  const bool delivered = out.FILECLOSE();
   PRINTPARAMS.reset();
-  return true;
+  return delivered;
 }
 
 void KELSERVER::FIELD2TEXT(KELFILESPEC& file, const std::vector<TextItem>& items, uint32_t limit) {

@@ -86,7 +86,8 @@ class KELSERVER : public xbase::DBSERVER {
   // the lock was refused or the field does not exist.
   virtual bool RECORDTOUCH(const std::string& dateField);
   // Writes the records of PRINTPARAMS' scope ("1" to "5") through PRINTPARAMS, each with
-  // PRINTDETAIL; releases PRINTPARAMS at the end. False when nothing could be written.
+  // PRINTDETAIL; releases PRINTPARAMS at the end. False when the output could not start or its
+  // target did not receive the text (the writer has told the user why).
   virtual bool PRINTSTART(uint16_t indent);
   // Writes one record through PRINTPARAMS; empty in the base class.
   virtual void PRINTDETAIL(uint16_t indent, bool blankLine);

@@ -4,6 +4,7 @@
 #include "app/errormaster.h"
 #include "app/msgbox.h"
 #include "app/usermaster.h"
+#include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/kelcrypt.h"
 #include "core/sysid.h"
@@ -18,8 +19,8 @@
 #include "notes/qivmainmenu.h"
 #include "notes/qivshellwindow.h"
 #include "platform/runtime/runtime_settings.h"
-#include "tools/install.h"
-#include "windows/gui/icon_classes.h"
+#include "windows/window_controls.h"
+#include "platform/gui/icon_classes.h"
 
 namespace {
 
@@ -39,7 +40,10 @@ const std::vector<std::string>& QIVAPP::HELPSCREENS() {
   return ids;
 }
 
-QIVAPP::QIVAPP() { AUTOOPEN::registerControls(); }
+QIVAPP::QIVAPP() {
+  AUTOOPEN::registerControls();
+  windows::registerControls();
+}
 
 QIVAPP::~QIVAPP() {
   // The shell and its windows go before the masters they reach.
@@ -83,7 +87,6 @@ void QIVAPP::startShell(const std::string& shortName) {
 bool QIVAPP::STARTUP(const std::string& shortName) {
   startShell(shortName);
 
-  INSTALL::activate();
   if (!SYSID->ISSETUPIIF(*this, shortName)) return false;
   if (!DATASETUP()) {
     ERRMSG(1);
@@ -169,8 +172,9 @@ void QIVAPP::SETUP() {
 void QIVAPP::EXECINIT() {
   __KELTESTING();
   if (AUTOHELP && AUTOHELP->OPEN("!")) {
-    if (auto& welcome = QIVSHELLWINDOW::WELCOMECLASS())
-      welcome(*shell_, {SYSID->NAMETITLEDESC(false), "Notes, Topics and Outlines", SYSID->NAMETITLE(false)});
+    using Welcome = QIVSHELLWINDOW::WelcomeClass;
+    if (const Welcome* welcome = WindowRegistry::opener<Welcome>(QIVSHELLWINDOW::WELCOMECLASS); welcome && *welcome)
+      (*welcome)(*shell_, {SYSID->NAMETITLEDESC(false), "Notes, Topics and Outlines", SYSID->NAMETITLE(false)});
     else
       ERR24("The Welcome screen is not available in this version.", "");
     shell_->LESSONSGUIDE();

@@ -89,16 +89,16 @@ void QIVAPP::DESKTOPCLEAR() {
 
 bool QIVAPP::DESKTOPMENU(uint32_t itemId) {
   switch (itemId) {
-    case QIVCONTEXTMENU::CLEAR:
+    case menus::QIVContextMenu::DESKTOPCLEAR:
       DESKTOPCLEAR();
       return true;
-    case QIVCONTEXTMENU::PROJECTS:
+    case menus::QIVContextMenu::APPPROJECTS:
       if (shell_) shell_->APPPROJECTS();
       return true;
-    case QIVCONTEXTMENU::ACTIVATE:
+    case menus::QIVContextMenu::DESKTOPACTIVATE:
       DESKTOPACTIVATE();
       return true;
-    case QIVCONTEXTMENU::EXIT:
+    case menus::QIVContextMenu::APPEXIT:
       if (shell_) shell_->APPEXIT();
       return true;
     default:

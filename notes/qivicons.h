@@ -2,7 +2,7 @@
 // a button, a check box or an image list gets an icon by creating an object of its class.
 #pragma once
 
-#include "windows/gui/icon_classes.h"
+#include "platform/gui/icon_classes.h"
 
 #define QIV_APP_ICON(CLASS)                  \
   class CLASS : public KELICON {             \

@@ -10,13 +10,13 @@
 #include "app/errorreport.h"
 #include "app/paramswindow.h"
 #include "app/usermaster.h"
+#include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/sysid.h"
 #include "data/appuser.h"
 #include "data/ds_notes.h"
 #include "notes/qivapp.h"
 #include "notes/qivmainmenu.h"
-#include "tools/dlgexitbackup.h"
 
 namespace {
 
@@ -31,32 +31,13 @@ std::string upper(std::string text) {
 
 }  // namespace
 
-// ---- the classes the shell opens -----------------------------------------------------------
+// ---- the shell's own class ------------------------------------------------------------------
 
-std::map<std::string, WindowClass>& QIVSHELLWINDOW::WINDOWCLASSES() {
-  static std::map<std::string, WindowClass> classes;
-  return classes;
-}
-QIVSHELLWINDOW::OutlinerClass& QIVSHELLWINDOW::OUTLINERCLASS() {
-  static OutlinerClass c;
-  return c;
-}
-QIVSHELLWINDOW::ToolkitClass& QIVSHELLWINDOW::TOOLKITCLASS() {
-  static ToolkitClass c;
-  return c;
-}
-QIVSHELLWINDOW::WelcomeClass& QIVSHELLWINDOW::WELCOMECLASS() {
-  static WelcomeClass c;
-  return c;
-}
-QIVSHELLWINDOW::LessonsClass& QIVSHELLWINDOW::LESSONSCLASS() {
-  static LessonsClass c;
-  return c;
-}
-QIVSHELLWINDOW::HelpBasicClass& QIVSHELLWINDOW::HELPBASICCLASS() {
-  static HelpBasicClass c;
-  return c;
-}
+namespace {
+const WindowRegistrar registered(WindowClassInfo::of<QIVSHELLWINDOW>("QIVSHELLWINDOW", WindowKind::Shell)
+                                     .runs(menus::QIVMainMenu::NAME)
+                                     .runs(menus::QIVContextMenu::NAME));
+}  // namespace
 
 // ---- construction --------------------------------------------------------------------------
 
@@ -73,16 +54,16 @@ void QIVSHELLWINDOW::notAvailable(const std::string& title) {
 
 void QIVSHELLWINDOW::openByKey(const std::string& className, const std::string& title,
                                const PARAMSWINDOW& params) {
-  auto found = WINDOWCLASSES().find(className);
+  const WindowClass* found = WindowRegistry::opener<WindowClass>(className);
   const bool open = APP && APP->WINDOWMASTER && APP->WINDOWMASTER->ISOPENED(params.WINID);
-  if (!open && (found == WINDOWCLASSES().end() || !found->second)) {
+  if (!open && (!found || !*found)) {
     // A toolbar button toggles itself when clicked; nothing opened, so it stands released.
     TOOLBARPRESS(false, params.MENUID);
     notAvailable(title);
     return;
   }
   if (APP && APP->WINDOWMASTER)
-    APP->WINDOWMASTER->CREATOR(this, found != WINDOWCLASSES().end() ? found->second : WindowClass(), params);
+    APP->WINDOWMASTER->CREATOR(this, found ? *found : WindowClass(), params);
 }
 
 // ---- window-opening commands ---------------------------------------------------------------
@@ -105,7 +86,7 @@ void QIVSHELLWINDOW::NOTESDETAIL(const std::string& key) {
 void QIVSHELLWINDOW::NOTESQUERY(uint32_t recordNo, std::optional<uint16_t> x) {
   PARAMSWINDOW params("N");
   params.WINID = "N_QUERY";
-  params.MENUID = QIVMAINMENU::QUERYVIEW;
+  params.MENUID = menus::QIVMainMenu::NOTESQUERYAPP;
   if (x)
     params.ORIGINX = *x;
   else
@@ -117,7 +98,7 @@ void QIVSHELLWINDOW::NOTESQUERY(uint32_t recordNo, std::optional<uint16_t> x) {
 void QIVSHELLWINDOW::APPTOPICSAT(std::optional<uint16_t> x) {
   PARAMSWINDOW params("T");
   params.WINID = "TOPICS";
-  params.MENUID = QIVMAINMENU::TOPICS;
+  params.MENUID = menus::QIVMainMenu::APPTOPICS;
   if (x) params.ORIGINX = *x;
   openByKey("WINTOPICS", "Topics Management", params);
 }
@@ -125,7 +106,7 @@ void QIVSHELLWINDOW::APPTOPICSAT(std::optional<uint16_t> x) {
 void QIVSHELLWINDOW::APPLISTS() {
   PARAMSWINDOW params("L");
   params.WINID = "LISTS";
-  params.MENUID = QIVMAINMENU::LISTS;
+  params.MENUID = menus::QIVMainMenu::APPLISTS;
   params.ORIGINTYPE = 6;
   if (QAPP) params.SIZE = QAPP->SIZEVALIDATE("Q");
   openByKey("WINQUICKLIST", "Quick Lists", params);
@@ -134,7 +115,7 @@ void QIVSHELLWINDOW::APPLISTS() {
 void QIVSHELLWINDOW::APPPROJECTS() {
   PARAMSWINDOW params("P");
   params.WINID = "PROJECTS";
-  params.MENUID = QIVMAINMENU::PROJECTS;
+  params.MENUID = menus::QIVMainMenu::APPPROJECTS;
   params.ORIGINTYPE = 5;
   openByKey("WINPROJECTS", "Projects Management", params);
 }
@@ -145,13 +126,14 @@ void QIVSHELLWINDOW::OUTLINEROPEN(data::DS_NOTES* server, int mode) {
   if (mode <= 0) return;
   if (!WINOUTLINER) {
     if (mode == 4) mode = 1;
-    if (!OUTLINERCLASS()) {
-      TOOLBARPRESS(false, QIVMAINMENU::OUTLINER);
+    const OutlinerClass* outliner = WindowRegistry::opener<OutlinerClass>(OUTLINERCLASS);
+    if (!outliner || !*outliner) {
+      TOOLBARPRESS(false, menus::QIVMainMenu::APPOUTLINER);
       notAvailable("The Outliner");
       return;
     }
     try {
-      WINOUTLINER = OUTLINERCLASS()(*this, server, mode);
+      WINOUTLINER = (*outliner)(*this, server, mode);
     } catch (...) {
       // The outliner's own trap: the application goes on without it.
       runtime::RuntimeError error = runtimeErrorOf(std::current_exception());
@@ -165,7 +147,7 @@ void QIVSHELLWINDOW::OUTLINEROPEN(data::DS_NOTES* server, int mode) {
       return;
     }
     if (!WINOUTLINER) return;
-    TOOLBARPRESS(true, QIVMAINMENU::OUTLINER);
+    TOOLBARPRESS(true, menus::QIVMainMenu::APPOUTLINER);
   }
   if (WINOUTLINER) WINOUTLINER->showMode(0);
 }
@@ -175,20 +157,20 @@ void QIVSHELLWINDOW::OUTLINERCLOSE() {
 }
 
 void QIVSHELLWINDOW::APPTOOLKIT() {
-  TOOLBARPRESS(true, QIVMAINMENU::TOOLKIT);
-  if (TOOLKITCLASS())
-    TOOLKITCLASS()(*this);
+  TOOLBARPRESS(true, menus::QIVMainMenu::APPTOOLKIT);
+  if (const ToolkitClass* toolkit = WindowRegistry::opener<ToolkitClass>(TOOLKITCLASS); toolkit && *toolkit)
+    (*toolkit)(*this);
   else
     notAvailable("The ToolKit");
-  TOOLBARPRESS(false, QIVMAINMENU::TOOLKIT);
+  TOOLBARPRESS(false, menus::QIVMainMenu::APPTOOLKIT);
 }
 
 void QIVSHELLWINDOW::LESSONSGUIDE() {
   if (!QAPP) return;
   const uint16_t lesson = QAPP->LESSONSGUIDENO;
   if (lesson == 0 || QAPP->LESSONSGUIDELOCK == lesson) return;
-  if (LESSONSCLASS())
-    LESSONSCLASS()(*this, lesson);
+  if (const LessonsClass* lessons = WindowRegistry::opener<LessonsClass>(LESSONSCLASS); lessons && *lessons)
+    (*lessons)(*this, lesson);
   else
     notAvailable("The Lessons Guide");
 }
@@ -205,15 +187,16 @@ void QIVSHELLWINDOW::DESKTOPCLEAR() {
 
 void QIVSHELLWINDOW::APPHELPQUICK(const std::string& code) {
   if (HELPWINDOWS && HELPWINDOWS->OPENED(code)) return;
-  if (!HELPBASICCLASS()) {
+  const HelpBasicClass* help = WindowRegistry::opener<HelpBasicClass>(HELPBASICCLASS);
+  if (!help || !*help) {
     notAvailable("Quick Help");
     return;
   }
-  if (QWidget* dialog = HELPBASICCLASS()(*this, code); dialog && HELPWINDOWS) HELPWINDOWS->ADD(code, dialog);
+  if (QWidget* dialog = (*help)(*this, code); dialog && HELPWINDOWS) HELPWINDOWS->ADD(code, dialog);
 }
 
 void QIVSHELLWINDOW::APPHELPOPTIONS() {
-  TOOLBARPRESS(true, QIVMAINMENU::HELP);
+  TOOLBARPRESS(true, menus::QIVMainMenu::APPHELPOPTIONS);
   const std::string nameTitle = APP && APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
   const std::string version = APP && APP->SYSID ? APP->SYSID->VERSION() : std::string();
   DLGOPTIONSFOUR chooser(this, {nameTitle + ": " + SUPPORTMAIL, "&OPEN", "Help Options",
@@ -222,7 +205,7 @@ void QIVSHELLWINDOW::APPHELPOPTIONS() {
                                 "&Documentation HTML File (opens in Browser)"});
   if (QRadioButton* unused = chooser.choice(4)) unused->setVisible(false);
   const int choice = chooser.showModal();
-  TOOLBARPRESS(false, QIVMAINMENU::HELP);
+  TOOLBARPRESS(false, menus::QIVMainMenu::APPHELPOPTIONS);
   if (choice == 1)
     APPHELPDIALOG();
   else if (choice == 2)
@@ -240,7 +223,7 @@ std::string QIVSHELLWINDOW::webTarget(int choice) const {
 }
 
 void QIVSHELLWINDOW::APPWEB() {
-  TOOLBARPRESS(true, QIVMAINMENU::WEB);
+  TOOLBARPRESS(true, menus::QIVMainMenu::APPWEB);
   const std::string nameTitle = APP && APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
   const std::string version = APP && APP->SYSID ? APP->SYSID->VERSION() : std::string();
   DLGOPTIONSFOUR chooser(this, {nameTitle + ": INTERNET RESOURCES", "&LAUNCH", "WEB Access Options",
@@ -249,7 +232,7 @@ void QIVSHELLWINDOW::APPWEB() {
                                 "&Email " + nameTitle + " Support"});
   if (QRadioButton* unused = chooser.choice(4)) unused->setVisible(false);
   const int choice = chooser.showModal();
-  TOOLBARPRESS(false, QIVMAINMENU::WEB);
+  TOOLBARPRESS(false, menus::QIVMainMenu::APPWEB);
   const std::string target = webTarget(choice);
   if (target.empty()) return;
   if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(target))) && APP)
@@ -273,12 +256,9 @@ void QIVSHELLWINDOW::APPEXITQUICK() {
 }
 
 KELSHELLWINDOW::ExitChoice QIVSHELLWINDOW::SHELLEXITASK(bool pathEditable) {
-  DLGEXITBACKUP dialog(this, pathEditable, true);
-  dialog.showModal();
-  ExitChoice choice;
-  choice.mode = dialog.BACKUPMODE;
-  choice.reindex = dialog.REINDEXSYSFILES();
-  return choice;
+  if (const ExitAskClass* ask = WindowRegistry::opener<ExitAskClass>(EXITASKCLASS); ask && *ask)
+    return (*ask)(*this, pathEditable);
+  return KELSHELLWINDOW::SHELLEXITASK(pathEditable);
 }
 
 void QIVSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
@@ -320,7 +300,7 @@ void QIVSHELLWINDOW::resizeEvent(QResizeEvent* event) {
 
 // ---- events --------------------------------------------------------------------------------
 
-bool QIVSHELLWINDOW::handleEvent(std::string_view event) {
+const gui::DispatchTable<QIVSHELLWINDOW>& QIVSHELLWINDOW::events() {
   static const gui::DispatchTable<QIVSHELLWINDOW> table{
       {"DESKTOPACTIVATE", &QIVSHELLWINDOW::DESKTOPACTIVATE},
       {"DESKTOPCLEAR", &QIVSHELLWINDOW::DESKTOPCLEAR},
@@ -329,5 +309,11 @@ bool QIVSHELLWINDOW::handleEvent(std::string_view event) {
       {"WALLPAPERSETUPUSER", &QIVSHELLWINDOW::WALLPAPERSETUPUSER},
       {"QIV_SHELL_DESKTOP_NOTES", &QIVSHELLWINDOW::QIV_SHELL_DESKTOP_NOTES},
   };
-  return table.run(*this, event) || KELSHELLWINDOW::handleEvent(event);
+  return table;
+}
+bool QIVSHELLWINDOW::answers(std::string_view event) {
+  return events().contains(event) || KELSHELLWINDOW::answers(event);
+}
+bool QIVSHELLWINDOW::handleEvent(std::string_view event) {
+  return events().run(*this, event) || KELSHELLWINDOW::handleEvent(event);
 }

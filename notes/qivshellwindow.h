@@ -4,14 +4,14 @@
 // the same operations to open one another. Every application window opens by key through the
 // window master, so a key that is open comes to the front instead of opening twice.
 //
-// The windows and dialogs the shell opens come from their own parts of the program, which make
-// them known here (WINDOWCLASSES and the openers below). A command whose window is not part of
-// this version says so in the status bar and changes nothing else.
+// The windows and dialogs the shell opens register themselves where they are defined
+// (app/window_registry.h); the shell finds them by class name, with the opener types below, and
+// includes none of them. A command whose window is not part of this version says so in the
+// status bar and changes nothing else.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,20 +30,22 @@ class DS_NOTES;
 class QIVSHELLWINDOW : public KELSHELLWINDOW {
   Q_OBJECT
  public:
-  // Window classes opened through the window master, by class name ("WINNOTES",
-  // "WINNOTESQUERY", "WINTOPICS", "WINQUICKLIST", "WINPROJECTS").
-  static std::map<std::string, WindowClass>& WINDOWCLASSES();
-  // The windows and dialogs opened outside the window master.
+  // The classes the shell opens, by the name each registers under, and the opener each
+  // registers. Through the window master (a WindowClass): "WINNOTES", "WINNOTESQUERY",
+  // "WINTOPICS", "WINQUICKLIST", "WINPROJECTS". Outside it:
   using OutlinerClass = std::function<gui::ChildWindow*(QIVSHELLWINDOW& shell, data::DS_NOTES* server, int mode)>;
+  static constexpr const char* OUTLINERCLASS = "OUTLINEEXPLORER";
   using ToolkitClass = std::function<void(QIVSHELLWINDOW& shell)>;
+  static constexpr const char* TOOLKITCLASS = "DLGTOOLKIT";
   using WelcomeClass = std::function<void(QIVSHELLWINDOW& shell, const std::vector<std::string>& texts)>;
+  static constexpr const char* WELCOMECLASS = "DLGWELCOME";
   using LessonsClass = std::function<void(QIVSHELLWINDOW& shell, uint16_t lesson)>;
+  static constexpr const char* LESSONSCLASS = "WINLESSONS";
   using HelpBasicClass = std::function<QWidget*(QIVSHELLWINDOW& shell, const std::string& code)>;
-  static OutlinerClass& OUTLINERCLASS();
-  static ToolkitClass& TOOLKITCLASS();
-  static WelcomeClass& WELCOMECLASS();
-  static LessonsClass& LESSONSCLASS();
-  static HelpBasicClass& HELPBASICCLASS();
+  static constexpr const char* HELPBASICCLASS = "DLGHELPBASIC";
+  // The exit-and-backup dialog: asks how to leave.
+  using ExitAskClass = std::function<ExitChoice(QIVSHELLWINDOW& shell, bool pathEditable)>;
+  static constexpr const char* EXITASKCLASS = "DLGEXITBACKUP";
 
   // INIT: the framework shell of the application object; keeps the minimum size and starts
   // the register of the quick-help dialogs.
@@ -84,6 +86,7 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
   // The choice of the web-resources chooser as the address it opens ("" for none).
   std::string webTarget(int choice) const;
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
  protected:
@@ -92,6 +95,7 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  static const gui::DispatchTable<QIVSHELLWINDOW>& events();
   // Opens the window of the class through the window master, or says that it is not available.
   void openByKey(const std::string& className, const std::string& title, const PARAMSWINDOW& params);
   // The status-bar notice of a window or dialog this version does not have.

@@ -1,151 +1,299 @@
 #!/usr/bin/env python3
-"""Draws the program's icons (icons/*.png, 32 x 32) and the toolbar strip
-(bitmaps/RIBBON16X16.png, 16 x 16 images side by side). Standard library only."""
+"""Makes the program's images from the Tango icon theme (Debian package tango-icon-theme, public
+domain): the icons (icons/<name>.png, 32 x 32) and the toolbar strip (bitmaps/RIBBON16X16.png,
+16 x 16 images side by side, image 1 at the left).
+
+The generated files are kept in the repository, so the build never needs the icon package; run
+this script again after changing a table below (apt-get install tango-icon-theme first):
+
+    python3 resources/make_images.py            rewrites the images
+    python3 resources/make_images.py --table    prints the tables for resources/README.md
+
+Tango's hand-drawn 16 x 16 and 32 x 32 pictures are used as they are. Where the set has no
+picture of the meaning, one is derived from its pictures: a small badge in a corner, a new hue or
+a tint. Python's standard library only."""
+import colorsys
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TANGO = os.environ.get('TANGO_ICONS', '/usr/share/icons/Tango')
+SIGNATURE = b'\x89PNG\r\n\x1a\n'
 
-# A 5 x 7 pixel font for the glyphs the images use.
-FONT = {
-    'A': ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
-    'B': ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
-    'C': ["01110", "10001", "10000", "10000", "10000", "10001", "01110"],
-    'D': ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
-    'E': ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
-    'F': ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
-    'H': ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
-    'K': ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
-    'L': ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
-    'N': ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
-    'O': ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
-    'P': ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
-    'Q': ["01110", "10001", "10001", "10001", "10101", "10010", "01101"],
-    'R': ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
-    'S': ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
-    'T': ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
-    'U': ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
-    'W': ["10001", "10001", "10001", "10101", "10101", "10101", "01010"],
-    'X': ["10001", "10001", "01010", "00100", "01010", "10001", "10001"],
-    '!': ["00100", "00100", "00100", "00100", "00100", "00000", "00100"],
-    '?': ["01110", "10001", "00001", "00010", "00100", "00000", "00100"],
-    '+': ["00000", "00100", "00100", "11111", "00100", "00100", "00000"],
-    '-': ["00000", "00000", "00000", "11111", "00000", "00000", "00000"],
-    '>': ["10000", "01000", "00100", "00010", "00100", "01000", "10000"],
-    '<': ["00001", "00010", "00100", "01000", "00100", "00010", "00001"],
-    '*': ["00000", "10101", "01110", "11111", "01110", "10101", "00000"],
-    '=': ["00000", "00000", "11111", "00000", "11111", "00000", "00000"],
+# Colour turns (hue from, hue to, lightening): Tango's sky blue to green, red or brown, and its
+# chameleon green to yellow or red.
+BLUE_TO_GREEN, BLUE_TO_RED, BLUE_TO_BROWN = (213, 92, 0), (213, 0, 0), (213, 32, 0)
+GREEN_TO_YELLOW, GREEN_TO_RED = (92, 54, 0.25), (92, 0, 0)
+
+# The toolbar strip: image number -> (what the buttons with this image do, Tango picture, changes).
+# The numbers are those the menus' toolbar tables name; numbers not listed stay transparent.
+RIBBON = {
+    1: ("close the window, exit", 'actions/system-log-out', []),
+    2: ("top of list, collapse", 'actions/go-top', []),
+    3: ("page up, move up", 'actions/go-up', []),
+    4: ("page down, move down", 'actions/go-down', []),
+    5: ("bottom of list, expand", 'actions/go-bottom', []),
+    6: ("add new, create", 'actions/document-new', []),
+    7: ("delete", 'actions/edit-delete', []),
+    8: ("notes panel (toggle)", 'apps/preferences-system-windows', []),
+    9: ("outliner", 'actions/format-indent-more', []),
+    10: ("query view", 'actions/system-search', []),
+    12: ("help", 'apps/help-browser', []),
+    13: ("print, output", 'actions/document-print', []),
+    16: ("cancel changes", 'actions/edit-undo', []),
+    19: ("suggestion box (mail)", 'actions/mail-forward', []),
+    22: ("clear filter", 'actions/edit-clear', []),
+    23: ("set filter", 'places/folder-saved-search', []),
+    25: ("quick lists, write to file, rename", 'apps/accessories-text-editor', []),
+    33: ("note detail window", 'mimetypes/x-office-document', []),
+    38: ("font size", 'apps/preferences-desktop-font', []),
+    39: ("save changes", 'actions/document-save', []),
+    41: ("copy to duplicate", 'actions/edit-copy', []),
+    43: ("toolkit", 'categories/preferences-system', []),
+    60: ("zoom window", 'actions/view-fullscreen', []),
+    63: ("import, export", 'actions/mail-send-receive', []),
+    64: ("tag all", 'actions/bookmark-new', [('badge', ('actions/list-add', BLUE_TO_GREEN))]),
+    65: ("report", 'mimetypes/x-office-presentation', []),
+    68: ("untag all", 'actions/bookmark-new', [('badge', ('actions/list-remove', BLUE_TO_RED))]),
+    70: ("sort", 'actions/format-justify-left', [('badge', ('actions/go-down', None))]),
+    88: ("web", 'apps/internet-web-browser', []),
+    101: ("insert (open notes into the project)", 'actions/edit-paste', []),
+    104: ("projects, activate a project", 'devices/video-display', []),
+    107: ("add a sub-item", 'actions/folder-new', []),
+    108: ("tag (toggle), view tagged", 'actions/bookmark-new', []),
+    110: ("topics", 'mimetypes/x-office-address-book', []),
+    111: ("encrypt", 'actions/system-lock-screen', []),
+    115: ("launch a file or web address", 'actions/go-jump', []),
+    123: ("search, search and replace", 'actions/edit-find', []),
 }
-
-
-class Canvas:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-        self.px = [[(0, 0, 0, 0)] * w for _ in range(h)]
-
-    def set(self, x, y, c):
-        if 0 <= x < self.w and 0 <= y < self.h:
-            self.px[y][x] = c
-
-    def rect(self, x0, y0, x1, y1, c):
-        for y in range(y0, y1):
-            for x in range(x0, x1):
-                self.set(x, y, c)
-
-    def disc(self, cx, cy, r, c):
-        for y in range(self.h):
-            for x in range(self.w):
-                if (x - cx + 0.5) ** 2 + (y - cy + 0.5) ** 2 <= r * r:
-                    self.set(x, y, c)
-
-    def glyph(self, ch, x0, y0, scale, c):
-        for row, bits in enumerate(FONT[ch]):
-            for col, bit in enumerate(bits):
-                if bit == '1':
-                    self.rect(x0 + col * scale, y0 + row * scale,
-                              x0 + (col + 1) * scale, y0 + (row + 1) * scale, c)
-
-    def png(self, path):
-        raw = b''.join(b'\x00' + b''.join(struct.pack('BBBB', *p) for p in row) for row in self.px)
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
-
-        with open(path, 'wb') as f:
-            f.write(b'\x89PNG\r\n\x1a\n')
-            f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', self.w, self.h, 8, 6, 0, 0, 0)))
-            f.write(chunk(b'IDAT', zlib.compress(raw, 9)))
-            f.write(chunk(b'IEND', b''))
-
-
-WHITE = (255, 255, 255, 255)
-BLACK = (0, 0, 0, 255)
-
-ICONS = [
-    ("Icon_App", (40, 90, 170, 255), 'Q'),
-    ("Icon_Delete", (190, 30, 30, 255), 'X'),
-    ("Icon_ErrorBox", (210, 40, 40, 255), '!'),
-    ("Icon_KEL", (90, 90, 90, 255), 'K'),
-    ("Icon_HelpBox", (30, 140, 70, 255), '?'),
-    ("Icon_NetBox", (200, 120, 20, 255), 'N'),
-    ("Icon_Paper", None, None),
-    ("Icon_PersonWave", (120, 70, 160, 255), 'W'),
-    ("Icon_Printer", (70, 70, 120, 255), 'P'),
-    ("Icon_SmallX", None, None),
-    ("Icon_Touch", (20, 130, 150, 255), 'T'),
-]
-
-
-def icons():
-    os.makedirs(os.path.join(HERE, 'icons'), exist_ok=True)
-    for name, colour, ch in ICONS:
-        c = Canvas(32, 32)
-        if name == "Icon_Paper":
-            c.rect(7, 3, 25, 29, BLACK)
-            c.rect(8, 4, 24, 28, WHITE)
-            for y in range(8, 26, 4):
-                c.rect(10, y, 22, y + 1, (90, 90, 90, 255))
-        elif name == "Icon_SmallX":
-            c.glyph('X', 11, 9, 2, BLACK)
-        else:
-            c.disc(16, 16, 15, colour)
-            c.glyph(ch, 9, 6, 3, WHITE)
-        c.png(os.path.join(HERE, 'icons', name + '.png'))
-
-
-# The strip holds images 1 to 123, the positions the menus' toolbar buttons name. The images
-# with a known use get their own letter; the others a letter and colour of their position.
-KNOWN = {
-    1: ('X', (190, 30, 30, 255)),     # exit
-    9: ('O', (120, 70, 160, 255)),    # outliner
-    10: ('Q', (40, 90, 170, 255)),    # query view
-    12: ('?', (30, 140, 70, 255)),    # help
-    19: ('S', (200, 120, 20, 255)),   # suggestion box
-    25: ('L', (20, 130, 150, 255)),   # quick lists
-    43: ('K', (90, 90, 90, 255)),     # toolkit
-    88: ('W', (40, 90, 170, 255)),    # web resources
-    104: ('P', (200, 120, 20, 255)),  # projects
-    110: ('T', (70, 70, 120, 255)),   # topics
-}
-COLOURS = [(40, 90, 170, 255), (30, 140, 70, 255), (190, 30, 30, 255), (200, 120, 20, 255),
-           (120, 70, 160, 255), (20, 130, 150, 255), (90, 90, 90, 255), (70, 70, 120, 255)]
-LETTERS = "ABCDEFHKLNOPRSTUW+-<>*=!?"
 RIBBON_SIZE = 123
 
+# Icons by resource name (the file names the code and the layouts load) -> (use, picture, changes).
+PAPER_YELLOW = (255, 244, 160)
+ICONS = {
+    'Icon_App': ("the application; default message box", 'apps/accessories-text-editor', []),
+    'Icon_Delete': ("record delete confirmations", 'status/user-trash-full', []),
+    'Icon_ErrorBox': ("error boxes", 'status/dialog-error', []),
+    'Icon_KEL': ("debug boxes, grid browser", 'categories/applications-system', []),
+    'Icon_HelpBox': ("help boxes", 'status/dialog-information', []),
+    'Icon_NetBox': ("network message boxes", 'status/network-error', []),
+    'Icon_Paper': ("file questions, option dialogs, main window", 'mimetypes/text-x-generic', []),
+    'Icon_PersonWave': ("exit and backup dialog", 'actions/system-log-out', []),
+    'Icon_Printer': ("printing questions", 'devices/printer', []),
+    'Icon_SmallX': ("tag mark in grid columns", 'emblems/emblem-unreadable', []),
+    'Icon_Touch': ("note detail picture (date stamp)", 'actions/appointment-new', []),
+    'Icon_Floppy': ("backup options of the exit dialog", 'devices/media-floppy', []),
+    'ARROWRED': ("button that removes assigned topics", 'actions/go-next', [('hue', GREEN_TO_RED)]),
+    'ARROWYELLOW': ("button that assigns topics", 'actions/go-previous', [('hue', GREEN_TO_YELLOW)]),
+    'BOOK': ("category check box: book; launching a file", 'mimetypes/x-office-address-book', []),
+    'BOOKCLOSED': ("outline tree: book item", 'mimetypes/x-office-address-book', [('hue', BLUE_TO_BROWN)]),
+    'BOOKOPEN': ("outline tree: book item selected", 'actions/address-book-new', [('hue', BLUE_TO_BROWN)]),
+    'CARDFILE': ("notes library window; database functions", 'apps/system-file-manager', []),
+    'FOLDERCLOSED': ("tree: branch", 'places/folder', []),
+    'FOLDEROPEN': ("tree: branch selected", 'status/folder-open', []),
+    'ITEMARROW': ("help dialogs' pointer", 'actions/go-next', []),
+    'LIBRARYSHELF': ("outline tree: the library root", 'places/user-home', []),
+    'NOTECARDYELLOW': ("notes in trees and lists; note windows", 'mimetypes/text-x-generic',
+                       [('tint', PAPER_YELLOW)]),
+    'POSTPIN': ("quick lists window", 'status/mail-attachment', []),
+    'QUESTIONMARK': ("question mark", 'apps/help-browser', []),
+    'ICON_ALERT': ("tree state: alert", 'status/software-update-urgent', []),
+    'ICON_WARNING': ("tree state: warning", 'status/dialog-warning', []),
+    'ICON_PASSWORD': ("password dialogs", 'actions/system-lock-screen', []),
+    'ICON_REQUIRED': ("required entries", 'emblems/emblem-important', []),
+    'PERSON': ("category check box: person", 'apps/system-users', []),
+    'INTERNET': ("category check box: internet; launching a web address",
+                 'apps/internet-web-browser', []),
+    'UNKNOWN': ("category check box: other", 'categories/applications-other', []),
+    'ICON_SEARCHREPLACE': ("search and replace dialog", 'actions/edit-find-replace', []),
+    'ICON_EXPDATE': ("expiry date", 'mimetypes/x-office-calendar', []),
+    'ICON_MAGNIFY': ("help dialog", 'actions/system-search', []),
+    'ICON_TOOLKIT': ("toolkit utilities", 'categories/preferences-system', []),
+    'ICON_TUTOR': ("tutorial, help options", 'emotes/face-glasses', []),
+    'Icon_IndexCards': ("projects window", 'actions/edit-copy', []),
+    'ICONSM': ("projects window icon", 'devices/video-display', []),
+}
 
-def ribbon():
+
+class Image:
+    """Straight (not premultiplied) RGBA pixels, rows of (r, g, b, a) tuples."""
+
+    def __init__(self, w, h, rows=None):
+        self.w, self.h = w, h
+        self.rows = rows or [[(0, 0, 0, 0)] * w for _ in range(h)]
+
+    def over(self, src, x0, y0):
+        """Lays src on this image with its top left at (x0, y0)."""
+        for y in range(src.h):
+            for x in range(src.w):
+                tx, ty = x0 + x, y0 + y
+                if not (0 <= tx < self.w and 0 <= ty < self.h):
+                    continue
+                sr, sg, sb, sa = src.rows[y][x]
+                if sa == 0:
+                    continue
+                dr, dg, db, da = self.rows[ty][tx]
+                a = sa + da * (255 - sa) / 255
+                mix = lambda s, d: round((s * sa + d * da * (255 - sa) / 255) / a)
+                self.rows[ty][tx] = (mix(sr, dr), mix(sg, dg), mix(sb, db), round(a))
+
+    def half(self):
+        """Half the size, each pixel the alpha-weighted mean of four."""
+        out = Image(self.w // 2, self.h // 2)
+        for y in range(out.h):
+            for x in range(out.w):
+                quad = [self.rows[2 * y + j][2 * x + i] for j in (0, 1) for i in (0, 1)]
+                alpha = sum(p[3] for p in quad)
+                if alpha == 0:
+                    continue
+                out.rows[y][x] = tuple(round(sum(p[c] * p[3] for p in quad) / alpha) for c in range(3)) \
+                    + (round(alpha / 4),)
+        return out
+
+    def map(self, f):
+        self.rows = [[f(p) if p[3] else p for p in row] for row in self.rows]
+
+
+def read_png(path):
+    """An 8-bit RGB or RGBA PNG without interlacing, as Tango's pictures are."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data[:8] != SIGNATURE:
+        raise SystemExit(f'{path}: not a PNG file')
+    pos, idat, header = 8, [], None
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b'IHDR':
+            header = struct.unpack('>IIBBBBB', body)
+        elif kind == b'IDAT':
+            idat.append(body)
+        elif kind == b'IEND':
+            break
+    w, h, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise SystemExit(f'{path}: only 8-bit RGB(A) pictures without interlacing are read')
+    n = 4 if colour == 6 else 3
+    raw, stride = zlib.decompress(b''.join(idat)), w * n
+    prev, rows, i = bytearray(stride), [], 0
+    for _ in range(h):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - n] if x >= n else 0
+            b = prev[x]
+            c = prev[x - n] if x >= n else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * n:x * n + n]) + ((255,) if n == 3 else ()) for x in range(w)])
+        prev = line
+    return Image(w, h, rows)
+
+
+def write_png(image, path):
+    raw = b''.join(b'\x00' + b''.join(struct.pack('BBBB', *p) for p in row) for row in image.rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
+
+    with open(path, 'wb') as f:
+        f.write(SIGNATURE)
+        f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', image.w, image.h, 8, 6, 0, 0, 0)))
+        f.write(chunk(b'IDAT', zlib.compress(raw, 9)))
+        f.write(chunk(b'IEND', b''))
+
+
+def tango(name, size):
+    path = os.path.join(TANGO, f'{size}x{size}', name + '.png')
+    if not os.path.exists(path):
+        raise SystemExit(f'{path} is missing: apt-get install tango-icon-theme '
+                         '(or point TANGO_ICONS at the theme folder)')
+    return read_png(os.path.realpath(path))
+
+
+def recolour(turn):
+    """Turns the hue of the pixels near one hue (from, to, lighten): outlines, greys, highlights
+    and the other colours of the picture stay as they are."""
+    source, target, lighten = turn
+
+    def f(p):
+        h, l, s = colorsys.rgb_to_hls(*(c / 255 for c in p[:3]))
+        distance = abs((h * 360 - source + 180) % 360 - 180)
+        if s < 0.15 or distance > 50:
+            return p
+        l = l + (1 - l) * lighten
+        r, g, b = colorsys.hls_to_rgb((h + (target - source) / 360) % 1.0, l, s)
+        return (round(r * 255), round(g * 255), round(b * 255), p[3])
+    return f
+
+
+def tint(colour):
+    return lambda p: tuple(round(c * t / 255) for c, t in zip(p[:3], colour)) + (p[3],)
+
+
+def picture(name, size, changes):
+    image = tango(name, size)
+    for change, arg in changes:
+        if change == 'hue':
+            image.map(recolour(arg))
+        elif change == 'tint':
+            image.map(tint(arg))
+        elif change == 'badge':  # another picture at half size in the bottom right corner
+            badge_name, badge_hue = arg
+            badge = tango(badge_name, size).half()
+            if badge_hue:
+                badge.map(recolour(badge_hue))
+            image.over(badge, size // 2, size // 2)
+    return image
+
+
+def make_icons():
+    os.makedirs(os.path.join(HERE, 'icons'), exist_ok=True)
+    for name, (_, source, changes) in ICONS.items():
+        write_png(picture(source, 32, changes), os.path.join(HERE, 'icons', name + '.png'))
+
+
+def make_ribbon():
     os.makedirs(os.path.join(HERE, 'bitmaps'), exist_ok=True)
-    c = Canvas(16 * RIBBON_SIZE, 16)
-    for n in range(1, RIBBON_SIZE + 1):
-        ch, colour = KNOWN.get(n, (LETTERS[n % len(LETTERS)], COLOURS[n % len(COLOURS)]))
-        x = (n - 1) * 16
-        c.rect(x + 1, 1, x + 15, 15, colour)
-        c.glyph(ch, x + 5, 4, 1, WHITE)
-    c.png(os.path.join(HERE, 'bitmaps', 'RIBBON16X16.png'))
+    strip = Image(16 * RIBBON_SIZE, 16)
+    for n, (_, source, changes) in RIBBON.items():
+        strip.over(picture(source, 16, changes), (n - 1) * 16, 0)
+    write_png(strip, os.path.join(HERE, 'bitmaps', 'RIBBON16X16.png'))
+
+
+def source_text(source, changes):
+    words = {'hue': 'hue turned', 'tint': 'tinted', 'badge': 'with the badge'}
+    hue = lambda a: f'{a[0]} to {a[1]} degrees' + (f', lightened {a[2]}' if a[2] else '')
+    shown = {'hue': hue, 'tint': lambda a: '#%02x%02x%02x' % a,
+             'badge': lambda a: a[0] + (f' (hue {hue(a[1])})' if a[1] else '')}
+    extra = [f'{words[c]} {shown[c](a)}' for c, a in changes]
+    return ', '.join([source] + extra)
+
+
+def print_tables():
+    print('| Image | Buttons | Tango picture (16 x 16) |\n|---|---|---|')
+    for n, (use, source, changes) in sorted(RIBBON.items()):
+        print(f'| {n} | {use} | {source_text(source, changes)} |')
+    print('\n| Icon | Used for | Tango picture (32 x 32) |\n|---|---|---|')
+    for name, (use, source, changes) in ICONS.items():
+        print(f'| {name} | {use} | {source_text(source, changes)} |')
 
 
 if __name__ == '__main__':
-    icons()
-    ribbon()
+    if sys.argv[1:] == ['--table']:
+        print_tables()
+    else:
+        make_icons()
+        make_ribbon()

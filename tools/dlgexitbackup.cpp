@@ -12,12 +12,15 @@
 
 #include "app/kelapp.h"
 #include "app/msgbox.h"
+#include "app/window_registry.h"
 #include "core/kelpathspec.h"
 #include "core/kelregistry.h"
 #include "core/sysid.h"
 #include "data/datamaster.h"
+#include "notes/qivshellwindow.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/system/file_system.h"
+#include "resources/layouts/_dlgExitBackup.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ std::string storedValue(const std::string& value) {
 // ---- the layout ----------------------------------------------------------------------------
 
 _DLGEXITBACKUP::_DLGEXITBACKUP(QWidget* owner, bool modal)
-    : KELDIALOGWINDOW(owner, "_dlgExitBackup", modal) {
+    : KELDIALOGWINDOW(owner, layouts::_dlgExitBackup::LAYOUT, modal) {
   gui::Controls& c = controls();
   ODC_ICON_PERSONWAVE = c.get<QLabel>("_ICON_PERSONWAVE");
   ODC_RBG_EXITMODE = c.get<QGroupBox>("_RBG_ExitMode");
@@ -113,9 +116,15 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
   ODC_SLE_DRIVE->setToolTip(QStringLiteral("The folder of the external disk; double-click to choose it"));
 }
 
-bool DLGEXITBACKUP::handleEvent(std::string_view event) {
+const gui::DispatchTable<DLGEXITBACKUP>& DLGEXITBACKUP::events() {
   static const gui::DispatchTable<DLGEXITBACKUP> table{{"_PB_OK", &DLGEXITBACKUP::_PB_OK}};
-  return table.run(*this, event) || _DLGEXITBACKUP::handleEvent(event);
+  return table;
+}
+bool DLGEXITBACKUP::answers(std::string_view event) {
+  return events().contains(event) || _DLGEXITBACKUP::answers(event);
+}
+bool DLGEXITBACKUP::handleEvent(std::string_view event) {
+  return events().run(*this, event) || _DLGEXITBACKUP::handleEvent(event);
 }
 
 bool DLGEXITBACKUP::REINDEXSYSFILES() const {
@@ -166,8 +175,13 @@ void DLGEXITBACKUP::_PB_OK() {
     return;
   }
 
-  DIRCHECK();
+  // The hard-disk backup goes where the user typed, made below when it does not exist yet; a
+  // folder the backup does not use, or none typed, goes back to the default.
   std::string folder = trimmedText(ODC_SLE_DIR);
+  if (!toFolder || folder.empty()) {
+    DIRCHECK();
+    folder = trimmedText(ODC_SLE_DIR);
+  }
   if (toFolder) {
     if (folder.empty()) {
       refuse("Backup Data to Harddisk needs a backup folder, and no installation folder is known "
@@ -189,7 +203,11 @@ void DLGEXITBACKUP::_PB_OK() {
   BACKUPMODE = mode;
   BACKUPDEVICE = device;
   BACKUPTYPE = type;
-  if (app_ && app_->DATAMASTER) app_->DATAMASTER->BACKUPTYPESET(BACKUPTYPE, folder);
+  if (app_ && app_->DATAMASTER) {
+    // The disk typed now is the one this exit's backup asks for, not the one read at start-up.
+    app_->DATAMASTER->BACKUPDATAINIT(BACKUPMODE, folder, BACKUPDEVICE, BACKUPTYPE);
+    app_->DATAMASTER->BACKUPTYPESET(BACKUPTYPE, folder);
+  }
   if (app_ && app_->SYSID)
     app_->SYSID->REGISTRYAPPSET({{"BackupMode", BACKUPMODE},
                                  {"BackupType", BACKUPTYPE},
@@ -217,3 +235,22 @@ bool DLGEXITBACKUP::eventFilter(QObject* watched, QEvent* event) {
   }
   return _DLGEXITBACKUP::eventFilter(watched, event);
 }
+
+// ---- the shell asks it at exit -------------------------------------------------------------
+
+namespace {
+
+KELSHELLWINDOW::ExitChoice askExit(QIVSHELLWINDOW& shell, bool pathEditable) {
+  DLGEXITBACKUP dialog(&shell, pathEditable, true);
+  dialog.showModal();
+  KELSHELLWINDOW::ExitChoice choice;
+  choice.mode = dialog.BACKUPMODE;
+  choice.reindex = dialog.REINDEXSYSFILES();
+  return choice;
+}
+
+const WindowRegistrar registered(WindowClassInfo::of<DLGEXITBACKUP>(QIVSHELLWINDOW::EXITASKCLASS, WindowKind::Dialog)
+                                     .shows(layouts::_dlgExitBackup::LAYOUT)
+                                     .opens(QIVSHELLWINDOW::ExitAskClass(askExit)));
+
+}  // namespace

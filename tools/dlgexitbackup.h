@@ -1,14 +1,16 @@
 // The exit-and-backup dialog: how the user leaves (exit, exit after backing up, or return to
 // the application), where the backup goes (an external disk, a folder on the hard disk, or
 // both), and whether the system indexes are rebuilt. OK stores the choices in the
-// application's settings and hands the backup type and folder to the data master; the shell's
-// exit sequence then runs the rebuild and the backup. Escape and the close box mean "Return to
-// Application" and change nothing.
+// application's settings and hands the backup type, folder and external disk to the data
+// master; the shell's exit sequence then runs the rebuild and the backup. Escape and the close
+// box mean "Return to Application" and change nothing.
 //
 // A backup needs a place: "Exit after Backing up Data" without a ticked destination, or with the
-// external disk ticked but not named, is refused with a message and the dialog stays open. A
-// folder edit that names no existing folder goes back to the default backup folder, which is
-// created when the hard-disk backup is ticked.
+// external disk ticked but not named, is refused with a message and the dialog stays open. With
+// the hard-disk backup ticked, the folder typed is created when it does not exist yet; one that
+// cannot be created is refused with the reason and the dialog stays open. An empty folder edit,
+// or one naming no existing folder while the hard-disk backup is not ticked, goes back to the
+// default backup folder (created when the hard-disk backup is ticked).
 #pragma once
 
 #include <string>
@@ -69,15 +71,18 @@ class DLGEXITBACKUP : public _DLGEXITBACKUP {
   void _PB_OK();
   // Whether "Rebuild System Files on Exit" is ticked.
   bool REINDEXSYSFILES() const;
-  // Puts the default folder back when the folder edit names no existing folder.
+  // Puts the default folder back when the folder edit names no existing folder (OK asks for it
+  // only where the typed folder is not the backup's target, or when none was typed).
   void DIRCHECK();
 
+  static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static const gui::DispatchTable<DLGEXITBACKUP>& events();
   // The folder edit's and drive edit's text (1252 bytes), trimmed of blanks.
   std::string trimmedText(const QLineEdit* edit) const;
   // Shows a refusal over the dialog.

@@ -52,6 +52,11 @@ void INSTALL::activate() {
   });
 }
 
+namespace {
+// Every program that holds the check runs it at each start.
+const bool activated = (INSTALL::activate(), true);
+}  // namespace
+
 bool INSTALL::ISINSTALLED() {
   INSTALLOK = false;
   if (!INSTALLMODE) {

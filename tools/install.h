@@ -25,7 +25,8 @@ class INSTALL {
 
   // The installation root a new installation gets, ending with "/".
   static std::string defaultInstallRoot(const std::string& name);
-  // Makes ISINSTALLED the check the application identity runs at start-up.
+  // Makes ISINSTALLED the check the application identity runs at start-up. Done once before
+  // the program starts (install.cpp); tests that replaced the check put it back with it.
   static void activate();
 
   std::string INSTALLROOT;  // the recorded root, ending with "/"; "" when none is recorded

@@ -1,5 +1,7 @@
 #include "platform/gui/dialog.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -8,6 +10,7 @@
 #include "platform/gui/layout_table.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/gui/text_measure.h"
 #include "platform/gui/widget_factory.h"
 
 namespace gui {
@@ -31,6 +34,7 @@ void Dialog::build(const LayoutTable& layout, bool modal) {
   if (layout.hasStyle("help")) flags |= Qt::WindowContextHelpButtonHint;
   setWindowFlags(flags);
   if (!layout.hasStyle("resizable")) setFixedSize(size());
+  fitCaption();
   for (int id : controls_.ids()) {
     if (auto* button = controls_.get<QPushButton>(id)) {
       connect(button, &QAbstractButton::clicked, this, [this, id] {
@@ -44,7 +48,19 @@ int Dialog::showModal() { return exec(); }
 
 void Dialog::endDialog(int n) { done(n); }
 
-void Dialog::setCaption(std::string_view bytes) { setWindowTitle(toQt(bytes)); }
+void Dialog::setCaption(std::string_view bytes) {
+  setWindowTitle(toQt(bytes));
+  fitCaption();
+}
+
+void Dialog::fitCaption() {
+  const int needed = std::min(captionWidth(windowTitle()), screenRoom(this).width());
+  const int growth = needed - width();
+  if (growth <= 0) return;
+  setClientSize(QSize(needed, height()));
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isWindow()) child->move(child->x() + growth / 2, child->y());
+}
 
 std::string Dialog::caption() const { return fromQt(windowTitle()).value_or(std::string()); }
 

@@ -45,6 +45,8 @@ class Dialog : public QDialog, public EventTarget {
   // Ends the dialog with result n (the pressed button's number, by the framework's convention).
   void endDialog(int n);
 
+  // Sets the caption; a dialog too narrow for its title bar to show it whole widens (up to the
+  // screen) and keeps its controls centred.
   void setCaption(std::string_view bytes);
   std::string caption() const;
 
@@ -61,6 +63,9 @@ class Dialog : public QDialog, public EventTarget {
   // Runs the push button's operation when pressed; windows may override for other controls.
   virtual void buttonPressed(int id);
   void keyPressEvent(QKeyEvent* event) override;
+  // Widens the dialog for its caption as setCaption says; dialogs that size themselves to what
+  // they show (the message box) take the caption into their own sizing instead.
+  virtual void fitCaption();
 
  private:
   void build(const LayoutTable& layout, bool modal);

@@ -15,6 +15,8 @@ EventTarget::~EventTarget() = default;
 
 bool EventTarget::handleEvent(std::string_view) { return false; }
 
+bool EventTarget::answers(std::string_view) { return false; }
+
 void EventTarget::unhandledEvent(std::string_view) {}
 
 bool EventTarget::dispatch(std::string_view event) {

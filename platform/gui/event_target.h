@@ -4,10 +4,19 @@
 // table; an object then falls back to its fall-back target (a child window to the shell, for
 // instance). Names are compared without regard to case.
 //
-//   bool QIVSHELLWINDOW::handleEvent(std::string_view event) {
+// A class with a table also answers, without an object, whether its chain knows a name
+// (answers), which the check of every resource against its class uses:
+//
+//   const gui::DispatchTable<QIVSHELLWINDOW>& QIVSHELLWINDOW::events() {
 //     static const gui::DispatchTable<QIVSHELLWINDOW> table{
 //         {"APPEXIT", &QIVSHELLWINDOW::APPEXIT}, {"APPTOPICS", &QIVSHELLWINDOW::APPTOPICS}};
-//     return table.run(*this, event) || KELSHELLWINDOW::handleEvent(event);
+//     return table;
+//   }
+//   bool QIVSHELLWINDOW::answers(std::string_view event) {
+//     return events().contains(event) || KELSHELLWINDOW::answers(event);
+//   }
+//   bool QIVSHELLWINDOW::handleEvent(std::string_view event) {
+//     return events().run(*this, event) || KELSHELLWINDOW::handleEvent(event);
 //   }
 #pragma once
 
@@ -64,6 +73,9 @@ class EventTarget {
   // This object's own tables (its class's, then its bases'); false when none knows the name.
   // Does not follow the fall-back target. Overridden by every class with a table.
   virtual bool handleEvent(std::string_view event);
+  // Whether the class's tables know the name, without an object; each class with a table hides
+  // this with its own, which ends in its base's. Here: no table, no name.
+  static bool answers(std::string_view event);
 
   // Called when neither this object nor its chain answered: the default does nothing.
   // The shell says in its status bar that the command is not available.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/gui/fault_guard.h"
+#include "platform/gui/widget_factory.h"
 
 namespace gui {
 
@@ -12,7 +13,9 @@ namespace {
 AppObject* runningObject = nullptr;
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  WidgetFactory::substituteFaces();
+}
 
 Application::~Application() = default;
 

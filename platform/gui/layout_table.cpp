@@ -163,7 +163,8 @@ bool LayoutStore::parse(std::string_view text, LayoutTable& table, std::string* 
     if (line.empty() || line.front() == '#') continue;
     std::vector<std::string> f = splitFields(line);
     if (f.size() < 5) return fail("expected at least 5 fields (id | class | name | caption | x y w h)");
-    f.resize(7);
+    if (f.size() > 8) return fail("more than 8 fields");
+    f.resize(8);
     if (!haveForm) {
       if (!sameWord(f[0], "dialog") && !sameWord(f[0], "window"))
         return fail("the first record must be \"dialog\" or \"window\"");
@@ -174,6 +175,7 @@ bool LayoutStore::parse(std::string_view text, LayoutTable& table, std::string* 
       if (!parseRect(f[4], table.rect)) return fail("bad rectangle \"" + f[4] + "\"");
       table.style = words(f[5]);
       if (!parseFont(f[6], table.font)) return fail("bad font \"" + f[6] + "\"");
+      if (!f[7].empty()) return fail("the form names no field");
       haveForm = true;
       continue;
     }
@@ -188,6 +190,7 @@ bool LayoutStore::parse(std::string_view text, LayoutTable& table, std::string* 
     if (!parseRect(f[4], c.rect)) return fail("bad rectangle \"" + f[4] + "\"");
     c.style = words(f[5]);
     if (!parseFont(f[6], c.font)) return fail("bad font \"" + f[6] + "\"");
+    c.field = f[7];
     table.controls.push_back(std::move(c));
   }
   if (!haveForm) {

@@ -1,22 +1,28 @@
 // A window's or dialog's layout as data: the table a resource file holds (control id, class,
-// name, caption, rectangle, style, font), from which the widget factory builds the widgets.
+// name, caption, rectangle, style, font, field), from which the widget factory builds the
+// widgets.
 //
 // File format (resources/layouts/<name>.layout, UTF-8, one record per line, fields separated
 // by "|", blanks around fields ignored, "#" starts a comment line):
 //
-//   # id     | class          | name          | caption     | x y w h      | style               | font
-//   dialog   | _dlgInfoBox    | -             |             | 0 0 203 56   | dlu modal sysmenu centre | MS Sans Serif, 10
-//   100      | FixedIcon      | _ICON_INFO    |             | 3 4 16 17    |                     |
-//   104      | PushButton     | _PB_BUTTON1   | &OK         | 10 40 35 12  | default tabstop     |
+//   # id     | class          | name          | caption     | x y w h      | style               | font              | field
+//   dialog   | _winNote       | -             | Note        | 0 0 203 56   | dlu sysmenu         | MS Sans Serif, 10 |
+//   100      | FixedText      | _FT_TITLE     | &Title:     | 3 4 30 9     |                     |                   |
+//   101      | SingleLineEdit | _SLE_TITLE    |             | 36 3 160 11  | border tabstop      |                   | TITLE
+//   104      | PushButton     | _PB_OK        | &OK         | 10 40 35 12  | default tabstop     |
 //
 // The first record describes the form itself: "dialog" or "window" in the id column, the
 // layout's name in the class column, the caption in the caption column, its size (x and y are
-// ignored), its style words and its font. Every other record is one control.
+// ignored), its style words and its font; it names no field. Every other record is one control.
+// The field column is optional (a line may end after the font): it names the table field the
+// control shows, which the data windows fill the control from and write back to.
 // Rectangles are top-left, in dialog units when the form's style holds "dlu", else in pixels.
 // A caption may be quoted ("  like this  ") to keep blanks; inside fields "\|" is a bar, "\n"
 // a line break, "\\" a backslash. Style words are free words the factory and the windows read
 // (readonly, border, tabstop, default, left, center, right, autohscroll, autovscroll, multiline,
 // password, disabled, hidden, group, checked, bold ...). A font is "face, points[, bold][, italic]".
+// A line holds at most the eight columns. The build also turns every layout into a header of its
+// control ids and typed controls (layout_binding.h), so code never copies an id.
 #pragma once
 
 #include <string>
@@ -43,6 +49,7 @@ struct ControlSpec {
   QRect rect;             // top-left, in the form's units
   std::vector<std::string> style;
   FontSpec font;
+  std::string field;      // the table field the control shows; empty for none
 
   bool hasStyle(std::string_view word) const;  // case-insensitive
 };

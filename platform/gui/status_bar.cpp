@@ -1,5 +1,7 @@
 #include "platform/gui/status_bar.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTime>
@@ -16,6 +18,9 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
   message_->setTextFormat(Qt::PlainText);
   message_->setAutoFillBackground(true);
   addWidget(message_, 1);
+  timeOut_ = new QTimer(this);
+  timeOut_->setSingleShot(true);
+  connect(timeOut_, &QTimer::timeout, this, &StatusBar::showStanding);
 }
 
 void StatusBar::setMessage(std::string_view bytes, int kind) { setMessageText(toQt(bytes), kind); }
@@ -24,7 +29,34 @@ void StatusBar::setMessageText(const QString& text, int kind) {
   message_->setPalette(QPalette());
   message_->setText(text);
   kind_ = text.isEmpty() ? 0 : kind;
+  transient_ = !text.isEmpty();
+  armTimeOut();
   if (kind == Error && errorBeep_ && !text.isEmpty()) QApplication::beep();
+}
+
+void StatusBar::setStandingMessage(std::string_view bytes) {
+  standing_ = toQt(bytes);
+  showStanding();
+}
+
+void StatusBar::showStanding() {
+  timeOut_->stop();
+  message_->setPalette(QPalette());
+  message_->setText(standing_);
+  kind_ = standing_.isEmpty() ? 0 : Permanent;
+  transient_ = false;
+}
+
+void StatusBar::setMessageTimeOut(int seconds) {
+  timeOutSeconds_ = std::max(0, seconds);
+  armTimeOut();
+}
+
+void StatusBar::armTimeOut() {
+  if (transient_ && timeOutSeconds_ > 0)
+    timeOut_->start(timeOutSeconds_ * 1000);
+  else
+    timeOut_->stop();
 }
 
 void StatusBar::setColouredMessage(std::string_view bytes, int kind, const QColor& text,

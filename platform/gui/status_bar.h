@@ -1,6 +1,10 @@
 // The shell's status bar: a message pane and the optional time, keyboard (CAPS / NUM) and
 // memory panes. Message kinds follow the library: 1 control, 2 menu (the highlighted item's
 // description), 3 error, 4 permanent; the kind of the showing message can be read back.
+//
+// The standing message is what the message pane shows when nothing else is said. Any other
+// message stands for the message time-out (set by the user; 0, the start: for good) and then
+// gives way to the standing message again.
 #pragma once
 
 #include <string>
@@ -31,6 +35,12 @@ class StatusBar : public QStatusBar {
   void setMessageText(const QString& text, int kind = Control);
   std::string message() const;  // 1252 bytes
   int messageKind() const { return kind_; }
+  // Shows text (1252 bytes) as the standing message (kind 4) and keeps it.
+  void setStandingMessage(std::string_view bytes);
+  // How many seconds a message stands before the standing message is back; 0: for good. A
+  // message showing now stands that long from now.
+  void setMessageTimeOut(int seconds);
+  int messageTimeOut() const { return timeOutSeconds_; }
 
   void displayTime(bool on);
   void displayKeyboard(bool on);
@@ -47,11 +57,18 @@ class StatusBar : public QStatusBar {
 
  private:
   void refreshTime();
+  // Starts the time-out of the showing message, or stops it when nothing is to give way.
+  void armTimeOut();
+  void showStanding();
   QLabel* message_ = nullptr;
   QLabel* time_ = nullptr;
   QLabel* keyboard_ = nullptr;
   QLabel* memory_ = nullptr;
   QTimer* clock_ = nullptr;
+  QTimer* timeOut_ = nullptr;
+  int timeOutSeconds_ = 0;
+  QString standing_;
+  bool transient_ = false;  // a message other than the standing one is showing
   int kind_ = 0;
   bool errorBeep_ = false;
 };

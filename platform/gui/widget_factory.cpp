@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -210,11 +211,29 @@ bool WidgetFactory::knows(std::string_view className) {
   return creators().count(lower(className)) != 0;
 }
 
+void WidgetFactory::substituteFaces() {
+  static const bool done = [] {
+    // The layouts were drawn in the original platform's dialog faces. Liberation's faces
+    // (fonts-liberation2) have the widths of Arial, Times New Roman and Courier New, the
+    // nearest to those; DejaVu, wider, stands in where they are missing. A face installed
+    // under its own name is used as it is.
+    const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    const QStringList serif{QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
+    const QStringList mono{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")};
+    for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Arial"})
+      QFont::insertSubstitutions(QString::fromLatin1(face), sans);
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"), serif);
+    QFont::insertSubstitutions(QStringLiteral("Courier New"), mono);
+    return true;
+  }();
+  (void)done;
+}
+
 QFont WidgetFactory::font(const FontSpec& spec, const QFont& fallback) {
+  substituteFaces();
   QFont f = fallback;
   if (!spec.face.empty()) {
     f.setFamily(QString::fromStdString(spec.face));
-    // Faces of the original platform are not on every desktop: a sans-serif stands in.
     f.setStyleHint(QFont::SansSerif);
   }
   if (spec.points > 0) f.setPointSize(spec.points);

@@ -44,6 +44,10 @@ class WidgetFactory {
 
   // The Qt font of a font description, with the form's font filling what it leaves open.
   static QFont font(const FontSpec& spec, const QFont& fallback);
+  // Registers, once, the installed faces that stand in for the original platform's faces the
+  // layouts and windows name ("MS Sans Serif" is drawn in Liberation Sans, which has Arial's
+  // widths); font() does it before the first font, the application object at its start.
+  static void substituteFaces();
   // The form's pixel rectangle of a rectangle in the table's units.
   static QRect toPixels(const LayoutTable& table, const QRect& rect, const QFont& formFont);
 };

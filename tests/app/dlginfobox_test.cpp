@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,6 +12,7 @@
 #include "app/kelbrush.h"
 #include "platform/gui/geometry.h"
 #include "tests/app/dialog_app_double.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -99,6 +101,54 @@ TEST(DLGINFOBOX, AMessageTallerThanTheScreenScrollsInsteadOfPushingTheButtonsOff
   EXPECT_LT(box.textBox()->height(), 300 * box.lineHeight());
   EXPECT_EQ(box.textBox()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   EXPECT_LE(box.BUTTONCONTROLS()[0]->geometry().bottom(), box.clientSize().height());
+}
+
+TEST(DLGINFOBOX, EveryLineShowsWholeAndAWordStaysOnOneLineUpToTheScreen) {
+  DialogAppDouble app;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  std::string prose;
+  for (int i = 0; i < 12; ++i) prose += "A sentence of the report that wraps with the others. ";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string caption;
+    BoxButtons buttons;
+  };
+  const Case cases[] = {
+      {"rebuild question",
+       "Normally, you will NOT have to rebuild System Files.  Try this routine if the ToolKit Reindex does "
+       "not correct data corruption from a System Crash or other Emergency.",
+       "SYSTEM FILES REBUILD", {{"&REBUILD", ""}, {"&CANCEL", ""}}},
+      {"backup prompt", "INSERT Backup Disk for TODAY in Drive /media/someone/BACKUP-STICK-2024/qiv-backups/",
+       "QUORVA SOFTWARE SYSTEMS - Database Backup Utility", {{"&BACKUP", ""}, {"&CANCEL", ""}}},
+      {"path in prose",
+       "The backup folder /home/someone/Documents/QuorvaSoftwareSystems/QIV/backup/weekly/ could not be "
+       "created: Permission denied.  Choose another folder.",
+       "EXIT AND BACKUP", {{"&OK", ""}}},
+      {"many wrapped lines", prose, "Cap", {{"&OK", ""}}},
+      {"long caption", "Done.", "QUORVA SOFTWARE SYSTEMS - Database Backup Utility - Weekly Rotation", {{"&OK", ""}}},
+  };
+  for (const Case& c : cases) {
+    DLGINFOBOX box(nullptr, c.text, c.caption, c.buttons, 5, {});
+    box.show();
+    for (const std::string& fault : testing_gui::textBoxCuts(box.textBox())) ADD_FAILURE() << c.what << ": " << fault;
+    for (const std::string& fault : testing_gui::captionOverflows(&box)) ADD_FAILURE() << c.what << ": " << fault;
+    EXPECT_LE(box.clientSize().width(), screen.width()) << c.what;
+    EXPECT_LE(box.textBox()->geometry().right(), box.clientSize().width()) << c.what;
+    for (QPushButton* b : box.BUTTONCONTROLS()) EXPECT_LE(b->geometry().right(), box.clientSize().width()) << c.what;
+    QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    title.setBold(true);
+    EXPECT_GE(box.clientSize().width(), QFontMetrics(title).horizontalAdvance(box.windowTitle())) << c.what;
+  }
+
+  // A word wider than the screen has to break; the box still fits the screen and every line
+  // its text box.
+  const std::string endless = "Drive /" + std::string(400, 'x') + "/";
+  DLGINFOBOX box(nullptr, endless, "Cap", {{"&OK", ""}}, 5, {});
+  box.show();
+  EXPECT_LE(box.clientSize().width(), screen.width());
+  for (const std::string& fault : testing_gui::textBoxCuts(box.textBox()))
+    EXPECT_NE(fault.find("broken"), std::string::npos) << fault;
 }
 
 TEST(DLGINFOBOX, AHelpButtonOpensHelpAndTheBoxStaysUntilAnotherButton) {

@@ -182,6 +182,16 @@ TEST_F(ShellWindowBase, StatusMessagesOfTheApplicationAreColouredByKind) {
   EXPECT_EQ(messageLabel(*shell_)->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
+TEST_F(ShellWindowBase, PrinterSetupRunsThePrintDialogOnTheApplicationsPrintingDevice) {
+  ModalDriver user;
+  shell_->FILEPRINTERSETUP();
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].caption, "Printer Setup");
+  app_->APPEXITDLL();
+  shell_->FILEPRINTERSETUP();  // no printing device after the exit: nothing opens
+  EXPECT_EQ(user.seen.size(), 1u);
+}
+
 TEST_F(ShellWindowBase, FilesHelpAndMemoryView) {
   EXPECT_EQ(KELSHELLWINDOW::HELPCONTEXTID("IDH_1234"), 1234);
   EXPECT_EQ(KELSHELLWINDOW::HELPCONTEXTID("IDH_"), 0);
@@ -320,7 +330,7 @@ TEST_F(ShellWindowBase, WindowThatRefusesToCloseKeepsTheTablesOpenAndTheApplicat
   EXPECT_TRUE(app_->BACKGROUNDTASKSACTIVE);
 }
 
-TEST_F(ShellWindowBase, ReturnClosesNothingButTheBackgroundAndTasksAreGone) {
+TEST_F(ShellWindowBase, ReturnClosesNothingAndBringsBackgroundAndTasksBack) {
   openWindow("N_QUERY");
   shell_->answer.mode = "R";
   shell_->SHELLEXIT(true, true);
@@ -328,8 +338,10 @@ TEST_F(ShellWindowBase, ReturnClosesNothingButTheBackgroundAndTasksAreGone) {
   EXPECT_TRUE(tablesOpen());
   EXPECT_EQ(app_->WINDOWMASTER->COUNT(), 1);
   EXPECT_TRUE(shell_->isVisible());
-  EXPECT_EQ(shell_->OWINPAINT, nullptr);
-  EXPECT_FALSE(app_->BACKGROUNDTASKSACTIVE);
+  ASSERT_NE(shell_->OWINPAINT, nullptr);
+  EXPECT_EQ(shell_->OWINPAINT->MODE, WINPAINT::MODE_GRADIENT);
+  EXPECT_EQ(shell_->OWINPAINT->HWND(), shell_->clientArea()->viewport());
+  EXPECT_TRUE(app_->BACKGROUNDTASKSACTIVE);
 }
 
 TEST_F(ShellWindowBase, BackupWithRebuildErasesSystemIndexesThenCopiesTheClosedTables) {

@@ -9,7 +9,7 @@
 
 #include "core/date.h"
 #include "core/string_functions.h"
-#include "windows/paramsprint.h"
+#include "output/paramsprint.h"
 #include "tests/data/app_tables_fixture.h"
 #include "data/ds_notes.h"  // last: the table header withdraws the C library's EOF macro
 

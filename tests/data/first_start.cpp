@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "data/datamaster.h"
+#include "data/ds_syshelp.h"
 #include "data/qivtables.h"
 #include "tests/data/datamaster_fixture.h"
 
@@ -56,7 +57,8 @@ TEST(FirstStart, EmptyInstallationRootGetsEveryTableAndASecondStartAppendsNothin
   const std::string kept = keptRoot();
   Installation install(kept);
   install.registerRoot();
-  const std::string helpFolder = install.temp() / "sysHelp/";  // delivered without help files yet
+  // The help texts the build ships beside the program.
+  const std::string helpFolder = data::QivTables::defaultHelpFolder();
 
   ASSERT_TRUE(startOnce(install, helpFolder)) << testing::PrintToString(install.app.boxTexts());
   EXPECT_TRUE(install.app.errorBoxes.empty()) << testing::PrintToString(install.app.boxTexts());
@@ -94,7 +96,22 @@ TEST(FirstStart, EmptyInstallationRootGetsEveryTableAndASecondStartAppendsNothin
   for (const char* name : {"SysLocks", "SysDBFs", "SysCDXs", "SysTable", "SysUsers"})
     EXPECT_TRUE(sys::fileExists(sys + name + ".CDX")) << name;
   EXPECT_EQ(recordCount(sys + "SysCodes.DBF"), 0u);
-  EXPECT_EQ(recordCount(sys + "SysHelp.DBF"), 0u) << "no help file was delivered, so no help row";
+  // Every listed help code has its text, read whole from the shipped file; a code the list does
+  // not hold answers the default text of "01".
+  const auto sources = data::QivTables::helpSources(helpFolder);
+  EXPECT_EQ(recordCount(sys + "SysHelp.DBF"), sources.size());
+  {
+    data::DS_SYSHELP help(sys);
+    ASSERT_TRUE(help.USED());
+    for (const auto& [code, file] : sources) {
+      const std::string text = readBytes(file);
+      EXPECT_FALSE(text.empty()) << code << " " << file;
+      EXPECT_TRUE(help.hasCode(code)) << code;
+      EXPECT_EQ(help.HELPGET(code), text) << code;
+    }
+    EXPECT_EQ(help.HELPGET("02"), readBytes(sources.front().second));
+    help.CLOSE();
+  }
 
   // The five application tables with their tags.
   const std::string data = install.data();
@@ -152,6 +169,7 @@ TEST(FirstStart, EmptyInstallationRootGetsEveryTableAndASecondStartAppendsNothin
             catalogue);
   for (const char* table : {"NoteKeep.dbf", "Attribs.dbf", "Outlines.dbf", "QLists.dbf", "Projects.dbf"})
     EXPECT_EQ(recordCount(data + table), 0u) << table;
+  EXPECT_EQ(recordCount(sys + "SysHelp.DBF"), sources.size());
 
   if (!kept.empty()) std::cout << "Installation root kept in " << install.root() << "\n";
 }

@@ -10,7 +10,7 @@
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
-#include "windows/paramsprint.h"
+#include "output/paramsprint.h"
 
 namespace {
 
@@ -123,13 +123,27 @@ TEST_F(OutputTest, NoTaggedRecordGivesTheHeaderLinesOnly) {
 TEST_F(OutputTest, OutputThatCannotOpenWritesNothingMovesNothingAndReleasesTheWriter) {
   PrintingServer s(file());
   s.GOTO(4);
+  writeBytes(dir / "blocker", "a file where the reports folder should be");
+  app.pathRpt = dir / "blocker/reports/";  // no temporary file can be made
   s.PRINTPARAMS = data::newOutputWriter();
-  s.PRINTPARAMS->CODETYPE("5");  // no source: the printer, not available
+  s.PRINTPARAMS->CODETYPE("5");
   EXPECT_FALSE(s.PRINTSTART(0));
   EXPECT_FALSE(s.PRINTPARAMS);
   EXPECT_EQ(s.RECNO(), 4u);
-  EXPECT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_FALSE(recorder.errors().empty());
+  EXPECT_TRUE(recorder.printed.empty());
   EXPECT_FALSE(s.PRINTSTART(0)) << "no writer given";
+}
+
+TEST_F(OutputTest, OutputWhoseTargetCannotBeWrittenAnswersFalse) {
+  writeBytes(dir / "blocker", "x");  // a file where the target's folder would be
+  PrintingServer s(file());
+  s.PRINTPARAMS = data::newOutputWriter();
+  s.PRINTPARAMS->SOURCE(dir / "blocker/out.txt");
+  s.PRINTPARAMS->CODETYPE("5");
+  EXPECT_FALSE(s.PRINTSTART(0));
+  EXPECT_FALSE(s.PRINTPARAMS) << "released";
+  EXPECT_FALSE(recorder.of("ERR24").empty()) << "the user is told why";
 }
 
 TEST_F(OutputTest, FieldListsGoIntoATextFileOneLinePerRecord) {

@@ -12,6 +12,7 @@
 
 #include "app/kelcreator.h"
 #include "app/paramswindow.h"
+#include "app/window_registry.h"
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
 #include "platform/gui/status_bar.h"
@@ -32,6 +33,11 @@ inline WindowClass notesWindowClass() {
   return [](gui::ShellWindow* owner, const PARAMSWINDOW& params) { return new NotesWindow(owner, params); };
 }
 
+// The register entry that makes a stand-in of NotesWindow the class of that name.
+inline WindowClassInfo notesWindowInfo(std::string_view className) {
+  return WindowClassInfo::of<NotesWindow>(className, WindowKind::Window).opens(notesWindowClass());
+}
+
 // Ends a pending quit of the message loop (an exit tells the loop to quit even when the test
 // runs none), so that later modal boxes run.
 inline void clearPendingQuit() {
@@ -49,7 +55,6 @@ class StartedApplication {
   ~StartedApplication() {
     app.reset();
     xbase::WorkAreas::instance().closeAll();
-    SYSID::setInstaller(nullptr);
     clearPendingQuit();
   }
   StartedApplication(const StartedApplication&) = delete;

@@ -24,7 +24,7 @@
 #include "platform/runtime/runtime_settings.h"
 #include "tests/notes/notes_fixture.h"
 #include "tests/platform/gui/modal_driver.h"
-#include "tools/dlgexitbackup.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -42,15 +42,16 @@ class NotesApplication : public testing::Test {
   QIVAPP& app() { return *run_.app; }
   QIVSHELLWINDOW& shell() { return run_.shell(); }
   gui::Menu& menu() { return *shell().mainMenu(); }
-  NotesWindow* openKey(const std::string& key, const std::string& className = "WINNOTES") {
-    QIVSHELLWINDOW::WINDOWCLASSES()[className] = notesWindowClass();
-    if (key == "N_QUERY")
-      shell().NOTESQUERYAPP();
-    else if (key == "TOPICS")
-      shell().APPTOPICS();
-    else
-      shell().NOTESDETAIL(key);
-    QIVSHELLWINDOW::WINDOWCLASSES().erase(className);
+  NotesWindow* openKey(const std::string& key, std::string_view className = "WINNOTES") {
+    {
+      const WindowRegistrar stand(notesWindowInfo(className));
+      if (key == "N_QUERY")
+        shell().NOTESQUERYAPP();
+      else if (key == "TOPICS")
+        shell().APPTOPICS();
+      else
+        shell().NOTESDETAIL(key);
+    }
     const uint16_t at = app().WINDOWMASTER->SIBFIND(key);
     return at ? dynamic_cast<NotesWindow*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   }
@@ -193,16 +194,17 @@ TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothi
   EXPECT_EQ(run_.status(), "The New Note window is not available in this version.");
   // The context menu's heading does nothing at all.
   shell().statusMessage("before", 1);
-  ASSERT_TRUE(shell().contextMenu()->choose(QIVCONTEXTMENU::HEADING));
+  ASSERT_TRUE(shell().contextMenu()->choose(menus::QIVContextMenu::QIV_SHELL_DESKTOP_NOTES));
   EXPECT_EQ(run_.status(), "before");
 }
 
 TEST_F(NotesApplication, AWindowOpensByKeyOnceAndKeepsItsToolbarButtonPressed) {
   ASSERT_TRUE(run_.start());
-  QIVSHELLWINDOW::WINDOWCLASSES()["WINNOTESQUERY"] = notesWindowClass();
-  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
-  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
-  QIVSHELLWINDOW::WINDOWCLASSES().erase("WINNOTESQUERY");
+  {
+    const WindowRegistrar query(notesWindowInfo("WINNOTESQUERY"));
+    EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+    EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+  }
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
   auto* query = dynamic_cast<NotesWindow*>(app().WINDOWMASTER->siblings().windowAt(1));
   ASSERT_NE(query, nullptr);
@@ -241,20 +243,20 @@ TEST_F(NotesApplication, DesktopCommandsAndTheSavedWindowList) {
   app().AUTOWINDOWSSAVE();
   EXPECT_EQ(app().AUTOOPENWINDOWS, "N_QUERY,N000001,N000002");
 
-  EXPECT_TRUE(app().DESKTOPMENU(QIVCONTEXTMENU::ACTIVATE));
+  EXPECT_TRUE(app().DESKTOPMENU(menus::QIVContextMenu::DESKTOPACTIVATE));
   EXPECT_EQ(run_.status(), "NO Active Desktop Project has been set (<NONE>)");
   EXPECT_FALSE(app().DESKTOPMENU(999));
-  ASSERT_TRUE(shell().contextMenu()->choose(QIVCONTEXTMENU::CLEAR));
+  ASSERT_TRUE(shell().contextMenu()->choose(menus::QIVContextMenu::DESKTOPCLEAR));
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);  // the query view stays
   EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N_QUERY"), 1);
 
   // The windows saved at the last exit open again at start (the query view once).
   app().AUTOOPENWINDOWS = "N_QUERY,N000007,N_ADDNEW,PROJECTS";
   app().AUTOOPENQUICKLIST = false;
-  QIVSHELLWINDOW::WINDOWCLASSES()["WINNOTES"] = notesWindowClass();
-  QIVSHELLWINDOW::WINDOWCLASSES()["WINNOTESQUERY"] = notesWindowClass();
-  app().AUTOWINDOWSOPEN();
-  QIVSHELLWINDOW::WINDOWCLASSES().clear();
+  {
+    const WindowRegistrar notes(notesWindowInfo("WINNOTES")), query(notesWindowInfo("WINNOTESQUERY"));
+    app().AUTOWINDOWSOPEN();
+  }
   EXPECT_EQ(app().AUTOOPENWINDOWS, "");
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 2);
   EXPECT_GT(app().WINDOWMASTER->SIBFIND("N000007"), 0);
@@ -269,20 +271,38 @@ TEST_F(NotesApplication, HelpAndWebChoosersReleaseTheirButtonsAndOpenTheirChoice
     if (third) QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(6, third->height() / 2));
     testing_gui::clickNamed(chooser, "_PB_ACTION");
   });
-  ASSERT_TRUE(menu().choose(QIVMAINMENU::HELP));
+  ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPHELPOPTIONS));
   EXPECT_EQ(run_.status(), "Documentation Help File NOT available in this version.");
-  EXPECT_FALSE(menu().isChecked(QIVMAINMENU::HELP));
+  EXPECT_FALSE(menu().isChecked(menus::QIVMainMenu::APPHELPOPTIONS));
 
   // The web chooser left with its exit button opens nothing.
   shell().statusMessage("before", 1);
   testing_gui::onNextModal([](QWidget* chooser) { testing_gui::clickNamed(chooser, "_PB_CANCEL"); });
-  ASSERT_TRUE(menu().choose(QIVMAINMENU::WEB));
+  ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPWEB));
   EXPECT_EQ(run_.status(), "before");
-  EXPECT_FALSE(menu().isChecked(QIVMAINMENU::WEB));
+  EXPECT_FALSE(menu().isChecked(menus::QIVMainMenu::APPWEB));
   EXPECT_EQ(shell().webTarget(1), "http://www.quorva.example/kpxAcademic.htm");
   EXPECT_EQ(shell().webTarget(2), "http://www.quorva.example/kpxDownApp.htm");
   EXPECT_EQ(shell().webTarget(3).rfind("mailto:", 0), 0u);
   EXPECT_EQ(shell().webTarget(0), "");
+}
+
+TEST_F(NotesApplication, ChoosersShowTheirChoicesWhole) {
+  ASSERT_TRUE(run_.start());
+  std::vector<std::string> faults;
+  auto checkNext = [&faults](const std::string& name, const char* exitButton) {
+    testing_gui::onNextModal([&faults, name, exitButton](QWidget* chooser) {
+      for (const std::string& fault : testing_gui::captionOverflows(chooser)) faults.push_back(name + ": " + fault);
+      testing_gui::clickNamed(chooser, exitButton);
+    });
+  };
+  checkNext("help", "_PB_CANCEL");
+  shell().APPHELPOPTIONS();
+  checkNext("web", "_PB_CANCEL");  // "Check for Application &Upgrade, Version > 4.44"
+  shell().APPWEB();
+  checkNext("background", "_PB_EXIT");
+  shell().WALLPAPERSETUPUSER();
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
 TEST_F(NotesApplication, BackgroundChoiceIsStoredForTheNextStart) {
@@ -334,7 +354,7 @@ TEST_F(NotesApplication, FullExitWritesTheUserOptionsTheHelpFlagsAndThePlacement
   ASSERT_TRUE(run_.start());
   // Escape in the exit-and-backup dialog: the application goes on.
   answerExitDialog(nullptr);
-  ASSERT_TRUE(menu().choose(QIVMAINMENU::EXIT));
+  ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPEXIT));
   EXPECT_TRUE(shell().isVisible());
   EXPECT_FALSE(app().APPEXITING);
   EXPECT_TRUE(app().NOTESSERVER->USED());

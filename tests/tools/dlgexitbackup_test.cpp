@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +15,7 @@
 
 #include "data/datamaster.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/text_fit.h"
 #include "tools/dlgexitbackup.h"
 
 namespace {
@@ -168,7 +171,7 @@ TEST_F(ExitBackupDialog, OkStoresTheBackupTypeInItsOrderAndHandsItToTheDataMaste
   EXPECT_EQ(stored("BackupType"), "B");
 }
 
-TEST_F(ExitBackupDialog, FolderIsStoredWithOneSlashAndAMissingOneFallsBackToTheCreatedDefault) {
+TEST_F(ExitBackupDialog, TypedFolderIsStoredWithOneSlashAndMadeWhenMissing) {
   const std::string own = install_.temp().path() + "mine";
   std::filesystem::create_directories(own);
   auto d = open();
@@ -178,17 +181,79 @@ TEST_F(ExitBackupDialog, FolderIsStoredWithOneSlashAndAMissingOneFallsBackToTheC
   EXPECT_EQ(stored("BackupPath"), own + "/");
   EXPECT_EQ(app_->DATAMASTER->PATHBACK(), own + "/");
 
-  // A folder that does not exist: the default instead, made for the backup.
-  const std::string fallback = install_.root() + "backup/";
-  ASSERT_FALSE(std::filesystem::exists(fallback));
+  // A folder that does not exist yet is made: the backup lands where the user asked.
+  const std::string fresh = install_.temp().path() + "backups/of today/";
   d = open();
   pickMode(d->ODC_RB_EXITBACKUP);
+  type(d->ODC_SLE_DIR, QString::fromStdString(fresh));
+  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->BACKUPMODE, "B");
+  EXPECT_TRUE(std::filesystem::is_directory(fresh));
+  EXPECT_EQ(stored("BackupPath"), fresh);
+  EXPECT_EQ(app_->DATAMASTER->PATHBACK(), fresh);
+  EXPECT_FALSE(std::filesystem::exists(install_.root() + "backup/")) << "the default is not made";
+
+  // Without the hard-disk backup, a missing folder goes back to the default, which is not made.
+  d = open();
+  pickMode(d->ODC_RB_EXITAPP);
+  d->ODC_CK_BACKUPHARDDISK->setChecked(false);
   type(d->ODC_SLE_DIR, QString::fromStdString(install_.temp().path() + "nowhere"));
   QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
-  EXPECT_EQ(d->BACKUPMODE, "B");
-  EXPECT_EQ(stored("BackupPath"), fallback);
-  EXPECT_EQ(app_->DATAMASTER->PATHBACK(), fallback);
-  EXPECT_TRUE(std::filesystem::is_directory(fallback));
+  EXPECT_EQ(stored("BackupPath"), install_.root() + "backup/");
+  EXPECT_FALSE(std::filesystem::exists(install_.temp().path() + "nowhere"));
+}
+
+TEST_F(ExitBackupDialog, FolderThatCannotBeMadeIsRefusedAndTheDialogStays) {
+  const std::string blocker = install_.temp().path() + "a file";
+  writeBytes(blocker, "x");
+  auto d = open();
+  pickMode(d->ODC_RB_EXITBACKUP);
+  type(d->ODC_SLE_DIR, QString::fromStdString(blocker + "/backup"));
+  {
+    ModalDriver driver({"&OK"});
+    QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_NE(driver.seen[0].text.find("The backup folder " + blocker + "/backup/ could not be created"),
+              std::string::npos)
+        << driver.seen[0].text;
+  }
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->BACKUPMODE, "R");
+  EXPECT_EQ(d->ODC_SLE_DIR->text().toStdString(), blocker + "/backup");  // as typed, to be mended
+  EXPECT_EQ(stored("BackupPath"), "");
+  EXPECT_EQ(app_->DATAMASTER->BACKUPTYPE(), "B");
+}
+
+TEST_F(ExitBackupDialog, ExternalDiskTypedIsHandedToTheDataMaster) {
+  store("BackupDevice", "/media/old");
+  app_->DATAMASTER->BACKUPDATAINIT("B", "", "/media/old", "BF");
+  auto d = open();
+  pickMode(d->ODC_RB_EXITBACKUP);
+  d->ODC_CK_BACKUPFLOPPY->setChecked(true);
+  type(d->ODC_SLE_DRIVE, QStringLiteral(" /media/usb "));
+  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  EXPECT_EQ(stored("BackupDevice"), "/media/usb");
+  EXPECT_EQ(app_->DATAMASTER->BACKUPDRIVE(), "/media/usb/");
+}
+
+TEST_F(ExitBackupDialog, ShowsItsCaptionAndEveryChoiceWholeWithTheControlsCentred) {
+  auto dialog = open();
+  for (const std::string& fault : testing_gui::captionOverflows(dialog.get())) ADD_FAILURE() << fault;
+  // The title bar has room for "QUORVA SOFTWARE SYSTEMS - Exit and Backup Options" in a bold
+  // title font beside the window's icon and close button.
+  QFont title = QApplication::font("QMdiSubWindowTitleBar");
+  title.setBold(true);
+  const QFontMetrics metrics(title);
+  EXPECT_GE(dialog->width(), metrics.horizontalAdvance(dialog->windowTitle()) + 4 * metrics.height());
+  // The layout's margins stay equal on both sides of the wider dialog.
+  int left = dialog->width();
+  int right = 0;
+  for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    left = std::min(left, child->x());
+    right = std::max(right, child->geometry().right() + 1);
+  }
+  EXPECT_LE(std::abs(left - (dialog->width() - right)), 1) << left << " " << dialog->width() - right;
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ class Installer : public testing::Test {
     app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
     sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
   }
-  void TearDown() override { SYSID::setInstaller(nullptr); }
   std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kAppData, name); }
 
   Installation install_;
@@ -35,8 +34,7 @@ TEST_F(Installer, FreshMachineGetsTheDefaultRootLaidOutAndRecorded) {
   const std::string root = install_.temp().path() + "share/QuorvaSoftwareSystems/QIV/";
   EXPECT_EQ(INSTALL::defaultInstallRoot("QIV"), root);
 
-  // Through the identity's check, as start-up runs it.
-  INSTALL::activate();
+  // Through the identity's check, as start-up runs it: linking the check installs it.
   EXPECT_TRUE(app_->SYSID->ISSETUPIIF(*app_, "QIV"));
   EXPECT_TRUE(std::filesystem::is_directory(root));
   struct Value {

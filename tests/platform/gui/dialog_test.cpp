@@ -1,4 +1,9 @@
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +13,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/layout_table.h"
 #include "tests/platform/gui/modal_driver.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -54,6 +60,36 @@ TEST(Dialog, ButtonsRunTheirOperationsAndEscapeEndsWithZero) {
   }
 }
 
+// The width a title bar needs at least for caption: the text in a bold title font and room
+// for the window's icon and close button.
+int titleBarWidth(const QString& caption) {
+  QFont title = QApplication::font("QMdiSubWindowTitleBar");
+  title.setBold(true);
+  const QFontMetrics metrics(title);
+  return metrics.horizontalAdvance(caption) + 4 * metrics.height();
+}
+
+TEST(Dialog, ACaptionTooLongForTheTitleBarWidensTheDialogUpToTheScreenAroundItsControls) {
+  testing_gui::app();
+  layout();
+  TestDialog dialog;
+  const QSize before = dialog.size();
+  const QString caption = QStringLiteral("QUORVA SOFTWARE SYSTEMS - Exit and Backup Options");
+  dialog.setCaption(caption.toStdString());
+  EXPECT_GE(dialog.width(), titleBarWidth(caption));
+  EXPECT_EQ(dialog.height(), before.height());
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());  // still of fixed size
+  const int shift = (dialog.width() - before.width()) / 2;
+  EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("_SLE_NAME"))->pos(), QPoint(10 + shift, 10));
+  EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("_PB_TWO"))->pos(), QPoint(80 + shift, 40));
+
+  dialog.setCaption(std::string(1000, 'W'));
+  EXPECT_LE(dialog.width(), QGuiApplication::primaryScreen()->availableGeometry().width());
+  const int wide = dialog.width();
+  dialog.setCaption("Short");  // never narrower again: the controls stay where they are
+  EXPECT_EQ(dialog.width(), wide);
+}
+
 TEST(Dialog, F1AsksForHelpWithTheFocusedControlsContext) {
   testing_gui::app();
   layout();
@@ -95,6 +131,31 @@ TEST(PlainBoxes, AnswerThePressedButtonOrClosed) {
   testing_gui::onNextModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Retry)->click(); });
   EXPECT_EQ(gui::textBox(nullptr, "C", "T", gui::BoxIcon::Warning, gui::BoxButtons::RetryCancel),
             gui::BoxAnswer::Retry);
+}
+
+TEST(PlainBoxes, KeepAPathOnOneLineAndTheCaptionWhole) {
+  testing_gui::app();
+  const QString path = QStringLiteral("/home/someone/Documents/QuorvaSoftwareSystems/QIV/backup/weekly/");
+  const QString caption = QStringLiteral("QUORVA SOFTWARE SYSTEMS - Database Backup Utility");
+  std::vector<std::string> faults;
+  int width = 0;
+  testing_gui::onNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    QLabel* label = nullptr;
+    for (QLabel* l : box->findChildren<QLabel*>())
+      if (l->text().contains(path)) label = l;
+    ASSERT_NE(label, nullptr);
+    faults = testing_gui::wordsBroken(label->text(), label->font(), label->width());
+    for (const std::string& fault : testing_gui::captionOverflows(box)) faults.push_back(fault);
+    width = box->width();
+    box->button(QMessageBox::Ok)->click();
+  });
+  gui::textBox(nullptr, caption.toStdString(),
+               "The backup folder " + path.toStdString() + " could not be created: Permission denied.  Choose another folder.");
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  EXPECT_GE(width, titleBarWidth(caption));
+  EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ dialog | _dlgSample | - | Sample \| caption | 0 0 200 100 | dlu modal sysmenu | 
 100 | FixedText  | _TEXT | "  keeps blanks  " | 5 6 70 10 | center |
 101 | PushButton | _PB_OK | &OK | 10 80 40 12 | default tabstop | Arial, 9, bold, italic
 102 | MultiLineEdit | - | one\ntwo | 1 2 3 4 | |
+103 | SingleLineEdit | _SLE_TITLE | | 1 2 3 4 | border | | TITLE
 )";
 
 TEST(LayoutTable, ParsesFormControlsEscapesAndFonts) {
@@ -26,7 +27,7 @@ TEST(LayoutTable, ParsesFormControlsEscapesAndFonts) {
   EXPECT_TRUE(t.hasStyle("MODAL"));
   EXPECT_EQ(t.font.face, "MS Sans Serif");
   EXPECT_EQ(t.font.points, 10);
-  ASSERT_EQ(t.controls.size(), 3u);
+  ASSERT_EQ(t.controls.size(), 4u);
   EXPECT_EQ(t.controls[0].caption, "  keeps blanks  ");
   EXPECT_TRUE(t.controls[0].hasStyle("center"));
   const gui::ControlSpec* ok = t.find("_pb_ok");
@@ -38,6 +39,9 @@ TEST(LayoutTable, ParsesFormControlsEscapesAndFonts) {
   EXPECT_EQ(ok->font.points, 9);
   EXPECT_EQ(t.find(102)->caption, "one\ntwo");
   EXPECT_TRUE(t.find(102)->name.empty());
+  // The field column is optional: seven columns name no field.
+  EXPECT_EQ(t.find(103)->field, "TITLE");
+  EXPECT_EQ(t.find(101)->field, "");
 }
 
 TEST(LayoutTable, RefusesMalformedTablesSayingWhichLine) {
@@ -55,6 +59,8 @@ TEST(LayoutTable, RefusesMalformedTablesSayingWhichLine) {
        "line 3: control name _a used twice"},
       {"dialog | d | - | | 0 0 1 1\n5 | | _A | | 0 0 1 1", "line 2: control 5 has no class"},
       {"dialog | d | - | | 0 0 -1 1", "line 1: bad rectangle"},
+      {"dialog | d | - | | 0 0 1 1 | | | NOTES", "line 1: the form names no field"},
+      {"dialog | d | - | | 0 0 1 1\n5 | FixedText | _A | | 0 0 1 1 | | | F | extra", "line 2: more than 8 fields"},
       {"# only a comment", "no \"dialog\" or \"window\" record"},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -177,6 +178,28 @@ TEST_F(ShellFixture, StatusBarPanesAndKinds) {
   bar->displayTime(false);
   EXPECT_TRUE(bar->paneText(gui::StatusBar::Pane::Time).isEmpty());
   EXPECT_TRUE(bar->paneRect(gui::StatusBar::Pane::Time).isEmpty());
+}
+
+TEST_F(ShellFixture, MessagesGiveWayToTheStandingMessageAfterTheTimeOutOrNever) {
+  gui::StatusBar* bar = shell.statusBarPanes();
+  bar->setStandingMessage("Standing");
+  EXPECT_EQ(bar->message(), "Standing");
+  EXPECT_EQ(bar->messageKind(), gui::StatusBar::Permanent);
+
+  // A message shown before the time-out is known stands that long from then on.
+  bar->setColouredMessage("Saved", 3, Qt::white, Qt::black);
+  bar->setMessageTimeOut(1);
+  EXPECT_EQ(bar->message(), "Saved");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->message() == "Standing"; }, 4000));
+  EXPECT_EQ(bar->messageKind(), gui::StatusBar::Permanent);
+  EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("StatusMessage"))->palette().color(QPalette::Window),
+            QPalette().color(QPalette::Window));
+
+  // 0: a message stands for good.
+  bar->setMessageTimeOut(0);
+  bar->setMessage("Kept", gui::StatusBar::Control);
+  QTest::qWait(1300);
+  EXPECT_EQ(bar->message(), "Kept");
 }
 
 TEST_F(ShellFixture, ClosingTheShellAsksFirst) {

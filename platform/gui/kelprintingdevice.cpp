@@ -1,0 +1,136 @@
+#include "platform/gui/kelprintingdevice.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+// The paper codes of the settings and Qt's sizes.
+constexpr std::array<std::pair<int16_t, QPageSize::PageSizeId>, 9> kPapers{{
+    {1, QPageSize::Letter},
+    {3, QPageSize::Tabloid},
+    {4, QPageSize::Ledger},
+    {5, QPageSize::Legal},
+    {7, QPageSize::Executive},
+    {8, QPageSize::A3},
+    {9, QPageSize::A4},
+    {11, QPageSize::A5},
+    {13, QPageSize::JisB5},
+}};
+
+bool isLandscapeLetter(const std::string& letter) { return letter == "L" || letter == "l"; }
+
+}  // namespace
+
+KELPRINTINGDEVICE::KELPRINTINGDEVICE() = default;
+
+KELPRINTINGDEVICE::~KELPRINTINGDEVICE() { DESTROY(); }
+
+QPrinter& KELPRINTINGDEVICE::printer() {
+  // Made on first use: asking the print service for its printers can take a moment, and most
+  // runs never print.
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
+std::string KELPRINTINGDEVICE::ORIENTATION2STR(int16_t orientation) const {
+  return orientation == LANDSCAPE ? "L" : "P";
+}
+
+int16_t KELPRINTINGDEVICE::ORIENTATION2NUM(const std::string& letter) const {
+  return isLandscapeLetter(letter) ? LANDSCAPE : PORTRAIT;
+}
+
+void KELPRINTINGDEVICE::AUTOSETUP(const std::string& letter, int16_t copies) {
+  if (isLandscapeLetter(letter)) {
+    ORIENTATION(LANDSCAPE);
+    PAPERSIZE(PAPER_LEGAL);
+  } else {
+    ORIENTATION(PORTRAIT);
+    PAPERSIZE(PAPER_LETTER);
+  }
+  COPIES(std::clamp<int16_t>(copies, 1, 5));
+}
+
+KELPRINTINGDEVICE& KELPRINTINGDEVICE::SETTINGSSAVE() {
+  SETTINGSSAVED = true;
+  auto kept = std::make_unique<Settings>();
+  kept->orientation = ORIENTATION();
+  kept->copies = COPIES();
+  kept->paperSize = PAPERSIZE();
+  kept->page = printer().pageLayout().pageSize();
+  SAVEDSETTINGS = std::move(kept);
+  return *this;
+}
+
+KELPRINTINGDEVICE& KELPRINTINGDEVICE::SETTINGSRESTORE() {
+  if (!SETTINGSSAVED) return *this;
+  SETTINGSSAVED = false;
+  if (SAVEDSETTINGS) {
+    ORIENTATION(SAVEDSETTINGS->orientation);
+    COPIES(SAVEDSETTINGS->copies);
+    printer().setPageSize(SAVEDSETTINGS->page);
+  }
+  SAVEDSETTINGS.reset();
+  return *this;
+}
+
+void KELPRINTINGDEVICE::DESTROY() {
+  SAVEDSETTINGS.reset();
+  SETTINGSSAVED = false;
+}
+
+bool KELPRINTINGDEVICE::SETUP(QWidget* owner) {
+  QPrintDialog dialog(&printer(), owner);
+  dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool KELPRINTINGDEVICE::ISVALID() {
+  QPrinter& p = printer();
+  if (!p.outputFileName().isEmpty()) return true;
+  return p.outputFormat() == QPrinter::NativeFormat && !p.printerName().isEmpty();
+}
+
+int16_t KELPRINTINGDEVICE::ORIENTATION() {
+  return printer().pageLayout().orientation() == QPageLayout::Landscape ? LANDSCAPE : PORTRAIT;
+}
+
+void KELPRINTINGDEVICE::ORIENTATION(int16_t orientation) {
+  printer().setPageOrientation(orientation == LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int16_t KELPRINTINGDEVICE::PAPERSIZE() {
+  const QPageSize::PageSizeId id = printer().pageLayout().pageSize().id();
+  for (const auto& [code, size] : kPapers)
+    if (size == id) return code;
+  return PAPER_OTHER;
+}
+
+void KELPRINTINGDEVICE::PAPERSIZE(int16_t paper) {
+  for (const auto& [code, size] : kPapers)
+    if (code == paper) {
+      printer().setPageSize(QPageSize(size));
+      return;
+    }
+}
+
+int16_t KELPRINTINGDEVICE::COPIES() { return static_cast<int16_t>(printer().copyCount()); }
+
+void KELPRINTINGDEVICE::COPIES(int16_t copies) { printer().setCopyCount(copies); }
+
+void KELPRINTINGDEVICE::setOutputFile(const std::string& path) {
+  QPrinter& p = printer();
+  if (path.empty()) {
+    p.setOutputFileName(QString());
+    p.setOutputFormat(QPrinter::NativeFormat);
+  } else {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString::fromStdString(path));
+  }
+}

@@ -1,0 +1,78 @@
+// KELPRINTINGDEVICE: the application's printer settings (the default printer of the system's
+// print service, with its orientation, paper and copies) over Qt's printer. The application
+// object makes one at construction and drops it at exit; every printout of the program prints
+// on it, and the printer set-up command runs the print dialog on it.
+//
+// Orientation codes: 1 portrait ("P"), 2 landscape ("L"). Paper codes: 1 letter, 5 legal, and
+// the other common sizes by the same numbering (3 tabloid, 4 ledger, 7 executive, 8 A3, 9 A4,
+// 11 A5, 13 B5); any other size reads as 256.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QPageSize>
+
+class QPrinter;
+class QWidget;
+
+class KELPRINTINGDEVICE {
+ public:
+  static constexpr int16_t PORTRAIT = 1;
+  static constexpr int16_t LANDSCAPE = 2;
+  static constexpr int16_t PAPER_LETTER = 1;
+  static constexpr int16_t PAPER_LEGAL = 5;
+  static constexpr int16_t PAPER_OTHER = 256;
+
+  // What SETTINGSSAVE keeps and SETTINGSRESTORE puts back.
+  struct Settings {
+    int16_t orientation = PORTRAIT;
+    int16_t copies = 1;
+    int16_t paperSize = PAPER_LETTER;
+    QPageSize page;  // the paper with its width and length
+  };
+
+  // INIT: the settings of the default printer (read from the print service when first used).
+  KELPRINTINGDEVICE();
+  virtual ~KELPRINTINGDEVICE();
+  KELPRINTINGDEVICE(const KELPRINTINGDEVICE&) = delete;
+  KELPRINTINGDEVICE& operator=(const KELPRINTINGDEVICE&) = delete;
+
+  // "L" for 2, "P" for anything else.
+  virtual std::string ORIENTATION2STR(int16_t orientation) const;
+  // 2 for "L" in any case, 1 for anything else.
+  virtual int16_t ORIENTATION2NUM(const std::string& letter) const;
+  // "L" (any case): landscape on legal paper; anything else: portrait on letter paper. Copies
+  // are kept within 1 to 5.
+  virtual void AUTOSETUP(const std::string& letter, int16_t copies);
+  // Keeps a copy of orientation, copies and paper until SETTINGSRESTORE.
+  KELPRINTINGDEVICE& SETTINGSSAVE();
+  // Puts a kept copy back and forgets it; nothing without one.
+  KELPRINTINGDEVICE& SETTINGSRESTORE();
+  // Frees a kept copy.
+  void DESTROY();
+
+  // Runs the print dialog on the settings; answers whether the user accepted it.
+  bool SETUP(QWidget* owner = nullptr);
+  // Whether there is something to print on: a printer of the system, or an output file.
+  bool ISVALID();
+
+  int16_t ORIENTATION();
+  void ORIENTATION(int16_t orientation);
+  int16_t PAPERSIZE();
+  void PAPERSIZE(int16_t paper);
+  int16_t COPIES();
+  void COPIES(int16_t copies);
+
+  // Prints into this PDF file instead of the printer; "" prints on the printer again.
+  void setOutputFile(const std::string& path);
+  // The Qt printer behind the settings, made on first use.
+  QPrinter& printer();
+
+  bool SETTINGSSAVED = false;
+  std::unique_ptr<Settings> SAVEDSETTINGS;
+
+ private:
+  std::unique_ptr<QPrinter> printer_;
+};

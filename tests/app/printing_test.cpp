@@ -1,0 +1,117 @@
+// Printing for real: a text file and the output writer's printing run reach the application's
+// printing device, here pointed at a PDF file, and are read back from it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/kelapp.h"
+#include "core/keldate.h"
+#include "core/kelfilespec.h"
+#include "output/paramsprint.h"
+#include "platform/gui/kelprintingdevice.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/pdf_text.h"
+
+namespace {
+
+// Notes the status-bar messages the application shows.
+class PrintingApp : public TestApp {
+ public:
+  void MSG24(const std::string& text) override { messages.push_back(text); }
+  std::vector<std::string> messages;
+};
+
+class Printing : public testing::Test {
+ protected:
+  Printing() {
+    app.SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
+    app.PRINTDEV->setOutputFile(pdf);
+  }
+
+  QtReady qt;
+  Installation install;
+  PrintingApp app;
+  const std::string pdf = install.temp() / "printed.pdf";
+  const std::string reports = install.temp() / "reports/";
+};
+
+TEST_F(Printing, AFilePrintsEveryLineOnceAndInOrderPageAfterPage) {
+  std::string text;
+  for (int i = 1; i <= 70; ++i) text += "note line " + std::to_string(i) + "\r\n";
+  text += "Caf\xE9 co\xFBte 5 \x80\r\n";
+  // Longer than the 80 characters of a printed line: broken after its last blank that fits.
+  const std::string longLine = std::string(70, 'a') + " " + std::string(20, 'b');
+  text += longLine + "\r\n";
+  writeBytes(install.temp() / "notes.txt", text);
+
+  KELFILESPEC file(install.temp() / "notes.txt");
+  file.PRINTFILE();
+
+  const std::string printed = pdfText(pdf);
+  EXPECT_EQ(pdfPages(printed), 2u);
+  std::size_t at = 0;
+  for (int i = 1; i <= 70; ++i) {
+    const std::string line = "note line " + std::to_string(i) + "\n";
+    const std::size_t found = printed.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line;
+    EXPECT_EQ(printed.find(line, found + 1), std::string::npos) << line << " twice";
+    at = found;
+  }
+  EXPECT_NE(printed.find("Café coûte 5 €\n", at), std::string::npos);
+  EXPECT_NE(printed.find(std::string(70, 'a') + "\n" + std::string(20, 'b') + "\n", at), std::string::npos);
+  EXPECT_NE(printed.find("Page 1"), std::string::npos);
+  EXPECT_NE(printed.find("Page 2"), std::string::npos);
+}
+
+TEST_F(Printing, TheWritersPrintingRunPrintsUnderItsDefaultHeaderAndSaysItIsComplete) {
+  PARAMSPRINT writer(reports, "QIV Scrivlane");
+  ASSERT_TRUE(writer.FILEOPEN(5));
+  writer.WRITE("first note");
+  writer.WRITEMEMO("a memo of some words", 10, 3, true, 2);
+  EXPECT_TRUE(writer.FILECLOSE());
+
+  const std::string printed = pdfText(pdf);
+  EXPECT_NE(printed.find("QIV Scrivlane - " + KELDATE().SAYDATEWITHDAY()), std::string::npos) << printed;
+  EXPECT_NE(printed.find("first note\n  a memo of\n  some words\n"), std::string::npos) << printed;
+  EXPECT_EQ(app.messages, (std::vector<std::string>{"PRINTING is complete."}));
+  EXPECT_FALSE(writer.OUTFILE);
+  EXPECT_TRUE(std::filesystem::is_empty(reports)) << "the temporary file is erased";
+}
+
+TEST_F(Printing, WithoutAWorkingPrinterNothingIsPrintedAndTheUserIsTold) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string message;
+  };
+  const std::string folder = install.temp() / "no/such/folder/";
+  const Case cases[] = {
+      {"a printer that cannot start", [&] { app.PRINTDEV->setOutputFile(folder + "out.pdf"); },
+       "The printer could not start: nothing was printed for \"PrintFile\"."},
+      {"no printer at all", [&] { app.PRINTDEV.reset(); },
+       "No printer is available: nothing was printed for \"PrintFile\"."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    ModalDriver user;
+    PARAMSPRINT writer(reports, "QIV Scrivlane");
+    ASSERT_TRUE(writer.FILEOPEN(5));
+    writer.WRITE("a line");
+    EXPECT_FALSE(writer.FILECLOSE());
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, c.message);
+    EXPECT_EQ(user.seen[0].caption, "QIV Scrivlane PRINT");
+    EXPECT_TRUE(app.messages.empty()) << "no completion message";
+    EXPECT_FALSE(std::filesystem::exists(install.temp() / "no"));
+    EXPECT_TRUE(std::filesystem::is_empty(reports));
+  }
+}
+
+TEST_F(Printing, ThePrintingDeviceLivesFromConstructionToTheExit) {
+  ASSERT_TRUE(app.PRINTDEV);
+  app.APPEXITDLL();
+  EXPECT_FALSE(app.PRINTDEV);
+}
+
+}  // namespace

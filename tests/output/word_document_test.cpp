@@ -1,0 +1,156 @@
+// The output writer's ".DOC" target with the real word processor: a new document, then an
+// append to it, an overwrite and a cancel, each read back by converting the documents to text
+// in one run at the end (soffice takes a second or more per start). Without soffice, or when a
+// step fails, the user gets the error box and nothing is written.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "output/paramsprint.h"
+#include "platform/office/word_processor.h"
+#include "tests/output/writer_fixture.h"
+#include "tests/support/app_recorder.h"
+#include "tests/support/env_override.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kCannotStart = "MS-Word could not start or install required components.";
+
+// Notes whether the target existed, and held what, when the offer to open it came.
+class OfferRecorder : public AppRecorder {
+ public:
+  std::string target;
+  std::vector<std::string> atOffer;
+  int infoBox(const core::InfoBoxRequest& box) override {
+    if (box.text == "WRITING is complete.  OPEN File?") atOffer.push_back(readBytes(target));
+    return AppRecorder::infoBox(box);
+  }
+};
+
+class WordDocumentTest : public WriterFixture {
+ protected:
+  std::unique_ptr<PARAMSPRINT> writer() { return WriterFixture::writer(target); }
+  bool reportsEmpty() const { return reportsLeft().empty(); }
+  static bool isWord97(const std::string& bytes) { return bytes.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0; }
+  // The text of a document (UTF-8, without the byte-order mark); one line per paragraph.
+  static std::string textOf(const std::string& file) {
+    std::string text = readBytes(file);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    std::erase(text, '\r');
+    return text;
+  }
+
+  const std::string target = dir / "Notes.doc";
+};
+
+TEST_F(WordDocumentTest, NewAppendOverwriteAndCancelWithTheRealWordProcessor) {
+  ASSERT_TRUE(office::WordProcessor().available()) << "soffice is needed (scripts/setup.sh installs it)";
+  fs::create_directories(dir / "kept");
+
+  {  // A new document is complete on disk before it is offered; "&OPEN" opens it.
+    OfferRecorder app;
+    app.target = target;
+    app.infoBoxAnswers = {1};
+    auto w = writer();
+    w->HEADER = "QIV Notes OUTPUT";
+    EXPECT_TRUE(run(*w, {"first line", "Caf\xE9 co\xFBte 5 \x80", "    indented {braces} \\"}));
+    ASSERT_EQ(app.atOffer.size(), 1u);
+    EXPECT_TRUE(isWord97(app.atOffer[0]));
+    EXPECT_TRUE(app.options.empty()) << "a new document asks nothing";
+    ASSERT_EQ(app.of("showFile").size(), 1u);
+    EXPECT_EQ(app.of("showFile")[0].text, target);
+    EXPECT_FALSE(w->FILESHOW);
+    EXPECT_TRUE(reportsEmpty());
+    fs::copy_file(target, dir / "kept/new.doc");
+  }
+  {  // Append: saved before the offer, even when the offer is declined.
+    OfferRecorder app;
+    app.target = target;
+    app.optionsAnswers = {1};
+    app.infoBoxAnswers = {2};
+    auto w = writer();
+    EXPECT_TRUE(run(*w, {"second run"}));
+    ASSERT_EQ(app.options.size(), 1u);
+    EXPECT_EQ(app.options[0].groupCaption, "File already exists");
+    ASSERT_EQ(app.atOffer.size(), 1u);
+    EXPECT_TRUE(isWord97(app.atOffer[0]));
+    EXPECT_NE(app.atOffer[0], readBytes(dir / "kept/new.doc"));
+    EXPECT_TRUE(app.of("showFile").empty());
+    fs::copy_file(target, dir / "kept/appended.doc");
+  }
+  {  // Overwrite.
+    OfferRecorder app;
+    app.target = target;
+    app.optionsAnswers = {2};
+    app.infoBoxAnswers = {2};
+    EXPECT_TRUE(run(*writer(), {"third run"}));
+    EXPECT_TRUE(isWord97(readBytes(target)));
+    fs::copy_file(target, dir / "kept/overwritten.doc");
+  }
+  {  // Cancel: the document stays byte for byte, nothing is offered.
+    AppRecorder app;
+    app.optionsAnswers = {0};
+    const std::string before = readBytes(target);
+    EXPECT_FALSE(run(*writer(), {"fourth run"}));
+    EXPECT_EQ(readBytes(target), before);
+    EXPECT_TRUE(app.boxes.empty());
+    EXPECT_TRUE(reportsEmpty());
+  }
+
+  std::vector<std::string> texts;
+  ASSERT_TRUE(office::WordProcessor()
+                  .convert({dir / "kept/new.doc", dir / "kept/appended.doc", dir / "kept/overwritten.doc"},
+                           "txt:Text (encoded):UTF8", dir / "text/", &texts)
+                  .done());
+  const std::string first = "QIV Notes OUTPUT\nfirst line\nCafé coûte 5 €\n    indented {braces} \\\n";
+  EXPECT_EQ(textOf(texts[0]).rfind(first, 0), 0u) << textOf(texts[0]);
+  EXPECT_EQ(textOf(texts[1]).rfind(first, 0), 0u) << "the old text first: " << textOf(texts[1]);
+  EXPECT_NE(textOf(texts[1]).find("\nsecond run\n", first.size() - 1), std::string::npos) << textOf(texts[1]);
+  EXPECT_EQ(textOf(texts[2]).find("first line"), std::string::npos) << textOf(texts[2]);
+  EXPECT_NE(textOf(texts[2]).find("third run\n"), std::string::npos) << textOf(texts[2]);
+}
+
+TEST_F(WordDocumentTest, WithoutAWorkingWordProcessorTheBoxSaysSoAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> script;  // the stand-in soffice; none: not on the PATH
+    bool existing;
+  };
+  const Case cases[] = {
+      {"soffice missing, new document", std::nullopt, false},
+      {"soffice missing, existing document", std::nullopt, true},
+      {"soffice failing, existing document", std::string("exit 0\n"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "bin");
+    fs::create_directories(dir / "bin");
+    if (c.script) {
+      writeBytes(dir / "bin/soffice", "#!/bin/sh\n" + *c.script);
+      ::chmod((dir / "bin/soffice").c_str(), 0755);
+    }
+    fs::remove(target);
+    if (c.existing) writeBytes(target, "the old document");
+    EnvOverride path("PATH", dir / "bin");
+    AppRecorder app;
+    app.optionsAnswers = {1};
+    EXPECT_FALSE(run(*writer(), {"text"}));
+    ASSERT_EQ(app.boxes.size(), 1u);
+    EXPECT_EQ(app.boxes[0].text, kCannotStart);
+    EXPECT_EQ(app.boxes[0].colourKind, 7);
+    EXPECT_EQ(app.options.size(), c.script ? 1u : 0u) << "a missing word processor asks nothing";
+    EXPECT_TRUE(app.of("showFile").empty());
+    EXPECT_EQ(fs::exists(target), c.existing);
+    if (c.existing) {
+      EXPECT_EQ(readBytes(target), "the old document");
+    }
+    EXPECT_TRUE(reportsEmpty()) << "no UNIQ_ file is left";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Typed access to a layout's controls through the header the build makes from the layout: it
+// takes exactly the controls the factory built, refuses a layout of another version, and each
+// built-in class is the widget the typed member promises.
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/controls.h"
+#include "platform/gui/layout_binding.h"
+#include "platform/gui/layout_table.h"
+#include "platform/gui/widget_factory.h"
+#include "platform/runtime/runtime_error.h"
+#include "resources/layouts/_dlgAsk4.h"
+#include "tests/platform/gui/modal_driver.h"
+
+namespace {
+
+using Ask = layouts::_dlgAsk4;
+
+TEST(LayoutBinding, TakesEveryControlTheFactoryBuiltFromTheLayout) {
+  testing_gui::app();
+  QWidget form;
+  gui::Controls controls;
+  gui::WidgetFactory::build(gui::LayoutStore::load(Ask::LAYOUT), &form, controls);
+  Ask ask;
+  ask.bindControls(controls);
+  EXPECT_EQ(ask._SLE_PROMPT, controls.widget(Ask::id::_SLE_PROMPT));
+  EXPECT_EQ(ask._PB_CANCEL, controls.widget(Ask::name::_PB_CANCEL));
+  EXPECT_EQ(ask._TEXT_PROMPT->text(), QStringLiteral("Prompt"));  // a QLabel, typed
+  EXPECT_EQ(ask._PB_OK->text(), QStringLiteral("&OK"));           // a QPushButton, typed
+}
+
+TEST(LayoutBinding, ALayoutOfAnotherVersionIsRefusedNamingTheControl) {
+  testing_gui::app();
+  struct Case {
+    const char* control101;  // what the layout read at run time holds as control 101
+    const char* expected;
+  } cases[] = {
+      {"101 | FixedText | _SLE_PROMPT | | 1 1 5 5 | |",
+       "control 101 should be the QLineEdit _SLE_PROMPT, the layout holds the QLabel _SLE_PROMPT"},
+      {"101 | SingleLineEdit | _SLE_ANSWER | | 1 1 5 5 | |", "the layout holds the QLineEdit _SLE_ANSWER"},
+      {"109 | SingleLineEdit | _SLE_PROMPT | | 1 1 5 5 | |", "the layout holds none"},
+  };
+  for (const Case& c : cases) {
+    gui::LayoutTable table;
+    ASSERT_TRUE(gui::LayoutStore::parse(std::string("dialog | _dlgAsk4 | - | | 0 0 50 50 | |\n"
+                                                    "100 | FixedText | _TEXT_PROMPT | | 1 1 5 5 | |\n") +
+                                            c.control101 +
+                                            "\n102 | PushButton | _PB_OK | | 1 1 5 5 | |\n"
+                                            "103 | PushButton | _PB_CANCEL | | 1 1 5 5 | |\n",
+                                        table));
+    QWidget form;
+    gui::Controls controls;
+    gui::WidgetFactory::build(table, &form, controls);
+    Ask ask;
+    try {
+      ask.bindControls(controls);
+      ADD_FAILURE() << c.control101 << " was taken";
+    } catch (const runtime::RuntimeError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
+}
+
+template <gui::ControlClassName Class>
+bool madeAsTyped(QWidget* form) {
+  gui::ControlSpec spec;
+  spec.id = 1;
+  spec.className = Class.text;
+  QWidget* made = gui::WidgetFactory::create(spec, form, QRect(0, 0, 20, 10), form->font());
+  return dynamic_cast<gui::WidgetOf<Class>*>(made) != nullptr;
+}
+
+TEST(LayoutBinding, EachBuiltInClassIsTheWidgetItsTypedMemberPromises) {
+  testing_gui::app();
+  QWidget form;
+  EXPECT_TRUE(madeAsTyped<"fixedtext">(&form));
+  EXPECT_TRUE(madeAsTyped<"fixedicon">(&form));
+  EXPECT_TRUE(madeAsTyped<"singlelineedit">(&form));
+  EXPECT_TRUE(madeAsTyped<"multilineedit">(&form));
+  EXPECT_TRUE(madeAsTyped<"richedit">(&form));
+  EXPECT_TRUE(madeAsTyped<"pushbutton">(&form));
+  EXPECT_TRUE(madeAsTyped<"checkbox">(&form));
+  EXPECT_TRUE(madeAsTyped<"radiobutton">(&form));
+  EXPECT_TRUE(madeAsTyped<"radiobuttongroup">(&form));
+  EXPECT_TRUE(madeAsTyped<"groupbox">(&form));
+  EXPECT_TRUE(madeAsTyped<"listbox">(&form));
+  EXPECT_TRUE(madeAsTyped<"combobox">(&form));
+  EXPECT_TRUE(madeAsTyped<"progressbar">(&form));
+  EXPECT_TRUE(madeAsTyped<"treeview">(&form));
+  EXPECT_TRUE(madeAsTyped<"listview">(&form));
+  EXPECT_TRUE(madeAsTyped<"grid">(&form));
+  EXPECT_TRUE(madeAsTyped<"line">(&form));
+  static_assert(std::is_same_v<gui::WidgetOf<"customdial">, QWidget>);
+}
+
+}  // namespace

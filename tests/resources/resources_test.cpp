@@ -1,0 +1,215 @@
+// Every layout and menu of the program against the classes that show them, without opening a
+// window: each control class is one the widget factory builds, each name that runs an operation
+// (a push button, a menu item, a toolbar button, a key) has a handler in the chain of every class
+// that shows the resource, and each class names resources that exist. A misspelt event fails
+// here instead of saying "not available" when the user chooses it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/window_registry.h"
+#include "platform/gui/event_target.h"
+#include "platform/gui/layout_table.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/widget_factory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kResources = fs::path(QIV_TEST_SOURCE_DIR) / ".." / ".." / "resources";
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The resource files of a folder, by name.
+std::vector<fs::path> resourceFiles(const std::string& folder, const std::string& extension) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(kResources / folder))
+    if (entry.path().extension() == extension) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The registered classes that show a resource: by layout, or by menu.
+std::vector<const WindowClassInfo*> classesShowing(const std::string& name, bool menu) {
+  std::vector<const WindowClassInfo*> users;
+  for (const WindowClassInfo* info : WindowRegistry::all()) {
+    if (menu) {
+      for (std::string_view m : info->menus)
+        if (lower(std::string(m)) == lower(name)) users.push_back(info);
+    } else if (lower(std::string(info->layout)) == lower(name)) {
+      users.push_back(info);
+    }
+  }
+  return users;
+}
+
+// Each operation name against each class that shows the resource.
+void checkHandlers(const std::string& resource, const std::vector<const WindowClassInfo*>& users,
+                   const std::vector<std::pair<std::string, std::string>>& events,
+                   std::vector<std::string>& faults) {
+  for (const WindowClassInfo* info : users)
+    for (const auto& [event, where] : events)
+      if (!WindowRegistry::answers(info->name, event))
+        faults.push_back(resource + ": " + where + " runs " + event + ", which " + std::string(info->name) +
+                         " does not answer");
+}
+
+// What is wrong with a layout; a layout no class shows is only checked for its control classes.
+std::vector<std::string> layoutFaults(const std::string& resource, const std::string& text) {
+  std::vector<std::string> faults;
+  gui::LayoutTable table;
+  std::string error;
+  if (!gui::LayoutStore::parse(text, table, &error)) return {resource + ": " + error};
+  std::vector<std::pair<std::string, std::string>> events;
+  for (const gui::ControlSpec& control : table.controls) {
+    const std::string where = "control " + std::to_string(control.id) + " " + control.name;
+    if (!gui::WidgetFactory::knows(control.className))
+      faults.push_back(resource + ": " + where + " is of the unknown class " + control.className);
+    if (lower(control.className) == "pushbutton" && !control.name.empty()) events.emplace_back(control.name, where);
+  }
+  checkHandlers(resource, classesShowing(table.name, false), events, faults);
+  return faults;
+}
+
+void itemEvents(const std::vector<gui::MenuItemSpec>& items, std::vector<std::pair<std::string, std::string>>& events,
+                std::vector<int>& ids, const std::string& resource, std::vector<std::string>& faults) {
+  for (const gui::MenuItemSpec& item : items) {
+    if (item.kind == gui::MenuItemSpec::Kind::Popup) itemEvents(item.children, events, ids, resource, faults);
+    if (item.kind != gui::MenuItemSpec::Kind::Item) continue;
+    ids.push_back(item.id);
+    if (item.event.empty())
+      faults.push_back(resource + ": item " + std::to_string(item.id) + " runs nothing");
+    else
+      events.emplace_back(item.event, "item " + std::to_string(item.id));
+  }
+}
+
+// What is wrong with a menu: every toolbar button and key must stand for an item, every item's
+// event must be answered by the classes that show the menu.
+std::vector<std::string> menuFaults(const std::string& resource, const std::string& text) {
+  std::vector<std::string> faults;
+  gui::MenuSpec spec;
+  std::string error;
+  if (!gui::MenuSpec::parse(text, spec, &error)) return {resource + ": " + error};
+  std::vector<std::pair<std::string, std::string>> events;
+  std::vector<int> ids;
+  itemEvents(spec.items, events, ids, resource, faults);
+  auto isItem = [&](int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  for (const gui::ToolbarButtonSpec& button : spec.toolbar)
+    if (button.image > 0 && !isItem(button.id))
+      faults.push_back(resource + ": the toolbar button of " + std::to_string(button.id) + " stands for no item");
+  for (const auto& [key, id] : spec.accelerators)
+    if (!isItem(id)) faults.push_back(resource + ": the key " + key + " stands for no item");
+  checkHandlers(resource, classesShowing(spec.name.empty() ? resource : spec.name, true), events, faults);
+  return faults;
+}
+
+std::string listed(const std::vector<std::string>& faults) {
+  std::string text;
+  for (const std::string& fault : faults) text += "\n  " + fault;
+  return text;
+}
+
+TEST(Resources, EveryLayoutBuildsKnownControlsAndEveryButtonHasAHandler) {
+  const std::vector<fs::path> files = resourceFiles("layouts", ".layout");
+  ASSERT_FALSE(files.empty());
+  std::vector<std::string> faults;
+  for (const fs::path& file : files) {
+    const std::vector<std::string> found = layoutFaults(file.stem().string(), readText(file));
+    faults.insert(faults.end(), found.begin(), found.end());
+  }
+  EXPECT_TRUE(faults.empty()) << listed(faults);
+}
+
+TEST(Resources, EveryMenuItemButtonAndKeyHasAHandlerInItsClassChain) {
+  const std::vector<fs::path> files = resourceFiles("menus", ".menu");
+  ASSERT_FALSE(files.empty());
+  std::vector<std::string> faults;
+  for (const fs::path& file : files) {
+    const std::vector<std::string> found = menuFaults(file.stem().string(), readText(file));
+    faults.insert(faults.end(), found.begin(), found.end());
+  }
+  EXPECT_TRUE(faults.empty()) << listed(faults);
+}
+
+TEST(Resources, EveryRegisteredClassShowsResourcesThatExist) {
+  std::vector<std::string> faults;
+  for (const WindowClassInfo* info : WindowRegistry::all()) {
+    const std::string name(info->name);
+    if (!info->answers) faults.push_back(name + " registered no event chain");
+    if (!info->layout.empty() && !fs::exists(kResources / "layouts" / (std::string(info->layout) + ".layout")))
+      faults.push_back(name + " shows the missing layout " + std::string(info->layout));
+    for (std::string_view menu : info->menus)
+      if (!fs::exists(kResources / "menus" / (std::string(menu) + ".menu")))
+        faults.push_back(name + " shows the missing menu " + std::string(menu));
+  }
+  EXPECT_TRUE(faults.empty()) << listed(faults);
+}
+
+// The classes of each library reach this binary, which refers to none of them: they registered
+// themselves. The dialog of the top library answers at exit for the shell below it.
+TEST(Resources, ClassesOfEveryLibraryRegisterThemselves) {
+  for (const char* name : {"DLGASK4", "QIVSHELLWINDOW", "DLGEXITBACKUP"}) EXPECT_NE(WindowRegistry::find(name), nullptr) << name;
+  ASSERT_NE(WindowRegistry::shell(), nullptr);
+  EXPECT_EQ(WindowRegistry::shell()->name, "QIVSHELLWINDOW");
+  EXPECT_TRUE(WindowRegistry::find("dlgexitbackup")->opener.has_value());
+}
+
+// A window class whose chain knows one operation.
+struct CheckedWindow {
+  static bool answers(std::string_view event) { return gui::eventKey(event) == "_PB_OK"; }
+};
+
+// The check itself catches what it is for: a misspelt event, a button, a key or a toolbar
+// button without its item, an unknown control class; a child window's menu is answered by the
+// shell behind it, and a layout nobody shows is held only to its control classes.
+TEST(Resources, TheCheckCatchesMisspeltEventsAndUnknownClasses) {
+  const WindowRegistrar window(WindowClassInfo::of<CheckedWindow>("WINCHECKED", WindowKind::Window)
+                                   .shows("_winChecked")
+                                   .runs("WinCheckedMenu"));
+  const std::string layout =
+      "window | _winChecked | - | Checked | 0 0 100 50 | | \n"
+      "100 | PushButton | _PB_Ok | &OK | 1 1 20 10 | | \n"
+      "101 | PushButton | _PB_CANCLE | &Cancel | 1 1 20 10 | | \n"
+      "102 | FancyDial | _FD_SPEED | | 1 1 20 10 | | | SPEED\n";
+  EXPECT_EQ(layoutFaults("_winChecked", layout),
+            (std::vector<std::string>{
+                "_winChecked: control 102 _FD_SPEED is of the unknown class FancyDial",
+                "_winChecked: control 101 _PB_CANCLE runs _PB_CANCLE, which WINCHECKED does not answer"}));
+
+  const std::string menu =
+      "menu | WinCheckedMenu\npopup | 10 | &File\n"
+      "item | 11 | _PB_OK | &OK\nitem | 12 | APPEXIT | E&xit\nitem | 13 | APPEIXT | Exi&t\nitem | 14 | | &Nothing\nend\n"
+      "button | 1 | 11 | OK\nbutton | 2 | 99 | Lost\naccel | Ctrl+Q | 98\n";
+  EXPECT_EQ(menuFaults("WinCheckedMenu", menu),
+            (std::vector<std::string>{
+                "WinCheckedMenu: item 14 runs nothing",
+                "WinCheckedMenu: the toolbar button of 99 stands for no item",
+                "WinCheckedMenu: the key Ctrl+Q stands for no item",
+                "WinCheckedMenu: item 13 runs APPEIXT, which WINCHECKED does not answer"}));
+
+  // Nobody shows it: the misspelt button goes unnoticed, the unknown class does not.
+  EXPECT_EQ(layoutFaults("_dlgNobody", "dialog | _dlgNobody | - | | 0 0 10 10 | |\n"
+                                       "100 | PushButton | _PB_WHATEVER | | 1 1 5 5 | |\n"
+                                       "101 | Knob | _KN_X | | 1 1 5 5 | |\n"),
+            (std::vector<std::string>{"_dlgNobody: control 101 _KN_X is of the unknown class Knob"}));
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The program's exit as the user goes through it from the notes shell: the exit-and-backup
+// dialog (which the shell finds registered, not included) filled in and answered, the boxes that
+// follow answered, and what the running application shows and keeps when the user comes back to
+// it; the status bar's messages giving way after the user's time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QRadioButton>
+#include <QTest>
+
+#include "data/datamaster.h"
+#include "data/ds_notes.h"
+#include "data/ds_systables.h"
+#include "notes/qivmainmenu.h"
+#include "tests/notes/notes_fixture.h"
+#include "tests/platform/gui/modal_driver.h"
+#include "tools/dlgexitbackup.h"
+
+namespace {
+
+class NotesShellExit : public testing::Test {
+ protected:
+  QIVAPP& app() { return *run_.app; }
+  QIVSHELLWINDOW& shell() { return run_.shell(); }
+  std::string folderOf(const std::string& name) { return run_.install_.temp().path() + name + "/"; }
+
+  // Chooses Exit in the main menu and plays the user's part: the exit-and-backup dialog gets
+  // fill (which picks the exit mode and the backup places), then OK; the boxes that follow are
+  // answered in order (see ModalDriver) and what they showed is kept in seen.
+  void exitWith(std::function<void(DLGEXITBACKUP&)> fill, std::vector<std::string> answers = {}) {
+    testing_gui::onNextModal(
+        [this, fill, answers](QWidget* dialog) {
+          auto& exit = *static_cast<DLGEXITBACKUP*>(dialog);
+          fill(exit);
+          driver_.emplace(answers);
+          if (exit.isVisible()) QTest::mouseClick(exit.ODC_PB_OK, Qt::LeftButton);
+        },
+        10000, "DLGEXITBACKUP");
+    ASSERT_TRUE(shell().mainMenu()->choose(menus::QIVMainMenu::APPEXIT));
+    if (driver_) seen = driver_->seen;
+    driver_.reset();
+  }
+  static void pick(QRadioButton* mode) {
+    QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(6, mode->height() / 2));
+  }
+  static void type(QLineEdit* edit, const std::string& text) {
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(text));
+  }
+  // The workspace as the user sees it: not the plain background of an empty workspace.
+  bool workspacePainted() {
+    QWidget* viewport = shell().clientArea()->viewport();
+    const QImage shown = viewport->grab().toImage();
+    const QColor plain = shell().clientArea()->background().color();
+    const QPoint middle(shown.width() / 2, shown.height() / 2);
+    return shown.pixelColor(middle) != plain && shown.pixelColor(QPoint(2, 2)) != plain;
+  }
+
+  StartedApplication run_;
+  std::vector<SeenBox> seen;
+
+ private:
+  std::optional<ModalDriver> driver_;
+};
+
+TEST_F(NotesShellExit, EveryWayBackToTheApplicationPaintsTheWorkspaceAgain) {
+  ASSERT_TRUE(run_.start());
+  ASSERT_TRUE(workspacePainted());
+  const std::function<void(DLGEXITBACKUP&)> ways[] = {
+      [](DLGEXITBACKUP& d) { pick(d.ODC_RB_EXITRETURN); },  // then OK
+      [](DLGEXITBACKUP& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+      [](DLGEXITBACKUP& d) { d.close(); },  // the close box
+  };
+  for (std::size_t way = 0; way < std::size(ways); ++way) {
+    exitWith(ways[way]);
+    EXPECT_FALSE(app().APPEXITING) << way;
+    EXPECT_TRUE(shell().isVisible()) << way;
+    ASSERT_NE(shell().OWINPAINT, nullptr) << way;
+    EXPECT_EQ(shell().OWINPAINT->HWND(), shell().clientArea()->viewport()) << way;
+    EXPECT_TRUE(workspacePainted()) << way;
+    EXPECT_TRUE(app().BACKGROUNDTASKSACTIVE) << way;
+    EXPECT_TRUE(app().NOTESSERVER->USED()) << way;
+  }
+}
+
+TEST_F(NotesShellExit, RebuildThenReturnAfterAnIncompleteBackupKeepsTheTopicsFound) {
+  ASSERT_TRUE(run_.start());
+  data::DS_SYSTABLES& tables = *app().TABLES;
+  ASSERT_TRUE(tables.APPEND());
+  tables.FIELDPUT("SYSTYPE", std::string("AT"));
+  tables.FIELDPUT("SYSCODE", std::string("000001"));
+  tables.FIELDPUT("SYSMARK", std::string("M"));
+  tables.FIELDPUT("SYSSORT", std::string("M"));
+  tables.FIELDPUT("SYSDESC", std::string("Gardening"));
+  tables.COMMIT();
+  tables.UNLOCK();
+  const data::CodeList topics{{"Gardening", "000001"}};
+  ASSERT_EQ(tables.FILLUSINGARRAYGET("AT", "", false, "TypeDesc", true), topics);
+
+  // Back up to an external disk, rebuild the system files; the disk is not there.
+  exitWith(
+      [this](DLGEXITBACKUP& d) {
+        pick(d.ODC_RB_EXITBACKUP);
+        d.ODC_CK_BACKUPFLOPPY->setChecked(true);
+        d.ODC_CK_BACKUPHARDDISK->setChecked(false);
+        type(d.ODC_SLE_DRIVE, folderOf("usb"));
+        d.ODC_CK_REINDEXSYSFILES->setChecked(true);
+      },
+      {"&REBUILD", "&CANCEL", "&Return to Application"});
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].caption, "SYSTEM FILES REBUILD");
+  EXPECT_NE(seen[2].text.find("NOT complete"), std::string::npos);
+  EXPECT_FALSE(app().APPEXITING);
+
+  // The system indexes are there again, and the code tables answer as before the exit.
+  const std::string system = app().DATAMASTER->PATHSYS();
+  for (const char* name : {"SysLocks", "SysDBFs", "SysCDXs", "SysTable", "SysUsers"})
+    EXPECT_TRUE(sys::fileExists(system + name + ".CDX")) << name;
+  ASSERT_TRUE(app().TABLES && app().TABLES->USED());
+  EXPECT_EQ(app().TABLES->FILLUSINGARRAYGET("AT", "", false, "TypeDesc", true), topics);
+  EXPECT_EQ(app().TABLES->DESCGET("AT", "000001").substr(0, 9), "Gardening");
+  EXPECT_TRUE(workspacePainted());
+}
+
+TEST_F(NotesShellExit, ExternalDiskTypedInTheDialogIsTheOneTheBackupAsksForAndFills) {
+  ASSERT_TRUE(run_.start());  // no disk known at start-up
+  const std::string disk = folderOf("usb stick");
+  std::filesystem::create_directories(disk);
+  exitWith(
+      [&](DLGEXITBACKUP& d) {
+        pick(d.ODC_RB_EXITBACKUP);
+        d.ODC_CK_BACKUPFLOPPY->setChecked(true);
+        d.ODC_CK_BACKUPHARDDISK->setChecked(false);
+        type(d.ODC_SLE_DRIVE, disk);
+      },
+      {"&BACKUP"});
+  ASSERT_EQ(seen.size(), 1u) << seen.back().text;
+  EXPECT_EQ(seen[0].text, "INSERT Backup Disk for TODAY in Drive " + disk);
+  EXPECT_TRUE(app().APPEXITING);
+  for (const char* table : {"NoteKeep.dbf", "NoteKeep.fpt", "Attribs.dbf", "Outlines.dbf", "QLists.dbf",
+                            "Projects.dbf"})
+    EXPECT_TRUE(sys::fileExists(disk + table)) << table;
+}
+
+TEST_F(NotesShellExit, StatusMessagesGiveWayToTheStandingNoticeAfterTheUsersTimeOut) {
+  // A user whose messages stand for one second.
+  KELREGISTRY().writeStrings("KEL\\QIV\\UserData\\KEL", {{"Beep", "1"}, {"StatusBarTimeOut", "1"}});
+  ASSERT_TRUE(run_.start());
+  const std::string notice = "Quorva Software Systems - Framework for Windows Applications";
+  // The start's last message ("The Lessons Guide is not available ...") gives way as well.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return run_.status() == notice; }, 5000)) << run_.status();
+  app().MSG24("BACKING UP QLISTS.DBF ...");
+  EXPECT_EQ(run_.status(), "BACKING UP QLISTS.DBF ...");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return run_.status() == notice; }, 5000)) << run_.status();
+}
+
+}  // namespace
