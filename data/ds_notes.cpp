@@ -85,8 +85,7 @@ bool DS_NOTES::CLOSE() {
 // ---------------------------------------------------------------- filter
 
 bool DS_NOTES::FILTERCOMPLEX() {
-  if (!SEARCHARRAY.empty() && std::find(SEARCHARRAY.begin(), SEARCHARRAY.end(), RECNO()) == SEARCHARRAY.end())
-    return false;
+  if (!SEARCHARRAY.empty() && !searchHit(RECNO())) return false;
   if (FILTERCATEGORY > 0 &&
       !BINARYCOMPARE(FILTERCATEGORY, static_cast<uint8_t>(numberOf(FIELDGET("CATEGORY")))))
     return false;

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "core/app_interface.h"
@@ -12,6 +14,7 @@
 #include "platform/runtime/memo_lines.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/table.h"
+#include "platform/table/text_finder.h"
 #include "output/paramsprint.h"
 #include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
 
@@ -407,6 +410,7 @@ bool KELSERVER::MSGPROGRESSBARACTION(const ::Value&) { return true; }
 void KELSERVER::FILTERSET(const std::optional<std::vector<uint32_t>>& records) {
   FILTERCLEAR();
   if (records) SEARCHARRAY = *records;
+  hitsData_ = nullptr;
   installFilter();
 }
 
@@ -433,6 +437,28 @@ void KELSERVER::FILTERPOSSET(const std::string& fieldName) {
   FILTERFIELDPOS = static_cast<uint16_t>(FIELDPOS(fieldName));
 }
 
+namespace {
+
+// The whole-word test on a memo's text as it is (the finder folds case as upper-casing
+// would): each occurrence, overlapping ones too, counts when a delimiter or the text's start
+// stands before it and a delimiter or the text's end after it.
+bool wholeWordIn(const xbase::TextFinder& finder, std::string_view text) {
+  auto delimiter = [](char c) { return kWordDelimiters.find(c) != std::string::npos; };
+  for (size_t at = finder.find(text); at != xbase::TextFinder::npos; at = finder.find(text, at + 1)) {
+    const size_t after = at + finder.size();
+    if ((at == 0 || delimiter(text[at - 1])) && (after == text.size() || delimiter(text[after]))) return true;
+  }
+  return false;
+}
+
+std::string_view trimmedView(std::string_view s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+}  // namespace
+
 std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& words,
                                             const std::vector<std::string>& fields, bool allWords,
                                             bool caseSensitive, bool wholeWords) {
@@ -446,12 +472,50 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
   std::vector<int> positions;
   for (const std::string& f : fields) positions.push_back(FIELDPOS(f));
 
+  // Memo fields are searched first, all records at once at the speed of memory; the walk
+  // through the view below then only looks the results up. Per record: a bit per word found,
+  // and the top bit when the text is not empty.
+  constexpr uint64_t kText = uint64_t(1) << 63;
+  using Found = std::vector<std::pair<uint32_t, uint64_t>>;  // record, bits; by record
+  std::map<int, Found> memoFound;
+  if (wanted.size() < 63) {
+    std::vector<xbase::TextFinder> finders;
+    for (const std::string& w : wanted) finders.emplace_back(w, !caseSensitive);
+    for (int pos : positions) {
+      if (pos < 1 || memoFound.count(pos) || table()->fields()[size_t(pos) - 1].type != 'M') continue;
+      Found found;
+      const bool scanned = MEMOSCAN(pos, [&](uint32_t recno, std::string_view memo) {
+        std::string_view value = trimmedView(memo);
+        if (value.empty()) return;
+        uint64_t bits = kText;
+        for (size_t w = 0; w < finders.size(); ++w)
+          if (wholeWords ? wholeWordIn(finders[w], value) : finders[w].foundIn(value)) bits |= uint64_t(1) << w;
+        found.emplace_back(recno, bits);
+      });
+      // A memo file that cannot be read in bulk is read record by record below, as before.
+      if (!scanned) continue;
+      if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
+      memoFound.emplace(pos, std::move(found));
+    }
+  }
+  const uint64_t allBits = (uint64_t(1) << wanted.size()) - 1;
+
   SUSPENDNOTIFICATION();
   RECNOSAVE();
   bool more = GOTOP();
   while (more && !EOF()) {
     bool found = false;
     for (int pos : positions) {
+      auto memo = memoFound.find(pos);
+      if (memo != memoFound.end()) {
+        const uint32_t recno = RECNO();
+        auto at = std::lower_bound(memo->second.begin(), memo->second.end(), std::make_pair(recno, uint64_t(0)));
+        const uint64_t bits = at != memo->second.end() && at->first == recno ? at->second : 0;
+        if (!(bits & kText)) continue;
+        found = allWords ? (bits & allBits) == allBits : (bits & allBits) != 0;
+        if (found) break;
+        continue;
+      }
       std::string value = text::trim(fieldText(pos));
       if (value.empty()) continue;
       if (!caseSensitive) value = text::upper(value);
@@ -468,6 +532,20 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
   RECNORESTORE();
   RESETNOTIFICATION();
   return hits;
+}
+
+bool KELSERVER::searchHit(uint32_t recno) {
+  if (SEARCHARRAY.size() < 32) return std::find(SEARCHARRAY.begin(), SEARCHARRAY.end(), recno) != SEARCHARRAY.end();
+  // Looked up in a sorted copy, made again whenever the list is another one.
+  if (SEARCHARRAY.data() != hitsData_ || SEARCHARRAY.size() != sortedHits_.size() ||
+      SEARCHARRAY.front() != hitsFront_ || SEARCHARRAY.back() != hitsBack_) {
+    sortedHits_ = SEARCHARRAY;
+    std::sort(sortedHits_.begin(), sortedHits_.end());
+    hitsData_ = SEARCHARRAY.data();
+    hitsFront_ = SEARCHARRAY.front();
+    hitsBack_ = SEARCHARRAY.back();
+  }
+  return std::binary_search(sortedHits_.begin(), sortedHits_.end(), recno);
 }
 
 void KELSERVER::SELECTIVERELATIONSETARRAY(const std::vector<Relation>& relations) {

@@ -204,6 +204,9 @@ class KELSERVER : public xbase::DBSERVER {
   static std::vector<std::string> MEMO2ARRAY(const std::string& text, int width = 80, int tabSize = 3);
   void PRINTARRAYADD(const std::vector<std::string>& lines, std::size_t first, uint16_t indent);
 
+  // Whether the record is one of SEARCHARRAY's, without reading the whole list per record.
+  bool searchHit(uint32_t recno);
+
   // The current record's field as text: characters and memos as stored, numbers as their
   // stored digits without blanks, dates in the runtime's date format, logicals "T" or "F";
   // "" for a position that is no field.
@@ -230,6 +233,9 @@ class KELSERVER : public xbase::DBSERVER {
   xbase::Value savedScope_[2];    // scopes of the order active at that save
   std::function<bool()> filterFn_;
   std::string filterText_;
+  std::vector<uint32_t> sortedHits_;  // SEARCHARRAY sorted, and which list it was made from
+  const uint32_t* hitsData_ = nullptr;
+  uint32_t hitsFront_ = 0, hitsBack_ = 0;
 };
 
 // A new output writer for the running application: its reports folder and identity.

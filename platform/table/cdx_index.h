@@ -29,6 +29,14 @@ struct KeyEntry {
 // Orders entries by key bytes (unsigned), then record number.
 int compareEntry(std::string_view keyA, uint32_t recA, std::string_view keyB, uint32_t recB);
 
+// Entries of one tag in order, side by side: `count` keys of the tag's key length each, and
+// their record numbers. Bulk builds read them without a string per key.
+struct SortedKeys {
+  const char* keys = nullptr;
+  const uint32_t* recnos = nullptr;
+  size_t count = 0;
+};
+
 class CdxIndex;
 
 class CdxTag {
@@ -56,8 +64,14 @@ class CdxTag {
   virtual uint64_t keyCount() = 0;
   // Every entry in order; stops when `visit` answers false.
   virtual void forEach(const std::function<bool(const KeyEntry&)>& visit) = 0;
-  // Replaces the whole tree by these entries, already sorted (bulk build, leaves filled).
+  // Replaces the whole tree by these entries, already sorted (bulk build, leaves filled);
+  // entries out of order are refused.
   virtual void rebuild(const std::vector<KeyEntry>& sorted) = 0;
+  // The same from keys side by side, which the caller has sorted.
+  virtual void rebuild(const SortedKeys& sorted) = 0;
+  // Adds many entries, which the caller has sorted; where they are many beside the tree's own,
+  // the tree is built anew from both. Entries already there stay once.
+  virtual void insertSorted(const SortedKeys& sorted) = 0;
 };
 
 class CdxIndex {
@@ -79,6 +93,10 @@ class CdxIndex {
   virtual CdxTag& addTag(const TagInfo& info) = 0;
   // Empties every tag, keeping their definitions.
   virtual void zap() = 0;
+  // Builds every tag anew from its sorted entries (one per tag, in tag order), reusing the
+  // file's pages from the start, whatever state the old trees were left in: the file never
+  // grows by rebuilding, and pages a crash left in two trees are not handed out twice.
+  virtual void rebuildAll(const std::vector<SortedKeys>& perTag) = 0;
 
   // Update protocol, across handles and processes: lockForUpdate takes the lock at byte
   // 0x7FFFFFFE, re-reads the change counter (dropping cached pages when it moved) and sets
@@ -94,7 +112,18 @@ class CdxIndex {
   // disagree with the data and must be rebuilt. Stays true until clearInterrupted().
   virtual bool interruptedUpdateFound() const = 0;
   virtual void clearInterrupted() = 0;
-  virtual void sync() = 0;
+  // Makes the update in progress leave nothing behind but its in-update mark (a failure
+  // outside the index, half-way).
+  virtual void abandonUpdate() = 0;
+  // The table's records 1 to n whose keys every tag holds (see docs/xbase-format.md); during
+  // an update. Records beyond were appended without their keys yet.
+  virtual uint32_t coveredRecords(uint32_t tableRecords) const = 0;
+  virtual void setCoveredRecords(uint32_t n) = 0;
+  // The same without the lock; `known` false when the index does not say.
+  virtual uint32_t coveredRecordsNow(bool& known) const = 0;
+  // The commit point: flushes to disk what this handle wrote. Closing also clears the mark
+  // that changes wait for the disk (after flushing whatever anyone left waiting).
+  virtual void sync(bool closing = false) = 0;
 };
 
 }  // namespace xbase

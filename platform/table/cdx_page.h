@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,14 +37,7 @@ struct KeyLayout {
 
 inline size_t maxInteriorEntries(size_t keyLength) { return kInteriorSpace / (keyLength + 8); }
 
-inline int bitsFor(uint64_t v) {
-  int b = 0;
-  while (v) {
-    ++b;
-    v >>= 1;
-  }
-  return b;
-}
+inline int bitsFor(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
 
 // The bit fields of one leaf entry: record number, then the count of bytes shared with the
 // previous key, then the count of trailing fill bytes. Three bytes when the record numbers
@@ -68,12 +60,28 @@ inline LeafLayout leafLayoutFor(uint32_t maxRecno, size_t keyLength) {
 
 inline size_t trailingFill(const uint8_t* key, const KeyLayout& layout) {
   size_t n = layout.keyLength;
+  const uint64_t fills = 0x0101010101010101ull * layout.fill;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, key + n - 8, 8);
+    if (w != fills) break;
+    n -= 8;
+  }
   while (n > 0 && key[n - 1] == layout.fill) --n;
   return layout.keyLength - n;
 }
 
 inline size_t sharedPrefix(const uint8_t* a, const uint8_t* b, size_t limit) {
   size_t n = 0;
+  // Eight bytes at a time; the first that differ are found from the lowest set bit of the
+  // difference (the words are read in memory order, little-endian).
+  while (n + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return n + size_t(__builtin_ctzll(x ^ y) / 8);
+    n += 8;
+  }
   while (n < limit && a[n] == b[n]) ++n;
   return n;
 }
@@ -84,6 +92,18 @@ inline size_t storedBytes(const uint8_t* prev, const uint8_t* key, const KeyLayo
   size_t dup = prev ? sharedPrefix(prev, key, layout.keyLength - trail) : 0;
   return layout.keyLength - dup - trail;
 }
+
+// How a leaf entry is compressed: bytes shared with the previous key (low byte) and trailing
+// fill bytes left out (high byte).
+using Shape = uint16_t;
+inline Shape shapeOf(const uint8_t* prev, const uint8_t* key, const KeyLayout& layout) {
+  size_t trail = trailingFill(key, layout);
+  size_t dup = prev ? sharedPrefix(prev, key, layout.keyLength - trail) : 0;
+  return Shape(dup | (trail << 8));
+}
+inline size_t shapeDup(Shape s) { return s & 0xFF; }
+inline size_t shapeTrail(Shape s) { return s >> 8; }
+inline size_t shapeStored(Shape s, size_t keyLength) { return keyLength - shapeDup(s) - shapeTrail(s); }
 
 struct Node {
   uint32_t offset = 0;
@@ -96,9 +116,12 @@ struct Node {
   std::vector<uint8_t> keys;  // count * keyLength bytes
   std::vector<uint32_t> recnos;
   std::vector<uint32_t> children;  // interior nodes only
-  // Leaves: an upper bound of the record numbers, and the key bytes the page stores.
+  // Leaves: an upper bound of the record numbers, the key bytes the page stores, and each
+  // entry's compression, kept up to date by every change so that writing the page back does
+  // not compare the keys again.
   uint32_t maxRecno = 0;
   size_t tailBytes = 0;
+  std::vector<Shape> shapes;
 
   bool isLeaf() const { return attr & kAttrLeaf; }
   bool isRoot() const { return attr & kAttrRoot; }
@@ -121,40 +144,76 @@ struct Node {
   void recompute() {
     maxRecno = 0;
     tailBytes = 0;
+    shapes.clear();
     if (!isLeaf()) return;
+    shapes.resize(count);
+    const size_t kl = keyLength();
     for (size_t i = 0; i < count; ++i) {
       maxRecno = std::max(maxRecno, recnos[i]);
-      tailBytes += storedBytes(i ? key(i - 1) : nullptr, key(i), layout);
+      shapes[i] = shapeOf(i ? key(i - 1) : nullptr, key(i), layout);
+      tailBytes += shapeStored(shapes[i], kl);
     }
   }
 
-  // Leaf changes keep tailBytes up to date: only the neighbours' compression changes.
+  // Leaf changes keep the compression up to date: only the next entry's changes beside the
+  // one inserted or removed.
   void insertEntry(size_t pos, const uint8_t* k, uint32_t recno) {
+    const size_t kl = keyLength();
     const uint8_t* prev = pos ? key(pos - 1) : nullptr;
-    if (pos < count) tailBytes -= storedBytes(prev, key(pos), layout);
-    tailBytes += storedBytes(prev, k, layout);
-    if (pos < count) tailBytes += storedBytes(k, key(pos), layout);
-    keys.insert(keys.begin() + ptrdiff_t(pos * keyLength()), k, k + keyLength());
+    Shape shape = shapeOf(prev, k, layout);
+    if (pos < count) {
+      tailBytes -= shapeStored(shapes[pos], kl);
+      shapes[pos] = shapeOf(k, key(pos), layout);
+      tailBytes += shapeStored(shapes[pos], kl);
+    }
+    tailBytes += shapeStored(shape, kl);
+    keys.insert(keys.begin() + ptrdiff_t(pos * kl), k, k + kl);
     recnos.insert(recnos.begin() + ptrdiff_t(pos), recno);
+    shapes.insert(shapes.begin() + ptrdiff_t(pos), shape);
     ++count;
     maxRecno = std::max(maxRecno, recno);
     dirty = true;
   }
   void eraseEntry(size_t pos) {
+    const size_t kl = keyLength();
     const uint8_t* prev = pos ? key(pos - 1) : nullptr;
-    tailBytes -= storedBytes(prev, key(pos), layout);
+    tailBytes -= shapeStored(shapes[pos], kl);
     if (pos + 1 < count) {
-      tailBytes -= storedBytes(key(pos), key(pos + 1), layout);
-      tailBytes += storedBytes(prev, key(pos + 1), layout);
+      tailBytes -= shapeStored(shapes[pos + 1], kl);
+      shapes[pos + 1] = shapeOf(prev, key(pos + 1), layout);
+      tailBytes += shapeStored(shapes[pos + 1], kl);
     }
-    keys.erase(keys.begin() + ptrdiff_t(pos * keyLength()), keys.begin() + ptrdiff_t((pos + 1) * keyLength()));
+    keys.erase(keys.begin() + ptrdiff_t(pos * kl), keys.begin() + ptrdiff_t((pos + 1) * kl));
     recnos.erase(recnos.begin() + ptrdiff_t(pos));
+    shapes.erase(shapes.begin() + ptrdiff_t(pos));
     --count;
     dirty = true;
   }
-  void appendEntry(const uint8_t* k, uint32_t recno) {
-    keys.insert(keys.end(), k, k + keyLength());
+  // Bulk builds: the whole leaf at once, from entries that lie side by side.
+  void assignLeaf(const uint8_t* k, const uint32_t* recs, const Shape* shape, size_t n, size_t tail, uint32_t maxRec) {
+    keys.assign(k, k + n * keyLength());
+    recnos.assign(recs, recs + n);
+    shapes.assign(shape, shape + n);
+    count = uint32_t(n);
+    tailBytes = tail;
+    maxRecno = maxRec;
+    dirty = true;
+  }
+  void reserveLeaf(size_t entries) {
+    keys.reserve(entries * keyLength());
+    recnos.reserve(entries);
+    shapes.reserve(entries);
+  }
+  // Bulk builds: appends an entry whose compression the caller computed (shapeOf against the
+  // last entry).
+  void appendEntry(const uint8_t* k, uint32_t recno, Shape shape) {
+    const size_t at = keys.size();
+    keys.resize(at + keyLength());
+    std::memcpy(keys.data() + at, k, keyLength());
     recnos.push_back(recno);
+    shapes.push_back(shape);
+    tailBytes += shapeStored(shape, keyLength());
+    maxRecno = std::max(maxRecno, recno);
     ++count;
     dirty = true;
   }
@@ -199,6 +258,7 @@ struct Node {
     left = right = kNone;
     keys.clear();
     recnos.clear();
+    shapes.clear();
     children.clear();
     count = 0;
     recompute();
@@ -280,8 +340,9 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
   return true;
 }
 
-// Writes the node into `p` (512 bytes). A leaf must fit (Node::fits).
-inline void encodeNode(Node& n, uint8_t* p) {
+// Writes the node into `p` (512 bytes). Answers false when a leaf does not fit (a page read
+// from another engine's narrower entries, for instance); `p` is then unusable.
+inline bool encodeNode(Node& n, uint8_t* p) {
   const size_t kl = n.keyLength();
   std::memset(p, 0, kPageSize);
   putLE16(p, n.attr);
@@ -295,7 +356,7 @@ inline void encodeNode(Node& n, uint8_t* p) {
       putBE32(e + kl, n.recnos[i]);
       putBE32(e + kl + 4, n.children[i]);
     }
-    return;
+    return true;
   }
   // The exact record-number range decides the entry width (removals may have lowered it).
   uint32_t maxRecno = 0;
@@ -310,20 +371,36 @@ inline void encodeNode(Node& n, uint8_t* p) {
   p[22] = uint8_t(L.trailBits);
   p[23] = uint8_t(L.bytesPerEntry);
   size_t tail = kPageSize;
-  size_t entriesEnd = kLeafHeader + n.count * size_t(L.bytesPerEntry);
+  const size_t bpe = size_t(L.bytesPerEntry);
+  size_t entriesEnd = kLeafHeader + n.count * bpe;
+  if (n.shapes.size() != n.count) n.recompute();
+  const int dupShift = L.recBits, trailShift = L.recBits + L.dupBits;
+  constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   for (size_t i = 0; i < n.count; ++i) {
     const uint8_t* k = n.key(i);
-    size_t trail = trailingFill(k, n.layout);
-    size_t dup = i ? sharedPrefix(n.key(i - 1), k, kl - trail) : 0;
+    const Shape shape = n.shapes[i];
+    const size_t dup = shapeDup(shape), trail = shapeTrail(shape);
     size_t stored = kl - dup - trail;
-    if (tail < entriesEnd + stored) throw std::logic_error("cdx leaf overflow");
-    uint64_t v = uint64_t(n.recnos[i]) | (uint64_t(dup) << L.recBits) | (uint64_t(trail) << (L.recBits + L.dupBits));
-    uint8_t* e = p + kLeafHeader + i * size_t(L.bytesPerEntry);
-    for (int b = 0; b < L.bytesPerEntry; ++b, v >>= 8) e[b] = uint8_t(v);
+    if (tail < entriesEnd + stored) return false;
+    uint64_t v = uint64_t(n.recnos[i]) | (uint64_t(dup) << dupShift) | (uint64_t(trail) << trailShift);
+    uint8_t* e = p + kLeafHeader + i * bpe;
+    if (littleEndian && kLeafHeader + i * bpe + 8 <= tail) {
+      // One store: the bytes past the entry are the next entry's or free space, written after.
+      std::memcpy(e, &v, 8);
+    } else {
+      for (size_t b = 0; b < bpe; ++b, v >>= 8) e[b] = uint8_t(v);
+    }
     tail -= stored;
-    std::memcpy(p + tail, k + dup, stored);
+    const uint8_t* from = k + dup;
+    uint8_t* to = p + tail;
+    if (stored <= 16) {
+      for (size_t b = 0; b < stored; ++b) to[b] = from[b];
+    } else {
+      std::memcpy(to, from, stored);
+    }
   }
   putLE16(p + 12, uint16_t(tail - entriesEnd));
+  return true;
 }
 
 }  // namespace xbase::cdx

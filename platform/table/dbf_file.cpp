@@ -161,16 +161,21 @@ std::unique_ptr<DbfFile> DbfFile::create(const std::string& path,
   bytes[headerLength] = kEndOfFile;
 
   std::unique_ptr<DbfFile> dbf(new DbfFile);
-  dbf->file_ = FileHandle::create(path);
+  // Written aside and renamed over: a table of that name still open elsewhere keeps its own
+  // file instead of finding it cut short under its feet.
+  dbf->file_ = FileHandle::createBeside(path);
   try {
     dbf->file_.write(0, bytes.data(), bytes.size());
     dbf->file_.sync();
+    dbf->file_.renameTo(path);
     syncFolderOf(path);
   } catch (...) {
+    std::string written = dbf->file_.path();
     dbf->file_.close();
-    ::unlink(path.c_str());
+    ::unlink(written.c_str());
     throw;
   }
+  dbf->header_.attach(dbf->file_);
   dbf->fields_ = std::move(fields);
   dbf->recordLength_ = recordLength;
   dbf->headerLength_ = static_cast<uint16_t>(headerLength);
@@ -278,6 +283,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly) {
   dbf->headerLength_ = headerLength;
   dbf->recordCount_ = count;
   dbf->structuralIndex_ = (fixed[28] & kFlagStructuralIndex) != 0;
+  dbf->header_.attach(dbf->file_);
   return dbf;
 }
 
@@ -297,12 +303,30 @@ bool DbfFile::hasMemoFields() const {
 }
 
 bool DbfFile::refresh() {
-  uint8_t b[4];
-  file_.readExact(4, b, sizeof b);
-  uint32_t count = getLE32(b);
+  // A batch holds the header lock: nobody else can have appended.
+  if (unpublished_) return false;
+  uint32_t count = header_.loadLE32(4);
   bool changed = count != recordCount_;
   recordCount_ = count;
   return changed;
+}
+
+uint32_t DbfFile::recordsPresent() const {
+  uint64_t size = file_.size();
+  if (size <= headerLength_) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>((size - headerLength_) / recordLength_, UINT32_MAX));
+}
+
+uint32_t DbfFile::readRecords(uint32_t first, uint32_t count, char* buf) const {
+  if (count == 0) return 0;
+  size_t got = file_.readSome(recordOffset(first), buf, size_t(count) * recordLength_);
+  uint32_t records = static_cast<uint32_t>(got / recordLength_);
+  // A reserved record not written yet is blank (it lies at the end, where the file stops).
+  if (reserved_ != 0 && first + records == reserved_ && records < count) {
+    std::fill_n(buf + size_t(records) * recordLength_, recordLength_, ' ');
+    ++records;
+  }
+  return records;
 }
 
 uint64_t DbfFile::recordOffset(uint32_t recno) const {
@@ -313,6 +337,10 @@ void DbfFile::readRecord(uint32_t recno, char* buf) const {
   if (recno == 0 || recno > recordCount_) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) + " does not exist (the table has " +
                      std::to_string(recordCount_) + " records)");
+  }
+  if (recno == reserved_) {
+    std::fill_n(buf, recordLength_, ' ');
+    return;
   }
   if (file_.readSome(recordOffset(recno), buf, recordLength_) != recordLength_) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
@@ -330,6 +358,10 @@ bool DbfFile::fileHolds(uint64_t end) const {
 }
 
 void DbfFile::writeRecord(uint32_t recno, const char* buf) {
+  if (recno == reserved_ && recno != 0) {
+    writeReserved(buf);
+    return;
+  }
   if (recno > recordCount_) refresh();
   if (recno == 0 || recno > recordCount_) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
@@ -343,22 +375,101 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
                      std::to_string(recordCount_) + " records");
   }
   file_.write(offset, buf, recordLength_);
+  unflushed_ = true;
 }
 
 void DbfFile::writeCountAndDate(uint32_t count) {
-  // Date and count are adjacent (bytes 1 to 7): one small write never leaves them torn.
-  uint8_t b[7];
+  // The date first, then the count in one aligned store: the count is never torn, and a
+  // reader that sees the new count sees the record written before it.
+  uint8_t b[3];
   putToday(b);
-  putLE32(&b[3], count);
-  file_.write(1, b, sizeof b);
+  header_.store(1, b, sizeof b);
+  header_.storeLE32(4, count);
+  unflushed_ = true;
+}
+
+uint32_t DbfFile::reserveUnpublished() {
+  if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no record can be added");
+  writeReservedBlank();
+  if (unpublished_ == 0) refresh();
+  const uint32_t count = recordCount_;
+  if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
+      recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
+    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " +
+                     std::to_string(count) + " records");
+  }
+  if (!fileHolds(recordOffset(count + 1))) {
+    throw TableError(fileName(path()) + ": no record can be added: the file is shorter than the " +
+                     std::to_string(count) + " records its header counts");
+  }
+  ++unpublished_;
+  recordCount_ = count + 1;
+  reserved_ = recordCount_;
+  return recordCount_;
+}
+
+void DbfFile::writeReserved(const char* buf) {
+  // The reserved record goes after the last one, with the end mark, in one write.
+  const uint64_t offset = recordOffset(reserved_);
+  std::vector<char> out(recordLength_ + 1u);
+  std::copy(buf, buf + recordLength_, out.begin());
+  out.back() = static_cast<char>(kEndOfFile);
+  file_.write(offset, out.data(), out.size());
+  unflushed_ = true;
+  knownSize_ = std::max(knownSize_, offset + out.size());
+  reserved_ = 0;
+}
+
+void DbfFile::writeReservedBlank() {
+  if (reserved_ == 0) return;
+  std::vector<char> blank(recordLength_, ' ');
+  writeReserved(blank.data());
+}
+
+uint32_t DbfFile::appendUnpublished(const char* buf) {
+  if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no record can be added");
+  writeReservedBlank();
+  if (unpublished_ == 0) refresh();
+  const uint32_t count = recordCount_;
+  if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
+      recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
+    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " +
+                     std::to_string(count) + " records");
+  }
+  const uint64_t offset = recordOffset(count + 1);
+  if (!fileHolds(offset)) {
+    throw TableError(fileName(path()) + ": no record can be added: the file is shorter than the " +
+                     std::to_string(count) + " records its header counts");
+  }
+  std::vector<char> out(recordLength_ + 1u);
+  std::copy(buf, buf + recordLength_, out.begin());
+  out.back() = static_cast<char>(kEndOfFile);
+  file_.write(offset, out.data(), out.size());
+  unflushed_ = true;
+  knownSize_ = std::max(knownSize_, offset + out.size());
+  ++unpublished_;
+  recordCount_ = count + 1;
+  return recordCount_;
+}
+
+void DbfFile::publishCount() {
+  if (unpublished_ == 0) return;
+  // A reserved record whose write failed is counted as the blank record it is.
+  writeReservedBlank();
+  writeCountAndDate(recordCount_);
+  unpublished_ = 0;
 }
 
 uint32_t DbfFile::appendRecord(const char* buf) {
   if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no record can be added");
+  writeReservedBlank();
+  if (unpublished_) {
+    uint32_t recno = appendUnpublished(buf);
+    publishCount();
+    return recno;
+  }
   // The count on disk is the truth: another handle may have appended since our last look.
-  uint8_t b[4];
-  file_.readExact(4, b, sizeof b);
-  const uint32_t count = getLE32(b);
+  const uint32_t count = header_.loadLE32(4);
   if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
       recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
     throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " +
@@ -374,6 +485,7 @@ uint32_t DbfFile::appendRecord(const char* buf) {
   std::copy(buf, buf + recordLength_, out.begin());
   out.back() = static_cast<char>(kEndOfFile);
   file_.write(offset, out.data(), out.size());
+  unflushed_ = true;
   knownSize_ = std::max(knownSize_, offset + out.size());
   writeCountAndDate(recno);
   recordCount_ = recno;
@@ -382,6 +494,8 @@ uint32_t DbfFile::appendRecord(const char* buf) {
 
 void DbfFile::zap() {
   if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only and cannot be emptied");
+  unpublished_ = 0;
+  reserved_ = 0;
   // Count first: a crash after it leaves an empty table with stale bytes behind it.
   writeCountAndDate(0);
   const uint8_t end = kEndOfFile;
@@ -391,7 +505,22 @@ void DbfFile::zap() {
   knownSize_ = 0;
 }
 
-void DbfFile::sync() { file_.sync(); }
+void DbfFile::sync() {
+  if (!unflushed_) return;
+  file_.syncData();
+  unflushed_ = false;
+}
+
+void DbfFile::setStructuralIndex() {
+  if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only and cannot be changed");
+  uint8_t flags = 0;
+  header_.load(28, &flags, 1);
+  flags |= kFlagStructuralIndex;
+  header_.store(28, &flags, 1);
+  file_.syncData();
+  unflushed_ = false;
+  structuralIndex_ = true;
+}
 
 bool DbfFile::withinLockScheme(uint32_t recno) const {
   if (recno == 0) return false;

@@ -9,6 +9,7 @@
 
 #include "platform/table/field.h"
 #include "platform/table/file_handle.h"
+#include "platform/table/header_map.h"
 
 namespace xbase {
 
@@ -34,22 +35,44 @@ class DbfFile {
   uint16_t headerLength() const { return headerLength_; }
   bool hasMemoFields() const;
   bool hasStructuralIndex() const { return structuralIndex_; }
+  // Sets the table flag of a structural index (flushed to disk); the lock offsets follow it.
+  // The caller has the table to itself and moves its own locks.
+  void setStructuralIndex();
   bool readOnly() const { return !file_.writable(); }
 
-  // Record count as of the last header read.
+  // Record count as of the last header read (with the records of an unfinished batch).
   uint32_t recordCount() const { return recordCount_; }
-  // Re-reads the record count from the file; answers true when it changed.
+  // Re-reads the record count from the header; answers true when it changed. Costs no
+  // system call: the header is mapped.
   bool refresh();
+  // The records the file really holds, whatever the header counts.
+  uint32_t recordsPresent() const;
+  // Whether the file holds records 1 to n; asks the system only past the largest size seen.
+  bool holdsRecords(uint32_t n) const { return n == 0 || fileHolds(recordOffset(n) + recordLength_); }
 
   // 1-based record numbers. readRecord throws TableError when the record lies beyond the file.
   void readRecord(uint32_t recno, char* buf) const;
+  // Reads up to `count` records from `first` on into `buf` in one read; answers how many
+  // whole records the file held.
+  uint32_t readRecords(uint32_t first, uint32_t count, char* buf) const;
   void writeRecord(uint32_t recno, const char* buf);
   // The caller holds the header lock. Re-reads the count, writes the record after the last
   // one with the end mark, then the new count and today's date in the header; answers the new
   // record number. A crash between the two writes leaves the old count, never a torn header.
   uint32_t appendRecord(const char* buf);
+  // A batch of appends under the header lock, held by the caller throughout: each record is
+  // written after the last one, and the count only when the batch is published, so a crash
+  // before that leaves the batch's records unseen (the next append overwrites them).
+  uint32_t appendUnpublished(const char* buf);
+  // The same without writing the record yet: the next writeRecord of it writes it with the end
+  // mark after it, in one write. Until then it reads as blank; should anything else append or
+  // publish first (its write failed), it is written blank then.
+  uint32_t reserveUnpublished();
+  void publishCount();
+  uint32_t unpublished() const { return unpublished_; }
   // Removes every record (count 0, file cut after the header and end mark).
   void zap();
+  // Flushes to disk what was written since the last flush (nothing when nothing was).
   void sync();
 
   // Locks at the FoxPro-family offsets (see docs/xbase-format.md). Single attempts unless
@@ -67,6 +90,8 @@ class DbfFile {
   FileHandle& file() { return file_; }
 
  private:
+  void writeReserved(const char* buf);
+  void writeReservedBlank();
   DbfFile() = default;
   uint64_t recordOffset(uint32_t recno) const;
   // False when record `recno` would fall outside the lock scheme's ranges.
@@ -78,7 +103,11 @@ class DbfFile {
   bool fileHolds(uint64_t end) const;
 
   FileHandle file_;
+  HeaderMap header_;
   mutable uint64_t knownSize_ = 0;
+  uint32_t unpublished_ = 0;
+  uint32_t reserved_ = 0;  // a record reserved but not written yet
+  bool unflushed_ = false;  // written since the last flush to disk
   FieldList fields_;
   uint16_t recordLength_ = 0;
   uint16_t headerLength_ = 0;

@@ -66,7 +66,7 @@ bool DBFILESPEC::CREATE(const std::string& file, const std::vector<FieldDef>& st
     path_ = withDbfExtension(absolutePath(file));
     Table::create(path_, structure);
     return true;
-  } catch (const TableError& e) {
+  } catch (const std::exception& e) {
     error_ = e.what();
     if (reporter()) reporter()(error_);
     return false;
@@ -91,6 +91,9 @@ DBSERVER::DBSERVER(const std::string& file, bool shared, bool readOnly, const st
   } catch (const TableError& e) {
     table_.reset();
     fail(e.what());
+  } catch (const std::exception& e) {
+    table_.reset();
+    fail(spec_.FILENAME() + ": " + e.what());
   }
 }
 
@@ -122,6 +125,12 @@ bool DBSERVER::guard(F&& f) {
     return f();
   } catch (const TableError& e) {
     return fail(e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(spec_.FILENAME() + ": not enough memory for the operation");
+  } catch (const std::exception& e) {
+    // Whatever went wrong below, the caller hears it as the engine's failure, never as an
+    // exception it did not expect.
+    return fail(spec_.FILENAME() + ": " + e.what());
   }
 }
 
@@ -134,6 +143,8 @@ bool DBSERVER::CLOSE() {
     table_->close();
   } catch (const TableError& e) {
     ok = fail(e.what());
+  } catch (const std::exception& e) {
+    ok = fail(spec_.FILENAME() + ": " + e.what());
   }
   table_.reset();
   WorkAreas::instance().leave(this);
@@ -404,6 +415,32 @@ bool DBSERVER::ZAP() {
     table_->zap();
     return true;
   });
+}
+bool DBSERVER::BATCHBEGIN() {
+  return guard([&] {
+    table_->beginBatch();
+    return true;
+  });
+}
+bool DBSERVER::BATCHEND() {
+  return guard([&] {
+    table_->endBatch();
+    return true;
+  });
+}
+bool DBSERVER::MEMOSCAN(int pos, const std::function<void(uint32_t recno, std::string_view text)>& visit) {
+  return guard([&] {
+    table_->scanMemos(pos - 1, true, visit);
+    return true;
+  });
+}
+std::vector<uint32_t> DBSERVER::MEMOSEARCH(int pos, const std::string& word, bool ignoreCase) {
+  std::vector<uint32_t> hits;
+  guard([&] {
+    hits = table_->searchMemos(pos - 1, word, ignoreCase);
+    return true;
+  });
+  return hits;
 }
 bool DBSERVER::REINDEX() {
   return guard([&] {

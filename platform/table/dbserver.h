@@ -123,9 +123,24 @@ class DBSERVER {
   bool APPEND();
   bool DELETE();
   bool RECALL();
+  // The flush point: the record, then the memo, data and index files on the disk.
   bool COMMIT();
   bool ZAP();
+  // Rebuilds every tag from the records, each bottom-up from its sorted keys.
   bool REINDEX();
+  // Many appends under one hold of the table (imports, conversions, copies to a new table,
+  // the copy of an outline branch): appends between the two write their records only, the
+  // record count and the index once at BATCHEND, which commits. COMMIT inside a batch
+  // writes the record without flushing to disk. Closing the table ends an open batch.
+  bool BATCHBEGIN();
+  bool BATCHEND();
+
+  // Memo text in bulk, at the speed of memory (no system call per memo): every shown
+  // record's text of memo field `pos`, in the order the memos lie in the memo file.
+  bool MEMOSCAN(int pos, const std::function<void(uint32_t recno, std::string_view text)>& visit);
+  // The shown records, in record order, whose memo field `pos` holds the word; empty when
+  // none, or on failure (LASTERROR says).
+  std::vector<uint32_t> MEMOSEARCH(int pos, const std::string& word, bool ignoreCase);
   bool COPYSTRUCTURE(const std::string& file);
 
   void REGISTERCLIENT(TableObserver* client);

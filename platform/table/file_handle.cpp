@@ -40,7 +40,23 @@ bool sameIgnoringCase(const char* a, const std::string& b) {
   return true;
 }
 
+IoObserver& observer() {
+  static IoObserver o;
+  return o;
+}
+
 }  // namespace
+
+IoCounters& ioCounters() {
+  static IoCounters counters;
+  return counters;
+}
+
+void setIoObserver(IoObserver o) { observer() = std::move(o); }
+
+void noteIo(IoEvent event, const std::string& path, uint64_t offset, uint64_t length) {
+  if (observer()) observer()(event, path, offset, length);
+}
 
 FileHandle::~FileHandle() { close(); }
 
@@ -94,6 +110,28 @@ FileHandle FileHandle::create(const std::string& path) {
   return h;
 }
 
+FileHandle FileHandle::createBeside(const std::string& path) {
+  static unsigned serial = 0;
+  std::string folder = folderOf(path);
+  // Hidden, and ending as the file it becomes does.
+  std::string name = folder + "/.~" + std::to_string(::getpid()) + "." + std::to_string(++serial) + "." + fileNameOf(path);
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(path, "cannot be created", errno);
+  FileHandle h;
+  h.fd_ = fd;
+  h.writable_ = true;
+  h.path_ = name;
+  return h;
+}
+
+void FileHandle::renameTo(const std::string& path) {
+  if (::rename(path_.c_str(), path.c_str()) != 0) fail(path, "cannot be created", errno);
+  path_ = path;
+}
+
 void FileHandle::close() {
   if (fd_ < 0) return;
   // Retrying close after EINTR could close a descriptor another thread just received.
@@ -106,7 +144,10 @@ size_t FileHandle::readSome(uint64_t offset, void* buf, size_t n) const {
   if (fd_ < 0) throw TableError(path_ + ": read from a closed file");
   auto* out = static_cast<char*>(buf);
   size_t done = 0;
+  noteIo(IoEvent::Read, path_, offset, n);
+  IoCounters& c = ioCounters();
   while (done < n) {
+    c.reads.fetch_add(1, std::memory_order_relaxed);
     ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -115,6 +156,7 @@ size_t FileHandle::readSome(uint64_t offset, void* buf, size_t n) const {
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
+  c.readBytes.fetch_add(done, std::memory_order_relaxed);
   return done;
 }
 
@@ -132,7 +174,11 @@ void FileHandle::write(uint64_t offset, const void* buf, size_t n) {
   if (!writable_) throw TableError(path_ + ": is open read-only and cannot be changed", EBADF);
   const auto* in = static_cast<const char*>(buf);
   size_t done = 0;
+  noteIo(IoEvent::Write, path_, offset, n);
+  IoCounters& c = ioCounters();
+  c.writeBytes.fetch_add(n, std::memory_order_relaxed);
   while (done < n) {
+    c.writes.fetch_add(1, std::memory_order_relaxed);
     ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
@@ -151,6 +197,7 @@ uint64_t FileHandle::size() const {
 
 void FileHandle::truncate(uint64_t size) {
   if (!writable_) throw TableError(path_ + ": is open read-only and cannot be changed", EBADF);
+  noteIo(IoEvent::Truncate, path_, size, 0);
   int rc;
   do {
     rc = ::ftruncate(fd_, static_cast<off_t>(size));
@@ -160,11 +207,24 @@ void FileHandle::truncate(uint64_t size) {
 
 void FileHandle::sync() {
   if (fd_ < 0) return;
+  noteIo(IoEvent::Sync, path_, 0, 0);
+  ioCounters().syncs.fetch_add(1, std::memory_order_relaxed);
   int rc;
   do {
     rc = ::fsync(fd_);
   } while (rc != 0 && errno == EINTR);
   // EINVAL: the file lives where flushing is not supported (a pipe, some special files).
+  if (rc != 0 && errno != EINVAL) fail(path_, "cannot be flushed to disk", errno);
+}
+
+void FileHandle::syncData() {
+  if (fd_ < 0 || !writable_) return;
+  noteIo(IoEvent::Sync, path_, 0, 0);
+  ioCounters().syncs.fetch_add(1, std::memory_order_relaxed);
+  int rc;
+  do {
+    rc = ::fdatasync(fd_);
+  } while (rc != 0 && errno == EINTR);
   if (rc != 0 && errno != EINVAL) fail(path_, "cannot be flushed to disk", errno);
 }
 
@@ -178,7 +238,9 @@ bool FileHandle::lock(uint64_t offset, uint64_t length, bool exclusive, bool wai
   fl.l_start = static_cast<off_t>(offset);
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;  // required for open-file-description locks
+  IoCounters& c = ioCounters();
   for (;;) {
+    c.locks.fetch_add(1, std::memory_order_relaxed);
     if (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
     int err = errno;
     if (err == EINTR) continue;
@@ -198,6 +260,7 @@ void FileHandle::unlock(uint64_t offset, uint64_t length) {
   fl.l_start = static_cast<off_t>(offset);
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
+  ioCounters().locks.fetch_add(1, std::memory_order_relaxed);
   // Releasing a range of an open descriptor cannot fail for a reason a caller could act on;
   // unlocks run on cleanup paths, where an exception would do harm.
   while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {

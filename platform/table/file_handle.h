@@ -1,11 +1,30 @@
 // An open file with positioned reads and writes, flushing and open-file-description locks.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace xbase {
+
+// What the engine asks of the system, counted over the whole process: the benchmark prints
+// these per operation, because on a virtual machine a system call costs more than the work
+// around it.
+struct IoCounters {
+  std::atomic<uint64_t> reads{0}, readBytes{0}, writes{0}, writeBytes{0}, locks{0}, syncs{0};
+};
+IoCounters& ioCounters();
+
+// One step of file I/O as an observer sees it, in the order the engine takes them. Header
+// fields changed through a mapping count as writes.
+enum class IoEvent { Read, Write, Sync, Truncate };
+using IoObserver = std::function<void(IoEvent event, const std::string& path, uint64_t offset, uint64_t length)>;
+// Installs (or, with nullptr, removes) the observer; for tests that check the order of
+// writes and flushes.
+void setIoObserver(IoObserver observer);
+void noteIo(IoEvent event, const std::string& path, uint64_t offset, uint64_t length);
 
 class FileHandle {
  public:
@@ -22,6 +41,10 @@ class FileHandle {
   static FileHandle open(const std::string& path, Mode mode);
   // Creates or truncates the file (read-write).
   static FileHandle create(const std::string& path);
+  // Creates a new hidden file in the folder of `path`, to be renamed over it (renameTo).
+  static FileHandle createBeside(const std::string& path);
+  // Renames the open file to `path`, replacing what was there; the handle stays open.
+  void renameTo(const std::string& path);
 
   bool isOpen() const { return fd_ >= 0; }
   bool writable() const { return writable_; }
@@ -39,6 +62,8 @@ class FileHandle {
   void truncate(uint64_t size);
   // Writes everything through to the disk (fsync).
   void sync();
+  // Writes the data and what reading it needs (the size) through to the disk (fdatasync).
+  void syncData();
 
   // Byte-range locks of this open file description (F_OFD_SETLK / F_OFD_SETLKW): two
   // FileHandles in one process exclude each other exactly as two processes do.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/table/byte_order.h"
@@ -19,7 +20,9 @@ constexpr uint64_t kHeaderSize = 512;
 constexpr uint64_t kBlockHeaderSize = 8;
 constexpr uint32_t kTypePicture = 0;
 constexpr uint32_t kTypeText = 1;
-constexpr uint32_t kTypeObject = 2;
+// Bulk reads of the memo file go in pieces of this size: small enough to stay in the
+// processor's caches and to cost few page faults, large enough for few system calls.
+constexpr size_t kReadWindow = 256 << 10;
 // Held while blocks are allocated, so two handles never receive the same blocks.
 constexpr uint64_t kAllocationLock = 0x7FFFFFFE;
 
@@ -56,16 +59,19 @@ std::unique_ptr<FptFile> FptFile::create(const std::string& path, uint16_t block
   std::unique_ptr<FptFile> fpt(new FptFile);
   fpt->blockSize_ = blockSize;
   std::vector<uint8_t> header = freshHeader(fpt->firstBlock(), blockSize);
-  fpt->file_ = FileHandle::create(path);
+  fpt->file_ = FileHandle::createBeside(path);
   try {
     fpt->file_.write(0, header.data(), header.size());
     fpt->file_.sync();
+    fpt->file_.renameTo(path);
     syncFolderOf(path);
   } catch (...) {
+    std::string written = fpt->file_.path();
     fpt->file_.close();
-    ::unlink(path.c_str());
+    ::unlink(written.c_str());
     throw;
   }
+  fpt->header_.attach(fpt->file_);
   return fpt;
 }
 
@@ -82,13 +88,30 @@ std::unique_ptr<FptFile> FptFile::open(const std::string& path, bool readOnly) {
   if (fpt->blockSize_ == 0) throw TableError(fileName(path) + ": the memo file header gives a block size of 0");
   // A next-free block inside the header is damage too, but it only matters to writers: the
   // memos stay readable, and write() refuses to allocate.
+  fpt->header_.attach(fpt->file_);
   return fpt;
 }
 
-uint32_t FptFile::readNextFree() const {
-  uint8_t b[4];
-  file_.readExact(0, b, sizeof b);
-  return getBE32(b);
+uint32_t FptFile::readNextFree() const { return header_.loadBE32(0); }
+
+uint32_t FptFile::checkedLength(uint32_t block, const uint8_t* head, uint64_t fileSize) const {
+  auto where = [&] { return fileName(path()) + ": the memo at block " + std::to_string(block); };
+  const uint32_t type = getBE32(&head[0]);
+  const uint32_t length = getBE32(&head[4]);
+  if (type == kTypePicture && length == 0) {
+    // A block header of zeros is what a lost write or a cut leaves behind, not an empty memo
+    // (an empty memo is block 0).
+    throw TableError(where() + " has a blank block header: the memo is lost");
+  }
+  if (type != kTypeText && type != kTypePicture) {
+    throw TableError(where() + " has block type " + std::to_string(type) + ", which holds no memo");
+  }
+  const uint64_t offset = uint64_t(block) * blockSize_;
+  if (offset + kBlockHeaderSize + length > fileSize) {
+    throw TableError(where() + " says it holds " + std::to_string(length) +
+                     " bytes, which runs past the end of the file (" + std::to_string(fileSize) + " bytes)");
+  }
+  return length;
 }
 
 std::string FptFile::read(uint32_t block) const {
@@ -102,23 +125,54 @@ std::string FptFile::read(uint32_t block) const {
   if (got < kBlockHeaderSize) {
     throw TableError(where() + " lies beyond the end of the file (" + std::to_string(file_.size()) + " bytes)");
   }
-  const uint32_t type = getBE32(&first[0]);
-  const uint32_t length = getBE32(&first[4]);
-  if (type != kTypeText && type != kTypePicture && type != kTypeObject) {
-    throw TableError(where() + " has block type " + std::to_string(type) + ", which holds no memo");
-  }
   const size_t inFirst = got - kBlockHeaderSize;
+  // What the first read holds needs no look at the file's size: it is there. A longer memo is
+  // checked against the size before anything is allocated for it.
+  const uint64_t size = getBE32(&first[4]) <= inFirst ? offset + got : file_.size();
+  const uint32_t length = checkedLength(block, reinterpret_cast<const uint8_t*>(first), size);
   if (length <= inFirst) return std::string(first + kBlockHeaderSize, length);
-  // Checked before allocating, so a damaged length never asks for gigabytes.
-  const uint64_t size = file_.size();
-  if (offset + kBlockHeaderSize + length > size) {
-    throw TableError(where() + " says it holds " + std::to_string(length) +
-                     " bytes, which runs past the end of the file (" + std::to_string(size) + " bytes)");
-  }
   std::string data(length, '\0');
   std::memcpy(data.data(), first + kBlockHeaderSize, inFirst);
   file_.readExact(offset + kBlockHeaderSize + inFirst, data.data() + inFirst, length - inFirst);
   return data;
+}
+
+void FptFile::readMany(const std::vector<Ref>& refs,
+                       const std::function<void(uint32_t tag, std::string_view text)>& visit) const {
+  if (refs.empty()) return;
+  const uint64_t size = file_.size();
+  // Left uninitialised: every byte used is read into it first.
+  std::unique_ptr<char[]> window(new char[kReadWindow]);
+  uint64_t windowStart = 0, windowEnd = 0;  // the file bytes the window holds
+  std::string large;
+  auto fill = [&](uint64_t offset) {
+    size_t got = file_.readSome(offset, window.get(), static_cast<size_t>(std::min<uint64_t>(kReadWindow, size - offset)));
+    windowStart = offset;
+    windowEnd = offset + got;
+  };
+  auto where = [&](uint32_t block) { return fileName(path()) + ": the memo at block " + std::to_string(block); };
+  for (const Ref& ref : refs) {
+    if (ref.block == 0) continue;
+    if (ref.block < firstBlock()) throw TableError(where(ref.block) + " lies inside the file's header");
+    const uint64_t offset = uint64_t(ref.block) * blockSize_;
+    if (offset + kBlockHeaderSize > size)
+      throw TableError(where(ref.block) + " lies beyond the end of the file (" + std::to_string(size) + " bytes)");
+    // Memos come in block order: the window only moves forward.
+    if (offset < windowStart || offset + kBlockHeaderSize > windowEnd) fill(offset);
+    if (offset + kBlockHeaderSize > windowEnd) throw TableError(where(ref.block) + " lies beyond the end of the file");
+    const uint32_t length =
+        checkedLength(ref.block, reinterpret_cast<const uint8_t*>(window.get() + (offset - windowStart)), size);
+    const uint64_t end = offset + kBlockHeaderSize + length;
+    if (end > windowEnd && kBlockHeaderSize + length <= kReadWindow) fill(offset);
+    if (end <= windowEnd) {
+      visit(ref.tag, std::string_view(window.get() + (offset - windowStart) + kBlockHeaderSize, length));
+      continue;
+    }
+    // A memo larger than the window is read on its own.
+    large.resize(length);
+    file_.readExact(offset + kBlockHeaderSize, large.data(), length);
+    visit(ref.tag, large);
+  }
 }
 
 uint64_t FptFile::reusableBlocks(uint32_t block) const {
@@ -128,10 +182,12 @@ uint64_t FptFile::reusableBlocks(uint32_t block) const {
   if (offset + kBlockHeaderSize > size) return 0;
   uint8_t head[kBlockHeaderSize];
   file_.readExact(offset, head, sizeof head);
-  const uint32_t type = getBE32(&head[0]);
-  const uint32_t length = getBE32(&head[4]);
-  if (type != kTypeText && type != kTypePicture && type != kTypeObject) return 0;
-  if (offset + kBlockHeaderSize + length > size) return 0;
+  uint32_t length;
+  try {
+    length = checkedLength(block, head, size);
+  } catch (const TableError&) {
+    return 0;
+  }
   const uint64_t blocks = blocksFor(length);
   // Blocks at or past next-free belong to the next allocation, whatever the record says.
   if (block + blocks > readNextFree()) return 0;
@@ -145,6 +201,7 @@ void FptFile::writeMemo(uint32_t block, std::string_view data, uint64_t blocks) 
   putBE32(&out[4], static_cast<uint32_t>(data.size()));
   std::copy(data.begin(), data.end(), out.begin() + kBlockHeaderSize);
   file_.write(uint64_t(block) * blockSize_, out.data(), out.size());
+  unflushed_ = true;
 }
 
 uint32_t FptFile::write(std::string_view data, uint32_t oldBlock) {
@@ -170,6 +227,11 @@ uint32_t FptFile::write(std::string_view data, uint32_t oldBlock) {
     }
   }
 
+  return allocate(data, false);
+}
+
+uint32_t FptFile::allocate(std::string_view data, bool durable) {
+  const uint64_t needed = blocksFor(data.size());
   AllocationLock lock(file_);
   // Another handle may have allocated since this one last looked.
   const uint32_t nextFree = readNextFree();
@@ -184,10 +246,28 @@ uint32_t FptFile::write(std::string_view data, uint32_t oldBlock) {
   // Data before the header: a crash in between leaves the new blocks unowned, never a
   // next-free that points before live data.
   writeMemo(nextFree, data, needed);
-  uint8_t b[4];
-  putBE32(b, static_cast<uint32_t>(nextFree + needed));
-  file_.write(0, b, sizeof b);
+  header_.storeBE32(0, static_cast<uint32_t>(nextFree + needed));
+  if (durable) sync();
   return nextFree;
+}
+
+uint64_t FptFile::extentOf(uint32_t block) const { return block == 0 ? 0 : reusableBlocks(block); }
+
+uint32_t FptFile::store(std::string_view data, uint32_t spare, bool durable) {
+  if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no memo can be written");
+  if (data.empty()) return 0;
+  if (data.size() > UINT32_MAX - kBlockHeaderSize) {
+    throw TableError(fileName(path()) + ": a memo of " + std::to_string(data.size()) + " bytes is too long");
+  }
+  if (spare != 0) {
+    const uint64_t capacity = reusableBlocks(spare);
+    if (capacity > 0 && blocksFor(data.size()) <= capacity) {
+      writeMemo(spare, data, capacity);
+      if (durable) sync();
+      return spare;
+    }
+  }
+  return allocate(data, durable);
 }
 
 void FptFile::zap() {
@@ -198,8 +278,13 @@ void FptFile::zap() {
   file_.truncate(kHeaderSize);
   std::vector<uint8_t> header = freshHeader(firstBlock(), blockSize_);
   file_.write(0, header.data(), header.size());
+  unflushed_ = true;
 }
 
-void FptFile::sync() { file_.sync(); }
+void FptFile::sync() {
+  if (!unflushed_) return;
+  file_.syncData();
+  unflushed_ = false;
+}
 
 }  // namespace xbase

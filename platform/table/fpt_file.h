@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/table/file_handle.h"
+#include "platform/table/header_map.h"
 
 namespace xbase {
 
@@ -21,14 +24,34 @@ class FptFile {
   uint16_t blockSize() const { return blockSize_; }
 
   // Block 0 is the empty memo. Throws TableError when the block lies in the header, beyond
-  // the file, or its length runs past the end of the file.
+  // the file, holds no memo (a zeroed block header, a type other than text or picture), or
+  // its length runs past the end of the file.
   std::string read(uint32_t block) const;
   // Writes `data` and answers its block (0 for an empty memo). A memo that still fits the
-  // blocks of `oldBlock` is rewritten in place; otherwise it goes to new blocks at the end
-  // (allocated under the memo file's lock, so processes never share a block) and the old
-  // blocks are abandoned.
+  // blocks of `oldBlock` (within one 4 KiB page) is rewritten in place; otherwise it goes to
+  // new blocks at the end (allocated under the memo file's lock, so processes never share a
+  // block) and the old blocks are abandoned.
   uint32_t write(std::string_view data, uint32_t oldBlock);
+  // Writes `data` where no record points: into the blocks of `spare` (a memo no record uses
+  // any more, given back by the caller) when they are sound and large enough, else into new
+  // blocks. With `durable`, the data and the next free block moved past it are on the disk
+  // before this returns, so before any record can point to them.
+  uint32_t store(std::string_view data, uint32_t spare, bool durable);
+  // The blocks the memo at `block` occupies; 0 when it is no sound memo.
+  uint64_t extentOf(uint32_t block) const;
+
+  // A memo to read in bulk: its first block and the caller's number for it.
+  struct Ref {
+    uint32_t block;
+    uint32_t tag;
+  };
+  // Reads the memos of `refs`, sorted by block, in large sequential reads (no system call per
+  // memo) and calls `visit` with each; the text is valid during the call only. Damage is
+  // reported as read() reports it.
+  void readMany(const std::vector<Ref>& refs, const std::function<void(uint32_t tag, std::string_view text)>& visit) const;
+
   void zap();
+  // Flushes to disk what was written since the last flush (nothing when nothing was).
   void sync();
   FileHandle& file() { return file_; }
 
@@ -41,9 +64,14 @@ class FptFile {
   // How many blocks the memo at `block` may fill in place; 0 when it cannot be reused.
   uint64_t reusableBlocks(uint32_t block) const;
   void writeMemo(uint32_t block, std::string_view data, uint64_t blocks);
+  uint32_t allocate(std::string_view data, bool durable);
+  // The memo's length from its 8-byte block header, or a TableError naming the damage.
+  uint32_t checkedLength(uint32_t block, const uint8_t* head, uint64_t fileSize) const;
 
   FileHandle file_;
+  HeaderMap header_;
   uint16_t blockSize_ = 64;
+  bool unflushed_ = false;  // written since the last flush to disk
 };
 
 }  // namespace xbase

@@ -74,8 +74,12 @@ class UpperNode : public Node {
   explicit UpperNode(NodePtr arg) : Node(Kind::Character, arg->length()), arg_(std::move(arg)) {}
   void write(const char* record, char* out) const override {
     arg_->write(record, out);
-    for (int i = 0; i < length(); ++i) {
-      out[i] = text::upper(out[i]);
+    // Without branches, so that the compiler can do it many bytes at a time.
+    auto* u = reinterpret_cast<uint8_t*>(out);
+    const int n = length();
+    for (int i = 0; i < n; ++i) {
+      uint8_t c = u[i];
+      u[i] = uint8_t(c - (uint8_t(c - 'a') < 26 ? 32 : 0));
     }
   }
 
@@ -374,6 +378,7 @@ class CompiledExpression : public KeyExpression {
     out.resize(size_t(length_));
     root_->write(record, out.data());
   }
+  void evaluateInto(const char* record, char* out) const override { root_->write(record, out); }
 
  private:
   NodePtr root_;

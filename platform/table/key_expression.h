@@ -32,6 +32,8 @@ class KeyExpression {
   // Writes the key of `record` (a full record buffer, byte 0 the deletion flag) into `out`,
   // resized to length().
   virtual void evaluate(const char* record, std::string& out) const = 0;
+  // The same into `out`, which has room for length() bytes.
+  virtual void evaluateInto(const char* record, char* out) const = 0;
 
  protected:
   std::string text_;

@@ -1,3 +1,6 @@
+// One open table: opening, closing and creating the family of files, field values, and the
+// writes (record buffer, appends, deletions, commits). Navigation, orders and scopes, and
+// locks have files of their own (table_navigation.cpp, table_orders.cpp, table_locks.cpp).
 #include "platform/table/table.h"
 
 #include <algorithm>
@@ -11,54 +14,17 @@
 #include "platform/runtime/runtime_settings.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/table/table_error.h"
+#include "platform/table/table_names.h"
+#include "platform/table/wait_policy.h"
 
 namespace xbase {
 namespace {
 
-std::string baseWithoutExtension(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path.substr(0, dot);
-  return path;
-}
-
-std::string fileName(const std::string& path) { return fileNameOf(path); }
-
-// Finds the companion file (".cdx", ".fpt") whatever its case; "" when there is none.
-std::string companion(const std::string& dbfPath, const char* ext) {
-  return findFileNoCase(baseWithoutExtension(dbfPath) + ext);
-}
-
-// New companion files take the case of the data file's extension: "NOTES.DBF" gets
-// "NOTES.CDX", "notes.dbf" gets "notes.cdx".
-std::string companionName(const std::string& dbfPath, const char* ext) {
-  std::string base = baseWithoutExtension(dbfPath);
-  std::string dbfExt = dbfPath.substr(base.size());
-  bool upper = dbfExt.size() > 1 && std::isupper(static_cast<unsigned char>(dbfExt[1]));
-  return base + (upper ? text::upper(ext) : ext);
-}
-
-std::string resolveTablePath(const std::string& path) {
-  std::string p = path;
-  if (p.empty() || p[0] != '/') p = runtime::defaultFolder() + p;
-  std::string base = fileName(p);
-  if (base.find('.') == std::string::npos) p += ".dbf";
-  return p;
-}
-
-// Sortable 8-byte form of a number, as numeric and date keys are stored.
-std::string numericKey(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  if (value >= 0 || (bits >> 63) == 0) {
-    bits |= uint64_t(1) << 63;
-  } else {
-    bits = ~bits;
-  }
-  std::string out(8, '\0');
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bits >> (56 - 8 * i));
-  return out;
-}
+using table_names::baseWithoutExtension;
+using table_names::companion;
+using table_names::companionName;
+using table_names::fileName;
+using table_names::resolveTablePath;
 
 uint32_t memoBlock(const char* field, int length) {
   uint32_t v = 0;
@@ -73,17 +39,6 @@ uint32_t memoBlock(const char* field, int length) {
     }
   }
   return any ? v : 0;
-}
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
-}
-
-// Compares the first min(len) bytes: the key's prefix of the bound's length against it.
-int comparePrefix(std::string_view key, std::string_view bound) {
-  size_t n = std::min(key.size(), bound.size());
-  int c = std::memcmp(key.data(), bound.data(), n);
-  return c;
 }
 
 }  // namespace
@@ -114,20 +69,32 @@ std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
     // Another process may be half-way through an index update while this one reads the tag
     // list: a page that does not read cleanly is tried again for a moment before it counts
     // as damage.
-    for (int attempt = 0;; ++attempt) {
-      try {
-        t->indexes_.push_back(CdxIndex::open(cdx, readOnly));
-        break;
-      } catch (const TableError&) {
-        if (mode == OpenMode::Exclusive || attempt >= 40) throw;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      }
-    }
+    std::exception_ptr failure;
+    bool opened = retryForAWhile(
+        [&] {
+          try {
+            t->indexes_.push_back(CdxIndex::open(cdx, readOnly));
+            return true;
+          } catch (const TableError&) {
+            failure = std::current_exception();
+            return mode == OpenMode::Exclusive;
+          }
+        },
+        std::chrono::milliseconds(25));
+    if (!opened || t->indexes_.empty()) std::rethrow_exception(failure);
     t->loadTags();
-    if (t->indexes_[0]->interruptedUpdateFound() && !readOnly) {
-      t->reindex();
-      t->indexes_[0]->clearInterrupted();
-      t->rebuilt_ = true;
+    if (!readOnly) {
+      // An index a writer left half-way is rebuilt, and records appended without their keys
+      // (a writer killed between the two) get them, before anyone reads through it.
+      bool known = false;
+      CdxIndex& index = *t->indexes_[0];
+      uint32_t covered = index.coveredRecordsNow(known);
+      t->dbf_->refresh();
+      if (index.interruptedUpdateFound() || (known && covered < t->dbf_->recordCount())) {
+        bool interrupted = index.interruptedUpdateFound();
+        { IndexUpdate update(*t); }
+        t->rebuilt_ = interrupted;
+      }
     }
   }
   t->record_.assign(t->dbf_->recordLength(), ' ');
@@ -201,7 +168,10 @@ void Table::close() {
   if (!dbf_) return;
   std::exception_ptr failure;
   try {
-    flush();
+    // Closing is a flush point like a commit.
+    if (batch_) endBatch();
+    commit();
+    syncFiles(true);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -249,6 +219,8 @@ Value Table::fieldGet(int field) {
     case 'D':
       return Date::fromDtos(std::string_view(p, fi.length));
     case 'M': {
+      for (const auto& [f, text] : pendingMemos_)
+        if (f == field) return text;
       uint32_t block = memoBlock(p, fi.length);
       if (block == 0 || !fpt_) return std::string();
       return fpt_->read(block);
@@ -273,13 +245,26 @@ void Table::fieldPut(int field, const Value& value) {
   auto typeError = [&] {
     return TableError(fileName(dbf_->path()) + ": a value of the wrong type for field " + fi.name);
   };
-  if (isNil(value)) {
-    if (fi.type == 'M') {
-      // An empty memo points nowhere; the old blocks are simply abandoned.
-      out.assign(fi.length, ' ');
+  if (fi.type == 'M') {
+    auto s = std::get_if<std::string>(&value);
+    if (!s && !isNil(value)) throw typeError();
+    if (!fpt_) throw TableError(fileName(dbf_->path()) + ": the memo file is not open");
+    if (s && s->size() > UINT32_MAX - 8)
+      throw TableError(fileName(dbf_->path()) + ": a memo of " + std::to_string(s->size()) + " bytes is too long");
+    // Kept until the record is written (an empty text points nowhere).
+    std::string text = s ? *s : std::string();
+    auto it = std::find_if(pendingMemos_.begin(), pendingMemos_.end(), [&](const auto& p) { return p.first == field; });
+    if (it != pendingMemos_.end()) {
+      it->second = std::move(text);
     } else {
-      out.assign(fi.length, fi.type == 'L' ? 'F' : ' ');
+      pendingMemos_.emplace_back(field, std::move(text));
     }
+    dirty_ = true;
+    notify(NotifyFieldChange);
+    return;
+  }
+  if (isNil(value)) {
+    out.assign(fi.length, fi.type == 'L' ? 'F' : ' ');
   } else {
     switch (fi.type) {
       case 'C': {
@@ -316,22 +301,6 @@ void Table::fieldPut(int field, const Value& value) {
         }
         break;
       }
-      case 'M': {
-        auto s = std::get_if<std::string>(&value);
-        if (!s) throw typeError();
-        if (!fpt_) throw TableError(fileName(dbf_->path()) + ": the memo file is not open");
-        uint32_t old = memoBlock(record_.data() + fi.offset, fi.length);
-        uint32_t block = fpt_->write(*s, old);
-        if (block == 0) {
-          out.assign(fi.length, ' ');
-        } else {
-          std::string number = std::to_string(block);
-          if (number.size() > fi.length)
-            throw TableError(fileName(dbf_->path()) + ": memo block " + number + " does not fit field " + fi.name);
-          out = std::string(fi.length - number.size(), ' ') + number;
-        }
-        break;
-      }
       default:
         throw typeError();
     }
@@ -343,26 +312,225 @@ void Table::fieldPut(int field, const Value& value) {
 
 // ---------------------------------------------------------------- writing
 
-void Table::beginIndexUpdate() {
+uint32_t Table::publishedCount() const { return dbf_->recordCount() - dbf_->unpublished(); }
+
+bool Table::holdsRecord(uint32_t recno) const {
+  return mode_ == OpenMode::Exclusive || tableLocked_ || locks_.count(recno) || (batch_ && recno > publishedCount());
+}
+
+void Table::beginIndexUpdate(uint32_t writing, bool catchUpFirst) {
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (!indexes_[i]->lockForUpdate(true)) {
       while (i-- > 0) indexes_[i]->unlockAfterUpdate();
       throw TableError(fileName(indexes_[0]->path()) + ": the index could not be locked");
     }
   }
+  try {
+    hadKeys_.assign(indexes_.size(), true);
+    bool interrupted = false;
+    for (auto& index : indexes_) interrupted = interrupted || index->interruptedUpdateFound();
+    if (interrupted) {
+      // A writer died half-way (or the system went down before a commit): nothing in the
+      // index can be trusted, so it is built anew from the records before anything else.
+      rebuildLocked();
+      for (auto& index : indexes_) index->clearInterrupted();
+      rebuilt_ = true;
+    } else if (catchUpFirst) {
+      catchUp(writing);
+    }
+  } catch (...) {
+    endIndexUpdate(true);
+    throw;
+  }
 }
 
-void Table::endIndexUpdate() {
-  for (auto it = indexes_.rbegin(); it != indexes_.rend(); ++it) (*it)->unlockAfterUpdate();
+void Table::endIndexUpdate(bool failed) {
+  std::exception_ptr error;
+  for (auto it = indexes_.rbegin(); it != indexes_.rend(); ++it) {
+    if (failed) (*it)->abandonUpdate();
+    try {
+      (*it)->unlockAfterUpdate();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  hadKeys_.clear();
+  if (error && !failed) std::rethrow_exception(error);
 }
+
+std::vector<Table::TagState*> Table::tagsOf(const CdxIndex* index) {
+  std::vector<TagState*> out;
+  for (TagState& t : tags_)
+    if (t.index == index) out.push_back(&t);
+  return out;
+}
+
+std::vector<SortedKeys> Table::KeyRuns::runs() const {
+  std::vector<SortedKeys> out;
+  for (size_t i = 0; i < keys.size(); ++i) out.push_back(SortedKeys{keys[i].data(), recnos[i].data(), recnos[i].size()});
+  return out;
+}
+
+void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out) {
+  out.keys.assign(tags.size(), {});
+  out.recnos.assign(tags.size(), {});
+  if (last < first) return;
+  for (TagState* t : tags) {
+    if (!t->expr)
+      throw TableError(fileName(t->index->path()) + ": tag " + t->tag->info().name + " cannot be kept up to date");
+  }
+  // The count is checked against the file before anything is sized by it.
+  const uint32_t present = dbf_->holdsRecords(last) ? last : dbf_->recordsPresent();
+  if (last > present)
+    throw TableError(fileName(dbf_->path()) + ": the header counts " + std::to_string(last) +
+                     " records but the file holds only " + std::to_string(present) +
+                     "; the table is damaged and its index cannot be built");
+  const size_t n = size_t(last - first + 1) - (skip >= first && skip <= last ? 1 : 0);
+  const size_t reclen = dbf_->recordLength();
+  // Keys of one tag lie side by side and are sorted through an array of prefixes.
+  std::vector<std::vector<char>> raw(tags.size());
+  std::vector<size_t> lens(tags.size());
+  for (size_t i = 0; i < tags.size(); ++i) {
+    lens[i] = size_t(tags[i]->expr->length());
+    raw[i].resize(lens[i] * n);
+  }
+  std::vector<uint32_t> recnos;
+  recnos.reserve(n);
+  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (1 << 20) / reclen));
+  std::vector<char> chunk;
+  for (uint32_t at = first; at <= last;) {
+    uint32_t want = std::min<uint32_t>(chunkRecords, last - at + 1);
+    chunk.resize(size_t(want) * reclen);
+    uint32_t got = dbf_->readRecords(at, want, chunk.data());
+    if (got < want)
+      throw TableError(fileName(dbf_->path()) + ": the file is shorter than its record count says");
+    for (uint32_t k = 0; k < got; ++k) {
+      uint32_t recno = at + k;
+      if (recno == skip) continue;
+      const char* rec = chunk.data() + size_t(k) * reclen;
+      size_t slot = recnos.size();
+      for (size_t i = 0; i < tags.size(); ++i) tags[i]->expr->evaluateInto(rec, raw[i].data() + slot * lens[i]);
+      recnos.push_back(recno);
+    }
+    at += want;
+  }
+  struct Item {
+    uint64_t head, next;  // the key's first 16 bytes, big-endian: they compare as the bytes do
+    uint32_t slot;
+  };
+  std::vector<Item> items(n);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const size_t kl = lens[i];
+    const char* base = raw[i].data();
+    auto word = [kl](const unsigned char* k, size_t from) {
+      if (from + 8 <= kl) {
+        uint64_t w;
+        std::memcpy(&w, k + from, 8);
+        return __builtin_bswap64(w);
+      }
+      uint64_t w = 0;
+      for (size_t b = from; b < from + 8; ++b) w = (w << 8) | (b < kl ? k[b] : 0);
+      return w;
+    };
+    for (size_t r = 0; r < n; ++r) {
+      const unsigned char* k = reinterpret_cast<const unsigned char*>(base + r * kl);
+      items[r] = Item{word(k, 0), kl > 8 ? word(k, 8) : 0, uint32_t(r)};
+    }
+    // Slots follow the record numbers, so ties fall back to them.
+    auto less = [base, kl](const Item& a, const Item& b) {
+      if (a.head != b.head) return a.head < b.head;
+      if (a.next != b.next) return a.next < b.next;
+      if (kl > 16) {
+        int c = std::memcmp(base + size_t(a.slot) * kl + 16, base + size_t(b.slot) * kl + 16, kl - 16);
+        if (c != 0) return c < 0;
+      }
+      return a.slot < b.slot;
+    };
+    // Keys that follow the records (codes handed out in turn, a flag most records share) are
+    // in order already.
+    if (std::is_sorted(items.begin(), items.end(), less)) {
+      out.keys[i] = std::move(raw[i]);
+      out.recnos[i] = recnos;
+      continue;
+    }
+    std::sort(items.begin(), items.end(), less);
+    std::vector<char>& keys = out.keys[i];
+    std::vector<uint32_t>& recs = out.recnos[i];
+    keys.resize(n * kl);
+    recs.resize(n);
+    for (size_t r = 0; r < n; ++r) {
+      std::memcpy(keys.data() + r * kl, base + size_t(items[r].slot) * kl, kl);
+      recs[r] = recnos[items[r].slot];
+    }
+    std::vector<char>().swap(raw[i]);
+  }
+}
+
+void Table::rebuildLocked() {
+  const uint32_t count = publishedCount();
+  for (auto& index : indexes_) {
+    KeyRuns runs;
+    sortedKeys(tagsOf(index.get()), 1, count, 0, runs);
+    index->rebuildAll(runs.runs());
+    index->setCoveredRecords(count);
+  }
+}
+
+void Table::catchUp(uint32_t writing) {
+  dbf_->refresh();
+  const uint32_t count = publishedCount();
+  for (size_t i = 0; i < indexes_.size(); ++i) {
+    CdxIndex& index = *indexes_[i];
+    const uint32_t covered = index.coveredRecords(count);
+    if (writing > covered && writing <= count) hadKeys_[i] = false;
+    // The record being written gets its keys from the write itself.
+    const bool onlyWriting = covered + 1 == count && writing == count;
+    if (covered < count && !onlyWriting) {
+      std::vector<TagState*> tags = tagsOf(&index);
+      KeyRuns runs;
+      sortedKeys(tags, covered + 1, count, writing, runs);
+      std::vector<SortedKeys> sorted = runs.runs();
+      for (size_t t = 0; t < tags.size(); ++t) tags[t]->tag->insertSorted(sorted[t]);
+    }
+    index.setCoveredRecords(count);
+  }
+}
+
+void Table::bringIndexUpToDate() {
+  if (!batch_ || dbf_->unpublished() == 0 || indexes_.empty()) return;
+  dbf_->publishCount();
+  IndexUpdate update(*this);
+}
+
+namespace {
+
+// Thrown when a key the record had is not in its tag: the index disagrees with the records.
+class KeysDisagree : public TableError {
+ public:
+  using TableError::TableError;
+};
+
+}  // namespace
 
 void Table::updateKeys(const std::string& before, const std::string& after, uint32_t recno) {
   for (TagState& t : tags_) {
     if (!t.expr) continue;
-    t.expr->evaluate(before.data(), keyA_);
+    size_t i = size_t(std::find_if(indexes_.begin(), indexes_.end(), [&](const auto& x) { return x.get() == t.index; }) -
+                      indexes_.begin());
+    bool had = i < hadKeys_.size() ? hadKeys_[i] : true;
     t.expr->evaluate(after.data(), keyB_);
-    if (keyA_ == keyB_) continue;
-    t.tag->remove(keyA_, recno);
+    if (had) {
+      t.expr->evaluate(before.data(), keyA_);
+      if (keyA_ == keyB_) continue;
+      if (!t.tag->remove(keyA_, recno)) {
+        // A unique tag keeps one record per key: the key may belong to another record.
+        KeyEntry e;
+        bool elsewhere = t.tag->info().unique && t.tag->seek(keyA_, 0, e) && e.key == keyA_;
+        if (!elsewhere)
+          throw KeysDisagree(fileName(t.index->path()) + ": tag " + t.tag->info().name + " lacks the key of record " +
+                             std::to_string(recno));
+      }
+    }
     if (t.tag->info().unique) {
       KeyEntry e;
       if (t.tag->seek(keyB_, 0, e) && e.key == keyB_) continue;
@@ -371,15 +539,38 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
   }
 }
 
-void Table::writeRecordLocked(uint32_t recno, const std::string& before) {
-  bool haveLock = mode_ == OpenMode::Exclusive || tableLocked_ || locks_.count(recno);
-  bool tempLock = false;
-  if (!haveLock) {
-    // The engine's own short lock: a write never lands while another handle holds the record.
-    for (int attempt = 0; attempt < 200 && !tempLock; ++attempt) {
-      tempLock = dbf_->lockRecord(recno);
-      if (!tempLock) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+void Table::storePendingMemos(uint32_t recno, const std::string& onDisk,
+                              std::vector<std::pair<int, uint32_t>>& replaced) {
+  const FieldList& f = dbf_->fields();
+  const bool mine = holdsRecord(recno);
+  for (const auto& [field, text] : pendingMemos_) {
+    const FieldInfo& fi = f[size_t(field)];
+    const uint32_t old = memoBlock(onDisk.data() + fi.offset, fi.length);
+    // The record this handle holds may reuse the blocks it gave up before; anything else goes
+    // to blocks no record points to.
+    uint32_t spare = 0;
+    auto it = spareMemos_.find({recno, field});
+    if (mine && it != spareMemos_.end() && it->second != old) spare = it->second;
+    uint32_t block = fpt_->store(text, spare, durable_);
+    if (block == 0) {
+      std::memset(record_.data() + fi.offset, ' ', fi.length);
+    } else {
+      std::string number = std::to_string(block);
+      if (number.size() > fi.length)
+        throw TableError(fileName(dbf_->path()) + ": memo block " + number + " does not fit field " + fi.name);
+      std::memset(record_.data() + fi.offset, ' ', fi.length - number.size());
+      std::memcpy(record_.data() + fi.offset + fi.length - number.size(), number.data(), number.size());
     }
+    if (block == spare && spare != 0) spareMemos_.erase(it);
+    if (old != 0 && old != block) replaced.emplace_back(field, old);
+  }
+}
+
+void Table::writeRecord(uint32_t recno) {
+  bool tempLock = false;
+  if (!holdsRecord(recno)) {
+    // The engine's own short lock: a write never lands while another handle holds the record.
+    tempLock = retryForAWhile([&] { return dbf_->lockRecord(recno); });
     if (!tempLock)
       throw TableError(fileName(dbf_->path()) + ": record " + std::to_string(recno) +
                        " is locked by another user; the change was not written");
@@ -393,29 +584,57 @@ void Table::writeRecordLocked(uint32_t recno, const std::string& before) {
     }
   } release{this, recno, tempLock};
 
-  if (!tags_.empty()) {
-    IndexUpdate update(*this);
-    dbf_->writeRecord(recno, record_.data());
-    updateKeys(before, record_, recno);
+  // The record as it is on disk, under the lock: what its keys and memos are now, whatever
+  // this handle read before another one changed it.
+  const std::string* before = &original_;
+  if (!originalTrusted_ || tempLock) {
+    if (recno > dbf_->recordCount()) dbf_->refresh();
+    disk_.resize(dbf_->recordLength());
+    dbf_->readRecord(recno, disk_.data());
+    before = &disk_;
+  }
+  std::vector<std::pair<int, uint32_t>> replaced;
+  if (!pendingMemos_.empty()) storePendingMemos(recno, *before, replaced);
+
+  const bool published = recno <= publishedCount();
+  if (!tags_.empty() && published) {
+    try {
+      IndexUpdate update(*this, recno);
+      dbf_->writeRecord(recno, record_.data());
+      updateKeys(*before, record_, recno);
+    } catch (const KeysDisagree&) {
+      // The record is written; the update that met the disagreement left its mark, so taking
+      // the lock again rebuilds every tag from the records, this one included.
+      ++repairs_;
+      IndexUpdate repair(*this, 0, false);
+    }
   } else {
     dbf_->writeRecord(recno, record_.data());
   }
+  // The memos the record no longer points to: kept for its next memo while this handle
+  // holds the record (no other writer can then take them for anything else).
+  if (holdsRecord(recno) && !tempLock)
+    for (const auto& [field, block] : replaced) spareMemos_[{recno, field}] = block;
 }
 
 void Table::flush() {
   if (!dirty_ || !dbf_ || eof_) {
     dirty_ = false;
+    pendingMemos_.clear();
     return;
   }
   try {
-    writeRecordLocked(recno_, original_);
+    writeRecord(recno_);
   } catch (...) {
     // The change is reported once and dropped, so that every later move does not fail on it.
     record_ = original_;
     dirty_ = false;
+    pendingMemos_.clear();
     throw;
   }
+  pendingMemos_.clear();
   original_ = record_;
+  originalTrusted_ = holdsRecord(recno_);
   dirty_ = false;
   positionValid_ = false;
 }
@@ -424,10 +643,13 @@ void Table::append() {
   requireWritable();
   flush();
   std::string blank(dbf_->recordLength(), ' ');
-  if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
-    throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for appending");
   uint32_t recno = 0;
-  {
+  if (batch_) {
+    // Written once, when the record is flushed (it is marked changed below).
+    recno = dbf_->reserveUnpublished();
+  } else {
+    if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
+      throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for appending");
     struct Unlock {
       Table* t;
       bool active;
@@ -435,29 +657,26 @@ void Table::append() {
         if (active) t->dbf_->unlockHeader();
       }
     } unlock{this, mode_ != OpenMode::Exclusive};
-    if (!tags_.empty()) {
-      IndexUpdate update(*this);
-      recno = dbf_->appendRecord(blank.data());
-      for (TagState& t : tags_) {
-        if (!t.expr) continue;
-        t.expr->evaluate(blank.data(), keyA_);
-        t.tag->insert(keyA_, recno);
-      }
-    } else {
-      recno = dbf_->appendRecord(blank.data());
-    }
+    // The index learns of the record when it is written (below, at the first flush), or from
+    // whoever writes next should this handle not get that far.
+    recno = dbf_->appendRecord(blank.data());
   }
   recno_ = recno;
   record_ = blank;
   original_ = blank;
-  dirty_ = false;
+  pendingMemos_.clear();
+  // Written again with its keys at the next flush, whether or not a field changes (in a
+  // batch, written then for the first time).
+  dirty_ = batch_ || !indexes_.empty();
   eof_ = bof_ = false;
   positionValid_ = false;
-  if (mode_ != OpenMode::Exclusive && !tableLocked_) {
-    bool ok = dbf_->lockRecord(recno);
-    if (ok) locks_.insert(recno);
-    runtime::setNetErr(!ok);
+  bool held = true;
+  if (mode_ != OpenMode::Exclusive && !tableLocked_ && !batch_) {
+    held = dbf_->lockRecord(recno);
+    if (held) locks_.insert(recno);
+    runtime::setNetErr(!held);
   }
+  originalTrusted_ = held;
   notify(NotifyAppend);
 }
 
@@ -481,11 +700,55 @@ void Table::recall() {
 
 void Table::commit() {
   if (!dbf_) return;
-  flush();
+  durable_ = !batch_;
+  try {
+    flush();
+  } catch (...) {
+    durable_ = false;
+    throw;
+  }
+  durable_ = false;
+  if (mode_ == OpenMode::ReadOnly || batch_) return;
+  syncFiles(false);
+}
+
+void Table::syncFiles(bool closing) {
   if (mode_ == OpenMode::ReadOnly) return;
+  // Each file reaches the disk before the one that refers to it: the memos before the
+  // records that point to them, the records before the index that lists them. A file this
+  // handle did not write since its last commit is left alone.
   if (fpt_) fpt_->sync();
   dbf_->sync();
-  for (auto& index : indexes_) index->sync();
+  for (auto& index : indexes_) index->sync(closing);
+}
+
+void Table::beginBatch() {
+  requireWritable();
+  if (batch_) return;
+  flush();
+  if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
+    throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for a batch");
+  batch_ = true;
+}
+
+void Table::endBatch() {
+  if (!batch_) return;
+  struct End {
+    Table* t;
+    ~End() {
+      t->batch_ = false;
+      if (t->mode_ != OpenMode::Exclusive) t->dbf_->unlockHeader();
+    }
+  } end{this};
+  flush();
+  // Records, then their count, then their keys: a crash between the last two leaves
+  // records whose keys the next writer adds.
+  dbf_->publishCount();
+  if (!indexes_.empty()) {
+    IndexUpdate update(*this);
+  }
+  batch_ = false;
+  syncFiles(false);
 }
 
 void Table::zap() {
@@ -493,11 +756,16 @@ void Table::zap() {
   if (mode_ != OpenMode::Exclusive && !tableLocked_)
     throw TableError(fileName(dbf_->path()) + ": emptying the table needs it for itself (exclusive or locked)");
   dirty_ = false;
+  pendingMemos_.clear();
+  spareMemos_.clear();
   dbf_->zap();
   if (fpt_) fpt_->zap();
   if (!indexes_.empty()) {
-    IndexUpdate update(*this);
-    for (auto& index : indexes_) index->zap();
+    IndexUpdate update(*this, 0, false);
+    for (auto& index : indexes_) {
+      index->zap();
+      index->setCoveredRecords(0);
+    }
   }
   setEof();
   bof_ = true;
@@ -508,736 +776,6 @@ void Table::copyStructure(const std::string& path) {
   std::vector<FieldDef> defs;
   for (const FieldInfo& f : dbf_->fields()) defs.push_back({f.name, f.type, f.length, f.decimals});
   create(path, defs);
-}
-
-// ---------------------------------------------------------------- orders
-
-Table::TagState* Table::current() {
-  if (order_ <= 0 || order_ > static_cast<int>(tags_.size())) return nullptr;
-  return &tags_[order_ - 1];
-}
-const Table::TagState* Table::current() const {
-  if (order_ <= 0 || order_ > static_cast<int>(tags_.size())) return nullptr;
-  return &tags_[order_ - 1];
-}
-
-std::string Table::orderName(int n) const {
-  if (n < 0) n = order_;
-  if (n <= 0 || n > static_cast<int>(tags_.size())) return "";
-  return tags_[n - 1].tag->info().name;
-}
-
-std::string Table::orderExpression(int n) const {
-  if (n < 0) n = order_;
-  if (n <= 0 || n > static_cast<int>(tags_.size())) return "";
-  return tags_[n - 1].tag->info().expression;
-}
-
-int Table::orderNumber(std::string_view name) const {
-  for (size_t i = 0; i < tags_.size(); ++i) {
-    const std::string& tn = tags_[i].tag->info().name;
-    if (text::sameIgnoringCase(tn, name))
-      return static_cast<int>(i) + 1;
-  }
-  return 0;
-}
-
-bool Table::setOrder(int n) {
-  if (n < 0 || n > static_cast<int>(tags_.size())) return false;
-  if (n > 0 && !tags_[n - 1].expr && mode_ != OpenMode::ReadOnly) return false;
-  flush();
-  order_ = n;
-  positionValid_ = false;
-  hasScope_[0] = hasScope_[1] = false;
-  return true;
-}
-
-bool Table::setOrder(std::string_view name) {
-  if (name.empty()) return setOrder(0);
-  int n = orderNumber(name);
-  return n > 0 && setOrder(n);
-}
-
-std::string Table::indexPath(int n) const {
-  if (n < 0) n = order_;
-  if (n <= 0 || n > static_cast<int>(tags_.size())) return structural() ? structural()->path() : std::string();
-  return tags_[n - 1].index->path();
-}
-
-std::string Table::orderKeyVal() {
-  const TagState* t = current();
-  if (!t || !t->expr || eof_) return std::string();
-  std::string out;
-  t->expr->evaluate(record_.data(), out);
-  return out;
-}
-
-bool Table::createOrder(const std::string& tagName, const std::string& indexFile, const std::string& expression,
-                        bool unique, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (!dbf_) return fail("the table is closed");
-  if (mode_ == OpenMode::ReadOnly) return fail(fileName(dbf_->path()) + ": the table is open read-only");
-  const std::string name = text::upper(tagName);
-  if (name.empty() || name.size() > 10 ||
-      std::any_of(name.begin(), name.end(), [](char c) { return !std::isalnum((unsigned char)c) && c != '_'; }))
-    return fail("\"" + tagName + "\" is not a valid tag name (1 to 10 letters, digits or _)");
-  std::string why;
-  auto expr = KeyExpression::compile(expression, dbf_->fields(), &why);
-  if (!expr) return fail(why);
-  if (expr->length() <= 0 || expr->length() > 240)
-    return fail("the key expression " + expression + " gives keys of " + std::to_string(expr->length()) +
-                " bytes; an index key holds 1 to 240");
-  try {
-    flush();
-    CdxIndex* target = nullptr;
-    if (isStructuralPath(indexFile)) {
-      if (!structural()) {
-        std::string path = companionName(dbf_->path(), ".cdx");
-        std::string stale = findFileNoCase(path);
-        if (!stale.empty()) std::remove(stale.c_str());
-        auto created = CdxIndex::create(path);
-        // The table flag decides the lock offsets, so the data file is reopened after it is set.
-        unsigned char flags = 0;
-        dbf_->file().readExact(28, &flags, 1);
-        flags |= 0x01;
-        dbf_->file().write(28, &flags, 1);
-        std::string dbfPath = dbf_->path();
-        std::set<uint32_t> held;
-        held.swap(locks_);
-        bool hadTable = tableLocked_;
-        tableLocked_ = false;
-        dbf_.reset();
-        dbf_ = DbfFile::open(dbfPath, false);
-        if (!dbf_->lockPresence(mode_ == OpenMode::Exclusive))
-          throw TableError(fileName(dbfPath) + ": lost its hold on the table while adding an index");
-        for (uint32_t r : held)
-          if (dbf_->lockRecord(r)) locks_.insert(r);
-        if (hadTable) tableLocked_ = dbf_->lockTable();
-        indexes_.insert(indexes_.begin(), std::move(created));
-      }
-      target = structural();
-    } else {
-      std::string path = indexFile;
-      if (baseWithoutExtension(fileName(path)) == fileName(path)) path += ".cdx";
-      for (auto& index : indexes_)
-        if (isStructuralPath(index->path()) == false && findFileNoCase(path) == index->path()) target = index.get();
-      if (!target) {
-        std::string existing = findFileNoCase(path);
-        indexes_.push_back(existing.empty() ? CdxIndex::create(path) : CdxIndex::open(existing, false));
-        target = indexes_.back().get();
-      }
-    }
-    TagInfo info;
-    info.name = name;
-    info.expression = expression;
-    info.keyLength = static_cast<uint16_t>(expr->length());
-    info.keyType = expr->keyType();
-    info.unique = unique;
-    if (!target->lockForUpdate(true)) throw TableError(fileName(target->path()) + ": the index could not be locked");
-    {
-      struct End {
-        CdxIndex* index;
-        ~End() { index->unlockAfterUpdate(); }
-      } end{target};
-      target->addTag(info);
-    }
-    loadTags();
-    int n = 0;
-    for (size_t i = 0; i < tags_.size(); ++i)
-      if (tags_[i].index == target && tags_[i].tag->info().name == name) n = static_cast<int>(i) + 1;
-    if (n == 0) throw TableError(fileName(target->path()) + ": the new tag " + name + " cannot be found");
-    rebuildTags({&tags_[n - 1]});
-    order_ = n;
-    hasScope_[0] = hasScope_[1] = false;
-    positionValid_ = false;
-  } catch (const TableError& e) {
-    return fail(e.what());
-  }
-  return true;
-}
-
-void Table::closeIndexes() {
-  flush();
-  if (structural()) {
-    indexes_.resize(1);
-  } else {
-    indexes_.clear();
-  }
-  loadTags();
-  order_ = 0;
-  hasScope_[0] = hasScope_[1] = false;
-  positionValid_ = false;
-}
-
-bool Table::openIndex(const std::string& path, std::string* error) {
-  try {
-    flush();
-    std::string want = path;
-    if (!want.empty() && want[0] != '/') {
-      size_t slash = dbf_->path().rfind('/');
-      if (slash != std::string::npos) want = dbf_->path().substr(0, slash + 1) + want;
-    }
-    if (baseWithoutExtension(fileName(want)) == fileName(want)) want += ".cdx";
-    std::string found = findFileNoCase(want);
-    if (found.empty()) throw TableError(want + ": no such index file");
-    if (isStructuralPath(found) && structural()) {
-      indexes_[0] = CdxIndex::open(found, mode_ == OpenMode::ReadOnly);
-    } else {
-      bool open = false;
-      for (auto& index : indexes_) open = open || index->path() == found;
-      if (!open) indexes_.push_back(CdxIndex::open(found, mode_ == OpenMode::ReadOnly));
-    }
-    loadTags();
-    size_t first = tags_.size();
-    for (size_t i = tags_.size(); i-- > 0;)
-      if (tags_[i].index->path() == found) first = i;
-    order_ = first < tags_.size() ? static_cast<int>(first) + 1 : (tags_.empty() ? 0 : 1);
-    positionValid_ = false;
-    return true;
-  } catch (const TableError& e) {
-    if (error) *error = e.what();
-    return false;
-  }
-}
-
-void Table::reindex() {
-  requireWritable();
-  flush();
-  std::vector<TagState*> all;
-  for (TagState& t : tags_)
-    if (t.expr) all.push_back(&t);
-  rebuildTags(all);
-  positionValid_ = false;
-}
-
-void Table::rebuildTags(std::vector<TagState*> which) {
-  if (which.empty()) return;
-  IndexUpdate update(*this);
-  dbf_->refresh();
-  uint32_t count = dbf_->recordCount();
-  size_t reclen = dbf_->recordLength();
-  // Keys of one tag live side by side in one buffer and are sorted through an index array.
-  std::vector<std::string> keys(which.size());
-  std::vector<size_t> lens(which.size());
-  for (size_t i = 0; i < which.size(); ++i) {
-    lens[i] = static_cast<size_t>(which[i]->expr->length());
-    keys[i].resize(lens[i] * count);
-  }
-  const size_t chunkRecords = std::max<size_t>(1, (1 << 20) / reclen);
-  std::string chunk;
-  std::string key;
-  for (uint32_t first = 1; first <= count; first += static_cast<uint32_t>(chunkRecords)) {
-    uint32_t n = static_cast<uint32_t>(std::min<size_t>(chunkRecords, count - first + 1));
-    chunk.resize(size_t(n) * reclen);
-    size_t got = dbf_->file().readSome(dbf_->headerLength() + uint64_t(first - 1) * reclen, chunk.data(), chunk.size());
-    if (got < chunk.size())
-      throw TableError(fileName(dbf_->path()) + ": the file is shorter than its record count says");
-    for (uint32_t k = 0; k < n; ++k) {
-      const char* rec = chunk.data() + size_t(k) * reclen;
-      for (size_t i = 0; i < which.size(); ++i) {
-        which[i]->expr->evaluate(rec, key);
-        std::memcpy(keys[i].data() + size_t(first - 1 + k) * lens[i], key.data(), lens[i]);
-      }
-    }
-  }
-  std::vector<uint32_t> idx(count);
-  std::vector<KeyEntry> sorted;
-  for (size_t i = 0; i < which.size(); ++i) {
-    const char* base = keys[i].data();
-    size_t len = lens[i];
-    for (uint32_t r = 0; r < count; ++r) idx[r] = r;
-    std::stable_sort(idx.begin(), idx.end(), [base, len](uint32_t a, uint32_t b) {
-      return std::memcmp(base + size_t(a) * len, base + size_t(b) * len, len) < 0;
-    });
-    sorted.clear();
-    sorted.reserve(count);
-    bool unique = which[i]->tag->info().unique;
-    for (uint32_t r : idx) {
-      std::string_view k(base + size_t(r) * len, len);
-      if (unique && !sorted.empty() && sorted.back().key == k) continue;
-      sorted.push_back(KeyEntry{std::string(k), r + 1});
-    }
-    which[i]->tag->rebuild(sorted);
-  }
-}
-
-std::vector<KeyEntry> Table::orderEntries(int n) {
-  std::vector<KeyEntry> out;
-  if (n <= 0 || n > static_cast<int>(tags_.size())) return out;
-  refreshFromDisk();
-  tags_[n - 1].tag->forEach([&](const KeyEntry& e) {
-    out.push_back(e);
-    return true;
-  });
-  return out;
-}
-
-// ---------------------------------------------------------------- scopes and filters
-
-void Table::setScope(int which, const Value& value) {
-  if (which < 0 || which > 1) return;
-  const TagState* t = current();
-  if (!t) return;
-  scope_[which] = seekBytes(value, *t);
-  hasScope_[which] = true;
-  positionValid_ = false;
-}
-
-void Table::clearScope(int which) {
-  if (which < 0 || which > 1) return;
-  hasScope_[which] = false;
-  scope_[which].clear();
-}
-
-Value Table::scope(int which) const {
-  if (which < 0 || which > 1 || !hasScope_[which]) return Value();
-  return scope_[which];
-}
-
-void Table::setFilter(std::function<bool()> filter, std::string text) {
-  filter_ = std::move(filter);
-  filterText_ = std::move(text);
-}
-
-void Table::clearFilter() {
-  filter_ = nullptr;
-  filterText_.clear();
-}
-
-bool Table::inScope(std::string_view key) const {
-  const TagState* t = current();
-  if (!t) return true;
-  bool desc = t->tag->info().descending;
-  const std::string* lo = hasScope_[desc ? 1 : 0] ? &scope_[desc ? 1 : 0] : nullptr;
-  const std::string* hi = hasScope_[desc ? 0 : 1] ? &scope_[desc ? 0 : 1] : nullptr;
-  if (desc) std::swap(lo, hi);
-  if (lo && comparePrefix(key, *lo) < 0) return false;
-  if (hi && comparePrefix(key, *hi) > 0) return false;
-  return true;
-}
-
-// ---------------------------------------------------------------- navigation
-
-void Table::refreshFromDisk() {
-  if (!dbf_) return;
-  dbf_->refresh();
-  for (auto& index : indexes_) index->refreshIfChanged();
-}
-
-uint32_t Table::lastRec() {
-  if (!dbf_) return 0;
-  dbf_->refresh();
-  return dbf_->recordCount();
-}
-
-bool Table::deleted() const { return !eof_ && !record_.empty() && record_[0] == '*'; }
-
-void Table::setEof() {
-  recno_ = dbf_->recordCount() + 1;
-  record_.assign(dbf_->recordLength(), ' ');
-  original_ = record_;
-  dirty_ = false;
-  eof_ = true;
-  positionValid_ = false;
-}
-
-void Table::readCurrent() {
-  record_.resize(dbf_->recordLength());
-  dbf_->readRecord(recno_, record_.data());
-  original_ = record_;
-  dirty_ = false;
-}
-
-bool Table::visible() {
-  if (runtime::deletedHidden() && record_[0] == '*') return false;
-  if (filter_ && !filter_()) return false;
-  return true;
-}
-
-void Table::positionOn(const KeyEntry& e) {
-  recno_ = e.recno;
-  eof_ = false;
-  readCurrent();
-  position_ = e;
-  positionValid_ = true;
-}
-
-bool Table::visibleEntry(const KeyEntry& e) {
-  if (e.recno > dbf_->recordCount()) dbf_->refresh();
-  if (e.recno == 0 || e.recno > dbf_->recordCount()) return false;
-  positionOn(e);
-  return visible();
-}
-
-void Table::afterMove(int code) {
-  notify(code);
-  for (Relation& r : relations_) {
-    Value key = r.key ? r.key() : Value();
-    r.child->flush();
-    if (r.child->current()) {
-      r.child->setScope(0, key);
-      r.child->setScope(1, key);
-    }
-    r.child->goTop();
-  }
-}
-
-void Table::goTo(uint32_t recno) {
-  if (!dbf_) return;
-  flush();
-  if (recno > dbf_->recordCount()) dbf_->refresh();
-  bof_ = false;
-  if (recno == 0 || recno > dbf_->recordCount()) {
-    setEof();
-  } else {
-    recno_ = recno;
-    eof_ = false;
-    readCurrent();
-    positionValid_ = false;
-  }
-  afterMove(NotifyRecordChange);
-}
-
-void Table::gotoFirstVisible(bool fromTop) {
-  TagState* t = current();
-  bool found = false;
-  if (t) {
-    bool desc = t->tag->info().descending;
-    bool storageForward = fromTop != desc;
-    KeyEntry e;
-    bool ok;
-    int boundary = fromTop ? 0 : 1;
-    if (hasScope_[boundary]) {
-      if (storageForward) {
-        ok = t->tag->seek(scope_[boundary], 0, e);
-      } else {
-        std::string hi = scope_[boundary];
-        hi.resize(t->tag->info().keyLength, '\xFF');
-        ok = t->tag->seekLast(hi, UINT32_MAX, e);
-      }
-    } else {
-      ok = storageForward ? t->tag->first(e) : t->tag->last(e);
-    }
-    while (ok && inScope(e.key)) {
-      if (visibleEntry(e)) {
-        found = true;
-        break;
-      }
-      KeyEntry n;
-      ok = storageForward ? t->tag->next(e, n) : t->tag->prev(e, n);
-      e = std::move(n);
-    }
-  } else {
-    uint32_t count = dbf_->recordCount();
-    if (fromTop) {
-      for (uint32_t r = 1; r <= count && !found; ++r) {
-        recno_ = r;
-        eof_ = false;
-        readCurrent();
-        found = visible();
-      }
-    } else {
-      for (uint32_t r = count; r >= 1 && !found; --r) {
-        recno_ = r;
-        eof_ = false;
-        readCurrent();
-        found = visible();
-      }
-    }
-    positionValid_ = false;
-  }
-  if (!found) {
-    setEof();
-    bof_ = true;
-  } else {
-    bof_ = false;
-  }
-}
-
-void Table::goTop() {
-  if (!dbf_) return;
-  flush();
-  refreshFromDisk();
-  gotoFirstVisible(true);
-  afterMove(NotifyGoTop);
-}
-
-void Table::goBottom() {
-  if (!dbf_) return;
-  flush();
-  refreshFromDisk();
-  gotoFirstVisible(false);
-  afterMove(NotifyGoBottom);
-}
-
-bool Table::stepNatural(bool forward) {
-  uint32_t count = dbf_->recordCount();
-  int64_t r = recno_;
-  if (eof_ && !forward) r = int64_t(count) + 1;
-  while (true) {
-    r += forward ? 1 : -1;
-    // Records another handle appended are found when the walk reaches the old end.
-    if (r > int64_t(count) && dbf_->refresh()) count = dbf_->recordCount();
-    if (r < 1 || r > int64_t(count)) return false;
-    recno_ = static_cast<uint32_t>(r);
-    eof_ = false;
-    readCurrent();
-    if (visible()) return true;
-  }
-}
-
-bool Table::stepOrdered(bool forward) {
-  TagState* t = current();
-  bool storageForward = forward != t->tag->info().descending;
-  KeyEntry from;
-  if (eof_) {
-    if (forward) return false;
-    // Backwards from the end: the last entry in scope.
-    gotoFirstVisible(false);
-    return !eof_;
-  }
-  if (positionValid_) {
-    from = position_;
-  } else {
-    if (!t->expr) return false;
-    t->expr->evaluate(original_.data(), from.key);
-    from.recno = recno_;
-  }
-  KeyEntry e;
-  while (true) {
-    bool ok = storageForward ? t->tag->next(from, e) : t->tag->prev(from, e);
-    if (!ok || !inScope(e.key)) return false;
-    if (visibleEntry(e)) return true;
-    from = e;
-  }
-}
-
-bool Table::skip(int64_t n) {
-  if (!dbf_) return false;
-  flush();
-  // Records are read from the file at every step; only the index pages may be stale, and
-  // they matter only when the walk follows an order.
-  if (current())
-    for (auto& index : indexes_) index->refreshIfChanged();
-  if (n == 0) {
-    if (!eof_) readCurrent();
-    afterMove(NotifyRecordChange);
-    return true;
-  }
-  bool forward = n > 0;
-  uint64_t steps = forward ? uint64_t(n) : uint64_t(-n);
-  uint32_t startRec = recno_;
-  bool startEof = eof_;
-  bool moved = true;
-  bof_ = false;
-  for (uint64_t i = 0; i < steps; ++i) {
-    // Remember where we stand so a failed step backwards can come back to it.
-    uint32_t here = recno_;
-    KeyEntry herePos = position_;
-    bool hereValid = positionValid_;
-    bool wasEof = eof_;
-    bool ok = current() ? stepOrdered(forward) : stepNatural(forward);
-    if (!ok) {
-      moved = false;
-      if (forward) {
-        setEof();
-      } else {
-        // At the top: stay on the first visible record, BOF set.
-        if (wasEof && startEof && i == 0) {
-          setEof();
-        } else {
-          recno_ = here;
-          eof_ = wasEof;
-          if (!eof_) readCurrent();
-          position_ = herePos;
-          positionValid_ = hereValid;
-          if (eof_) gotoFirstVisible(true);
-        }
-        bof_ = true;
-      }
-      break;
-    }
-  }
-  (void)startRec;
-  afterMove(NotifyRecordChange);
-  return moved;
-}
-
-std::string Table::seekBytes(const Value& key, const TagState& t) const {
-  std::string bytes;
-  const TagInfo& info = t.tag->info();
-  if (auto s = std::get_if<std::string>(&key)) {
-    bytes = *s;
-  } else if (auto b = std::get_if<bool>(&key)) {
-    bytes = *b ? "T" : "F";
-  } else if (auto d = std::get_if<double>(&key)) {
-    bytes = numericKey(*d);
-  } else if (auto dt = std::get_if<Date>(&key)) {
-    bytes = info.keyType == 'C' ? dt->dtos() : numericKey(double(dt->julian()));
-  }
-  if (bytes.size() > info.keyLength) bytes.resize(info.keyLength);
-  return bytes;
-}
-
-bool Table::seek(const Value& key, bool soft, bool last) {
-  if (!dbf_) return false;
-  flush();
-  // Records are read from the file; the record count is looked at again only for an entry
-  // beyond it.
-  for (auto& index : indexes_) index->refreshIfChanged();
-  TagState* t = current();
-  found_ = false;
-  bof_ = false;
-  if (!t) throw TableError(fileName(dbf_->path()) + ": seeking needs an index order");
-  std::string bytes = seekBytes(key, *t);
-  bool desc = t->tag->info().descending;
-  KeyEntry e;
-  bool ok;
-  bool forward = !(last != desc);
-  if (!forward) {
-    std::string hi = bytes;
-    hi.resize(t->tag->info().keyLength, '\xFF');
-    ok = t->tag->seekLast(hi, UINT32_MAX, e);
-  } else {
-    ok = t->tag->seek(bytes, 0, e);
-  }
-  // The first visible entry with the key as prefix; otherwise (soft) the next visible one.
-  bool positioned = false;
-  while (ok && inScope(e.key)) {
-    bool matches = startsWith(e.key, bytes);
-    if (!matches && !soft) break;
-    if (visibleEntry(e)) {
-      found_ = matches;
-      positioned = true;
-      break;
-    }
-    KeyEntry n;
-    ok = forward ? t->tag->next(e, n) : t->tag->prev(e, n);
-    e = std::move(n);
-  }
-  if (!positioned) setEof();
-  afterMove(NotifyRecordChange);
-  return found_;
-}
-
-// ---------------------------------------------------------------- locks
-
-bool Table::rlock() {
-  if (eof_) {
-    runtime::setNetErr(true);
-    return false;
-  }
-  return rlock(recno_);
-}
-
-bool Table::rlock(uint32_t recno) {
-  if (!dbf_ || recno == 0) return false;
-  if (mode_ == OpenMode::Exclusive || tableLocked_ || locks_.count(recno)) {
-    runtime::setNetErr(false);
-    return true;
-  }
-  if (mode_ == OpenMode::ReadOnly) {
-    runtime::setNetErr(true);
-    return false;
-  }
-  bool ok = dbf_->lockRecord(recno);
-  runtime::setNetErr(!ok);
-  if (!ok) return false;
-  locks_.insert(recno);
-  // What another process committed before our lock is what we now edit.
-  if (recno == recno_ && !eof_ && !dirty_) {
-    refreshFromDisk();
-    if (recno_ <= dbf_->recordCount()) readCurrent();
-  }
-  return true;
-}
-
-bool Table::flock() {
-  if (!dbf_) return false;
-  if (mode_ == OpenMode::Exclusive || tableLocked_) {
-    runtime::setNetErr(false);
-    return true;
-  }
-  if (mode_ == OpenMode::ReadOnly) {
-    runtime::setNetErr(true);
-    return false;
-  }
-  bool ok = dbf_->lockTable();
-  runtime::setNetErr(!ok);
-  if (ok) {
-    tableLocked_ = true;
-    refreshFromDisk();
-    if (!eof_ && !dirty_) readCurrent();
-  }
-  return ok;
-}
-
-void Table::unlock(uint32_t recno) {
-  if (!dbf_) return;
-  if (recno == 0) {
-    unlockAll();
-    return;
-  }
-  if (recno == recno_) flush();
-  // Under a table lock the record's byte belongs to the table lock's range: releasing it
-  // would open a gap in that range.
-  if (locks_.erase(recno) && !tableLocked_) dbf_->unlockRecord(recno);
-}
-
-void Table::unlockAll() {
-  if (!dbf_) return;
-  flush();
-  if (tableLocked_) dbf_->unlockTable();
-  for (uint32_t r : locks_) dbf_->unlockRecord(r);
-  locks_.clear();
-  tableLocked_ = false;
-}
-
-bool Table::isLocked(uint32_t recno) const {
-  return mode_ == OpenMode::Exclusive || tableLocked_ || locks_.count(recno) > 0;
-}
-
-std::vector<uint32_t> Table::lockedRecords() const { return {locks_.begin(), locks_.end()}; }
-
-// ---------------------------------------------------------------- observers and relations
-
-void Table::attach(TableObserver* observer) {
-  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) observers_.push_back(observer);
-}
-
-void Table::detach(TableObserver* observer) {
-  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
-}
-
-void Table::suspendNotification() { ++suspended_; }
-
-void Table::resetNotification() {
-  if (suspended_ > 0) --suspended_;
-}
-
-void Table::notify(int code) {
-  if (suspended_ > 0 || observers_.empty()) return;
-  // An observer may detach itself while being told.
-  std::vector<TableObserver*> copy = observers_;
-  for (TableObserver* o : copy)
-    if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) o->tableNotify(code);
-}
-
-void Table::setSelectiveRelation(Table* child, std::function<Value()> key, std::string keyText) {
-  if (!child) return;
-  relations_.push_back(Relation{child, std::move(key), std::move(keyText)});
-  afterMove(NotifyRecordChange);
-}
-
-void Table::clearRelations() {
-  for (Relation& r : relations_) {
-    r.child->clearScope(0);
-    r.child->clearScope(1);
-  }
-  relations_.clear();
 }
 
 }  // namespace xbase

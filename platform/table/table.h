@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/table/cdx_index.h"
@@ -62,8 +64,10 @@ class Table {
   // --- values of the current record (positions are 0-based here)
   Value fieldGet(int field);
   // Character values are padded or cut to the width; numbers formatted to width and
-  // decimals (a number too wide is refused with TableError); memos are written to the .FPT
-  // at once and the record when it is flushed.
+  // decimals (a number too wide is refused with TableError). Memos, like every other field,
+  // reach the files when the record is flushed: the new text goes where no record points,
+  // and the record's write switches to it, so a crash leaves the old record with its old
+  // memo or the new one with the new.
   void fieldPut(int field, const Value& value);
   // The raw bytes of a non-memo field as stored.
   std::string fieldRaw(int field);
@@ -111,7 +115,8 @@ class Table {
   // Opens an index file (the structural one is re-read); its first tag becomes the
   // controlling order. The record pointer stays where it is.
   bool openIndex(const std::string& path, std::string* error);
-  // Rebuilds every tag from the records.
+  // Rebuilds every tag from the records, each built bottom-up from its sorted keys into the
+  // index file's own pages.
   void reindex();
 
   // --- scopes of the controlling order, compared as key prefixes
@@ -128,7 +133,9 @@ class Table {
   void append();  // appends a blank record, positions and locks it
   void deleteRecord();
   void recall();
-  // Flushes the record buffer, then everything to the disk (fsync).
+  // The flush point: flushes the record buffer, then the memo file, the data file and the
+  // indexes to the disk, each before the one that refers to it (fdatasync). Inside a batch
+  // it only flushes the record; the batch's end commits.
   void commit();
   // Flushes a changed record buffer to the file (under the engine's own short lock when
   // this handle holds none on the record).
@@ -136,6 +143,26 @@ class Table {
   // Requires exclusive use (opened exclusively or table locked).
   void zap();
   void copyStructure(const std::string& path);
+
+  // --- batches: many appends under one hold of the table's header lock (imports,
+  // conversions, copies to a new table). The records are written as they come, the record
+  // count and the index once at the end, which commits. A crash before the end leaves the
+  // batch's records unseen; one between the count and the index leaves records whose keys
+  // the next writer adds. Ordered moves inside a batch bring the index up to date first.
+  void beginBatch();
+  void endBatch();
+  bool inBatch() const { return batch_; }
+
+  // --- memo text in bulk
+  // Calls `visit` with the text of memo field `field` of every record that has one (deleted
+  // records too), in the order the memos lie in the memo file. The memo file is read in large
+  // pieces, with no system call per memo; the text is valid during the call only.
+  void scanMemos(int field, const std::function<void(uint32_t recno, std::string_view text)>& visit);
+  // The same, leaving out deleted records while they are hidden (onlyShown).
+  void scanMemos(int field, bool onlyShown, const std::function<void(uint32_t recno, std::string_view text)>& visit);
+  // The records, in record order, whose memo field `field` holds `word` (ASCII letters
+  // compared without case when `ignoreCase`). Deleted records count only while they are shown.
+  std::vector<uint32_t> searchMemos(int field, std::string_view word, bool ignoreCase);
 
   // --- locks
   bool rlock();  // current record; keeps other record locks
@@ -164,6 +191,9 @@ class Table {
 
   // True when the table was opened and the .CDX had to be rebuilt.
   bool indexWasRebuilt() const { return rebuilt_; }
+  // How many times this handle found the index disagreeing with the records (a key to remove
+  // that was not there) and rebuilt it.
+  int indexRepairs() const { return repairs_; }
 
  private:
   struct TagState {
@@ -193,20 +223,55 @@ class Table {
   bool stepNatural(bool forward);
   void gotoFirstVisible(bool fromTop);
   void afterMove(int code);
+  // Writes the record buffer as record `recno`, with its memos and keys.
+  void writeRecord(uint32_t recno);
+  void storePendingMemos(uint32_t recno, const std::string& onDisk, std::vector<std::pair<int, uint32_t>>& replaced);
   void updateKeys(const std::string& before, const std::string& after, uint32_t recno);
-  void writeRecordLocked(uint32_t recno, const std::string& before);
   std::string seekBytes(const Value& key, const TagState& t) const;
-  void rebuildTags(std::vector<TagState*> which);
   TagState* current();
   const TagState* current() const;
-  void beginIndexUpdate();
-  void endIndexUpdate();
-  // Holds every open index's update lock for its lifetime.
-  struct IndexUpdate {
-    explicit IndexUpdate(Table& table) : t(table) { t.beginIndexUpdate(); }
-    ~IndexUpdate() { t.endIndexUpdate(); }
-    Table& t;
+  // The record count other handles see (without a batch's records not yet published).
+  uint32_t publishedCount() const;
+  // Keys of `tags` for records [first, last], sorted per tag; `skip` is left out.
+  struct KeyRuns {
+    std::vector<std::vector<char>> keys;
+    std::vector<std::vector<uint32_t>> recnos;
+    std::vector<SortedKeys> runs() const;
   };
+  void sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out);
+  std::vector<TagState*> tagsOf(const CdxIndex* index);
+  // Builds one tag over every record (a new tag).
+  void buildTag(TagState& t);
+  // Every index's trees rebuilt from the records, under the update lock already held.
+  void rebuildLocked();
+  // Adds the keys of records the indexes do not cover yet (appended without their keys).
+  void catchUp(uint32_t writing);
+  void beginIndexUpdate(uint32_t writing, bool catchUpFirst);
+  void endIndexUpdate(bool failed);
+  // Holds every open index's update lock for its lifetime; an exception leaving the scope
+  // abandons the update (its mark stays, the next writer rebuilds).
+  struct IndexUpdate {
+    explicit IndexUpdate(Table& table, uint32_t writing = 0, bool catchUpFirst = true)
+        : t(table), exceptions(std::uncaught_exceptions()) {
+      t.beginIndexUpdate(writing, catchUpFirst);
+    }
+    ~IndexUpdate() { t.endIndexUpdate(std::uncaught_exceptions() > exceptions); }
+    IndexUpdate(const IndexUpdate&) = delete;
+    IndexUpdate& operator=(const IndexUpdate&) = delete;
+    Table& t;
+    int exceptions;
+  };
+  void bringIndexUpToDate();
+  // Flushes what this handle wrote to the disk, memo file first; closing also clears the
+  // index's mark of changes waiting for the disk.
+  void syncFiles(bool closing);
+  // Whether this handle holds record `recno` against every other writer.
+  bool holdsRecord(uint32_t recno) const;
+  // After locks are released: drops what only a holder may rely on.
+  void afterRelease();
+  // Adding or replacing a tag of the structural index needs the table to itself.
+  void requireSoleUse(const char* what);
+  void releaseSoleUse();
 
   OpenMode mode_ = OpenMode::Shared;
   std::unique_ptr<DbfFile> dbf_;
@@ -224,6 +289,18 @@ class Table {
   std::string record_;    // the buffer as the caller sees it
   std::string original_;  // the record as read from the file
   bool dirty_ = false;
+  // original_ is the record as it is on disk: this handle has held it against other writers
+  // since it read or wrote it.
+  bool originalTrusted_ = false;
+  std::vector<std::pair<int, std::string>> pendingMemos_;  // memo texts not yet written
+  // Memo blocks this handle switched a record away from while holding its lock: no record
+  // points to them, so the next memo of that record may go there.
+  std::map<std::pair<uint32_t, int>, uint32_t> spareMemos_;
+  std::vector<bool> hadKeys_;  // per index, during an update: the written record had its keys
+  bool batch_ = false;
+  bool durable_ = false;   // the flush in progress is a commit's
+  int repairs_ = 0;
+  std::string disk_;       // a record as read from the file, reused
   KeyEntry position_;     // where the controlling order stands
   bool positionValid_ = false;
 
@@ -234,6 +311,7 @@ class Table {
   std::vector<Relation> relations_;
   bool rebuilt_ = false;
   std::string keyA_, keyB_;  // reused buffers
+  KeyEntry step_, herePos_;   // reused by ordered steps
 };
 
 }  // namespace xbase

@@ -573,6 +573,39 @@ TEST_F(SearchTest, WordsAnyOrAllInOneFieldWithCaseAndWholeWords) {
   }
 }
 
+// The same texts in the memo field, which is searched in bulk before the walk through the view:
+// every case finds what it finds in the character field, blanks around the text and deleted
+// records included.
+class MemoSearchTest : public SearchTest {
+ protected:
+  std::vector<Row> rows() override {
+    std::vector<Row> rows = SearchTest::rows();
+    for (Row& row : rows) {
+      std::string body = kelfixture::text(row[2].second);
+      row.push_back({"MEMO", body.empty() ? body : "  " + body + "  "});
+    }
+    rows.push_back({{"CODE", "000007"}, {"TITLE", "x"}, {"BODY", "DOG"}, {"MEMO", "DOG"}});
+    return rows;
+  }
+};
+
+TEST_F(MemoSearchTest, AMemoFieldFindsWhatTheSameTextFindsInACharacterField) {
+  KELSERVER s(file());
+  ASSERT_TRUE(s.GOTO(7));
+  ASSERT_TRUE(s.DELETE());
+  bool shown = SetDeleted(true);
+  for (bool all : {false, true})
+    for (bool caseSensitive : {false, true})
+      for (bool whole : {false, true})
+        for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+                 {"CAT", "DOG"}, {"dog"}, {"Cat"}, {"", "DOG"}, {"HOT-DOG"}}) {
+          SCOPED_TRACE(::testing::Message() << all << caseSensitive << whole << words.size());
+          EXPECT_EQ(s.FILESEARCH(words, {"TITLE", "MEMO"}, all, caseSensitive, whole),
+                    s.FILESEARCH(words, {"TITLE", "BODY"}, all, caseSensitive, whole));
+        }
+  SetDeleted(shown);
+}
+
 TEST_F(SearchTest, SearchRunsOverTheViewAndItsHitsBecomeTheFilter) {
   FirstCharFilter s(file());
   s.FILTERSET();

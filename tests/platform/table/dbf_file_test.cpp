@@ -284,6 +284,38 @@ TEST_F(DbfFileTest, AppendAfterAnInterruptedAppendOverwritesTheOrphan) {
   EXPECT_EQ(readFile(file).size(), 194u + 2 * 34 + 1);
 }
 
+// A batch reserves each record and writes it once, when its fields are known. A reservation
+// whose write never came (it failed) is a blank record, never a hole in the file: it reads as
+// blank, and the next reservation or the count's publication writes it so.
+TEST_F(DbfFileTest, AReservedRecordIsWrittenOnceOrBlankButNeverLeftOut) {
+  auto dbf = DbfFile::create(file, layout, true);
+  auto other = DbfFile::open(file, false);
+  EXPECT_EQ(dbf->reserveUnpublished(), 1u);
+  dbf->writeRecord(1, record("FIRST1").data());
+  EXPECT_EQ(dbf->reserveUnpublished(), 2u);
+  std::string rec(34, '\0');
+  dbf->readRecord(2, rec.data());
+  EXPECT_EQ(rec, std::string(34, ' '));
+  std::string two(2 * 34, '\0');
+  EXPECT_EQ(dbf->readRecords(1, 2, two.data()), 2u);
+  EXPECT_EQ(two.substr(34), std::string(34, ' '));
+  EXPECT_EQ(dbf->reserveUnpublished(), 3u);  // record 2's write never came
+  dbf->writeRecord(3, record("THIRD3").data());
+  EXPECT_EQ(dbf->reserveUnpublished(), 4u);
+  EXPECT_EQ(other->recordCount(), 0u);
+  dbf->publishCount();
+  dbf.reset();
+
+  EXPECT_EQ(readFile(file).size(), 194u + 4 * 34 + 1);
+  other->refresh();
+  ASSERT_EQ(other->recordCount(), 4u);
+  const std::string expected[] = {record("FIRST1"), std::string(34, ' '), record("THIRD3"), std::string(34, ' ')};
+  for (uint32_t r = 1; r <= 4; ++r) {
+    other->readRecord(r, rec.data());
+    EXPECT_EQ(rec, expected[r - 1]) << "record " << r;
+  }
+}
+
 TEST_F(DbfFileTest, ZapLeavesAnEmptyTableThatTakesNewRecords) {
   auto dbf = DbfFile::create(file, layout, true);
   for (int i = 0; i < 5; ++i) dbf->appendRecord(record("ZAPME" + std::to_string(i)).data());

@@ -2,9 +2,11 @@
 // notifications, relations, work areas and the structural operations.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 #include "platform/runtime/runtime_settings.h"
+#include "platform/table/byte_order.h"
 #include "platform/table/dbserver.h"
 #include "platform/table/work_areas.h"
 #include "test_support.h"
@@ -204,6 +206,48 @@ TEST_F(DbServer, CreateOrderFailsCleanlyNamingWhatItCannotEvaluate) {
   EXPECT_FALSE(db.CREATEORDER("Bad", "", "Nosuch + Code"));
   EXPECT_NE(db.LASTERROR().find("NOSUCH"), std::string::npos) << db.LASTERROR();
   EXPECT_EQ(std::get<double>(db.ORDERINFO(DBOI_ORDERCOUNT)), 2.0);
+}
+
+// Whatever fails below the table class, the caller hears it as the engine's failure naming
+// the file: a window bound to the table that runs out of memory while being told, too.
+TEST_F(DbServer, EveryFailureReachesTheCallerAsTheEnginesError) {
+  struct Throwing : TableObserver {
+    void tableNotify(int) override { throw std::bad_alloc(); }
+  } throwing;
+  struct Broken : TableObserver {
+    void tableNotify(int) override { throw std::logic_error("broken observer"); }
+  } broken;
+  DBSERVER db(path_, true);
+  for (TableObserver* o : std::vector<TableObserver*>{&throwing, &broken}) {
+    db.REGISTERCLIENT(o);
+    EXPECT_FALSE(db.SKIP());
+    EXPECT_EQ(db.LASTERROR().rfind("Codes: ", 0), 0u) << db.LASTERROR();
+    EXPECT_FALSE(db.GOTOP());
+    EXPECT_FALSE(db.LASTERROR().empty());
+    db.UNREGISTERCLIENT(o);
+  }
+  EXPECT_TRUE(db.SKIP());
+}
+
+// A header counting far more records than the file holds, with the index marked as left
+// half-way: the rebuild that opening for writing starts checks the count against the file
+// before anything is sized by it, reports the damage and changes nothing.
+TEST_F(DbServer, ADamagedRecordCountIsReportedBeforeTheRebuildSizesAnythingByIt) {
+  std::string dbfPath = path_, cdxPath = temp_.path() + "Codes.cdx";
+  std::string dbf = readFile(dbfPath), cdx = readFile(cdxPath);
+  putLE32(&dbf[4], 0x7FFFFFFF);
+  cdx[0x100] = 1;
+  writeFile(dbfPath, dbf);
+  writeFile(cdxPath, cdx);
+  DBSERVER db(path_, true);
+  EXPECT_FALSE(db.USED());
+  EXPECT_NE(db.LASTERROR().find("counts 2147483647 records but the file holds only 5"), std::string::npos)
+      << db.LASTERROR();
+  EXPECT_EQ(readFile(dbfPath), dbf);
+  EXPECT_EQ(readFile(cdxPath), cdx);
+  DBSERVER reader(path_, true, true);
+  ASSERT_TRUE(reader.USED()) << reader.LASTERROR();
+  EXPECT_TRUE(reader.GOTO(5));
 }
 
 }  // namespace

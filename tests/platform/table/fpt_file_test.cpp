@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -303,6 +304,11 @@ TEST(FptCorruptionTest, DamagedMemoFilesAreReportedAndLeftUntouched) {
       {"memo length one byte too long", [](std::string& b) { xbase::putBE32(&b[939 * 64 + 4], 825); },
        readBlock(939), "says it holds 825 bytes, which runs past the end"},
       {"block that holds no memo", [](std::string&) {}, readBlock(17), "block type 1001"},
+      // What a lost write leaves: the record points at a block of zeros, which is no empty memo.
+      {"zeroed block header", [](std::string& b) { std::fill_n(&b[16 * 64], 8, '\0'); }, readBlock(16),
+       "blank block header"},
+      {"block of another type", [](std::string& b) { xbase::putBE32(&b[16 * 64], 2); }, readBlock(16),
+       "block type 2"},
       {"next free block inside the header", [](std::string& b) { xbase::putBE32(&b[0], 2); },
        [](const std::string& p) { FptFile::open(p, false)->write("new", 0); }, "next free block 2"},
   };

@@ -1,15 +1,20 @@
-// Fuzz entry for the .DBF, .CDX and .FPT readers: the input replaces one of a small table's
-// three files (its first byte says which); opening and reading everything must end in
-// success or a TableError, never a crash, a hang or a write.
+// Fuzz entry for the .DBF, .CDX and .FPT readers and writers: the input replaces one of a
+// small table's three files (the first byte says which, and what to do with the table);
+// opening, reading everything and, opened for writing, rebuilding, appending, updating and
+// writing memos must end in success or the engine's error, never a crash or a hang. A table
+// opened read-only is never written.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
 #include "platform/table/table_error.h"
+#include "platform/table/wait_policy.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +22,14 @@ namespace {
 
 const std::string& workDir() {
   static std::string dir = [] {
-    std::string d = (fs::temp_directory_path() / ("qiv-fuzz-" + std::to_string(getpid()))).string() + "/";
+    // Memory-backed where there is one: writing tables flushes them, which a disk makes slow.
+    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    static std::string d = (base / ("qiv-fuzz-" + std::to_string(getpid()))).string() + "/";
     fs::create_directories(d);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(d, ec);
+    });
     return d;
   }();
   return dir;
@@ -44,21 +55,7 @@ void makeBase(const std::string& dir) {
   db.COMMIT();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const std::string& dir = workDir();
-  makeBase(dir);
-  static const char* exts[] = {".dbf", ".cdx", ".fpt"};
-  for (const char* ext : exts) fs::copy_file(dir + "base" + ext, dir + "t" + ext, fs::copy_options::overwrite_existing);
-  {
-    std::ofstream out(dir + std::string("t") + exts[data[0] % 3], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-  }
-  SetDeleted(false);
-  xbase::DBSERVER db(dir + "t.dbf", true, true);
-  if (!db.USED()) return 0;
+void readEverything(xbase::DBSERVER& db) {
   int orders = static_cast<int>(std::get<double>(db.ORDERINFO(xbase::DBOI_ORDERCOUNT)));
   for (int order = 0; order <= orders; ++order) {
     db.SETORDER(order);
@@ -69,5 +66,72 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (order > 0) db.SEEK(std::string("10"));
   }
+  db.MEMOSEARCH(db.FIELDPOS("M"), "aa", true);
+}
+
+// What a writer does with the table: each step may fail, none may crash.
+void writeSome(xbase::DBSERVER& db, unsigned what) {
+  if (what & 1) db.REINDEX();
+  db.APPEND();
+  db.FIELDPUT("CODE", std::string("NEW001"));
+  db.FIELDPUT("M", std::string(150, 'n'));
+  db.UNLOCK();
+  if (db.GOTO(1 + what % 7) && db.RLOCK()) {
+    db.FIELDPUT("CODE", std::string("UPD001"));
+    db.FIELDPUT("M", std::string(40, 'u'));
+    db.DELETE();
+    db.UNLOCK();
+  }
+  if (what & 2) {
+    db.BATCHBEGIN();
+    for (int i = 0; i < 3; ++i) {
+      db.APPEND();
+      db.FIELDPUT("N", double(i));
+      db.FIELDPUT("M", std::string(70, 'b'));
+    }
+    db.BATCHEND();
+  }
+  db.COMMIT();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  // Nothing here waits for another writer: a page that does not read is damage at once.
+  xbase::setWaitForOthers(std::chrono::milliseconds(0));
+  const std::string& dir = workDir();
+  makeBase(dir);
+  static const char* exts[] = {".dbf", ".cdx", ".fpt"};
+  for (const char* ext : exts) fs::copy_file(dir + "base" + ext, dir + "t" + ext, fs::copy_options::overwrite_existing);
+  {
+    std::ofstream out(dir + std::string("t") + exts[data[0] % 3], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  }
+  // The first byte's other bits: read-only or for writing, and what to write.
+  const unsigned mode = data[0] / 3;
+  const bool writing = mode & 1;
+  SetDeleted(mode & 2);
+  auto contents = [&] {
+    std::string all;
+    for (const char* ext : exts) {
+      std::ifstream in(dir + "t" + ext, std::ios::binary);
+      all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      all += '|';
+    }
+    return all;
+  };
+  const std::string before = writing ? std::string() : contents();
+  {
+    xbase::DBSERVER db(dir + "t.dbf", true, !writing);
+    if (db.USED()) {
+      readEverything(db);
+      if (writing) {
+        writeSome(db, mode >> 2);
+        readEverything(db);
+      }
+    }
+  }
+  if (!writing && contents() != before) __builtin_trap();  // a reader changed the table
   return 0;
 }

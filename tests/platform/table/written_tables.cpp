@@ -124,21 +124,128 @@ TEST(WrittenTables, EveryTagAgreesWithTheRecordsAfterEveryKindOfChange) {
   SetDeleted(hidden);
 }
 
-TEST(WrittenTables, MemoRewrittenInPlaceWhileItFitsAndMovedWhenItGrows) {
+// The bulk paths against the incremental one, key for key: a table changed record by record
+// (its keys inserted and removed one at a time), then rebuilt bottom-up from its sorted keys;
+// and the same rows appended to a new table in one batch, whose keys go in at its end.
+TEST(WrittenTables, BulkRebuildAndBatchesGiveTheIncrementalIndexKeyForKey) {
+  TempDir temp;
+  bool hidden = SetDeleted(false);
+  std::mt19937 rng(7);
+  for (const Layout& layout : referenceLayouts()) {
+    SCOPED_TRACE(layout.table);
+    std::string path = temp.path() + layout.table + ".dbf";
+    std::string copy = temp.path() + layout.table + "_batch.dbf";
+    DBFILESPEC spec;
+    ASSERT_TRUE(spec.CREATE(path, layout.fields)) << spec.LASTERROR();
+    ASSERT_TRUE(spec.CREATE(copy, layout.fields)) << spec.LASTERROR();
+    for (const std::string& p : {path, copy}) {
+      DBSERVER db(p, false);
+      for (const TagSpec& tag : layout.tags) ASSERT_TRUE(db.CREATEORDER(tag.name, "", tag.expression)) << db.LASTERROR();
+    }
+    std::vector<std::vector<KeyEntry>> incremental;
+    std::vector<std::pair<Row, bool>> rows;
+    {
+      DBSERVER db(path, true);
+      for (int step = 0; step < 2500; ++step) {
+        uint32_t count = db.LASTREC();
+        bool append = count == 0 || rng() % 3 == 0;
+        if (append) {
+          ASSERT_TRUE(db.APPEND());
+        } else {
+          ASSERT_TRUE(db.GOTO(1 + rng() % count) && db.RLOCK());
+        }
+        for (const FieldDef& f : layout.fields) {
+          if (append || rng() % 3 == 0) {
+            ASSERT_TRUE(db.FIELDPUT(f.name, randomValue(f, rng)));
+          }
+        }
+        if (!append && rng() % 7 == 0) {
+          ASSERT_TRUE(rng() % 2 ? db.DELETE() : db.RECALL());
+        }
+        ASSERT_TRUE(db.UNLOCK());
+      }
+      for (size_t t = 1; t <= layout.tags.size(); ++t) incremental.push_back(db.table()->orderEntries(int(t)));
+      db.SETORDER(0);
+      for (db.GOTOP(); !db.EOF(); db.SKIP()) {
+        Row row;
+        for (const FieldDef& f : layout.fields) row[f.name] = db.FIELDGET(f.name);
+        rows.emplace_back(row, db.DELETED());
+      }
+    }
+    uint64_t before = std::filesystem::file_size(temp.path() + layout.table + ".cdx");
+    {
+      DBSERVER ex(path, false);
+      ASSERT_TRUE(ex.REINDEX()) << ex.LASTERROR();
+      for (size_t t = 1; t <= layout.tags.size(); ++t) {
+        std::vector<KeyEntry> bulk = ex.table()->orderEntries(int(t));
+        ASSERT_EQ(bulk.size(), incremental[t - 1].size()) << layout.tags[t - 1].name;
+        for (size_t i = 0; i < bulk.size(); ++i) {
+          ASSERT_EQ(bulk[i].key, incremental[t - 1][i].key) << layout.tags[t - 1].name << " at " << i;
+          ASSERT_EQ(bulk[i].recno, incremental[t - 1][i].recno) << layout.tags[t - 1].name << " at " << i;
+        }
+      }
+    }
+    // Filled leaves: the rebuilt file is no larger than the one that grew key by key.
+    EXPECT_LE(std::filesystem::file_size(temp.path() + layout.table + ".cdx"), before);
+    {
+      DBSERVER db(copy, true);
+      ASSERT_TRUE(db.BATCHBEGIN()) << db.LASTERROR();
+      for (const auto& [row, deleted] : rows) {
+        ASSERT_TRUE(db.APPEND());
+        for (const auto& [name, value] : row) ASSERT_TRUE(db.FIELDPUT(name, value));
+        if (deleted) {
+          ASSERT_TRUE(db.DELETE());
+        }
+      }
+      ASSERT_TRUE(db.BATCHEND()) << db.LASTERROR();
+    }
+    DBSERVER batch(copy, true);
+    ASSERT_EQ(batch.LASTREC(), rows.size());
+    for (size_t t = 1; t <= layout.tags.size(); ++t) {
+      std::vector<KeyEntry> got = batch.table()->orderEntries(int(t));
+      ASSERT_EQ(got.size(), incremental[t - 1].size()) << layout.tags[t - 1].name;
+      for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].key, incremental[t - 1][i].key) << layout.tags[t - 1].name << " at " << i;
+        ASSERT_EQ(got[i].recno, incremental[t - 1][i].recno) << layout.tags[t - 1].name << " at " << i;
+      }
+    }
+  }
+  SetDeleted(hidden);
+}
+
+// A memo is never rewritten where its record still points (a crash would leave the old record
+// with the new memo): the new text goes to other blocks and the record's write switches to it.
+// The blocks given up are taken again by the record's next memo while the same handle holds
+// it, so editing a note back and forth does not keep growing the memo file.
+TEST(WrittenTables, MemoRewriteMovesAndThenReusesTheBlocksTheRecordGaveUp) {
   TempDir temp;
   DBFILESPEC spec;
   ASSERT_TRUE(spec.CREATE(temp.path() + "m.dbf", {{"TEXT", 'M', 10, 0}}));
   DBSERVER db(temp.path() + "m", true);
   ASSERT_TRUE(db.USED()) << db.LASTERROR();
   ASSERT_TRUE(db.APPEND());
+  auto size = [&] { return std::filesystem::file_size(temp.path() + "m.fpt"); };
+  auto pointer = [&] { return db.table()->fieldRaw(0); };
   ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(100, 'a')));
   ASSERT_TRUE(db.COMMIT());
-  uint64_t size = std::filesystem::file_size(temp.path() + "m.fpt");
+  const uint64_t first = size();
+  const std::string atFirst = pointer();
   ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(50, 'b')));
   ASSERT_TRUE(db.COMMIT());
-  EXPECT_EQ(std::filesystem::file_size(temp.path() + "m.fpt"), size);
-  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(5000, 'c')));
+  EXPECT_EQ(size(), first + 64);  // one block elsewhere
+  const std::string atSecond = pointer();
+  EXPECT_NE(atSecond, atFirst);
+  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(60, 'c')));
   ASSERT_TRUE(db.COMMIT());
-  EXPECT_GT(std::filesystem::file_size(temp.path() + "m.fpt"), size + 4900);
-  EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), std::string(5000, 'c'));
+  EXPECT_EQ(pointer(), atFirst);  // back in the blocks the record gave up
+  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(40, 'd')));
+  ASSERT_TRUE(db.COMMIT());
+  EXPECT_EQ(pointer(), atSecond);
+  EXPECT_EQ(size(), first + 64);
+  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(5000, 'e')));
+  ASSERT_TRUE(db.COMMIT());
+  EXPECT_GT(size(), first + 4900);
+  EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), std::string(5000, 'e'));
+  db.GOTO(1);
+  EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), std::string(5000, 'e'));
 }

@@ -1,0 +1,441 @@
+#include "platform/table/cdx_page_store.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/table/byte_order.h"
+#include "platform/table/wait_policy.h"
+
+namespace xbase::cdx {
+
+namespace {
+
+// Decoded pages kept between operations; beyond this the clean ones are dropped.
+constexpr size_t kMaxCachedNodes = 40000;
+// The covered-records count is trusted only beside this check of it: an index written by
+// another engine holds zeros (or anything) there.
+constexpr uint32_t kCoveredCheck = 0x5EEDC0DE;
+
+using BootId = std::array<uint8_t, kBootLength>;
+
+// The running system's boot: pages written but not yet flushed are lost only by a crash of
+// the system, after which it has booted anew.
+const BootId& thisBoot() {
+  static const BootId id = [] {
+    BootId b{};
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string text;
+    std::getline(in, text);
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < text.size() && n < b.size(); ++i) {
+      auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1; };
+      int hi = hex(text[i]), lo = hex(text[i + 1]);
+      if (hi < 0 || lo < 0) continue;
+      b[n++] = uint8_t(hi * 16 + lo);
+      ++i;
+    }
+    // Without the system's boot id, any non-zero mark stands for this boot.
+    if (std::all_of(b.begin(), b.end(), [](uint8_t x) { return x == 0; })) b[0] = 1;
+    return b;
+  }();
+  return id;
+}
+
+}  // namespace
+
+PageStore::PageStore(FileHandle file, bool readOnly)
+    : file_(std::move(file)), readOnly_(readOnly), name_(fileNameOf(file_.path())) {
+  header_.attach(file_);
+}
+
+bool PageStore::distrustOldPages() {
+  if (!interrupted_) return false;
+  if (!freeListDropped_) {
+    freeHead_ = 0;
+    freeListDropped_ = true;
+    changed();
+  }
+  return true;
+}
+
+void PageStore::readHeaderFields(const uint8_t* h) {
+  counter_ = getLE32(h + kCounterOffset);
+  freeHead_ = getLE32(h + 4);
+  if (freeHead_ != 0 && freeHead_ != kNone) checkPointer(freeHead_, "the free-page list");
+}
+
+bool PageStore::unsyncedFromEarlierBoot() const {
+  BootId b;
+  header_.load(kBootOffset, b.data(), b.size());
+  return std::any_of(b.begin(), b.end(), [](uint8_t x) { return x != 0; }) && b != thisBoot();
+}
+
+void PageStore::checkMarkAtOpen() {
+  if (unsyncedFromEarlierBoot()) {
+    // Changes that were still waiting for the disk when the system went down: some of their
+    // pages may never have arrived.
+    interrupted_ = true;
+    return;
+  }
+  if (header_.loadLE32(kMarkOffset) == 0) return;
+  // The mark without an updater holding the lock: one died half-way.
+  if (file_.lock(kUpdateLockOffset, 1, !readOnly_, false)) {
+    file_.unlock(kUpdateLockOffset, 1);
+    interrupted_ = true;
+  }
+}
+
+void PageStore::writeRootPointer(uint32_t headerOffset, uint32_t root) {
+  uint8_t b[4];
+  putLE32(b, root);
+  file_.write(headerOffset, b, 4);
+}
+
+// A shared hold on the update lock, so that no writer is half-way. The wait is bounded: the
+// writer may be another handle of this very thread, which cannot finish while we wait.
+bool PageStore::waitForWriters() {
+  return retryForAWhile([&] { return file_.lock(kUpdateLockOffset, 1, false, false); });
+}
+
+void PageStore::trimCache() {
+  if (updating_ || nodes_.size() <= kMaxCachedNodes) return;
+  dropCaches();
+}
+
+void PageStore::dropCaches() {
+  nodes_.clear();
+  pending_.clear();
+  touched_.clear();
+  ++gen_;
+}
+
+void PageStore::readPage(uint32_t offset, uint8_t* page) const {
+  auto it = pending_.find(offset);
+  if (it != pending_.end()) {
+    std::memcpy(page, it->second.data(), kPageSize);
+    return;
+  }
+  if (file_.readSome(offset, page, kPageSize) != kPageSize)
+    damage("the page at offset " + std::to_string(offset) + " lies beyond the end of the file");
+}
+
+Node& PageStore::node(uint32_t offset, const KeyLayout& layout) {
+  auto it = nodes_.find(offset);
+  if (it != nodes_.end()) {
+    if (it->second->layout.keyLength != layout.keyLength)
+      damage("the page at offset " + std::to_string(offset) + " is shared by two tags");
+    if (updating_) touched_.push_back(offset);
+    return *it->second;
+  }
+  Page page;
+  readPage(offset, page.data());
+  auto n = std::make_unique<Node>();
+  std::string error;
+  if (!decodeNode(page.data(), offset, layout, fileEnd_, *n, error)) damage(error);
+  Node& ref = *n;
+  nodes_.emplace(offset, std::move(n));
+  if (updating_) touched_.push_back(offset);
+  return ref;
+}
+
+Node& PageStore::newNode(const KeyLayout& layout, bool leaf) {
+  uint32_t offset = allocPage();
+  auto n = std::make_unique<Node>();
+  n->offset = offset;
+  n->layout = layout;
+  n->attr = leaf ? kAttrLeaf : 0;
+  n->dirty = true;
+  Node& ref = *n;
+  nodes_[offset] = std::move(n);
+  touched_.push_back(offset);
+  pending_.erase(offset);
+  changed();
+  return ref;
+}
+
+uint32_t PageStore::allocPage() {
+  if (repacking_) {
+    for (;;) {
+      uint64_t offset = repackNext_;
+      repackNext_ += kPageSize;
+      while (keepAt_ < keep_.size() && keep_[keepAt_] < offset) ++keepAt_;
+      if (keepAt_ < keep_.size() && keep_[keepAt_] == offset) continue;
+      if (offset + kPageSize > 0xFFFFFE00u) throw TableError(name_ + ": the index file is full (4 GB)");
+      fileEnd_ = std::max<uint64_t>(fileEnd_, offset + kPageSize);
+      changed();
+      return uint32_t(offset);
+    }
+  }
+  if (freeHead_ != 0 && freeHead_ != kNone) {
+    uint32_t offset = freeHead_;
+    checkPointer(offset, "the free-page list");
+    if (nodes_.count(offset)) damage("the free-page list holds the page at offset " + std::to_string(offset) + ", which is in use");
+    Page page;
+    readPage(offset, page.data());
+    uint32_t next = getLE32(page.data());
+    if (next != 0 && next != kNone) {
+      if (next == offset) damage("the free-page list loops at offset " + std::to_string(offset));
+      checkPointer(next, "the free-page list");
+    }
+    freeHead_ = next;
+    changed();
+    return offset;
+  }
+  uint32_t offset = uint32_t(fileEnd_);
+  if (fileEnd_ + kPageSize > 0xFFFFFE00u) throw TableError(name_ + ": the index file is full (4 GB)");
+  fileEnd_ += kPageSize;
+  changed();
+  return offset;
+}
+
+// Tag headers take two adjacent pages, so they always come from the end of the file.
+uint32_t PageStore::allocHeader() {
+  if (fileEnd_ + kHeaderSize > 0xFFFFFE00u) throw TableError(name_ + ": the index file is full (4 GB)");
+  uint32_t offset = uint32_t(fileEnd_);
+  fileEnd_ += kHeaderSize;
+  changed();
+  return offset;
+}
+
+void PageStore::freePage(uint32_t offset) {
+  nodes_.erase(offset);
+  Page page{};
+  putLE32(page.data(), freeHead_ == kNone ? 0 : freeHead_);
+  pending_[offset] = page;
+  freeHead_ = offset;
+  changed();
+}
+
+void PageStore::beginRepack(const std::vector<uint32_t>& keep) {
+  requireUpdate();
+  // Every decoded page of the old trees is about to be overwritten.
+  nodes_.clear();
+  pending_.clear();
+  touched_.clear();
+  ++gen_;
+  keep_ = keep;
+  std::sort(keep_.begin(), keep_.end());
+  keepAt_ = 0;
+  repackNext_ = kHeaderSize;
+  freeHead_ = 0;
+  repacking_ = true;
+  changed();
+}
+
+void PageStore::endRepack() {
+  repacking_ = false;
+  uint64_t end = repackNext_;
+  for (uint32_t k : keep_) end = std::max<uint64_t>(end, uint64_t(k) + kPageSize);
+  // Pages between the last one handed out and a kept page beyond it go on the free list.
+  std::vector<uint32_t> spare;
+  for (uint64_t p = repackNext_; p < end; p += kPageSize)
+    if (!std::binary_search(keep_.begin(), keep_.end(), uint32_t(p))) spare.push_back(uint32_t(p));
+  for (auto it = spare.rbegin(); it != spare.rend(); ++it) freePage(*it);
+  fileEnd_ = end;
+  cutAt_ = end;
+  keep_.clear();
+  changed();
+}
+
+uint32_t PageStore::coveredRecords(uint32_t records) const {
+  if (!coveredKnown_) return records;
+  return std::min(covered_, records);
+}
+
+void PageStore::setCoveredRecords(uint32_t n) {
+  requireUpdate();
+  if (coveredKnown_ && covered_ == n) return;
+  covered_ = n;
+  coveredKnown_ = true;
+  coveredChanged_ = true;
+}
+
+uint32_t PageStore::coveredRecordsNow(bool& known) const {
+  uint32_t n = header_.loadLE32(kCoveredOffset);
+  known = (n ^ kCoveredCheck) == header_.loadLE32(kCoveredCheckOffset);
+  return known ? n : 0;
+}
+
+bool PageStore::lockForUpdate(bool wait) {
+  if (readOnly_) throw TableError(name_ + ": is open read-only and cannot be changed");
+  if (damaged_) throw TableError(name_ + ": is damaged; it must be rebuilt before it can be changed");
+  if (updateDepth_ > 0) {
+    ++updateDepth_;
+    return true;
+  }
+  if (!file_.lock(kUpdateLockOffset, 1, true, wait)) return false;
+  try {
+    if (header_.loadLE32(kCounterOffset) != counter_ || poisoned_) reload();
+    if (header_.loadLE32(kMarkOffset) != 0 || unsyncedFromEarlierBoot()) {
+      interrupted_ = true;
+      // A writer that died may have grown the file without moving the counter.
+      fileEnd_ = std::max<uint64_t>(fileEnd_, (file_.size() + kPageSize - 1) / kPageSize * kPageSize);
+    }
+    covered_ = coveredRecordsNow(coveredKnown_);
+    coveredChanged_ = false;
+    header_.storeLE32(kMarkOffset, kMarkSet);
+  } catch (const DamageError&) {
+    damaged_ = true;
+    file_.unlock(kUpdateLockOffset, 1);
+    throw;
+  } catch (...) {
+    file_.unlock(kUpdateLockOffset, 1);
+    throw;
+  }
+  updateDepth_ = 1;
+  updating_ = true;
+  changed_ = false;
+  poisoned_ = false;
+  cutAt_ = 0;
+  return true;
+}
+
+void PageStore::unlockAfterUpdate() {
+  if (updateDepth_ == 0) return;
+  if (--updateDepth_ > 0) return;
+  struct Release {
+    PageStore& ix;
+    ~Release() {
+      ix.updating_ = false;
+      ix.repacking_ = false;
+      ix.file_.unlock(kUpdateLockOffset, 1);
+    }
+  } release{*this};
+  if (poisoned_) {
+    // Nothing of this update reaches the file; the mark stays, so the next updater (or the
+    // next open) learns that the index may disagree with the data.
+    dropCaches();
+    try {
+      reload();
+    } catch (const TableError&) {
+      damaged_ = true;
+    }
+    return;
+  }
+  try {
+    flush();
+  } catch (...) {
+    poisoned_ = true;
+    dropCaches();
+    throw;
+  }
+}
+
+void PageStore::flush() {
+  if (changed_) {
+    // Before the first page of this boot that may wait for the disk, the header says so on
+    // the disk: should the system go down before the next commit flushes them, whoever opens
+    // the index next knows that some pages may be missing.
+    BootId b;
+    header_.load(kBootOffset, b.data(), b.size());
+    if (b != thisBoot()) {
+      header_.store(kBootOffset, thisBoot().data(), thisBoot().size());
+      file_.syncData();
+    }
+    unflushed_ = true;
+    for (uint32_t offset : touched_) {
+      auto it = nodes_.find(offset);
+      if (it == nodes_.end() || !it->second->dirty) continue;
+      if (!encodeNode(*it->second, pending_[offset].data()))
+        damage("the page at offset " + std::to_string(offset) + " holds more than a page can take back");
+      it->second->dirty = false;
+    }
+#ifndef NDEBUG
+    for (auto& [offset, n] : nodes_)
+      if (n->dirty) throw std::logic_error(name_ + ": a changed page was not reached through the cache");
+#endif
+    // Adjacent pages go out in one write.
+    std::vector<uint8_t> run;
+    run.reserve(std::min<size_t>(pending_.size(), 2048) * kPageSize);
+    uint32_t runStart = 0;
+    auto emit = [&] {
+      if (!run.empty()) file_.write(runStart, run.data(), run.size());
+      run.clear();
+    };
+    for (auto& [offset, page] : pending_) {
+      if (!run.empty() && (offset != runStart + run.size() || run.size() >= (1u << 20))) emit();
+      if (run.empty()) runStart = offset;
+      run.insert(run.end(), page.begin(), page.end());
+    }
+    emit();
+    pending_.clear();
+    writeRoots();
+    if (cutAt_ != 0 && file_.size() > cutAt_) file_.truncate(cutAt_);
+    cutAt_ = 0;
+    // Root, free list, covered records and counter, then the cleared in-update mark last.
+    header_.storeLE32(0, listRoot());
+    header_.storeLE32(4, freeHead_);
+    if (coveredChanged_) {
+      header_.storeLE32(kCoveredOffset, covered_);
+      header_.storeLE32(kCoveredCheckOffset, covered_ ^ kCoveredCheck);
+      coveredChanged_ = false;
+    }
+    header_.storeLE32(kCounterOffset, ++counter_);
+    header_.storeLE32(kMarkOffset, 0);
+    changed_ = false;
+    touched_.clear();
+    return;
+  }
+  touched_.clear();
+  if (coveredChanged_) {
+    header_.storeLE32(kCoveredOffset, covered_);
+    header_.storeLE32(kCoveredCheckOffset, covered_ ^ kCoveredCheck);
+    coveredChanged_ = false;
+  }
+  header_.storeLE32(kMarkOffset, 0);
+}
+
+void PageStore::syncCommitted(bool closing) {
+  if (readOnly_) return;
+  if (updating_) {
+    file_.syncData();
+    unflushed_ = false;
+    return;
+  }
+  BootId b;
+  header_.load(kBootOffset, b.data(), b.size());
+  const bool waiting = b == thisBoot();
+  if (!unflushed_ && !(closing && waiting)) return;
+  file_.lock(kUpdateLockOffset, 1, true, true);
+  struct Release {
+    FileHandle& f;
+    ~Release() { f.unlock(kUpdateLockOffset, 1); }
+  } release{file_};
+  file_.syncData();
+  unflushed_ = false;
+  // The mark stays while the table is open: the next update then needs no flush of its own.
+  // Whoever closes last after a flush clears it; should the system go down before that, the
+  // next open merely rebuilds what was complete.
+  if (closing) {
+    header_.load(kBootOffset, b.data(), b.size());
+    if (b == thisBoot()) {
+      const BootId none{};
+      header_.store(kBootOffset, none.data(), none.size());
+    }
+  }
+}
+
+bool PageStore::refreshIfChanged() {
+  if (updating_) return false;
+  if (header_.loadLE32(kCounterOffset) == counter_) return false;
+  try {
+    reload();
+  } catch (const DamageError&) {
+    // Perhaps caught half-way through another handle's write: look again under the lock.
+    bool locked = waitForWriters();
+    try {
+      reload();
+    } catch (...) {
+      if (locked) file_.unlock(kUpdateLockOffset, 1);
+      damaged_ = true;
+      throw;
+    }
+    if (locked) file_.unlock(kUpdateLockOffset, 1);
+  }
+  return true;
+}
+
+}  // namespace xbase::cdx

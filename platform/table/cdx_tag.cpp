@@ -1,0 +1,667 @@
+#include "platform/table/cdx_tag.h"
+
+#include <unordered_set>
+
+#include "platform/table/table_error.h"
+
+namespace xbase::cdx {
+
+// ------------------------------------------------------------------------------------------
+// Tag: navigation
+
+Node& Tag::load(uint32_t offset) { return ix_.node(offset, layout_); }
+
+Node& Tag::loadSibling(uint32_t offset, const Node& from) {
+  ix_.checkPointer(offset, "a sibling pointer");
+  Node& n = load(offset);
+  if (n.isLeaf() != from.isLeaf())
+    ix_.damage("the page at offset " + std::to_string(from.offset) + " has a sibling of another level");
+  return n;
+}
+
+Node& Tag::descend(const Probe& probe, bool after, int& pos) {
+  uint32_t offset = root_;
+  depth_ = 0;
+  const size_t kl = layout_.keyLength;
+  for (;;) {
+    Node& n = load(offset);
+    int lo = 0, hi = int(n.count);
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      int c = probe.compare(n.key(size_t(mid)), n.recnos[size_t(mid)], kl);
+      if (after ? c >= 0 : c > 0) lo = mid + 1;
+      else hi = mid;
+    }
+    if (n.isLeaf()) {
+      pos = lo;
+      return n;
+    }
+    if (depth_ >= kMaxDepth - 1) ix_.damage("tag " + info_.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (lo == int(n.count)) lo = int(n.count) - 1;
+    path_[size_t(depth_++)] = Step{&n, lo};
+    offset = n.children[size_t(lo)];
+  }
+}
+
+// Stepping into a sibling checks that the keys go on in order, so that sibling pointers in a
+// loop end in an error instead of an endless walk.
+bool Tag::forward(Node*& leaf, int& pos) {
+  ++pos;
+  if (pos < int(leaf->count)) return true;
+  const Node* from = leaf->count ? leaf : nullptr;
+  uint64_t guard = ix_.pageCount();
+  while (pos >= int(leaf->count)) {
+    if (leaf->right == kNone) return false;
+    if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
+    leaf = &loadSibling(leaf->right, *leaf);
+    pos = 0;
+  }
+  if (from && compareNodes(*from, from->count - 1, *leaf, 0) >= 0)
+    ix_.damage("the leaves of tag " + info_.name + " are out of order or form a loop at offset " +
+               std::to_string(leaf->offset));
+  return true;
+}
+
+bool Tag::backward(Node*& leaf, int& pos) {
+  --pos;
+  if (pos >= 0) return true;
+  const Node* from = leaf->count ? leaf : nullptr;
+  uint64_t guard = ix_.pageCount();
+  while (pos < 0) {
+    if (leaf->left == kNone) return false;
+    if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
+    leaf = &loadSibling(leaf->left, *leaf);
+    pos = int(leaf->count) - 1;
+  }
+  if (from && compareNodes(*leaf, leaf->count - 1, *from, 0) >= 0)
+    ix_.damage("the leaves of tag " + info_.name + " are out of order or form a loop at offset " +
+               std::to_string(leaf->offset));
+  return true;
+}
+
+int Tag::compareNodes(const Node& a, size_t i, const Node& b, size_t j) const {
+  int c = std::memcmp(a.key(i), b.key(j), layout_.keyLength);
+  if (c != 0) return c;
+  return a.recnos[i] < b.recnos[j] ? -1 : a.recnos[i] > b.recnos[j] ? 1 : 0;
+}
+
+bool Tag::seekFirstAtOrAfter(const Probe& probe, Node*& leaf, int& pos) {
+  leaf = &descend(probe, false, pos);
+  --pos;
+  return forward(leaf, pos);
+}
+
+bool Tag::seekLastAtOrBefore(const Probe& probe, Node*& leaf, int& pos) {
+  leaf = &descend(probe, true, pos);
+  return backward(leaf, pos);
+}
+
+bool Tag::answer(Node* leaf, int pos, KeyEntry& out) {
+  cursor_ = leaf;
+  cursorPos_ = pos;
+  cursorGen_ = ix_.generation();
+  out.key.assign(reinterpret_cast<const char*>(leaf->key(size_t(pos))), layout_.keyLength);
+  out.recno = leaf->recnos[size_t(pos)];
+  return true;
+}
+
+bool Tag::first(KeyEntry& out) {
+  return ix_.reading([&] {
+    Probe p{nullptr, 0, 0};
+    Node* leaf;
+    int pos;
+    return seekFirstAtOrAfter(p, leaf, pos) && answer(leaf, pos, out);
+  });
+}
+
+bool Tag::last(KeyEntry& out) {
+  return ix_.reading([&] {
+    // Past every key: a probe longer than the keys, of bytes 0xFF.
+    std::array<uint8_t, kMaxKeyLength + 1> top;
+    top.fill(0xFF);
+    Probe p{top.data(), size_t(layout_.keyLength) + 1, kNone};
+    Node* leaf;
+    int pos;
+    return seekLastAtOrBefore(p, leaf, pos) && answer(leaf, pos, out);
+  });
+}
+
+bool Tag::seek(std::string_view key, uint32_t recno, KeyEntry& out) {
+  return ix_.reading([&] {
+    Probe p{reinterpret_cast<const uint8_t*>(key.data()), key.size(), recno};
+    Node* leaf;
+    int pos;
+    return seekFirstAtOrAfter(p, leaf, pos) && answer(leaf, pos, out);
+  });
+}
+
+bool Tag::seekLast(std::string_view key, uint32_t recno, KeyEntry& out) {
+  return ix_.reading([&] {
+    Probe p{reinterpret_cast<const uint8_t*>(key.data()), key.size(), recno};
+    Node* leaf;
+    int pos;
+    return seekLastAtOrBefore(p, leaf, pos) && answer(leaf, pos, out);
+  });
+}
+
+bool Tag::cursorAt(const KeyEntry& at) const {
+  return cursor_ && cursorGen_ == ix_.generation() && cursorPos_ < int(cursor_->count) &&
+         cursor_->recnos[size_t(cursorPos_)] == at.recno && at.key.size() == layout_.keyLength &&
+         std::memcmp(cursor_->key(size_t(cursorPos_)), at.key.data(), at.key.size()) == 0;
+}
+
+bool Tag::next(const KeyEntry& from, KeyEntry& out) {
+  return ix_.reading([&] {
+    Node* leaf;
+    int pos;
+    if (cursorAt(from)) {
+      leaf = cursor_;
+      pos = cursorPos_;
+    } else {
+      // Re-find the place: the entry itself, or the first one after where it was.
+      Probe p{reinterpret_cast<const uint8_t*>(from.key.data()), from.key.size(), from.recno};
+      if (!seekFirstAtOrAfter(p, leaf, pos)) return false;
+      if (p.compare(leaf->key(size_t(pos)), leaf->recnos[size_t(pos)], layout_.keyLength) != 0)
+        return answer(leaf, pos, out);
+    }
+    return forward(leaf, pos) && answer(leaf, pos, out);
+  });
+}
+
+bool Tag::prev(const KeyEntry& from, KeyEntry& out) {
+  return ix_.reading([&] {
+    Node* leaf;
+    int pos;
+    if (cursorAt(from)) {
+      leaf = cursor_;
+      pos = cursorPos_;
+    } else {
+      Probe p{reinterpret_cast<const uint8_t*>(from.key.data()), from.key.size(), from.recno};
+      if (!seekLastAtOrBefore(p, leaf, pos)) return false;
+      if (p.compare(leaf->key(size_t(pos)), leaf->recnos[size_t(pos)], layout_.keyLength) != 0)
+        return answer(leaf, pos, out);
+    }
+    return backward(leaf, pos) && answer(leaf, pos, out);
+  });
+}
+
+uint64_t Tag::keyCount() {
+  return ix_.reading([&] {
+    if (countGen_ == ix_.generation()) return count_;
+    uint64_t n = 0;
+    Probe p{nullptr, 0, 0};
+    int pos;
+    Node* leaf = &descend(p, false, pos);
+    uint64_t guard = ix_.pageCount();
+    for (;;) {
+      n += leaf->count;
+      if (leaf->right == kNone) break;
+      if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
+      leaf = &loadSibling(leaf->right, *leaf);
+    }
+    count_ = n;
+    countGen_ = ix_.generation();
+    return n;
+  });
+}
+
+void Tag::forEach(const std::function<bool(const KeyEntry&)>& visit) {
+  ix_.reading([&] {
+    KeyEntry e;
+    Probe p{nullptr, 0, 0};
+    Node* leaf;
+    int pos;
+    bool more = seekFirstAtOrAfter(p, leaf, pos);
+    while (more) {
+      e.key.assign(reinterpret_cast<const char*>(leaf->key(size_t(pos))), layout_.keyLength);
+      e.recno = leaf->recnos[size_t(pos)];
+      uint64_t gen = ix_.generation();
+      if (!visit(e)) break;
+      // The visitor may have changed the index: carry on from the entry just visited.
+      if (gen != ix_.generation()) {
+        Probe at{reinterpret_cast<const uint8_t*>(e.key.data()), e.key.size(), e.recno};
+        if (!seekFirstAtOrAfter(at, leaf, pos)) break;
+        if (at.compare(leaf->key(size_t(pos)), leaf->recnos[size_t(pos)], layout_.keyLength) != 0) continue;
+      }
+      more = forward(leaf, pos);
+    }
+  });
+}
+
+void Tag::entries(std::vector<KeyEntry>& out) {
+  out.clear();
+  Probe p{nullptr, 0, 0};
+  Node* leaf;
+  int pos;
+  bool more = seekFirstAtOrAfter(p, leaf, pos);
+  while (more) {
+    out.push_back(KeyEntry{std::string(reinterpret_cast<const char*>(leaf->key(size_t(pos))), layout_.keyLength),
+                           leaf->recnos[size_t(pos)]});
+    more = forward(leaf, pos);
+  }
+}
+
+// ------------------------------------------------------------------------------------------
+// Tag: changes
+
+void Tag::checkKey(std::string_view key) const {
+  if (key.size() != layout_.keyLength)
+    throw TableError(ix_.name() + ": a key of " + std::to_string(key.size()) + " bytes for tag " + info_.name +
+                     ", whose keys have " + std::to_string(layout_.keyLength));
+}
+
+void Tag::insert(std::string_view key, uint32_t recno) {
+  ix_.requireUpdate();
+  checkKey(key);
+  ix_.writing([&] {
+    Probe p{reinterpret_cast<const uint8_t*>(key.data()), key.size(), recno};
+    if (info_.unique) {
+      // A unique tag keeps the first record of each key only.
+      Probe anyRec{p.key, p.length, 0};
+      Node* leaf;
+      int pos;
+      if (seekFirstAtOrAfter(anyRec, leaf, pos) &&
+          std::memcmp(leaf->key(size_t(pos)), key.data(), key.size()) == 0)
+        return;
+    }
+    int pos;
+    Node& leaf = descend(p, false, pos);
+    if (pos < int(leaf.count) && p.compare(leaf.key(size_t(pos)), leaf.recnos[size_t(pos)], key.size()) == 0)
+      return;  // already there
+    insertAt(leaf, pos, p.key, recno);
+  });
+}
+
+void Tag::insertAt(Node& leaf, int pos, const uint8_t* key, uint32_t recno) {
+  leaf.insertEntry(size_t(pos), key, recno);
+  ix_.changed();
+  if (pos == int(leaf.count) - 1 && depth_ > 0) propagateMax(depth_ - 1, leaf);
+  if (!leaf.fits()) splitLeaf(leaf, pos);
+}
+
+void Tag::propagateMax(int depth, const Node& child) {
+  const Node* c = &child;
+  for (int d = depth; d >= 0; --d) {
+    Step& s = path_[size_t(d)];
+    s.node->setEntry(size_t(s.index), c->key(c->count - 1), c->recnos[c->count - 1]);
+    if (s.index != int(s.node->count) - 1) break;
+    c = s.node;
+  }
+}
+
+void Tag::splitLeaf(Node& leaf, int insertedAt) {
+  int n = int(leaf.count);
+  // Appending at either end (ascending codes, record numbers) leaves the old page full.
+  int k = insertedAt == n - 1 ? n - 1 : insertedAt == 0 ? 1 : n / 2;
+  if (leaf.leafBytes(0, size_t(k)) > kLeafSpace || leaf.leafBytes(size_t(k), size_t(n)) > kLeafSpace) k = n / 2;
+  Node& left = ix_.newNode(layout_, true);
+  leaf.moveHeadTo(left, size_t(k));
+  left.left = leaf.left;
+  left.right = leaf.offset;
+  if (leaf.left != kNone) {
+    Node& l = loadSibling(leaf.left, leaf);
+    l.right = left.offset;
+    l.dirty = true;
+  }
+  leaf.left = left.offset;
+  if (leaf.isRoot()) {
+    leaf.attr = kAttrLeaf;
+    newRoot(left, leaf);
+  } else {
+    addToParent(depth_ - 1, left);
+  }
+}
+
+// The page split off holds the lower entries and goes in before the page it came from, whose
+// entry in the parent (its highest key) stays as it is.
+void Tag::addToParent(int depth, Node& left) {
+  Step& s = path_[size_t(depth)];
+  Node& parent = *s.node;
+  parent.insertChild(size_t(s.index), left.key(left.count - 1), left.recnos[left.count - 1], left.offset);
+  if (parent.count > maxInteriorEntries(layout_.keyLength)) splitInterior(depth, s.index);
+}
+
+void Tag::splitInterior(int depth, int insertedAt) {
+  Node& node = *path_[size_t(depth)].node;
+  int n = int(node.count);
+  int k = insertedAt >= n - 2 ? n - 1 : insertedAt == 0 ? 1 : n / 2;
+  Node& left = ix_.newNode(layout_, false);
+  node.moveHeadTo(left, size_t(k));
+  left.left = node.left;
+  left.right = node.offset;
+  if (node.left != kNone) {
+    Node& l = loadSibling(node.left, node);
+    l.right = left.offset;
+    l.dirty = true;
+  }
+  node.left = left.offset;
+  if (node.isRoot()) {
+    node.attr = 0;
+    newRoot(left, node);
+  } else {
+    addToParent(depth - 1, left);
+  }
+}
+
+void Tag::newRoot(Node& left, Node& right) {
+  Node& root = ix_.newNode(layout_, false);
+  root.attr = kAttrRoot;
+  root.insertChild(0, left.key(left.count - 1), left.recnos[left.count - 1], left.offset);
+  root.insertChild(1, right.key(right.count - 1), right.recnos[right.count - 1], right.offset);
+  root_ = root.offset;
+  rootDirty_ = true;
+}
+
+bool Tag::remove(std::string_view key, uint32_t recno) {
+  ix_.requireUpdate();
+  checkKey(key);
+  return ix_.writing([&] {
+    Probe p{reinterpret_cast<const uint8_t*>(key.data()), key.size(), recno};
+    int pos;
+    Node& leaf = descend(p, false, pos);
+    if (pos >= int(leaf.count) || p.compare(leaf.key(size_t(pos)), leaf.recnos[size_t(pos)], key.size()) != 0)
+      return false;
+    leaf.eraseEntry(size_t(pos));
+    ix_.changed();
+    if (leaf.count == 0 && !leaf.isRoot()) {
+      unlinkAndFree(leaf);
+      removeFromParent(depth_ - 1);
+    } else if (pos == int(leaf.count) && leaf.count > 0 && depth_ > 0) {
+      propagateMax(depth_ - 1, leaf);
+    }
+    collapseRoot();
+    return true;
+  });
+}
+
+void Tag::unlinkAndFree(Node& node) {
+  if (node.left != kNone) {
+    Node& l = loadSibling(node.left, node);
+    l.right = node.right;
+    l.dirty = true;
+  }
+  if (node.right != kNone) {
+    Node& r = loadSibling(node.right, node);
+    r.left = node.left;
+    r.dirty = true;
+  }
+  ix_.freePage(node.offset);
+}
+
+void Tag::removeFromParent(int depth) {
+  Step& s = path_[size_t(depth)];
+  Node& parent = *s.node;
+  parent.eraseChild(size_t(s.index));
+  if (parent.count == 0) {
+    if (parent.isRoot()) {
+      parent.makeEmptyRootLeaf();
+    } else {
+      unlinkAndFree(parent);
+      removeFromParent(depth - 1);
+    }
+  } else if (s.index == int(parent.count) && depth > 0) {
+    propagateMax(depth - 1, parent);
+  }
+}
+
+void Tag::collapseRoot() {
+  for (int guard = 0; guard < kMaxDepth; ++guard) {
+    Node& root = load(root_);
+    if (root.isLeaf() || root.count != 1) return;
+    ix_.checkPointer(root.children[0], "a child pointer");
+    Node& child = load(root.children[0]);
+    child.attr |= kAttrRoot;
+    child.left = child.right = kNone;
+    child.dirty = true;
+    uint32_t old = root_;
+    root_ = child.offset;
+    rootDirty_ = true;
+    ix_.freePage(old);
+  }
+}
+
+void Tag::collectPages(std::vector<uint32_t>& out) {
+  std::unordered_set<uint32_t> seen;
+  std::vector<uint32_t> level{root_}, below;
+  for (int depth = 0; !level.empty(); ++depth) {
+    if (depth >= kMaxDepth) ix_.damage("tag " + info_.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
+    below.clear();
+    bool leaves = false;
+    for (uint32_t offset : level) {
+      if (!seen.insert(offset).second) continue;
+      out.push_back(offset);
+      if (leaves) continue;
+      Node& n = load(offset);
+      if (n.isLeaf()) {
+        // Every page of one level is alike: the rest of this level need not be read.
+        leaves = true;
+        continue;
+      }
+      for (uint32_t c : n.children) below.push_back(c);
+    }
+    level.swap(below);
+  }
+}
+
+void Tag::clear() {
+  if (ix_.distrustOldPages()) {
+    Node& root = ix_.newNode(layout_, true);
+    root.attr = kAttrRoot | kAttrLeaf;
+    root_ = root.offset;
+    rootDirty_ = true;
+    return;
+  }
+  std::vector<uint32_t> pages;
+  collectPages(pages);
+  for (uint32_t p : pages) {
+    if (p != root_) ix_.freePage(p);
+  }
+  load(root_).makeEmptyRootLeaf();
+  ix_.changed();
+}
+
+namespace {
+
+// Entry i of a list of entries.
+struct EntryAt {
+  static constexpr bool contiguous = false;
+  const std::vector<KeyEntry>& entries;
+  std::pair<const uint8_t*, uint32_t> operator()(size_t i) const {
+    return {reinterpret_cast<const uint8_t*>(entries[i].key.data()), entries[i].recno};
+  }
+};
+
+// Entry i of keys that lie side by side.
+struct FlatAt {
+  static constexpr bool contiguous = true;
+  const char* keys;
+  const uint32_t* recnos;
+  size_t keyLength;
+  std::pair<const uint8_t*, uint32_t> operator()(size_t i) const {
+    return {reinterpret_cast<const uint8_t*>(keys) + i * keyLength, recnos[i]};
+  }
+};
+
+FlatAt flatAt(const SortedKeys& k, size_t keyLength) { return FlatAt{k.keys, k.recnos, keyLength}; }
+
+}  // namespace
+
+template <class At>
+void Tag::checkOrder(size_t count, At at) const {
+  const size_t kl = layout_.keyLength;
+  for (size_t i = 1; i < count; ++i) {
+    auto [a, ra] = at(i - 1);
+    auto [b, rb] = at(i);
+    int c = std::memcmp(a, b, kl);
+    if (c > 0 || (c == 0 && ra >= rb))
+      throw TableError(ix_.name() + ": the entries for rebuilding tag " + info_.name + " are not in order at " +
+                       std::to_string(i + 1));
+  }
+}
+
+void Tag::freeTree() {
+  if (ix_.distrustOldPages()) return;
+  std::vector<uint32_t> pages;
+  collectPages(pages);
+  for (uint32_t p : pages) ix_.freePage(p);
+}
+
+void Tag::rebuild(const std::vector<KeyEntry>& sorted) {
+  ix_.requireUpdate();
+  for (const KeyEntry& e : sorted) checkKey(e.key);
+  EntryAt at{sorted};
+  checkOrder(sorted.size(), at);
+  ix_.writing([&] {
+    freeTree();
+    buildFrom(sorted.size(), at);
+    ix_.changed();
+  });
+}
+
+
+void Tag::rebuild(const SortedKeys& sorted) {
+  ix_.requireUpdate();
+  auto at = flatAt(sorted, layout_.keyLength);
+  ix_.writing([&] {
+    freeTree();
+    buildFrom(sorted.count, at);
+    ix_.changed();
+  });
+}
+
+void Tag::buildAfresh(const SortedKeys& sorted) {
+  ix_.requireUpdate();
+  auto at = flatAt(sorted, layout_.keyLength);
+  ix_.writing([&] {
+    buildFrom(sorted.count, at);
+    ix_.changed();
+  });
+}
+
+void Tag::insertSorted(const SortedKeys& add) {
+  ix_.requireUpdate();
+  if (add.count == 0) return;
+  const size_t kl = layout_.keyLength;
+  // A few go in one by one; the tree is counted only when it may be worth building anew.
+  const uint64_t have = add.count < 256 ? UINT64_MAX : keyCount();
+  if (add.count * 4 < have) {
+    for (size_t i = 0; i < add.count; ++i) insert(std::string_view(add.keys + i * kl, kl), add.recnos[i]);
+    return;
+  }
+  // Many at once: one pass merging the tree's entries with the new ones, then a bulk build.
+  std::vector<char> keys;
+  std::vector<uint32_t> recnos;
+  keys.reserve((have + add.count) * kl);
+  recnos.reserve(have + add.count);
+  size_t next = 0;
+  auto takeNew = [&] {
+    keys.insert(keys.end(), add.keys + next * kl, add.keys + (next + 1) * kl);
+    recnos.push_back(add.recnos[next]);
+    ++next;
+  };
+  forEach([&](const KeyEntry& e) {
+    while (next < add.count) {
+      int c = compareEntry(std::string_view(add.keys + next * kl, kl), add.recnos[next], e.key, e.recno);
+      if (c > 0) break;
+      if (c == 0) {
+        ++next;  // already there
+        continue;
+      }
+      takeNew();
+    }
+    keys.insert(keys.end(), e.key.begin(), e.key.end());
+    recnos.push_back(e.recno);
+    return true;
+  });
+  while (next < add.count) takeNew();
+  SortedKeys merged{keys.data(), recnos.data(), recnos.size()};
+  rebuild(merged);
+}
+
+template <class At>
+void Tag::buildFrom(size_t count, At at) {
+  const size_t kl = layout_.keyLength;
+  std::vector<Node*> level;
+  Node* leaf = &ix_.newNode(layout_, true);
+  level.push_back(leaf);
+  // The entries of the leaf being filled: they lie side by side in the sorted keys unless a
+  // unique tag leaves some out, when they are copied one by one.
+  const bool contiguous = !info_.unique && at.contiguous;
+  std::vector<Shape> shapes;
+  shapes.reserve(kLeafSpace);
+  size_t first = 0;    // the leaf's first entry
+  size_t used = 0;     // tail bytes of the current leaf
+  uint32_t maxRec = 0;
+  size_t entryBytes = size_t(leafLayoutFor(0, kl).bytesPerEntry);
+  const uint8_t* prevKey = nullptr;
+  auto finish = [&](size_t end) {
+    if constexpr (At::contiguous) {
+      if (!contiguous || end == first) return;
+      leaf->assignLeaf(reinterpret_cast<const uint8_t*>(at.keys) + first * kl, at.recnos + first, shapes.data(),
+                       end - first, used, maxRec);
+    }
+  };
+  for (size_t i = 0; i < count; ++i) {
+    auto [key, recno] = at(i);
+    if (info_.unique && prevKey && std::memcmp(prevKey, key, kl) == 0) continue;
+    uint32_t newMax = std::max(maxRec, recno);
+    size_t newEntryBytes = newMax == maxRec ? entryBytes : size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
+    const size_t inLeaf = contiguous ? shapes.size() : leaf->count;
+    Shape shape = shapeOf(inLeaf ? prevKey : nullptr, key, layout_);
+    size_t stored = shapeStored(shape, kl);
+    if (inLeaf > 0 && (inLeaf + 1) * newEntryBytes + used + stored > kLeafSpace) {
+      finish(i);
+      Node* next = &ix_.newNode(layout_, true);
+      if (!contiguous) next->reserveLeaf(leaf->count + leaf->count / 4);
+      leaf->right = next->offset;
+      next->left = leaf->offset;
+      leaf = next;
+      level.push_back(leaf);
+      used = 0;
+      newMax = recno;
+      newEntryBytes = size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
+      shape = shapeOf(nullptr, key, layout_);
+      stored = shapeStored(shape, kl);
+      shapes.clear();
+      first = i;
+    }
+    if (contiguous) {
+      shapes.push_back(shape);
+    } else {
+      leaf->appendEntry(key, recno, shape);
+    }
+    used += stored;
+    maxRec = newMax;
+    entryBytes = newEntryBytes;
+    prevKey = key;
+  }
+  finish(count);
+  // Interior levels, bottom up, each page filled.
+  size_t perPage = maxInteriorEntries(layout_.keyLength);
+  std::vector<Node*> above;
+  for (int depth = 0; level.size() > 1; ++depth) {
+    if (depth >= kMaxDepth) throw TableError(ix_.name() + ": tag " + info_.name + " grows too deep");
+    above.clear();
+    Node* parent = nullptr;
+    for (Node* child : level) {
+      if (!parent || parent->count == perPage) {
+        Node* next = &ix_.newNode(layout_, false);
+        if (parent) {
+          parent->right = next->offset;
+          next->left = parent->offset;
+        }
+        parent = next;
+        above.push_back(parent);
+      }
+      if (child->count == 0) continue;
+      parent->insertChild(parent->count, child->key(child->count - 1), child->recnos[child->count - 1],
+                          child->offset);
+    }
+    level.swap(above);
+  }
+  level[0]->attr |= kAttrRoot;
+  root_ = level[0]->offset;
+  rootDirty_ = true;
+}
+
+}  // namespace xbase::cdx

@@ -1,0 +1,84 @@
+// Memo text of one open table in bulk: the record pointers read in large pieces, the memo
+// file read in the order its memos lie, and word search over it.
+#include <algorithm>
+#include <memory>
+
+#include "platform/runtime/runtime_settings.h"
+#include "platform/table/table.h"
+#include "platform/table/table_error.h"
+#include "platform/table/table_names.h"
+#include "platform/table/text_finder.h"
+
+namespace xbase {
+
+namespace {
+
+uint32_t blockOf(const char* field, int length) {
+  uint32_t v = 0;
+  for (int i = 0; i < length; ++i) {
+    char c = field[i];
+    if (c >= '0' && c <= '9') {
+      v = v * 10 + uint32_t(c - '0');
+    } else if (c != ' ' && c != '\0') {
+      break;
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+void Table::scanMemos(int field, const std::function<void(uint32_t recno, std::string_view text)>& visit) {
+  scanMemos(field, false, visit);
+}
+
+void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32_t recno, std::string_view text)>& visit) {
+  if (!dbf_) throw TableError("the table is closed");
+  const FieldList& fields = dbf_->fields();
+  if (field < 0 || field >= int(fields.size()) || fields[size_t(field)].type != 'M')
+    throw TableError(table_names::fileName(dbf_->path()) + ": field number " + std::to_string(field + 1) +
+                     " is no memo field");
+  flush();
+  if (!fpt_) return;
+  dbf_->refresh();
+  const bool hideDeleted = onlyShown && runtime::deletedHidden();
+  const FieldInfo& fi = fields[size_t(field)];
+  // A damaged count is not taken at its word: only records the file holds are read.
+  const uint32_t count =
+      dbf_->holdsRecords(dbf_->recordCount()) ? dbf_->recordCount() : std::min(dbf_->recordCount(), dbf_->recordsPresent());
+  const size_t reclen = dbf_->recordLength();
+  std::vector<FptFile::Ref> refs;
+  refs.reserve(count);
+  // The records in pieces of about 256 KiB: their memo pointers and deletion marks.
+  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (256 << 10) / reclen));
+  std::unique_ptr<char[]> chunk(new char[size_t(chunkRecords) * reclen]);
+  for (uint32_t at = 1; at <= count;) {
+    uint32_t want = std::min(chunkRecords, count - at + 1);
+    uint32_t got = dbf_->readRecords(at, want, chunk.get());
+    for (uint32_t k = 0; k < got; ++k) {
+      const char* rec = chunk.get() + size_t(k) * reclen;
+      if (hideDeleted && rec[0] == '*') continue;
+      uint32_t block = blockOf(rec + fi.offset, fi.length);
+      if (block != 0) refs.push_back(FptFile::Ref{block, at + k});
+    }
+    if (got < want) break;  // the file ends before its count: the missing records have no memo to read
+    at += want;
+  }
+  // In the order the memos lie in the file: one pass, front to back.
+  // Memos appended with their records lie in record order already.
+  auto byBlock = [](const FptFile::Ref& a, const FptFile::Ref& b) { return a.block < b.block; };
+  if (!std::is_sorted(refs.begin(), refs.end(), byBlock)) std::stable_sort(refs.begin(), refs.end(), byBlock);
+  fpt_->readMany(refs, visit);
+}
+
+std::vector<uint32_t> Table::searchMemos(int field, std::string_view word, bool ignoreCase) {
+  TextFinder finder(word, ignoreCase);
+  std::vector<uint32_t> hits;
+  scanMemos(field, true, [&](uint32_t recno, std::string_view text) {
+    if (finder.foundIn(text)) hits.push_back(recno);
+  });
+  if (!std::is_sorted(hits.begin(), hits.end())) std::sort(hits.begin(), hits.end());
+  return hits;
+}
+
+}  // namespace xbase

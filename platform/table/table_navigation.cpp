@@ -1,0 +1,390 @@
+// Moving through one open table: natural order and the controlling order, seeks, the
+// visibility of deleted and filtered records, and what observers and related tables hear.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/runtime/runtime_settings.h"
+#include "platform/table/table.h"
+#include "platform/table/table_error.h"
+#include "platform/table/table_names.h"
+
+namespace xbase {
+namespace {
+
+using table_names::fileName;
+
+// Sortable 8-byte form of a number, as numeric and date keys are stored.
+std::string numericKey(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  if (value >= 0 || (bits >> 63) == 0) {
+    bits |= uint64_t(1) << 63;
+  } else {
+    bits = ~bits;
+  }
+  std::string out(8, '\0');
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bits >> (56 - 8 * i));
+  return out;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- navigation
+
+void Table::refreshFromDisk() {
+  if (!dbf_) return;
+  dbf_->refresh();
+  for (auto& index : indexes_) index->refreshIfChanged();
+}
+
+uint32_t Table::lastRec() {
+  if (!dbf_) return 0;
+  dbf_->refresh();
+  return dbf_->recordCount();
+}
+
+bool Table::deleted() const { return !eof_ && !record_.empty() && record_[0] == '*'; }
+
+void Table::setEof() {
+  recno_ = dbf_->recordCount() + 1;
+  record_.assign(dbf_->recordLength(), ' ');
+  original_ = record_;
+  originalTrusted_ = false;
+  pendingMemos_.clear();
+  dirty_ = false;
+  eof_ = true;
+  positionValid_ = false;
+}
+
+void Table::readCurrent() {
+  record_.resize(dbf_->recordLength());
+  dbf_->readRecord(recno_, record_.data());
+  original_ = record_;
+  originalTrusted_ = holdsRecord(recno_);
+  pendingMemos_.clear();
+  dirty_ = false;
+}
+
+bool Table::visible() {
+  if (runtime::deletedHidden() && record_[0] == '*') return false;
+  if (filter_ && !filter_()) return false;
+  return true;
+}
+
+void Table::positionOn(const KeyEntry& e) {
+  recno_ = e.recno;
+  eof_ = false;
+  readCurrent();
+  if (&e != &position_) {
+    position_.key.assign(e.key);
+    position_.recno = e.recno;
+  }
+  positionValid_ = true;
+}
+
+bool Table::visibleEntry(const KeyEntry& e) {
+  if (e.recno > dbf_->recordCount()) dbf_->refresh();
+  if (e.recno == 0 || e.recno > dbf_->recordCount()) return false;
+  positionOn(e);
+  return visible();
+}
+
+void Table::afterMove(int code) {
+  notify(code);
+  for (Relation& r : relations_) {
+    Value key = r.key ? r.key() : Value();
+    r.child->flush();
+    if (r.child->current()) {
+      r.child->setScope(0, key);
+      r.child->setScope(1, key);
+    }
+    r.child->goTop();
+  }
+}
+
+void Table::goTo(uint32_t recno) {
+  if (!dbf_) return;
+  flush();
+  if (recno > dbf_->recordCount()) dbf_->refresh();
+  bof_ = false;
+  if (recno == 0 || recno > dbf_->recordCount()) {
+    setEof();
+  } else {
+    recno_ = recno;
+    eof_ = false;
+    readCurrent();
+    positionValid_ = false;
+  }
+  afterMove(NotifyRecordChange);
+}
+
+void Table::gotoFirstVisible(bool fromTop) {
+  TagState* t = current();
+  bool found = false;
+  if (t) {
+    bool desc = t->tag->info().descending;
+    bool storageForward = fromTop != desc;
+    KeyEntry e;
+    bool ok;
+    int boundary = fromTop ? 0 : 1;
+    if (hasScope_[boundary]) {
+      if (storageForward) {
+        ok = t->tag->seek(scope_[boundary], 0, e);
+      } else {
+        std::string hi = scope_[boundary];
+        hi.resize(t->tag->info().keyLength, '\xFF');
+        ok = t->tag->seekLast(hi, UINT32_MAX, e);
+      }
+    } else {
+      ok = storageForward ? t->tag->first(e) : t->tag->last(e);
+    }
+    while (ok && inScope(e.key)) {
+      if (visibleEntry(e)) {
+        found = true;
+        break;
+      }
+      KeyEntry n;
+      ok = storageForward ? t->tag->next(e, n) : t->tag->prev(e, n);
+      e = std::move(n);
+    }
+  } else {
+    uint32_t count = dbf_->recordCount();
+    if (fromTop) {
+      for (uint32_t r = 1; r <= count && !found; ++r) {
+        recno_ = r;
+        eof_ = false;
+        readCurrent();
+        found = visible();
+      }
+    } else {
+      for (uint32_t r = count; r >= 1 && !found; --r) {
+        recno_ = r;
+        eof_ = false;
+        readCurrent();
+        found = visible();
+      }
+    }
+    positionValid_ = false;
+  }
+  if (!found) {
+    setEof();
+    bof_ = true;
+  } else {
+    bof_ = false;
+  }
+}
+
+void Table::goTop() {
+  if (!dbf_) return;
+  flush();
+  if (current()) bringIndexUpToDate();
+  refreshFromDisk();
+  gotoFirstVisible(true);
+  afterMove(NotifyGoTop);
+}
+
+void Table::goBottom() {
+  if (!dbf_) return;
+  flush();
+  if (current()) bringIndexUpToDate();
+  refreshFromDisk();
+  gotoFirstVisible(false);
+  afterMove(NotifyGoBottom);
+}
+
+bool Table::stepNatural(bool forward) {
+  uint32_t count = dbf_->recordCount();
+  int64_t r = recno_;
+  if (eof_ && !forward) r = int64_t(count) + 1;
+  while (true) {
+    r += forward ? 1 : -1;
+    // Records another handle appended are found when the walk reaches the old end.
+    if (r > int64_t(count) && dbf_->refresh()) count = dbf_->recordCount();
+    if (r < 1 || r > int64_t(count)) return false;
+    recno_ = static_cast<uint32_t>(r);
+    eof_ = false;
+    readCurrent();
+    if (visible()) return true;
+  }
+}
+
+bool Table::stepOrdered(bool forward) {
+  TagState* t = current();
+  bool storageForward = forward != t->tag->info().descending;
+  if (eof_) {
+    if (forward) return false;
+    // Backwards from the end: the last entry in scope.
+    gotoFirstVisible(false);
+    return !eof_;
+  }
+  if (!positionValid_) {
+    if (!t->expr) return false;
+    t->expr->evaluate(original_.data(), position_.key);
+    position_.recno = recno_;
+  }
+  // Every entry visited becomes the position, visible or not: the next step starts there.
+  while (true) {
+    bool ok = storageForward ? t->tag->next(position_, step_) : t->tag->prev(position_, step_);
+    if (!ok || !inScope(step_.key)) return false;
+    if (visibleEntry(step_)) return true;
+    // Past an entry that shows nothing (a record beyond the table, one filtered out).
+    position_.key.swap(step_.key);
+    position_.recno = step_.recno;
+  }
+}
+
+bool Table::skip(int64_t n) {
+  if (!dbf_) return false;
+  flush();
+  if (current()) bringIndexUpToDate();
+  // Records are read from the file at every step; only the index pages may be stale, and
+  // they matter only when the walk follows an order.
+  if (current())
+    for (auto& index : indexes_) index->refreshIfChanged();
+  if (n == 0) {
+    if (!eof_) readCurrent();
+    afterMove(NotifyRecordChange);
+    return true;
+  }
+  bool forward = n > 0;
+  uint64_t steps = forward ? uint64_t(n) : uint64_t(-n);
+  uint32_t startRec = recno_;
+  bool startEof = eof_;
+  bool moved = true;
+  bof_ = false;
+  for (uint64_t i = 0; i < steps; ++i) {
+    // Remember where we stand so a failed step backwards can come back to it.
+    uint32_t here = recno_;
+    herePos_.key.assign(position_.key);
+    herePos_.recno = position_.recno;
+    bool hereValid = positionValid_;
+    bool wasEof = eof_;
+    bool ok = current() ? stepOrdered(forward) : stepNatural(forward);
+    if (!ok) {
+      moved = false;
+      if (forward) {
+        setEof();
+      } else {
+        // At the top: stay on the first visible record, BOF set.
+        if (wasEof && startEof && i == 0) {
+          setEof();
+        } else {
+          recno_ = here;
+          eof_ = wasEof;
+          if (!eof_) readCurrent();
+          position_.key.assign(herePos_.key);
+          position_.recno = herePos_.recno;
+          positionValid_ = hereValid;
+          if (eof_) gotoFirstVisible(true);
+        }
+        bof_ = true;
+      }
+      break;
+    }
+  }
+  (void)startRec;
+  afterMove(NotifyRecordChange);
+  return moved;
+}
+
+std::string Table::seekBytes(const Value& key, const TagState& t) const {
+  std::string bytes;
+  const TagInfo& info = t.tag->info();
+  if (auto s = std::get_if<std::string>(&key)) {
+    bytes = *s;
+  } else if (auto b = std::get_if<bool>(&key)) {
+    bytes.assign(1, *b ? 'T' : 'F');
+  } else if (auto d = std::get_if<double>(&key)) {
+    bytes = numericKey(*d);
+  } else if (auto dt = std::get_if<Date>(&key)) {
+    bytes = info.keyType == 'C' ? dt->dtos() : numericKey(double(dt->julian()));
+  }
+  if (bytes.size() > info.keyLength) bytes.resize(info.keyLength);
+  return bytes;
+}
+
+bool Table::seek(const Value& key, bool soft, bool last) {
+  if (!dbf_) return false;
+  flush();
+  bringIndexUpToDate();
+  // Records are read from the file; the record count is looked at again only for an entry
+  // beyond it.
+  for (auto& index : indexes_) index->refreshIfChanged();
+  TagState* t = current();
+  found_ = false;
+  bof_ = false;
+  if (!t) throw TableError(fileName(dbf_->path()) + ": seeking needs an index order");
+  std::string bytes = seekBytes(key, *t);
+  bool desc = t->tag->info().descending;
+  KeyEntry e;
+  bool ok;
+  bool forward = !(last != desc);
+  if (!forward) {
+    std::string hi = bytes;
+    hi.resize(t->tag->info().keyLength, '\xFF');
+    ok = t->tag->seekLast(hi, UINT32_MAX, e);
+  } else {
+    ok = t->tag->seek(bytes, 0, e);
+  }
+  // The first visible entry with the key as prefix; otherwise (soft) the next visible one.
+  bool positioned = false;
+  while (ok && inScope(e.key)) {
+    bool matches = startsWith(e.key, bytes);
+    if (!matches && !soft) break;
+    if (visibleEntry(e)) {
+      found_ = matches;
+      positioned = true;
+      break;
+    }
+    KeyEntry n;
+    ok = forward ? t->tag->next(e, n) : t->tag->prev(e, n);
+    e = std::move(n);
+  }
+  if (!positioned) setEof();
+  afterMove(NotifyRecordChange);
+  return found_;
+}
+
+// ---------------------------------------------------------------- observers and relations
+
+void Table::attach(TableObserver* observer) {
+  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) observers_.push_back(observer);
+}
+
+void Table::detach(TableObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void Table::suspendNotification() { ++suspended_; }
+
+void Table::resetNotification() {
+  if (suspended_ > 0) --suspended_;
+}
+
+void Table::notify(int code) {
+  if (suspended_ > 0 || observers_.empty()) return;
+  // An observer may detach itself while being told.
+  std::vector<TableObserver*> copy = observers_;
+  for (TableObserver* o : copy)
+    if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) o->tableNotify(code);
+}
+
+void Table::setSelectiveRelation(Table* child, std::function<Value()> key, std::string keyText) {
+  if (!child) return;
+  relations_.push_back(Relation{child, std::move(key), std::move(keyText)});
+  afterMove(NotifyRecordChange);
+}
+
+void Table::clearRelations() {
+  for (Relation& r : relations_) {
+    r.child->clearScope(0);
+    r.child->clearScope(1);
+  }
+  relations_.clear();
+}
+
+}  // namespace xbase

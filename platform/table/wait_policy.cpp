@@ -1,0 +1,15 @@
+#include "platform/table/wait_policy.h"
+
+#include <atomic>
+
+namespace xbase {
+
+namespace {
+std::atomic<long long> limitMs{2000};
+}
+
+std::chrono::milliseconds waitForOthers() { return std::chrono::milliseconds(limitMs.load()); }
+
+void setWaitForOthers(std::chrono::milliseconds limit) { limitMs.store(limit.count()); }
+
+}  // namespace xbase

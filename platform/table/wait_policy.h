@@ -1,0 +1,28 @@
+// How long the engine waits for another handle before it gives up: for a writer caught
+// half-way through an index update, for the lock of a record it writes on its own, for an
+// index page that did not read cleanly while a shared table was being opened. Tests that do
+// not want to sleep (the fuzz target) shorten it.
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+namespace xbase {
+
+// The default is 2 seconds.
+std::chrono::milliseconds waitForOthers();
+void setWaitForOthers(std::chrono::milliseconds limit);
+
+// Calls `attempt` until it answers true or the wait is over, pausing `pause` between tries;
+// answers the last result. Always tries at least once.
+template <class F>
+bool retryForAWhile(F&& attempt, std::chrono::milliseconds pause = std::chrono::milliseconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + waitForOthers();
+  for (;;) {
+    if (attempt()) return true;
+    if (std::chrono::steady_clock::now() + pause > deadline) return false;
+    std::this_thread::sleep_for(pause);
+  }
+}
+
+}  // namespace xbase

@@ -1,0 +1,117 @@
+// What a commit asks of the disk, in order: the memo's data and then the memo file's next free
+// block before the record that points into them is written, the record before the index that
+// lists it; index pages only while the index says on the disk that some of its pages may be
+// waiting (closing clears that, last); a new index file before the table's flag says it exists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/table/dbserver.h"
+#include "platform/table/file_handle.h"
+#include "test_support.h"
+
+using namespace xbase;
+using namespace xbase_test;
+
+namespace {
+
+struct Step {
+  IoEvent event;
+  std::string ext;  // "fpt", "dbf", "cdx"
+  uint64_t offset;
+};
+
+class Recorder {
+ public:
+  Recorder() {
+    setIoObserver([this](IoEvent e, const std::string& path, uint64_t offset, uint64_t) {
+      std::string ext = path.substr(path.size() - 3);
+      for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (e != IoEvent::Read) steps.push_back(Step{e, ext, offset});
+    });
+  }
+  ~Recorder() { setIoObserver(nullptr); }
+
+  // Position of the first step at or after `from` that matches; -1 when none.
+  long find(const std::function<bool(const Step&)>& match, long from = 0) const {
+    for (size_t i = size_t(std::max(from, 0L)); i < steps.size(); ++i)
+      if (match(steps[i])) return long(i);
+    return -1;
+  }
+  long last(const std::function<bool(const Step&)>& match) const {
+    for (size_t i = steps.size(); i-- > 0;)
+      if (match(steps[i])) return long(i);
+    return -1;
+  }
+
+  std::vector<Step> steps;
+};
+
+auto write(const char* ext, std::function<bool(uint64_t)> where = [](uint64_t) { return true; }) {
+  return [ext, where](const Step& s) { return s.event == IoEvent::Write && s.ext == ext && where(s.offset); };
+}
+auto sync(const char* ext) {
+  return [ext](const Step& s) { return s.event == IoEvent::Sync && s.ext == ext; };
+}
+
+TEST(CommitOrder, EachFileReachesTheDiskBeforeTheOneThatRefersToIt) {
+  TempDir temp;
+  std::string path = temp.path() + "Notes.dbf";
+  DBFILESPEC spec;
+  ASSERT_TRUE(spec.CREATE(path, {{"CODE", 'C', 6, 0}, {"TEXT", 'M', 10, 0}}));
+  {
+    Recorder r;
+    DBSERVER db(path, true);
+    ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
+    // The new index is on the disk before the table's flag names it, and the flag after it.
+    long cdxSynced = r.find(sync("cdx"));
+    long flag = r.find(write("dbf", [](uint64_t o) { return o == 28; }));
+    ASSERT_GE(cdxSynced, 0);
+    ASSERT_GT(flag, cdxSynced);
+    EXPECT_GT(r.find(sync("dbf"), flag), flag);
+    ASSERT_TRUE(db.APPEND());
+    ASSERT_TRUE(db.FIELDPUT("CODE", std::string("000001")));
+    ASSERT_TRUE(db.COMMIT());
+  }
+  DBSERVER db(path, true);
+  ASSERT_TRUE(db.GOTO(1));
+  ASSERT_TRUE(db.RLOCK());
+  Recorder r;
+  ASSERT_TRUE(db.FIELDPUT("CODE", std::string("000002")));
+  ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(300, 'm')));
+  ASSERT_TRUE(db.COMMIT());
+
+  // The memo: its data, then the next free block past it, both on the disk before the record
+  // that points to them is written at all.
+  long data = r.find(write("fpt", [](uint64_t o) { return o >= 512; }));
+  long nextFree = r.find(write("fpt", [](uint64_t o) { return o == 0; }), data);
+  long memoSynced = r.find(sync("fpt"), nextFree);
+  long record = r.find(write("dbf", [](uint64_t o) { return o > 32; }));
+  ASSERT_GE(data, 0);
+  EXPECT_LT(data, nextFree);
+  EXPECT_LT(nextFree, memoSynced);
+  EXPECT_LT(memoSynced, record);
+  // Index pages are written only after the header says on the disk that pages may wait.
+  long firstPage = r.find(write("cdx", [](uint64_t o) { return o >= 1024; }));
+  long waitingMark = r.find(write("cdx", [](uint64_t o) { return o == 0x110; }));
+  ASSERT_GE(firstPage, 0);
+  ASSERT_GE(waitingMark, 0);
+  long markSynced = r.find(sync("cdx"), waitingMark);
+  EXPECT_LT(markSynced, firstPage);
+  // The commit: the record's file, then the index after its last page.
+  long recordSynced = r.find(sync("dbf"), record);
+  long indexSynced = r.last(sync("cdx"));
+  EXPECT_LT(record, recordSynced);
+  EXPECT_LT(recordSynced, indexSynced);
+  EXPECT_LT(r.last(write("cdx", [](uint64_t o) { return o >= 1024; })), indexSynced);
+  // Closing clears the mark, after everything reached the disk.
+  r.steps.clear();
+  ASSERT_TRUE(db.CLOSE());
+  long cleared = r.last(write("cdx", [](uint64_t o) { return o == 0x110; }));
+  ASSERT_GE(cleared, 0);
+  EXPECT_LT(r.last(sync("cdx")), cleared);
+  EXPECT_EQ(r.last([](const Step& s) { return s.ext == "cdx"; }), cleared);
+}
+
+}  // namespace

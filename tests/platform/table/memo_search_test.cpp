@@ -1,0 +1,136 @@
+// The bulk memo search against a plain one (each record's memo read and searched on its
+// own): memos that end just before, on and after block boundaries, hold the word at their
+// first or last byte, are empty, belong to deleted records, or are larger than one piece of
+// the bulk read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/runtime/runtime_settings.h"
+#include "platform/table/dbserver.h"
+#include "platform/table/text_finder.h"
+#include "test_support.h"
+
+using namespace xbase;
+using namespace xbase_test;
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return s;
+}
+
+struct Row {
+  uint32_t recno;
+  bool deleted;
+  std::string text;
+};
+
+// Each record's memo, read on its own through the record.
+std::vector<Row> plainRows(DBSERVER& db) {
+  std::vector<Row> rows;
+  bool before = SetDeleted(false);
+  db.SETORDER(0);
+  for (db.GOTOP(); !db.EOF(); db.SKIP())
+    rows.push_back(Row{db.RECNO(), db.DELETED(), std::get<std::string>(db.FIELDGET("TEXT"))});
+  SetDeleted(before);
+  return rows;
+}
+
+std::vector<uint32_t> plainSearch(const std::vector<Row>& rows, const std::string& word, bool ignoreCase, bool hidden) {
+  std::vector<uint32_t> hits;
+  for (const Row& r : rows) {
+    if (hidden && r.deleted) continue;
+    if (ignoreCase ? upper(r.text).find(upper(word)) != std::string::npos : r.text.find(word) != std::string::npos)
+      hits.push_back(r.recno);
+  }
+  return hits;
+}
+
+TEST(MemoSearch, FindsWhatAPlainSearchFindsRecordForRecord) {
+  TempDir temp;
+  std::string path = temp.path() + "Memos.dbf";
+  DBFILESPEC spec;
+  ASSERT_TRUE(spec.CREATE(path, {{"CODE", 'C', 4, 0}, {"TEXT", 'M', 10, 0}}));
+  std::mt19937 rng(11);
+  std::vector<std::string> memos;
+  // Lengths around the 64-byte blocks (8 bytes of block header), the word at either end.
+  for (size_t len : {1u, 5u, 55u, 56u, 57u, 63u, 64u, 119u, 120u, 121u, 183u, 184u, 185u, 1000u}) {
+    for (int where = 0; where < 3; ++where) {
+      std::string m(len, 'x');
+      for (char& c : m) c = "abc qTUOe\r\n\xE9"[rng() % 12];
+      if (len >= 5) m.replace(where == 0 ? 0 : where == 1 ? len - 5 : len / 2, 5, where == 2 ? "QuOtE" : "quote");
+      memos.push_back(m);
+    }
+  }
+  memos.push_back("");
+  memos.push_back(std::string(9 << 19, 'z') + "quote");  // larger than a piece of the bulk read
+  memos.push_back("quot");
+  memos.push_back("\xC9QUOTE\xE9");
+  {
+    DBSERVER db(path, false);
+    ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
+    for (size_t i = 0; i < memos.size(); ++i) {
+      ASSERT_TRUE(db.APPEND());
+      ASSERT_TRUE(db.FIELDPUT("CODE", std::to_string(i)));
+      ASSERT_TRUE(db.FIELDPUT("TEXT", memos[i]));
+    }
+    // Rewritten memos move: the memo file's order is no longer the records' order.
+    for (uint32_t r : {3u, 17u, 30u}) {
+      ASSERT_TRUE(db.GOTO(r));
+      ASSERT_TRUE(db.FIELDPUT("TEXT", memos[r - 1] + " and a quote"));
+      ASSERT_TRUE(db.GOTO(r + 1));
+      ASSERT_TRUE(db.DELETE());
+    }
+    ASSERT_TRUE(db.COMMIT());
+  }
+  DBSERVER db(path, true);
+  ASSERT_TRUE(db.USED()) << db.LASTERROR();
+  int field = db.FIELDPOS("TEXT") - 1;
+  const std::vector<Row> rows = plainRows(db);
+  for (bool hidden : {false, true}) {
+    bool before = SetDeleted(hidden);
+    for (const std::string word : {"quote", "QUOTE", "q", "e\r\nq", "\xE9", "\xC9", "quote and", "zzzzzzzzzzzzzzzzzzzzzzzzquote"}) {
+      for (bool ignoreCase : {false, true}) {
+        SCOPED_TRACE(word + (ignoreCase ? " without case" : " with case") + (hidden ? ", deleted hidden" : ""));
+        EXPECT_EQ(db.table()->searchMemos(field, word, ignoreCase), plainSearch(rows, word, ignoreCase, hidden));
+      }
+    }
+    SetDeleted(before);
+  }
+  // Every memo is seen once, whole.
+  size_t seen = 0, bytes = 0;
+  db.table()->scanMemos(field, [&](uint32_t, std::string_view text) {
+    ++seen;
+    bytes += text.size();
+  });
+  size_t want = 0, wantBytes = 0;
+  for (const Row& r : rows) {
+    want += !r.text.empty();
+    wantBytes += r.text.size();
+  }
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(bytes, wantBytes);
+}
+
+// The finder itself, at every offset of a text longer than one sixteen-byte step.
+TEST(MemoSearch, TheFinderAgreesWithAPlainFindAtEveryOffset) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 300; ++round) {
+    std::string text(rng() % 80, ' ');
+    for (char& c : text) c = "aAbB\x80\xFFzZ"[rng() % 8];
+    std::string word(1 + rng() % 4, ' ');
+    for (char& c : word) c = "aAbB\x80\xFFzZ"[rng() % 8];
+    for (bool ignoreCase : {false, true}) {
+      TextFinder finder(word, ignoreCase);
+      std::string t = ignoreCase ? upper(text) : text, w = ignoreCase ? upper(word) : word;
+      for (size_t from = 0; from <= text.size(); ++from)
+        ASSERT_EQ(finder.find(text, from), t.find(w, from)) << text << " / " << word << " from " << from;
+    }
+  }
+}
+
+}  // namespace
