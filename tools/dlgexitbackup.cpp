@@ -36,27 +36,29 @@ std::string storedValue(const std::string& value) {
 
 _DLGEXITBACKUP::_DLGEXITBACKUP(QWidget* owner, bool modal)
     : KELDIALOGWINDOW(owner, layouts::_dlgExitBackup::LAYOUT, modal) {
-  gui::Controls& c = controls();
-  ODC_ICON_PERSONWAVE = c.get<QLabel>("_ICON_PERSONWAVE");
-  ODC_RBG_EXITMODE = c.get<QGroupBox>("_RBG_ExitMode");
-  ODC_RB_EXITAPP = c.get<QRadioButton>("_RB_ExitApp");
-  ODC_RB_EXITBACKUP = c.get<QRadioButton>("_RB_ExitBackup");
-  ODC_RB_EXITRETURN = c.get<QRadioButton>("_RB_ExitReturn");
-  ODC_ICON_FLOPPY = c.get<QLabel>("_ICON_FLOPPY");
-  ODC_RBG_BACKUPOPTIONS = c.get<QGroupBox>("_RBG_BackupOptions");
-  ODC_CK_BACKUPFLOPPY = c.get<QCheckBox>("_CK_BackupFloppy");
-  ODC_FT_DRIVE = c.get<QLabel>("_FT_Drive");
-  ODC_SLE_DRIVE = c.get<QLineEdit>("_SLE_Drive");
-  ODC_CK_BACKUPHARDDISK = c.get<QCheckBox>("_CK_BackupHarddisk");
-  ODC_SLE_DIR = c.get<QLineEdit>("_SLE_Dir");
-  ODC_CK_REINDEXSYSFILES = c.get<QCheckBox>("_CK_ReindexSysFiles");
-  ODC_PB_OK = c.get<QPushButton>("_PB_OK");
+  layouts::_dlgExitBackup form;
+  form.bindControls(controls());
+  ODC_ICON_PERSONWAVE = form._ICON_PERSONWAVE;
+  ODC_RBG_EXITMODE = form._RBG_ExitMode;
+  ODC_RB_EXITAPP = form._RB_ExitApp;
+  ODC_RB_EXITBACKUP = form._RB_ExitBackup;
+  ODC_RB_EXITRETURN = form._RB_ExitReturn;
+  ODC_ICON_FLOPPY = form._ICON_FLOPPY;
+  ODC_RBG_BACKUPOPTIONS = form._RBG_BackupOptions;
+  ODC_CK_BACKUPFLOPPY = form._CK_BackupFloppy;
+  ODC_FT_DRIVE = form._FT_Drive;
+  ODC_SLE_DRIVE = form._SLE_Drive;
+  ODC_CK_BACKUPHARDDISK = form._CK_BackupHarddisk;
+  ODC_SLE_DIR = form._SLE_Dir;
+  ODC_CK_REINDEXSYSFILES = form._CK_ReindexSysFiles;
+  ODC_PB_OK = form._PB_OK;
 }
 
 std::string _DLGEXITBACKUP::exitModeValue() const {
-  if (ODC_RB_EXITAPP && ODC_RB_EXITAPP->isChecked()) return "_RB_ExitApp";
-  if (ODC_RB_EXITBACKUP && ODC_RB_EXITBACKUP->isChecked()) return "_RB_ExitBackup";
-  if (ODC_RB_EXITRETURN && ODC_RB_EXITRETURN->isChecked()) return "_RB_ExitReturn";
+  using name = layouts::_dlgExitBackup::name;
+  if (ODC_RB_EXITAPP && ODC_RB_EXITAPP->isChecked()) return std::string(name::_RB_ExitApp);
+  if (ODC_RB_EXITBACKUP && ODC_RB_EXITBACKUP->isChecked()) return std::string(name::_RB_ExitBackup);
+  if (ODC_RB_EXITRETURN && ODC_RB_EXITRETURN->isChecked()) return std::string(name::_RB_ExitReturn);
   return {};
 }
 
@@ -75,7 +77,10 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
   for (std::string& value : stored) value = storedValue(value);
   const std::string& mode = stored[0];
 
-  exitModeSet(mode == "A" ? "_RB_ExitApp" : mode == "B" ? "_RB_ExitBackup" : "_RB_ExitReturn");
+  using name = layouts::_dlgExitBackup::name;
+  exitModeSet(std::string(mode == "A"   ? name::_RB_ExitApp
+                          : mode == "B" ? name::_RB_ExitBackup
+                                        : name::_RB_ExitReturn));
 
   // The boxes start as the last exit left them; without a stored type, the hard-disk backup.
   BACKUPTYPE = stored[1].empty() ? std::string("BH") : stored[1];

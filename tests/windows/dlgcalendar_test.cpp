@@ -14,6 +14,7 @@
 #include "platform/runtime/runtime_settings.h"
 #include "tests/windows/date_printer.h"
 #include "tests/support/installation.h"
+#include "tests/support/test_app.h"
 #include "tests/support/modal_driver.h"
 #include "tests/app/dialog_app_double.h"
 #include "windows/calendarcontrol.h"
