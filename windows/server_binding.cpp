@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "core/text_basics.h"
@@ -106,6 +107,17 @@ void ServerBinding::bind(const gui::LayoutTable& layout, const gui::Controls& co
   }
 }
 
+namespace {
+
+// Whether a document's change came from the user. Qt reports a program's setPlainText or
+// setHtml while the document still counts as modified, but with its undo stack switched off for
+// the fill; the user's typing, pasting and dropping always go through the undo stack.
+bool typedInto(const QTextDocument* document) {
+  return document->isModified() && document->isUndoRedoEnabled();
+}
+
+}  // namespace
+
 void ServerBinding::watch(QWidget* control) {
   if (!control) return;
   for (const auto& known : watched_)
@@ -117,11 +129,11 @@ void ServerBinding::watch(QWidget* control) {
     connect(edit, &QLineEdit::textEdited, this, [this, edit] { userChanged(edit, Change::Edit); });
   } else if (auto* edit = qobject_cast<QTextEdit*>(control)) {
     connect(edit, &QTextEdit::textChanged, this, [this, edit] {
-      if (edit->document()->isModified()) userChanged(edit, Change::Edit);
+      if (typedInto(edit->document())) userChanged(edit, Change::Edit);
     });
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] {
-      if (edit->document()->isModified()) userChanged(edit, Change::Edit);
+      if (typedInto(edit->document())) userChanged(edit, Change::Edit);
     });
   } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
     connect(combo, &QComboBox::activated, this, [this, combo] { userChanged(combo, Change::List); });

@@ -189,6 +189,15 @@ TEST_F(DataWindowBase, BoxesAndShadowsArePaintedAroundTheirControls) {
 
   window->CREATEBOX(control, Qt::red, false, 0, -1);
   ASSERT_EQ(window->DRAWOBJECTSARRAY.size(), 6u);
+  // The box: its inner lines in red three pixels left and right of the control, its outer lines
+  // black two further out, all from just above to just below it.
+  const QImage shown = window->grab().toImage();
+  const int middle = 50 + 10;
+  EXPECT_EQ(shown.pixelColor(40 - 3, middle), QColor(Qt::red));
+  EXPECT_EQ(shown.pixelColor(140 + 3, middle), QColor(Qt::red));
+  EXPECT_EQ(shown.pixelColor(140 + 5, middle), QColor(Qt::black));
+  EXPECT_EQ(shown.pixelColor(90, 50 + 20 + 2), QColor(Qt::black));  // the bottom line
+
   window->CREATEBOX(control, Qt::blue, true, 3, 1);
   ASSERT_EQ(window->DRAWOBJECTSARRAY.size(), 13u);
   const DRAWLINE& shadow = window->DRAWOBJECTSARRAY[6];  // the shadow line comes first
@@ -198,15 +207,6 @@ TEST_F(DataWindowBase, BoxesAndShadowsArePaintedAroundTheirControls) {
   window->CREATESHADOW(control, 2);
   ASSERT_EQ(window->DRAWOBJECTSARRAY.size(), 14u);
   EXPECT_EQ(window->DRAWOBJECTSARRAY.back().from.x(), 38);
-
-  // The first box: its inner lines in red three pixels left and right of the control, its outer
-  // lines black two further out, all from just above to just below it.
-  const QImage shown = window->grab().toImage();
-  const int middle = 50 + 10;
-  EXPECT_EQ(shown.pixelColor(40 - 3, middle), QColor(Qt::red));
-  EXPECT_EQ(shown.pixelColor(140 + 3, middle), QColor(Qt::red));
-  EXPECT_EQ(shown.pixelColor(140 + 5, middle), QColor(Qt::black));
-  EXPECT_EQ(shown.pixelColor(90, 50 + 20 + 2), QColor(Qt::black));  // the bottom line
 }
 
 TEST_F(DataWindowBase, FailedMenuCreationWarnsLogsAndLeavesTheWindowInvalid) {

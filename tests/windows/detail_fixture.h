@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ class NoteWindow : public KELDETAIL {
   }
 
   QLineEdit* source() const { return controls().get<QLineEdit>("_SLE_SOURCE"); }
-  QPlainTextEdit* memo() const { return controls().get<QPlainTextEdit>("_MLE_NOTEMEMO"); }
+  QTextEdit* memo() const { return controls().get<QTextEdit>("_MLE_NOTEMEMO"); }
   QLineEdit* date() const { return controls().get<QLineEdit>("_FLD_DATENOTE"); }
   QLineEdit* type() const { return controls().get<QLineEdit>("_SLE_TYPE"); }
   QAbstractButton* keep() const { return controls().get<QAbstractButton>("_CK_KEEP"); }

@@ -23,9 +23,11 @@ TEST_F(DetailWindows, ViewShowsTheRecordByFieldTypeAndOnlyAnExistingRecordOpens)
   EXPECT_EQ(window->text("_FT_CODE"), "000001");
   EXPECT_TRUE(window->text("_FLD_NOSUCH").empty());  // names no field of the table
   EXPECT_EQ(window->source()->maxLength(), 50);
-  for (int id : {Items::RECORDSAVE, Items::RECORDCANCEL, Items::RECORDDUPLICATE, Items::RECORDPRINT,
-                 Items::RECORDDELETE})
+  // Save and Cancel wait for an edit; what the edit switches off is back (the window's own view).
+  for (int id : {Items::RECORDSAVE, Items::RECORDCANCEL})
     EXPECT_FALSE(window->detailMenu()->ISENABLED(id)) << id;
+  for (int id : {Items::RECORDDUPLICATE, Items::RECORDPRINT, Items::RECORDDELETE, Items::DESTROY})
+    EXPECT_TRUE(window->detailMenu()->ISENABLED(id)) << id;
   EXPECT_EQ(app_->EDITCOUNT, 0);
   // Its menu and toolbar are the shell's while it is active.
   EXPECT_EQ(shell_->shownMenu(), window->detailMenu());
