@@ -15,6 +15,7 @@
 #include "platform/gui/kelprinter.h"
 #include "platform/gui/kelprintingdevice.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/runtime/text_basics.h"
 
 namespace app {
 
@@ -31,12 +32,6 @@ class QuietDialogApp final : public DialogApp {
   std::string SYSIDNAMETITLE() const override { return "QIV Scrivlane"; }
 };
 
-std::string lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 // Whether handing the file to the desktop could run it: anything executable, scripts,
 // desktop launchers and the launcher types of other systems.
 bool couldRun(const std::filesystem::path& path) {
@@ -48,7 +43,7 @@ bool couldRun(const std::filesystem::path& path) {
   static const char* const kinds[] = {".desktop", ".sh", ".bash", ".csh", ".zsh", ".ksh", ".py", ".pl",
                                       ".rb", ".jar", ".exe", ".com", ".bat", ".cmd", ".pif", ".scr",
                                       ".vbs", ".js", ".msi", ".lnk", ".appimage", ".run", ".bin", ".ps1"};
-  const std::string ext = lower(path.extension().string());
+  const std::string ext = text::lower(path.extension().string());
   for (const char* kind : kinds)
     if (ext == kind) return true;
   std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,7 @@
 
 #include "app/window_registry.h"
 #include "platform/gui/event_target.h"
+#include "platform/runtime/text_basics.h"
 
 _DLGASK4::_DLGASK4(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bindControls(controls()); }
 
@@ -22,14 +23,6 @@ const WindowRegistrar registered(
     WindowClassInfo::of<DLGASK4>("DLGASK4", WindowKind::Dialog).shows(layouts::_dlgAsk4::LAYOUT));
 }  // namespace
 
-namespace {
-std::string trimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-}  // namespace
-
 std::string ASK4(const std::string& prompt, const std::optional<std::string>& startText,
                  const std::optional<int>& textLimit, const std::optional<std::string>& caption) {
   using form = layouts::_dlgAsk4;
@@ -39,6 +32,6 @@ std::string ASK4(const std::string& prompt, const std::optional<std::string>& st
   if (caption) dialog.setCaption(*caption);
   dialog.controls().setText(form::id::_TEXT_PROMPT, prompt);
   std::string answer;
-  if (dialog.showModal() == 1) answer = trimBlanks(dialog.controls().text(form::id::_SLE_PROMPT).value_or(""));
+  if (dialog.showModal() == 1) answer = text::trim(dialog.controls().text(form::id::_SLE_PROMPT).value_or(""));
   return answer;
 }

@@ -16,6 +16,7 @@
 #include "platform/gui/event_target.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/runtime/text_basics.h"
 
 // ---------------------------------------------------------------- two options
 
@@ -76,12 +77,6 @@ void DLGOPTIONSFILE::_PB_OK() {
 }
 
 namespace {
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // F1 in a file dialog opens its help.
 class FileDialogHelp : public QObject {
@@ -147,8 +142,8 @@ uint16_t DLGOPTIONSFILE::FILESELECTEDGET(uint16_t choice) {
   uint16_t result = FILESELECTED.empty() ? 0 : choice;
   if (result != 0 && spec->affix) {
     const auto& [prefix, text] = *spec->affix;
-    const std::string name = upper(FILESELECTED);
-    const std::string affix = upper(text);
+    const std::string name = text::upper(FILESELECTED);
+    const std::string affix = text::upper(text);
     if (prefix) {
       if (name.rfind(affix, 0) != 0) FILESELECTED = text + FILESELECTED;
     } else if (name.size() < affix.size() || name.compare(name.size() - affix.size(), affix.size(), affix) != 0) {

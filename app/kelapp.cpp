@@ -32,17 +32,12 @@
 #include "platform/runtime/runtime_settings.h"
 #include "platform/system/file_system.h"
 #include "platform/system/process_arguments.h"
+#include "platform/runtime/text_basics.h"
 
 namespace {
 
 KELAPP* runningApp = nullptr;
 bool messageLoopRunning = false;
-
-std::string trimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // data/'s view of the application object: every operation forwards to the one of the same
 // name of the application object (or reads its field of that name).
@@ -129,7 +124,7 @@ void KELAPP::SETUPRUNTIME() {
 }
 
 std::string KELAPP::COMMANDLINESTRING() const {
-  std::string text = trimBlanks(sys::ProcessArguments::commandLine());
+  std::string text = text::trim(sys::ProcessArguments::commandLine());
   std::erase(text, '"');
   return text;
 }

@@ -10,17 +10,12 @@
 #include "data/appuser.h"
 #include "data/datamaster.h"
 #include "data/ds_sysusers.h"
+#include "platform/runtime/text_basics.h"
 
 namespace {
 
 std::string fieldText(xbase::DBSERVER& server, const char* field) {
-  const xbase::Value value = server.FIELDGET(field);
-  if (const auto* text = std::get_if<std::string>(&value)) {
-    const auto first = text->find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text->substr(first, text->find_last_not_of(' ') - first + 1);
-  }
-  return {};
+  return text::trim(xbase::textOf(server.FIELDGET(field)));
 }
 
 // The station number read as a number: leading digits, 0 for none.

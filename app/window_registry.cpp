@@ -2,14 +2,11 @@
 
 #include <map>
 
+#include "platform/runtime/text_basics.h"
+
 namespace {
 
-std::string keyOf(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
-}
+std::string keyOf(std::string_view name) { return text::upper(name); }
 
 // Filled by static registrars before main: built on first use, so that it exists for the first.
 std::map<std::string, WindowClassInfo>& classes() {

@@ -1,6 +1,6 @@
 #include "core/commandline.h"
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/system/process_arguments.h"
 
 void COMMANDLINE::INIT(const std::string& switchCharacters) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 
 void HEXGROUP::INIT(int hexDigits) {
   hexDigits_ = std::clamp(hexDigits, 1, 4);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
 #include "platform/system/profile_file.h"
 

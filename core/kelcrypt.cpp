@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 
 const std::array<int, 26> KELCRYPT::kShiftTable = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9,
                                                    7, 9, 3, 2, 3, 8, 4, 6, 2, 6, 4, 3, 3};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 
 std::uint32_t CYCLICGROUPFUNC(std::uint32_t value, std::uint32_t groupSize) {
   if (groupSize == 0 || value <= groupSize) return value;

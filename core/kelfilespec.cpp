@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "core/string_functions.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/runtime/memo_lines.h"
 #include "platform/system/file_system.h"
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/kellog.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 
 namespace {
 

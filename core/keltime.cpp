@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
 
 namespace {
@@ -22,7 +22,6 @@ std::string padLeft(const std::string& s, std::size_t width) {
 std::string padRight(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
-
 
 double wholeDays(double seconds) {
   return seconds > KELTIME::kDay ? std::floor(seconds / KELTIME::kDay) : 0;

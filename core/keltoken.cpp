@@ -1,6 +1,6 @@
 #include "core/keltoken.h"
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 
 const std::string& KELTOKEN::defaultDelimiters() {
   static const std::string kDefault =

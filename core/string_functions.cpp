@@ -1,6 +1,6 @@
 #include "core/string_functions.h"
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
 
 bool BINARYCOMPARE(std::uint8_t required, std::uint8_t present) {

@@ -1,6 +1,6 @@
 #include "core/string_split.h"
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 
 std::string DELIMITERUNIQUE(const std::string& text, const std::string& delimiters,
                             const std::string& newDelimiter) {

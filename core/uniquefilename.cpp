@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "core/kelpathspec.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
 
 bool UNIQUEFILENAME::INIT(const std::string& folder, const std::optional<std::string>& prefix,

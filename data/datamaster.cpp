@@ -5,7 +5,7 @@
 
 #include "core/kelpathspec.h"
 #include "core/kelregistry.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
 
 namespace data {

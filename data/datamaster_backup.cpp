@@ -2,7 +2,7 @@
 // removable disk, or both, with the rotation of disks by weekday and Friday of the month.
 #include "core/app_interface.h"
 #include "core/kelpathspec.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "data/datamaster.h"
 #include "data/filefamily.h"
 

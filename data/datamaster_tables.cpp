@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/app_interface.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "data/datamaster.h"
 #include "data/kelserver.h"
 #include "platform/runtime/runtime_settings.h"
@@ -91,11 +91,6 @@ std::string properCase(const std::string& name) {
 
 std::string padRight(const std::string& s, size_t width) {
   return s.size() >= width ? s.substr(0, width) : s + std::string(width - s.size(), ' ');
-}
-
-std::string textOf(const xbase::Value& value) {
-  const std::string* s = std::get_if<std::string>(&value);
-  return s ? *s : std::string();
 }
 
 }  // namespace
@@ -302,7 +297,7 @@ bool DATAMASTER::DBFOPENALL() {
       if (!catalogue.SEEK(padRight(text::upper(name), static_cast<size_t>(nameWidth)))) {
         if (catalogue.APPEND()) catalogue.FIELDPUT("DBFNAME", name);
       }
-      std::string desc = textOf(catalogue.FIELDGET("DBFDESC"));
+      std::string desc = xbase::textOf(catalogue.FIELDGET("DBFDESC"));
       if (KELSYSTEM() && text::trim(desc).empty()) {
         const std::string answer = APP->ASK4(properCase(name) + " Description", text::trim(desc));
         if (!answer.empty()) {

@@ -1,4 +1,4 @@
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
 #include "data/ds_systables.h"
 #include "data/ds_attributes.h"  // last: the table header withdraws the C library's EOF macro
@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::size_t kCodeWidth = 6;
 
-std::string textOf(const xbase::Value& v) {
-  const auto* s = std::get_if<std::string>(&v);
-  return s ? *s : std::string();
-}
-
 // A code as the six-character field holds it.
 std::string fieldCode(const std::string& code) {
   std::string c = code.substr(0, kCodeWidth);
@@ -21,7 +16,7 @@ std::string fieldCode(const std::string& code) {
 }
 
 std::string currentOrder(const xbase::DBSERVER& server) {
-  return text::upper(textOf(server.ORDERINFO(xbase::DBOI_NAME)));
+  return text::upper(xbase::textOf(server.ORDERINFO(xbase::DBOI_NAME)));
 }
 
 }  // namespace
@@ -46,7 +41,7 @@ std::size_t DS_ATTRIBUTES::DELETEGROUP(const std::string& noteCode) {
   if (switched) ORDERSAVE("NoteCode");
   std::size_t count = 0;
   bool more = SEEK(xbase::Value(code));
-  while (more && !EOF() && textOf(FIELDGET("NOTECODE")) == code) {
+  while (more && !EOF() && xbase::textOf(FIELDGET("NOTECODE")) == code) {
     if (!DELETE()) break;
     ++count;
     more = SKIP();
@@ -61,7 +56,7 @@ std::size_t DS_ATTRIBUTES::DELETEATTRIBUTE(const std::string& topicCode) {
   ORDERSAVE("SysCode");
   std::size_t count = 0;
   bool more = SEEK(xbase::Value(code));
-  while (more && !EOF() && textOf(FIELDGET("SYSCODE")) == code) {
+  while (more && !EOF() && xbase::textOf(FIELDGET("SYSCODE")) == code) {
     if (!DELETE()) break;
     ++count;
     more = SKIP();
@@ -79,11 +74,11 @@ std::vector<std::pair<std::string, std::string>> DS_ATTRIBUTES::REPORTARRAY(cons
   ORDERSAVE("SysCode");
   bool more = GOTOP();
   while (more && !EOF()) {
-    const std::string code = textOf(FIELDGET("SYSCODE"));
+    const std::string code = xbase::textOf(FIELDGET("SYSCODE"));
     const std::string description =
         text::trimRight(tables ? tables->DESCGET(codeType, code) : std::string("<unknown>"));
     long count = 0;
-    while (more && !EOF() && textOf(FIELDGET("SYSCODE")) == code) {
+    while (more && !EOF() && xbase::textOf(FIELDGET("SYSCODE")) == code) {
       ++count;
       more = SKIP();
     }
@@ -112,8 +107,8 @@ long DS_ATTRIBUTES::SYSCODEREPLACE(const std::string& oldCode, const std::string
   };
   std::vector<Link> links;
   bool more = SEEK(xbase::Value(from));
-  while (more && !EOF() && textOf(FIELDGET("SYSCODE")) == from) {
-    if (!DELETED()) links.push_back({RECNO(), textOf(FIELDGET("NOTECODE"))});
+  while (more && !EOF() && xbase::textOf(FIELDGET("SYSCODE")) == from) {
+    if (!DELETED()) links.push_back({RECNO(), xbase::textOf(FIELDGET("NOTECODE"))});
     more = SKIP();
   }
 

@@ -6,7 +6,7 @@
 #include "core/app_interface.h"
 #include "core/kelfilespec.h"
 #include "core/string_functions.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "core/uniquefilename.h"
 #include "platform/runtime/runtime_settings.h"
 #include "output/paramsprint.h"
@@ -20,11 +20,6 @@ constexpr int32_t kActivityDeleteExpired = 1;  // "deleting expired Notes"
 constexpr int32_t kActivityDeleteRecord = -7;  // "deleting records"
 
 constexpr std::size_t kCodeWidth = 6;
-
-std::string textOf(const xbase::Value& v) {
-  const auto* s = std::get_if<std::string>(&v);
-  return s ? *s : std::string();
-}
 
 long numberOf(const xbase::Value& v) {
   const auto* d = std::get_if<double>(&v);
@@ -102,12 +97,12 @@ bool DS_NOTES::FILTERCOMPLEX() {
     if (!FILTERDATEEND.empty() && !noted.empty() && FILTERDATEEND < noted) return false;
   }
   if (!FILTERSOURCE.empty()) {
-    const std::string source = text::upper(textOf(FIELDGET("SOURCE")));
+    const std::string source = text::upper(xbase::textOf(FIELDGET("SOURCE")));
     if (source.compare(0, FILTERSOURCE.size(), FILTERSOURCE) != 0) return false;
   }
   if (!FILTERATTRIBUTES.empty()) {
     if (!ATTRIBUTESERVER || !ATTRIBUTESERVER->USED()) return false;
-    const std::string note = textOf(FIELDGET("NOTECODE"));
+    const std::string note = xbase::textOf(FIELDGET("NOTECODE"));
     const bool all = FILTERTYPE == "AND";
     bool found = false;
     for (const std::string& topic : FILTERATTRIBUTES) {
@@ -146,10 +141,10 @@ std::string DS_NOTES::SAYATTRIBUTES() {
   std::string joined;
   if (ATTRIBUTESERVER && ATTRIBUTESERVER->USED()) {
     const std::vector<std::pair<std::string, std::string>> topics = APP->ATTRIBUTESARRAY();
-    const std::string note = textOf(FIELDGET("NOTECODE"));
+    const std::string note = xbase::textOf(FIELDGET("NOTECODE"));
     bool more = ATTRIBUTESERVER->SEEK(xbase::Value(note));
-    while (more && !ATTRIBUTESERVER->EOF() && textOf(ATTRIBUTESERVER->FIELDGET("NOTECODE")) == note) {
-      const std::string code = textOf(ATTRIBUTESERVER->FIELDGET("SYSCODE"));
+    while (more && !ATTRIBUTESERVER->EOF() && xbase::textOf(ATTRIBUTESERVER->FIELDGET("NOTECODE")) == note) {
+      const std::string code = xbase::textOf(ATTRIBUTESERVER->FIELDGET("SYSCODE"));
       for (const auto& [description, key] : topics) {
         if (key.compare(0, kCodeWidth, code) == 0) {
           joined += " / " + text::trim(description);
@@ -164,7 +159,7 @@ std::string DS_NOTES::SAYATTRIBUTES() {
 
 std::string DS_NOTES::MEMOGET() {
   if (ISENCRYPTED()) return ENCRYPTED_TEXT;
-  return NOTEFORMAT(textOf(FIELDGET("NOTEMEMO")).substr(0, 100));
+  return NOTEFORMAT(xbase::textOf(FIELDGET("NOTEMEMO")).substr(0, 100));
 }
 
 std::string DS_NOTES::QUERYDATE() { return dateOf(FIELDGET("DATENOTE")).text().substr(0, 5); }
@@ -189,7 +184,7 @@ long DS_NOTES::RECNOFROMCODE(const std::string& code) {
   long recno = -1;
   const std::string wanted = text::trim(code);
   // A shorter key would find the first code that merely begins with it.
-  if (!wanted.empty() && SEEK(xbase::Value(wanted)) && text::trim(textOf(FIELDGET("NOTECODE"))) == wanted)
+  if (!wanted.empty() && SEEK(xbase::Value(wanted)) && text::trim(xbase::textOf(FIELDGET("NOTECODE"))) == wanted)
     recno = static_cast<long>(RECNO());
   if (!EOF() && DELETED()) debugBox(recno > 0 ? "yo, THIS rec IS nuked" : "yo, THIS rec IS -1", "");
   ORDERRESTORE();
@@ -208,7 +203,7 @@ void DS_NOTES::PRINTDETAIL(uint16_t indent, bool blankLine, const std::string& p
   const uint16_t level = out.DETAIL();
   const std::string pad(indent, ' ');
   std::string lead = prefix;
-  const std::string sourceLine = "    Source: " + text::trim(textOf(FIELDGET("SOURCE")));
+  const std::string sourceLine = "    Source: " + text::trim(xbase::textOf(FIELDGET("SOURCE")));
   if (level == 1) {
     out.WRITE(pad + lead + sourceLine);
   } else if (level == 2) {
@@ -223,15 +218,15 @@ void DS_NOTES::PRINTDETAIL(uint16_t indent, bool blankLine, const std::string& p
   const uint16_t width = out.MEMOWIDTH();
   // An indent as wide as the memo width still leaves room for one character per line.
   const uint16_t lineWidth = width > indent ? static_cast<uint16_t>(width - indent) : 1;
-  out.WRITEMEMO(lead + textOf(FIELDGET("NOTEMEMO")) + "\r\n", lineWidth, 1, true, indent);
+  out.WRITEMEMO(lead + xbase::textOf(FIELDGET("NOTEMEMO")) + "\r\n", lineWidth, 1, true, indent);
   if (blankLine) out.WRITE("");
 }
 
 void DS_NOTES::RECORDARCHIVE(KELFILESPEC& file) {
-  file.WRITE("    Source: " + text::trim(textOf(FIELDGET("SOURCE"))));
+  file.WRITE("    Source: " + text::trim(xbase::textOf(FIELDGET("SOURCE"))));
   file.WRITE(SAYCATEGORIES());
   file.WRITE(SAYATTRIBUTES());
-  file.WRITEMEMO(text::trimRight(textOf(FIELDGET("NOTEMEMO"))), 250, 4, true, 0);
+  file.WRITEMEMO(text::trimRight(xbase::textOf(FIELDGET("NOTEMEMO"))), 250, 4, true, 0);
   file.WRITE("");
 }
 
@@ -242,7 +237,7 @@ bool DS_NOTES::hit(bool expired) {
     const ::Date expiry = dateOf(FIELDGET("DATENUKE"));
     return !expiry.empty() && expiry < ::Date::today();
   }
-  return textOf(FIELDGET("TAG")) == "X";
+  return xbase::textOf(FIELDGET("TAG")) == "X";
 }
 
 bool DS_NOTES::DELETEGROUP(const std::string& mode) {
@@ -299,7 +294,7 @@ bool DS_NOTES::DELETEGROUP(const std::string& mode) {
     ++checked;
     app.MSG24("CHECKING " + what + " " + std::to_string(checked) + " of " + total);
     if (hit(expired)) {
-      const std::string code = text::trim(textOf(FIELDGET("NOTECODE")));
+      const std::string code = text::trim(xbase::textOf(FIELDGET("NOTECODE")));
       if (DELETE()) {
         // Written after the delete succeeded, so the archive holds exactly the notes removed;
         // the links are still there for the topics line.
@@ -338,7 +333,7 @@ bool DS_NOTES::RECORDDELETE() {
   core::AppInterface& app = core::runningApp();
   if (APP->CONFIRMDELETIONS()) {
     core::InfoBoxRequest box;
-    box.text = "Delete Record for " + text::trim(textOf(FIELDGET("SOURCE"))) + "?";
+    box.text = "Delete Record for " + text::trim(xbase::textOf(FIELDGET("SOURCE"))) + "?";
     box.caption = "RECORD DELETION";
     box.buttons = {{"&DELETE", ""}, {"&CANCEL", ""}};
     box.sound = "CLICK";
@@ -346,7 +341,7 @@ bool DS_NOTES::RECORDDELETE() {
     box.icon = "Icon_Delete";
     if (app.infoBox(box) != 1) return false;
   }
-  const std::string code = text::trim(textOf(FIELDGET("NOTECODE")));
+  const std::string code = text::trim(xbase::textOf(FIELDGET("NOTECODE")));
   const std::string key = std::to_string(RECNO());
   // A note that a detail window (or another station) is editing holds its record lock; it is
   // not taken from under that edit.
@@ -375,7 +370,7 @@ std::array<uint32_t, 3> DS_NOTES::INFOGET() {
   bool more = GOTOP();
   while (more && !EOF()) {
     ++counts[INFO_ALL];
-    if (textOf(FIELDGET("TAG")) == "X") ++counts[INFO_TAGGED];
+    if (xbase::textOf(FIELDGET("TAG")) == "X") ++counts[INFO_TAGGED];
     const ::Date expiry = dateOf(FIELDGET("DATENUKE"));
     if (!expiry.empty() && expiry < today) ++counts[INFO_EXPIRED];
     more = SKIP();

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
 #include "data/ds_projects.h"  // last: the table header withdraws the C library's EOF macro
 
@@ -8,11 +8,6 @@ namespace data {
 namespace {
 
 constexpr std::size_t kDefaultNameWidth = 24;
-
-std::string textOf(const xbase::Value& v) {
-  const auto* s = std::get_if<std::string>(&v);
-  return s ? *s : std::string();
-}
 
 bool isNoteKey(const std::string& code) {
   return !text::trim(code).empty() && code != DS_PROJECTS::KEY_QUERY && code != DS_PROJECTS::KEY_ADDNEW;
@@ -54,7 +49,7 @@ std::string DS_PROJECTS::FORMAT(const std::string& name) {
 std::vector<uint32_t> DS_PROJECTS::projectRows(const std::string& key) {
   std::vector<uint32_t> rows;
   bool more = SEEK(xbase::Value(key));
-  while (more && !EOF() && FORMAT(textOf(FIELDGET("PROJNAME"))) == key) {
+  while (more && !EOF() && FORMAT(xbase::textOf(FIELDGET("PROJNAME"))) == key) {
     rows.push_back(RECNO());
     more = SKIP();
   }
@@ -67,9 +62,9 @@ std::vector<std::string> DS_PROJECTS::PROJECTSASARRAY() {
   ORDERSAVE("ProjName");
   bool more = GOTOP();
   while (more && !EOF()) {
-    const std::string name = textOf(FIELDGET("PROJNAME"));
+    const std::string name = xbase::textOf(FIELDGET("PROJNAME"));
     names.push_back(text::trim(name));
-    while (more && !EOF() && textOf(FIELDGET("PROJNAME")) == name) more = SKIP();
+    while (more && !EOF() && xbase::textOf(FIELDGET("PROJNAME")) == name) more = SKIP();
   }
   ORDERRESTORE();
   return names;
@@ -80,8 +75,8 @@ std::vector<std::string> DS_PROJECTS::NOTESASARRAY(const std::string& key) {
   if (!USED() || text::trim(key).empty()) return codes;
   ORDERSAVE("ProjName");
   bool more = SEEK(xbase::Value(key));
-  while (more && !EOF() && FORMAT(textOf(FIELDGET("PROJNAME"))) == key) {
-    const std::string code = text::trimRight(textOf(FIELDGET("NOTECODE")));
+  while (more && !EOF() && FORMAT(xbase::textOf(FIELDGET("PROJNAME"))) == key) {
+    const std::string code = text::trimRight(xbase::textOf(FIELDGET("NOTECODE")));
     if (!text::trim(code).empty()) codes.push_back(code);
     more = SKIP();
   }
@@ -96,8 +91,8 @@ std::vector<std::string> DS_PROJECTS::NOTEPROJECTS(const std::string& noteKey) {
   std::string key = noteKey;
   if (const auto* n = std::get_if<double>(&width)) key.resize(static_cast<std::size_t>(*n), ' ');
   bool more = SEEK(xbase::Value(key));
-  while (more && !EOF() && textOf(FIELDGET("NOTECODE")) == key) {
-    names.push_back(textOf(FIELDGET("PROJNAME")));
+  while (more && !EOF() && xbase::textOf(FIELDGET("NOTECODE")) == key) {
+    names.push_back(xbase::textOf(FIELDGET("PROJNAME")));
     more = SKIP();
   }
   return names;
@@ -112,7 +107,7 @@ bool DS_PROJECTS::DELETEGROUP(const std::string& name, const std::vector<std::st
       ok = false;
       continue;
     }
-    if (codes.empty() || listed(codes, textOf(FIELDGET("NOTECODE")))) ok = DELETE() && ok;
+    if (codes.empty() || listed(codes, xbase::textOf(FIELDGET("NOTECODE")))) ok = DELETE() && ok;
   }
   COMMIT();
   ORDERRESTORE();
@@ -150,7 +145,7 @@ long DS_PROJECTS::INSERTGROUP(const std::string& name, const std::vector<std::st
     ORDERSAVE("ProjName");
     const std::vector<uint32_t> rows = projectRows(key);
     for (uint32_t recno : rows)
-      if (GOTO(recno) && !listed(keys, textOf(FIELDGET("NOTECODE")))) DELETE();
+      if (GOTO(recno) && !listed(keys, xbase::textOf(FIELDGET("NOTECODE")))) DELETE();
     COMMIT();
     ORDERRESTORE();
     if (rows.empty()) return -1;

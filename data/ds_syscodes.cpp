@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/runtime/runtime_settings.h"
+#include "platform/runtime/text_basics.h"
 
 namespace data {
 namespace {
@@ -12,21 +13,10 @@ namespace {
 constexpr int32_t kActivityPtrCode = -2;  // "accessing PTR Code"
 constexpr int kCodeFieldWidth = 10;       // PTRCODE C 10
 
-std::string textOf(const xbase::Value& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  return {};
-}
-
-std::string trimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The number a code text stands for; nullopt for anything but digits (blanks around them
 // allowed, all blanks read as 0) or a number too large to be a code at all.
 std::optional<uint64_t> codeNumber(const std::string& text) {
-  const std::string digits = trimBlanks(text);
+  const std::string digits = text::trim(text);
   uint64_t number = 0;
   int significant = 0;
   for (char c : digits) {
@@ -86,7 +76,7 @@ uint32_t DS_SYSCODES::findRow(const std::string& name) {
   if (!USED() || !validName(name)) return 0;
   for (GOTOP(); !EOF(); SKIP()) {
     if (DELETED()) continue;
-    if (textOf(FIELDGET("PTRDEFINE")) == name) return RECNO();
+    if (xbase::textOf(FIELDGET("PTRDEFINE")) == name) return RECNO();
   }
   return 0;
 }
@@ -134,18 +124,18 @@ std::string DS_SYSCODES::PTRSET(const std::string& name, const std::string& valu
   std::optional<uint64_t> number;
   if (!value.empty()) {
     number = codeNumber(value);
-    if (!number || trimBlanks(value).empty()) {
+    if (!number || text::trim(value).empty()) {
       dataApp().ERRLOGWRITE("Counter " + name + " not set: \"" + value + "\" is not a code");
       number.reset();
     }
   }
   for (GOTOP(); !EOF(); SKIP()) {
-    if (DELETED() || textOf(FIELDGET("PTRDEFINE")) != name) continue;
+    if (DELETED() || xbase::textOf(FIELDGET("PTRDEFINE")) != name) continue;
     const uint32_t recno = RECNO();
     const std::string key = std::to_string(recno);
-    previous = textOf(FIELDGET("PTRCODE"));
+    previous = xbase::textOf(FIELDGET("PTRCODE"));
     if (!number || !NETLOCK(key, kActivityPtrCode)) continue;
-    previous = textOf(FIELDGET("PTRCODE"));  // as the lock re-read it
+    previous = xbase::textOf(FIELDGET("PTRCODE"));  // as the lock re-read it
     const int width = rowWidth(FIELDGET("PTRLEN"));
     if (width == 0 || *number > largestOfWidth(width)) {
       dataApp().ERRLOGWRITE("Counter " + name + " not set: \"" + value + "\" does not fit its width");
@@ -187,14 +177,14 @@ std::string DS_SYSCODES::PTRNEXT(const std::string& name) {
 
   // The lock re-read the row: what another station handed out is counted on from here.
   std::string answer = FAILED;
-  const std::string current = textOf(FIELDGET("PTRCODE"));
+  const std::string current = xbase::textOf(FIELDGET("PTRCODE"));
   const int width = rowWidth(FIELDGET("PTRLEN"));
   const std::optional<uint64_t> number = codeNumber(current);
   if (width == 0 || !number) {
     dataApp().ERRLOGWRITE("Counter " + name + " is damaged: code \"" + current + "\"");
   } else if (*number >= largestOfWidth(width)) {
     // One more would need a wider code than every table keeps: hand out nothing.
-    dataApp().ERRLOGWRITE("Counter " + name + " has no code left after " + trimBlanks(current));
+    dataApp().ERRLOGWRITE("Counter " + name + " has no code left after " + text::trim(current));
   } else {
     const std::string next = zeroPadded(*number + 1, width);
     if (FIELDPUT("PTRCODE", next) && COMMIT()) answer = next;

@@ -10,11 +10,6 @@
 namespace data {
 namespace {
 
-std::string textOf(const xbase::Value& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  return {};
-}
-
 std::string fitted(const std::string& text, std::size_t width) {
   std::string out = text.substr(0, width);
   out.resize(width, ' ');
@@ -43,14 +38,14 @@ bool DS_SYSHELP::hasCode(const std::string& code) {
   if (!USED()) return false;
   const std::string wanted = fitted(code, 2);
   for (GOTOP(); !EOF(); SKIP())
-    if (textOf(FIELDGET("HELPCODE")) == wanted) return true;
+    if (xbase::textOf(FIELDGET("HELPCODE")) == wanted) return true;
   return false;
 }
 
 std::size_t DS_SYSHELP::INITDATA(const std::vector<HelpSource>& list) {
   if (!USED()) return 0;
   std::set<std::string> present;
-  for (GOTOP(); !EOF(); SKIP()) present.insert(textOf(FIELDGET("HELPCODE")));
+  for (GOTOP(); !EOF(); SKIP()) present.insert(xbase::textOf(FIELDGET("HELPCODE")));
 
   std::size_t added = 0;
   for (const auto& [code, path] : list) {
@@ -78,11 +73,11 @@ std::string DS_SYSHELP::HELPGET(const std::string& code) {
   if (!USED()) return {};
   GOTOP();
   if (EOF()) return {};
-  std::string answer = textOf(FIELDGET("HELPMEMO"));
+  std::string answer = xbase::textOf(FIELDGET("HELPMEMO"));
   const std::string wanted = fitted(code, 2);
   for (; !EOF(); SKIP()) {
-    if (textOf(FIELDGET("HELPCODE")) == wanted) {
-      answer = textOf(FIELDGET("HELPMEMO"));
+    if (xbase::textOf(FIELDGET("HELPCODE")) == wanted) {
+      answer = xbase::textOf(FIELDGET("HELPMEMO"));
       break;
     }
   }

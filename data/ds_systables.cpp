@@ -6,31 +6,14 @@
 #include "core/app_interface.h"
 #include "core/kelfilespec.h"
 #include "data/ds_syscodes.h"
+#include "platform/runtime/text_basics.h"
 
 namespace data {
 namespace {
 
 constexpr int32_t kActivityEnteringData = -14;  // "entering data"
 
-std::string textOf(const xbase::Value& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  return {};
-}
-
-std::string trimRight(std::string text) {
-  const auto last = text.find_last_not_of(' ');
-  text.erase(last == std::string::npos ? 0 : last + 1);
-  return text;
-}
-
 bool allBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
-
-// The index's UPPER: ASCII letters only, as the key expressions compute it.
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 std::string fitted(const std::string& text, std::size_t width) {
   std::string out = text.substr(0, width);
@@ -68,11 +51,11 @@ CodeList DS_SYSTABLES::FILLUSINGARRAYSUB(int mode, const std::string& type, cons
   if (!order.empty()) ORDERSAVE(order);
   const std::string wanted = fitted(type, 2);
   if (SEEK(type)) {
-    for (; !EOF() && textOf(FIELDGET("SYSTYPE")) == wanted; SKIP()) {
-      std::string description = textOf(FIELDGET("SYSDESC"));
-      if (trim) description = trimRight(std::move(description));
-      std::string code = textOf(FIELDGET("SYSCODE"));
-      if (mode == MODE_EXTENDED) code += textOf(FIELDGET("SYSMARK")) + textOf(FIELDGET("SYSSORT"));
+    for (; !EOF() && xbase::textOf(FIELDGET("SYSTYPE")) == wanted; SKIP()) {
+      std::string description = xbase::textOf(FIELDGET("SYSDESC"));
+      if (trim) description = text::trimRight(description);
+      std::string code = xbase::textOf(FIELDGET("SYSCODE"));
+      if (mode == MODE_EXTENDED) code += xbase::textOf(FIELDGET("SYSMARK")) + xbase::textOf(FIELDGET("SYSSORT"));
       list.push_back({std::move(description), std::move(code)});
     }
   }
@@ -101,7 +84,7 @@ std::string DS_SYSTABLES::DESCGET(const std::string& type, const std::string& co
   RECNOSAVE();
   ORDERSAVE("TypeCode");
   // The whole key, padded: a shorter code must not find a longer one that begins with it.
-  if (SEEK(fitted(type, 2) + fitted(code, codeWidth_))) answer = textOf(FIELDGET("SYSDESC"));
+  if (SEEK(fitted(type, 2) + fitted(code, codeWidth_))) answer = xbase::textOf(FIELDGET("SYSDESC"));
   ORDERRESTORE();
   RECNORESTORE();
   RESETNOTIFICATION();
@@ -127,7 +110,7 @@ std::size_t DS_SYSTABLES::FILEINSERT(KELFILESPEC& file, const std::string& type,
     if (allBlank(line)) continue;
     // A longer line could never be found again in the index and would come in anew each time.
     if (line.size() > descWidth_) line.resize(descWidth_);
-    if (SEEK(typeKey + upperAscii(line))) continue;
+    if (SEEK(typeKey + text::upper(line))) continue;
 
     if (!APPENDFROMDELETED()) {
       ++refused;

@@ -1,20 +1,10 @@
 #include "data/ds_sysusers.h"
+#include "platform/runtime/text_basics.h"
 
 #include <string>
 
 namespace data {
 namespace {
-
-std::string textOf(const xbase::Value& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  return {};
-}
-
-std::string trimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 bool isTrue(const xbase::Value& value) {
   const auto* flag = std::get_if<bool>(&value);
@@ -46,8 +36,8 @@ std::string DS_SYSUSERS::HANDLEGET(const std::string& userCode) {
   SUSPENDNOTIFICATION();
   RECNOSAVE();
   if (SEEK(fittedCode(userCode))) {
-    name = trimBlanks(textOf(FIELDGET("USERHANDLE")));
-    if (name.empty()) name = trimBlanks(textOf(FIELDGET("USERNAME")));
+    name = text::trim(xbase::textOf(FIELDGET("USERHANDLE")));
+    if (name.empty()) name = text::trim(xbase::textOf(FIELDGET("USERNAME")));
   }
   RECNORESTORE();
   RESETNOTIFICATION();
@@ -74,7 +64,7 @@ bool DS_SYSUSERS::RESETLOGOFF(const std::string& userCode) {
   RECNOSAVE();
   bool changed = false;
   for (GOTOP(); !EOF(); SKIP()) {
-    if (textOf(FIELDGET("USERCODE")) == own || !isTrue(FIELDGET("USERONLINE"))) continue;
+    if (xbase::textOf(FIELDGET("USERCODE")) == own || !isTrue(FIELDGET("USERONLINE"))) continue;
     FIELDPUT("USERONLINE", false);
     changed = true;
   }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/system/file_system.h"
 #include "platform/table/dbserver.h"

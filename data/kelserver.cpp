@@ -8,7 +8,7 @@
 #include "core/keldate.h"
 #include "core/kelfilespec.h"
 #include "core/string_functions.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/runtime/memo_lines.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/table.h"
@@ -601,7 +601,7 @@ bool KELSERVER::RECORDTRANSFERMEMO(KELSERVER& target, bool newRecord) {
     if (pos == 0) continue;
     xbase::Value value = FIELDGET(static_cast<int>(i) + 1);
     if (fields[i].type == 'M') {
-      const std::string memo = text::trim(std::get_if<std::string>(&value) ? std::get<std::string>(value) : "");
+      const std::string memo = text::trim(xbase::textOf(value));
       if (memo.empty()) continue;
       value = memo;
     }

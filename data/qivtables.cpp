@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/app_interface.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "data/appuser.h"
 #include "data/ds_outlines.h"
 #include "data/ds_syscodes.h"
@@ -19,11 +19,6 @@ namespace {
 using xbase::FieldDef;
 
 const TagDef kDeletedTag{"Deleted", "Deleted()", false, false, "Internal Delete Code"};
-
-std::string textOf(const xbase::Value& value) {
-  const std::string* s = std::get_if<std::string>(&value);
-  return s ? *s : std::string();
-}
 
 bool allDigits(const std::string& s) {
   if (s.empty()) return false;
@@ -195,7 +190,7 @@ bool QivTables::DBFOUTLINEUPDATE(DATAMASTER& master) {
     copied = true;
     for (old->GOTOP(); !old->EOF(); old->SKIP(1)) {
       if (old->DELETED()) continue;
-      const std::string child = textOf(old->FIELDGET("CHILD"));
+      const std::string child = xbase::textOf(old->FIELDGET("CHILD"));
       bool ok = old->RECORDTRANSFER(*clone, true);
       if (ok && !child.empty() && child[0] == 'N') {
         // The note node's name becomes its key text; its own name is now a node code.

@@ -10,22 +10,7 @@
 #include "notes/qivapp.h"
 #include "notes/qivmainmenu.h"
 #include "notes/qivshellwindow.h"
-
-namespace {
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string trimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
+#include "platform/runtime/text_basics.h"
 
 void QIVAPP::AUTOWINDOWSSAVE() {
   AUTOOPENWINDOWS.clear();
@@ -68,10 +53,10 @@ bool QIVAPP::AUTOOPENPROJECTSUB(const std::string& project, const std::string& v
   if (!PROJECTSSERVER || !PROJECTSSERVER->USED()) return false;
   const std::vector<std::string> keys = PROJECTSSERVER->NOTESASARRAY(PROJECTSSERVER->FORMAT(project));
   if (keys.empty()) return false;
-  MSG24(verb + " Desktop Project " + upper(project));
+  MSG24(verb + " Desktop Project " + text::upper(project));
   DESKTOPCLEAR();
   if (shell_)
-    for (const std::string& key : keys) shell_->NOTESDETAIL(trimBlanks(key));
+    for (const std::string& key : keys) shell_->NOTESDETAIL(text::trim(key));
   return true;
 }
 

@@ -17,17 +17,12 @@
 #include "data/ds_notes.h"
 #include "notes/qivapp.h"
 #include "notes/qivmainmenu.h"
+#include "platform/runtime/text_basics.h"
 
 namespace {
 
 // Where the maker answers questions about the application.
 constexpr const char* SUPPORTMAIL = "support@quorva.example";
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 }  // namespace
 
@@ -272,7 +267,7 @@ void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
   if (!APP || !APP->SYSID) return;
   std::string current = APP->USERMASTER && APP->USERMASTER->USER ? APP->USERMASTER->USER->SHELLBITMAP : std::string();
   const std::string tail = ".BMP2!";
-  if (current.size() >= tail.size() && upper(current.substr(current.size() - tail.size())) == tail)
+  if (current.size() >= tail.size() && text::upper(current.substr(current.size() - tail.size())) == tail)
     current.resize(current.size() - 2);
   FileChoiceSpec picture;
   picture.mode = "O";

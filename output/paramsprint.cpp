@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/keldate.h"
-#include "core/text_basics.h"
 #include "platform/office/word_processor.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
 
 // ---------------------------------------------------------------- PARAMS

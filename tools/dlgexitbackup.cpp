@@ -20,15 +20,10 @@
 #include "notes/qivshellwindow.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/system/file_system.h"
+#include "platform/runtime/text_basics.h"
 #include "resources/layouts/_dlgExitBackup.h"
 
 namespace {
-
-std::string trimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // A value the settings store never held reads as the placeholder; it means "nothing stored".
 std::string storedValue(const std::string& value) {
@@ -133,7 +128,7 @@ bool DLGEXITBACKUP::REINDEXSYSFILES() const {
 
 std::string DLGEXITBACKUP::trimmedText(const QLineEdit* edit) const {
   if (!edit) return {};
-  return trimBlanks(gui::fromQt(edit->text()).value_or(std::string()));
+  return text::trim(gui::fromQt(edit->text()).value_or(std::string()));
 }
 
 void DLGEXITBACKUP::refuse(const std::string& text) {

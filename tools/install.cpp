@@ -12,16 +12,7 @@
 #include "core/sysid.h"
 #include "platform/system/file_system.h"
 #include "platform/system/process_arguments.h"
-
-namespace {
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-}  // namespace
+#include "platform/runtime/text_basics.h"
 
 INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : app_(app), name_(name) {
   auto* kelapp = dynamic_cast<KELAPP*>(&app);
@@ -62,7 +53,7 @@ bool INSTALL::ISINSTALLED() {
   if (!INSTALLMODE) {
     ERRBOX("Removing " + name_ + " from this computer is not available in this version.  Your data "
            "stays where it is; start " + name_ + " without UNINSTALL to go on working with it.",
-           upper(KEL().COMPANY));
+           text::upper(KEL().COMPANY));
     return false;
   }
   if (!INSTALLROOT.empty()) {
@@ -79,7 +70,7 @@ bool INSTALL::SETUPDEFAULT(const std::string& root) {
   if (error || !sys::folderExists(root)) {
     ERRBOX("ERROR creating Folder: " + root + "\r\n" + "Something has prevented automatic creation of "
            "Directories (" + (error ? error.message() : std::string("unknown error")) + ").",
-           upper(KEL().COMPANY));
+           text::upper(KEL().COMPANY));
     return false;
   }
   std::string version;
@@ -104,7 +95,7 @@ bool INSTALL::SETUPDEFAULT(const std::string& root) {
   if (!registry.SUCCESS()) {
     ERRBOX("The installation in " + root + " could not be recorded in the settings store (error " +
                std::to_string(registry.LASTERROR()) + ").",
-           upper(company));
+           text::upper(company));
     return false;
   }
   INSTALLROOT = root;

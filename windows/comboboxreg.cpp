@@ -8,7 +8,7 @@
 #include <QSignalBlocker>
 
 #include "core/kelregistry.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/gui/text_boundary.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/app_interface.h"
 #include "core/kelfilespec.h"
 #include "core/kelpathspec.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/gui/text_boundary.h"
 
 namespace {

@@ -35,8 +35,7 @@ void TAG::READ() {
   if (!server) return;
   server->SKIP(0);
   const xbase::Value mark = server->FIELDGET("TAG");
-  const auto* text = std::get_if<std::string>(&mark);
-  UPDATE(text && *text == "X");
+  UPDATE(xbase::textOf(mark) == "X");
 }
 
 void TAG::SHOW() {

@@ -12,17 +12,11 @@
 #include <QTextOption>
 
 #include "platform/gui/text_boundary.h"
+#include "platform/runtime/text_basics.h"
 
 namespace gui {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // Multi-line edits show lines; the program keeps CR LF pairs.
 QString linesForDisplay(std::string_view bytes) {
@@ -45,9 +39,9 @@ std::string linesForStorage(std::string bytes) {
 
 void Controls::add(int id, std::string name, QWidget* widget) {
   if (!name.empty()) {
-    const std::string key = lower(name);
+    const std::string key = text::lower(name);
     for (auto it = byId_.begin(); it != byId_.end();) {
-      if (it->first != id && lower(it->second.name) == key) it = byId_.erase(it);
+      if (it->first != id && text::lower(it->second.name) == key) it = byId_.erase(it);
       else ++it;
     }
   }
@@ -69,9 +63,9 @@ QWidget* Controls::widget(int id) const {
 QWidget* Controls::widget(std::string_view name) const { return widget(idOf(name)); }
 
 int Controls::idOf(std::string_view name) const {
-  const std::string key = lower(name);
+  const std::string key = text::lower(name);
   for (const auto& [id, entry] : byId_)
-    if (lower(entry.name) == key) return id;
+    if (text::lower(entry.name) == key) return id;
   return 0;
 }
 

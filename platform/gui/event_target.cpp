@@ -1,15 +1,11 @@
 #include "platform/gui/event_target.h"
 
 #include "platform/gui/fault_guard.h"
+#include "platform/runtime/text_basics.h"
 
 namespace gui {
 
-std::string eventKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
-}
+std::string eventKey(std::string_view name) { return text::upper(name); }
 
 EventTarget::~EventTarget() = default;
 

@@ -9,19 +9,13 @@
 
 #include "platform/gui/resource_locator.h"
 #include "platform/runtime/runtime_error.h"
+#include "platform/runtime/text_basics.h"
 
 namespace gui {
 
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool sameWord(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+bool sameWord(std::string_view a, std::string_view b) { return text::lower(a) == text::lower(b); }
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -168,7 +162,7 @@ bool LayoutStore::parse(std::string_view text, LayoutTable& table, std::string* 
     if (!haveForm) {
       if (!sameWord(f[0], "dialog") && !sameWord(f[0], "window"))
         return fail("the first record must be \"dialog\" or \"window\"");
-      table.kind = lower(f[0]);
+      table.kind = text::lower(f[0]);
       table.name = f[1];
       if (table.name.empty()) return fail("the form has no name");
       table.caption = f[3];
@@ -202,7 +196,7 @@ bool LayoutStore::parse(std::string_view text, LayoutTable& table, std::string* 
 
 const LayoutTable& LayoutStore::load(std::string_view name) {
   Store& s = store();
-  if (auto it = s.byName.find(lower(name)); it != s.byName.end()) return *it->second;
+  if (auto it = s.byName.find(text::lower(name)); it != s.byName.end()) return *it->second;
   const auto path = findResource("layouts", name, {".layout"});
   if (!path)
     throw runtime::RuntimeError(runtime::GenCode::Open,
@@ -218,8 +212,8 @@ const LayoutTable& LayoutStore::load(std::string_view name) {
     throw runtime::RuntimeError(runtime::GenCode::Corruption, "Layout file " + *path + ", " + error);
   LayoutTable* kept = table.get();
   s.tables.push_back(std::move(table));
-  s.byName[lower(name)] = kept;
-  if (lower(kept->name) != lower(name)) s.byName.emplace(lower(kept->name), kept);
+  s.byName[text::lower(name)] = kept;
+  if (text::lower(kept->name) != text::lower(name)) s.byName.emplace(text::lower(kept->name), kept);
   return *kept;
 }
 
@@ -231,7 +225,7 @@ const LayoutTable& LayoutStore::add(std::string_view text) {
   Store& s = store();
   LayoutTable* kept = table.get();
   s.tables.push_back(std::move(table));
-  s.byName[lower(kept->name)] = kept;
+  s.byName[text::lower(kept->name)] = kept;
   return *kept;
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/gui/resource_locator.h"
 #include "platform/runtime/runtime_error.h"
+#include "platform/runtime/text_basics.h"
 
 namespace gui {
 
@@ -37,13 +38,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // One field: outer blanks dropped, then one pair of enclosing quotes, which keep blanks.
@@ -122,7 +116,7 @@ bool MenuSpec::parse(std::string_view text, MenuSpec& spec, std::string* error) 
     const std::string_view line = trim(raw);
     if (line.empty() || line.front() == '#') continue;
     std::vector<std::string> f = fields(line);
-    const std::string kind = lower(f[0]);
+    const std::string kind = text::lower(f[0]);
     f.resize(8);
     if (kind == "menu") {
       spec.name = f[1];

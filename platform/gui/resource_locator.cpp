@@ -1,4 +1,5 @@
 #include "platform/gui/resource_locator.h"
+#include "platform/runtime/text_basics.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,21 +24,14 @@ std::string withSlash(std::string path) {
   return path;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The entry of folder whose name equals name without regard to case.
 std::optional<fs::path> findEntry(const fs::path& folder, std::string_view name) {
   std::error_code ec;
   const fs::path exact = folder / std::string(name);
   if (fs::exists(exact, ec)) return exact;
-  const std::string wanted = lower(name);
+  const std::string wanted = text::lower(name);
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (lower(it->path().filename().string()) == wanted) return it->path();
+    if (text::lower(it->path().filename().string()) == wanted) return it->path();
   }
   return std::nullopt;
 }

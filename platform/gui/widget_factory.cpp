@@ -26,17 +26,11 @@
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/runtime_error.h"
+#include "platform/runtime/text_basics.h"
 
 namespace gui {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 QString caption(const ControlSpec& spec) { return QString::fromStdString(spec.caption); }
 
@@ -204,11 +198,11 @@ void groupRadioButtons(QWidget* form, const std::vector<std::pair<QGroupBox*, QR
 }  // namespace
 
 void WidgetFactory::registerClass(std::string className, Creator creator) {
-  creators()[lower(className)] = std::move(creator);
+  creators()[text::lower(className)] = std::move(creator);
 }
 
 bool WidgetFactory::knows(std::string_view className) {
-  return creators().count(lower(className)) != 0;
+  return creators().count(text::lower(className)) != 0;
 }
 
 void WidgetFactory::substituteFaces() {
@@ -248,7 +242,7 @@ QRect WidgetFactory::toPixels(const LayoutTable& table, const QRect& rect, const
 
 QWidget* WidgetFactory::create(const ControlSpec& spec, QWidget* parent, const QRect& pixels,
                                const QFont& formFont) {
-  auto it = creators().find(lower(spec.className));
+  auto it = creators().find(text::lower(spec.className));
   if (it == creators().end())
     throw runtime::RuntimeError(runtime::GenCode::Argument,
                                 "Unknown control class \"" + spec.className + "\" for control " +

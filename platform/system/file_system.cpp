@@ -1,4 +1,5 @@
 #include "platform/system/file_system.h"
+#include "platform/runtime/text_basics.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +13,6 @@
 
 namespace sys {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool lexists(const std::string& path) {
   struct stat st;
@@ -69,7 +68,7 @@ std::string errorText(int code) {
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    if (text::lower(a[i]) != text::lower(b[i])) return false;
   return true;
 }
 
@@ -81,7 +80,7 @@ bool matchesMask(std::string_view name, std::string_view mask) {
     if (m < mask.size() && mask[m] == '*') {
       starMask = m++;
       starName = n;
-    } else if (m < mask.size() && (mask[m] == '?' || lowerAscii(mask[m]) == lowerAscii(name[n]))) {
+    } else if (m < mask.size() && (mask[m] == '?' || text::lower(mask[m]) == text::lower(name[n]))) {
       ++m;
       ++n;
     } else if (starMask != std::string_view::npos) {

@@ -1,4 +1,5 @@
 #include "platform/system/process_arguments.h"
+#include "platform/runtime/text_basics.h"
 
 #include <fstream>
 #include <iterator>
@@ -23,13 +24,6 @@ std::vector<std::string> readOwnArguments() {
     start = end + 1;
   }
   return arguments;
-}
-
-std::string upperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 }  // namespace
@@ -65,11 +59,11 @@ std::string ProcessArguments::firstSwitch() {
   if (arguments.size() < 2) return "";
   std::string_view word = arguments[1];
   if (!word.empty() && (word.front() == '/' || word.front() == '-')) word.remove_prefix(1);
-  return upperAscii(word);
+  return text::upper(word);
 }
 
 bool ProcessArguments::firstSwitchIs(std::string_view word) {
-  return all().size() >= 2 && firstSwitch() == upperAscii(word);
+  return all().size() >= 2 && firstSwitch() == text::upper(word);
 }
 
 }  // namespace sys

@@ -17,6 +17,7 @@
 #include "platform/table/file_handle.h"
 #include "platform/table/key_expression.h"
 #include "platform/table/table_error.h"
+#include "platform/runtime/text_basics.h"
 
 namespace xbase {
 
@@ -52,14 +53,6 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string upperAscii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return r;
-}
-
 // The fields of the table that owns a structural index, read from the .DBF of the same base
 // name beside it. The index itself does not record whether a tag's keys are characters or
 // numbers, and the compressed leaves depend on it (trailing blanks or trailing zeros).
@@ -80,7 +73,7 @@ FieldList fieldsOfTableBeside(const std::string& cdxPath) {
     uint16_t offset = 1;
     for (size_t p = 32; p + 32 <= got && uint8_t(buf[p]) != 0x0D; p += 32) {
       FieldInfo fi;
-      fi.name = upperAscii(std::string(buf.data() + p, strnlen(buf.data() + p, 11)));
+      fi.name = text::upper(std::string(buf.data() + p, strnlen(buf.data() + p, 11)));
       fi.type = buf[p + 11];
       fi.length = uint8_t(buf[p + 16]);
       fi.decimals = uint8_t(buf[p + 17]);
@@ -101,7 +94,7 @@ char guessKeyType(const std::string& expression) {
   for (char c : expression) {
     if (c != ' ' && c != '\t') s += c;
   }
-  s = upperAscii(s);
+  s = text::upper(s);
   return (s == "DELETED()" || s == "DELE()" || s == "DELET()" || s == "DELETE()") ? 'L' : 'C';
 }
 
@@ -616,7 +609,7 @@ void Index::checkMarkAtOpen() {
 }
 
 CdxTag* Index::findTag(std::string_view name) {
-  std::string want = upperAscii(name);
+  std::string want = text::upper(name);
   while (!want.empty() && want.back() == ' ') want.pop_back();
   for (Tag* t : tags_) {
     if (t->info().name == want) return t;
@@ -627,7 +620,7 @@ CdxTag* Index::findTag(std::string_view name) {
 CdxTag& Index::addTag(const TagInfo& given) {
   requireUpdate();
   TagInfo info = given;
-  info.name = upperAscii(given.name);
+  info.name = text::upper(given.name);
   if (info.name.empty() || info.name.size() > kTagNameLength ||
       info.name.find_first_of(std::string(" \0", 2)) != std::string::npos)
     throw TableError(name_ + ": \"" + given.name + "\" is not a valid tag name (1 to 10 characters, no blanks)");

@@ -8,6 +8,7 @@
 
 #include "platform/table/byte_order.h"
 #include "platform/table/table_error.h"
+#include "platform/runtime/text_basics.h"
 
 namespace xbase {
 
@@ -38,13 +39,6 @@ constexpr uint64_t kPlainTableLockLength = 0x3FFFFFFD;
 // One byte beyond every range above: held shared by each open handle, exclusively by an
 // exclusive open.
 constexpr uint64_t kPresenceLock = 0x80000000;
-
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 bool validNameChar(char c, bool first) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') return true;
@@ -108,7 +102,7 @@ std::unique_ptr<DbfFile> DbfFile::create(const std::string& path,
   uint32_t offset = 1;
   bool memo = false;
   for (const FieldDef& d : defs) {
-    std::string name = upper(d.name);
+    std::string name = text::upper(d.name);
     if (name.empty()) throw TableError(fileName(path) + ": a field has no name");
     if (name.size() > 10) {
       throw TableError(fileName(path) + ": field name " + d.name + " is longer than 10 characters");
@@ -122,7 +116,7 @@ std::unique_ptr<DbfFile> DbfFile::create(const std::string& path,
     for (const FieldInfo& f : fields) {
       if (f.name == name) throw TableError(fileName(path) + ": field " + name + " is declared twice");
     }
-    char type = static_cast<char>(std::toupper(static_cast<unsigned char>(d.type)));
+    char type = text::upper(d.type);
     std::string problem = lengthProblem(type, d.length, d.decimals, false);
     if (problem == "unknown type") {
       throw TableError(fileName(path) + ": field " + name + " has the unknown type " + std::string(1, d.type));
@@ -237,7 +231,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly) {
       auto u = static_cast<unsigned char>(c);
       if (u <= 0x20 || u == 0x7F) throw damaged(which + " has a name with control characters");
     }
-    name = upper(name);
+    name = text::upper(name);
     for (const FieldInfo& f : fields) {
       if (f.name == name) throw damaged("field " + name + " appears twice");
     }
@@ -288,7 +282,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly) {
 }
 
 int DbfFile::fieldIndex(std::string_view name) const {
-  std::string wanted = upper(std::string(name));
+  std::string wanted = text::upper(std::string(name));
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (fields_[i].name == wanted) return static_cast<int>(i);
   }

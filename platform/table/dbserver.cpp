@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/runtime/runtime_settings.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/table/table_error.h"
 #include "platform/table/work_areas.h"
 
@@ -56,8 +57,7 @@ std::string DBFILESPEC::EXTENSION() const {
 bool DBFILESPEC::CREATE(const std::string& file, const std::vector<FieldDef>& structure, const std::string& driver,
                         bool) {
   error_.clear();
-  std::string d = driver;
-  std::transform(d.begin(), d.end(), d.begin(), [](unsigned char c) { return std::toupper(c); });
+  const std::string d = text::upper(driver);
   if (!d.empty() && d != "DBFCDX") {
     error_ = "the table driver " + driver + " is not available";
     return false;

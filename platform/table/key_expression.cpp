@@ -1,4 +1,5 @@
 #include "platform/table/key_expression.h"
+#include "platform/runtime/text_basics.h"
 
 #include <algorithm>
 #include <array>
@@ -74,7 +75,7 @@ class UpperNode : public Node {
   void write(const char* record, char* out) const override {
     arg_->write(record, out);
     for (int i = 0; i < length(); ++i) {
-      if (out[i] >= 'a' && out[i] <= 'z') out[i] = char(out[i] - 'a' + 'A');
+      out[i] = text::upper(out[i]);
     }
   }
 
@@ -214,14 +215,6 @@ class DateNumberNode : public Node {
   uint16_t offset_;
 };
 
-std::string upperAscii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return r;
-}
-
 const char* kindName(Kind k) {
   switch (k) {
     case Kind::Character: return "character";
@@ -315,7 +308,7 @@ class Parser {
 
   NodePtr parseTerm() {
     std::string name = identifier();
-    std::string upper = upperAscii(name);
+    std::string upper = text::upper(name);
     if (!take('(')) return fieldNode(upper);
     NodePtr result;
     if (matches(upper, "UPPER")) {
@@ -352,7 +345,7 @@ class Parser {
 
   NodePtr fieldNode(const std::string& upper) {
     for (const FieldInfo& f : fields_) {
-      if (upperAscii(f.name) != upper) continue;
+      if (text::upper(f.name) != upper) continue;
       switch (f.type) {
         case 'C': return std::make_unique<FieldNode>(Kind::Character, f);
         case 'N':

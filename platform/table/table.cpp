@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/runtime/runtime_settings.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/table/table_error.h"
 
 namespace xbase {
@@ -34,10 +35,7 @@ std::string companionName(const std::string& dbfPath, const char* ext) {
   std::string base = baseWithoutExtension(dbfPath);
   std::string dbfExt = dbfPath.substr(base.size());
   bool upper = dbfExt.size() > 1 && std::isupper(static_cast<unsigned char>(dbfExt[1]));
-  std::string e = ext;
-  if (upper)
-    for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return base + e;
+  return base + (upper ? text::upper(ext) : ext);
 }
 
 std::string resolveTablePath(const std::string& path) {
@@ -175,9 +173,7 @@ bool Table::isStructuralPath(const std::string& path) const {
     size_t slash = b.rfind('/');
     if (a.find('/') == std::string::npos && slash != std::string::npos) a = b.substr(0, slash + 1) + a;
   }
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
-         });
+  return text::sameIgnoringCase(a, b);
 }
 
 void Table::create(const std::string& path, const std::vector<FieldDef>& fields) {
@@ -540,8 +536,7 @@ std::string Table::orderExpression(int n) const {
 int Table::orderNumber(std::string_view name) const {
   for (size_t i = 0; i < tags_.size(); ++i) {
     const std::string& tn = tags_[i].tag->info().name;
-    if (tn.size() == name.size() &&
-        std::equal(tn.begin(), tn.end(), name.begin(), [](char a, char b) { return std::toupper((unsigned char)a) == std::toupper((unsigned char)b); }))
+    if (text::sameIgnoringCase(tn, name))
       return static_cast<int>(i) + 1;
   }
   return 0;
@@ -585,8 +580,7 @@ bool Table::createOrder(const std::string& tagName, const std::string& indexFile
   };
   if (!dbf_) return fail("the table is closed");
   if (mode_ == OpenMode::ReadOnly) return fail(fileName(dbf_->path()) + ": the table is open read-only");
-  std::string name = tagName;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string name = text::upper(tagName);
   if (name.empty() || name.size() > 10 ||
       std::any_of(name.begin(), name.end(), [](char c) { return !std::isalnum((unsigned char)c) && c != '_'; }))
     return fail("\"" + tagName + "\" is not a valid tag name (1 to 10 letters, digits or _)");

@@ -34,4 +34,10 @@ using Value = std::variant<std::monostate, std::string, double, bool, Date>;
 
 inline bool isNil(const Value& v) { return std::holds_alternative<std::monostate>(v); }
 
+// The bytes of a character or memo value; any other kind gives "".
+inline std::string textOf(const Value& v) {
+  const std::string* s = std::get_if<std::string>(&v);
+  return s ? *s : std::string();
+}
+
 }  // namespace xbase

@@ -4,14 +4,9 @@
 #include <cctype>
 
 #include "platform/table/dbserver.h"
+#include "platform/runtime/text_basics.h"
 
 namespace xbase {
-namespace {
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-}  // namespace
 
 WorkAreas::WorkAreas() : slots_(kMaxArea + 1) {}
 
@@ -25,7 +20,7 @@ int WorkAreas::enter(DBSERVER* server, const std::string& baseName, std::string&
   for (int i = 1; i <= kMaxArea && area == 0; ++i)
     if (!slots_[i].server) area = i;
   if (area == 0) return 0;
-  std::string base = upper(baseName);
+  std::string base = text::upper(baseName);
   alias = base;
   for (int n = 1; areaOf(alias) != 0; ++n) alias = base + "_" + std::to_string(n);
   slots_[area] = Slot{server, alias};
@@ -46,7 +41,7 @@ std::string WorkAreas::alias(int area) const {
 }
 
 int WorkAreas::areaOf(const std::string& alias) const {
-  std::string want = upper(alias);
+  std::string want = text::upper(alias);
   for (int i = 1; i <= kMaxArea; ++i)
     if (slots_[i].server && slots_[i].alias == want) return i;
   return 0;

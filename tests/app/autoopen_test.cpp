@@ -7,7 +7,8 @@
 
 #include "app/autoopen.h"
 #include "app/usermaster.h"
-#include "tests/app/app_fixture.h"
+#include "core/kelregistry.h"
+#include "tests/support/test_app.h"
 
 namespace {
 
@@ -28,16 +29,11 @@ class MarkingApp : public TestApp {
 
 class AutoOpenFlags : public testing::Test {
  protected:
-  void SetUp() override {
-    qtApp();
-    app_ = std::make_unique<MarkingApp>();
-    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
-    app_->USERMASTER->LOGGER = "KEL";
-  }
+  void SetUp() override { app_->USERMASTER->LOGGER = "KEL"; }
   std::string stored() { return KELREGISTRY().GETSTRING(kSection, "AutoHelp"); }
 
-  Installation install_;
-  std::unique_ptr<MarkingApp> app_;
+  StartedApp<MarkingApp> run_;
+  std::unique_ptr<MarkingApp>& app_ = run_.app;
 };
 
 TEST_F(AutoOpenFlags, FirstRunOpensOnlyTheWelcomeScreenAndWritesNothingUntilExit) {

@@ -7,7 +7,7 @@
 
 #include "app/dialog_app.h"
 #include "core/app_interface.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 class DialogAppDouble : public app::DialogApp {
  public:
@@ -24,7 +24,7 @@ class DialogAppDouble : public app::DialogApp {
   int backgroundTasks = 0;
 
   DialogAppDouble() {
-    testing_gui::app();
+    qtApp();
     previous_ = core::setRunningApp(this);
   }
   ~DialogAppDouble() override { core::setRunningApp(previous_); }

@@ -10,7 +10,7 @@
 #include "app/errorreport.h"
 #include "core/keldate.h"
 #include "data/datamaster.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/test_app.h"
 #include "platform/table/dbserver.h"  // after every C header
 
 namespace {
@@ -20,21 +20,16 @@ const std::string kHeader = "Error: [A-Z][a-z]+, [A-Z][a-z]+ [0-9]+, [0-9]{4} +[
 
 class ErrorLog : public testing::Test {
  protected:
-  void SetUp() override {
-    qtApp();
-    app_ = std::make_unique<TestApp>();
-    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
-  }
   // The data folders laid out below the installation root, as start-up does.
   void layOutDataFolders() {
     install_.recordRoot();
-    app_->DATAMASTER->DBFSPECS() = {{data::DATAMASTER::DEFAULTENTRY, "", ".DBF", ".CDX", ".FPT", "DBFCDX"}};
-    ASSERT_TRUE(app_->DATAMASTER->SETUP(false));
+    ASSERT_TRUE(::layOutDataFolders(*app_));
   }
   ERRORMASTER& errors() { return *app_->ERRORMASTER; }
 
-  Installation install_;
-  std::unique_ptr<TestApp> app_;
+  StartedApp<> run_;
+  Installation& install_ = run_.install;
+  std::unique_ptr<TestApp>& app_ = run_.app;
 };
 
 TEST_F(ErrorLog, LiesInTheDataMastersErrorFolderNamedByStationAndDay) {

@@ -18,6 +18,7 @@
 #include "data/ds_systables.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
+#include "platform/runtime/runtime_settings.h"
 #include "platform/system/process_arguments.h"
 #include "tests/app/window_fixture.h"
 
@@ -25,25 +26,12 @@ namespace {
 
 class Application : public testing::Test {
  protected:
-  void SetUp() override {
-    qtApp();
-    app_ = std::make_unique<TestApp>();
-  }
   // Identity, masters and data folders as start-up makes them.
-  void startUp() {
-    app_->SETUPRUNTIME();
-    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
-    install_.recordRoot();
-    app_->DATAMASTER->DBFSPECS() = {{data::DATAMASTER::DEFAULTENTRY, "", ".DBF", ".CDX", ".FPT", "DBFCDX"}};
-    ASSERT_TRUE(app_->DATAMASTER->SETUP(false));
-    app_->SYSFILES(true, true, true);
-    app_->USERMASTER->SETUP(0);
-    app_->USERMASTER->LOGON();
-    app_->ERRORMASTER->SETUP(app_->USERMASTER->STATIONID);
-  }
+  void startUp() { run_.startUp(); }
 
-  Installation install_;
-  std::unique_ptr<TestApp> app_;
+  StartedApp<> run_{StartedApp<>::Made};
+  Installation& install_ = run_.install;
+  std::unique_ptr<TestApp>& app_ = run_.app;
 };
 
 TEST_F(Application, IsTheRunningApplicationObjectForEveryLayerWhileItLives) {
@@ -87,7 +75,7 @@ TEST_F(Application, TheCommandLineAndTheProgramName) {
 }
 
 TEST_F(Application, MastersAndActivityTexts) {
-  app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
+  setUpMasters(*app_);
   EXPECT_TRUE(app_->SYSID && app_->DATAMASTER && app_->ERRORMASTER && app_->USERMASTER &&
               app_->DATEMASTER && app_->WINDOWMASTER && app_->CLIENTMASTER);
   ASSERT_EQ(app_->ADLLMESSAGES.size(), 16u);
@@ -253,7 +241,7 @@ void PrintTo(const ErrMsgCase& c, std::ostream* os) { *os << "ERRMSG" << c.code;
 class StartUpFailureBox : public Application, public testing::WithParamInterface<ErrMsgCase> {};
 
 TEST_P(StartUpFailureBox, ShowsItsTextCaptionedWithTheNameAndTitle) {
-  app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
+  setUpMasters(*app_);
   ModalDriver user({"&OK"});
   app_->ERRMSG(GetParam().code);
   ASSERT_EQ(user.seen.size(), 1u);

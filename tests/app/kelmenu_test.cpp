@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/kelmenu.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ QAction* buttonOf(QToolBar* bar, int id) {
 }
 
 TEST(KELMENU, DisablingARegisteredPopupGreysItsTitleAndEveryButtonOfItsId) {
-  testing_gui::app();
+  qtApp();
   KELMENU menu(spec());
   QMainWindow owner;
   QToolBar* ownersBar = owner.addToolBar(QStringLiteral("other"));
@@ -79,7 +79,7 @@ TEST(KELMENU, DisablingARegisteredPopupGreysItsTitleAndEveryButtonOfItsId) {
 }
 
 TEST(KELMENU, DisableAllUndoesExactlyWhatItChanged) {
-  testing_gui::app();
+  qtApp();
   KELMENU menu(spec());
   menu.DISABLEITEM(502);
   const std::vector<MENUPOSITION> list = menu.DISABLEALL();
@@ -100,7 +100,7 @@ TEST(KELMENU, DisableAllUndoesExactlyWhatItChanged) {
 }
 
 TEST(KELMENU, AppendsDeletesAndFindsSeparators) {
-  testing_gui::app();
+  qtApp();
   KELMENU menu(spec());
   gui::MenuNode* file = menu.submenuAt(menu.root(), 0);
   EXPECT_TRUE(menu.ISSEPARATOR(file, 2));
@@ -135,7 +135,7 @@ TEST(KELMENU, AppendsDeletesAndFindsSeparators) {
 }
 
 TEST(KELMAINMENU, SecurityDisablesOnlyWhatNeedsAHigherLevel) {
-  testing_gui::app();
+  qtApp();
   KELMAINMENU menu{spec()};
   menu.securityAdd(501, 30);
   menu.securityAdd(502, 20);

@@ -17,6 +17,7 @@
 #include "app/paramswindow.h"
 #include "app/usermaster.h"
 #include "app/windowmaster.h"
+#include "core/kelregistry.h"
 #include "data/appuser.h"
 #include "data/datamaster.h"
 #include "data/ds_syscodes.h"
@@ -68,18 +69,7 @@ QLabel* messageLabel(gui::ShellWindow& shell) {
 class ShellWindowBase : public testing::Test {
  protected:
   void SetUp() override {
-    qtApp();
-    app_ = std::make_unique<TestApp>();
-    app_->SETUPRUNTIME();
-    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
-    install_.recordRoot();
-    std::filesystem::create_directories(install_.root());
-    app_->DATAMASTER->DBFSPECS() = {{data::DATAMASTER::DEFAULTENTRY, "", ".DBF", ".CDX", ".FPT", "DBFCDX"}};
-    ASSERT_TRUE(app_->DATAMASTER->SETUP(false));
-    app_->SYSFILES(true, true, true);
-    app_->USERMASTER->SETUP(0);
-    app_->USERMASTER->LOGON();
-    app_->ERRORMASTER->SETUP(app_->USERMASTER->STATIONID);
+    run_.startUp();
     app_->ENABLEMSG24 = true;
     app_->BACKGROUNDTASKSACTIVE = true;
 
@@ -96,11 +86,6 @@ class ShellWindowBase : public testing::Test {
   void TearDown() override {
     app_->SHELLWIN = nullptr;
     shell_.reset();
-    xbase::WorkAreas::instance().closeAll();
-    // An exit told the (not running) message loop to quit; a quit left pending would end every
-    // later modal box at once.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
   }
 
   DataWindow* openWindow(const std::string& key) {
@@ -115,8 +100,9 @@ class ShellWindowBase : public testing::Test {
   }
   bool tablesOpen() const { return !xbase::WorkAreas::instance().openAreas().empty(); }
 
-  Installation install_;
-  std::unique_ptr<TestApp> app_;
+  StartedApp<> run_{StartedApp<>::Made};
+  Installation& install_ = run_.install;
+  std::unique_ptr<TestApp>& app_ = run_.app;
   std::unique_ptr<ScriptedShell> shell_;
   KELMAINMENU* menu_ = nullptr;
 };

@@ -9,7 +9,7 @@
 #include "core/kelfilespec.h"
 #include "output/paramsprint.h"
 #include "platform/gui/kelprintingdevice.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/test_app.h"
 #include "tests/support/pdf_text.h"
 
 namespace {
@@ -23,14 +23,11 @@ class PrintingApp : public TestApp {
 
 class Printing : public testing::Test {
  protected:
-  Printing() {
-    app.SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
-    app.PRINTDEV->setOutputFile(pdf);
-  }
+  Printing() { app.PRINTDEV->setOutputFile(pdf); }
 
-  QtReady qt;
-  Installation install;
-  PrintingApp app;
+  StartedApp<PrintingApp> run;
+  Installation& install = run.install;
+  PrintingApp& app = *run.app;
   const std::string pdf = install.temp() / "printed.pdf";
   const std::string reports = install.temp() / "reports/";
 };

@@ -17,24 +17,6 @@
 
 namespace {
 
-// XDG_RUNTIME_DIR pointed at a folder of the test's own for the single-instance guard.
-class RuntimeFolder {
- public:
-  RuntimeFolder() {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
-    ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
-  }
-  ~RuntimeFolder() {
-    if (previous_) ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
-  }
-  const std::string& path() const { return folder_.path(); }
-
- private:
-  TempFolder folder_;
-  std::optional<std::string> previous_;
-};
-
 // Another copy of the program: a lock on the guard file from a second open of it.
 class OtherInstance {
  public:
@@ -58,7 +40,6 @@ class OtherInstance {
 
 class Start : public testing::Test {
  protected:
-  void SetUp() override { qtApp(); }
   // START with a test application object whose start-up is onStart.
   int start(std::function<void(TestApp&)> onStart, std::function<void(TestApp&)> onExit = {}) {
     int argc = 1;
@@ -78,17 +59,19 @@ class Start : public testing::Test {
   // The start-up of the notes application up to its error log.
   static void startUpTo(TestApp& app) {
     app.SETUPRUNTIME();
-    app.SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
+    setUpMasters(app);
   }
   static bool dataSetUp(TestApp& app) {
-    app.DATAMASTER->DBFSPECS() = {{data::DATAMASTER::DEFAULTENTRY, "", ".DBF", ".CDX", ".FPT", "DBFCDX"}};
-    if (!app.DATAMASTER->SETUP(false)) return false;
+    if (!layOutDataFolders(app)) return false;
     app.SYSFILES(true, true, true);
     return true;
   }
 
-  RuntimeFolder runtime_;
+  // The single-instance guard in a folder of the test's own.
+  TempFolder runtimeFolder_;
+  ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtimeFolder_.path()};
   Installation install_;
+  RunCleanup run_;
   int made_ = 0;
   int exits_ = 0;
 };
@@ -116,7 +99,7 @@ TEST_F(Start, TheFirstStartHoldsTheGuardUntilItEnds) {
   EXPECT_EQ(made_, 1);
   EXPECT_EQ(exits_, 0);  // a normal end: the application's own exit is its shell's business
   EXPECT_EQ(APP_INSTANCELOCKFILE("QIV", "_Am8df_274nn_Ey8uq1P"),
-            runtime_.path() + "QIV_Am8df_274nn_Ey8uq1P.lock");
+            runtimeFolder_.path() + "QIV_Am8df_274nn_Ey8uq1P.lock");
 }
 
 TEST_F(Start, AStartWithoutAnInstallationRootEndsWithTheTablesMessage) {

@@ -8,24 +8,21 @@
 #include "app/usermaster.h"
 #include "core/kelcrypt.h"
 #include "core/keldate.h"
+#include "core/kelregistry.h"
 #include "data/appuser.h"
 #include "data/datamaster.h"
 #include "data/ds_sysusers.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/test_app.h"
 
 namespace {
 
 class UserMaster : public testing::Test {
  protected:
-  void SetUp() override {
-    qtApp();
-    app_ = std::make_unique<TestApp>();
-    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
-  }
   USERMASTER& users() { return *app_->USERMASTER; }
 
-  Installation install_;
-  std::unique_ptr<TestApp> app_;
+  StartedApp<> run_;
+  Installation& install_ = run_.install;
+  std::unique_ptr<TestApp>& app_ = run_.app;
 };
 
 struct LogOnCase {
@@ -79,8 +76,7 @@ TEST_F(UserMaster, TheShellPlacementIsKeptInTheUsersSection) {
 
 TEST_F(UserMaster, TheDeveloperAccountIsSeededOnceAndItsSecurityStringDecodes) {
   install_.recordRoot();
-  app_->DATAMASTER->DBFSPECS() = {{data::DATAMASTER::DEFAULTENTRY, "", ".DBF", ".CDX", ".FPT", "DBFCDX"}};
-  ASSERT_TRUE(app_->DATAMASTER->SETUP(false));
+  ASSERT_TRUE(layOutDataFolders(*app_));
   users().SETUP(0);
   users().LOGON();
   EXPECT_EQ(users().HANDLEGET("KEL"), "<Unknown person>");  // read without LOGONINIT

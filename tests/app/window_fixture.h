@@ -14,7 +14,7 @@
 #include "platform/gui/child_window.h"
 #include "platform/gui/event_target.h"
 #include "platform/gui/shell_window.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/test_app.h"
 
 class RecordingShell : public gui::ShellWindow, public ShellToolbar {
  public:

@@ -17,9 +17,6 @@ namespace {
 class WindowMaster : public testing::Test {
  protected:
   void SetUp() override {
-    qtApp();
-    app_ = std::make_unique<TestApp>();
-    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
     app_->SHELLWIN = &shell_;
     app_->ERRORMASTER->ERRLOGFOLDER = install_.temp().path();
     app_->ERRORMASTER->ERRLOGFILE = "QIV-1-test.ERR";
@@ -48,9 +45,10 @@ class WindowMaster : public testing::Test {
   }
 
   QtReady qt_;
-  Installation install_;
   RecordingShell shell_;
-  std::unique_ptr<TestApp> app_;
+  StartedApp<> run_;  // goes before the shell
+  Installation& install_ = run_.install;
+  std::unique_ptr<TestApp>& app_ = run_.app;
   int made_ = 0;
   QPointer<TestWindow> last_;
 };

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "app/winpaint.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/test_app.h"
 
 namespace {
 

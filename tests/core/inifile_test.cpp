@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/runtime/runtime_settings.h"
-#include "tests/platform/system/settings_sandbox.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/kellog.h"
-#include "tests/platform/system/settings_sandbox.h"
+#include "tests/support/settings_sandbox.h"
 #include "tests/support/app_recorder.h"
 
 namespace {

@@ -17,57 +17,27 @@
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
-#include "kelserver_fixture.h"
+#include "tests/support/tables.h"
 
 namespace apptables {
 
-using Row = kelfixture::Row;
-using Tag = kelfixture::TagDef;
-using kelfixture::make;
+using testkit::Row;
 
 inline void makeNotes(const std::string& folder, const std::vector<Row>& rows, const std::vector<uint32_t>& deleted = {}) {
-  make(folder, "NoteKeep",
-       {{"TAG", 'C', 1, 0},
-        {"NOTECODE", 'C', 6, 0},
-        {"NOTETYPE", 'N', 2, 0},
-        {"SOURCE", 'C', 50, 0},
-        {"CATEGORY", 'N', 2, 0},
-        {"DATENOTE", 'D', 8, 0},
-        {"DAYSKEEP", 'C', 4, 0},
-        {"DATENUKE", 'D', 8, 0},
-        {"NOTEMEMO", 'M', 10, 0}},
-       {{"NoteCode", "NoteCode"},
-        {"Source", "Upper(PadR(Source,20))"},
-        {"DateNote", "Descend(DTOS(DateNote))"},
-        {"Tag", "Tag"},
-        {"Deleted", "Deleted()"}},
-       rows, deleted);
+  testkit::makeAppTable(folder, "NoteKeep", rows, deleted);
 }
 
 inline void makeLinks(const std::string& folder, const std::vector<Row>& rows, const std::vector<uint32_t>& deleted = {}) {
-  make(folder, "Attribs", {{"NOTECODE", 'C', 6, 0}, {"SYSCODE", 'C', 6, 0}},
-       {{"NoteCode", "NoteCode+SysCode"}, {"SysCode", "SysCode+NoteCode"}, {"Deleted", "Deleted()"}}, rows,
-       deleted);
+  testkit::makeAppTable(folder, "Attribs", rows, deleted);
 }
 
 inline void makeProjects(const std::string& folder, const std::vector<Row>& rows,
                          const std::vector<uint32_t>& deleted = {}) {
-  make(folder, "Projects", {{"PROJNAME", 'C', 24, 0}, {"NOTECODE", 'C', 7, 0}},
-       {{"ProjName", "Upper(ProjName)"}, {"NoteCode", "NoteCode+Upper(PadR(ProjName,5))"}, {"Deleted", "Deleted()"}},
-       rows, deleted);
+  testkit::makeAppTable(folder, "Projects", rows, deleted);
 }
 
 inline void makeOutlines(const std::string& folder, const std::vector<Row>& rows) {
-  make(folder, "Outlines",
-       {{"PARENT", 'C', 7, 0},
-        {"CHILD", 'C', 7, 0},
-        {"CARGO", 'C', 10, 0},
-        {"ISELECT", 'N', 2, 0},
-        {"IOVERLAY", 'N', 2, 0},
-        {"ISTATE", 'N', 2, 0},
-        {"STYLE", 'N', 2, 0},
-        {"TITLE", 'C', 80, 0}},
-       {{"Parent", "Parent+Child"}, {"Deleted", "Deleted()"}}, rows);
+  testkit::makeAppTable(folder, "Outlines", rows);
 }
 
 inline xbase::Date tableDate(const ::Date& d) {
@@ -95,40 +65,9 @@ inline Row project(const std::string& name, const std::string& key) {
   return {{"PROJNAME", name}, {"NOTECODE", key}};
 }
 
-inline std::string text(const xbase::Value& v) {
-  const auto* s = std::get_if<std::string>(&v);
-  return s ? *s : std::string();
-}
-
-// Every live row of a table as read through a fresh handle in record order, as "field|field",
-// each field without trailing blanks.
-inline std::vector<std::string> liveRows(const std::string& file, const std::vector<std::string>& fields) {
-  std::vector<std::string> rows;
-  const bool wasHidden = runtime::setDeletedHidden(true);
-  xbase::DBSERVER table(file, true, true);
-  if (table.USED()) {
-    table.SETINDEX();
-    for (bool more = table.GOTOP(); more && !table.EOF(); more = table.SKIP()) {
-      std::string row;
-      for (const std::string& f : fields) {
-        std::string value = text(table.FIELDGET(f));
-        value.erase(value.find_last_not_of(' ') + 1);
-        row += (row.empty() ? "" : "|") + value;
-      }
-      rows.push_back(row);
-    }
-  }
-  runtime::setDeletedHidden(wasHidden);
-  return rows;
-}
-
-inline bool deletedOnDisk(const std::string& file, uint32_t recno) {
-  const bool wasHidden = runtime::setDeletedHidden(false);
-  xbase::DBSERVER table(file, true, true);
-  const bool deleted = table.USED() && table.GOTO(recno) && table.DELETED();
-  runtime::setDeletedHidden(wasHidden);
-  return deleted;
-}
+using testkit::deletedOnDisk;
+using testkit::liveRows;
+using testkit::text;
 
 // A data folder of its own, the application's stand-ins, deleted records hidden as the
 // application runs.

@@ -7,7 +7,7 @@
 #include "core/kelregistry.h"
 #include "data/clientmaster.h"
 #include "data/datemaster.h"
-#include "tests/platform/system/settings_sandbox.h"
+#include "tests/support/settings_sandbox.h"
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
 

@@ -19,8 +19,8 @@ const std::string kNotReady = "DRIVE NOT READY!  Insert Backup Disk in Drive ";
 class Backup : public testing::Test {
  protected:
   void SetUp() override {
-    install.registerRoot();
-    Installation::setting("BackupDevice", drive());
+    install.recordRoot();
+    install.setAppValue("BackupDevice", drive());
     master = install.newMaster();
     data::QivTables::DEFINE(*master);
     ASSERT_TRUE(master->SETUP(false));
@@ -92,7 +92,7 @@ TEST_F(Backup, DisksAreAskedForInTurn) {
 }
 
 TEST_F(Backup, ADriveNotReadyIsTestedAgainAfterEveryReady) {
-  Installation::setting("BackupDevice", drive() + "absent/");
+  install.setAppValue("BackupDevice", drive() + "absent/");
   ASSERT_TRUE(master->REGISTRYREAD());
   master->BACKUPTYPESET("BF", master->PATHBACK());
   install.recorder.infoBoxAnswers = {1, 1, 1, 2};  // BACKUP, READY, READY, CANCEL

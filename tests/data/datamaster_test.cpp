@@ -20,7 +20,7 @@ TEST(DataMasterFolders, InstallRootIsNormalisedAndNamesEveryFolder) {
   for (const char* suffix : {"", "/", "//", "  "}) {
     Installation install;
     const std::string given = install.temp().path() + "Apps/Notes";
-    Installation::setting("InstallRoot", given + suffix);
+    install.setAppValue("InstallRoot", given + suffix);
     auto master = install.newMaster();
     EXPECT_FALSE(master->PATHSVALID());
     ASSERT_TRUE(master->REGISTRYREAD()) << suffix;
@@ -56,9 +56,9 @@ TEST(DataMasterFolders, BackupValuesFromTheSettings) {
                                 {"", "/media/usb", "B", "/media/usb/"}};
   for (const Case& c : cases) {
     Installation install;
-    install.registerRoot();
-    Installation::setting("BackupType", c.type);
-    Installation::setting("BackupDevice", c.device);
+    install.recordRoot();
+    install.setAppValue("BackupType", c.type);
+    install.setAppValue("BackupDevice", c.device);
     auto master = install.newMaster();
     ASSERT_TRUE(master->REGISTRYREAD());
     EXPECT_EQ(master->BACKUPTYPE(), c.wantType);
@@ -80,7 +80,7 @@ TEST(DataMasterFolders, OverridesAndTheBackupFolder) {
 
 TEST(DataMasterFolders, FoldersCopiedInAnotherCaseGetTheirOwnName) {
   Installation install;
-  install.registerRoot();
+  install.recordRoot();
   writeBytes(install.root() + "Backup/old.txt", "kept");
   writeBytes(install.root() + "SYSTEM/readme.txt", "kept");
   auto master = install.newMaster();
@@ -121,7 +121,7 @@ TEST(DataMasterLookups, AccessParametersAndStructures) {
 
 class DataMasterTables : public testing::Test {
  protected:
-  void SetUp() override { install.registerRoot(); }
+  void SetUp() override { install.recordRoot(); }
 
   // A start up to the opening of the application tables.
   std::unique_ptr<DATAMASTER> setUp() {
@@ -215,7 +215,7 @@ TEST_F(DataMasterTables, DeveloperSystemAsksForEmptyDescriptions) {
   ASSERT_TRUE(setUp()->DBFOPENALL());
   EXPECT_EQ(install.app.asked.front(), (std::pair<std::string, std::string>{"Notekeep Description", ""}));
   EXPECT_EQ(install.app.asked.size(), 5u);
-  EXPECT_EQ(dmfixture::rowsOf(install.system() + "SysDBFs.DBF", {"DBFNAME", "DBFDESC"}),
+  EXPECT_EQ(dmfixture::liveRows(install.system() + "SysDBFs.DBF", {"DBFNAME", "DBFDESC"}),
             (std::vector<std::string>{"NOTEKEEP|Notes Table", "ATTRIBS|", "OUTLINES|Outline Tree", "QLISTS|",
                                       "PROJECTS|"}));
   EXPECT_EQ(install.recorder.messages().at(0).text, "Validating Notes Table File . . .");

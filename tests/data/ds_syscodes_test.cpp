@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/runtime/runtime_settings.h"
 #include "tests/data/system_tables_fixture.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
@@ -145,7 +146,7 @@ TEST_F(SysCodesTest, SetRefusesAValueThatIsNoCodeOfTheCountersWidth) {
 
 TEST_F(SysCodesTest, FindAnswersTheGreatestValueAndKeepsTheOtherServersPosition) {
   TempFolder notes;
-  systables::create(notes.path(), "Notes", {{"NOTECODE", 'C', 6, 0}, {"DAYS", 'N', 4, 0}}, {});
+  testkit::makeTable(notes.path(), "Notes", {{"NOTECODE", 'C', 6, 0}, {"DAYS", 'N', 4, 0}}, {});
   systables::addRows(notes / "Notes.DBF", {{{"NOTECODE", std::string("000120")}, {"DAYS", 9.0}},
                                            {{"NOTECODE", std::string("000907")}, {"DAYS", 10.0}},
                                            {{"NOTECODE", std::string("000031")}, {"DAYS", 2.0}}});
@@ -158,7 +159,7 @@ TEST_F(SysCodesTest, FindAnswersTheGreatestValueAndKeepsTheOtherServersPosition)
   EXPECT_EQ(other.RECNO(), 2u);
 
   TempFolder empty;
-  systables::create(empty.path(), "Notes", {{"NOTECODE", 'C', 6, 0}}, {});
+  testkit::makeTable(empty.path(), "Notes", {{"NOTECODE", 'C', 6, 0}}, {});
   data::KELSERVER none(empty / "Notes.DBF", true);
   EXPECT_EQ(codes.PTRFIND(none, "NOTECODE"), "");
 }

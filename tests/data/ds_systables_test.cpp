@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kelfilespec.h"
+#include "platform/runtime/runtime_settings.h"
 #include "tests/data/system_tables_fixture.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"

@@ -125,7 +125,7 @@ TEST_F(FileFamilyTest, RebuildSwapsTheCloneInAndKeepsTheOldFilesInTheBackupFolde
   EXPECT_FALSE(sys::fileExists(family.cloneFile(1)));
   EXPECT_EQ(dmfixture::tagsOf(file(".dbf")),
             (std::vector<std::string>{"CODE CODE", "TITLE UPPER(TITLE)", "DELETED DELETED()"}));
-  EXPECT_EQ(dmfixture::rowsOf(file(".dbf"), {"CODE", "TITLE", "MEMO"}),
+  EXPECT_EQ(dmfixture::liveRows(file(".dbf"), {"CODE", "TITLE", "MEMO"}),
             (std::vector<std::string>{"000002|title|text of 000002", "000003|title|text of 000003",
                                       "000004|title|text of 000004"}));
   EXPECT_EQ(dmfixture::recordCount(file(".dbf")), 3u) << "the deleted record was left out";
@@ -178,7 +178,7 @@ TEST_F(FileFamilyTest, FailedSwapRestoresWhatItHadReplaced) {
   family.failRenameAt = 2;
   EXPECT_FALSE(family.FINISH());
   EXPECT_EQ(bytes(dataFolder()), before);
-  EXPECT_EQ(dmfixture::rowsOf(file(".dbf"), {"CODE"}), (std::vector<std::string>{"000004", "000003", "000002"}));
+  EXPECT_EQ(dmfixture::liveRows(file(".dbf"), {"CODE"}), (std::vector<std::string>{"000004", "000003", "000002"}));
 }
 
 TEST_F(FileFamilyTest, FinishRefusesWhileTheTableIsOpen) {

@@ -17,7 +17,7 @@ namespace {
 
 using dmfixture::Installation;
 using dmfixture::recordCount;
-using dmfixture::rowsOf;
+using dmfixture::liveRows;
 using dmfixture::structureOf;
 using dmfixture::tagsOf;
 
@@ -56,7 +56,7 @@ std::string fields(const std::vector<xbase::FieldDef>& structure) {
 TEST(FirstStart, EmptyInstallationRootGetsEveryTableAndASecondStartAppendsNothing) {
   const std::string kept = keptRoot();
   Installation install(kept);
-  install.registerRoot();
+  install.recordRoot();
   // The help texts the build ships beside the program.
   const std::string helpFolder = data::QivTables::defaultHelpFolder();
 
@@ -139,7 +139,7 @@ TEST(FirstStart, EmptyInstallationRootGetsEveryTableAndASecondStartAppendsNothin
 
   // The catalogues: five tables, fifteen tags.
   const std::vector<std::string> tables{"NOTEKEEP", "ATTRIBS", "OUTLINES", "QLISTS", "PROJECTS"};
-  EXPECT_EQ(rowsOf(sys + "SysDBFs.DBF", {"DBFNAME"}), tables);
+  EXPECT_EQ(liveRows(sys + "SysDBFs.DBF", {"DBFNAME"}), tables);
   const std::vector<std::string> catalogue{
       "NOTEKEEP|NoteCode|NoteCode|T|F|Internal Note Code",
       "NOTEKEEP|Source|Upper(PadR(Source,20))|T|F|Note Source",
@@ -157,7 +157,7 @@ TEST(FirstStart, EmptyInstallationRootGetsEveryTableAndASecondStartAppendsNothin
       "PROJECTS|ProjName|Upper(ProjName)|T|F|Project Name",
       "PROJECTS|NoteCode|NoteCode+Upper(PadR(ProjName,5))|T|F|Notes within Project",
       "PROJECTS|Deleted|Deleted()|F|F|Internal Delete Code"};
-  EXPECT_EQ(rowsOf(sys + "SysCDXs.DBF", {"CDXNAME", "TAGNAME", "TAGEXPR", "TAGSHOW", "TAGUNIQ", "TAGDESC"}),
+  EXPECT_EQ(liveRows(sys + "SysCDXs.DBF", {"CDXNAME", "TAGNAME", "TAGEXPR", "TAGSHOW", "TAGUNIQ", "TAGDESC"}),
             catalogue);
 
   // A second start finds everything and appends nothing.
@@ -165,7 +165,7 @@ TEST(FirstStart, EmptyInstallationRootGetsEveryTableAndASecondStartAppendsNothin
   EXPECT_TRUE(install.app.errorBoxes.empty()) << testing::PrintToString(install.app.boxTexts());
   EXPECT_EQ(recordCount(sys + "SysDBFs.DBF"), 5u);
   EXPECT_EQ(recordCount(sys + "SysCDXs.DBF"), 15u);
-  EXPECT_EQ(rowsOf(sys + "SysCDXs.DBF", {"CDXNAME", "TAGNAME", "TAGEXPR", "TAGSHOW", "TAGUNIQ", "TAGDESC"}),
+  EXPECT_EQ(liveRows(sys + "SysCDXs.DBF", {"CDXNAME", "TAGNAME", "TAGEXPR", "TAGSHOW", "TAGUNIQ", "TAGDESC"}),
             catalogue);
   for (const char* table : {"NoteKeep.dbf", "Attribs.dbf", "Outlines.dbf", "QLists.dbf", "Projects.dbf"})
     EXPECT_EQ(recordCount(data + table), 0u) << table;

@@ -10,10 +10,11 @@
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
+#include "tests/support/tables.h"
 
 namespace kelfixture {
 
-using Row = std::vector<std::pair<std::string, xbase::Value>>;
+using testkit::Row;
 
 inline const std::vector<xbase::FieldDef>& noteFields() {
   static const std::vector<xbase::FieldDef> fields{
@@ -23,37 +24,12 @@ inline const std::vector<xbase::FieldDef>& noteFields() {
   return fields;
 }
 
-struct TagDef {
-  std::string name;
-  std::string key;
-};
+using TagDef = testkit::Tag;
 
 inline const std::vector<TagDef>& noteTags() {
   static const std::vector<TagDef> tags{
       {"Code", "CODE"}, {"Title", "UPPER(TITLE)"}, {"Tag", "TAG"}, {"Deleted", "DELETED()"}};
   return tags;
-}
-
-// Creates folder + base + ".DBF" with the fields, the tags in its structural index and the
-// rows; rows listed in `deleted` (record numbers) are deleted. The table is closed again.
-inline void make(const std::string& folder, const std::string& base, const std::vector<xbase::FieldDef>& fields,
-                 const std::vector<TagDef>& tags, const std::vector<Row>& rows,
-                 const std::vector<uint32_t>& deleted = {}) {
-  xbase::DBFILESPEC spec;
-  ASSERT_TRUE(spec.CREATE(folder + base + ".DBF", fields)) << spec.LASTERROR();
-  xbase::DBSERVER table(folder + base + ".DBF", false);
-  ASSERT_TRUE(table.USED()) << table.LASTERROR();
-  for (const TagDef& tag : tags) ASSERT_TRUE(table.CREATEORDER(tag.name, "", tag.key)) << table.LASTERROR();
-  for (const Row& row : rows) {
-    ASSERT_TRUE(table.APPEND());
-    for (const auto& [name, value] : row) ASSERT_TRUE(table.FIELDPUT(name, value)) << name;
-  }
-  for (uint32_t recno : deleted) {
-    ASSERT_TRUE(table.GOTO(recno));
-    ASSERT_TRUE(table.DELETE());
-  }
-  ASSERT_TRUE(table.COMMIT());
-  table.CLOSE();
 }
 
 inline Row note(const std::string& code, const std::string& title, const std::string& body = "",
@@ -72,10 +48,7 @@ inline std::vector<Row> notes(int n) {
   return rows;
 }
 
-inline std::string text(const xbase::Value& v) {
-  const auto* s = std::get_if<std::string>(&v);
-  return s ? *s : std::string("<not text>");
-}
+using testkit::text;
 
 // Counts what a table tells the windows bound to it.
 class Observer : public xbase::TableObserver {

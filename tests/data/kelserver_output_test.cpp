@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kelfilespec.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "tests/data/kelserver_fixture.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
@@ -45,7 +45,7 @@ class OutputTest : public ::testing::Test {
     }
     rows[1].push_back({"TAG", std::string("X")});
     rows[2].push_back({"TAG", std::string("X")});
-    kelfixture::make(dir.path(), "Notes", kelfixture::noteFields(), kelfixture::noteTags(), rows);
+    testkit::makeTable(dir.path(), "Notes", kelfixture::noteFields(), kelfixture::noteTags(), rows);
   }
   std::string file() const { return dir / "Notes.DBF"; }
   // Runs one output of the scope and answers the file's lines after the first (the first line
@@ -149,7 +149,7 @@ TEST_F(OutputTest, OutputWhoseTargetCannotBeWrittenAnswersFalse) {
 TEST_F(OutputTest, FieldListsGoIntoATextFileOneLinePerRecord) {
   std::vector<Row> rows = kelfixture::notes(15);
   rows[3] = kelfixture::note("", "", "");  // all blank: no line
-  kelfixture::make(dir.path(), "List", kelfixture::noteFields(), kelfixture::noteTags(), rows);
+  testkit::makeTable(dir.path(), "List", kelfixture::noteFields(), kelfixture::noteTags(), rows);
   KELSERVER s(dir / "List.DBF");
   s.SETORDER(0);  // record order: the blank record stays fourth
   s.GOTO(6);

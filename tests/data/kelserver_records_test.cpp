@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "core/date.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "tests/data/kelserver_fixture.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
@@ -28,7 +28,7 @@ class RecordsTest : public ::testing::Test {
       row.push_back({"MEMO", std::string("old memo text")});
       row.push_back({"DATENOTE", xbase::Date::fromYmd(2020, 1, 2)});
     }
-    kelfixture::make(dir.path(), "Notes", kelfixture::noteFields(), kelfixture::noteTags(), rows, {7, 3});
+    testkit::makeTable(dir.path(), "Notes", kelfixture::noteFields(), kelfixture::noteTags(), rows, {7, 3});
   }
   std::string file() const { return dir / "Notes.DBF"; }
   std::string order(KELSERVER& s) { return text(s.ORDERINFO(xbase::DBOI_NAME)); }
@@ -85,7 +85,7 @@ TEST_F(RecordsTest, ReuseNeverTakesACandidateAnotherServerHolds) {
 }
 
 TEST_F(RecordsTest, TableWithoutDeletionOrderAlwaysAppends) {
-  kelfixture::make(dir.path(), "Plain", kelfixture::noteFields(), {{"Code", "CODE"}}, kelfixture::notes(3), {2});
+  testkit::makeTable(dir.path(), "Plain", kelfixture::noteFields(), {{"Code", "CODE"}}, kelfixture::notes(3), {2});
   KELSERVER s(dir / "Plain.DBF");
   ASSERT_TRUE(s.APPENDFROMDELETED());
   EXPECT_EQ(s.RECNO(), 4u);
@@ -126,7 +126,7 @@ TEST_F(RecordsTest, DeleteMovesBackOrToTheNewFirstRecordAndTellsTheWindows) {
 }
 
 TEST_F(RecordsTest, DeleteSetRemovesTheRunOfEqualValuesOnly) {
-  kelfixture::make(dir.path(), "Links", {{"NOTECODE", 'C', 6, 0}, {"SYSCODE", 'C', 6, 0}},
+  testkit::makeTable(dir.path(), "Links", {{"NOTECODE", 'C', 6, 0}, {"SYSCODE", 'C', 6, 0}},
                    {{"NoteCode", "NOTECODE+SYSCODE"}},
                    {{{"NOTECODE", "000001"}, {"SYSCODE", "A"}}, {{"NOTECODE", "000002"}, {"SYSCODE", "A"}},
                     {{"NOTECODE", "000002"}, {"SYSCODE", "B"}}, {{"NOTECODE", "000003"}, {"SYSCODE", "A"}},
@@ -141,7 +141,7 @@ TEST_F(RecordsTest, DeleteSetRemovesTheRunOfEqualValuesOnly) {
 }
 
 TEST_F(RecordsTest, UniquenessByPrefixOrByWholeKey) {
-  kelfixture::make(dir.path(), "Codes", kelfixture::noteFields(), kelfixture::noteTags(),
+  testkit::makeTable(dir.path(), "Codes", kelfixture::noteFields(), kelfixture::noteTags(),
                    {note("ABC", "x"), note("XY", "y")});
   KELSERVER s(dir / "Codes.DBF");
   s.SETORDER("Code");
@@ -166,7 +166,7 @@ TEST_F(RecordsTest, UniquenessByPrefixOrByWholeKey) {
 }
 
 TEST_F(RecordsTest, TransferCopiesFieldsByNameAndTheMemoVariantKeepsATargetMemo) {
-  kelfixture::make(dir.path(), "Target",
+  testkit::makeTable(dir.path(), "Target",
                    {{"TITLE", 'C', 10, 0}, {"CODE", 'C', 6, 0}, {"MEMO", 'M', 10, 0}, {"EXTRA", 'C', 3, 0}}, {},
                    {{{"TITLE", "keep"}, {"MEMO", std::string("target memo")}, {"EXTRA", "abc"}}});
   KELSERVER source(file());

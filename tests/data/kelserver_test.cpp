@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 
 #include "tests/data/kelserver_fixture.h"
 #include "tests/support/app_recorder.h"
@@ -21,7 +21,7 @@ using kelfixture::text;
 
 class KelServerTest : public ::testing::Test {
  protected:
-  void SetUp() override { kelfixture::make(dir.path(), "Notes", kelfixture::noteFields(), kelfixture::noteTags(), rows()); }
+  void SetUp() override { testkit::makeTable(dir.path(), "Notes", kelfixture::noteFields(), kelfixture::noteTags(), rows()); }
   virtual std::vector<Row> rows() { return kelfixture::notes(10); }
   std::string file() const { return dir / "Notes.DBF"; }
   std::string title(KELSERVER& s) { return text::trim(text(s.FIELDGET("TITLE"))); }
@@ -236,10 +236,8 @@ TEST_F(KelServerTest, IndexOrdersComeFromTheCatalogueRowsMarkedShown) {
     return Row{{"CDXNAME", table}, {"TAGNAME", tag}, {"TAGSHOW", show}, {"TAGUNIQ", false},
                {"TAGEXPR", tag}, {"TAGDESC", desc}};
   };
-  kelfixture::make(app.pathSys, "SysCDXs",
-                   {{"CDXNAME", 'C', 24, 0}, {"TAGNAME", 'C', 10, 0}, {"TAGSHOW", 'L', 1, 0},
-                    {"TAGUNIQ", 'L', 1, 0}, {"TAGEXPR", 'C', 50, 0}, {"TAGDESC", 'C', 30, 0}},
-                   {{"CDXname", "UPPER(CDXname)"}},
+  testkit::makeSystemTable(app.pathSys, "SysCDXs");
+  testkit::addRows(app.pathSys + "SysCDXs.DBF",
                    {row("OTHER", "X", true, "Other"), row("NOTES", "Code", true, "By Code"),
                     row("NOTES", "Deleted", false, "hidden"), row("notes", "title", true, "By Title"),
                     row("NOTESX", "Y", true, "Longer name")});
@@ -453,7 +451,7 @@ class FilterTest : public KelServerTest {
              {"000001", "TOPICA"}, {"000001", "TOPICB"}, {"000002", "TOPICA"}, {"000003", "TOPICB"},
              {"000005", "TOPICA"}, {"000005", "TOPICB"}, {"000005", "TOPICC"}})
       links.push_back({{"NOTECODE", code}, {"SYSCODE", topic}});
-    kelfixture::make(dir.path(), "Attribs", {{"NOTECODE", 'C', 6, 0}, {"SYSCODE", 'C', 6, 0}},
+    testkit::makeTable(dir.path(), "Attribs", {{"NOTECODE", 'C', 6, 0}, {"SYSCODE", 'C', 6, 0}},
                      {{"NoteCode", "NOTECODE+SYSCODE"}}, links);
   }
   std::vector<uint32_t> view(KELSERVER& s) {

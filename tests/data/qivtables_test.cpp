@@ -12,7 +12,7 @@ namespace {
 using data::DATAMASTER;
 using data::QivTables;
 using dmfixture::Installation;
-using dmfixture::rowsOf;
+using dmfixture::liveRows;
 
 struct Node {
   std::string parent, child, title;
@@ -26,7 +26,7 @@ const std::vector<std::string> kTreeFields{"PARENT", "CHILD", "CARGO", "TITLE"};
 class OutlineConversion : public testing::Test {
  protected:
   void SetUp() override {
-    install.registerRoot();
+    install.recordRoot();
     master = install.newMaster();
     ASSERT_TRUE(QivTables::DATASETUP(*master, ""));
   }
@@ -98,7 +98,7 @@ TEST_F(OutlineConversion, NoteNodesAreRewrittenAndTheCountersMovedPastThem) {
     ASSERT_TRUE(QivTables::DATASETUP(*master2, ""));  // the next start converts
     EXPECT_TRUE(install.recorder.boxes.empty()) << testing::PrintToString(notUpdatedBoxes());
     EXPECT_TRUE(hasCargo());
-    EXPECT_EQ(rowsOf(outlines(), kTreeFields),
+    EXPECT_EQ(liveRows(outlines(), kTreeFields),
               (std::vector<std::string>{"!!!ROOT|0000001||Section", "0000001|1000002||Branch",
                                         "1000002|X000007|N000007|first note", "1000002|X000123|N000123|second note"}));
     EXPECT_EQ(dmfixture::recordCount(outlines()), 4u) << "the deleted node stays behind";
@@ -184,7 +184,7 @@ TEST_F(OutlineConversion, NothingToConvert) {
 
 TEST(HelpFill, OnlyFilesReadGiveRowsAndMissingCodesComeLater) {
   Installation install;
-  install.registerRoot();
+  install.recordRoot();
   const std::string help = install.temp() / "sysHelp/";
   writeBytes(help + "Default.html", "<p>default</p>");
   writeBytes(help + "SEEK.HTML", "<p>seek</p>");
@@ -192,7 +192,7 @@ TEST(HelpFill, OnlyFilesReadGiveRowsAndMissingCodesComeLater) {
   auto master = install.newMaster();
   ASSERT_TRUE(QivTables::DATASETUP(*master, help));
   const std::string table = install.system() + "SysHelp.DBF";
-  EXPECT_EQ(rowsOf(table, {"HELPCODE", "HELPMEMO"}),
+  EXPECT_EQ(liveRows(table, {"HELPCODE", "HELPMEMO"}),
             (std::vector<std::string>{"01|<p>default</p>", "11|<p>seek</p>"}));
 
   writeBytes(help + "Default.html", "<p>changed</p>");
@@ -200,7 +200,7 @@ TEST(HelpFill, OnlyFilesReadGiveRowsAndMissingCodesComeLater) {
   install.app.release();
   master = install.newMaster();
   ASSERT_TRUE(QivTables::DATASETUP(*master, help));
-  EXPECT_EQ(rowsOf(table, {"HELPCODE", "HELPMEMO"}),
+  EXPECT_EQ(liveRows(table, {"HELPCODE", "HELPMEMO"}),
             (std::vector<std::string>{"01|<p>default</p>", "11|<p>seek</p>", "03|<p>tips</p>"}));
   EXPECT_EQ(install.app.sysFilesCalls.back(), (std::vector<bool>{true, true, true}));
 }

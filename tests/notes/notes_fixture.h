@@ -2,23 +2,18 @@
 // settings store and installation root, and windows of the kinds the shell opens by key.
 #pragma once
 
-#include <cstdlib>
-#include <memory>
-#include <optional>
 #include <string>
-
-#include <QCoreApplication>
-#include <QTimer>
+#include <vector>
 
 #include "app/kelcreator.h"
 #include "app/paramswindow.h"
 #include "app/window_registry.h"
+#include "core/kelregistry.h"
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
 #include "platform/gui/status_bar.h"
 #include "platform/system/process_arguments.h"
-#include "platform/table/work_areas.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/test_app.h"
 
 // A data window of the application as the window master opens it.
 class NotesWindow : public KELCREATOR {
@@ -38,27 +33,14 @@ inline WindowClassInfo notesWindowInfo(std::string_view className) {
   return WindowClassInfo::of<NotesWindow>(className, WindowKind::Window).opens(notesWindowClass());
 }
 
-// Ends a pending quit of the message loop (an exit tells the loop to quit even when the test
-// runs none), so that later modal boxes run.
-inline void clearPendingQuit() {
-  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-  QCoreApplication::exec();
-}
-
-class StartedApplication {
+// The notes application started for real, as its START does it, on an installation of the
+// test's own with the default data home there.
+class StartedApplication : public StartedApp<QIVAPP> {
  public:
-  StartedApplication() : home_(install_.temp().path() + "share") {
-    qtApp();
+  StartedApplication() : StartedApp<QIVAPP>(Made), home_(install.temp().path() + "share") {
     sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
-    app = std::make_unique<QIVAPP>();
   }
-  ~StartedApplication() {
-    app.reset();
-    xbase::WorkAreas::instance().closeAll();
-    clearPendingQuit();
-  }
-  StartedApplication(const StartedApplication&) = delete;
-  StartedApplication& operator=(const StartedApplication&) = delete;
+  ~StartedApplication() { app.reset(); }  // while the data home is still the test's
 
   bool start() { return app->STARTUP("QIV"); }
   QIVSHELLWINDOW& shell() { return *app->shell(); }
@@ -66,9 +48,6 @@ class StartedApplication {
   std::string userValue(const std::string& name) {
     return KELREGISTRY().GETSTRING("KEL\\QIV\\UserData\\KEL", name);
   }
-
-  Installation install_;
-  std::unique_ptr<QIVAPP> app;
 
  private:
   TestDataHome home_;

@@ -14,16 +14,18 @@
 
 #include "app/autoopen.h"
 #include "app/usermaster.h"
-#include "data/appuser.h"
 #include "app/windowmaster.h"
+#include "core/kelregistry.h"
+#include "data/appuser.h"
 #include "data/ds_notes.h"
 #include "data/ds_projects.h"
 #include "notes/qivmainmenu.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/runtime/runtime_settings.h"
+#include "platform/table/work_areas.h"
 #include "tests/notes/notes_fixture.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/text_fit.h"
 
 namespace {
@@ -141,9 +143,9 @@ TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
 
 TEST_F(NotesApplication, FailedStartsEndWithTheirMessages) {
   // An installation root that cannot be laid out: the tables cannot be opened.
-  const std::string blocker = run_.install_.temp().path() + "file";
+  const std::string blocker = run_.install.temp().path() + "file";
   writeBytes(blocker, "x");
-  run_.install_.setAppValue("InstallRoot", blocker + "/QIV/");
+  run_.install.setAppValue("InstallRoot", blocker + "/QIV/");
   {
     ModalDriver driver;
     EXPECT_FALSE(run_.start());

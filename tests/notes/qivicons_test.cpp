@@ -8,7 +8,7 @@
 #include <QImage>
 
 #include "notes/qivicons.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/test_app.h"
 
 namespace {
 

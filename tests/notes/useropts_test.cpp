@@ -2,6 +2,7 @@
 // "LessonsGuideNo" and the values without a default, exact logic texts, and the way back.
 #include <gtest/gtest.h>
 
+#include "core/kelregistry.h"
 #include "core/sysid.h"
 #include "tests/notes/notes_fixture.h"
 
@@ -11,17 +12,12 @@ constexpr const char* kUser = "KEL\\QIV\\UserData\\KEL";
 
 class UserOptions : public testing::Test {
  protected:
-  void SetUp() override {
-    qtApp();
-    app_ = std::make_unique<QIVAPP>();
-    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
-    app_->SYSID->USERSECTIONSETUP("KEL");
-  }
+  void SetUp() override { app_->SYSID->USERSECTIONSETUP("KEL"); }
   void store(const std::string& name, const std::string& value) { KELREGISTRY().WRITESTRING(kUser, name, value); }
   std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kUser, name); }
 
-  Installation install_;
-  std::unique_ptr<QIVAPP> app_;
+  StartedApp<QIVAPP> run_;
+  std::unique_ptr<QIVAPP>& app_ = run_.app;
 };
 
 TEST_F(UserOptions, NewUserGetsTheDefaults) {

@@ -13,7 +13,7 @@
 #include "platform/office/word_processor.h"
 #include "tests/output/writer_fixture.h"
 #include "tests/support/app_recorder.h"
-#include "tests/support/env_override.h"
+#include "tests/support/environment.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ TEST_F(WordDocumentTest, WithoutAWorkingWordProcessorTheBoxSaysSoAndNothingIsWri
     }
     fs::remove(target);
     if (c.existing) writeBytes(target, "the old document");
-    EnvOverride path("PATH", dir / "bin");
+    ScopedEnv path("PATH", dir / "bin");
     AppRecorder app;
     app.optionsAnswers = {1};
     EXPECT_FALSE(run(*writer(), {"text"}));

@@ -17,18 +17,13 @@
 #include "platform/gui/layout_table.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/widget_factory.h"
+#include "platform/runtime/text_basics.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kResources = fs::path(QIV_TEST_SOURCE_DIR) / ".." / ".." / "resources";
-
-std::string lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,8 +47,8 @@ std::vector<const WindowClassInfo*> classesShowing(const std::string& name, bool
   for (const WindowClassInfo* info : WindowRegistry::all()) {
     if (menu) {
       for (std::string_view m : info->menus)
-        if (lower(std::string(m)) == lower(name)) users.push_back(info);
-    } else if (lower(std::string(info->layout)) == lower(name)) {
+        if (text::sameIgnoringCase(m, name)) users.push_back(info);
+    } else if (text::sameIgnoringCase(info->layout, name)) {
       users.push_back(info);
     }
   }
@@ -82,7 +77,7 @@ std::vector<std::string> layoutFaults(const std::string& resource, const std::st
     const std::string where = "control " + std::to_string(control.id) + " " + control.name;
     if (!gui::WidgetFactory::knows(control.className))
       faults.push_back(resource + ": " + where + " is of the unknown class " + control.className);
-    if (lower(control.className) == "pushbutton" && !control.name.empty()) events.emplace_back(control.name, where);
+    if (text::lower(control.className) == "pushbutton" && !control.name.empty()) events.emplace_back(control.name, where);
   }
   checkHandlers(resource, classesShowing(table.name, false), events, faults);
   return faults;

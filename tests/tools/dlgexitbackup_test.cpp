@@ -13,8 +13,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "core/kelregistry.h"
 #include "data/datamaster.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/test_app.h"
 #include "tests/support/text_fit.h"
 #include "tools/dlgexitbackup.h"
 
@@ -25,9 +26,6 @@ constexpr const char* kAppData = "KEL\\QIV\\AppData";
 class ExitBackupDialog : public testing::Test {
  protected:
   void SetUp() override {
-    qtApp();
-    app_ = std::make_unique<TestApp>();
-    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
     install_.recordRoot();
     app_->DATAMASTER->PATHSSET(install_.root());
     app_->DATAMASTER->BACKUPTYPESET("B", "");
@@ -51,8 +49,9 @@ class ExitBackupDialog : public testing::Test {
     QTest::keyClicks(edit, text);
   }
 
-  Installation install_;
-  std::unique_ptr<TestApp> app_;
+  StartedApp<> run_;
+  Installation& install_ = run_.install;
+  std::unique_ptr<TestApp>& app_ = run_.app;
 };
 
 TEST_F(ExitBackupDialog, OpensWithTheStoredModeAndBackupPlaces) {

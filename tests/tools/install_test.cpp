@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/kelregistry.h"
 #include "platform/system/process_arguments.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/test_app.h"
 #include "tools/install.h"
 
 namespace {
@@ -17,16 +18,12 @@ constexpr const char* kAppData = "KEL\\QIV\\AppData";
 
 class Installer : public testing::Test {
  protected:
-  void SetUp() override {
-    qtApp();
-    app_ = std::make_unique<TestApp>();
-    app_->SETUPMASTERS(qivIdentity(), {"N"}, {"TAG", "CRYPT", "ATTRIB"});
-    sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
-  }
+  void SetUp() override { sys::ProcessArguments::set(std::vector<std::string>{"qiv"}); }
   std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kAppData, name); }
 
-  Installation install_;
-  std::unique_ptr<TestApp> app_;
+  StartedApp<> run_;
+  Installation& install_ = run_.install;
+  std::unique_ptr<TestApp>& app_ = run_.app;
 };
 
 TEST_F(Installer, FreshMachineGetsTheDefaultRootLaidOutAndRecorded) {

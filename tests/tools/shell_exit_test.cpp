@@ -19,7 +19,7 @@
 #include "data/ds_systables.h"
 #include "notes/qivmainmenu.h"
 #include "tests/notes/notes_fixture.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tools/dlgexitbackup.h"
 
 namespace {
@@ -28,7 +28,7 @@ class NotesShellExit : public testing::Test {
  protected:
   QIVAPP& app() { return *run_.app; }
   QIVSHELLWINDOW& shell() { return run_.shell(); }
-  std::string folderOf(const std::string& name) { return run_.install_.temp().path() + name + "/"; }
+  std::string folderOf(const std::string& name) { return run_.install.temp().path() + name + "/"; }
 
   // Chooses Exit in the main menu and plays the user's part: the exit-and-backup dialog gets
   // fill (which picks the exit mode and the backup places), then OK; the boxes that follow are

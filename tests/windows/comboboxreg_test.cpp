@@ -11,8 +11,8 @@
 
 #include "core/idarraylogic.h"
 #include "core/kelregistry.h"
-#include "tests/platform/gui/modal_driver.h"
-#include "tests/platform/system/settings_sandbox.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/settings_sandbox.h"
 #include "windows/comboboxreg.h"
 
 // The lists of a process and its changed-id set live for the whole run, as in the program:
@@ -49,7 +49,7 @@ List padded(List values, std::size_t size = 8) {
 }
 
 TEST(COMBOBOXREG, AddingATextMovesItToTheFrontOfTheRememberedList) {
-  testing_gui::app();
+  qtApp();
   struct Case {
     const char* what;
     List storedBefore;  // Scr1 ... in the store when the list is first loaded
@@ -121,7 +121,7 @@ TEST(COMBOBOXREG, MovingToAnotherPositionFollowsTheSameRule) {
 }
 
 TEST(COMBOBOXREG, BoxesOnOneListRefillWhenTheirIdIsFlaggedAndKeepWhatTheUserTyped) {
-  testing_gui::app();
+  qtApp();
   SettingsSandbox sandbox;
   store("Scr", {"old"});
   constexpr uint16_t list = 40;
@@ -174,7 +174,7 @@ TEST(COMBOBOXREG, BoxesOnOneListRefillWhenTheirIdIsFlaggedAndKeepWhatTheUserType
 }
 
 TEST(COMBOBOXREG, OnlyASavingBoxThatChangedTheListWritesItWhole) {
-  testing_gui::app();
+  qtApp();
   SettingsSandbox sandbox;
   store("Fil", {"a.txt"});
   constexpr uint16_t list = 41;

@@ -13,7 +13,7 @@
 
 #include "app/dialog_app.h"
 #include "app/kelbrush.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/temp_folder.h"
 #include "windows/singlelineeditex.h"
@@ -26,7 +26,7 @@ QColor base(const QLineEdit& edit, QPalette::ColorGroup group) {
 }
 
 TEST(SINGLELINEEDITEX, EnterMovesOnPastReadOnlyFieldsAndNeverEndsTheDialog) {
-  testing_gui::app();
+  qtApp();
   QDialog dialog;
   auto* name = new SINGLELINEEDITEX(&dialog);
   auto* shown = new KELREADONLY(&dialog, QStringLiteral("read only"));
@@ -57,7 +57,7 @@ TEST(SINGLELINEEDITEX, EnterMovesOnPastReadOnlyFieldsAndNeverEndsTheDialog) {
 }
 
 TEST(SINGLELINEEDITACTION, BackgroundFollowsTheEnabledStateHoweverItChanges) {
-  testing_gui::app();
+  qtApp();
   const QColor enabled = app::dialogApp().BRUSHCREATE(2).color();
   const QColor disabled = app::dialogApp().BRUSHCREATE(3).color();
   ASSERT_NE(enabled, disabled);
@@ -83,7 +83,7 @@ TEST(SINGLELINEEDITACTION, BackgroundFollowsTheEnabledStateHoweverItChanges) {
 // ---- SLEFILEPATH ------------------------------------------------------------------------------
 
 TEST(SLEFILEPATH, ALockedFieldOnlyReportsAndAFolderPickKeepsTheTextWhenCancelled) {
-  testing_gui::app();
+  qtApp();
   AppRecorder app;
   QWidget form;
   SLEFILEPATH path(&form);
@@ -112,7 +112,7 @@ TEST(SLEFILEPATH, ALockedFieldOnlyReportsAndAFolderPickKeepsTheTextWhenCancelled
 }
 
 TEST(SLEFILEPATH, FileDialogsStartWhereTheFieldSaysAndTheirChoiceFillsIt) {
-  testing_gui::app();
+  qtApp();
   AppRecorder app;
   TempFolder dir;
   std::filesystem::create_directory(dir / "sub");

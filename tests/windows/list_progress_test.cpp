@@ -9,7 +9,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/widget_factory.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "windows/comboboxreg.h"
 #include "windows/kellistbox.h"
 #include "windows/kelprogressbar.h"
@@ -20,7 +20,7 @@
 namespace {
 
 TEST(KELLISTBOX, SelectedValuesComeInListOrder) {
-  testing_gui::app();
+  qtApp();
   QWidget form;
   KELLISTBOX list(&form);
   list.setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -36,7 +36,7 @@ TEST(KELLISTBOX, SelectedValuesComeInListOrder) {
 }
 
 TEST(KELPROGRESSBAR, TheBarMovesOnceEveryHundredthOfTheAnnouncedItems) {
-  testing_gui::app();
+  qtApp();
   struct Case {
     std::optional<uint32_t> items;  // nothing: no MAXVALUESET
     int calls;
@@ -65,7 +65,7 @@ TEST(KELPROGRESSBAR, TheBarMovesOnceEveryHundredthOfTheAnnouncedItems) {
 }
 
 TEST(WindowControls, LayoutsNameTheLibrarysControls) {
-  testing_gui::app();
+  qtApp();
   windows::registerControls();
   const gui::LayoutTable& table = gui::LayoutStore::add(
       "dialog | _dlgControlsTest | - | Controls | 0 0 200 120 | |\n"

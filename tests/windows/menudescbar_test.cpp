@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "platform/gui/gui_extensions.h"
 #include "windows/menudescbar.h"
 
 namespace {
 
 TEST(MENUDESCBAR, TitlesEndAtTheRightOfTheirSlotsAsFarAsWholeBlanksAllow) {
-  testing_gui::app();
+  qtApp();
   QWidget window;
   window.resize(400, 200);
   MENUDESCBAR bar(&window, 90, QPoint(0, 0));

@@ -14,7 +14,7 @@
 #include "data/kelserver.h"
 #include "platform/gui/shell_window.h"
 #include "tests/data/kelserver_fixture.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
@@ -53,9 +53,9 @@ class RecordWindow : public KELCREATOR {
 class TagHandler : public testing::Test {
  protected:
   void SetUp() override {
-    testing_gui::app();
-    kelfixture::make(dir_.path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
-                     {kelfixture::note("000001", "One"), kelfixture::note("000002", "Two", "", "X")});
+    qtApp();
+    testkit::makeTable(dir_.path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
+                       {kelfixture::note("000001", "One"), kelfixture::note("000002", "Two", "", "X")});
     server_ = std::make_unique<data::KELSERVER>(table());
     ASSERT_TRUE(server_->USED());
     menu_ = std::make_unique<KELMENU>(menuSpec());

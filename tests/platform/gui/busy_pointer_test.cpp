@@ -4,13 +4,13 @@
 
 #include "platform/gui/busy_pointer.h"
 #include "tests/platform/gui/cursor_files.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 TEST(BusyPointer, NestsAndIgnoresAnUnmatchedOff) {
-  testing_gui::app();
+  qtApp();
   gui::BusyPointer::off();
   EXPECT_FALSE(gui::BusyPointer::isOn());
   {
@@ -24,7 +24,7 @@ TEST(BusyPointer, NestsAndIgnoresAnUnmatchedOff) {
 }
 
 TEST(CursorFile, ReadsCursorsAndTheFirstFrameOfAnimatedOnes) {
-  testing_gui::app();
+  qtApp();
   TempFolder dir;
   writeBytes(dir / "arrow.cur", testcursors::cursorFile(7, 9));
   writeBytes(dir / "busy.ani", testcursors::aniFile(testcursors::cursorFile(3, 4)));

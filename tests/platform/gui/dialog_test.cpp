@@ -12,7 +12,7 @@
 
 #include "platform/gui/dialog.h"
 #include "platform/gui/layout_table.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/text_fit.h"
 
 namespace {
@@ -42,7 +42,7 @@ class TestDialog : public gui::Dialog {
 };
 
 TEST(Dialog, ButtonsRunTheirOperationsAndEscapeEndsWithZero) {
-  testing_gui::app();
+  qtApp();
   layout();
   struct Case {
     std::function<void(QWidget*)> act;
@@ -70,7 +70,7 @@ int titleBarWidth(const QString& caption) {
 }
 
 TEST(Dialog, ACaptionTooLongForTheTitleBarWidensTheDialogUpToTheScreenAroundItsControls) {
-  testing_gui::app();
+  qtApp();
   layout();
   TestDialog dialog;
   const QSize before = dialog.size();
@@ -91,7 +91,7 @@ TEST(Dialog, ACaptionTooLongForTheTitleBarWidensTheDialogUpToTheScreenAroundItsC
 }
 
 TEST(Dialog, F1AsksForHelpWithTheFocusedControlsContext) {
-  testing_gui::app();
+  qtApp();
   layout();
   TestDialog dialog;
   testing_gui::onNextModal([&](QWidget* w) {
@@ -117,7 +117,7 @@ TEST(Dialog, F1AsksForHelpWithTheFocusedControlsContext) {
 namespace {
 
 TEST(PlainBoxes, AnswerThePressedButtonOrClosed) {
-  testing_gui::app();
+  qtApp();
   testing_gui::onNextModal([](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr);
@@ -134,7 +134,7 @@ TEST(PlainBoxes, AnswerThePressedButtonOrClosed) {
 }
 
 TEST(PlainBoxes, KeepAPathOnOneLineAndTheCaptionWhole) {
-  testing_gui::app();
+  qtApp();
   const QString path = QStringLiteral("/home/someone/Documents/QuorvaSoftwareSystems/QIV/backup/weekly/");
   const QString caption = QStringLiteral("QUORVA SOFTWARE SYSTEMS - Database Backup Utility");
   std::vector<std::string> faults;

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "platform/gui/gui_extensions.h"
 #include "platform/gui/icon_classes.h"
 
 namespace {
 
 TEST(GuiExtensions, ColoursFontsSelectionsAndWidths) {
-  testing_gui::app();
+  qtApp();
   EXPECT_EQ(COLORRGB(QColor(1, 2, 3)), 1u + 2u * 256u + 3u * 65536u);
 
   QFont font;
@@ -48,7 +48,7 @@ TEST(GuiExtensions, ColoursFontsSelectionsAndWidths) {
 }
 
 TEST(ResourceClasses, EveryImageLoadsAndEachInstanceIsItsOwn) {
-  testing_gui::app();
+  qtApp();
   const KELICON icons[] = {ICON_APP(),        ICON_DELETE(),  ICON_ERRORBOX(), ICON_KEL(),
                            ICON_HELPBOX(),    ICON_NETBOX(),  ICON_PAPER(),    ICON_PERSONWAVE(),
                            ICON_PRINTER(),    ICON_SMALLX(),  ICON_TOUCH()};

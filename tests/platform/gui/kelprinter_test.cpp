@@ -8,7 +8,7 @@
 #include <QPrinter>
 
 #include "platform/gui/kelprintingdevice.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/temp_folder.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 class KelPrinterTest : public ::testing::Test {
  protected:
-  KelPrinterTest() { testing_gui::app(); }
+  KelPrinterTest() { qtApp(); }
 
   // Prints the lines into a PDF at the resolution; answers the job's result.
   bool print(const std::string& pdf, const office::PrintLines& lines, int resolution = 1200) {

@@ -5,7 +5,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 class KelPrintingDeviceTest : public ::testing::Test {
  protected:
   KelPrintingDeviceTest() {
-    testing_gui::app();
+    qtApp();
     device.setOutputFile(dir / "out.pdf");
   }
   TempFolder dir;

@@ -11,14 +11,14 @@
 #include "platform/gui/widget_factory.h"
 #include "platform/runtime/runtime_error.h"
 #include "resources/layouts/_dlgAsk4.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace {
 
 using Ask = layouts::_dlgAsk4;
 
 TEST(LayoutBinding, TakesEveryControlTheFactoryBuiltFromTheLayout) {
-  testing_gui::app();
+  qtApp();
   QWidget form;
   gui::Controls controls;
   gui::WidgetFactory::build(gui::LayoutStore::load(Ask::LAYOUT), &form, controls);
@@ -31,7 +31,7 @@ TEST(LayoutBinding, TakesEveryControlTheFactoryBuiltFromTheLayout) {
 }
 
 TEST(LayoutBinding, ALayoutOfAnotherVersionIsRefusedNamingTheControl) {
-  testing_gui::app();
+  qtApp();
   struct Case {
     const char* control101;  // what the layout read at run time holds as control 101
     const char* expected;
@@ -72,7 +72,7 @@ bool madeAsTyped(QWidget* form) {
 }
 
 TEST(LayoutBinding, EachBuiltInClassIsTheWidgetItsTypedMemberPromises) {
-  testing_gui::app();
+  qtApp();
   QWidget form;
   EXPECT_TRUE(madeAsTyped<"fixedtext">(&form));
   EXPECT_TRUE(madeAsTyped<"fixedicon">(&form));

@@ -14,7 +14,7 @@
 #include "platform/gui/layout_table.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/widget_factory.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/text_fit.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::vector<std::string> layoutNames() {
 }
 
 TEST(LayoutFit, TheFacesLayoutsNameAreDrawnInTheirInstalledSubstitutes) {
-  testing_gui::app();
+  qtApp();
   struct Case {
     const char* face;
     const char* drawnIn;
@@ -48,7 +48,7 @@ TEST(LayoutFit, TheFacesLayoutsNameAreDrawnInTheirInstalledSubstitutes) {
 }
 
 TEST(LayoutFit, TheCheckFindsEachKindOfCutCaption) {
-  testing_gui::app();
+  qtApp();
   const gui::LayoutTable& layout = gui::LayoutStore::add(R"(
 dialog | _dlgFitProbe | - | Probe | 0 0 300 200 | modal |
 100 | FixedText   | _FT_WRAPS  | Three words here and more words to wrap | 4 4 60 14 | |
@@ -72,7 +72,7 @@ dialog | _dlgFitProbe | - | Probe | 0 0 300 200 | modal |
 }
 
 TEST(LayoutFit, EveryCaptionOfEveryLayoutFitsItsControl) {
-  testing_gui::app();
+  qtApp();
   const std::vector<std::string> names = layoutNames();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/menu.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST(MenuFile, ParsesPopupsItemsButtonsAndKeys) {
 }
 
 TEST(Menu, ItemAndToolbarButtonShareOneActionAndChoosingRunsTheEvent) {
-  testing_gui::app();
+  qtApp();
   gui::Menu menu(spec());
   QToolBar* bar = menu.toolBar();
   ASSERT_EQ(bar->actions().size(), 4);  // three buttons and a separator
@@ -110,7 +110,7 @@ TEST(Menu, ItemAndToolbarButtonShareOneActionAndChoosingRunsTheEvent) {
 }
 
 TEST(Menu, TheTreeAnswersNodeByNodeAndFollowsChangesInTheBar) {
-  testing_gui::app();
+  qtApp();
   gui::Menu menu(spec());
   QMenuBar bar;
   menu.fillMenuBar(&bar);

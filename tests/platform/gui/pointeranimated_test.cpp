@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/gui/cursor_files.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
 #include "platform/gui/pointeranimated.h"
 
@@ -28,7 +28,7 @@ TEST(POINTERANIMATED, StatesFlipOnlyFromTheExpectedOneAndOnlyWithAFile) {
 }
 
 TEST(POINTERANIMATED, SwitchingOnShowsTheFilesCursorAndOffPutsTheOldOneBack) {
-  testing_gui::app();
+  qtApp();
   TempFolder dir;
   writeBytes(dir / "busy.ani", testcursors::aniFile(testcursors::cursorFile(5, 6)));
   writeBytes(dir / "broken.ani", "RIFF....ACONnothing");

@@ -13,7 +13,7 @@
 #include "platform/gui/layout_table.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/resource_locator.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::vector<std::string> resourcesIn(const char* folder, const char* extension) 
 }
 
 TEST(ResourceImages, EveryToolbarButtonOfTheMenusHasADrawnImage) {
-  testing_gui::app();
+  qtApp();
   const RIBBON16X16 ribbon;
   const auto menus = resourcesIn("menus", ".menu");
   ASSERT_FALSE(menus.empty());
@@ -49,7 +49,7 @@ TEST(ResourceImages, EveryToolbarButtonOfTheMenusHasADrawnImage) {
 }
 
 TEST(ResourceImages, EveryIconALayoutShowsIsShipped) {
-  testing_gui::app();
+  qtApp();
   const auto layouts = resourcesIn("layouts", ".layout");
   ASSERT_FALSE(layouts.empty());
   for (const std::string& name : layouts) {

@@ -15,7 +15,7 @@
 #include "platform/gui/shell_window.h"
 #include "platform/gui/status_bar.h"
 #include "platform/runtime/runtime_error.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ end
 
 struct ShellFixture : ::testing::Test {
   void SetUp() override {
-    testing_gui::app();
+    qtApp();
     ran.clear();
     shell.setQuitOnClose(false);
     shell.resize(800, 600);
@@ -75,7 +75,7 @@ struct ShellFixture : ::testing::Test {
     shell.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
   }
-  bool appReady = (testing_gui::app(), true);  // before any widget below
+  bool appReady = (qtApp(), true);  // before any widget below
   TestShell shell;
   gui::Menu mainMenu{spec(kShellMenu)};
   gui::Menu childMenu{spec(kChildMenu)};

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/text_boundary.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(TextBoundary, RefusesWhat1252CannotHoldAndSaysWhich) {
 }
 
 TEST(TextBoundary, GuardedEditsRefuseTypedAndInsertedCharacters) {
-  testing_gui::app();
+  qtApp();
   QLineEdit line;
   gui::guardCp1252(&line);
   line.show();

@@ -15,7 +15,7 @@
 #include "platform/gui/layout_table.h"
 #include "platform/gui/widget_factory.h"
 #include "platform/runtime/runtime_error.h"
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ gui::LayoutTable table(const char* text) {
 }
 
 TEST(WidgetFactory, BuildsControlsAddressedByIdInDialogUnitsOfTheRealFont) {
-  testing_gui::app();
+  qtApp();
   const gui::LayoutTable t = table(R"(
 dialog | _dlgF | - | Caption | 0 0 100 50 | dlu | Sans Serif, 10
 100 | FixedText      | _TEXT  | Name      | 4 8 40 10 | |
@@ -63,7 +63,7 @@ dialog | _dlgF | - | Caption | 0 0 100 50 | dlu | Sans Serif, 10
 }
 
 TEST(WidgetFactory, RadioButtonsAreExclusiveWithinTheirOwnGroupBox) {
-  testing_gui::app();
+  qtApp();
   const gui::LayoutTable t = table(R"(
 window | _winR | - | | 0 0 300 200 | |
 10 | RadioButtonGroup | _G1 | One | 0 0 100 100 | |
@@ -87,7 +87,7 @@ window | _winR | - | | 0 0 300 200 | |
 }
 
 TEST(WidgetFactory, UnknownClassesAreAFaultAndRegisteredOnesAreBuilt) {
-  testing_gui::app();
+  qtApp();
   QWidget form;
   gui::Controls controls;
   EXPECT_THROW(gui::WidgetFactory::build(table("dialog | d | - | | 0 0 10 10 | |\n1 | Gizmo | _X | | 0 0 1 1"),

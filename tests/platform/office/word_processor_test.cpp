@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "tests/support/env_override.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // PATH pointed at one folder for the life of the object.
-struct PathOverride : EnvOverride {
-  explicit PathOverride(const std::string& folder) : EnvOverride("PATH", folder) {}
+struct PathOverride : ScopedEnv {
+  explicit PathOverride(const std::string& folder) : ScopedEnv("PATH", folder) {}
 };
 
 class WordProcessorTest : public ::testing::Test {
@@ -44,7 +44,7 @@ class WordProcessorTest : public ::testing::Test {
   TempFolder dir;
   const std::string temp = dir / "tmp/";
   const bool made = fs::create_directories(temp);
-  EnvOverride tmpdir{"TMPDIR", temp};
+  ScopedEnv tmpdir{"TMPDIR", temp};
   const std::string bin = dir / "bin/";
   const std::string target = dir / "Report.doc";
   const std::string old = "the old document";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/system/settings_sandbox.h"
+#include "tests/support/settings_sandbox.h"
 
 using sys::ProfileFile;
 

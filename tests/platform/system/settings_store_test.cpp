@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/system/settings_sandbox.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace sys {
 // Failures show the type and the bytes in hex.

@@ -1,15 +1,12 @@
 #include "reference_layouts.h"
+#include "platform/runtime/text_basics.h"
 
 using namespace xbase;
 
 namespace xbase_test {
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
+using text::upper;
 std::string padr(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;

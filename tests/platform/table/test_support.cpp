@@ -10,17 +10,6 @@ namespace fs = std::filesystem;
 
 namespace xbase_test {
 
-TempDir::TempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "qiv-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
-  path_ = tmpl + "/";
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 std::string referenceDir() {
   const char* env = std::getenv("XBASE_REFERENCE_DIR");
   std::string dir = env && *env ? env : std::string(QIV_SHARED_DIR) + "/fixtures/xbase";

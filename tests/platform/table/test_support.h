@@ -1,23 +1,14 @@
-// Helpers shared by the engine tests: temporary folders and the reference fixtures.
+// Helpers shared by the engine tests: the reference fixtures, and the test kit's temporary folder
+// under the name these tests know it by.
 #pragma once
 
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace xbase_test {
 
-// A fresh folder under the system's temporary folder, removed by the destructor.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  // Ends with "/".
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempDir = TempFolder;
 
 // The reference tables: $XBASE_REFERENCE_DIR, or the shared fixtures beside the checkout.
 // Ends with "/".

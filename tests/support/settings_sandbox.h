@@ -2,26 +2,14 @@
 // tests in parallel, so no two may share a store), and puts the previous folder back after.
 #pragma once
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
+#include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
 
 class SettingsSandbox {
  public:
-  SettingsSandbox() {
-    if (const char* old = std::getenv("QIV_SETTINGS_DIR")) previous_ = old;
-    ::setenv("QIV_SETTINGS_DIR", settingsFolder().c_str(), 1);
-  }
-  ~SettingsSandbox() {
-    if (previous_)
-      ::setenv("QIV_SETTINGS_DIR", previous_->c_str(), 1);
-    else
-      ::unsetenv("QIV_SETTINGS_DIR");
-  }
-  SettingsSandbox(const SettingsSandbox&) = delete;
-  SettingsSandbox& operator=(const SettingsSandbox&) = delete;
+  SettingsSandbox() : env_("QIV_SETTINGS_DIR", settingsFolder()) {}
 
   // The settings folder (not created until the store first writes).
   std::string settingsFolder() const { return root_ / "settings"; }
@@ -31,5 +19,5 @@ class SettingsSandbox {
 
  private:
   TempFolder root_;
-  std::optional<std::string> previous_;
+  ScopedEnv env_;
 };

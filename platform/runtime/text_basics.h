@@ -1,10 +1,11 @@
-// Small byte-string helpers shared by the core utilities. Texts are Windows-1252 bytes;
+// Small byte-string helpers shared by every layer. Texts are Windows-1252 bytes;
 // "blank" is the space character only, and case changes touch the ASCII letters only, so a
 // text's bytes above 127 never change.
 #pragma once
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace text {
 
@@ -45,14 +46,24 @@ inline std::string trim(const std::string& s) { return trimLeft(trimRight(s)); }
 inline char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 inline char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-inline std::string upper(std::string s) {
-  for (char& c : s) c = upper(c);
-  return s;
+inline std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper(c);
+  return out;
 }
 
-inline std::string lower(std::string s) {
-  for (char& c : s) c = lower(c);
-  return s;
+inline std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+// Equal but for the case of ASCII letters.
+inline bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
 }
 
 // Every occurrence of `from` replaced by `to` in one left-to-right pass: the replaced text is
