@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "app/kelapp.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "data/kelserver.h"
 #include "platform/gui/layout_table.h"
 

@@ -14,7 +14,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "data/kelserver.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/layout_table.h"

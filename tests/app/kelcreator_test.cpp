@@ -270,7 +270,7 @@ TEST_F(DataWindowBase, MenuCommandsGoToTheDesktopHookFirst) {
 }
 
 TEST_F(DataWindowBase, StatisticsBoxTellsTheTablesLastChangeAndRecordCount) {
-  kelfixture::make(install_.temp().path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
+  testkit::makeTable(install_.temp().path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
                    kelfixture::notes(3), {2});
   // The header says the table last changed on December 31, 1999.
   std::string bytes = readBytes(install_.temp() / "NOTES.DBF");
@@ -304,7 +304,7 @@ TEST_F(DataWindowBase, StatisticsBoxTellsTheTablesLastChangeAndRecordCount) {
 }
 
 TEST_F(DataWindowBase, RealCloseClosesItsServerAndReleasesItsButtonAndKey) {
-  kelfixture::make(install_.temp().path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
+  testkit::makeTable(install_.temp().path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
                    kelfixture::notes(1));
   data::KELSERVER server(install_.temp() / "NOTES.DBF");
   DataWindow* window = open("N000001", &server);

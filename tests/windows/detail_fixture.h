@@ -27,7 +27,7 @@
 #include "app/windowmaster.h"
 #include "data/datamaster.h"
 #include "data/ds_syscodes.h"
-#include "core/text_basics.h"
+#include "platform/runtime/text_basics.h"
 #include "data/kelserver.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/status_bar.h"
@@ -216,7 +216,7 @@ class DetailWindows : public testing::Test {
       return kelfixture::Row{{"NOTECODE", code}, {"SOURCE", source}, {"NOTEMEMO", memo}, {"NOTETYPE", type},
                              {"DATENOTE", date}, {"KEEP", keep}, {"TAG", std::string(" ")}};
     };
-    kelfixture::make(folder, "NOTEKEEP", fields, tags,
+    testkit::makeTable(folder, "NOTEKEEP", fields, tags,
                      {row("000001", "Alpha", "line one\r\nline two", 3, xbase::Date::fromYmd(2024, 3, 5), true),
                       row("000002", "Old one", "gone", 1, xbase::Date::fromYmd(2020, 1, 1), false),
                       row("000003", "Gamma", "third", 0, xbase::Date(), false)},

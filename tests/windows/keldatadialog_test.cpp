@@ -39,7 +39,7 @@ TEST(KELDATADIALOG, ShowsItsRecordAndAnswersHelpCommandsAndTheFlagUntilDestroyed
   DeveloperApp app;
   DataAppDouble data;
   TempFolder dir;
-  kelfixture::make(dir.path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
+  testkit::makeTable(dir.path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
                    {kelfixture::note("000007", "Seventh", "body text")});
   data::KELSERVER server(dir / "NOTES.DBF");
   ASSERT_TRUE(server.USED() && server.GOTO(1));

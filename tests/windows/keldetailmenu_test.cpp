@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/gui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "windows/keldetailmenu.h"
 #include "windows/popupbrowsermenu.h"
 
@@ -167,7 +167,7 @@ void expectItemAndButtonTogether(KELMENU& menu, const std::vector<Row>& rows) {
 }
 
 TEST(DetailMenus, DetailMenuHasTheRowsButtonsAndKeysOfItsTable) {
-  testing_gui::app();
+  qtApp();
   KELDETAILMENU menu;
   EXPECT_EQ(menu.name(), "KELDetailMenu");
   expectRows(menu, menus::KELDetailMenu::POPUP_DETAIL_VIEW, "&Detail View", kDetailRows);
@@ -177,7 +177,7 @@ TEST(DetailMenus, DetailMenuHasTheRowsButtonsAndKeysOfItsTable) {
 }
 
 TEST(DetailMenus, ZoomMenuHasTheRowsButtonsAndKeysOfItsTable) {
-  testing_gui::app();
+  qtApp();
   ZOOMDETAILMENU menu;
   EXPECT_EQ(menu.name(), "ZoomDetailMenu");
   expectRows(menu, menus::ZoomDetailMenu::POPUP_ZOOM_DETAIL, "&Zoom Detail", kZoomRows);
@@ -187,7 +187,7 @@ TEST(DetailMenus, ZoomMenuHasTheRowsButtonsAndKeysOfItsTable) {
 }
 
 TEST(DetailMenus, BrowserPopupsHaveTheirRowsWithIndentedCaptionsAndNoToolbarOrKeys) {
-  testing_gui::app();
+  qtApp();
   POPUPBROWSERMENUFOUR four;
   expectRows(four, menus::PopupBrowserMenuFour::POPUP_DUMMY, "Dummy", kPopupFourRows);
   POPUPBROWSERMENUTWO two;
