@@ -1,11 +1,29 @@
 #include "app/kelcreator.h"
 
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPen>
+
+#include "app/errormaster.h"
+#include "app/errorreport.h"
 #include "app/kelapp.h"
+#include "app/kelmenu.h"
+#include "app/msgbox.h"
 #include "app/paramswindow.h"
+#include "core/keldate.h"
+#include "core/sysid.h"
+#include "data/kelserver.h"
+#include "platform/gui/pointeranimated.h"
 
 KELCREATOR::KELCREATOR(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName)
     : gui::ChildWindow(owner, layoutName), APP(KELAPP::running()), PTRID(params.PTRID), WINID(params.WINID) {
   connect(this, &gui::ChildWindow::closed, this, [this] { released(); });
+  setCursor(Qt::ArrowCursor);
+  POINTERANIMATED = std::make_unique<::POINTERANIMATED>(APP ? APP->USERPOINTERGET() : std::string());
+  MENUSYSTEMSET(false, true, true, false, false);
+  RESIZEOFF();
 }
 
 KELCREATOR::~KELCREATOR() {
@@ -15,6 +33,25 @@ KELCREATOR::~KELCREATOR() {
   if (!released_ && APP && APP == KELAPP::running() && APP->WINDOWMASTER)
     APP->WINDOWMASTER->siblings().removeWindow(this);
   released_ = true;
+}
+
+const gui::DispatchTable<KELCREATOR>& KELCREATOR::events() {
+  static const gui::DispatchTable<KELCREATOR> table{
+      {"DESTROY", &KELCREATOR::WINDOWEXIT},        {"WINDOWEXIT", &KELCREATOR::WINDOWEXIT},
+      {"WINDOWHELP", &KELCREATOR::WINDOWHELP},     {"RECORDTAG", &KELCREATOR::RECORDTAG},
+      {"RECORDSAVE", &KELCREATOR::saveCommand},    {"RECORDCANCEL", &KELCREATOR::RECORDCANCEL},
+      {"BROWSERREFRESH", &KELCREATOR::BROWSERREFRESH}, {"RESIZEON", &KELCREATOR::RESIZEON},
+      {"RESIZEOFF", &KELCREATOR::RESIZEOFF},       {"POINTERACTIONON", &KELCREATOR::POINTERACTIONON},
+      {"POINTERACTIONOFF", &KELCREATOR::POINTERACTIONOFF}};
+  return table;
+}
+
+bool KELCREATOR::answers(std::string_view event) {
+  return events().contains(event) || gui::ChildWindow::answers(event);
+}
+
+bool KELCREATOR::handleEvent(std::string_view event) {
+  return events().run(*this, event) || gui::ChildWindow::handleEvent(event);
 }
 
 uint16_t KELCREATOR::SETACTION(std::optional<uint16_t> state) {
@@ -33,15 +70,179 @@ bool KELCREATOR::queryClose() {
     if (APP) APP->ERR24(OPENEDITTEXT, "ERROR");
     return false;
   }
-  return true;
+  // A frame without Close: the user's ways of closing go nowhere, the program's go through.
+  return userMayClose_ || closingByProgram();
 }
 
 void KELCREATOR::released() {
   if (released_) return;
   released_ = true;
+  windowClosing();
   VALID = false;
   ACTIONTYPE = NEUTRAL;
+  if (SERVERCLOSE && server_) server_->CLOSE();
   if (auto* toolbar = dynamic_cast<ShellToolbar*>(shell())) toolbar->TOOLBARPRESS(false, SHELLMENUID);
-  if (APP && APP == KELAPP::running() && APP->WINDOWMASTER)
-    APP->WINDOWMASTER->siblings().removeWindow(this);
+  POINTERACTIONOFF();
+  DRAWOBJECTSARRAY.clear();
+  if (APP && APP == KELAPP::running()) {
+    APP->BACKGROUNDTASKS();
+    if (APP->WINDOWMASTER) APP->WINDOWMASTER->siblings().removeWindow(this);
+  }
 }
+
+// ---------------------------------------------------------------- frame
+
+uint32_t KELCREATOR::MENUSYSTEMSET(bool systemMenu, bool minBox, bool maxBox, bool keepClose,
+                                   bool greyClose) {
+  userMayClose_ = systemMenu && keepClose;
+  QMdiSubWindow* frame = subWindow();
+  if (!frame) return 0;
+  Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (systemMenu) {
+    flags |= Qt::WindowSystemMenuHint;
+    if (minBox) flags |= Qt::WindowMinimizeButtonHint;
+    if (maxBox) flags |= Qt::WindowMaximizeButtonHint;
+    if (keepClose) flags |= Qt::WindowCloseButtonHint;
+  }
+  frame->setWindowFlags(flags);
+  QMenu* menu = frame->systemMenu();
+  if (menu && !closeAction_) {
+    for (QAction* action : menu->actions())
+      if (action->shortcut() == QKeySequence(QKeySequence::Close)) closeAction_ = action;
+  }
+  if (menu && closeAction_) {
+    const bool listed = menu->actions().contains(closeAction_.data());
+    if (!systemMenu || keepClose || greyClose) {
+      if (!listed) menu->addAction(closeAction_);
+      closeAction_->setEnabled(!systemMenu || keepClose);
+    } else if (listed) {
+      menu->removeAction(closeAction_);
+    }
+  }
+  return systemMenu ? static_cast<uint32_t>(flags.toInt()) : 0;
+}
+
+void KELCREATOR::RESIZEON() {
+  RESIZEABLE = true;
+  setFrameFixed(false);
+}
+
+void KELCREATOR::RESIZEOFF() {
+  RESIZEABLE = false;
+  setFrameFixed(true);
+}
+
+// ---------------------------------------------------------------- draw objects
+
+QPoint KELCREATOR::controlOrigin(const QWidget* control) const {
+  // The framework measures a control's origin from the bottom-left corner of the canvas.
+  return QPoint(control->x(), height() - control->y() - control->height());
+}
+
+void KELCREATOR::addLine(QPoint from, QPoint to, const QColor& colour, int width) {
+  // Converted once: the window paints in its own top-left coordinates.
+  const int h = height();
+  DRAWOBJECTSARRAY.push_back({QPoint(from.x(), h - from.y()), QPoint(to.x(), h - to.y()), colour, width});
+}
+
+void KELCREATOR::CREATESHADOW(QWidget* control, uint16_t width) {
+  if (!control) return;
+  const QPoint o = controlOrigin(control);
+  const int x = o.x() - width;
+  addLine(QPoint(x, o.y()), QPoint(x, o.y() + control->height() - 1), Qt::black, width);
+  update();
+}
+
+void KELCREATOR::CREATEBOX(QWidget* control, const QColor& colour, bool deep, uint16_t shadowWidth,
+                           int32_t shadowOffset) {
+  if (!control) return;
+  const QPoint o = controlOrigin(control);
+  const int h = control->height() + (deep ? 5 : 3);
+  int left = o.x() - 2;
+  int right = o.x() + control->width() + 2;
+  const int bottom = o.y() - (deep ? 3 : 2);
+  if (shadowWidth > 0) {
+    addLine(QPoint(left, bottom + 4 + shadowOffset), QPoint(left, bottom + h - 3), Qt::black, shadowWidth);
+    left -= shadowWidth;
+  }
+  for (int i = 1; i <= 2; ++i) {
+    left -= i;
+    right += i;
+    const QColor pen = i == 1 ? colour : QColor(Qt::black);
+    addLine(QPoint(left, bottom), QPoint(left, bottom + h), pen, 1);
+    addLine(QPoint(right, bottom), QPoint(right, bottom + h), pen, 1);
+  }
+  addLine(QPoint(left, bottom), QPoint(right, bottom), Qt::black, 1);
+  addLine(QPoint(left, bottom + h), QPoint(right + 1, bottom + h), Qt::black, 1);
+  update();
+}
+
+void KELCREATOR::paintEvent(QPaintEvent* event) {
+  gui::ChildWindow::paintEvent(event);
+  if (DRAWOBJECTSARRAY.empty()) return;
+  QPainter painter(this);
+  for (const DRAWLINE& line : DRAWOBJECTSARRAY) {
+    painter.setPen(QPen(line.colour, line.width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(line.from, line.to);
+  }
+}
+
+// ---------------------------------------------------------------- services
+
+KELMENU* KELCREATOR::MENUCREATE(const std::function<KELMENU*()>& maker) {
+  try {
+    KELMENU* menu = maker();
+    if (menu) menu->setParent(this);
+    return menu;
+  } catch (...) {
+    runtime::RuntimeError error = runtimeErrorOf(std::current_exception());
+    if (APP) {
+      APP->MEMORYALERT("Menu Creation");
+      const std::string name = APP->SYSID ? APP->SYSID->NAME() : std::string();
+      error.setDescription(error.description() + "<" + name + ":Internal Memory Trap:Menu Creation>");
+      if (APP->ERRORMASTER) APP->ERRORMASTER->ERROBJECTWRITE(error);
+    }
+    return nullptr;
+  }
+}
+
+void KELCREATOR::POINTERACTIONON() {
+  if (POINTERANIMATED) POINTERANIMATED->switchOn(this);
+}
+
+void KELCREATOR::POINTERACTIONOFF() {
+  if (POINTERANIMATED) POINTERANIMATED->switchOff(this);
+}
+
+bool KELCREATOR::busyPointerOn() const { return POINTERANIMATED && POINTERANIMATED->POINTERON; }
+
+void KELCREATOR::WINDOWSTATSFILE(const std::string& label) {
+  if (!server_ || !server_->USED() || !APP) return;
+  const xbase::Date changed = server_->LUPDATE();
+  const std::string nameTitle = APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
+  const std::string text = "Last Updated on " + KELDATE(Date::fromDtos(changed.dtos())).SAYDATEWITHDAY() +
+                           ", " + "your " + nameTitle + " Library has " + std::to_string(server_->LASTREC()) +
+                           " " + label + " " + "(including Deleted Records to be recycled).";
+  HELPBOX(text, nameTitle + " HELP");
+}
+
+void KELCREATOR::MENUCOMMAND(int itemId, std::string_view event) {
+  if (itemId > 0 && APP && APP->DESKTOPMENU(static_cast<uint32_t>(itemId))) return;
+  dispatch(event);
+}
+
+void KELCREATOR::WARNMETHOD(const std::string& operation) {
+  if (APP) APP->ERR24(operation + OVERRIDETEXT, "DOOO");
+}
+
+void KELCREATOR::WINDOWHELP() {
+  if (APP) APP->MSG24(NOHELPTEXT);
+}
+
+bool KELCREATOR::KELSYSTEM() const { return APP && APP->KELSYSTEM(); }
+
+void KELCREATOR::RECORDTAG() {
+  if (TAGHANDLER) TAGHANDLER->TOGGLE();
+}
+
+bool KELCREATOR::TAGGED() const { return TAGHANDLER && TAGHANDLER->TAGGET(); }

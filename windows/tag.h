@@ -11,23 +11,24 @@
 
 #include <QPointer>
 
-class KELCREATOR;
+#include "app/kelcreator.h"
 
 namespace gui {
 class Menu;
 }
 
-class TAG {
+// A data window holds it as its TAGHANDLER: RECORDTAG and TAGGED go through it.
+class TAG : public RecordTagger {
  public:
   // INIT: the window whose record is tagged and the id of the item and button; the window's
   // menu is taken now. Not tagged.
   TAG(KELCREATOR* owner, uint32_t itemId);
-  virtual ~TAG() = default;
+  ~TAG() override = default;
 
-  bool TAGGET() const { return tagged_; }
+  bool TAGGET() const override { return tagged_; }
   // Writes the inverted state and, once the table holds it, takes and shows it; false (nothing
   // changed, the marks shown again as they were) when the write was refused.
-  bool TOGGLE();
+  bool TOGGLE() override;
   // Takes the state and shows it.
   virtual void UPDATE(bool tagged);
   // Writes the state into the current record; false when the write was refused.

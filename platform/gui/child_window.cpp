@@ -21,6 +21,11 @@ ChildWindow::ChildWindow(ShellWindow* shell, std::string_view layoutName) : shel
   }
   setEventFallback(shell);
   if (shell) shell->addChild(this);
+  // The frame fits the form the layout drew: its size plus the frame's border and title bar.
+  if (!layoutName.empty() && sub_) {
+    const QMargins m = sub_->contentsMargins();
+    sub_->resize(size().grownBy(m));
+  }
 }
 
 ChildWindow::~ChildWindow() {
@@ -44,8 +49,21 @@ std::string ChildWindow::caption() const { return fromQt(windowTitle()).value_or
 QSize ChildWindow::frameSize() const { return sub_ ? sub_->size() : size(); }
 
 void ChildWindow::setFrameSize(QSize s) {
-  if (sub_) sub_->resize(s);
-  else resize(s);
+  QWidget* frame = sub_ ? static_cast<QWidget*>(sub_) : this;
+  if (frameFixed_) frame->setFixedSize(s);
+  else frame->resize(s);
+}
+
+void ChildWindow::setFrameFixed(bool fixed) {
+  frameFixed_ = fixed;
+  QWidget* frame = sub_ ? static_cast<QWidget*>(sub_) : this;
+  if (fixed) {
+    // A window not shown yet takes its size when it shows (showMode).
+    if (frame->isVisible()) frame->setFixedSize(frame->size());
+  } else {
+    frame->setMinimumSize(0, 0);
+    frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
 }
 
 namespace {
@@ -68,6 +86,7 @@ void ChildWindow::showMode(int mode) {
   if (mode == 1) frame->showMaximized();
   else if (mode == 2) frame->showMinimized();
   else frame->showNormal();
+  if (frameFixed_ && mode == 0) frame->setFixedSize(frame->size());
   // A minimised window stays an icon; the others come to the front.
   if (mode != 2) bringToFront();
 }
@@ -89,12 +108,17 @@ void ChildWindow::bringToFront() {
 
 bool ChildWindow::closeWindow() {
   if (closed_) return true;
+  const bool before = programClose_;
+  programClose_ = true;
   if (sub_) sub_->close();
   else close();
+  programClose_ = before;
   return closed_;
 }
 
 bool ChildWindow::queryClose() { return true; }
+
+void ChildWindow::menuCommand(int, std::string_view event) { dispatch(event); }
 
 void ChildWindow::closeEvent(QCloseEvent* event) {
   if (closed_) {

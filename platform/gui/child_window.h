@@ -42,6 +42,9 @@ class ChildWindow : public QWidget, public EventTarget {
   // Frame geometry in the shell's canvas: size of the whole sub-window, origin bottom-left.
   QSize frameSize() const;
   void setFrameSize(QSize size);
+  // A fixed frame: the user cannot resize the sub-window; the program still sizes it.
+  void setFrameFixed(bool fixed);
+  bool frameFixed() const { return frameFixed_; }
   QPoint origin() const;
   void setOrigin(QPoint bottomLeft);
 
@@ -58,12 +61,19 @@ class ChildWindow : public QWidget, public EventTarget {
   virtual bool queryClose();
   bool isClosing() const { return closed_; }
 
+  // An item of the window's menu was chosen (mouse, toolbar or key): the default runs its
+  // event by name. The shell calls it for the active window's menu.
+  virtual void menuCommand(int itemId, std::string_view event);
+
  signals:
   void activated();
   void closed();  // emitted once, when the window really closed
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // While queryClose runs: whether the program closes the window (closeWindow) rather than
+  // the user (the frame's close box, its system menu, Ctrl+F4).
+  bool closingByProgram() const { return programClose_; }
 
  private:
   friend class ShellWindow;
@@ -74,6 +84,8 @@ class ChildWindow : public QWidget, public EventTarget {
   Menu* menu_ = nullptr;
   Controls controls_;
   bool closed_ = false;
+  bool programClose_ = false;
+  bool frameFixed_ = false;
 };
 
 }  // namespace gui

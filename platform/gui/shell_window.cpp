@@ -185,10 +185,10 @@ bool ShellWindow::routeAccelerator(const QKeySequence& key) {
   return false;
 }
 
-void ShellWindow::menuCommand(Menu* menu, int, std::string_view event) {
+void ShellWindow::menuCommand(Menu* menu, int id, std::string_view event) {
   ChildWindow* child = activeChild();
   if (child && menu && menu == child->menu()) {
-    child->dispatch(event);
+    child->menuCommand(id, event);
     return;
   }
   dispatch(event);

@@ -70,8 +70,9 @@ class ShellWindow : public QMainWindow, public EventTarget {
   // shell's. Answers whether an item was run.
   bool routeAccelerator(const QKeySequence& key);
 
-  // Runs menu item id of menu: the active child's chain for a child's menu, the shell's for
-  // its own; the event name comes from the menu. Overridden by framework shells to add hooks.
+  // Runs menu item id of menu: the active child's menuCommand for a child's menu, the shell's
+  // chain for its own; the event name comes from the menu. Overridden by framework shells to
+  // add hooks.
   virtual void menuCommand(Menu* menu, int id, std::string_view event);
 
   // Asked before the shell closes; false keeps it open (the exit sequence lives here).

@@ -374,6 +374,7 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
                      " cannot be written: the file ends before it although the header counts " +
                      std::to_string(recordCount_) + " records");
   }
+  stampDate();
   file_.write(offset, buf, recordLength_);
   unflushed_ = true;
 }
@@ -520,6 +521,20 @@ void DbfFile::setStructuralIndex() {
   file_.syncData();
   unflushed_ = false;
   structuralIndex_ = true;
+}
+
+void DbfFile::stampDate() {
+  uint8_t today[3];
+  putToday(today);
+  if (std::equal(today, today + 3, stamped_)) return;
+  file_.write(1, today, sizeof today);
+  std::copy(today, today + 3, stamped_);
+}
+
+Date DbfFile::lastUpdate() const {
+  uint8_t b[3];
+  file_.readExact(1, b, sizeof b);
+  return Date::fromYmd(1900 + b[0], b[1], b[2]);
 }
 
 bool DbfFile::withinLockScheme(uint32_t recno) const {

@@ -10,6 +10,7 @@
 #include "platform/table/field.h"
 #include "platform/table/file_handle.h"
 #include "platform/table/header_map.h"
+#include "platform/table/value.h"
 
 namespace xbase {
 
@@ -72,6 +73,9 @@ class DbfFile {
   uint32_t unpublished() const { return unpublished_; }
   // Removes every record (count 0, file cut after the header and end mark).
   void zap();
+  // The header's date of the last change (bytes 1 to 3: years since 1900, month, day), read
+  // from the file; the empty date when the header holds none.
+  Date lastUpdate() const;
   // Flushes to disk what was written since the last flush (nothing when nothing was).
   void sync();
 
@@ -98,6 +102,9 @@ class DbfFile {
   bool withinLockScheme(uint32_t recno) const;
   uint64_t recordLockOffset(uint32_t recno) const;
   void writeCountAndDate(uint32_t count);
+  // Writes today's date into the header unless this handle wrote it already today: every
+  // write of a record changes the table, and the header's date says when it last changed.
+  void stampDate();
 
   // Whether the file reaches `end` bytes; asks the system only past the largest size seen.
   bool fileHolds(uint64_t end) const;
@@ -113,6 +120,7 @@ class DbfFile {
   uint16_t headerLength_ = 0;
   uint32_t recordCount_ = 0;
   bool structuralIndex_ = false;
+  uint8_t stamped_[3] = {0, 0, 0};  // the date this handle last wrote into the header
 };
 
 }  // namespace xbase

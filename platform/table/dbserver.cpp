@@ -225,6 +225,14 @@ bool DBSERVER::FIELDPUT(std::string_view name, const Value& value) {
 
 uint32_t DBSERVER::RECNO() const { return table_ ? table_->recno() : 0; }
 uint32_t DBSERVER::LASTREC() { return table_ ? table_->lastRec() : 0; }
+Date DBSERVER::LUPDATE() {
+  Date date;
+  guard([&] {
+    date = table_->lastUpdate();
+    return true;
+  });
+  return date;
+}
 bool DBSERVER::GOTO(uint32_t recno) {
   return guard([&] {
     table_->goTo(recno);

@@ -85,6 +85,8 @@ class DBSERVER {
 
   uint32_t RECNO() const;
   uint32_t LASTREC();
+  // The date of the table's last change (the .DBF header's date); the empty date when closed.
+  Date LUPDATE();
   bool GOTO(uint32_t recno);
   bool GOTOP();
   bool GOBOTTOM();

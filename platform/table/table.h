@@ -75,6 +75,8 @@ class Table {
   // --- position
   uint32_t recno() const { return recno_; }
   uint32_t lastRec();
+  // The date of the table's last change, as its header records it.
+  Date lastUpdate() const;
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   bool deleted() const;

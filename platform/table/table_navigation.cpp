@@ -47,6 +47,8 @@ uint32_t Table::lastRec() {
   return dbf_->recordCount();
 }
 
+Date Table::lastUpdate() const { return dbf_ ? dbf_->lastUpdate() : Date(); }
+
 bool Table::deleted() const { return !eof_ && !record_.empty() && record_[0] == '*'; }
 
 void Table::setEof() {

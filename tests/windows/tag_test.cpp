@@ -118,6 +118,14 @@ TEST_F(TagHandler, ToggleWritesTheRecordAndShowsWhatItHolds) {
   EXPECT_TRUE(app_.errors().empty());
 }
 
+TEST_F(TagHandler, TheWindowsTagCommandGoesThroughItsHandler) {
+  window_->TAGHANDLER = std::move(tag_);
+  window_->dispatch("RECORDTAG");
+  EXPECT_TRUE(window_->TAGGED());
+  EXPECT_EQ(markOnDisk(1), "X");
+  EXPECT_TRUE(item()->isChecked());
+}
+
 TEST_F(TagHandler, AToggleTheTableRefusesLeavesStateMarkAndButtonAsTheTableHoldsThem) {
   // The user chooses the item while another program holds the record.
   QObject::connect(menu_.get(), &gui::Menu::chosen, [this](int id, const QString&) {

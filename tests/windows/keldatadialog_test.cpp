@@ -1,0 +1,86 @@
+// The data dialog: the record of its server in the controls its layout binds, context help from
+// the title bar and F1, menu commands offered to the desktop-menu hook first, the developer flag,
+// and nothing answered once it was destroyed.
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "data/kelserver.h"
+#include "platform/gui/layout_table.h"
+#include "tests/app/dialog_app_double.h"
+#include "tests/data/kelserver_fixture.h"
+#include "tests/support/data_app_double.h"
+#include "tests/support/temp_folder.h"
+#include "windows/keldatadialog.h"
+
+namespace {
+
+class DeveloperApp : public DialogAppDouble {
+ public:
+  bool KELSYSTEM() const override { return developer; }
+  bool developer = false;
+};
+
+class Probe : public KELDATADIALOG {
+ public:
+  explicit Probe(data::KELSERVER* server) : KELDATADIALOG(nullptr, "_dlgDataTest", server, false) {
+    binding().read();
+  }
+  int ran = 0;
+  void APPDO() { ++ran; }
+  bool handleEvent(std::string_view event) override {
+    static const gui::DispatchTable<Probe> table{{"APPDO", &Probe::APPDO}};
+    return table.run(*this, event) || KELDATADIALOG::handleEvent(event);
+  }
+};
+
+TEST(KELDATADIALOG, ShowsItsRecordAndAnswersHelpCommandsAndTheFlagUntilDestroyed) {
+  DeveloperApp app;
+  DataAppDouble data;
+  TempFolder dir;
+  testkit::makeTable(dir.path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
+                   {kelfixture::note("000007", "Seventh", "body text")});
+  data::KELSERVER server(dir / "NOTES.DBF");
+  ASSERT_TRUE(server.USED() && server.GOTO(1));
+  gui::LayoutStore::add("dialog | _dlgDataTest | - | Data | 0 0 200 80 | modal sysmenu |\n"
+                        "100 | SingleLineEdit | _FLD_TITLE | | 10 10 120 22 | border tabstop |\n"
+                        "101 | SingleLineEdit | _SLE_BODY  | | 10 40 120 22 | border tabstop | | BODY\n");
+  {
+    Probe dialog(&server);
+    dialog.show();
+    EXPECT_EQ(dialog.ACTIONTYPE, 0);
+    EXPECT_EQ(dialog.SERVER(), &server);
+    auto* title = dialog.controls().get<QLineEdit>("_FLD_TITLE");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Seventh"));
+    EXPECT_EQ(dialog.controls().get<QLineEdit>("_SLE_BODY")->text(), QStringLiteral("body text"));
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_F1);
+    EXPECT_EQ(app.helpContexts, std::vector<std::string>{"IDH__FLD_TITLE"});
+
+    app.desktopTakes = true;
+    dialog.menuCommand({25431, "APPDO", "", &dialog});
+    EXPECT_EQ(dialog.ran, 0);
+    app.desktopTakes = false;
+    dialog.menuCommand({25431, "APPDO", "", &dialog});
+    EXPECT_EQ(dialog.ran, 1);
+
+    EXPECT_FALSE(dialog.KELSYSTEM());
+    app.developer = true;
+    EXPECT_TRUE(dialog.KELSYSTEM());
+
+    dialog.DESTROY();
+    EXPECT_EQ(app.backgroundTasks, 1);
+    EXPECT_EQ(dialog.APP, nullptr);
+    EXPECT_FALSE(dialog.KELSYSTEM());
+    dialog.menuCommand({25431, "APPDO", "", &dialog});
+    EXPECT_EQ(dialog.ran, 1);
+  }
+  EXPECT_EQ(app.backgroundTasks, 1);  // once, not again when the object goes
+  EXPECT_TRUE(server.USED());         // a data dialog never closes its server
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#include "windows/keldatadialog.h"
+
+#include "app/dialog_app.h"
+#include "platform/gui/layout_table.h"
+
+KELDATADIALOG::KELDATADIALOG(QWidget* owner, std::string_view layoutName, data::KELSERVER* server, bool modal)
+    : KELDIALOGWINDOW(owner, layoutName, modal) {
+  binding_ = new ServerBinding(this);
+  binding_->setServer(server);
+  binding_->attach(&gui::LayoutStore::load(layoutName), controls());
+}
+
+KELDATADIALOG::~KELDATADIALOG() = default;
+
+void KELDATADIALOG::DESTROY() {
+  POINTERACTIONOFF();
+  if (APP) APP->BACKGROUNDTASKS();
+  APP = nullptr;
+  endDialog(0);
+}
+
+bool KELDATADIALOG::KELSYSTEM() const { return APP && APP->KELSYSTEM(); }
+
+void KELDATADIALOG::menuCommand(const gui::CommandEvent& command) {
+  // After DESTROY the dialog answers nothing more.
+  if (APP) KELDIALOGWINDOW::menuCommand(command);
+}
