@@ -104,8 +104,8 @@ TEST_F(NotesOutputDialog, OpensWithTheCaptionsTipsAndDefaultsOfItsMode) {
        {"Current &Note Only", "&Tagged in (Filtered) List", "Notes in (Filtered) &List", "Entire Tagged L&ibrary",
         "Entire Notes Li&brary"},
        "Write or Print only the one highlighted Note in Query View", "_RB_Option3"},
-      {true, "Essay", "Outline Forms",
-       {"&Skeletal Outline", "Full Notes &Outline", "&Numbered Outline", "&Draft Essay", "Draft Essay, &Auto-Intro"},
+      {true, "Fragment", "Outline Forms",
+       {"&Skeletal Outline", "Full Notes &Outline", "&Numbered Outline", "&Draft Fragment", "Draft Fragment, &Auto-Intro"},
        "Write or Print brief Outline Form, showing Branches without full Note Detail", "_RB_Option2"},
   };
   for (const Case& c : cases) {
