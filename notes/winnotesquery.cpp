@@ -19,6 +19,7 @@
 #include "core/sysid.h"
 #include "data/ds_notes.h"
 #include "notes/dlgfiledelete.h"
+#include "notes/dlgnotesoutput.h"
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
 #include "platform/gui/colors.h"
@@ -591,10 +592,7 @@ void WINNOTESQUERY::FILEDELETE() {
   BROWSERREFRESH();
 }
 
-void WINNOTESQUERY::FILEPRINT() {
-  // The output dialog comes with its own work.
-  if (APP) APP->ERR24("The Output dialog is not available in this version.", "CLICK");
-}
+void WINNOTESQUERY::FILEPRINT() { printQueryView(this, *notes_); }
 
 // ---- the refresh protocol ------------------------------------------------------------------
 

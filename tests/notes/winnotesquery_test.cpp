@@ -359,6 +359,19 @@ TEST_F(QueryView, StatisticsCountTheListedNotes) {
   EXPECT_EQ(user.seen[0].text, "Notes in Filtered Library View: 2, Tagged: 1, Expired: 0");
 }
 
+TEST_F(QueryView, PrintOpensTheOutputDialogOverTheView) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  std::string title;
+  testing_gui::onNextModal([&title](QWidget* dialog) {
+    title = dialog->windowTitle().toStdString();
+    testing_gui::clickNamed(dialog, "_PB_CANCEL");
+  });
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEPRINT));
+  EXPECT_EQ(title, "QIV Scrivlane Output Options");
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+}
+
 TEST_F(QueryView, GroupDeletionOfExpiredNotesWithArchive) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
