@@ -337,6 +337,47 @@ void WINNOTES::RECORDVIEW() {
   if (detailMenu())
     if (QAction* encrypt = detailMenu()->action(Items::RECORDENCRYPT))
       encrypt->setToolTip(QString::fromLatin1(ISENCRYPTED() ? "De" : "En") + QStringLiteral("crypt Note"));
+  // An enciphered note keeps its look in view, also when it was just opened.
+  if (ISENCRYPTED()) ENCRYPTDISABLE();
+}
+
+void WINNOTES::TOOLBARENCRYPT() {
+  if (ISENCRYPTED()) {
+    ENCRYPTDISABLE();
+    RECORDZOOMEXIT();
+  } else {
+    ENCRYPTENABLE();
+  }
+}
+
+namespace {
+// What an enciphered note may not do, and the controls that would show or change its text.
+constexpr int kEncipheredItems[] = {Items::RECORDPRINT,     Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::RECORDZOOM,
+                                    Items::FILELAUNCH,      Items::RECORDTAG,    Items::RECORDSEARCHOPEN};
+constexpr int kEncipheredControls[] = {
+    Layout::id::_CBOX_SOURCE,  Layout::id::_MLE_NOTEMEMO,    Layout::id::_CBOX_DAYSKEEP,   Layout::id::_CK_CAT1,
+    Layout::id::_CK_CAT2,      Layout::id::_CK_CAT3,         Layout::id::_CK_CAT4,         Layout::id::_CK_KEEPFOREVER,
+    Layout::id::_LB_POSSIBLE,  Layout::id::_LB_SELECTED,     Layout::id::_PB_SELECT,       Layout::id::_PB_UNSELECT,
+    Layout::id::_RBG_TOPICSSORT, Layout::id::_RB_Top,        Layout::id::_RB_MiddleTop,    Layout::id::_RB_Middle,
+    Layout::id::_RB_MiddleBottom, Layout::id::_RB_Bottom,    Layout::id::_PB_TOUCH};
+}  // namespace
+
+void WINNOTES::ENCRYPTDISABLE() {
+  if (!VALID) return;
+  setCaption(CAPTIONPREFIX + "ENCRYPTED");
+  if (detailMenu()) detailMenu()->setChecked(Items::RECORDENCRYPT, true);
+  for (int id : kEncipheredItems)
+    if (detailMenu()) detailMenu()->DISABLEITEM(id);
+  for (int id : kEncipheredControls) controls().setEnabled(id, false);
+}
+
+void WINNOTES::ENCRYPTENABLE() {
+  if (!VALID) return;
+  if (ACTIONTYPE == VIEWING) setCaption(CAPTIONPREFIX + "VIEW");
+  if (detailMenu() && detailMenu()->isChecked(Items::RECORDENCRYPT)) detailMenu()->setChecked(Items::RECORDENCRYPT, false);
+  for (int id : kEncipheredItems)
+    if (detailMenu()) detailMenu()->ENABLEITEM(id);
+  for (int id : kEncipheredControls) controls().setEnabled(id, true);
 }
 
 void WINNOTES::RECORDDELETE() {
@@ -462,7 +503,7 @@ bool WINNOTES::DATAFILEWRITE() {
     server->FIELDPUT("NOTECODE", xbase::Value(MASTERCODE));
   }
   if (!DATAFILECONNECT(true) || !RECORDALIGN()) return false;
-  server->FIELDPUT("NOTEMEMO", xbase::Value(trimMemo(memoText())));
+  server->FIELDPUT("NOTEMEMO", xbase::Value(ISENCRYPTED() ? encipheredMemo_ : trimMemo(memoText())));
   server->FIELDPUT("DATENOTE", xbase::Value(tableDate(::Date::today())));
   server->FIELDPUT("NOTETYPE", xbase::Value(static_cast<double>(NOTETYPEBITS.state())));
   const bool topics = TOPICSWRITE();
@@ -492,7 +533,10 @@ void WINNOTES::DATAFILEREAD() {
   }();
   NOTETYPEBITS.GROUPSTATESET(static_cast<uint16_t>(std::max(0.0, type)));
   const std::string memo = xbase::textOf(server->FIELDGET("NOTEMEMO"));
+  // An enciphered memo holds any byte and ends wherever its cipher put it: kept as read.
+  encipheredMemo_ = ISENCRYPTED() ? memo : std::string();
   ODC_MLE_NOTEMEMO->setValue(ISENCRYPTED() ? memo : trimMemo(memo));
+  TOOLBARENCRYPT();
   if (auto* tag = dynamic_cast<TAG*>(TAGHANDLER.get())) tag->READ();
   TOPICSREAD();
   RECORDALIGN();

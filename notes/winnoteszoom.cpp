@@ -61,6 +61,9 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
   SERVERCLOSE = false;
   RESIZEON();
   MENUSYSTEMSET(true, true, true, false, false);
+  // The style draws a close button on every frame with a system menu: without one the frame
+  // offers no way to close the window at all.
+  if (subWindow()) subWindow()->setWindowFlags(subWindow()->windowFlags() & ~Qt::WindowSystemMenuHint);
   menu_->OWNERSET(this);
   setMenu(menu_);
   QIVAPP* app = QIVAPP::running();
