@@ -44,8 +44,8 @@ using TopicItems = menus::PopupFilterTopics;
 [[maybe_unused]] const bool categoryBoxes = [] {
   for (const char* name : {"CHECKBOXPERSON", "CHECKBOXBOOK", "CHECKBOXINTERNET", "CHECKBOXOTHER"})
     if (!gui::WidgetFactory::knows(name))
-      gui::WidgetFactory::registerClass(name, [](const gui::ControlSpec& spec, QWidget* parent) -> QWidget* {
-        return new QCheckBox(QString::fromStdString(spec.caption), parent);
+      gui::WidgetFactory::registerClass(name, [](const gui::ControlSpec& control, QWidget* parent) -> QWidget* {
+        return new QCheckBox(QString::fromStdString(control.caption), parent);
       });
   return true;
 }();
@@ -75,14 +75,15 @@ _WINNOTESQUERY::_WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& para
   // "Top" stands left of its button.
   _RB_TOP->setLayoutDirection(Qt::RightToLeft);
   // The topics label, the rule above it and the AND / OR buttons stand on black.
-  for (QWidget* dark : std::initializer_list<QWidget*>{_TEXT_FILTERTOPICS, _TEXT_BLACKBACK, _RB_AND, _RB_OR}) {
-    QPalette palette = dark->palette();
-    palette.setColor(QPalette::Window, gui::basicColor(0));
-    palette.setColor(QPalette::WindowText, gui::basicColor(6));
-    palette.setColor(QPalette::ButtonText, gui::basicColor(6));
-    dark->setPalette(palette);
-    dark->setAutoFillBackground(true);
-  }
+  const QString dark = QStringLiteral("background-color: %1; color: %2;")
+                           .arg(gui::basicColor(0).name(), gui::basicColor(6).name());
+  _TEXT_FILTERTOPICS->setStyleSheet(dark);
+  _TEXT_BLACKBACK->setStyleSheet(dark);
+  // On black the buttons' circles are drawn light, the chosen one filled.
+  const QString circles = QStringLiteral(
+      "QRadioButton { %1 } QRadioButton::indicator { width: 8px; height: 8px; border: 1px solid %2;"
+      " border-radius: 5px; background: white; } QRadioButton::indicator:checked { background: %2; }");
+  for (QRadioButton* button : {_RB_AND, _RB_OR}) button->setStyleSheet(circles.arg(dark, gui::basicColor(6).name()));
 }
 
 QAbstractButton* _WINNOTESQUERY::categoryBox(int n) const {

@@ -157,6 +157,11 @@ TEST_F(QueryView, OpensNewestFirstWithItsCaptionMenuAndCurrentNote) {
   EXPECT_EQ(menu->accelerators().find(QKeySequence(Qt::Key_PageDown)).value_or(0), Items::FILEPAGEDOWN);
   EXPECT_EQ(menu->accelerators().find(QKeySequence(QStringLiteral("Ctrl+Alt+V"))).value_or(0), Items::TAGSHOW);
 
+  // The user's help tips are on.
+  EXPECT_EQ(query->filterSource()->toolTip().toStdString(),
+            "SOURCE FILTER: Type or Select from Pull-down, then \"Set Notes Filter\" from Toolbar");
+  EXPECT_EQ(query->sortGroupButton(2)->toolTip().toStdString(), "Scroll Topics to Middle-Top Sort Group");
+
   // A second request brings the same window forward; closing releases the button and closes
   // the view's own server, never the application's shared one.
   shell().NOTESQUERYAPP();
@@ -339,6 +344,32 @@ TEST_F(QueryView, DoubleClickOutsideTheTagColumnOpensTheNoteDetail) {
   query->BROWSERDOUBLECLICKACTION("SOURCE");
   EXPECT_GT(app().WINDOWMASTER->SIBFIND("N000003"), 0);
   EXPECT_EQ(onDisk(3, "TAG"), "X");  // no tag change
+}
+
+TEST_F(QueryView, TheOutlinerHandOffAsksForAModeOnlyWithoutAFilter) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  std::string caption;
+  testing_gui::onNextModal([&caption](QWidget* dialog) {
+    caption = dialog->windowTitle().toStdString();
+    testing_gui::clickNamed(dialog, "_PB_EXIT");
+  });
+  shell().statusMessage("", 1);
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEXPORT));
+  EXPECT_EQ(caption, WINNOTESQUERY::NOFILTERCAPTION);
+  EXPECT_EQ(run_.status(), "");  // left without a mode: nothing opens
+  // With a filter the listed notes go to the outliner at once (not in this version).
+  query->categoryBox(1)->setChecked(true);
+  query->FILTERXPORT();
+  EXPECT_EQ(run_.status(), "The Outliner is not available in this version.");
+}
+
+TEST_F(QueryView, TheSavedDesktopOpensTheQueryView) {
+  app().AUTOOPENWINDOWS = "N_QUERY";
+  app().AUTOOPENQUICKLIST = false;
+  app().AUTOWINDOWSOPEN();
+  ASSERT_NE(registered(), nullptr);
+  EXPECT_EQ(registered()->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
 }
 
 TEST_F(QueryView, StatisticsCountTheListedNotes) {
