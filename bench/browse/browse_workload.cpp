@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "browse/browser_model.h"
 #include "browse/datacolumn_types.h"
 #include "browse/keldatabrowser.h"
 #include "data/kelserver.h"
