@@ -6,6 +6,7 @@
 #include "windows/comboboxreg.h"
 #include "windows/datesle.h"
 #include "windows/kellistbox.h"
+#include "windows/menudescbar.h"
 #include "windows/kelprogressbar.h"
 #include "windows/singlelineeditex.h"
 #include "windows/slefilepath.h"
@@ -46,6 +47,9 @@ void registerControls() {
     return new COMBOBOXREG(parent);
   });
   gui::WidgetFactory::registerClass("DATESLE", edit<DATESLE>);
+  gui::WidgetFactory::registerClass("MENUDESCBAR", [](const gui::ControlSpec& spec, QWidget* parent) {
+    return new MENUDESCBAR(parent, spec.id, QPoint(0, 0));
+  });
   gui::WidgetFactory::registerClass("CALENDARCONTROL", [](const gui::ControlSpec&, QWidget* parent) {
     return new CALENDARCONTROL(parent);
   });

@@ -86,8 +86,12 @@ bool number(const std::string& text, int& value) {
 }
 
 // The key of a key text; empty when the text names no key ("Ctrl+Nope").
+// Key texts are shown as written ("Page Up"); Qt's portable names ("PgUp") are accepted too.
 QKeySequence keyOf(const std::string& text) {
-  const QKeySequence key = QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
+  QString portable = QString::fromStdString(text);
+  portable.replace(QLatin1String("Page Up"), QLatin1String("PgUp"), Qt::CaseInsensitive);
+  portable.replace(QLatin1String("Page Down"), QLatin1String("PgDown"), Qt::CaseInsensitive);
+  const QKeySequence key = QKeySequence::fromString(portable, QKeySequence::PortableText);
   for (int i = 0; i < key.count(); ++i)
     if (key[i].key() == Qt::Key_unknown) return {};
   return key;

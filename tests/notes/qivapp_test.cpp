@@ -173,7 +173,6 @@ TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothi
     const char* status;
   };
   const Case cases[] = {
-      {780, "The Query View is not available in this version."},
       {781, "Topics Management is not available in this version."},
       {782, "The Outliner is not available in this version."},
       {783, "Quick Lists is not available in this version."},
@@ -190,8 +189,8 @@ TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothi
   }
   // By key, routed by the shell's accelerator table.
   shell().statusMessage("", 1);
-  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
-  EXPECT_EQ(run_.status(), "The Query View is not available in this version.");
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+T"))));
+  EXPECT_EQ(run_.status(), "Topics Management is not available in this version.");
   // The note window is part of this version: Add New opens it.
   shell().NOTESADDNEW();
   const uint16_t added = app().WINDOWMASTER->SIBFIND("N_ADDNEW");

@@ -1,0 +1,173 @@
+// WINNOTESQUERY: the query view, the window in which the user finds notes. A grid of the notes
+// library (newest first) with seek fields above it, filter controls around it (categories, a
+// date range, a source prefix, topics with AND or OR), a text search, tagging and the tagged
+// view, group deletion, statistics, a zoom list, and the commands on the highlighted note.
+// Each query view opens its own notes server, so its order, filter, scope and position are its
+// own; note windows tell it to refresh through the window master.
+//
+// _WINNOTESQUERY is its layout class (resources/layouts/_winNotesQuery.layout); the grid lives
+// in the sub-window _BROWSEVIEWQUERYN on the frame control 105.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QPointer>
+
+#include "resources/layouts/_winNotesQuery.h"
+#include "resources/menus/PopupFilterTopics.h"
+#include "windows/kelquery.h"
+
+class COMBOBOXREG;
+class DATESLE;
+class KELLISTBOX;
+class MENUDESCBAR;
+class QAbstractButton;
+class QLineEdit;
+class POPUPBROWSERMENUFOUR;
+namespace data {
+class DS_NOTES;
+}
+namespace gui {
+class Menu;
+}
+
+class _WINNOTESQUERY : public KELQUERY, protected layouts::_winNotesQuery {
+  Q_OBJECT
+ public:
+  _WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::unique_ptr<data::DS_NOTES> server);
+
+  // The layout's controls as the window library's classes.
+  QAbstractButton* categoryBox(int n) const;  // 1 to 4
+  KELLISTBOX* topicsList() const;
+  DATESLE* filterDateStart() const;
+  DATESLE* filterDateEnd() const;
+  COMBOBOXREG* filterSource() const;
+  COMBOBOXREG* seekSource() const;
+  DATESLE* seekDate() const;
+  QLineEdit* sourceField() const;
+  QLineEdit* dateField() const;
+  MENUDESCBAR* descBar() const;
+  QRadioButton* andButton() const { return _RB_AND; }
+  QRadioButton* orButton() const { return _RB_OR; }
+  QRadioButton* sortGroupButton(int n) const;  // 1 (Top) to 5 (Bottom)
+  QWidget* browseFrame() const { return _FRAME_BROWSE; }
+  // The value of the sort-group radio group: "_RB_Top" ... "_RB_Bottom"; "" when none.
+  std::string sortGroupValue() const;
+  void sortGroupValue(const std::string& value);
+};
+
+class WINNOTESQUERY : public _WINNOTESQUERY {
+  Q_OBJECT
+ public:
+  static constexpr const char* CLASSNAME = "WINNOTESQUERY";
+  static constexpr const char* TITLE = "Notes Library";
+  static constexpr const char* FILTEREDVIEW = "FILTERED VIEW";
+  static constexpr const char* FILTEROKTEXT = "Current View: Filtered Notes Library (FILTER Successful)";
+  static constexpr const char* FILTERFAILTEXT = "FILTER Failed - No match";
+  static constexpr const char* SEARCHFAILTEXT = "SEARCH Failed - No match";
+  static constexpr const char* ENTIRETEXT = "Current View: Entire Notes Library";
+  static constexpr const char* STATSCAPTION = "Query View INFO";
+  static constexpr const char* SEARCHFIELDSTEXT = "TEXT searched in Notes and Source Name.";
+  static constexpr const char* NOFILTERCAPTION = "OUTLINER - No Filter Set";
+  static constexpr const char* TAGGEDTIP = "Toggle TAGGED Notes View to activate";
+  static constexpr const char* ENCRYPTEDTAGTEXT = "ENCRYPTED Note cannot be Tagged or Untagged without Decryption";
+
+  // The window master's constructor: whatever server the caller has, the view opens its own.
+  WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params);
+  ~WINNOTESQUERY() override;
+
+  data::DS_NOTES* notes() const { return notes_; }
+  std::string DELETETYPE;
+  const std::array<const char*, 5> SORTGROUPS{"D", "G", "M", "R", "W"};
+
+  // ---- record commands ----
+  void RECORDADDNEW() override;
+  void WINDOWDETAIL() override;
+  void RECORDLAUNCH() override;
+  bool RECORDDELETE(const std::string& kind) override;
+  void RECORDDELETECOMMAND() { RECORDDELETE("Note"); }
+  void RECORDTOUCH() override;
+  void RECORDTAG();
+  void WINDOWZOOM();
+  void WINDOWSTATS();
+  void WINDOWHELP() override;
+  void WINDOWREFRESH();
+  void BROWSERREFRESH() override;
+  void BROWSEREXPOSE() override { BROWSERREFRESH(); }
+  void BROWSERDOUBLECLICKACTION(const std::string& columnName) override;
+
+  // ---- seek ----
+  void CONTROLSSEEK(bool on) override;
+  // The focus came to a control: the seek controls switch the order.
+  void EDITFOCUSCHANGE(QWidget* control);
+  // The text of a seek control changed (typed, or picked from the list).
+  void EDITCHANGE(QWidget* control);
+  void LISTBOXSELECT(QWidget* control);
+
+  // ---- filter and search ----
+  uint8_t CATEGORYSET();
+  void FILTERSET();
+  void FILTERCLEAR() override;
+  void CONTROLSFILTER(bool on) override;
+  void FILESEARCH();
+  void FILEXPORT() override;
+  void FILTERXPORT();
+  bool TOPICSGOTO(const std::string& letter);
+  // The topics list refilled from the application's topics.
+  void topicsFill();
+
+  // ---- tagging and group deletion ----
+  void TAGON() { TAGGROUP(true); }
+  void TAGOFF() { TAGGROUP(false); }
+  virtual void TAGGROUP(bool on);
+  void FILEDELETE() override;
+  void FILEPRINT() override;
+  void NOTIFY(int code) override;
+
+  // The title line of the topics list's menu: no command.
+  void FILTER_AND_OUTLINER() {}
+  // Pending refresh messages when the window gains the focus.
+  void FOCUSCHANGE();
+
+  // The tooltip texts (set only with the user's help tips on).
+  static std::string filterEnding();
+
+  static bool answers(std::string_view event);
+  bool handleEvent(std::string_view event) override;
+
+  // The context menus: the grid's and the topics list's.
+  POPUPBROWSERMENUFOUR* gridMenu() const { return gridMenu_; }
+  gui::Menu* topicsMenu() const { return topicsMenu_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void windowClosing() override;
+  // Shows the once-per-run message (the application's unique messages).
+  virtual void uniqueMessage(uint16_t number);
+
+ private:
+  static const gui::DispatchTable<WINNOTESQUERY>& events();
+  void tooltipsSet();
+  void currentFieldsShow();
+  void seekSourceOrder();
+  void seekDateOrder();
+  // The grid's caption marks of the ordering column.
+  void orderCaptions(bool bySource);
+  void sortGroupClicked(int n);
+  void topicsContextMenu(const QPoint& at);
+  void gridContextCommand(int itemId);
+  // Clears the filter criteria in the server and the controls (with the state held at 4).
+  void filterControlsReset();
+
+  data::DS_NOTES* notes_ = nullptr;  // owned by the base
+  POPUPBROWSERMENUFOUR* gridMenu_ = nullptr;
+  gui::Menu* topicsMenu_ = nullptr;
+  bool shownOnce_ = false;
+};

@@ -1,0 +1,471 @@
+// The query view on the started application over a small notes library with topics and links:
+// plain, tagged and encrypted notes, one expired yesterday, one expiring today, others never.
+// What the user sees (caption, status bar, current-note fields, boxes) and what reached the
+// tables (tags, deletions, links, the archive file).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/window_registry.h"
+#include "app/windowmaster.h"
+#include "core/date.h"
+#include "data/datamaster.h"
+#include "data/ds_notes.h"
+#include "notes/dlgfiledelete.h"
+#include "notes/winnotesquery.h"
+#include "platform/runtime/text_basics.h"
+#include "platform/table/work_areas.h"
+#include "tests/notes/notes_fixture.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/tables.h"
+#include "windows/comboboxreg.h"
+#include "windows/datesle.h"
+#include "windows/kellistbox.h"
+
+namespace {
+
+using Items = menus::KELQueryMenu;
+
+xbase::Date dayOf(const Date& date) { return xbase::Date::fromYmd(date.year(), date.month(), date.day()); }
+
+// Appends rows through a shared handle of its own, beside the running application's.
+void append(const std::string& file, const std::vector<testkit::Row>& rows) {
+  xbase::DBSERVER table(file, true);
+  ASSERT_TRUE(table.USED()) << file;
+  for (const testkit::Row& row : rows) {
+    ASSERT_TRUE(table.APPEND());
+    for (const auto& [field, value] : row) ASSERT_TRUE(table.FIELDPUT(field, value)) << field;
+    table.UNLOCK();
+  }
+  ASSERT_TRUE(table.COMMIT());
+}
+
+// A query view whose search dialog answers what the test asks.
+class SearchingQuery : public WINNOTESQUERY {
+ public:
+  using WINNOTESQUERY::WINNOTESQUERY;
+  std::optional<SEARCHREQUEST> answer;
+  std::optional<SEARCHREQUEST> SEARCHASK(const std::string&) override { return answer; }
+};
+
+class QueryView : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(run_.start());
+    data_ = app().DATAMASTER->PATHDATA();
+    const Date today = Date::today();
+    auto note = [](const char* code, const char* source, const std::string& memo, double type, double category,
+                   const Date& edited, const Date& expires, const char* tag) {
+      testkit::Row row{{"NOTECODE", std::string(code)}, {"SOURCE", std::string(source)},
+                       {"NOTEMEMO", memo},              {"NOTETYPE", type},
+                       {"CATEGORY", category},          {"DATENOTE", dayOf(edited)},
+                       {"TAG", std::string(tag)}};
+      if (!expires.empty()) row.push_back({"DATENUKE", dayOf(expires)});
+      return row;
+    };
+    append(data_ + "NoteKeep.dbf",
+                     {note("000001", "Theory of War", "war and peace", 0, 7, today - 10, Date(), " "),
+                      note("000002", "Other theory", "peace only", 0, 1, today - 5, today - 1, " "),
+                      note("000003", "Book of days", "war diary", 0, 2, today - 3, today, "X"),
+                      note("000004", "Secret", std::string("\x01\xfe\x80scrambled", 12), 2, 8, today - 1, Date(), " "),
+                      note("000005", "Internet page", "links", 0, 4, today, Date(), "X")});
+    auto link = [](const char* note, const char* topic) {
+      return testkit::Row{{"NOTECODE", std::string(note)}, {"SYSCODE", std::string(topic)}};
+    };
+    append(data_ + "Attribs.dbf", {link("000001", "T00001"), link("000001", "T00002"),
+                                            link("000002", "T00001"), link("000003", "T00002")});
+    app().ATTRIBUTESARRAY = {{"Alpha topic", "T00001MD"}, {"Beta topic", "T00002MR"}};
+  }
+  void TearDown() override {
+    for (auto* window : shell().children()) window->closeWindow();
+  }
+
+  QIVAPP& app() { return *run_.app; }
+  QIVSHELLWINDOW& shell() { return run_.shell(); }
+
+  WINNOTESQUERY* open() {
+    shell().NOTESQUERYAPP();
+    return registered();
+  }
+  WINNOTESQUERY* registered() {
+    const uint16_t at = app().WINDOWMASTER->SIBFIND("N_QUERY");
+    return at ? dynamic_cast<WINNOTESQUERY*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+  }
+  SearchingQuery* openSearching() {
+    PARAMSWINDOW params("N");
+    params.WINID = "N_QUERY";
+    params.MENUID = 780;
+    SearchingQuery* made = nullptr;
+    app().WINDOWMASTER->CREATOR(
+        &shell(),
+        [&made](gui::ShellWindow* owner, const PARAMSWINDOW& p) { return made = new SearchingQuery(owner, p); },
+        params);
+    return made;
+  }
+
+  // The note codes the view lists, in its order; the view ends on its first note.
+  static std::string listed(WINNOTESQUERY* query) {
+    data::DS_NOTES* notes = query->notes();
+    std::string codes;
+    notes->GOTOP();
+    while (!notes->EOF()) {
+      codes += (codes.empty() ? "" : ",") + text::trim(xbase::textOf(notes->FIELDGET("NOTECODE")));
+      notes->SKIP(1);
+    }
+    notes->GOTOP();
+    return codes;
+  }
+  static std::string current(WINNOTESQUERY* query) {
+    return text::trim(xbase::textOf(query->notes()->FIELDGET("NOTECODE")));
+  }
+  std::string onDisk(uint32_t recno, const char* field) {
+    return text::trimRight(testkit::onDisk(data_ + "NoteKeep.dbf", recno, field));
+  }
+
+  StartedApplication run_;
+  std::string data_;
+};
+
+TEST_F(QueryView, OpensNewestFirstWithItsCaptionMenuAndCurrentNote) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+  EXPECT_EQ(query->sourceField()->text().toStdString(), "Internet page");
+  EXPECT_EQ(query->dateField()->text().toStdString(), Date::today().text());
+  EXPECT_TRUE(shell().mainMenu()->isChecked(780));
+  EXPECT_EQ(query->sortGroupValue(), "_RB_Top");
+  EXPECT_TRUE(query->andButton()->isChecked());
+  // The topics list shows the descriptions and hands back the values.
+  ASSERT_EQ(query->topicsList()->count(), 2);
+  EXPECT_EQ(query->topicsList()->GETITEMVALUE(2), "T00002MR");
+
+  // The menu: captions with their keys, separators where the groups end.
+  KELQUERYMENU* menu = query->queryMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->action(Items::FILEPAGEDOWN)->text().toStdString(), "Page &Down\tPage Down");
+  EXPECT_EQ(menu->action(Items::TAGON)->text().toStdString(), "&Tag All\tCtrl+Alt+T");
+  EXPECT_EQ(menu->accelerators().find(QKeySequence(Qt::Key_PageDown)).value_or(0), Items::FILEPAGEDOWN);
+  EXPECT_EQ(menu->accelerators().find(QKeySequence(QStringLiteral("Ctrl+Alt+V"))).value_or(0), Items::TAGSHOW);
+
+  // A second request brings the same window forward; closing releases the button and closes
+  // the view's own server, never the application's shared one.
+  shell().NOTESQUERYAPP();
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
+  ASSERT_TRUE(query->closeWindow());
+  EXPECT_FALSE(shell().mainMenu()->isChecked(780));
+  ASSERT_NE(app().NOTESSERVER, nullptr);
+  EXPECT_TRUE(app().NOTESSERVER->USED());
+}
+
+TEST_F(QueryView, PagesByFiveAndNeverEndsPastTheLastNote) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEPAGEDOWN));
+  EXPECT_EQ(current(query), "000001");  // five notes: the last stays current
+  EXPECT_FALSE(query->notes()->EOF());
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEGOTOP));
+  EXPECT_EQ(current(query), "000005");
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEGOBOTTOM));
+  EXPECT_EQ(current(query), "000001");
+  EXPECT_EQ(query->sourceField()->text().toStdString(), "Theory of War");
+}
+
+TEST_F(QueryView, EachFilterCriterionAndTheTopicsWithAndOr) {
+  const Date today = Date::today();
+  struct Case {
+    const char* name;
+    std::vector<int> categories;
+    Date start, end;
+    const char* source;
+    std::vector<int> topics;  // rows of the topics list, 0-based
+    bool orTopics;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"category 1", {1}, {}, {}, "", {}, false, "000002,000001"},
+      {"categories 1 and 3 both", {1, 3}, {}, {}, "", {}, false, "000001"},
+      {"start date on the edit date", {}, today - 5, {}, "", {}, false, "000005,000004,000003,000002"},
+      {"end date on the edit date", {}, {}, today - 5, "", {}, false, "000002,000001"},
+      {"source prefix", {}, {}, {}, "the", {}, false, "000001"},
+      {"topics with AND", {}, {}, {}, "", {0, 1}, false, "000001"},
+      {"topics with OR", {}, {}, {}, "", {0, 1}, true, "000003,000002,000001"},
+  };
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int n : c.categories) query->categoryBox(n)->setChecked(true);
+    query->filterDateStart()->VALUE(c.start);
+    query->filterDateEnd()->VALUE(c.end);
+    query->filterSource()->setEditText(QString::fromLatin1(c.source));
+    for (int row : c.topics) query->topicsList()->item(row)->setSelected(true);
+    (c.orTopics ? query->orButton() : query->andButton())->setChecked(true);
+    ASSERT_TRUE(query->queryMenu()->choose(Items::FILTERSET));
+    EXPECT_EQ(listed(query), c.listed);
+    EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FILTERED VIEW");
+    EXPECT_EQ(run_.status(), WINNOTESQUERY::FILTEROKTEXT);
+    EXPECT_FALSE(query->seekDate()->isEnabled());
+    ASSERT_TRUE(query->queryMenu()->choose(Items::FILTERCLEAR));
+    EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+    EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
+    EXPECT_EQ(run_.status(), WINNOTESQUERY::ENTIRETEXT);
+    EXPECT_FALSE(query->categoryBox(1)->isChecked());
+    EXPECT_TRUE(query->topicsList()->selectedItems().isEmpty());
+    EXPECT_TRUE(query->seekDate()->isEnabled());
+  }
+
+  // Nothing matches: the full view again, the controls reset.
+  query->categoryBox(4)->setChecked(true);
+  query->categoryBox(1)->setChecked(true);
+  query->FILTERSET();
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::FILTERFAILTEXT);
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
+  EXPECT_FALSE(query->categoryBox(4)->isChecked());
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+}
+
+TEST_F(QueryView, SetFilterTakesEveryCriterionFromTheControlsAndKeepsTheSearchUntilCleared) {
+  SearchingQuery* query = openSearching();
+  ASSERT_NE(query, nullptr);
+  // A date filter, then the date emptied and a category set: the old date no longer filters.
+  query->filterDateStart()->VALUE(Date::today() - 1);
+  query->FILTERSET();
+  EXPECT_EQ(listed(query), "000005,000004");
+  query->filterDateStart()->VALUE(Date());
+  query->categoryBox(2)->setChecked(true);
+  query->FILTERSET();
+  EXPECT_EQ(listed(query), "000003,000001");
+  query->FILTERCLEAR();
+
+  // A search for two words (two blanks between them), then a category: both conditions hold.
+  query->answer = SEARCHREQUEST{"war  peace", false, false, true};
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILESEARCH));
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - SEARCHED VIEW { \"war\", \"peace\" }");
+  EXPECT_EQ(listed(query), "000001");
+  EXPECT_EQ(run_.status(), KELQUERY::SEARCHEDTEXT);
+  query->categoryBox(2)->setChecked(true);
+  query->FILTERSET();
+  EXPECT_EQ(listed(query), "000001");
+  query->categoryBox(2)->setChecked(false);
+  query->FILTERSET();  // no criterion left in the controls: the search alone still holds
+  EXPECT_EQ(listed(query), "000001");
+  query->FILTERCLEAR();
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+  EXPECT_TRUE(query->notes()->SEARCHARRAY.empty());
+
+  // A search that finds nothing, or a cancelled one, changes nothing.
+  query->answer = SEARCHREQUEST{"nowhere", false, false, true};
+  query->FILESEARCH();
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::SEARCHFAILTEXT);
+  query->answer.reset();
+  query->FILESEARCH();
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::SEARCHFAILTEXT);
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
+}
+
+TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  // Tag All tags only the listed notes (category 1: notes 1 and 2).
+  query->categoryBox(1)->setChecked(true);
+  query->FILTERSET();
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGON));
+  EXPECT_EQ(onDisk(1, "TAG"), "X");
+  EXPECT_EQ(onDisk(2, "TAG"), "X");
+  EXPECT_EQ(onDisk(4, "TAG"), "");
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGOFF));
+  EXPECT_EQ(onDisk(1, "TAG"), "");
+  EXPECT_EQ(onDisk(3, "TAG"), "X");  // outside the filter: kept
+
+  // No tagged note among the listed ones: the view stays as it was.
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
+  EXPECT_EQ(run_.status(), KELQUERY::NOTAGGEDTEXT);
+  EXPECT_FALSE(query->TAGSTATEON);
+  EXPECT_TRUE(query->queryMenu()->isEnabled(Items::TAGON));
+  query->FILTERCLEAR();
+
+  // The tagged view and back to the order and note that were current.
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEPAGEDOWN));
+  ASSERT_EQ(current(query), "000001");
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
+  EXPECT_TRUE(query->TAGSTATEON);
+  EXPECT_EQ(run_.status(), KELQUERY::TAGGEDTEXT);
+  EXPECT_EQ(listed(query), "000003,000005");
+  EXPECT_FALSE(query->queryMenu()->isEnabled(Items::TAGON));
+  EXPECT_FALSE(query->queryMenu()->isEnabled(Items::FILTERSET));
+  EXPECT_TRUE(query->queryMenu()->isChecked(Items::TAGSHOW));
+  EXPECT_EQ(query->queryMenu()->action(Items::FILTERSET)->toolTip().toStdString(), WINNOTESQUERY::TAGGEDTIP);
+  EXPECT_FALSE(query->seekSource()->isEnabled());
+  EXPECT_TRUE(query->notes()->BINARYSTATE.EXISTS(data::KELSERVER::STATE_TAGGED));
+  query->notes()->GOBOTTOM();
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
+  EXPECT_FALSE(query->TAGSTATEON);
+  EXPECT_EQ(current(query), "000001");
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+  EXPECT_TRUE(query->queryMenu()->isEnabled(Items::FILTERSET));
+  EXPECT_FALSE(query->notes()->BINARYSTATE.EXISTS(data::KELSERVER::STATE_TAGGED));
+
+  // The encrypted note is never tagged by its toggle; the message shows once in a run.
+  query->notes()->GOTO(4);
+  query->RECORDTAG();
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::ENCRYPTEDTAGTEXT);
+  shell().statusMessage("", 1);
+  query->RECORDTAG();
+  EXPECT_EQ(run_.status(), "");
+  EXPECT_EQ(onDisk(4, "TAG"), "");
+  // A plain note toggles, from the tag column's double click; Tag All tags the encrypted one.
+  query->notes()->GOTO(2);
+  query->BROWSERDOUBLECLICKACTION("tag");
+  EXPECT_EQ(onDisk(2, "TAG"), "X");
+  query->TAGGROUP(true);
+  EXPECT_EQ(onDisk(4, "TAG"), "X");
+}
+
+TEST_F(QueryView, DoubleClickOutsideTheTagColumnOpensTheNoteDetail) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  const WindowRegistrar detail(notesWindowInfo("WINNOTES"));
+  query->notes()->GOTO(3);
+  query->BROWSERDOUBLECLICKACTION("SOURCE");
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND("N000003"), 0);
+  EXPECT_EQ(onDisk(3, "TAG"), "X");  // no tag change
+}
+
+TEST_F(QueryView, StatisticsCountTheListedNotes) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  {
+    ModalDriver user({"&OK"});
+    ASSERT_TRUE(query->queryMenu()->choose(Items::WINDOWSTATS));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].caption, WINNOTESQUERY::STATSCAPTION);
+    EXPECT_EQ(user.seen[0].text, "Notes in Library: 5, Tagged: 2, Expired: 1");
+  }
+  query->categoryBox(2)->setChecked(true);
+  query->FILTERSET();
+  ModalDriver user({"&OK"});
+  query->WINDOWSTATS();
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].text, "Notes in Filtered Library View: 2, Tagged: 1, Expired: 0");
+}
+
+TEST_F(QueryView, PrintOpensTheOutputDialogOverTheView) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  std::string title;
+  testing_gui::onNextModal([&title](QWidget* dialog) {
+    title = dialog->windowTitle().toStdString();
+    testing_gui::clickNamed(dialog, "_PB_CANCEL");
+  });
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEPRINT));
+  EXPECT_EQ(title, "QIV Scrivlane Output Options");
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+}
+
+TEST_F(QueryView, GroupDeletionOfExpiredNotesWithArchive) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  const std::string archives = app().DATAMASTER->PATHARC();
+  testing_gui::onNextModal([](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle().toStdString(), DLGFILEDELETE::CAPTION);
+    dialog->findChild<QCheckBox*>(QStringLiteral("_CK_ARCHIVE"))->setChecked(true);
+    testing_gui::clickNamed(dialog, "_PB_DELETE");
+  });
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEDELETE));
+  EXPECT_EQ(query->DELETETYPE, "EY");
+  EXPECT_TRUE(testkit::deletedOnDisk(data_ + "NoteKeep.dbf", 2));   // expired yesterday
+  EXPECT_FALSE(testkit::deletedOnDisk(data_ + "NoteKeep.dbf", 3));  // expires today
+  EXPECT_FALSE(testkit::deletedOnDisk(data_ + "NoteKeep.dbf", 1));  // never expires
+  EXPECT_EQ(testkit::liveRows(data_ + "Attribs.dbf", {"NOTECODE", "SYSCODE"}),
+            (std::vector<std::string>{"000001|T00001", "000001|T00002", "000003|T00002"}));
+  EXPECT_EQ(listed(query), "000005,000004,000003,000001");
+  // One archive file holding the deleted note's entry.
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(archives)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  std::ifstream in(files[0], std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_NE(bytes.str().find("Other theory"), std::string::npos);
+  EXPECT_NE(bytes.str().find("peace only\r\n"), std::string::npos);
+
+  // EXIT deletes nothing.
+  testing_gui::onNextModal([](QWidget* dialog) { testing_gui::clickNamed(dialog, "_PB_CANCEL"); });
+  query->FILEDELETE();
+  EXPECT_EQ(query->DELETETYPE, "");
+  EXPECT_EQ(listed(query), "000005,000004,000003,000001");
+}
+
+TEST_F(QueryView, DeletionDialogHandsBackItsCode) {
+  struct Case {
+    bool tagged;
+    bool archive;
+    const char* code;
+  };
+  for (const Case c : {Case{false, false, "EN"}, Case{true, true, "TY"}, Case{true, false, "TN"}}) {
+    std::string code = "?";
+    DLGFILEDELETE dialog(&shell(), code);
+    EXPECT_TRUE(dialog.expired()->isChecked());
+    EXPECT_FALSE(dialog.archive()->isChecked());
+    EXPECT_EQ(dialog.tagged()->text().toStdString(), "All &Tagged Notes in Scrivlane List");
+    if (c.tagged) dialog.tagged()->setChecked(true);
+    dialog.archive()->setChecked(c.archive);
+    dialog._PB_DELETE();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(dialog.result(), 1);
+  }
+}
+
+TEST_F(QueryView, SeekByTypingAndByDateSwitchTheOrder) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  query->seekSource()->setFocus();
+  query->EDITFOCUSCHANGE(query->seekSource());
+  QTest::keyClicks(query->seekSource()->lineEdit(), "bo");
+  EXPECT_EQ(current(query), "000003");
+  EXPECT_EQ(listed(query), "000003,000005,000002,000004,000001");  // by source now
+
+  query->EDITFOCUSCHANGE(query->seekDate());
+  EXPECT_EQ(query->seekSource()->currentText().toStdString(), "");
+  query->seekDate()->setText(QString::fromStdString((Date::today() - 3).text()));
+  query->seekDate()->setModified(true);
+  query->EDITCHANGE(query->seekDate());
+  EXPECT_EQ(current(query), "000003");
+  EXPECT_EQ(query->sourceField()->text().toStdString(), "Book of days");
+}
+
+TEST_F(QueryView, SortGroupButtonsScrollTheTopicsToTheNextGroupThatHasOne) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  EXPECT_TRUE(query->TOPICSGOTO("M"));  // no "M" topic: the first "R" one
+  EXPECT_TRUE(query->TOPICSGOTO("D"));
+  EXPECT_FALSE(query->TOPICSGOTO("W"));
+}
+
+TEST_F(QueryView, RefreshMessagesAndTheRefreshByKey) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  app().ATTRIBUTESARRAY.push_back({"Gamma topic", "T00003MW"});
+  app().WINDOWMASTER->SIBMESSAGEWRITE("N", 4);
+  query->FOCUSCHANGE();
+  EXPECT_EQ(query->topicsList()->count(), 3);
+  // A note deleted elsewhere: the refresh by key leaves the view on a live note.
+  query->notes()->GOTO(1);
+  app().NOTESSERVER->GOTO(1);
+  app().NOTESSERVER->DELETE();
+  app().NOTESSERVER->COMMIT();
+  app().WINDOWMASTER->SIBREFRESH("N_QUERY");
+  EXPECT_FALSE(query->notes()->DELETED());
+}
+
+}  // namespace
