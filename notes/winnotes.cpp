@@ -506,7 +506,8 @@ bool WINNOTES::DATAFILEWRITE() {
   server->FIELDPUT("NOTEMEMO", xbase::Value(ISENCRYPTED() ? encipheredMemo_ : trimMemo(memoText())));
   server->FIELDPUT("DATENOTE", xbase::Value(tableDate(::Date::today())));
   server->FIELDPUT("NOTETYPE", xbase::Value(static_cast<double>(NOTETYPEBITS.state())));
-  const bool topics = TOPICSWRITE();
+  // A topic that could not be linked is named by TOPICSWRITE; the note itself is still saved.
+  TOPICSWRITE();
   RECORDALIGN();
   CATEGORYWRITE();
   DAYSKEEPWRITE();
@@ -514,7 +515,6 @@ bool WINNOTES::DATAFILEWRITE() {
   const bool committed = server->COMMIT();
   if (data::DS_NOTES* n = notes(); n && n->ATTRIBUTESERVER && n->ATTRIBUTESERVER->USED()) n->ATTRIBUTESERVER->COMMIT();
   RECORDALIGN();
-  (void)topics;
   return committed;
 }
 
