@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include <QComboBox>
 #include <QMdiSubWindow>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 
 #include "app/autoopen.h"
+#include "app/kelbrush.h"
 #include "app/msgbox.h"
 #include "app/paramswindow.h"
 #include "app/window_registry.h"
@@ -131,11 +133,13 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
   ODC_MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->DETAILFONTSIZE : 0, false);
   CREATEBOX(ODC_MLE_NOTEMEMO, QColor(100, 130, 180), false, 3, 0);
   CREATEBOX(ODC_CBOX_SOURCE, QColor(100, 130, 180), true, 3, 0);
-  {
-    QPalette p = projectsBox()->palette();
-    p.setColor(QPalette::Base, gui::basicColor(4));
-    projectsBox()->setPalette(p);
-  }
+  // The projects box and both topic lists on the application's background of colour 4.
+  if (const KELBRUSH brush = APP ? APP->BRUSHCREATE(4) : KELBRUSH(); brush.brush().style() != Qt::NoBrush)
+    for (QWidget* control : std::initializer_list<QWidget*>{projectsBox(), ODC_LB_POSSIBLE, ODC_LB_SELECTED}) {
+      QPalette p = control->palette();
+      p.setBrush(QPalette::Base, brush.brush());
+      control->setPalette(p);
+    }
   if (app && app->PROJECTSSERVER && app->PROJECTSSERVER->USED()) {
     for (const std::string& project : app->PROJECTSSERVER->NOTEPROJECTS(WINID))
       projectsBox()->addItem(gui::toQt(project));
@@ -623,12 +627,19 @@ void WINNOTES::TOPICSREAD() {
   auto listed = [](const data::CodeList& list, const data::CodeEntry& entry) {
     return std::any_of(list.begin(), list.end(), [&](const data::CodeEntry& e) { return e.code.substr(0, 6) == entry.code.substr(0, 6); });
   };
+  // The note's link rows in one pass: they stand together in the order NoteCode.
+  std::set<std::string> linked;
+  if (!code.empty() && links && links->USED()) {
+    links->SEEK(xbase::Value(code), true);
+    for (; !links->EOF() && xbase::textOf(links->FIELDGET("NOTECODE")) == code; links->SKIP(1))
+      linked.insert(xbase::textOf(links->FIELDGET("SYSCODE")));
+  }
   for (const data::CodeEntry& entry : app ? app->ATTRIBUTESARRAY : data::CodeList()) {
     bool isAssigned = false;
     if (keepMoves && (listed(shown, entry) || listed(shownAvailable, entry)))
       isAssigned = listed(shown, entry);
-    else if (!code.empty() && links && links->USED())
-      isAssigned = links->SEEK(xbase::Value(code + entry.code.substr(0, 6)));
+    else
+      isAssigned = linked.count(entry.code.substr(0, 6)) > 0;
     (isAssigned ? assigned : available).push_back(entry);
   }
   TOPICSREFRESH(available, assigned);
