@@ -26,6 +26,7 @@
 #include "data/ds_notes.h"
 #include "data/ds_projects.h"
 #include "notes/listboxtopics.h"
+#include "notes/memo_text.h"
 #include "notes/multilineeditaction.h"
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
@@ -43,15 +44,6 @@ namespace {
 
 using Items = menus::KELDetailMenu;
 using Layout = layouts::_winNotes;
-
-// Blanks, tabs and line ends at both ends of a plain note's text go.
-std::string trimMemo(const std::string& text) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t first = 0, last = text.size();
-  while (first < last && isBlank(text[first])) ++first;
-  while (last > first && isBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 xbase::Date tableDate(const ::Date& date) { return xbase::Date::fromDtos(date.dtos()); }
 
@@ -273,7 +265,7 @@ void WINNOTES::RECORDSTUFF(bool store) {
   if (store) {
     NOTECOPY copy;
     copy.ptrId = PTRID;
-    copy.memo = trimMemo(memoText());
+    copy.memo = memotext::trimmed(memoText());
     copy.keepForever = _CK_KEEPFOREVER->isChecked();
     for (int id : kCategoryBoxes) copy.categories.push_back(controls().checked(id));
     copy.daysKeep = daysKeepBox()->currentData().toString().toStdString();
@@ -480,7 +472,7 @@ bool WINNOTES::RECORDVALIDATE() {
     return false;
   }
   const std::optional<std::string> memo = ODC_MLE_NOTEMEMO->VALUE();
-  if (!memo || trimMemo(*memo).empty()) {
+  if (!memo || memotext::trimmed(*memo).empty()) {
     if (APP) APP->ERR24("Add a Note", "CHIME");
     ODC_MLE_NOTEMEMO->setFocus();
     return false;
@@ -507,7 +499,7 @@ bool WINNOTES::DATAFILEWRITE() {
     server->FIELDPUT("NOTECODE", xbase::Value(MASTERCODE));
   }
   if (!DATAFILECONNECT(true) || !RECORDALIGN()) return false;
-  server->FIELDPUT("NOTEMEMO", xbase::Value(ISENCRYPTED() ? encipheredMemo_ : trimMemo(memoText())));
+  server->FIELDPUT("NOTEMEMO", xbase::Value(ISENCRYPTED() ? encipheredMemo_ : memotext::trimmed(memoText())));
   server->FIELDPUT("DATENOTE", xbase::Value(tableDate(::Date::today())));
   server->FIELDPUT("NOTETYPE", xbase::Value(static_cast<double>(NOTETYPEBITS.state())));
   // A topic that could not be linked is named by TOPICSWRITE; the note itself is still saved.
@@ -539,7 +531,7 @@ void WINNOTES::DATAFILEREAD() {
   const std::string memo = xbase::textOf(server->FIELDGET("NOTEMEMO"));
   // An enciphered memo holds any byte and ends wherever its cipher put it: kept as read.
   encipheredMemo_ = ISENCRYPTED() ? memo : std::string();
-  ODC_MLE_NOTEMEMO->setValue(ISENCRYPTED() ? memo : trimMemo(memo));
+  ODC_MLE_NOTEMEMO->setValue(ISENCRYPTED() ? memo : memotext::trimmed(memo));
   TOOLBARENCRYPT();
   if (auto* tag = dynamic_cast<TAG*>(TAGHANDLER.get())) tag->READ();
   TOPICSREAD();
@@ -711,12 +703,12 @@ void WINNOTES::DELETESYSCODE(const std::string& topicCode) {
 void WINNOTES::RECORDPRINT() {
   std::string text;
   // The note as stored, not wherever another window left the shared server.
-  if (LOCKREC > 0 && RECORDALIGN()) text = trimMemo(xbase::textOf(SERVER()->FIELDGET("NOTEMEMO")));
+  if (LOCKREC > 0 && RECORDALIGN()) text = memotext::trimmed(xbase::textOf(SERVER()->FIELDGET("NOTEMEMO")));
   RECORDPRINTTEXT(text, CAPTIONPREFIX);
 }
 
 void WINNOTES::RECORDPRINTTEXT(const std::string& given, const std::string& title) {
-  const std::string text = trimMemo(given);
+  const std::string text = memotext::trimmed(given);
   if (text.empty()) {
     if (APP) APP->ERR24("No Data", "CLICK");
     return;
@@ -746,7 +738,7 @@ void WINNOTES::FILELAUNCH() {
 void WINNOTES::FILELAUNCHTEXT(const std::string& given) {
   std::string text = text::trim(given);
   if (text.empty() || (text.find("<URL>") == std::string::npos && text.find("<FILE>") == std::string::npos))
-    text = trimMemo(memoText());
+    text = memotext::trimmed(memoText());
   (void)text;
   notAvailable("Launching a Note's reference");
 }
@@ -770,7 +762,7 @@ void WINNOTES::RECORDZOOM() {
 void WINNOTES::ZOOMUPDATE() {
   if (!ZOOMBUDDY || !ZOOMBUDDY->ZOOMEDITCHANGED) return;
   const uint16_t kept = SETACTION(LOADING);
-  ODC_MLE_NOTEMEMO->setValue(trimMemo(ZOOMBUDDY->memoText()));
+  ODC_MLE_NOTEMEMO->setValue(memotext::trimmed(ZOOMBUDDY->memoText()));
   SETACTION(kept);
   if (ACTIONTYPE == VIEWING) RECORDEDIT();
   if (ZOOMBUDDY) ZOOMBUDDY->ZOOMEDITCHANGED = false;
@@ -785,7 +777,7 @@ void WINNOTES::RECORDZOOMEXIT() {
 }
 
 void WINNOTES::RECORDSEARCHOPEN() {
-  if (trimMemo(memoText()).empty()) {
+  if (memotext::trimmed(memoText()).empty()) {
     if (APP) APP->ERR24("No Data", "CLICK");
     return;
   }
