@@ -247,8 +247,13 @@ void WINNOTESQUERY::WINDOWDETAIL() {
 
 void WINNOTESQUERY::RECORDLAUNCH() {
   if (notes_->EOF()) return;
-  // The launch dialog comes with the note windows.
-  if (APP) APP->ERR24("The Launch dialog is not available in this version.", "CLICK");
+  QIVAPP* app = qivApp();
+  if (!app) return;
+  const xbase::Value type = notes_->FIELDGET("NOTETYPE");
+  const double* number = std::get_if<double>(&type);
+  const double noteType = number ? *number : 0;
+  app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))), text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO"))),
+              noteType >= 4);
 }
 
 bool WINNOTESQUERY::RECORDDELETE(const std::string& /*kind*/) {
