@@ -29,12 +29,17 @@ struct KeyEntry {
 // Orders entries by key bytes (unsigned), then record number.
 int compareEntry(std::string_view keyA, uint32_t recA, std::string_view keyB, uint32_t recB);
 
-// Entries of one tag in order, side by side: `count` keys of the tag's key length each, and
-// their record numbers. Bulk builds read them without a string per key.
+// Entries of one tag in order: `count` keys of the tag's key length side by side, and their
+// record numbers. Bulk builds read them without a string per key. Where `order` is given, the
+// keys and record numbers lie in another order (the records') and entry i is their slot
+// order[i]: sorting moved the slots, not the keys.
 struct SortedKeys {
   const char* keys = nullptr;
   const uint32_t* recnos = nullptr;
   size_t count = 0;
+  const uint32_t* order = nullptr;
+
+  size_t slot(size_t i) const { return order ? order[i] : i; }
 };
 
 class CdxIndex;

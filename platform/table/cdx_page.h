@@ -340,28 +340,32 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
   return true;
 }
 
-// Writes the node into `p` (512 bytes). Answers false when a leaf does not fit (a page read
-// from another engine's narrower entries, for instance); `p` is then unusable.
-inline bool encodeNode(Node& n, uint8_t* p) {
-  const size_t kl = n.keyLength();
+// The fixed part of every page: node type, key count and the two siblings; the rest zero.
+inline void encodePageHead(uint8_t* p, uint16_t attr, size_t count, uint32_t left, uint32_t right) {
   std::memset(p, 0, kPageSize);
-  putLE16(p, n.attr);
-  putLE16(p + 2, uint16_t(n.count));
-  putLE32(p + 4, n.left);
-  putLE32(p + 8, n.right);
-  if (!n.isLeaf()) {
-    uint8_t* e = p + kInteriorHeader;
-    for (size_t i = 0; i < n.count; ++i, e += kl + 8) {
-      std::memcpy(e, n.key(i), kl);
-      putBE32(e + kl, n.recnos[i]);
-      putBE32(e + kl + 4, n.children[i]);
-    }
-    return true;
+  putLE16(p, attr);
+  putLE16(p + 2, uint16_t(count));
+  putLE32(p + 4, left);
+  putLE32(p + 8, right);
+}
+
+// The entries of an interior page: key(i), record(i) and child(i) for i below `count`.
+template <class KeyAt, class RecAt, class ChildAt>
+inline void encodeInteriorEntries(uint8_t* p, size_t count, size_t kl, KeyAt key, RecAt record, ChildAt child) {
+  uint8_t* e = p + kInteriorHeader;
+  for (size_t i = 0; i < count; ++i, e += kl + 8) {
+    std::memcpy(e, key(i), kl);
+    putBE32(e + kl, record(i));
+    putBE32(e + kl + 4, child(i));
   }
-  // The exact record-number range decides the entry width (removals may have lowered it).
-  uint32_t maxRecno = 0;
-  for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
-  n.maxRecno = maxRecno;
+}
+
+// The entries of a leaf page, compressed as shape(i) says against the entry before; maxRecno
+// is the highest record number among them, which decides the entry width. Answers false when
+// they do not fit the page (`p` is then unusable).
+template <class KeyAt, class RecAt, class ShapeAt>
+inline bool encodeLeafEntries(uint8_t* p, size_t count, size_t kl, uint32_t maxRecno, KeyAt key, RecAt record,
+                              ShapeAt shape) {
   LeafLayout L = leafLayoutFor(maxRecno, kl);
   putLE32(p + 14, L.recBits == 32 ? 0xFFFFFFFFu : (uint32_t(1) << L.recBits) - 1);
   p[18] = uint8_t((1u << L.dupBits) - 1);
@@ -372,17 +376,16 @@ inline bool encodeNode(Node& n, uint8_t* p) {
   p[23] = uint8_t(L.bytesPerEntry);
   size_t tail = kPageSize;
   const size_t bpe = size_t(L.bytesPerEntry);
-  size_t entriesEnd = kLeafHeader + n.count * bpe;
-  if (n.shapes.size() != n.count) n.recompute();
+  size_t entriesEnd = kLeafHeader + count * bpe;
   const int dupShift = L.recBits, trailShift = L.recBits + L.dupBits;
   constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-  for (size_t i = 0; i < n.count; ++i) {
-    const uint8_t* k = n.key(i);
-    const Shape shape = n.shapes[i];
-    const size_t dup = shapeDup(shape), trail = shapeTrail(shape);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* k = key(i);
+    const Shape s = shape(i);
+    const size_t dup = shapeDup(s), trail = shapeTrail(s);
     size_t stored = kl - dup - trail;
     if (tail < entriesEnd + stored) return false;
-    uint64_t v = uint64_t(n.recnos[i]) | (uint64_t(dup) << dupShift) | (uint64_t(trail) << trailShift);
+    uint64_t v = uint64_t(record(i)) | (uint64_t(dup) << dupShift) | (uint64_t(trail) << trailShift);
     uint8_t* e = p + kLeafHeader + i * bpe;
     if (littleEndian && kLeafHeader + i * bpe + 8 <= tail) {
       // One store: the bytes past the entry are the next entry's or free space, written after.
@@ -401,6 +404,27 @@ inline bool encodeNode(Node& n, uint8_t* p) {
   }
   putLE16(p + 12, uint16_t(tail - entriesEnd));
   return true;
+}
+
+// Writes the node into `p` (512 bytes). Answers false when a leaf does not fit (a page read
+// from another engine's narrower entries, for instance); `p` is then unusable.
+inline bool encodeNode(Node& n, uint8_t* p) {
+  const size_t kl = n.keyLength();
+  encodePageHead(p, n.attr, n.count, n.left, n.right);
+  if (!n.isLeaf()) {
+    encodeInteriorEntries(
+        p, n.count, kl, [&](size_t i) { return n.key(i); }, [&](size_t i) { return n.recnos[i]; },
+        [&](size_t i) { return n.children[i]; });
+    return true;
+  }
+  // The exact record-number range decides the entry width (removals may have lowered it).
+  uint32_t maxRecno = 0;
+  for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
+  n.maxRecno = maxRecno;
+  if (n.shapes.size() != n.count) n.recompute();
+  return encodeLeafEntries(
+      p, n.count, kl, maxRecno, [&](size_t i) { return n.key(i); }, [&](size_t i) { return n.recnos[i]; },
+      [&](size_t i) { return n.shapes[i]; });
 }
 
 }  // namespace xbase::cdx

@@ -109,13 +109,48 @@ void PageStore::dropCaches() {
   nodes_.clear();
   pending_.clear();
   touched_.clear();
+  clearBulkPages();
   ++gen_;
+}
+
+void PageStore::clearBulkPages() {
+  bulk_.clear();
+  bulkOffsets_.clear();
+  bulkIndex_.clear();
+}
+
+size_t PageStore::newBulkPage() {
+  uint32_t offset = allocPage();
+  pending_.erase(offset);
+  size_t slot = bulkOffsets_.size();
+  bulkOffsets_.push_back(offset);
+  bulk_.resize(bulk_.size() + kPageSize);
+  bulkIndex_.clear();
+  return slot;
+}
+
+const uint8_t* PageStore::findBulkPage(uint32_t offset) const {
+  if (bulkOffsets_.empty()) return nullptr;
+  if (bulkIndex_.size() != bulkOffsets_.size()) {
+    bulkIndex_.clear();
+    for (size_t i = 0; i < bulkOffsets_.size(); ++i) bulkIndex_.emplace_back(bulkOffsets_[i], uint32_t(i));
+    std::sort(bulkIndex_.begin(), bulkIndex_.end());
+  }
+  auto it = std::lower_bound(bulkIndex_.begin(), bulkIndex_.end(), std::make_pair(offset, uint32_t(0)));
+  if (it == bulkIndex_.end() || it->first != offset) return nullptr;
+  // A page handed out twice (freed and taken again) is the later one.
+  while (std::next(it) != bulkIndex_.end() && std::next(it)->first == offset) ++it;
+  return bulk_.data() + size_t(it->second) * kPageSize;
 }
 
 void PageStore::readPage(uint32_t offset, uint8_t* page) const {
   auto it = pending_.find(offset);
   if (it != pending_.end()) {
     std::memcpy(page, it->second.data(), kPageSize);
+    return;
+  }
+  if (const uint8_t* bulk = findBulkPage(offset)) {
+    std::memcpy(page, bulk, kPageSize);
     return;
   }
   if (file_.readSome(offset, page, kPageSize) != kPageSize)
@@ -215,6 +250,7 @@ void PageStore::beginRepack(const std::vector<uint32_t>& keep) {
   nodes_.clear();
   pending_.clear();
   touched_.clear();
+  clearBulkPages();
   ++gen_;
   keep_ = keep;
   std::sort(keep_.begin(), keep_.end());
@@ -336,32 +372,7 @@ void PageStore::flush() {
       file_.syncData();
     }
     unflushed_ = true;
-    for (uint32_t offset : touched_) {
-      auto it = nodes_.find(offset);
-      if (it == nodes_.end() || !it->second->dirty) continue;
-      if (!encodeNode(*it->second, pending_[offset].data()))
-        damage("the page at offset " + std::to_string(offset) + " holds more than a page can take back");
-      it->second->dirty = false;
-    }
-#ifndef NDEBUG
-    for (auto& [offset, n] : nodes_)
-      if (n->dirty) throw std::logic_error(name_ + ": a changed page was not reached through the cache");
-#endif
-    // Adjacent pages go out in one write.
-    std::vector<uint8_t> run;
-    run.reserve(std::min<size_t>(pending_.size(), 2048) * kPageSize);
-    uint32_t runStart = 0;
-    auto emit = [&] {
-      if (!run.empty()) file_.write(runStart, run.data(), run.size());
-      run.clear();
-    };
-    for (auto& [offset, page] : pending_) {
-      if (!run.empty() && (offset != runStart + run.size() || run.size() >= (1u << 20))) emit();
-      if (run.empty()) runStart = offset;
-      run.insert(run.end(), page.begin(), page.end());
-    }
-    emit();
-    pending_.clear();
+    writeChangedPages();
     writeRoots();
     if (cutAt_ != 0 && file_.size() > cutAt_) file_.truncate(cutAt_);
     cutAt_ = 0;
@@ -388,6 +399,54 @@ void PageStore::flush() {
   header_.storeLE32(kMarkOffset, 0);
 }
 
+// Every page the update changed, once: decoded nodes encoded, staged images and bulk pages
+// as they are; pages that lie side by side in one write.
+void PageStore::writeChangedPages() {
+  out_.clear();
+  dirtyNodes_.clear();
+  for (uint32_t offset : touched_) {
+    auto it = nodes_.find(offset);
+    if (it == nodes_.end() || !it->second->dirty) continue;
+    it->second->dirty = false;
+    dirtyNodes_.push_back(it->second.get());
+  }
+#ifndef NDEBUG
+  for (auto& [offset, n] : nodes_)
+    if (n->dirty) throw std::logic_error(name_ + ": a changed page was not reached through the cache");
+#endif
+  encoded_.resize(dirtyNodes_.size() * kPageSize);
+  for (size_t i = 0; i < dirtyNodes_.size(); ++i) {
+    uint8_t* page = encoded_.data() + i * kPageSize;
+    if (!encodeNode(*dirtyNodes_[i], page))
+      damage("the page at offset " + std::to_string(dirtyNodes_[i]->offset) + " holds more than a page can take back");
+    out_.push_back(OutPage{dirtyNodes_[i]->offset, UINT32_MAX, page});
+  }
+  for (auto& [offset, page] : pending_) out_.push_back(OutPage{offset, UINT32_MAX - 1, page.data()});
+  for (size_t i = 0; i < bulkOffsets_.size(); ++i) out_.push_back(OutPage{bulkOffsets_[i], uint32_t(i), bulkPage(i)});
+  std::sort(out_.begin(), out_.end(), [](const OutPage& a, const OutPage& b) {
+    return a.offset != b.offset ? a.offset < b.offset : a.rank > b.rank;
+  });
+  size_t runStart = 0;
+  uint64_t runEnd = 0;
+  pieces_.clear();
+  auto emit = [&] {
+    if (!pieces_.empty()) file_.write(runStart, pieces_.data(), pieces_.size());
+    pieces_.clear();
+  };
+  for (size_t i = 0; i < out_.size(); ++i) {
+    if (i > 0 && out_[i].offset == out_[i - 1].offset) continue;  // the winner came first
+    if (pieces_.empty() || out_[i].offset != runEnd) {
+      emit();
+      runStart = out_[i].offset;
+    }
+    pieces_.push_back(FileHandle::Piece{out_[i].data, kPageSize});
+    runEnd = uint64_t(out_[i].offset) + kPageSize;
+  }
+  emit();
+  pending_.clear();
+  clearBulkPages();
+}
+
 void PageStore::syncCommitted(bool closing) {
   if (readOnly_) return;
   if (updating_) {
@@ -404,7 +463,14 @@ void PageStore::syncCommitted(bool closing) {
     FileHandle& f;
     ~Release() { f.unlock(kUpdateLockOffset, 1); }
   } release{file_};
-  file_.syncData();
+  // Every update that writes pages moves the counter, and one that died half-way leaves its
+  // mark: when neither happened since this handle's last flush, and it wrote nothing since,
+  // everything is on the disk already.
+  const uint32_t counter = header_.loadLE32(kCounterOffset);
+  const bool onDisk = !unflushed_ && syncedKnown_ && counter == syncedCounter_ && header_.loadLE32(kMarkOffset) == 0;
+  if (!onDisk) file_.syncData();
+  syncedCounter_ = counter;
+  syncedKnown_ = true;
   unflushed_ = false;
   // The mark stays while the table is open: the next update then needs no flush of its own.
   // Whoever closes last after a flush clears it; should the system go down before that, the

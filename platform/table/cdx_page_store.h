@@ -57,6 +57,13 @@ class PageStore {
   void readPage(uint32_t offset, uint8_t* page) const;
   // Queues a raw page image (tag headers) for the end of the update.
   void stagePage(uint32_t offset, const Page& page) { pending_[offset] = page; }
+  // Bulk builds: a new page whose bytes the caller encodes in place, without a decoded node;
+  // it is written at the end of the update with the other changed pages. Answers its slot.
+  size_t newBulkPage();
+  uint8_t* bulkPage(size_t slot) { return bulk_.data() + slot * kPageSize; }
+  uint32_t bulkOffset(size_t slot) const { return bulkOffsets_[slot]; }
+  // Room for this many more bulk pages, reserved at once.
+  void reserveBulkPages(size_t pages) { bulk_.reserve(bulk_.size() + pages * kPageSize); }
 
   void checkPointer(uint32_t offset, const char* what) const {
     if (offset % kPageSize != 0 || offset < kHeaderSize || uint64_t(offset) + kPageSize > fileEnd_)
@@ -139,6 +146,9 @@ class PageStore {
  private:
   uint32_t allocPage();
   void flush();
+  void writeChangedPages();
+  const uint8_t* findBulkPage(uint32_t offset) const;
+  void clearBulkPages();
   void trimCache();
   bool waitForWriters();
   bool unsyncedFromEarlierBoot() const;
@@ -150,6 +160,21 @@ class PageStore {
   std::unordered_map<uint32_t, std::unique_ptr<Node>> nodes_;
   std::map<uint32_t, Page> pending_;  // page images to write at the end of the update
   std::vector<uint32_t> touched_;      // pages reached during the update (may repeat)
+  // Pages of bulk builds, encoded in place: page i of bulk_ goes to bulkOffsets_[i].
+  std::vector<uint8_t> bulk_;
+  std::vector<uint32_t> bulkOffsets_;
+  mutable std::vector<std::pair<uint32_t, uint32_t>> bulkIndex_;  // (offset, slot), sorted when looked up
+  // Reused by every flush, so that writing the pages of an update allocates nothing.
+  struct OutPage {
+    uint32_t offset;
+    uint32_t rank;  // what wins where two sources hold one page: a node over a staged image over a bulk page,
+                    // a later bulk page over an earlier one
+    const uint8_t* data;
+  };
+  std::vector<OutPage> out_;
+  std::vector<Node*> dirtyNodes_;
+  std::vector<uint8_t> encoded_;
+  std::vector<FileHandle::Piece> pieces_;
   uint32_t freeHead_ = 0;
   uint32_t counter_ = 0;
   uint64_t fileEnd_ = 0;
@@ -165,6 +190,9 @@ class PageStore {
   bool interrupted_ = false;
   bool freeListDropped_ = false;
   bool unflushed_ = false;  // this handle wrote pages since its last flush to disk
+  // The change counter when this handle last flushed the file (outside an update).
+  uint32_t syncedCounter_ = 0;
+  bool syncedKnown_ = false;
   // Repacking: the pages kept in place, the next page to hand out, and where to cut.
   bool repacking_ = false;
   std::vector<uint32_t> keep_;

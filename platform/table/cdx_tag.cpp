@@ -1,5 +1,6 @@
 #include "platform/table/cdx_tag.h"
 
+#include <stdexcept>
 #include <unordered_set>
 
 #include "platform/table/table_error.h"
@@ -513,25 +514,23 @@ namespace {
 
 // Entry i of a list of entries.
 struct EntryAt {
-  static constexpr bool contiguous = false;
   const std::vector<KeyEntry>& entries;
   std::pair<const uint8_t*, uint32_t> operator()(size_t i) const {
     return {reinterpret_cast<const uint8_t*>(entries[i].key.data()), entries[i].recno};
   }
 };
 
-// Entry i of keys that lie side by side.
+// Entry i of sorted keys.
 struct FlatAt {
-  static constexpr bool contiguous = true;
-  const char* keys;
-  const uint32_t* recnos;
+  const SortedKeys& sorted;
   size_t keyLength;
   std::pair<const uint8_t*, uint32_t> operator()(size_t i) const {
-    return {reinterpret_cast<const uint8_t*>(keys) + i * keyLength, recnos[i]};
+    const size_t slot = sorted.slot(i);
+    return {reinterpret_cast<const uint8_t*>(sorted.keys) + slot * keyLength, sorted.recnos[slot]};
   }
 };
 
-FlatAt flatAt(const SortedKeys& k, size_t keyLength) { return FlatAt{k.keys, k.recnos, keyLength}; }
+FlatAt flatAt(const SortedKeys& k, size_t keyLength) { return FlatAt{k, keyLength}; }
 
 }  // namespace
 
@@ -594,7 +593,7 @@ void Tag::insertSorted(const SortedKeys& add) {
   // A few go in one by one; the tree is counted only when it may be worth building anew.
   const uint64_t have = add.count < 256 ? UINT64_MAX : keyCount();
   if (add.count * 4 < have) {
-    for (size_t i = 0; i < add.count; ++i) insert(std::string_view(add.keys + i * kl, kl), add.recnos[i]);
+    for (size_t i = 0; i < add.count; ++i) insert(std::string_view(add.keys + add.slot(i) * kl, kl), add.recnos[add.slot(i)]);
     return;
   }
   // Many at once: one pass merging the tree's entries with the new ones, then a bulk build.
@@ -604,13 +603,14 @@ void Tag::insertSorted(const SortedKeys& add) {
   recnos.reserve(have + add.count);
   size_t next = 0;
   auto takeNew = [&] {
-    keys.insert(keys.end(), add.keys + next * kl, add.keys + (next + 1) * kl);
-    recnos.push_back(add.recnos[next]);
+    const char* k = add.keys + add.slot(next) * kl;
+    keys.insert(keys.end(), k, k + kl);
+    recnos.push_back(add.recnos[add.slot(next)]);
     ++next;
   };
   forEach([&](const KeyEntry& e) {
     while (next < add.count) {
-      int c = compareEntry(std::string_view(add.keys + next * kl, kl), add.recnos[next], e.key, e.recno);
+      int c = compareEntry(std::string_view(add.keys + add.slot(next) * kl, kl), add.recnos[add.slot(next)], e.key, e.recno);
       if (c > 0) break;
       if (c == 0) {
         ++next;  // already there
@@ -630,86 +630,98 @@ void Tag::insertSorted(const SortedKeys& add) {
 template <class At>
 void Tag::buildFrom(size_t count, At at) {
   const size_t kl = layout_.keyLength;
-  std::vector<Node*> level;
-  Node* leaf = &ix_.newNode(layout_, true);
-  level.push_back(leaf);
-  // The entries of the leaf being filled: they lie side by side in the sorted keys unless a
-  // unique tag leaves some out, when they are copied one by one.
-  const bool contiguous = !info_.unique && at.contiguous;
-  std::vector<Shape> shapes;
-  shapes.reserve(kLeafSpace);
-  size_t first = 0;    // the leaf's first entry
-  size_t used = 0;     // tail bytes of the current leaf
+  // The pages go straight into their bytes, level by level, each filled before the next is
+  // begun; a page remembers the entry that is its highest, which its parent repeats.
+  struct Built {
+    size_t slot;  // among the index's bulk pages
+    size_t last;  // the page's highest entry
+  };
+  std::vector<Built> level, above;
+  size_t prevSlot = SIZE_MAX;
+  auto startPage = [&](uint16_t attr, size_t entries) {
+    const size_t slot = ix_.newBulkPage();
+    const uint32_t left = prevSlot == SIZE_MAX ? kNone : ix_.bulkOffset(prevSlot);
+    if (prevSlot != SIZE_MAX) putLE32(ix_.bulkPage(prevSlot) + 8, ix_.bulkOffset(slot));
+    encodePageHead(ix_.bulkPage(slot), attr, entries, left, kNone);
+    prevSlot = slot;
+    return slot;
+  };
+  // The entries of the leaf being filled (positions in `at`; a unique tag leaves some out).
+  // An entry takes at least 3 bytes, so a leaf holds at most kLeafSpace / 3 of them.
+  std::array<uint32_t, kLeafSpace / 3 + 1> members;
+  std::array<Shape, kLeafSpace / 3 + 1> shapes;
+  size_t inLeaf = 0;
+  size_t used = 0;  // tail bytes of the current leaf
   uint32_t maxRec = 0;
-  size_t entryBytes = size_t(leafLayoutFor(0, kl).bytesPerEntry);
+  size_t entryBytes = 0;
+  uint32_t widestFitting = 0;  // the highest record number entries of entryBytes hold
+  auto widthFor = [&](uint32_t maxRecno) {
+    LeafLayout L = leafLayoutFor(maxRecno, kl);
+    entryBytes = size_t(L.bytesPerEntry);
+    widestFitting = L.recBits >= 32 ? UINT32_MAX : (uint32_t(1) << L.recBits) - 1;
+  };
+  widthFor(0);
   const uint8_t* prevKey = nullptr;
-  auto finish = [&](size_t end) {
-    if constexpr (At::contiguous) {
-      if (!contiguous || end == first) return;
-      leaf->assignLeaf(reinterpret_cast<const uint8_t*>(at.keys) + first * kl, at.recnos + first, shapes.data(),
-                       end - first, used, maxRec);
-    }
+  size_t prevTrail = 0;
+  auto finishLeaf = [&] {
+    const size_t slot = startPage(kAttrLeaf, inLeaf);
+    const bool fits = encodeLeafEntries(
+        ix_.bulkPage(slot), inLeaf, kl, maxRec, [&](size_t j) { return at(members[j]).first; },
+        [&](size_t j) { return at(members[j]).second; }, [&](size_t j) { return shapes[j]; });
+    if (!fits) throw std::logic_error(ix_.name() + ": a leaf of tag " + info_.name + " was filled past its page");
+    level.push_back(Built{slot, inLeaf ? members[inLeaf - 1] : SIZE_MAX});
   };
   for (size_t i = 0; i < count; ++i) {
     auto [key, recno] = at(i);
-    if (info_.unique && prevKey && std::memcmp(prevKey, key, kl) == 0) continue;
+    // Sorted keys repeat often (a flag, a date): a key like the last one has its trailing fill.
+    const size_t shared = prevKey ? sharedPrefix(prevKey, key, kl) : 0;
+    const bool same = prevKey && shared == kl;
+    if (info_.unique && same) continue;
+    const size_t trail = same ? prevTrail : trailingFill(key, layout_);
     uint32_t newMax = std::max(maxRec, recno);
-    size_t newEntryBytes = newMax == maxRec ? entryBytes : size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
-    const size_t inLeaf = contiguous ? shapes.size() : leaf->count;
-    Shape shape = shapeOf(inLeaf ? prevKey : nullptr, key, layout_);
-    size_t stored = shapeStored(shape, kl);
-    if (inLeaf > 0 && (inLeaf + 1) * newEntryBytes + used + stored > kLeafSpace) {
-      finish(i);
-      Node* next = &ix_.newNode(layout_, true);
-      if (!contiguous) next->reserveLeaf(leaf->count + leaf->count / 4);
-      leaf->right = next->offset;
-      next->left = leaf->offset;
-      leaf = next;
-      level.push_back(leaf);
+    size_t newEntryBytes = entryBytes;
+    if (newMax > widestFitting) newEntryBytes = size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
+    size_t dup = inLeaf ? std::min(shared, kl - trail) : 0;
+    if (inLeaf > 0 && (inLeaf + 1) * newEntryBytes + used + (kl - dup - trail) > kLeafSpace) {
+      finishLeaf();
+      inLeaf = 0;
       used = 0;
       newMax = recno;
-      newEntryBytes = size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
-      shape = shapeOf(nullptr, key, layout_);
-      stored = shapeStored(shape, kl);
-      shapes.clear();
-      first = i;
+      widthFor(newMax);
+      newEntryBytes = entryBytes;
+      dup = 0;
+    } else if (newEntryBytes != entryBytes) {
+      widthFor(newMax);
     }
-    if (contiguous) {
-      shapes.push_back(shape);
-    } else {
-      leaf->appendEntry(key, recno, shape);
-    }
-    used += stored;
+    members[inLeaf] = uint32_t(i);
+    shapes[inLeaf] = Shape(dup | (trail << 8));
+    ++inLeaf;
+    used += kl - dup - trail;
     maxRec = newMax;
-    entryBytes = newEntryBytes;
     prevKey = key;
+    prevTrail = trail;
   }
-  finish(count);
+  finishLeaf();
   // Interior levels, bottom up, each page filled.
-  size_t perPage = maxInteriorEntries(layout_.keyLength);
-  std::vector<Node*> above;
+  const size_t perPage = maxInteriorEntries(kl);
   for (int depth = 0; level.size() > 1; ++depth) {
     if (depth >= kMaxDepth) throw TableError(ix_.name() + ": tag " + info_.name + " grows too deep");
     above.clear();
-    Node* parent = nullptr;
-    for (Node* child : level) {
-      if (!parent || parent->count == perPage) {
-        Node* next = &ix_.newNode(layout_, false);
-        if (parent) {
-          parent->right = next->offset;
-          next->left = parent->offset;
-        }
-        parent = next;
-        above.push_back(parent);
-      }
-      if (child->count == 0) continue;
-      parent->insertChild(parent->count, child->key(child->count - 1), child->recnos[child->count - 1],
-                          child->offset);
+    prevSlot = SIZE_MAX;
+    for (size_t first = 0; first < level.size(); first += perPage) {
+      const size_t n = std::min(perPage, level.size() - first);
+      const Built* children = level.data() + first;
+      const size_t slot = startPage(0, n);
+      encodeInteriorEntries(
+          ix_.bulkPage(slot), n, kl, [&](size_t j) { return at(children[j].last).first; },
+          [&](size_t j) { return at(children[j].last).second; }, [&](size_t j) { return ix_.bulkOffset(children[j].slot); });
+      above.push_back(Built{slot, children[n - 1].last});
     }
     level.swap(above);
   }
-  level[0]->attr |= kAttrRoot;
-  root_ = level[0]->offset;
+  uint8_t* rootPage = ix_.bulkPage(level[0].slot);
+  putLE16(rootPage, uint16_t(getLE16(rootPage) | kAttrRoot));
+  root_ = ix_.bulkOffset(level[0].slot);
   rootDirty_ = true;
 }
 

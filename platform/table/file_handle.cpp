@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,6 +187,44 @@ void FileHandle::write(uint64_t offset, const void* buf, size_t n) {
     }
     if (put == 0) fail(path_, "cannot be written at offset " + std::to_string(offset + done), EIO);
     done += static_cast<size_t>(put);
+  }
+}
+
+void FileHandle::write(uint64_t offset, const Piece* pieces, size_t count) {
+  if (fd_ < 0) throw TableError(path_ + ": write to a closed file");
+  if (!writable_) throw TableError(path_ + ": is open read-only and cannot be changed", EBADF);
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) total += pieces[i].length;
+  noteIo(IoEvent::Write, path_, offset, total);
+  IoCounters& c = ioCounters();
+  c.writeBytes.fetch_add(total, std::memory_order_relaxed);
+  constexpr size_t kMaxPieces = 1024;
+  iovec iov[kMaxPieces];
+  size_t next = 0;     // first piece not yet handed to the system
+  size_t skip = 0;     // bytes of it already written
+  uint64_t at = offset;
+  while (next < count) {
+    size_t n = 0;
+    for (size_t i = next; i < count && n < kMaxPieces; ++i, ++n) {
+      const size_t from = i == next ? skip : 0;
+      iov[n].iov_base = const_cast<char*>(static_cast<const char*>(pieces[i].data) + from);
+      iov[n].iov_len = pieces[i].length - from;
+    }
+    c.writes.fetch_add(1, std::memory_order_relaxed);
+    ssize_t put = ::pwritev(fd_, iov, int(n), static_cast<off_t>(at));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail(path_, "cannot be written at offset " + std::to_string(at), errno);
+    }
+    if (put == 0) fail(path_, "cannot be written at offset " + std::to_string(at), EIO);
+    at += uint64_t(put);
+    size_t left = size_t(put);
+    while (next < count && left >= pieces[next].length - skip) {
+      left -= pieces[next].length - skip;
+      skip = 0;
+      ++next;
+    }
+    skip += left;
   }
 }
 

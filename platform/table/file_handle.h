@@ -58,6 +58,14 @@ class FileHandle {
   size_t readSome(uint64_t offset, void* buf, size_t n) const;
   // Writes all n bytes in one positioned write where the system allows; throws on failure.
   void write(uint64_t offset, const void* buf, size_t n);
+  // Writes pieces that follow each other in the file from `offset` on, in one positioned
+  // write (of up to 1,024 pieces) where the system allows: pages of an index that lie side by
+  // side go out together without being copied together first.
+  struct Piece {
+    const void* data;
+    size_t length;
+  };
+  void write(uint64_t offset, const Piece* pieces, size_t count);
   uint64_t size() const;
   void truncate(uint64_t size);
   // Writes everything through to the disk (fsync).

@@ -104,13 +104,22 @@ class PadRightNode : public Node {
  public:
   PadRightNode(NodePtr arg, int width)
       : Node(Kind::Character, width), arg_(std::move(arg)) {
-    if (arg_->length() > width) scratch_.resize(size_t(arg_->length()));
+    if (arg_->length() > width) {
+      // The head of a field is where it lies in the record; anything else is evaluated aside.
+      if (auto* field = dynamic_cast<const FieldNode*>(arg_.get())) {
+        head_ = int(field->field().offset);
+      } else {
+        scratch_.resize(size_t(arg_->length()));
+      }
+    }
   }
   void write(const char* record, char* out) const override {
     int n = arg_->length();
     if (n <= length()) {
       arg_->write(record, out);
       std::memset(out + n, ' ', size_t(length() - n));
+    } else if (head_ >= 0) {
+      std::memcpy(out, record + head_, size_t(length()));
     } else {
       // The argument is wider than the result: evaluate it aside and keep its head.
       arg_->write(record, scratch_.data());
@@ -120,6 +129,7 @@ class PadRightNode : public Node {
 
  private:
   NodePtr arg_;
+  int head_ = -1;
   mutable std::vector<char> scratch_;
 };
 

@@ -250,9 +250,13 @@ class Table {
   // The record count other handles see (without a batch's records not yet published).
   uint32_t publishedCount() const;
   // Keys of `tags` for records [first, last], sorted per tag; `skip` is left out.
+  // The keys of each tag lie in record order, once; sorting orders their slots.
   struct KeyRuns {
-    std::vector<std::vector<char>> keys;
-    std::vector<std::vector<uint32_t>> recnos;
+    size_t count = 0;
+    std::vector<uint32_t> recnos;                      // of each slot, for every tag alike
+    std::vector<std::unique_ptr<char[]>> keys;         // per tag: count keys side by side
+    std::vector<std::unique_ptr<uint32_t[]>> order;    // per tag: the slots in key order, or none
+                                                       // where the records are in key order already
     std::vector<SortedKeys> runs() const;
   };
   void sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out);

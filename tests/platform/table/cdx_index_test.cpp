@@ -518,6 +518,86 @@ TEST_F(CdxWriteTest, BulkRebuildFillsTheLeavesAndReusesThePages) {
   EXPECT_EQ(got, std::vector<Entry>(expected.begin(), expected.end()));
 }
 
+// Bulk builds at the edges of their pages: no entry, one, a leaf filled exactly and one entry
+// more, interior pages filled exactly and one leaf more, a unique tag whose duplicates cross
+// leaves. Each must give the entries that inserting them one by one gives, a sound tree, and
+// pages that read back and encode again to the very same bytes.
+TEST_F(CdxWriteTest, BulkBuildsAtPageEdgesMatchInsertingOneByOne) {
+  using namespace xbase::cdx;
+  // One key for every entry: the first of a leaf stores 4 bytes, every other none, so each
+  // leaf holds (488 - 4) / 3 entries and each interior page 500 / 16.
+  const size_t perLeaf = (kLeafSpace - 4) / 3, perInterior = maxInteriorEntries(8);
+  struct Case {
+    const char* name;
+    size_t count;
+    bool unique;
+  };
+  const Case cases[] = {{"empty", 0, false},
+                        {"one", 1, false},
+                        {"one leaf filled", perLeaf, false},
+                        {"one more than a leaf", perLeaf + 1, false},
+                        {"one interior page filled", perLeaf * perInterior, false},
+                        {"one leaf more than an interior page", perLeaf * perInterior + 1, false},
+                        {"three levels", perLeaf * perInterior * 2 + 7, false},
+                        {"unique", perLeaf * 5 + 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<KeyEntry> entries;
+    for (uint32_t i = 0; i < c.count; ++i) {
+      // Unique: runs of three equal keys, across leaf boundaries; else one key throughout.
+      std::string key = c.unique ? "K" + std::to_string(1000000 + i / 3) : "NOTE    ";
+      key.resize(8, ' ');
+      entries.push_back(KeyEntry{key, i + 1});
+    }
+    std::vector<Entry> inserted;
+    for (const char* way : {"bulk", "one by one"}) {
+      std::string file = dir.path() + way + std::to_string(c.count) + ".cdx";
+      {
+        auto index = CdxIndex::create(file);
+        ASSERT_TRUE(index->lockForUpdate(false));
+        TagInfo info = tagInfo("NAME", "Name", 8);
+        info.unique = c.unique;
+        CdxTag& tag = index->addTag(info);
+        if (std::string(way) == "bulk") {
+          tag.insert("ZZZZZZZZ", 1);  // replaced by the build
+          tag.rebuild(entries);
+        } else {
+          for (const KeyEntry& e : entries) tag.insert(e.key, e.recno);
+        }
+        index->unlockAfterUpdate();
+      }
+      checkStructure(file);
+      auto index = CdxIndex::open(file, true);
+      std::vector<Entry> got = allEntries(index->tag(0));
+      EXPECT_EQ(walkBackward(index->tag(0)), got);
+      if (inserted.empty() && std::string(way) == "bulk") {
+        inserted = got;
+      } else {
+        EXPECT_EQ(got, inserted);
+      }
+      if (c.unique) {
+        EXPECT_EQ(got.size(), (c.count + 2) / 3);
+      } else {
+        EXPECT_EQ(got.size(), c.count);
+      }
+      // Every page of the file reads back into a node that encodes to its very bytes.
+      std::string bytes = readFile(file);
+      size_t compared = 0;
+      for (uint32_t off = 2560; off + 512 <= bytes.size(); off += 512) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + off);
+        Node n;
+        std::string error;
+        if (!decodeNode(p, off, KeyLayout{8, ' '}, bytes.size(), n, error)) continue;  // header or free page
+        Page again;
+        ASSERT_TRUE(encodeNode(n, again.data()));
+        EXPECT_EQ(std::memcmp(again.data(), p, 512), 0) << way << " page " << off;
+        ++compared;
+      }
+      EXPECT_GE(compared, 1 + c.count / perLeaf / 2);
+    }
+  }
+}
+
 TEST_F(CdxWriteTest, LongKeysWithHighRecordNumbers) {
   auto index = CdxIndex::create(path());
   ASSERT_TRUE(index->lockForUpdate(false));

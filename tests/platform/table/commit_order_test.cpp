@@ -114,4 +114,32 @@ TEST(CommitOrder, EachFileReachesTheDiskBeforeTheOneThatRefersToIt) {
   EXPECT_EQ(r.last([](const Step& s) { return s.ext == "cdx"; }), cleared);
 }
 
+// A handle that committed and closes later flushes once more before it clears the mark when
+// another handle changed the index in between: the other's pages may still wait for the disk.
+TEST(CommitOrder, ClosingAfterAnotherHandlesChangeFlushesBeforeClearingTheMark) {
+  TempDir temp;
+  std::string path = temp.path() + "Notes.dbf";
+  DBFILESPEC spec;
+  ASSERT_TRUE(spec.CREATE(path, {{"CODE", 'C', 6, 0}}));
+  DBSERVER a(path, true);
+  ASSERT_TRUE(a.CREATEORDER("Code", "", "Code")) << a.LASTERROR();
+  ASSERT_TRUE(a.APPEND());
+  ASSERT_TRUE(a.FIELDPUT("CODE", std::string("000001")));
+  ASSERT_TRUE(a.COMMIT());
+  ASSERT_TRUE(a.UNLOCK());
+  {
+    DBSERVER b(path, true);
+    ASSERT_TRUE(b.GOTO(1) && b.RLOCK());
+    ASSERT_TRUE(b.FIELDPUT("CODE", std::string("000002")));
+    ASSERT_TRUE(b.UNLOCK());
+    Recorder r;
+    ASSERT_TRUE(a.CLOSE());
+    long cleared = r.last(write("cdx", [](uint64_t o) { return o == 0x110; }));
+    ASSERT_GE(cleared, 0);
+    long synced = r.last(sync("cdx"));
+    ASSERT_GE(synced, 0);
+    EXPECT_LT(synced, cleared);
+  }
+}
+
 }  // namespace
