@@ -17,7 +17,6 @@
 #include "data/kelserver.h"
 #include "notes/qivapp.h"
 #include "output/paramsprint.h"
-#include "platform/gui/busy_pointer.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
@@ -249,7 +248,8 @@ bool DLGNOTESOUTPUT::startOutput(data::KELSERVER& server) {
   if (!PRINTPARAMS) return false;
   server.PRINTPARAMS = std::move(PRINTPARAMS);
   server.PRINTPARAMS->MEMOWIDTH(QUERYMEMOWIDTH);
-  const gui::BusyPointer::Scope busy;
+  // No busy pointer around the whole run: the writer shows it while it prints and converts,
+  // and it must not stand over the writer's questions ("File already exists", the offer).
   return server.PRINTSTART(0);
 }
 

@@ -32,6 +32,19 @@ class DS_NOTES;
 class DS_PROJECTS;
 }  // namespace data
 
+// The pending duplicate copy of a note window (DUPEFIELDSARRAY): what the copying window showed,
+// saved or not.
+struct NOTECOPY {
+  std::string ptrId;
+  std::string memo;
+  bool keepForever = true;
+  std::vector<bool> categories;  // boxes 1 to 4
+  std::string daysKeep;
+  std::string source;
+  data::CodeList available;
+  data::CodeList assigned;
+};
+
 class QIVAPP : public KELAPP {
  public:
   static constexpr const char* TITLE = "Scrivlane";
@@ -66,7 +79,7 @@ class QIVAPP : public KELAPP {
   std::unique_ptr<KELCRYPT> OLOGIC;
   std::string OUTPUTEXT;
   std::string QIVFILEID;
-  std::vector<std::string> DUPEFIELDSARRAY;
+  std::optional<NOTECOPY> DUPEFIELDSARRAY;
   std::string NOTESBRUSHTYPE;
   std::unique_ptr<data::DS_NOTES> NOTESSERVER;
   std::unique_ptr<data::DS_PROJECTS> PROJECTSSERVER;

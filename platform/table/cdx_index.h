@@ -62,6 +62,13 @@ class CdxTag {
   virtual bool prev(const KeyEntry& from, KeyEntry& out) = 0;
 
   virtual uint64_t keyCount() = 0;
+  // Positions by count, for grids that scroll a large order without reading its records:
+  // how many entries sort before (key, recno) (with the rule of seek for a shorter key, and a
+  // key longer than keyLength sorting after every key it begins), and the entry at 0-based
+  // position n. Both read index pages only: after the first call of an index generation,
+  // which walks the leaves once, each costs one descent.
+  virtual uint64_t countBefore(std::string_view key, uint32_t recno) = 0;
+  virtual bool entryAt(uint64_t n, KeyEntry& out) = 0;
   // Every entry in order; stops when `visit` answers false.
   virtual void forEach(const std::function<bool(const KeyEntry&)>& visit) = 0;
   // Replaces the whole tree by these entries, already sorted (bulk build, leaves filled);

@@ -205,6 +205,55 @@ uint64_t Tag::keyCount() {
   });
 }
 
+void Tag::mapLeaves() {
+  if (leafMapGen_ == ix_.generation()) return;
+  leafOffsets_.clear();
+  leafFirst_.clear();
+  leafAt_.clear();
+  uint64_t n = 0;
+  Probe p{nullptr, 0, 0};
+  int pos;
+  Node* leaf = &descend(p, false, pos);
+  uint64_t guard = ix_.pageCount();
+  for (;;) {
+    leafAt_.emplace(leaf->offset, leafOffsets_.size());
+    leafOffsets_.push_back(leaf->offset);
+    leafFirst_.push_back(n);
+    n += leaf->count;
+    if (leaf->right == kNone) break;
+    if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
+    leaf = &loadSibling(leaf->right, *leaf);
+  }
+  count_ = n;
+  countGen_ = leafMapGen_ = ix_.generation();
+}
+
+uint64_t Tag::countBefore(std::string_view key, uint32_t recno) {
+  return ix_.reading([&] {
+    mapLeaves();
+    Probe p{reinterpret_cast<const uint8_t*>(key.data()), key.size(), recno};
+    int pos;
+    Node& leaf = descend(p, false, pos);
+    auto at = leafAt_.find(leaf.offset);
+    if (at == leafAt_.end()) ix_.damage("tag " + info_.name + " reaches a leaf outside its leaf chain");
+    return leafFirst_[at->second] + uint64_t(pos);
+  });
+}
+
+bool Tag::entryAt(uint64_t n, KeyEntry& out) {
+  return ix_.reading([&] {
+    mapLeaves();
+    if (n >= count_) return false;
+    auto it = std::upper_bound(leafFirst_.begin(), leafFirst_.end(), n);
+    size_t i = size_t(it - leafFirst_.begin()) - 1;
+    // Empty leaves share their first count with the next: take the last leaf that starts there.
+    Node& leaf = load(leafOffsets_[i]);
+    int pos = int(n - leafFirst_[i]);
+    if (pos >= int(leaf.count)) ix_.damage("tag " + info_.name + " changed its leaves while counting");
+    return answer(&leaf, pos, out);
+  });
+}
+
 void Tag::forEach(const std::function<bool(const KeyEntry&)>& visit) {
   ix_.reading([&] {
     KeyEntry e;

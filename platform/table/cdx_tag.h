@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +51,8 @@ class Tag final : public CdxTag {
   bool next(const KeyEntry& from, KeyEntry& out) override;
   bool prev(const KeyEntry& from, KeyEntry& out) override;
   uint64_t keyCount() override;
+  uint64_t countBefore(std::string_view key, uint32_t recno) override;
+  bool entryAt(uint64_t n, KeyEntry& out) override;
   void forEach(const std::function<bool(const KeyEntry&)>& visit) override;
   void rebuild(const std::vector<KeyEntry>& sorted) override;
   void rebuild(const SortedKeys& sorted) override;
@@ -112,6 +116,8 @@ class Tag final : public CdxTag {
   void checkOrder(size_t count, At at) const;
   void freeTree();
   void checkKey(std::string_view key) const;
+  // The leaves in key order with the number of entries before each, for this generation.
+  void mapLeaves();
 
   PageStore& ix_;
   uint32_t header_;
@@ -127,6 +133,10 @@ class Tag final : public CdxTag {
   uint64_t cursorGen_ = 0;
   uint64_t countGen_ = ~uint64_t(0);
   uint64_t count_ = 0;
+  uint64_t leafMapGen_ = ~uint64_t(0);
+  std::vector<uint32_t> leafOffsets_;
+  std::vector<uint64_t> leafFirst_;  // entries before each leaf
+  std::unordered_map<uint32_t, size_t> leafAt_;
   std::vector<uint32_t> scratchPages_;
 
   friend class Index;

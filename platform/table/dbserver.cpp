@@ -259,6 +259,27 @@ bool DBSERVER::BOF() const { return !table_ || table_->bof(); }
 bool DBSERVER::DELETED() const { return table_ && table_->deleted(); }
 bool DBSERVER::FOUND() const { return table_ && table_->found(); }
 
+uint64_t DBSERVER::ORDERKEYCOUNT() {
+  uint64_t n = 0;
+  guard([&] {
+    n = table_->orderKeyCount();
+    return true;
+  });
+  return n;
+}
+uint64_t DBSERVER::ORDERKEYNO() {
+  uint64_t n = 0;
+  guard([&] {
+    n = table_->orderKeyNo();
+    return true;
+  });
+  return n;
+}
+bool DBSERVER::ORDERKEYGOTO(uint64_t n) {
+  return guard([&] { return table_->orderKeyGoto(n); });
+}
+uint64_t DBSERVER::RECORDSREAD() const { return table_ ? table_->recordsRead() : 0; }
+
 // ---------------------------------------------------------------- orders
 
 bool DBSERVER::SETORDER(int number) {

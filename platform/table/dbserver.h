@@ -96,6 +96,15 @@ class DBSERVER {
   bool DELETED() const;
   bool FOUND() const;
 
+  // Positions in the controlling order within its scopes, from the index without reading
+  // records (natural order: record numbers): the key count, the current key's 1-based
+  // position (0 at EOF) and a move to the n-th key (a hidden record gives way to the next
+  // shown one). RECORDSREAD counts the records this handle read by moving.
+  uint64_t ORDERKEYCOUNT();
+  uint64_t ORDERKEYNO();
+  bool ORDERKEYGOTO(uint64_t n);
+  uint64_t RECORDSREAD() const;
+
   bool SETORDER(int number);
   bool SETORDER(std::string_view name);
   // DBOI_NAME, DBOI_NUMBER, DBOI_FULLPATH, DBOI_ORDERCOUNT, DBOI_EXPRESSION; `order` 0 =

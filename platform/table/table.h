@@ -121,6 +121,19 @@ class Table {
   // index file's own pages.
   void reindex();
 
+  // --- positions in the controlling order within its scopes, from the index alone, so that a
+  // grid can size and place its scroll bar over a large table without reading its records.
+  // Hidden records (deleted, filtered out) count like the others; in natural order the
+  // positions are record numbers.
+  uint64_t orderKeyCount();
+  // The current record's position, 1-based; 0 at EOF or when the record lies outside the scope.
+  uint64_t orderKeyNo();
+  // Goes to the n-th key (1-based); when its record is hidden, to the next shown one, or the
+  // last shown one when none follows. Answers false, at EOF, when nothing is shown.
+  bool orderKeyGoto(uint64_t n);
+  // How many records this handle has read from the data file by moving (a grid's cost).
+  uint64_t recordsRead() const { return recordsRead_; }
+
   // --- scopes of the controlling order, compared as key prefixes
   void setScope(int which, const Value& value);  // 0 top, 1 bottom
   void clearScope(int which);
@@ -219,6 +232,8 @@ class Table {
   void setEof();
   bool visible();
   bool inScope(std::string_view key) const;
+  // The storage positions [first, end) of the controlling order's entries within the scopes.
+  void scopeRange(TagState& t, uint64_t& first, uint64_t& end);
   bool visibleEntry(const KeyEntry& e);
   void positionOn(const KeyEntry& e);
   bool stepOrdered(bool forward);
@@ -312,6 +327,7 @@ class Table {
   int suspended_ = 0;
   std::vector<Relation> relations_;
   bool rebuilt_ = false;
+  uint64_t recordsRead_ = 0;
   std::string keyA_, keyB_;  // reused buffers
   KeyEntry step_, herePos_;   // reused by ordered steps
 };

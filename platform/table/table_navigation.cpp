@@ -65,6 +65,7 @@ void Table::setEof() {
 void Table::readCurrent() {
   record_.resize(dbf_->recordLength());
   dbf_->readRecord(recno_, record_.data());
+  ++recordsRead_;
   original_ = record_;
   originalTrusted_ = holdsRecord(recno_);
   pendingMemos_.clear();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +21,7 @@
 #include "notes/dlgnotesoutput.h"
 #include "notes/qivapp.h"
 #include "output/paramsprint.h"
+#include "platform/gui/busy_pointer.h"
 #include "platform/gui/kelprintingdevice.h"
 #include "platform/gui/text_boundary.h"
 #include "tests/support/pdf_text.h"
@@ -317,22 +317,36 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
 }
 
 TEST_F(QueryViewPrint, TheTaggedNotesOfTheListGoIntoATextFile) {
-  std::optional<ModalDriver> user;  // answers the offer to open the result, once the dialog is gone
+  // The offer to open the result, once the dialog is gone: what it says, and that no busy
+  // pointer stands over it.
+  struct Offer {
+    bool seen = false;
+    bool busy = false;
+    std::string text;
+  } offer;
+  auto answerOffer = [&offer](QWidget* box) {
+    offer.seen = true;
+    offer.busy = gui::BusyPointer::isOn();
+    for (const QTextEdit* shown : box->findChildren<QTextEdit*>()) offer.text += shown->toPlainText().toStdString();
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+      if (button->text() == "&CANCEL") QTest::mouseClick(button, Qt::LeftButton);
+  };
   testing_gui::onNextModal(
-      [&user](QWidget* box) {
+      [&answerOffer](QWidget* box) {
         auto* d = qobject_cast<DLGNOTESOUTPUT*>(box);
         ASSERT_NE(d, nullptr);
         d->notesSelectionSet("_RB_Option2");
         d->ODC_CBOX_FILENAME->setEditText("Tagged.txt");
-        user.emplace(std::vector<std::string>{"&CANCEL"});
+        testing_gui::onNextModal(answerOffer);
         testing_gui::clickNamed(d, "_PB_WRITE");
       },
       10000, "DLGNOTESOUTPUT");
   EXPECT_TRUE(printQueryView(nullptr, *notes_));
   EXPECT_FALSE(notes_->PRINTPARAMS) << "the server let the writer go";
-  ASSERT_TRUE(user);
-  ASSERT_EQ(user->seen.size(), 1u);
-  EXPECT_EQ(user->seen[0].text, "WRITING is complete.  OPEN File?");
+  ASSERT_TRUE(offer.seen);
+  EXPECT_NE(offer.text.find("WRITING is complete.  OPEN File?"), std::string::npos) << offer.text;
+  EXPECT_FALSE(offer.busy);
+  EXPECT_FALSE(gui::BusyPointer::isOn());
 
   const std::string written = readBytes(reports() + "Tagged.txt");
   expectInOrder(written, {"QIV Scrivlane OUTPUT ", "ALL TAGGED FILTERED-VIEW RECORDS\r\n",

@@ -191,8 +191,11 @@ TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothi
   shell().statusMessage("", 1);
   EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+T"))));
   EXPECT_EQ(run_.status(), "Topics Management is not available in this version.");
+  // The note window is part of this version: Add New opens it.
   shell().NOTESADDNEW();
-  EXPECT_EQ(run_.status(), "The New Note window is not available in this version.");
+  const uint16_t added = app().WINDOWMASTER->SIBFIND("N_ADDNEW");
+  ASSERT_GT(added, 0);
+  dynamic_cast<KELCREATOR*>(app().WINDOWMASTER->siblings().windowAt(added))->RECORDCANCEL();
   // The context menu's heading does nothing at all.
   shell().statusMessage("before", 1);
   ASSERT_TRUE(shell().contextMenu()->choose(menus::QIVContextMenu::QIV_SHELL_DESKTOP_NOTES));

@@ -1,6 +1,7 @@
 #include "tests/support/modal_driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include <QAbstractButton>
@@ -111,9 +112,10 @@ namespace testing_gui {
 void onNextModal(std::function<void(QWidget*)> action, int timeoutMs, const char* className) {
   qtApp();
   auto* timer = new QTimer(QApplication::instance());
-  auto waited = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, action, waited, timeoutMs, className] {
-    *waited += 10;
+  // The time-out is wall time: on a loaded machine ticks come late and are merged, and a driver
+  // that counted ticks outlived its test and took the next test's box.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, action, deadline, className] {
     QWidget* modal = shownModal();
     const bool fits = modal && (!className || modal->inherits(className));
     if (fits && !taken(modal)) {
@@ -123,7 +125,7 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs, const char
       action(modal);
       return;
     }
-    if (*waited > timeoutMs) {
+    if (std::chrono::steady_clock::now() > deadline) {
       timer->stop();
       timer->deleteLater();
       if (fits) modal->close();

@@ -1,0 +1,34 @@
+// The note windows' own controls, known to the widget factory wherever the notes library is
+// linked, so that layouts name them by class: MULTILINEEDITACTION, LISTBOXTOPICS and the
+// framework's description bar MENUDESCBAR.
+#include <QTextEdit>
+
+#include "notes/listboxtopics.h"
+#include "notes/multilineeditaction.h"
+#include "platform/gui/layout_table.h"
+#include "platform/gui/widget_factory.h"
+#include "windows/menudescbar.h"
+
+namespace {
+
+void registerNoteControls() {
+  gui::WidgetFactory::registerClass("MULTILINEEDITACTION", [](const gui::ControlSpec& spec, QWidget* parent) {
+    auto* edit = new MULTILINEEDITACTION(parent);
+    edit->setVerticalScrollBarPolicy(spec.hasStyle("vscroll") ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (!spec.hasStyle("border")) edit->setFrameStyle(QFrame::NoFrame);
+    return edit;
+  });
+  gui::WidgetFactory::registerClass("LISTBOXTOPICS", [](const gui::ControlSpec& spec, QWidget* parent) {
+    auto* list = new LISTBOXTOPICS(parent);
+    list->setVerticalScrollBarPolicy(spec.hasStyle("vscroll") ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    return list;
+  });
+  gui::WidgetFactory::registerClass("MENUDESCBAR", [](const gui::ControlSpec& spec, QWidget* parent) {
+    return new MENUDESCBAR(parent, spec.id, QPoint(0, 0), "");
+  });
+}
+
+[[maybe_unused]] const bool registered = (registerNoteControls(), true);
+
+}  // namespace

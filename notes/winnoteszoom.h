@@ -1,0 +1,88 @@
+// WINNOTESZOOM: the zoom window, a large resizable editor over the text of one note detail
+// window, its "buddy". It has no table of its own: it starts as a copy of the detail window's
+// text, marks its own changes, and the detail window pulls them when it gets the focus or closes
+// the zoom window. Its menu forwards the note commands (query view, launch, add new, print) to
+// the detail window. It is never registered by key and its closing never touches the register,
+// so the detail window stays found under the note's key; its frame has no Close.
+//
+// It keeps its top-left corner when it is sized, and never gets smaller than it was built.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QPointer>
+#include <QSize>
+
+#include "app/kelcreator.h"
+#include "resources/layouts/_winNotesZoom.h"
+
+class MENUDESCBAR;
+class MULTILINEEDITACTION;
+class WINNOTES;
+class ZOOMDETAILMENU;
+
+class _WINNOTESZOOM : public KELCREATOR, protected layouts::_winNotesZoom {
+  Q_OBJECT
+ public:
+  _WINNOTESZOOM(gui::ShellWindow* owner, const PARAMSWINDOW& params);
+
+ protected:
+  MULTILINEEDITACTION* ODC_MLE_NOTEMEMO = nullptr;
+  MENUDESCBAR* ODC_TEXT_DESCBAR = nullptr;
+};
+
+class WINNOTESZOOM : public _WINNOTESZOOM {
+  Q_OBJECT
+ public:
+  WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail);
+  ~WINNOTESZOOM() override;
+
+  QPointer<WINNOTES> DETAILWINDOW;
+  bool ZOOMEDITCHANGED = false;
+  QSize MEMOMARGIN;
+  QSize FRAMESIZE;
+  int MINCANVASHEIGHT = 0;
+  int MINCANVASWIDTH = 0;
+
+  void CAPTIONPREFIXSET(const std::string& source);
+  void FONTSET(uint16_t size);
+  void MEMOPOSITION(QSize canvas);
+  void SIZEINIT(QSize outer);
+  void WINDOWSIZESAVE();
+  void ZOOMUPDATE();
+  void SHOW();
+  void RECORDSEARCHOPEN();
+  void RECORDSEARCHCLOSE();
+  void FILELAUNCH();
+  void RECORDPRINT();
+  void FILEQUERY();
+  void RECORDADDNEW();
+  void RECORDDELETE();
+  void WINDOWDETAIL();
+  void DOUBLECLICKACTION() { WINDOWDETAIL(); }
+  void WINDOWHELP() override;
+  void WINDOWSTATS() {}
+  void DESTROYINIT();
+  void menuCommand(int itemId, std::string_view event) override;
+
+  MULTILINEEDITACTION* memoEditor() const { return ODC_MLE_NOTEMEMO; }
+  ZOOMDETAILMENU* zoomMenu() const { return menu_; }
+  // The zoom text in its stored form.
+  std::string memoText() const;
+
+  static bool answers(std::string_view event);
+  bool handleEvent(std::string_view event) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void windowClosing() override;
+
+ private:
+  static const gui::DispatchTable<WINNOTESZOOM>& events();
+  void editChanged();
+
+  ZOOMDETAILMENU* menu_ = nullptr;
+  bool sized_ = false;
+};

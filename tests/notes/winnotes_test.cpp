@@ -1,0 +1,411 @@
+// The note detail window on the started application: a new note saved with its topics,
+// categories and expiry (and refused without leaving a record when its code cannot be taken),
+// edit, cancel, touch, tag and delete read back from NoteKeep.dbf and Attribs.dbf, the duplicate
+// of an unsaved screen, two windows on the shared server, the focus messages, quick print and
+// statistics on the window's own note, and the zoom window's hand-over and sizes.
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+
+#include "core/date.h"
+#include "core/keldate.h"
+#include "data/ds_attributes.h"
+#include "data/ds_syscodes.h"
+#include "resources/menus/ZoomDetailMenu.h"
+#include "tests/notes/note_windows_fixture.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/text_fit.h"
+
+namespace {
+
+using namespace notetest;
+
+std::string today() { return ::Date::today().dtos(); }
+
+QCheckBox* box(WINNOTES* w, const char* name) { return w->controls().get<QCheckBox>(name); }
+
+TEST_F(NoteWindows, ANewNoteIsSavedWithItsTopicsCategoriesAndExpiryAndTakesTheKeyOfItsCode) {
+  WINNOTES* w = addNew();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->caption(), "ADD NEW Note to Notes Library");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::ADDING);
+  // Every topic available, sorted by sort group and then description as the code table sorts.
+  EXPECT_EQ(shown(w->availableList()), (std::vector<std::string>{"art", "Zoology", "Botany", "Art History"}));
+  EXPECT_TRUE(shown(w->assignedList()).empty());
+  EXPECT_TRUE(box(w, "_CK_KEEPFOREVER")->isChecked());
+  EXPECT_EQ(w->daysKeepBox()->currentData().toString(), QStringLiteral("365"));
+  EXPECT_FALSE(w->daysKeepBox()->isEnabled());
+  EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDADDNEW));
+  EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::DESTROY));
+
+  // Nothing typed: the reason, and no record.
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(status(), "Add a Source");
+  typeSource(w, QStringLiteral("My Book"));
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(status(), "Add a Note");
+  EXPECT_EQ(noteRecords(), 0u);
+
+  typeMemo(w, QStringLiteral("  first line"));
+  QTest::keyClick(w->memoEditor(), Qt::Key_Return);
+  typeText(w->memoEditor(), QStringLiteral("caf\u00e9\u00a0au lait  "));
+  select(w->availableList(), "art");
+  select(w->availableList(), "Botany");
+  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  EXPECT_EQ(shown(w->assignedList()), (std::vector<std::string>{"art", "Botany"}));
+  EXPECT_EQ(shown(w->availableList()), (std::vector<std::string>{"Zoology", "Art History"}));
+  QTest::mouseClick(box(w, "_CK_CAT1"), Qt::LeftButton);
+  QTest::mouseClick(box(w, "_CK_CAT4"), Qt::LeftButton);
+  QTest::mouseClick(box(w, "_CK_KEEPFOREVER"), Qt::LeftButton);
+  EXPECT_TRUE(w->daysKeepBox()->isEnabled());
+  const int twoYears = w->daysKeepBox()->findData(QStringLiteral("730"));
+  w->daysKeepBox()->setCurrentIndex(twoYears);
+  emit w->daysKeepBox()->activated(twoYears);
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::ADDING);
+
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+  EXPECT_EQ(w->MASTERCODE, "000001");
+  EXPECT_EQ(w->WINID, "N000001");
+  EXPECT_EQ(window("N000001"), w);
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N_ADDNEW"), 0);
+  EXPECT_EQ(w->caption(), "\"My Book\" Detail: VIEW");
+  EXPECT_EQ(app().EDITCOUNT, 0);
+  const Stored s = stored("000001");
+  ASSERT_TRUE(s.found);
+  EXPECT_EQ(s.source, "My Book");
+  EXPECT_EQ(s.memo, "first line\r\ncaf\xe9\xa0" "au lait");  // trimmed, CR LF, the no-break space kept
+  EXPECT_EQ(s.category, 9);
+  EXPECT_EQ(s.daysKeep, "730");
+  EXPECT_EQ(s.dateNote, today());
+  EXPECT_EQ(s.dateNuke, (::Date::today() + 730).dtos());
+  EXPECT_EQ(s.type, 0);
+  EXPECT_EQ(links("000001"), (std::vector<std::string>{"000002", "000003"}));
+  // The source leads the remembered list.
+  ASSERT_GT(w->sourceBox()->count(), 0);
+  EXPECT_EQ(w->sourceBox()->itemText(0), QStringLiteral("My Book"));
+
+  // Opening the note again brings this window forward.
+  shell().NOTESDETAIL("N000001");
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
+}
+
+TEST_F(NoteWindows, ANewNoteWhoseCodeCannotBeTakenStaysInAddModeAndLeavesNoRecord) {
+  WINNOTES* w = addNew();
+  ASSERT_NE(w, nullptr);
+  typeSource(w, QStringLiteral("Locked out"));
+  typeMemo(w, QStringLiteral("kept text"));
+  {
+    // Another handle holds the whole counter table: the counter answers "ERROR".
+    xbase::DBSERVER other(app().POINTERS->FILESPEC().FULLPATH(), true);
+    ASSERT_TRUE(other.FLOCK());
+    ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+    EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::ADDING);
+    EXPECT_EQ(w->WINID, "N_ADDNEW");
+    EXPECT_NE(status().find("No Note code could be taken"), std::string::npos) << status();
+    EXPECT_EQ(w->memoText(), "kept text");
+    EXPECT_EQ(app().EDITCOUNT, 1);
+  }
+  // Whatever record the refused save took is a deleted one, never a blank live note.
+  for (uint32_t r = 1; r <= noteRecords(); ++r) EXPECT_TRUE(deletedRecord(r)) << r;
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(w->WINID, "N000001");
+  EXPECT_EQ(stored("000001").memo, "kept text");
+  EXPECT_EQ(noteRecords(), 1u);  // the deleted record was reused
+}
+
+TEST_F(NoteWindows, EditCancelTouchTagAndDeleteReachTheTables) {
+  const std::string code = saveNewNote(QStringLiteral("Alpha"), QStringLiteral("alpha text"));
+  ASSERT_EQ(code, "000001");
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+
+  // Typing begins an edit under the lock; cancel reads the note back.
+  typeMemo(w, QStringLiteral(" more"));
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_EQ(w->caption(), "\"Alpha\" Detail: EDIT");
+  EXPECT_TRUE(w->editLockHeld());
+  EXPECT_FALSE(w->DESTROY());
+  EXPECT_EQ(status(), KELCREATOR::OPENEDITTEXT);
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+  EXPECT_EQ(w->memoText(), "alpha text");
+  EXPECT_EQ(stored(code).memo, "alpha text");
+
+  // An edit saved: the text and today's date.
+  typeMemo(w, QStringLiteral(" edited"));
+  select(w->availableList(), "Zoology");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "alpha text edited");
+  EXPECT_EQ(links(code), (std::vector<std::string>{"000001"}));
+
+  // Touch stamps today's date and changes nothing else; the date was old before.
+  {
+    data::DS_NOTES& server = *app().NOTESSERVER;
+    server.GOTO(w->LOCKREC);
+    ASSERT_TRUE(server.RLOCK(w->LOCKREC));
+    server.FIELDPUT("DATENOTE", xbase::Value(xbase::Date::fromYmd(2020, 1, 2)));
+    server.COMMIT();
+    server.UNLOCK(w->LOCKREC);
+  }
+  QTest::mouseClick(w->controls().widget("_PB_TOUCH"), Qt::LeftButton);
+  EXPECT_EQ(stored(code).dateNote, today());
+  EXPECT_EQ(stored(code).memo, "alpha text edited");
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));  // the click began an edit, as every button does
+
+  // Tag toggles the mark in the table, on the note even after another window moved the server.
+  app().NOTESSERVER->GOTO(app().NOTESSERVER->LASTREC() + 1);
+  ASSERT_TRUE(choose(w, Items::RECORDTAG));
+  EXPECT_EQ(stored(code).tag, "X");
+  EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDTAG));
+  ASSERT_TRUE(choose(w, Items::RECORDTAG));
+  EXPECT_EQ(stored(code).tag, " ");
+
+  // Delete, confirmed: note and links gone, the window closed.
+  app().CONFIRMDELETIONS = true;
+  QPointer<WINNOTES> watched = w;
+  const uint32_t recno = w->LOCKREC;
+  {
+    ModalDriver user({"&DELETE"});
+    ASSERT_TRUE(choose(w, Items::RECORDDELETE));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "Delete Record for Alpha?");
+  }
+  QTest::qWait(10);
+  EXPECT_TRUE(deletedRecord(recno));
+  EXPECT_FALSE(stored(code).found);
+  EXPECT_TRUE(links(code).empty());
+  EXPECT_TRUE(watched.isNull());
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 0);
+}
+
+TEST_F(NoteWindows, ADuplicateCopiesTheUnsavedScreenAndLeavesTheTopicsArrayAlone) {
+  const data::CodeList topicsBefore = app().ATTRIBUTESARRAY;
+  const std::string code = saveNewNote(QStringLiteral("Source"), QStringLiteral("stored text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  typeMemo(w, QStringLiteral(" unsaved"));
+  select(w->availableList(), "Botany");
+  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  QTest::mouseClick(box(w, "_CK_CAT2"), Qt::LeftButton);
+  ASSERT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDCANCEL));
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+  // The screen changed again, in view now: the copy takes what is shown.
+  typeMemo(w, QStringLiteral(" shown"));
+  w->RECORDDUPLICATE();
+  WINNOTES* copy = window("N_ADDNEW");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->caption(), "DUPLICATE NEW Note to Notes Library");
+  EXPECT_EQ(copy->sourceText(), "Source COPY");
+  EXPECT_EQ(copy->memoText(), "stored text shown");
+  EXPECT_FALSE(app().DUPEFIELDSARRAY.has_value());
+  // Moving topics in the copy leaves the application's topics and the other window alone.
+  select(copy->availableList(), "Zoology");
+  QTest::mouseClick(copy->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  EXPECT_EQ(app().ATTRIBUTESARRAY, topicsBefore);
+  EXPECT_EQ(shown(w->assignedList()), std::vector<std::string>{});
+  ASSERT_TRUE(choose(copy, Items::RECORDSAVE));
+  EXPECT_EQ(copy->WINID, "N000002");
+  EXPECT_EQ(stored("000002").memo, "stored text shown");
+  EXPECT_EQ(stored("000002").source, "Source COPY");
+  EXPECT_EQ(links("000002"), (std::vector<std::string>{"000001"}));
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+}
+
+TEST_F(NoteWindows, TwoWindowsOnTheSharedServerEachWriteTheirOwnNote) {
+  const std::string a = saveNewNote(QStringLiteral("Note A"), QStringLiteral("text A"));
+  const std::string b = saveNewNote(QStringLiteral("Note B"), QStringLiteral("text B"));
+  WINNOTES* wa = window("N" + a);
+  WINNOTES* wb = window("N" + b);
+  ASSERT_TRUE(wa && wb);
+  typeMemo(wa, QStringLiteral(" changed in A"));
+  ASSERT_EQ(wa->ACTIONTYPE, KELCREATOR::EDITING);
+  ASSERT_EQ(wa->memoText(), "text A changed in A");
+  typeMemo(wb, QStringLiteral(" changed in B"));
+  ASSERT_EQ(wa->memoText(), "text A changed in A");
+  QTest::mouseClick(box(wb, "_CK_CAT3"), Qt::LeftButton);
+  ASSERT_TRUE(choose(wb, Items::RECORDSAVE));
+  ASSERT_TRUE(choose(wa, Items::RECORDSAVE));
+  EXPECT_EQ(wa->ACTIONTYPE, KELCREATOR::VIEWING) << status();
+  EXPECT_EQ(stored(a).memo, "text A changed in A");
+  EXPECT_EQ(stored(b).memo, "text B changed in B");
+  EXPECT_EQ(stored(a).category, 0);
+  EXPECT_EQ(stored(b).category, 4);
+  EXPECT_EQ(stored(a).source, "Note A");
+  EXPECT_EQ(stored(b).source, "Note B");
+}
+
+TEST_F(NoteWindows, FocusMessagesRereadTopicsAndTagAndAnEditKeepsItsMoves) {
+  const std::string code = saveNewNote(QStringLiteral("Messages"), QStringLiteral("text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  data::DS_NOTES& server = *app().NOTESSERVER;
+  // Another station links a topic and tags the note.
+  {
+    xbase::DBSERVER other(data::DS_ATTRIBUTES::fileName(), true);
+    ASSERT_TRUE(other.APPEND());
+    other.FIELDPUT("NOTECODE", xbase::Value(code));
+    other.FIELDPUT("SYSCODE", xbase::Value(std::string("000004")));
+    other.COMMIT();
+    other.UNLOCK();
+    xbase::DBSERVER notes(data::DS_NOTES::fileName(), true);
+    notes.GOTO(w->LOCKREC);
+    ASSERT_TRUE(notes.RLOCK(w->LOCKREC));
+    notes.FIELDPUT("TAG", xbase::Value(std::string("X")));
+    notes.COMMIT();
+    notes.UNLOCK(w->LOCKREC);
+  }
+  struct Case {
+    uint16_t bits;
+    bool topics;
+    bool tag;
+  };
+  // 4 re-reads the topics only, 1 the tag only, 5 both; 2 alone only says so.
+  for (const Case c : {Case{2, false, false}, Case{4, true, false}, Case{1, false, true}}) {
+    server.GOTO(server.LASTREC() + 1);
+    const bool taggedBefore = w->TAGGED();
+    const auto topicsBefore = shown(w->assignedList());
+    app().WINDOWMASTER->SIBMESSAGEWRITE(w->WINID, c.bits);
+    w->FOCUSCHANGE();
+    EXPECT_EQ(status(), "here got a Notes msg") << c.bits;
+    EXPECT_EQ(shown(w->assignedList()) != topicsBefore, c.topics) << c.bits;
+    EXPECT_EQ(w->TAGGED() != taggedBefore, c.tag) << c.bits;
+    EXPECT_EQ(server.RECNO(), w->LOCKREC) << c.bits;  // the focus brought the server back
+  }
+  EXPECT_EQ(shown(w->assignedList()), std::vector<std::string>{"Art History"});
+  EXPECT_TRUE(w->TAGGED());
+
+  // While editing, a topics message keeps the user's unsaved moves.
+  select(w->availableList(), "Botany");
+  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  app().WINDOWMASTER->SIBMESSAGEWRITE(w->WINID, 5);
+  w->FOCUSCHANGE();
+  EXPECT_EQ(shown(w->assignedList()), (std::vector<std::string>{"Botany", "Art History"}));
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(links(code), (std::vector<std::string>{"000003", "000004"}));
+}
+
+TEST_F(NoteWindows, QuickPrintAndStatisticsDescribeTheWindowsOwnNote) {
+  const std::string a = saveNewNote(QStringLiteral("Short"), QStringLiteral("12345"));
+  const std::string b = saveNewNote(QStringLiteral("Other"), QStringLiteral("another note entirely"));
+  WINNOTES* w = window("N" + a);
+  ASSERT_NE(w, nullptr);
+  // The shared server stands on the other note, as another window left it.
+  app().NOTESSERVER->GOTO(window("N" + b)->LOCKREC);
+  {
+    ModalDriver user({"&CANCEL"});
+    ASSERT_TRUE(choose(w, Items::RECORDPRINT));
+    ASSERT_EQ(user.seen.size(), 1u) << status();
+    EXPECT_EQ(user.seen[0].caption, "QUICK PRINT NOTE");
+    EXPECT_EQ(user.seen[0].text, "Print \"Short\" Detail:  \"12345...\"?");
+    EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&PRINT", "&CANCEL", "&MORE"}));
+  }
+  app().NOTESSERVER->GOTO(window("N" + b)->LOCKREC);
+  {
+    ModalDriver user({"&OK"});
+    ASSERT_TRUE(choose(w, Items::WINDOWSTATS));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "ID: N" + a + ", Last Updated on " + KELDATE().SAYDATEWITHDAY() + ".");
+  }
+}
+
+TEST_F(NoteWindows, TheZoomWindowTakesTheTextAndHandsItsChangesBackBothWays) {
+  const std::string code = saveNewNote(QStringLiteral("My Book"), QStringLiteral("detail text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+  QPointer<WINNOTESZOOM> zoom = w->ZOOMBUDDY;
+  ASSERT_FALSE(zoom.isNull());
+  EXPECT_EQ(zoom->caption(), "\"My Book\" Zoom View");
+  EXPECT_EQ(zoom->memoText(), "detail text");
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);  // never registered
+  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+  EXPECT_EQ(w->ZOOMBUDDY, zoom);  // shown again, not made twice
+  EXPECT_FALSE(zoom->subWindow()->windowFlags() & Qt::WindowCloseButtonHint);
+
+  // Zoom to detail: the detail window pulls the change when it gets the focus, and edits.
+  zoom->memoEditor()->setFocus();
+  QTest::keyClick(zoom->memoEditor(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(zoom->memoEditor(), Qt::Key_Return);
+  typeText(zoom->memoEditor(), QStringLiteral("from zoom  "));
+  QTest::keyClick(zoom->memoEditor(), Qt::Key_Return);
+  EXPECT_TRUE(zoom->ZOOMEDITCHANGED);
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+  w->FOCUSCHANGE();
+  EXPECT_EQ(w->memoText(), "detail text\r\nfrom zoom");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_FALSE(zoom->ZOOMEDITCHANGED);
+
+  // Detail to zoom: typed in the detail window, shown when the zoom window comes up.
+  typeMemo(w, QStringLiteral(" and detail"));
+  zoom->ZOOMUPDATE();
+  EXPECT_EQ(zoom->memoText(), "detail text\r\nfrom zoom and detail");
+
+  // Closing the zoom window keeps the detail window registered under the note's key.
+  ASSERT_TRUE(zoom->zoomMenu()->choose(menus::ZoomDetailMenu::DESTROYINIT));
+  QTest::qWait(10);
+  EXPECT_TRUE(zoom.isNull());
+  EXPECT_EQ(window("N" + code), w);
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "detail text\r\nfrom zoom and detail");
+}
+
+TEST_F(NoteWindows, TheZoomWindowKeepsItsCornerAndItsMinimumAndSavesASizeOfAtLeast500By400) {
+  const std::string code = saveNewNote(QStringLiteral("Sizes"), QStringLiteral("text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  app().ZOOMWINSIZE = QSize(520, 410);
+  w->RECORDZOOM();
+  WINNOTESZOOM* zoom = w->ZOOMBUDDY;
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_EQ(zoom->frameSize(), QSize(520, 410));
+  const QPoint corner = zoom->subWindow()->pos();
+  // Smaller than built: it springs back, corner kept.
+  zoom->setFrameSize(QSize(100, 60));
+  EXPECT_EQ(zoom->width(), zoom->MINCANVASWIDTH);
+  EXPECT_EQ(zoom->height(), zoom->MINCANVASHEIGHT);
+  EXPECT_EQ(zoom->subWindow()->pos(), corner);
+  EXPECT_EQ(status(), "Minimum Size for Zoom Window");
+  // The editor follows a larger canvas with its margins.
+  zoom->setFrameSize(QSize(600, 450));
+  EXPECT_EQ(zoom->size() - zoom->memoEditor()->size(), zoom->MEMOMARGIN);
+  // Saving a small size stores the minimum.
+  zoom->setFrameSize(QSize(450, 380));
+  zoom->menuCommand(MULTILINEEDITACTION::SIZESAVE, "WINDOWSIZESAVE");
+  EXPECT_EQ(app().ZOOMWINSIZE, QSize(500, 400));
+  EXPECT_EQ(status(), "Minimum Height set");
+  w->RECORDZOOMEXIT();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace notetest;
+
+// Both windows as the user sees them: every caption whole. QIV_GRAB_DIR keeps their pictures.
+TEST_F(NoteWindows, BothWindowsShowTheirCaptionsWhole) {
+  const std::string code = saveNewNote(QStringLiteral("A source of some length"), QStringLiteral("Some text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  w->RECORDZOOM();
+  ASSERT_NE(w->ZOOMBUDDY, nullptr);
+  QApplication::processEvents();
+  for (QWidget* form : std::initializer_list<QWidget*>{w, w->ZOOMBUDDY.data()}) {
+    const std::vector<std::string> faults = testing_gui::captionOverflows(form);
+    EXPECT_TRUE(faults.empty()) << form->objectName().toStdString() << ": " << (faults.empty() ? "" : faults[0]);
+  }
+  if (const char* dir = std::getenv("QIV_GRAB_DIR")) {
+    w->subWindow()->grab().save(QString::fromLocal8Bit(dir) + "/winnotes.png");
+    w->ZOOMBUDDY->subWindow()->grab().save(QString::fromLocal8Bit(dir) + "/winnoteszoom.png");
+  }
+  w->RECORDZOOMEXIT();
+}
+
+}  // namespace
