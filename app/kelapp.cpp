@@ -379,6 +379,15 @@ std::string KELAPP::APPNAME() const {
   return text.substr(0, text.find('.'));
 }
 
+void KELAPP::BROWSERSTYLEINIT(StyledBrowser& browser) {
+  uint16_t style = BROWSERSTYLE;
+  if (style >= 2) {
+    browser.GREENBARINIT();
+    style = uint16_t(style - 2);
+  }
+  browser.GRIDINIT(style == 1);
+}
+
 uint16_t KELAPP::BROWSERSTYLESET(std::optional<uint16_t> style) {
   const uint16_t previous = BROWSERSTYLE;
   if (style) BROWSERSTYLE = *style;

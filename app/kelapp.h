@@ -27,6 +27,7 @@
 #include <QSize>
 
 #include "app/dialog_app.h"
+#include "app/styled_browser.h"
 #include "core/value.h"
 #include "data/data_app.h"
 #include "platform/gui/gui_application.h"
@@ -203,6 +204,8 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   std::string APPNAME() const;
   // Stores the style when given; answers the previous one.
   uint16_t BROWSERSTYLESET(std::optional<uint16_t> style = std::nullopt);
+  // Applies the stored style to a new grid: the green bar for 2 and 3, grid lines for 1 and 3.
+  void BROWSERSTYLEINIT(StyledBrowser& browser);
   std::string USERPOINTERGET() const override;
   void BACKGROUNDTASKS() override;
   KELAPP& MAILCHECK();

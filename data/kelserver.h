@@ -77,6 +77,8 @@ class KELSERVER : public xbase::DBSERVER {
   uint16_t FILTERFIELDPOS = 0;               // position of a field the filter looks at
   std::string FILTERCODE;                    // free for subclasses
   std::vector<std::string> lineBuffer;       // filled by PRINTARRAYADD
+  // The records a grid's check-box column shows checked; empty until a caller fills it.
+  std::vector<uint32_t>& SETCHECKEDRECORDS() { return checkedRecords_; }
 
   // The server's label (name, caption and help context).
   const std::string& NAME() const { return name_; }
@@ -233,6 +235,7 @@ class KELSERVER : public xbase::DBSERVER {
   xbase::Value savedScope_[2];    // scopes of the order active at that save
   std::function<bool()> filterFn_;
   std::string filterText_;
+  std::vector<uint32_t> checkedRecords_;
   std::vector<uint32_t> sortedHits_;  // SEARCHARRAY sorted, and which list it was made from
   const uint32_t* hitsData_ = nullptr;
   uint32_t hitsFront_ = 0, hitsBack_ = 0;

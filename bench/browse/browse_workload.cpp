@@ -1,0 +1,145 @@
+// browse_workload N [DIR]: the notes grid over a large table, as the query view shows it
+// (order "DateNote", newest first; tag, source, note, edit and expiry columns): the first
+// painted screen, Page Down 20 times, End, Home and the scroll bar dragged to the middle. One
+// line per step, "NAME MILLISECONDS records=R" with the records the step read from the table.
+//
+// The table is the engine workload's: when DIR holds no NoteKeep.dbf, engine_workload (beside
+// this program) makes one of N notes there first.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+
+#include "browse/datacolumn_types.h"
+#include "browse/keldatabrowser.h"
+#include "data/kelserver.h"
+#include "platform/gui/gui_application.h"
+#include "platform/runtime/runtime_settings.h"
+#include "platform/system/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "browse_workload: %s\n", what.c_str());
+  std::exit(1);
+}
+
+std::string programFolder() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::string("./") : self.parent_path().string() + "/";
+}
+
+struct Step {
+  const char* name;
+  data::KELSERVER& server;
+  Clock::time_point start = Clock::now();
+  uint64_t records = server.RECORDSREAD();
+  double end() const {
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("%s %.1f records=%llu\n", name, ms, static_cast<unsigned long long>(server.RECORDSREAD() - records));
+    std::fflush(stdout);
+    return ms;
+  }
+};
+
+// Paints what the screen shows now.
+void paint(KELDATABROWSER& grid) {
+  QApplication::processEvents();
+  grid.viewport()->repaint();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: browse_workload N [DIR]\n");
+    return 2;
+  }
+  const std::string n = argv[1];
+  std::string dir;
+  if (argc == 3) {
+    dir = argv[2];
+  } else {
+    std::string pattern = (fs::temp_directory_path() / "browse_workload.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) die("no temporary folder");
+    dir = pattern;
+  }
+  if (dir.back() != '/') dir += '/';
+  fs::create_directories(dir);
+  if (!fs::exists(dir + "NoteKeep.dbf")) {
+    const sys::ChildResult made = sys::runProgram(programFolder() + "engine_workload", {dir, n},
+                                                  std::chrono::hours(1), dir + "engine_workload.log");
+    if (!made.succeeded()) die("engine_workload could not make the notes table");
+  }
+
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  gui::Application::ensure();
+  runtime::setDeletedHidden(true);
+  runtime::setDefaultFolder(dir);
+
+  data::KELSERVER server(dir + "NoteKeep.dbf", true);
+  if (!server.USED()) die("cannot open the notes table");
+  QWidget window;
+  window.resize(780, 560);
+  std::unique_ptr<KELDATABROWSER> grid;
+  {
+    Step open{"first_screen", server};
+    server.SETORDER(std::string_view("DateNote"));
+    server.GOTOP();
+    grid = std::make_unique<KELDATABROWSER>(&window, &server);
+    grid->ADDCOLUMN({new DATACOLUMN_ICON(3, "TAG"), new KELDATACOLUMN(20, "SOURCE"), new DATACOLUMN_TEXT(40, "NOTEMEMO"),
+                     new KELDATACOLUMN(9, "DATENOTE"), new KELDATACOLUMN(9, "DATENUKE")});
+    grid->setGeometry(0, 0, 780, 560);
+    window.show();
+    grid->setFocus();
+    paint(*grid);
+    open.end();
+  }
+  std::printf("rows=%d screen=%d\n", grid->model()->rowCount(), grid->ROWCOUNT());
+  double worst = 0;
+  uint64_t worstRecords = 0;
+  for (int i = 0; i < 20; ++i) {
+    Step page{"page_down", server};
+    QTest::keyClick(grid.get(), Qt::Key_PageDown);
+    paint(*grid);
+    worst = std::max(worst, page.end());
+    worstRecords = std::max(worstRecords, server.RECORDSREAD() - page.records);
+  }
+  std::printf("page_down_worst %.1f records=%llu\n", worst, static_cast<unsigned long long>(worstRecords));
+  {
+    Step end{"end", server};
+    QTest::keyClick(grid.get(), Qt::Key_End);
+    paint(*grid);
+    end.end();
+  }
+  {
+    Step home{"home", server};
+    QTest::keyClick(grid.get(), Qt::Key_Home);
+    paint(*grid);
+    home.end();
+  }
+  {
+    Step middle{"drag_middle", server};
+    QScrollBar* bar = grid->verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum() / 2);
+    bar->setSliderDown(false);
+    paint(*grid);
+    middle.end();
+  }
+  // A picture of the grid as it stands, when asked for (BROWSE_SHOT=file.png).
+  if (const char* shot = std::getenv("BROWSE_SHOT")) grid->grab().save(QString::fromLocal8Bit(shot));
+  return 0;
+}

@@ -1,0 +1,185 @@
+#include "browse/abstractzoomwindow.h"
+
+#include <QMdiSubWindow>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/errormaster.h"
+#include "app/errorreport.h"
+#include "app/kelapp.h"
+#include "app/paramswindow.h"
+#include "app/window_registry.h"
+#include "core/sysid.h"
+#include "data/kelserver.h"
+#include "platform/gui/shell_window.h"
+#include "windows/popupbrowsermenu.h"
+
+_ABSTRACTZOOMBROWSEVIEW::_ABSTRACTZOOMBROWSEVIEW(QWidget* owner, data::KELSERVER* server,
+                                               const std::vector<KELDATACOLUMN*>& columns)
+    : QWidget(owner) {
+  setObjectName("_ABSTRACTZOOMBROWSEVIEW");
+  browser_ = new KELDATABROWSER(this, server);
+  browser_->ADDCOLUMN(columns);
+}
+
+void _ABSTRACTZOOMBROWSEVIEW::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  browser_->setGeometry(rect());
+}
+
+namespace {
+
+// A query window answering through functions.
+class HookedHost : public ZoomListHost {
+ public:
+  HookedHost(KELCREATOR& window, ABSTRACTZOOMWINDOW::Hooks hooks) : window_(window), hooks_(std::move(hooks)) {}
+  KELCREATOR& zoomHostWindow() override { return window_; }
+  void HASZOOMWINDOW(bool on) override {
+    if (hooks_.hasZoomWindow) hooks_.hasZoomWindow(on);
+  }
+  void BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) override {
+    if (hooks_.doubleClick) hooks_.doubleClick(column);
+  }
+
+ private:
+  KELCREATOR& window_;
+  ABSTRACTZOOMWINDOW::Hooks hooks_;
+};
+
+PARAMSWINDOW zoomParams(KELCREATOR& query) {
+  PARAMSWINDOW params(query.PTRID);
+  // The zoom list carries the query window's type code and key.
+  params.WINID = query.WINID;
+  return params;
+}
+
+}  // namespace
+
+ABSTRACTZOOMWINDOW::ABSTRACTZOOMWINDOW(ZoomListHost& query, const std::vector<KELDATACOLUMN*>& columns)
+    : KELCREATOR(query.zoomHostWindow().APP ? query.zoomHostWindow().APP->SHELLWIN.data() : nullptr,
+                 zoomParams(query.zoomHostWindow())),
+      query_(query) {
+  open(columns);
+}
+
+ABSTRACTZOOMWINDOW::ABSTRACTZOOMWINDOW(KELCREATOR& query, Hooks hooks, const std::vector<KELDATACOLUMN*>& columns)
+    : KELCREATOR(query.APP ? query.APP->SHELLWIN.data() : nullptr, zoomParams(query)),
+      hooksHost_(std::make_unique<HookedHost>(query, std::move(hooks))),
+      query_(*hooksHost_) {
+  open(columns);
+}
+
+void ABSTRACTZOOMWINDOW::open(const std::vector<KELDATACOLUMN*>& columns) {
+  // The shared server is never closed here, however the window ends.
+  SERVERCLOSE = false;
+  try {
+    build(columns);
+  } catch (...) {
+    runtime::RuntimeError error = runtimeErrorOf(std::current_exception());
+    VALID = false;
+    if (sibling_) sibling_->HASZOOMWINDOW(false);
+    sibling_ = nullptr;
+    if (APP) {
+      APP->MEMORYALERT("Zoom Query");
+      const std::string name = APP->SYSID ? APP->SYSID->NAME() : std::string();
+      error.setDescription(error.description() + "<" + name + ":Internal Memory Trap:Zoom Query>");
+      if (APP->ERRORMASTER) APP->ERRORMASTER->ERROBJECTWRITE(error);
+    }
+    hide();
+  }
+}
+
+void ABSTRACTZOOMWINDOW::build(const std::vector<KELDATACOLUMN*>& columns) {
+  KELCREATOR& query = query_.zoomHostWindow();
+  view_ = new _ABSTRACTZOOMBROWSEVIEW(this, query.SERVER(), columns);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  serverSet(query.SERVER());
+  MENUSYSTEMSET(true, false, false, true, false);
+  WINDOWTYPE = ZOOMLIST;
+  sibling_ = &query_;
+  siblingWindow_ = &query;
+  query_.HASZOOMWINDOW(true);
+  CAPTIONPREFIX = query.CAPTIONPREFIX;
+  setCaption(query.CAPTIONPREFIX + CAPTIONSUFFIX);
+  menu_ = std::make_unique<POPUPBROWSERMENUFOUR>();
+  KELDATABROWSER* grid = view_->BROWSER();
+  grid->setOwnerOwner(this);
+  grid->CONTEXTMENU(menu_.get());
+  if (APP) {
+    APP->BROWSERSTYLEINIT(*grid);
+    if (APP->SHELLWIN) APP->SHELLWIN->addChild(this);
+  }
+}
+
+ABSTRACTZOOMWINDOW::~ABSTRACTZOOMWINDOW() {
+  if (sibling_ && siblingWindow_) sibling_->HASZOOMWINDOW(false);
+}
+
+void ABSTRACTZOOMWINDOW::windowClosing() {
+  if (sibling_ && siblingWindow_) sibling_->HASZOOMWINDOW(false);
+  sibling_ = nullptr;
+  // Detach the grid from the shared server; the server stays open and where it stands.
+  if (KELDATABROWSER* grid = browser()) grid->SERVER(nullptr);
+  serverSet(nullptr);
+}
+
+ABSTRACTZOOMWINDOW& ABSTRACTZOOMWINDOW::SIZEADJUSTZOOM() {
+  KELDATABROWSER* grid = browser();
+  if (!grid) return *this;
+  const int shellTop = APP && APP->SHELLWIN ? APP->SHELLWIN->canvasSize().height() : height();
+  const int width = grid->GETCOLUMNSPACE() + grid->verticalScrollBar()->sizeHint().width() + 2 * grid->frameWidth();
+  grid->SETBUFFERGRANULARITY(120);
+  setFrameSize(QSize(width + 12, shellTop));
+  setOrigin(QPoint(0, 0));
+  return *this;
+}
+
+ABSTRACTZOOMWINDOW& ABSTRACTZOOMWINDOW::BROWSERREFRESHZOOM() {
+  if (KELDATABROWSER* grid = browser()) grid->REFRESH();
+  return *this;
+}
+
+void ABSTRACTZOOMWINDOW::BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) {
+  if (sibling_ && siblingWindow_) sibling_->BROWSERDOUBLECLICKACTION(column);
+}
+
+void ABSTRACTZOOMWINDOW::ZOOMMENUCOMMAND(int itemId) {
+  using M = menus::PopupBrowserMenuFour;
+  KELDATABROWSER* grid = browser();
+  const char* queryEvent = nullptr;
+  switch (itemId) {
+    case M::DUMMY___OPEN: queryEvent = "WINDOWDETAIL"; break;
+    case M::DUMMY___LAUNCH: queryEvent = "RECORDLAUNCH"; break;
+    case M::DUMMY___DELETE: queryEvent = "RECORDDELETE"; break;
+    case M::DUMMY___TOUCH: queryEvent = "RECORDTOUCH"; break;
+    case M::DUMMY___TAGF2UNTAG: queryEvent = "RECORDTAG"; break;
+    case M::DUMMY___ADD_NEW: queryEvent = "RECORDADDNEW"; break;
+    case M::DUMMY___GRID_LINES:
+      if (grid) grid->GRID();
+      return;
+    case M::DUMMY___GREENBAR:
+      if (grid) grid->GREENBAR();
+      return;
+    case M::STYLEAPPLY:
+      if (grid) grid->STYLEAPPLY();
+      return;
+    default:
+      return;
+  }
+  if (sibling_ && siblingWindow_) siblingWindow_->handleEvent(queryEvent);
+}
+
+void ABSTRACTZOOMWINDOW::menuCommand(int itemId, std::string_view event) {
+  if (itemId >= menus::PopupBrowserMenuFour::POPUP_DUMMY && itemId <= menus::PopupBrowserMenuFour::STYLEAPPLY) {
+    ZOOMMENUCOMMAND(itemId);
+    return;
+  }
+  KELCREATOR::menuCommand(itemId, event);
+}
+
+bool ABSTRACTZOOMWINDOW::answers(std::string_view event) { return KELCREATOR::answers(event); }
+
+bool ABSTRACTZOOMWINDOW::handleEvent(std::string_view event) { return KELCREATOR::handleEvent(event); }
