@@ -87,20 +87,23 @@ std::string DialogApp::pickFolder(const std::string& title, const std::string& s
   return folder;
 }
 
-void DialogApp::showFile(const std::string& path) {
+bool DialogApp::showFileChecked(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (path.empty() || !fs::exists(path, ec)) {
     ERR24("File not found: " + path, "ERROR");
-    return;
+    return false;
   }
   if (fs::is_regular_file(path, ec) && couldRun(path)) {
     DLGSHOWTEXT viewer(dialogOwner(), path);
     viewer.showModal();
-    return;
+    return true;
   }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) {
     ERR24("No program is set up to open " + path, "ERROR");
+    return false;
+  }
+  return true;
 }
 
 bool DialogApp::printLines(const std::string& jobName,

@@ -34,7 +34,10 @@ class DialogApp : public core::AppInterface {
   // Opens the file with the desktop; executables, scripts and desktop launchers (and files
   // that are not there) are never run: they are shown as text in a read-only viewer, or a
   // status-bar error says the file is missing.
-  void showFile(const std::string& path) override;
+  void showFile(const std::string& path) override { showFileChecked(path); }
+  // As showFile, answering whether the file was shown or the desktop took it; on false the
+  // status bar has said why.
+  bool showFileChecked(const std::string& path);
   // Prints the lines through a printer job (KELPRINTER) on printingDevice(), with the busy
   // pointer. No printer, or a printer that fails: an error box says that nothing was printed,
   // and the answer is false.

@@ -96,9 +96,10 @@ KELDATABROWSER::KELDATABROWSER(QWidget* owner, data::KELSERVER* server, bool noA
   SETBROWSERCOLORS();
   SETBROWSERVIEW(8);
   ENABLESPLITBARCREATION(false);
-  // The area below the rows in standard colour 3, the text in black.
+  // The grid's own area (below and beside the rows) in the normal row colour, the text black;
+  // standard colour 3 is the title line's (TITLECOLOR).
   QPalette palette = viewport()->palette();
-  palette.setColor(QPalette::Base, gui::basicColor(3));
+  palette.setColor(QPalette::Base, crBackground_);
   palette.setColor(QPalette::Text, gui::basicColor(0));
   viewport()->setPalette(palette);
   INDEXCAPTIONCOLORSET(gui::basicColor(1));

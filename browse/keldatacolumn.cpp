@@ -213,7 +213,11 @@ xbase::Value KELDATACOLUMN::DRAWCELLDATA(CellPaint& cell) {
     if (CELLBACKGROUND) p.fillRect(cell.rect, *CELLBACKGROUND);
     if (CELLTEXTCOLOR) p.setPen(*CELLTEXTCOLOR);
     const Qt::Alignment align = alignment_ == 1 ? Qt::AlignRight : alignment_ == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
-    p.drawText(cell.rect.adjusted(3, 0, -3, 0), int(align | Qt::AlignTop), gui::toQt(text::trimRight(cell.text)));
+    // A plain cell shows its first line, cut with an ellipsis where the column ends.
+    const std::string first = cell.text.substr(0, cell.text.find_first_of("\r\n"));
+    const QRect room = cell.rect.adjusted(3, 2, -3, 0);
+    p.drawText(room, int(align | Qt::AlignTop),
+               p.fontMetrics().elidedText(gui::toQt(text::trimRight(first)), Qt::ElideRight, room.width()));
     p.restore();
     CELLTEXTCOLOR.reset();
     CELLBACKGROUND.reset();

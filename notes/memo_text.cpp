@@ -38,6 +38,14 @@ std::string formatTabs(std::string_view text) {
   return out;
 }
 
+std::string trimmed(std::string_view text) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t first = 0, last = text.size();
+  while (first < last && isBlank(text[first])) ++first;
+  while (last > first && isBlank(text[last - 1])) --last;
+  return std::string(text.substr(first, last - first));
+}
+
 std::string toShown(std::string_view stored) {
   std::string out;
   out.reserve(stored.size());

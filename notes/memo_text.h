@@ -25,6 +25,10 @@ std::string formatSpaces(std::string_view text);
 // Every tab becomes one blank.
 std::string formatTabs(std::string_view text);
 
+// The text without blanks, tabs and line ends at either end: how a plain note's text is stored
+// and handed between its windows.
+std::string trimmed(std::string_view text);
+
 // The stored form (CR LF) and the shown form (one LF per line end) of a text.
 std::string toShown(std::string_view stored);
 std::string toStored(std::string_view shown);

@@ -129,6 +129,21 @@ class QIVAPP : public KELAPP {
   // shell's canvas.
   QSize SIZEVALIDATE(const std::string& which) const;
 
+  // ---- services of the note windows ----
+  // The status-bar error of that id (1 to 4) with "CLICK", at most once per run; another id is
+  // remembered and shows nothing.
+  void ERRMSGUNIQUE(uint16_t id);
+  // The text of unique message id; "" for an id outside 1 to 4.
+  static std::string UNIQUEMESSAGE(uint16_t id);
+  // The launch dialog for a note's web address or file: a web address when "<URL>" stands in the
+  // text or the source, else a file when "<FILE>" does or fileNote is set; else the status bar
+  // says "Note does not define URL or FILE". An empty source launches nothing.
+  void LAUNCH(const std::string& source, const std::string& text, bool fileNote);
+  // Opens the reporter window of the report by key through the window master (an open report
+  // comes to the front); "The Reporter is not available in this version." while it has none.
+  void APPREPORT(const std::string& reportId, const std::vector<std::string>& data);
+  void APPREPORT(const Array& data, const std::string& reportId) override;
+
   // ---- exit ----
   void APPEXIT() override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include <QComboBox>
 #include <QMdiSubWindow>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 
 #include "app/autoopen.h"
+#include "app/kelbrush.h"
 #include "app/msgbox.h"
 #include "app/paramswindow.h"
 #include "app/window_registry.h"
@@ -24,6 +26,7 @@
 #include "data/ds_notes.h"
 #include "data/ds_projects.h"
 #include "notes/listboxtopics.h"
+#include "notes/memo_text.h"
 #include "notes/multilineeditaction.h"
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
@@ -41,15 +44,6 @@ namespace {
 
 using Items = menus::KELDetailMenu;
 using Layout = layouts::_winNotes;
-
-// Blanks, tabs and line ends at both ends of a plain note's text go.
-std::string trimMemo(const std::string& text) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t first = 0, last = text.size();
-  while (first < last && isBlank(text[first])) ++first;
-  while (last > first && isBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 xbase::Date tableDate(const ::Date& date) { return xbase::Date::fromDtos(date.dtos()); }
 
@@ -131,11 +125,13 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
   ODC_MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->DETAILFONTSIZE : 0, false);
   CREATEBOX(ODC_MLE_NOTEMEMO, QColor(100, 130, 180), false, 3, 0);
   CREATEBOX(ODC_CBOX_SOURCE, QColor(100, 130, 180), true, 3, 0);
-  {
-    QPalette p = projectsBox()->palette();
-    p.setColor(QPalette::Base, gui::basicColor(4));
-    projectsBox()->setPalette(p);
-  }
+  // The projects box and both topic lists on the application's background of colour 4.
+  if (const KELBRUSH brush = APP ? APP->BRUSHCREATE(4) : KELBRUSH(); brush.brush().style() != Qt::NoBrush)
+    for (QWidget* control : std::initializer_list<QWidget*>{projectsBox(), ODC_LB_POSSIBLE, ODC_LB_SELECTED}) {
+      QPalette p = control->palette();
+      p.setBrush(QPalette::Base, brush.brush());
+      control->setPalette(p);
+    }
   if (app && app->PROJECTSSERVER && app->PROJECTSSERVER->USED()) {
     for (const std::string& project : app->PROJECTSSERVER->NOTEPROJECTS(WINID))
       projectsBox()->addItem(gui::toQt(project));
@@ -269,7 +265,7 @@ void WINNOTES::RECORDSTUFF(bool store) {
   if (store) {
     NOTECOPY copy;
     copy.ptrId = PTRID;
-    copy.memo = trimMemo(memoText());
+    copy.memo = memotext::trimmed(memoText());
     copy.keepForever = _CK_KEEPFOREVER->isChecked();
     for (int id : kCategoryBoxes) copy.categories.push_back(controls().checked(id));
     copy.daysKeep = daysKeepBox()->currentData().toString().toStdString();
@@ -337,6 +333,47 @@ void WINNOTES::RECORDVIEW() {
   if (detailMenu())
     if (QAction* encrypt = detailMenu()->action(Items::RECORDENCRYPT))
       encrypt->setToolTip(QString::fromLatin1(ISENCRYPTED() ? "De" : "En") + QStringLiteral("crypt Note"));
+  // An enciphered note keeps its look in view, also when it was just opened.
+  if (ISENCRYPTED()) ENCRYPTDISABLE();
+}
+
+void WINNOTES::TOOLBARENCRYPT() {
+  if (ISENCRYPTED()) {
+    ENCRYPTDISABLE();
+    RECORDZOOMEXIT();
+  } else {
+    ENCRYPTENABLE();
+  }
+}
+
+namespace {
+// What an enciphered note may not do, and the controls that would show or change its text.
+constexpr int kEncipheredItems[] = {Items::RECORDPRINT,     Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::RECORDZOOM,
+                                    Items::FILELAUNCH,      Items::RECORDTAG,    Items::RECORDSEARCHOPEN};
+constexpr int kEncipheredControls[] = {
+    Layout::id::_CBOX_SOURCE,  Layout::id::_MLE_NOTEMEMO,    Layout::id::_CBOX_DAYSKEEP,   Layout::id::_CK_CAT1,
+    Layout::id::_CK_CAT2,      Layout::id::_CK_CAT3,         Layout::id::_CK_CAT4,         Layout::id::_CK_KEEPFOREVER,
+    Layout::id::_LB_POSSIBLE,  Layout::id::_LB_SELECTED,     Layout::id::_PB_SELECT,       Layout::id::_PB_UNSELECT,
+    Layout::id::_RBG_TOPICSSORT, Layout::id::_RB_Top,        Layout::id::_RB_MiddleTop,    Layout::id::_RB_Middle,
+    Layout::id::_RB_MiddleBottom, Layout::id::_RB_Bottom,    Layout::id::_PB_TOUCH};
+}  // namespace
+
+void WINNOTES::ENCRYPTDISABLE() {
+  if (!VALID) return;
+  setCaption(CAPTIONPREFIX + "ENCRYPTED");
+  if (detailMenu()) detailMenu()->setChecked(Items::RECORDENCRYPT, true);
+  for (int id : kEncipheredItems)
+    if (detailMenu()) detailMenu()->DISABLEITEM(id);
+  for (int id : kEncipheredControls) controls().setEnabled(id, false);
+}
+
+void WINNOTES::ENCRYPTENABLE() {
+  if (!VALID) return;
+  if (ACTIONTYPE == VIEWING) setCaption(CAPTIONPREFIX + "VIEW");
+  if (detailMenu() && detailMenu()->isChecked(Items::RECORDENCRYPT)) detailMenu()->setChecked(Items::RECORDENCRYPT, false);
+  for (int id : kEncipheredItems)
+    if (detailMenu()) detailMenu()->ENABLEITEM(id);
+  for (int id : kEncipheredControls) controls().setEnabled(id, true);
 }
 
 void WINNOTES::RECORDDELETE() {
@@ -435,7 +472,7 @@ bool WINNOTES::RECORDVALIDATE() {
     return false;
   }
   const std::optional<std::string> memo = ODC_MLE_NOTEMEMO->VALUE();
-  if (!memo || trimMemo(*memo).empty()) {
+  if (!memo || memotext::trimmed(*memo).empty()) {
     if (APP) APP->ERR24("Add a Note", "CHIME");
     ODC_MLE_NOTEMEMO->setFocus();
     return false;
@@ -462,10 +499,11 @@ bool WINNOTES::DATAFILEWRITE() {
     server->FIELDPUT("NOTECODE", xbase::Value(MASTERCODE));
   }
   if (!DATAFILECONNECT(true) || !RECORDALIGN()) return false;
-  server->FIELDPUT("NOTEMEMO", xbase::Value(trimMemo(memoText())));
+  server->FIELDPUT("NOTEMEMO", xbase::Value(ISENCRYPTED() ? encipheredMemo_ : memotext::trimmed(memoText())));
   server->FIELDPUT("DATENOTE", xbase::Value(tableDate(::Date::today())));
   server->FIELDPUT("NOTETYPE", xbase::Value(static_cast<double>(NOTETYPEBITS.state())));
-  const bool topics = TOPICSWRITE();
+  // A topic that could not be linked is named by TOPICSWRITE; the note itself is still saved.
+  TOPICSWRITE();
   RECORDALIGN();
   CATEGORYWRITE();
   DAYSKEEPWRITE();
@@ -473,7 +511,6 @@ bool WINNOTES::DATAFILEWRITE() {
   const bool committed = server->COMMIT();
   if (data::DS_NOTES* n = notes(); n && n->ATTRIBUTESERVER && n->ATTRIBUTESERVER->USED()) n->ATTRIBUTESERVER->COMMIT();
   RECORDALIGN();
-  (void)topics;
   return committed;
 }
 
@@ -492,7 +529,10 @@ void WINNOTES::DATAFILEREAD() {
   }();
   NOTETYPEBITS.GROUPSTATESET(static_cast<uint16_t>(std::max(0.0, type)));
   const std::string memo = xbase::textOf(server->FIELDGET("NOTEMEMO"));
-  ODC_MLE_NOTEMEMO->setValue(ISENCRYPTED() ? memo : trimMemo(memo));
+  // An enciphered memo holds any byte and ends wherever its cipher put it: kept as read.
+  encipheredMemo_ = ISENCRYPTED() ? memo : std::string();
+  ODC_MLE_NOTEMEMO->setValue(ISENCRYPTED() ? memo : memotext::trimmed(memo));
+  TOOLBARENCRYPT();
   if (auto* tag = dynamic_cast<TAG*>(TAGHANDLER.get())) tag->READ();
   TOPICSREAD();
   RECORDALIGN();
@@ -579,12 +619,19 @@ void WINNOTES::TOPICSREAD() {
   auto listed = [](const data::CodeList& list, const data::CodeEntry& entry) {
     return std::any_of(list.begin(), list.end(), [&](const data::CodeEntry& e) { return e.code.substr(0, 6) == entry.code.substr(0, 6); });
   };
+  // The note's link rows in one pass: they stand together in the order NoteCode.
+  std::set<std::string> linked;
+  if (!code.empty() && links && links->USED()) {
+    links->SEEK(xbase::Value(code), true);
+    for (; !links->EOF() && xbase::textOf(links->FIELDGET("NOTECODE")) == code; links->SKIP(1))
+      linked.insert(xbase::textOf(links->FIELDGET("SYSCODE")));
+  }
   for (const data::CodeEntry& entry : app ? app->ATTRIBUTESARRAY : data::CodeList()) {
     bool isAssigned = false;
     if (keepMoves && (listed(shown, entry) || listed(shownAvailable, entry)))
       isAssigned = listed(shown, entry);
-    else if (!code.empty() && links && links->USED())
-      isAssigned = links->SEEK(xbase::Value(code + entry.code.substr(0, 6)));
+    else
+      isAssigned = linked.count(entry.code.substr(0, 6)) > 0;
     (isAssigned ? assigned : available).push_back(entry);
   }
   TOPICSREFRESH(available, assigned);
@@ -656,12 +703,12 @@ void WINNOTES::DELETESYSCODE(const std::string& topicCode) {
 void WINNOTES::RECORDPRINT() {
   std::string text;
   // The note as stored, not wherever another window left the shared server.
-  if (LOCKREC > 0 && RECORDALIGN()) text = trimMemo(xbase::textOf(SERVER()->FIELDGET("NOTEMEMO")));
+  if (LOCKREC > 0 && RECORDALIGN()) text = memotext::trimmed(xbase::textOf(SERVER()->FIELDGET("NOTEMEMO")));
   RECORDPRINTTEXT(text, CAPTIONPREFIX);
 }
 
 void WINNOTES::RECORDPRINTTEXT(const std::string& given, const std::string& title) {
-  const std::string text = trimMemo(given);
+  const std::string text = memotext::trimmed(given);
   if (text.empty()) {
     if (APP) APP->ERR24("No Data", "CLICK");
     return;
@@ -691,7 +738,7 @@ void WINNOTES::FILELAUNCH() {
 void WINNOTES::FILELAUNCHTEXT(const std::string& given) {
   std::string text = text::trim(given);
   if (text.empty() || (text.find("<URL>") == std::string::npos && text.find("<FILE>") == std::string::npos))
-    text = trimMemo(memoText());
+    text = memotext::trimmed(memoText());
   (void)text;
   notAvailable("Launching a Note's reference");
 }
@@ -715,7 +762,7 @@ void WINNOTES::RECORDZOOM() {
 void WINNOTES::ZOOMUPDATE() {
   if (!ZOOMBUDDY || !ZOOMBUDDY->ZOOMEDITCHANGED) return;
   const uint16_t kept = SETACTION(LOADING);
-  ODC_MLE_NOTEMEMO->setValue(trimMemo(ZOOMBUDDY->memoText()));
+  ODC_MLE_NOTEMEMO->setValue(memotext::trimmed(ZOOMBUDDY->memoText()));
   SETACTION(kept);
   if (ACTIONTYPE == VIEWING) RECORDEDIT();
   if (ZOOMBUDDY) ZOOMBUDDY->ZOOMEDITCHANGED = false;
@@ -730,7 +777,7 @@ void WINNOTES::RECORDZOOMEXIT() {
 }
 
 void WINNOTES::RECORDSEARCHOPEN() {
-  if (trimMemo(memoText()).empty()) {
+  if (memotext::trimmed(memoText()).empty()) {
     if (APP) APP->ERR24("No Data", "CLICK");
     return;
   }

@@ -116,6 +116,12 @@ class WINNOTES : public _WINNOTES {
   void RECORDSEARCHOPEN();
   void RECORDSEARCHCLOSE();
   void RECORDENCRYPT();
+  // The look of the note's encryption state: ENCRYPTDISABLE (caption + "ENCRYPTED", the
+  // commands that would show, copy or change the text and every control disabled, the zoom
+  // window closed) or ENCRYPTENABLE.
+  void TOOLBARENCRYPT();
+  void ENCRYPTDISABLE();
+  void ENCRYPTENABLE();
   void WINDOWSTATS();
   void WINDOWHELP() override;
   void DOUBLECLICKACTION() { RECORDZOOM(); }
@@ -133,6 +139,9 @@ class WINNOTES : public _WINNOTES {
   // The memo as the editor holds it (stored form), "" when it cannot be held.
   std::string memoText() const;
   bool ISENCRYPTED() const { return NOTETYPEBITS.EXISTS(2); }
+  // The enciphered memo exactly as read (empty for a plain note): shown only, never taken back
+  // from the editor.
+  const std::string& encipheredMemo() const { return encipheredMemo_; }
 
   static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
@@ -157,4 +166,5 @@ class WINNOTES : public _WINNOTES {
 
   // Why the last save of a new note was refused, said again after the framework's own notice.
   std::string refusal_;
+  std::string encipheredMemo_;
 };

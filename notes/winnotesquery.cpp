@@ -267,8 +267,11 @@ void WINNOTESQUERY::WINDOWDETAIL() {
 
 void WINNOTESQUERY::RECORDLAUNCH() {
   if (notes_->EOF()) return;
-  // The launch dialog comes with the note windows.
-  if (APP) APP->ERR24("The Launch dialog is not available in this version.", "CLICK");
+  const xbase::Value type = notes_->FIELDGET("NOTETYPE");
+  const double* number = std::get_if<double>(&type);
+  if (QIVAPP* app = qivApp())
+    app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))),
+                text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO"))), number && *number >= 4);
 }
 
 bool WINNOTESQUERY::RECORDDELETE(const std::string& /*kind*/) {
@@ -297,12 +300,7 @@ void WINNOTESQUERY::RECORDTAG() {
 }
 
 void WINNOTESQUERY::uniqueMessage(uint16_t number) {
-  QIVAPP* app = qivApp();
-  if (!app || number != 1) return;
-  for (uint16_t shown : app->UNIQUEMSGSHOWN)
-    if (shown == number) return;
-  app->UNIQUEMSGSHOWN.push_back(number);
-  app->ERR24(ENCRYPTEDTAGTEXT, "CLICK");
+  if (QIVAPP* app = qivApp()) app->ERRMSGUNIQUE(number);
 }
 
 std::vector<KELDATACOLUMN*> WINNOTESQUERY::WINDOWZOOMCOLS() { return _BROWSEVIEWQUERYN::zoomColumns(notes_); }

@@ -78,7 +78,6 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   static constexpr const char* SEARCHFIELDSTEXT = "TEXT searched in Notes and Source Name.";
   static constexpr const char* NOFILTERCAPTION = "OUTLINER - No Filter Set";
   static constexpr const char* TAGGEDTIP = "Toggle TAGGED Notes View to activate";
-  static constexpr const char* ENCRYPTEDTAGTEXT = "ENCRYPTED Note cannot be Tagged or Untagged without Decryption";
 
   // The window master's constructor: whatever server the caller has, the view opens its own.
   WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params);

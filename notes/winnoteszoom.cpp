@@ -10,6 +10,7 @@
 #include "app/autoopen.h"
 #include "app/paramswindow.h"
 #include "app/window_registry.h"
+#include "notes/memo_text.h"
 #include "notes/multilineeditaction.h"
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
@@ -29,14 +30,6 @@ PARAMSWINDOW zoomParams(const WINNOTES* detail) {
   PARAMSWINDOW params("Z");
   params.WINID = detail ? detail->WINID : std::string();
   return params;
-}
-
-std::string trimBlank(const std::string& text) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t first = 0, last = text.size();
-  while (first < last && isBlank(text[first])) ++first;
-  while (last > first && isBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
 }
 
 }  // namespace
@@ -61,6 +54,9 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
   SERVERCLOSE = false;
   RESIZEON();
   MENUSYSTEMSET(true, true, true, false, false);
+  // The style draws a close button on every frame with a system menu: without one the frame
+  // offers no way to close the window at all.
+  if (subWindow()) subWindow()->setWindowFlags(subWindow()->windowFlags() & ~Qt::WindowSystemMenuHint);
   menu_->OWNERSET(this);
   setMenu(menu_);
   QIVAPP* app = QIVAPP::running();
@@ -103,7 +99,7 @@ void WINNOTESZOOM::FONTSET(uint16_t size) {
 
 void WINNOTESZOOM::ZOOMUPDATE() {
   if (!DETAILWINDOW || !DETAILWINDOW->ZOOMEDITCHANGED) return;
-  ODC_MLE_NOTEMEMO->setValue(trimBlank(DETAILWINDOW->memoText()));
+  ODC_MLE_NOTEMEMO->setValue(memotext::trimmed(DETAILWINDOW->memoText()));
   DETAILWINDOW->ZOOMEDITCHANGED = false;
   ZOOMEDITCHANGED = false;
 }
@@ -175,7 +171,7 @@ void WINNOTESZOOM::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------- commands
 
 void WINNOTESZOOM::RECORDSEARCHOPEN() {
-  if (trimBlank(memoText()).empty()) {
+  if (memotext::trimmed(memoText()).empty()) {
     if (APP) APP->ERR24("No Data", "CLICK");
     return;
   }
@@ -187,7 +183,7 @@ void WINNOTESZOOM::RECORDSEARCHCLOSE() {}
 void WINNOTESZOOM::FILELAUNCH() {
   std::string text = text::trim(ODC_MLE_NOTEMEMO->selectionValue());
   if (text.empty() || (text.find("<URL>") == std::string::npos && text.find("<FILE>") == std::string::npos))
-    text = trimBlank(memoText());
+    text = memotext::trimmed(memoText());
   if (DETAILWINDOW) DETAILWINDOW->FILELAUNCHTEXT(text);
 }
 

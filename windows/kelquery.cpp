@@ -1,5 +1,6 @@
 #include "windows/kelquery.h"
 
+#include "app/dlgsearchfile.h"
 #include "app/kelapp.h"
 #include "app/msgbox.h"
 #include "app/paramswindow.h"
@@ -134,9 +135,11 @@ void KELQUERY::TAGSHOW() {
   }
 }
 
-std::optional<SEARCHREQUEST> KELQUERY::SEARCHASK(const std::string& /*fieldsText*/) {
-  if (APP) APP->ERR24("The Search dialog is not available in this version.", "CLICK");
-  return std::nullopt;
+std::optional<SEARCHREQUEST> KELQUERY::SEARCHASK(const std::string& fieldsText) {
+  DLGSEARCHFILE dialog(this, fieldsText);
+  dialog.SHOW();
+  if (dialog.RESULT != 1) return std::nullopt;
+  return SEARCHREQUEST{dialog.SEARCHTEXT(), dialog.CASESENSITIVE(), dialog.WHOLEWORDS(), dialog.ALLWORDS()};
 }
 
 std::string KELQUERY::wordsText(const std::vector<std::string>& words) {

@@ -86,8 +86,8 @@ class KELQUERY : public KELCREATOR {
   virtual void TAGMENU(bool on);
   // The text search: false when the user cancelled, typed nothing or nothing matched.
   virtual bool FILESEARCHDLL(const std::string& fieldsText, const std::vector<std::string>& fields);
-  // Asks the user what to search for; nothing when the user cancelled. Without the search
-  // dialog in this program the status bar says so.
+  // Asks the user what to search for in the search dialog; nothing unless its Search button
+  // ended it.
   virtual std::optional<SEARCHREQUEST> SEARCHASK(const std::string& fieldsText);
 
   // ---- records ----

@@ -15,9 +15,11 @@
 #include <string>
 
 #include <QApplication>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 
+#include "browse/browser_model.h"
 #include "browse/datacolumn_types.h"
 #include "browse/keldatabrowser.h"
 #include "data/kelserver.h"
@@ -89,6 +91,15 @@ int main(int argc, char** argv) {
   runtime::setDeletedHidden(true);
   runtime::setDefaultFolder(dir);
 
+  // The program has its shell on the screen before a query view opens: fonts and style are
+  // loaded by then, so they are not the grid's cost.
+  {
+    QWidget shell;
+    QLabel label("QUERY VIEW for Notes Library - FULL VIEW", &shell);
+    shell.resize(780, 560);
+    shell.show();
+    shell.grab();
+  }
   data::KELSERVER server(dir + "NoteKeep.dbf", true);
   if (!server.USED()) die("cannot open the notes table");
   QWidget window;
@@ -138,6 +149,15 @@ int main(int argc, char** argv) {
     bar->setSliderDown(false);
     paint(*grid);
     middle.end();
+  }
+  {
+    // What the first screen's row count costs on its own: a fresh handle walks the order's
+    // index leaves once.
+    data::KELSERVER fresh(dir + "NoteKeep.dbf", true);
+    fresh.SETORDER(std::string_view("DateNote"));
+    Step count{"key_count", fresh};
+    fresh.ORDERKEYCOUNT();
+    count.end();
   }
   // A picture of the grid as it stands, when asked for (BROWSE_SHOT=file.png).
   if (const char* shot = std::getenv("BROWSE_SHOT")) grid->grab().save(QString::fromLocal8Bit(shot));

@@ -33,6 +33,12 @@ class Cp1252 {
   // Converts UTF-8 to 1252; on the first character 1252 cannot hold (or malformed UTF-8)
   // answers ok = false with where and what it was, and no bytes.
   static Encoded fromUtf8(std::string_view utf8);
+
+  // The capital of a 1252 letter that has one in 1252 ("a" to "z", "\xE0" to "\xFE" but the
+  // division sign, "\x9A", "\x9C", "\x9E", "\xFF"); any other byte unchanged. Letter by letter,
+  // so a text keeps its length and every character its place ("\xDF" stays "\xDF", never "SS").
+  static unsigned char upper(unsigned char byte);
+  static std::string upper(std::string_view bytes);
 };
 
 }  // namespace runtime

@@ -1,6 +1,7 @@
 // The application object's construction, start-up pieces, services and shut-down.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 
@@ -173,9 +174,18 @@ class Sounds : public Application {
     app_->soundPlayer().setPlayer({player});
     writeBytes(app_->DATAMASTER->PATHMEDIA() + "Error.WAV", "RIFF");
   }
+  // The player runs on its own: wait (by the clock, a loaded machine starts it late) until its
+  // line is complete, since the file exists before the line is written.
   std::string played() {
-    for (int i = 0; i < 200 && !std::filesystem::exists(played_); ++i) QTest::qWait(10);
-    return readBytes(played_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (std::filesystem::exists(played_)) {
+        std::string bytes = readBytes(played_);
+        if (!bytes.empty() && bytes.back() == '\n') return bytes;
+      }
+      QTest::qWait(10);
+    }
+    return std::filesystem::exists(played_) ? readBytes(played_) : std::string();
   }
   std::string played_;
 };

@@ -327,7 +327,7 @@ TEST_F(NoteWindows, TheZoomWindowTakesTheTextAndHandsItsChangesBackBothWays) {
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);  // never registered
   ASSERT_TRUE(choose(w, Items::RECORDZOOM));
   EXPECT_EQ(w->ZOOMBUDDY, zoom);  // shown again, not made twice
-  EXPECT_FALSE(zoom->subWindow()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(zoom->subWindow()->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
 
   // Zoom to detail: the detail window pulls the change when it gets the focus, and edits.
   zoom->memoEditor()->setFocus();
@@ -383,12 +383,6 @@ TEST_F(NoteWindows, TheZoomWindowKeepsItsCornerAndItsMinimumAndSavesASizeOfAtLea
   w->RECORDZOOMEXIT();
 }
 
-}  // namespace
-
-namespace {
-
-using namespace notetest;
-
 // Both windows as the user sees them: every caption whole. QIV_GRAB_DIR keeps their pictures.
 TEST_F(NoteWindows, BothWindowsShowTheirCaptionsWhole) {
   const std::string code = saveNewNote(QStringLiteral("A source of some length"), QStringLiteral("Some text"));
@@ -406,6 +400,42 @@ TEST_F(NoteWindows, BothWindowsShowTheirCaptionsWhole) {
     w->ZOOMBUDDY->subWindow()->grab().save(QString::fromLocal8Bit(dir) + "/winnoteszoom.png");
   }
   w->RECORDZOOMEXIT();
+}
+
+// A note stored enciphered (as another run of the program left it) opens in its enciphered
+// look: caption, the commands that would show, copy or change its text disabled, every control
+// disabled, and the memo kept exactly as read, trailing blank and line end included.
+TEST_F(NoteWindows, AnEncipheredNoteOpensInItsEncipheredLookWithItsMemoKeptAsRead) {
+  const std::string code = saveNewNote(QStringLiteral("Secret"), QStringLiteral("plain"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  const uint32_t recno = w->LOCKREC;
+  w->closeWindow();
+  QTest::qWait(10);
+  const std::string enciphered = "\x01~\xa0 x\r\n\xfe ";
+  {
+    xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
+    other.GOTO(recno);
+    ASSERT_TRUE(other.RLOCK(recno));
+    other.FIELDPUT("NOTEMEMO", xbase::Value(enciphered));
+    other.FIELDPUT("NOTETYPE", xbase::Value(2.0));
+    other.COMMIT();
+    other.UNLOCK(recno);
+  }
+  w = openNote(code);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->caption(), "\"Secret\" Detail: ENCRYPTED");
+  EXPECT_EQ(w->encipheredMemo(), enciphered);
+  for (int id : {Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::RECORDZOOM, Items::FILELAUNCH,
+                 Items::RECORDTAG, Items::RECORDSEARCHOPEN})
+    EXPECT_FALSE(w->detailMenu()->ISENABLED(id)) << id;
+  EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+  for (const char* name : {"_CBOX_SOURCE", "_MLE_NOTEMEMO", "_CK_CAT1", "_CK_KEEPFOREVER", "_LB_POSSIBLE",
+                           "_PB_SELECT", "_PB_TOUCH", "_RB_Top", "_CBOX_DAYSKEEP"})
+    EXPECT_FALSE(w->controls().widget(name)->isEnabled()) << name;
+  w->RECORDZOOM();
+  EXPECT_TRUE(w->ZOOMBUDDY.isNull());
+  EXPECT_EQ(stored(code).memo, enciphered);
 }
 
 }  // namespace

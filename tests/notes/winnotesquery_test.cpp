@@ -325,7 +325,7 @@ TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
   // The encrypted note is never tagged by its toggle; the message shows once in a run.
   query->notes()->GOTO(4);
   query->RECORDTAG();
-  EXPECT_EQ(run_.status(), WINNOTESQUERY::ENCRYPTEDTAGTEXT);
+  EXPECT_EQ(run_.status(), QIVAPP::UNIQUEMESSAGE(1));
   shell().statusMessage("", 1);
   query->RECORDTAG();
   EXPECT_EQ(run_.status(), "");

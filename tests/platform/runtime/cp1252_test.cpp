@@ -78,4 +78,16 @@ TEST(Cp1252, MalformedUtf8IsRefused) {
   }
 }
 
+TEST(Cp1252, CapitalsLetterByLetterKeepEveryCharacterInPlace) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"stra\xDF" "e caf\xE9", "STRA\xDF" "E CAF\xC9"},  // sharp s keeps its place
+      {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},
+      {"\xF7\xB5\xE0\xFE", "\xF7\xB5\xC0\xDE"},      // division sign and micro stay
+      {std::string("~|\xA0\x00z", 5), std::string("~|\xA0\x00Z", 5)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runtime::Cp1252::upper(c.in), c.out) << c.in;
+}
+
 }  // namespace
