@@ -280,6 +280,24 @@ TEST_F(QueryView, SetFilterTakesEveryCriterionFromTheControlsAndKeepsTheSearchUn
   EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
 }
 
+TEST_F(QueryView, TheSearchDialogNamesTheFieldsAndItsWordsNarrowTheView) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  testing_gui::onNextModal([](QWidget* dialog) {
+    auto* words = dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCHFOR"));
+    ASSERT_NE(words, nullptr);
+    QTest::keyClicks(words, "diary");
+    testing_gui::clickNamed(dialog, "_PB_SEARCH");
+  });
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILESEARCH));
+  EXPECT_EQ(listed(query), "000003");
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - SEARCHED VIEW { \"diary\" }");
+  testing_gui::onNextModal([](QWidget* dialog) { testing_gui::clickNamed(dialog, "_PB_CANCEL"); });
+  query->FILESEARCH();
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::SEARCHFAILTEXT);
+  EXPECT_EQ(listed(query), "000003");  // the previous view stays
+}
+
 TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
