@@ -25,9 +25,7 @@
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
 #include "platform/gui/colors.h"
-#include "platform/gui/layout_table.h"
 #include "platform/gui/text_boundary.h"
-#include "platform/gui/widget_factory.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/comboboxreg.h"
 #include "windows/datesle.h"
@@ -40,17 +38,6 @@ namespace {
 
 using Items = menus::KELQueryMenu;
 using TopicItems = menus::PopupFilterTopics;
-
-// The picture check boxes of the categories, until the note controls bring their own: plain
-// check boxes under the same class names (a class registered later replaces these).
-[[maybe_unused]] const bool categoryBoxes = [] {
-  for (const char* name : {"CHECKBOXPERSON", "CHECKBOXBOOK", "CHECKBOXINTERNET", "CHECKBOXOTHER"})
-    if (!gui::WidgetFactory::knows(name))
-      gui::WidgetFactory::registerClass(name, [](const gui::ControlSpec& control, QWidget* parent) -> QWidget* {
-        return new QCheckBox(QString::fromStdString(control.caption), parent);
-      });
-  return true;
-}();
 
 // The descending key of a date in the order "DateNote": each byte b of its DTOS text becomes
 // (256 - b) mod 256.
