@@ -9,6 +9,8 @@
 #include <QRadioButton>
 
 #include "app/autoopen.h"
+#include "browse/abstractzoomwindow.h"
+#include "notes/browseviewqueryn.h"
 #include "app/dlgoptions.h"
 #include "app/kelbrush.h"
 #include "app/msgbox.h"
@@ -23,9 +25,7 @@
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
 #include "platform/gui/colors.h"
-#include "platform/gui/layout_table.h"
 #include "platform/gui/text_boundary.h"
-#include "platform/gui/widget_factory.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/comboboxreg.h"
 #include "windows/datesle.h"
@@ -38,17 +38,6 @@ namespace {
 
 using Items = menus::KELQueryMenu;
 using TopicItems = menus::PopupFilterTopics;
-
-// The picture check boxes of the categories, until the note controls bring their own: plain
-// check boxes under the same class names (a class registered later replaces these).
-[[maybe_unused]] const bool categoryBoxes = [] {
-  for (const char* name : {"CHECKBOXPERSON", "CHECKBOXBOOK", "CHECKBOXINTERNET", "CHECKBOXOTHER"})
-    if (!gui::WidgetFactory::knows(name))
-      gui::WidgetFactory::registerClass(name, [](const gui::ControlSpec& control, QWidget* parent) -> QWidget* {
-        return new QCheckBox(QString::fromStdString(control.caption), parent);
-      });
-  return true;
-}();
 
 // The descending key of a date in the order "DateNote": each byte b of its DTOS text becomes
 // (256 - b) mod 256.
@@ -118,6 +107,18 @@ void _WINNOTESQUERY::sortGroupValue(const std::string& value) {
 
 // ---- construction --------------------------------------------------------------------------
 
+// What the zoom list asks of the query view.
+class WINNOTESQUERY::ZoomHost : public ZoomListHost {
+ public:
+  explicit ZoomHost(WINNOTESQUERY& window) : window_(window) {}
+  KELCREATOR& zoomHostWindow() override { return window_; }
+  void HASZOOMWINDOW(bool on) override { window_.KELQUERY::HASZOOMWINDOW = on; }
+  void BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) override { window_.BROWSERDOUBLECLICKACTION(column); }
+
+ private:
+  WINNOTESQUERY& window_;
+};
+
 WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params)
     : _WINNOTESQUERY(owner, params, std::make_unique<data::DS_NOTES>()) {
   notes_ = static_cast<data::DS_NOTES*>(SERVER());
@@ -146,8 +147,14 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   notes_->ORDERSAVEINIT("DATENOTE");
   notes_->GOTOP();
 
+  zoomHost_ = std::make_unique<ZoomHost>(*this);
+  OSF_BROWSEVIEWQUERYN = new _BROWSEVIEWQUERYN(this, browseFrame(), notes_);
+  browseFrame()->hide();
+  browser()->INDEXCAPTIONON("COLBLOCK2");
   gridMenu_ = new POPUPBROWSERMENUFOUR(this);
-  connect(gridMenu_, &gui::Menu::chosen, this, [this](int id, const QString&) { gridContextCommand(id); });
+  browser()->CONTEXTMENU(gridMenu_);
+  if (app) app->BROWSERSTYLEINIT(*browser());
+  CREATEBOX(OSF_BROWSEVIEWQUERYN, QColor(100, 130, 180), false, 0, 0);
 
   topicsFill();
   if (app) {
@@ -247,13 +254,11 @@ void WINNOTESQUERY::WINDOWDETAIL() {
 
 void WINNOTESQUERY::RECORDLAUNCH() {
   if (notes_->EOF()) return;
-  QIVAPP* app = qivApp();
-  if (!app) return;
   const xbase::Value type = notes_->FIELDGET("NOTETYPE");
   const double* number = std::get_if<double>(&type);
-  const double noteType = number ? *number : 0;
-  app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))), text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO"))),
-              noteType >= 4);
+  if (QIVAPP* app = qivApp())
+    app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))),
+                text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO"))), number && *number >= 4);
 }
 
 bool WINNOTESQUERY::RECORDDELETE(const std::string& /*kind*/) {
@@ -282,17 +287,20 @@ void WINNOTESQUERY::RECORDTAG() {
 }
 
 void WINNOTESQUERY::uniqueMessage(uint16_t number) {
-  QIVAPP* app = qivApp();
-  if (!app || number != 1) return;
-  for (uint16_t shown : app->UNIQUEMSGSHOWN)
-    if (shown == number) return;
-  app->UNIQUEMSGSHOWN.push_back(number);
-  app->ERR24(ENCRYPTEDTAGTEXT, "CLICK");
+  if (QIVAPP* app = qivApp()) app->ERRMSGUNIQUE(number);
 }
 
+std::vector<KELDATACOLUMN*> WINNOTESQUERY::WINDOWZOOMCOLS() { return _BROWSEVIEWQUERYN::zoomColumns(notes_); }
+
 void WINNOTESQUERY::WINDOWZOOM() {
-  // The zoom list comes with the grid library.
-  if (APP) APP->ERR24("The Zoom List is not available in this version.", "CLICK");
+  WINDOWZOOMDLL([this](KELQUERY&) -> KELCREATOR* { return new ABSTRACTZOOMWINDOW(*zoomHost_, WINDOWZOOMCOLS()); },
+                [](KELCREATOR& made) {
+                  auto& zoom = static_cast<ABSTRACTZOOMWINDOW&>(made);
+                  QFont small(QStringLiteral("MS Serif"));
+                  small.setPointSize(7);
+                  if (zoom.browser()) zoom.browser()->SETBROWSERFONT(small);
+                  zoom.SIZEADJUSTZOOM();
+                });
 }
 
 void WINNOTESQUERY::WINDOWSTATS() {
@@ -315,7 +323,18 @@ void WINNOTESQUERY::WINDOWREFRESH() {
   BROWSERREFRESH();
 }
 
-void WINNOTESQUERY::BROWSERREFRESH() { currentFieldsShow(); }
+KELDATABROWSER* WINNOTESQUERY::browser() const {
+  return OSF_BROWSEVIEWQUERYN ? OSF_BROWSEVIEWQUERYN->BROWSER() : nullptr;
+}
+
+void WINNOTESQUERY::BROWSERREFRESH() {
+  if (browser()) browser()->REFRESH();
+  currentFieldsShow();
+}
+
+void WINNOTESQUERY::BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) {
+  BROWSERDOUBLECLICKACTION(column ? column->NAMESYM() : std::string());
+}
 
 void WINNOTESQUERY::BROWSERDOUBLECLICKACTION(const std::string& columnName) {
   if (text::upper(columnName) == "TAG")
@@ -342,7 +361,16 @@ void WINNOTESQUERY::currentFieldsShow() {
 
 // ---- seek ----------------------------------------------------------------------------------
 
-void WINNOTESQUERY::orderCaptions(bool /*bySource*/) {}
+void WINNOTESQUERY::orderCaptions(bool bySource) {
+  if (!browser()) return;
+  if (bySource) {
+    browser()->INDEXCAPTIONON("SOURCE");
+    browser()->INDEXCAPTIONOFF("COLBLOCK2");
+  } else {
+    browser()->INDEXCAPTIONON("COLBLOCK2");
+    browser()->INDEXCAPTIONOFF("SOURCE");
+  }
+}
 
 void WINNOTESQUERY::seekSourceOrder() {
   const uint16_t kept = SETACTION(LOADING);
@@ -614,16 +642,25 @@ void WINNOTESQUERY::FOCUSCHANGE() {
 
 // ---- menus ---------------------------------------------------------------------------------
 
-void WINNOTESQUERY::gridContextCommand(int itemId) {
+bool WINNOTESQUERY::gridContextCommand(int itemId) {
+  using Popup = menus::PopupBrowserMenuFour;
   switch (itemId) {
-    case 25431: WINDOWDETAIL(); break;
-    case 25432: RECORDLAUNCH(); break;
-    case 25433: RECORDDELETE("Note"); break;
-    case 25434: RECORDTOUCH(); break;
-    case 25435: RECORDTAG(); break;
-    case 25437: RECORDADDNEW(); break;
-    default: break;
+    case Popup::DUMMY___OPEN: WINDOWDETAIL(); return true;
+    case Popup::DUMMY___LAUNCH: RECORDLAUNCH(); return true;
+    case Popup::DUMMY___DELETE: RECORDDELETE("Note"); return true;
+    case Popup::DUMMY___TOUCH: RECORDTOUCH(); return true;
+    case Popup::DUMMY___TAGF2UNTAG: RECORDTAG(); return true;
+    case Popup::DUMMY___ADD_NEW: RECORDADDNEW(); return true;
+    case Popup::DUMMY___GRID_LINES: if (browser()) browser()->GRID(); return true;
+    case Popup::DUMMY___GREENBAR: if (browser()) browser()->GREENBAR(); return true;
+    case Popup::STYLEAPPLY: if (browser()) browser()->STYLEAPPLY(); return true;
+    default: return false;
   }
+}
+
+void WINNOTESQUERY::menuCommand(int itemId, std::string_view event) {
+  if (gridMenu_ && gridMenu_->item(itemId) && gridContextCommand(itemId)) return;
+  _WINNOTESQUERY::menuCommand(itemId, event);
 }
 
 const gui::DispatchTable<WINNOTESQUERY>& WINNOTESQUERY::events() {

@@ -19,10 +19,12 @@
 
 #include <QPointer>
 
+#include "browse/keldatabrowser.h"
 #include "resources/layouts/_winNotesQuery.h"
 #include "resources/menus/PopupFilterTopics.h"
 #include "windows/kelquery.h"
 
+class _BROWSEVIEWQUERYN;
 class COMBOBOXREG;
 class DATESLE;
 class KELLISTBOX;
@@ -62,7 +64,7 @@ class _WINNOTESQUERY : public KELQUERY, protected layouts::_winNotesQuery {
   void sortGroupValue(const std::string& value);
 };
 
-class WINNOTESQUERY : public _WINNOTESQUERY {
+class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   Q_OBJECT
  public:
   static constexpr const char* CLASSNAME = "WINNOTESQUERY";
@@ -76,13 +78,14 @@ class WINNOTESQUERY : public _WINNOTESQUERY {
   static constexpr const char* SEARCHFIELDSTEXT = "TEXT searched in Notes and Source Name.";
   static constexpr const char* NOFILTERCAPTION = "OUTLINER - No Filter Set";
   static constexpr const char* TAGGEDTIP = "Toggle TAGGED Notes View to activate";
-  static constexpr const char* ENCRYPTEDTAGTEXT = "ENCRYPTED Note cannot be Tagged or Untagged without Decryption";
 
   // The window master's constructor: whatever server the caller has, the view opens its own.
   WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params);
   ~WINNOTESQUERY() override;
 
   data::DS_NOTES* notes() const { return notes_; }
+  _BROWSEVIEWQUERYN* OSF_BROWSEVIEWQUERYN = nullptr;
+  KELDATABROWSER* browser() const;
   std::string DELETETYPE;
   const std::array<const char*, 5> SORTGROUPS{"D", "G", "M", "R", "W"};
 
@@ -101,6 +104,9 @@ class WINNOTESQUERY : public _WINNOTESQUERY {
   void BROWSERREFRESH() override;
   void BROWSEREXPOSE() override { BROWSERREFRESH(); }
   void BROWSERDOUBLECLICKACTION(const std::string& columnName) override;
+  void BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) override;
+  // The zoom list's columns: tag, Source, Note and Expires.
+  std::vector<KELDATACOLUMN*> WINDOWZOOMCOLS();
 
   // ---- seek ----
   void CONTROLSSEEK(bool on) override;
@@ -140,6 +146,8 @@ class WINNOTESQUERY : public _WINNOTESQUERY {
 
   static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
+  // The grid's context menu by item id; other items as every data window's.
+  void menuCommand(int itemId, std::string_view event) override;
 
   // The context menus: the grid's and the topics list's.
   POPUPBROWSERMENUFOUR* gridMenu() const { return gridMenu_; }
@@ -162,11 +170,13 @@ class WINNOTESQUERY : public _WINNOTESQUERY {
   void orderCaptions(bool bySource);
   void sortGroupClicked(int n);
   void topicsContextMenu(const QPoint& at);
-  void gridContextCommand(int itemId);
+  bool gridContextCommand(int itemId);
   // Clears the filter criteria in the server and the controls (with the state held at 4).
   void filterControlsReset();
 
+  class ZoomHost;
   data::DS_NOTES* notes_ = nullptr;  // owned by the base
+  std::unique_ptr<ZoomHost> zoomHost_;
   POPUPBROWSERMENUFOUR* gridMenu_ = nullptr;
   gui::Menu* topicsMenu_ = nullptr;
   bool shownOnce_ = false;

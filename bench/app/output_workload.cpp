@@ -1,8 +1,8 @@
 // output_workload N [DIR]: the query view's output of the notes table through the output writer,
 // as its Print command makes it (the notes server's PRINTSTART over all records, source line
 // and memo, memo width 250): to a text file, to a ".doc" through the word processor and to the
-// printer, here a PDF file. One line per step, "NAME MILLISECONDS", then the PDF's pages and
-// pages per second.
+// printer, here a PDF file; before them the query view's category filter to its first screen of
+// 20 rows. One line per step, "NAME MILLISECONDS", then the PDF's pages and pages per second.
 //
 // The table is the engine workload's: when DIR holds no NoteKeep.dbf, engine_workload (beside
 // this program) makes one of N notes there first.
@@ -110,6 +110,29 @@ double printAll(const std::string& target) {
   return ms;
 }
 
+// The query view's category filter: the filter set on the newest-first order, then its first
+// screen of rows (source, note text, edit and expiry dates) as the grid reads them.
+double filteredFirstScreen(int rows) {
+  data::DS_NOTES notes;
+  if (!notes.USED()) die("cannot open the notes table");
+  notes.ORDERSAVEINIT("DATENOTE");
+  notes.GOTOP();
+  const auto start = Clock::now();
+  notes.FILTERCATEGORY = 1;
+  notes.FILTERSET(notes.SEARCHARRAY);
+  notes.GOTOP();
+  for (int row = 0; row < rows && !notes.EOF(); ++row) {
+    notes.FIELDGET("SOURCE");
+    notes.MEMOGET();
+    notes.QUERYDATE();
+    notes.DATETRIM();
+    notes.SKIP(1);
+  }
+  const double ms = since(start);
+  notes.CLOSE();
+  return ms;
+}
+
 std::string programFolder() {
   std::error_code ec;
   return fs::read_symlink("/proc/self/exe", ec).parent_path().string() + "/";
@@ -161,6 +184,8 @@ int main(int argc, char** argv) {
   KELPRINTINGDEVICE device;
   WorkloadApp app(dir + "reports/", device);
 
+  std::printf("query_filter_first_screen %.1f\n", filteredFirstScreen(20));
+  std::fflush(stdout);
   std::printf("text %.1f\n", printAll(dir + "out/Notes.txt"));
   std::fflush(stdout);
   std::printf("doc %.1f\n", printAll(dir + "out/Notes.doc"));

@@ -20,7 +20,9 @@
 #include "core/date.h"
 #include "data/datamaster.h"
 #include "data/ds_notes.h"
+#include "notes/datacolumnnotes.h"
 #include "notes/dlgfiledelete.h"
+#include "browse/abstractzoomwindow.h"
 #include "notes/winnotesquery.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/table/work_areas.h"
@@ -278,6 +280,24 @@ TEST_F(QueryView, SetFilterTakesEveryCriterionFromTheControlsAndKeepsTheSearchUn
   EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
 }
 
+TEST_F(QueryView, TheSearchDialogNamesTheFieldsAndItsWordsNarrowTheView) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  testing_gui::onNextModal([](QWidget* dialog) {
+    auto* words = dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCHFOR"));
+    ASSERT_NE(words, nullptr);
+    QTest::keyClicks(words, "diary");
+    testing_gui::clickNamed(dialog, "_PB_SEARCH");
+  });
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILESEARCH));
+  EXPECT_EQ(listed(query), "000003");
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - SEARCHED VIEW { \"diary\" }");
+  testing_gui::onNextModal([](QWidget* dialog) { testing_gui::clickNamed(dialog, "_PB_CANCEL"); });
+  query->FILESEARCH();
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::SEARCHFAILTEXT);
+  EXPECT_EQ(listed(query), "000003");  // the previous view stays
+}
+
 TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
@@ -323,7 +343,7 @@ TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
   // The encrypted note is never tagged by its toggle; the message shows once in a run.
   query->notes()->GOTO(4);
   query->RECORDTAG();
-  EXPECT_EQ(run_.status(), WINNOTESQUERY::ENCRYPTEDTAGTEXT);
+  EXPECT_EQ(run_.status(), QIVAPP::UNIQUEMESSAGE(1));
   shell().statusMessage("", 1);
   query->RECORDTAG();
   EXPECT_EQ(run_.status(), "");
@@ -334,6 +354,39 @@ TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
   EXPECT_EQ(onDisk(2, "TAG"), "X");
   query->TAGGROUP(true);
   EXPECT_EQ(onDisk(4, "TAG"), "X");
+}
+
+TEST_F(QueryView, TheNoteColumnColoursOnlyTheEncryptedPlaceholder) {
+  DATACOLUMNNOTES column(30, nullptr);
+  EXPECT_EQ(column.CAPTION(), "Note");
+  struct Case {
+    const char* text;
+    bool coloured;
+  };
+  for (const Case c : {Case{data::DS_NOTES::ENCRYPTED_TEXT, true}, Case{" *** not a secret", false}, Case{"plain", false}}) {
+    CellPaint cell;
+    cell.text = c.text;
+    column.CELLTEXTCOLOR.reset();
+    column.CELLCOLOR4NOTES(cell);
+    EXPECT_EQ(column.CELLTEXTCOLOR.has_value(), c.coloured) << c.text;
+  }
+}
+
+TEST_F(QueryView, TheZoomListSharesTheServerAndClosesWithTheView) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  ASSERT_TRUE(query->queryMenu()->choose(Items::WINDOWZOOM));
+  ASSERT_TRUE(query->HASZOOMWINDOW);
+  auto* zoom = dynamic_cast<ABSTRACTZOOMWINDOW*>(query->ZOOMWINDOW.data());
+  ASSERT_NE(zoom, nullptr);
+  ASSERT_NE(zoom->browser(), nullptr);
+  EXPECT_EQ(zoom->browser()->SERVER(), query->notes());
+  EXPECT_EQ(zoom->browser()->COLUMNCOUNT(), 4);
+  ASSERT_TRUE(query->queryMenu()->choose(Items::WINDOWZOOM));
+  EXPECT_EQ(query->ZOOMWINDOW.data(), zoom);  // the open one comes forward
+  QPointer<ABSTRACTZOOMWINDOW> kept = zoom;
+  ASSERT_TRUE(query->closeWindow());
+  EXPECT_TRUE(kept.isNull() || kept->isClosing());
 }
 
 TEST_F(QueryView, DoubleClickOutsideTheTagColumnOpensTheNoteDetail) {
