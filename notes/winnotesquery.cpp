@@ -247,8 +247,13 @@ void WINNOTESQUERY::WINDOWDETAIL() {
 
 void WINNOTESQUERY::RECORDLAUNCH() {
   if (notes_->EOF()) return;
-  // The launch dialog comes with the note windows.
-  if (APP) APP->ERR24("The Launch dialog is not available in this version.", "CLICK");
+  QIVAPP* app = qivApp();
+  if (!app) return;
+  const xbase::Value type = notes_->FIELDGET("NOTETYPE");
+  const long bits = std::holds_alternative<double>(type) ? static_cast<long>(std::get<double>(type)) : 0;
+  // An enciphered text names nothing readable: only the source is offered.
+  const std::string memo = (bits & 2) != 0 ? std::string() : text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO")));
+  app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))), memo, bits >= 4);
 }
 
 bool WINNOTESQUERY::RECORDDELETE(const std::string& /*kind*/) {
