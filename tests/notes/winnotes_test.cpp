@@ -580,12 +580,21 @@ TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClos
   EXPECT_EQ(dialog->caption(), "SEARCH REPLACE Options for \"Find\"");
   EXPECT_FALSE(zoom->zoomMenu()->ISENABLED(menus::ZoomDetailMenu::RECORDSEARCHOPEN));
   EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+  // A replacement in the zoom text begins the viewing detail window's edit, which takes it back.
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCH"))->setText(QStringLiteral("two"));
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_REPLACE"))->setText(QStringLiteral("2"));
+  testing_gui::clickNamed(dialog, "_PB_REPLACEALL");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_EQ(zoom->memoText(), "1 2 1");
   QTest::keyClick(dialog, Qt::Key_Escape);
   QApplication::processEvents();
   QTest::qWait(10);
   EXPECT_TRUE(dialog.isNull());
   EXPECT_TRUE(zoom->zoomMenu()->ISENABLED(menus::ZoomDetailMenu::RECORDSEARCHOPEN));
   w->RECORDZOOMEXIT();
+  EXPECT_EQ(w->memoText(), "1 2 1");
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "1 2 1");
 }
 
 // Takes what would go to the desktop.
