@@ -25,9 +25,11 @@
 #include "data/ds_attributes.h"
 #include "data/ds_notes.h"
 #include "data/ds_projects.h"
+#include "data/note_cipher.h"
 #include "notes/listboxtopics.h"
 #include "notes/memo_text.h"
 #include "notes/multilineeditaction.h"
+#include "notes/note_encryption.h"
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
 #include "notes/winnoteszoom.h"
@@ -231,10 +233,6 @@ void WINNOTES::itemsEnabled(std::initializer_list<int> ids, bool on) {
     if (on) detailMenu()->ENABLEITEM(id);
     else detailMenu()->DISABLEITEM(id);
   }
-}
-
-void WINNOTES::notAvailable(const std::string& what) {
-  if (APP) APP->ERR24(what + " is not available in this version.", "CLICK");
 }
 
 // ============================================================== add and duplicate
@@ -739,8 +737,7 @@ void WINNOTES::FILELAUNCHTEXT(const std::string& given) {
   std::string text = text::trim(given);
   if (text.empty() || (text.find("<URL>") == std::string::npos && text.find("<FILE>") == std::string::npos))
     text = memotext::trimmed(memoText());
-  (void)text;
-  notAvailable("Launching a Note's reference");
+  if (QIVAPP* app = qapp()) app->LAUNCH(sourceText(), text, NOTETYPEBITS.EXISTS(4));
 }
 
 void WINNOTES::RECORDZOOM() {
@@ -781,12 +778,66 @@ void WINNOTES::RECORDSEARCHOPEN() {
     if (APP) APP->ERR24("No Data", "CLICK");
     return;
   }
-  notAvailable("Search and Replace");
+  if (SEARCHDIALOG) {
+    SEARCHDIALOG->raise();
+    return;
+  }
+  ODC_MLE_NOTEMEMO->SELECTIONSTATUS = 1;
+  // The dialog greys this window's Search Replace item itself.
+  SEARCHDIALOG = new DLGSEARCHREPLACE(this, ODC_MLE_NOTEMEMO, *this);
+  SEARCHDIALOG->setCaption(SEARCHDIALOG->caption() + " Options for \"" + sourceText() + "\"");
+  SEARCHDIALOG->show();
 }
 
-void WINNOTES::RECORDSEARCHCLOSE() {}
+void WINNOTES::RECORDSEARCHCLOSE() {
+  if (!SEARCHDIALOG) return;
+  QPointer<DLGSEARCHREPLACE> dialog = SEARCHDIALOG;
+  SEARCHDIALOG = nullptr;
+  // Later: the dialog may be inside its own button's call.
+  dialog->hide();
+  dialog->deleteLater();
+  ODC_MLE_NOTEMEMO->SELECTIONSTATUS = 0;
+  if (!ISENCRYPTED()) itemsEnabled({Items::RECORDSEARCHOPEN}, true);
+}
 
-void WINNOTES::RECORDENCRYPT() { notAvailable("Encryption"); }
+gui::Menu* WINNOTES::searchMenu() { return detailMenu(); }
+int WINNOTES::searchItem() const { return Items::RECORDSEARCHOPEN; }
+
+void WINNOTES::RECORDENCRYPT() {
+  QIVAPP* app = qapp();
+  data::DS_NOTES* server = notes();
+  // The toggle works on a stored note in view only (an open edit disables it).
+  if (!app || !app->OLOGIC || !server || LOCKREC == 0 || ACTIONTYPE != VIEWING) return;
+  // Changes waiting in the zoom window come first; taking them begins an edit, which ends here.
+  ZOOMUPDATE();
+  if (ACTIONTYPE != VIEWING) return;
+  const bool enciphered = ISENCRYPTED();
+  const uint32_t recno = LOCKREC;
+  const notes::EncryptionToggle toggled = notes::toggleEncryption(
+      this, *app->OLOGIC, enciphered ? encipheredMemo_ : memoText(), NOTETYPEBITS.state(),
+      [&](const std::string& memo, long noteType) {
+        return RECORDALIGN() && data::storeEncipheredMemo(*server, recno, memo, noteType);
+      });
+  if (!toggled.changed) {
+    // The toolbar button shows the state the note still has.
+    if (detailMenu()) detailMenu()->setChecked(Items::RECORDENCRYPT, enciphered);
+    return;
+  }
+  // A search left open over the enciphered text could replace inside it.
+  if (!enciphered) RECORDSEARCHCLOSE();
+  NOTETYPEBITS.GROUPSTATESET(static_cast<uint16_t>(toggled.noteType));
+  encipheredMemo_ = enciphered ? std::string() : toggled.memo;
+  const uint16_t kept = SETACTION(LOADING);
+  ODC_MLE_NOTEMEMO->setValue(toggled.memo);
+  SETACTION(kept);
+  // The zoom window closes without handing back a copy of the text it no longer shows.
+  if (ZOOMBUDDY) ZOOMBUDDY->ZOOMEDITCHANGED = false;
+  TOOLBARENCRYPT();
+  if (detailMenu())
+    if (QAction* encrypt = detailMenu()->action(Items::RECORDENCRYPT))
+      encrypt->setToolTip(QString::fromLatin1(ISENCRYPTED() ? "De" : "En") + QStringLiteral("crypt Note"));
+  if (APP && APP->WINDOWMASTER) APP->WINDOWMASTER->SIBMESSAGEWRITE("N_QUERY", 2);
+}
 
 void WINNOTES::WINDOWSTATS() {
   if (LOCKREC == 0 || !RECORDALIGN()) return;

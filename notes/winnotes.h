@@ -19,6 +19,7 @@
 
 #include <QPointer>
 
+#include "app/dlgsearchreplace.h"
 #include "core/binarygroup.h"
 #include "data/ds_systables.h"
 #include "resources/layouts/_winNotes.h"
@@ -49,7 +50,9 @@ class _WINNOTES : public KELDETAIL, protected layouts::_winNotes {
   MENUDESCBAR* ODC_TEXT_DESCBAR = nullptr;
 };
 
-class WINNOTES : public _WINNOTES {
+// The window is the owner of its search-and-replace dialog: the dialog greys the window's own
+// Search Replace item, and a replacement in a viewed note first begins the window's edit.
+class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   Q_OBJECT
  public:
   // The sort-group letters of the radio buttons Top, Middle-Top, Middle, Middle-Bottom, Bottom.
@@ -114,7 +117,9 @@ class WINNOTES : public _WINNOTES {
   void RECORDZOOMEXIT();
   void ZOOMUPDATE();
   void RECORDSEARCHOPEN();
-  void RECORDSEARCHCLOSE();
+  void RECORDSEARCHCLOSE() override;
+  // The Encrypt toggle: the memo and NOTETYPE are stored first; text, bits and look change only
+  // when that succeeded. Enciphering closes an open search dialog.
   void RECORDENCRYPT();
   // The look of the note's encryption state: ENCRYPTDISABLE (caption + "ENCRYPTED", the
   // commands that would show, copy or change the text and every control disabled, the zoom
@@ -142,6 +147,14 @@ class WINNOTES : public _WINNOTES {
   // The enciphered memo exactly as read (empty for a plain note): shown only, never taken back
   // from the editor.
   const std::string& encipheredMemo() const { return encipheredMemo_; }
+  DLGSEARCHREPLACE* searchDialog() const { return SEARCHDIALOG; }
+
+  // ---- what the search dialog needs ----
+  gui::Menu* searchMenu() override;
+  int searchItem() const override;
+  uint16_t searchActionState() override { return SETACTION(); }
+  bool searchEditBegin() override { return RECORDEDIT(); }
+  void searchEditChanged() override { ZOOMEDITCHANGED = true; }
 
   static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
@@ -162,9 +175,9 @@ class WINNOTES : public _WINNOTES {
   void itemsEnabled(std::initializer_list<int> ids, bool on);
   void addNewHandOver();
   void tipsSet();
-  void notAvailable(const std::string& what);
 
   // Why the last save of a new note was refused, said again after the framework's own notice.
   std::string refusal_;
   std::string encipheredMemo_;
+  QPointer<DLGSEARCHREPLACE> SEARCHDIALOG;
 };

@@ -254,11 +254,13 @@ void WINNOTESQUERY::WINDOWDETAIL() {
 
 void WINNOTESQUERY::RECORDLAUNCH() {
   if (notes_->EOF()) return;
+  QIVAPP* app = qivApp();
+  if (!app) return;
   const xbase::Value type = notes_->FIELDGET("NOTETYPE");
-  const double* number = std::get_if<double>(&type);
-  if (QIVAPP* app = qivApp())
-    app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))),
-                text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO"))), number && *number >= 4);
+  const long bits = std::holds_alternative<double>(type) ? static_cast<long>(std::get<double>(type)) : 0;
+  // An enciphered text names nothing readable: only the source is offered.
+  const std::string memo = (bits & 2) != 0 ? std::string() : text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO")));
+  app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))), memo, bits >= 4);
 }
 
 bool WINNOTESQUERY::RECORDDELETE(const std::string& /*kind*/) {

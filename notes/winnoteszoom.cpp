@@ -175,10 +175,38 @@ void WINNOTESZOOM::RECORDSEARCHOPEN() {
     if (APP) APP->ERR24("No Data", "CLICK");
     return;
   }
-  if (APP) APP->ERR24("Search and Replace is not available in this version.", "CLICK");
+  if (SEARCHDIALOG) {
+    SEARCHDIALOG->raise();
+    return;
+  }
+  ODC_MLE_NOTEMEMO->SELECTIONSTATUS = 1;
+  // The dialog greys this window's Search Replace item itself.
+  SEARCHDIALOG = new DLGSEARCHREPLACE(this, ODC_MLE_NOTEMEMO, *this);
+  const std::string source = DETAILWINDOW ? DETAILWINDOW->sourceText() : std::string();
+  SEARCHDIALOG->setCaption(SEARCHDIALOG->caption() + " Options for \"" + source + "\"");
+  SEARCHDIALOG->show();
 }
 
-void WINNOTESZOOM::RECORDSEARCHCLOSE() {}
+void WINNOTESZOOM::RECORDSEARCHCLOSE() {
+  if (!SEARCHDIALOG) return;
+  QPointer<DLGSEARCHREPLACE> dialog = SEARCHDIALOG;
+  SEARCHDIALOG = nullptr;
+  // Later: the dialog may be inside its own button's call.
+  dialog->hide();
+  dialog->deleteLater();
+  ODC_MLE_NOTEMEMO->SELECTIONSTATUS = 0;
+  if (menu_) menu_->ENABLEITEM(menus::ZoomDetailMenu::RECORDSEARCHOPEN);
+}
+
+gui::Menu* WINNOTESZOOM::searchMenu() { return menu_; }
+int WINNOTESZOOM::searchItem() const { return menus::ZoomDetailMenu::RECORDSEARCHOPEN; }
+
+uint16_t WINNOTESZOOM::searchActionState() {
+  // The zoom window edits for its detail window, whose state it shares.
+  return DETAILWINDOW ? DETAILWINDOW->SETACTION() : DLGSEARCHREPLACE::VIEWING;
+}
+
+bool WINNOTESZOOM::searchEditBegin() { return DETAILWINDOW && DETAILWINDOW->RECORDEDIT(); }
 
 void WINNOTESZOOM::FILELAUNCH() {
   std::string text = text::trim(ODC_MLE_NOTEMEMO->selectionValue());

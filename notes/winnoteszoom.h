@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include "app/dlgsearchreplace.h"
 #include "app/kelcreator.h"
 #include "resources/layouts/_winNotesZoom.h"
 
@@ -32,7 +33,9 @@ class _WINNOTESZOOM : public KELCREATOR, protected layouts::_winNotesZoom {
   MENUDESCBAR* ODC_TEXT_DESCBAR = nullptr;
 };
 
-class WINNOTESZOOM : public _WINNOTESZOOM {
+// It owns its own search-and-replace dialog over the zoom text; a replacement while the detail
+// window only views the note first begins the detail window's edit.
+class WINNOTESZOOM : public _WINNOTESZOOM, public SearchReplaceOwner {
   Q_OBJECT
  public:
   WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail);
@@ -53,7 +56,7 @@ class WINNOTESZOOM : public _WINNOTESZOOM {
   void ZOOMUPDATE();
   void SHOW();
   void RECORDSEARCHOPEN();
-  void RECORDSEARCHCLOSE();
+  void RECORDSEARCHCLOSE() override;
   void FILELAUNCH();
   void RECORDPRINT();
   void FILEQUERY();
@@ -70,6 +73,14 @@ class WINNOTESZOOM : public _WINNOTESZOOM {
   ZOOMDETAILMENU* zoomMenu() const { return menu_; }
   // The zoom text in its stored form.
   std::string memoText() const;
+  DLGSEARCHREPLACE* searchDialog() const { return SEARCHDIALOG; }
+
+  // ---- what the search dialog needs ----
+  gui::Menu* searchMenu() override;
+  int searchItem() const override;
+  uint16_t searchActionState() override;
+  bool searchEditBegin() override;
+  void searchEditChanged() override { ZOOMEDITCHANGED = true; }
 
   static bool answers(std::string_view event);
   bool handleEvent(std::string_view event) override;
@@ -85,4 +96,5 @@ class WINNOTESZOOM : public _WINNOTESZOOM {
 
   ZOOMDETAILMENU* menu_ = nullptr;
   bool sized_ = false;
+  QPointer<DLGSEARCHREPLACE> SEARCHDIALOG;
 };

@@ -2,18 +2,25 @@
 // categories and expiry (and refused without leaving a record when its code cannot be taken),
 // edit, cancel, touch, tag and delete read back from NoteKeep.dbf and Attribs.dbf, the duplicate
 // of an unsaved screen, two windows on the shared server, the focus messages, quick print and
-// statistics on the window's own note, and the zoom window's hand-over and sizes.
+// statistics on the window's own note, the zoom window's hand-over and sizes, the Encrypt toggle
+// through the password dialog, search and replace in both windows, and the launch of a note's
+// reference (the desktop's handlers replaced by recorders: nothing opens for real).
 #include <cstdlib>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QUrl>
 
 #include "core/date.h"
 #include "core/keldate.h"
 #include "data/ds_attributes.h"
 #include "data/ds_syscodes.h"
+#include "data/note_cipher.h"
+#include "notes/checkboximage.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note_windows_fixture.h"
 #include "tests/support/modal_driver.h"
@@ -438,4 +445,231 @@ TEST_F(NoteWindows, AnEncipheredNoteOpensInItsEncipheredLookWithItsMemoKeptAsRea
   EXPECT_EQ(stored(code).memo, enciphered);
 }
 
+// The password dialog answered as the user does: the private choice with its password and hint,
+// or OK on what it shows (the automatic choice when enciphering).
+void answerPassword(const QString& password = {}, const QString& hint = {}) {
+  testing_gui::onNextModal([password, hint](QWidget* d) {
+    if (!password.isEmpty()) {
+      if (auto* privateChoice = d->findChild<QRadioButton*>(QStringLiteral("_RB_Private")); privateChoice && privateChoice->isEnabled())
+        QTest::mouseClick(privateChoice, Qt::LeftButton);
+      typeText(d->findChild<QLineEdit*>(QStringLiteral("_SLE_MaskWord")), password);
+      if (!hint.isEmpty()) {
+        auto* hintBox = d->findChild<QLineEdit*>(QStringLiteral("_SLE_Hint"));
+        hintBox->clear();  // it offers its default hint
+        typeText(hintBox, hint);
+      }
+    }
+    testing_gui::clickNamed(d, "_PB_OK");
+  });
+}
+
+TEST_F(NoteWindows, EncryptStoresFirstAndChangesTheWindowOnlyWhenTheStoreSucceeded) {
+  const std::string code = saveNewNote(QStringLiteral("Secret"), QStringLiteral("rose garden"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  // An open edit disables the toggle and says so.
+  typeMemo(w, QStringLiteral("!"));
+  EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDENCRYPT));
+  EXPECT_EQ(w->detailMenu()->action(Items::RECORDENCRYPT)->toolTip(), QStringLiteral("Open Edit disables Encryption"));
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+  ASSERT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDENCRYPT));
+
+  // Another handle holds the note's lock: nothing stored, the window exactly as it was.
+  {
+    xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
+    ASSERT_TRUE(other.RLOCK(w->LOCKREC));
+    answerPassword();
+    ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
+    EXPECT_NE(status().find("its Encryption was not changed"), std::string::npos) << status();
+    EXPECT_EQ(stored(code).memo, "rose garden");
+    EXPECT_EQ(stored(code).type, 0);
+    EXPECT_FALSE(w->ISENCRYPTED());
+    EXPECT_EQ(w->caption(), "\"Secret\" Detail: VIEW");
+    EXPECT_EQ(w->memoText(), "rose garden");
+    EXPECT_FALSE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+    EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+    EXPECT_TRUE(w->memoEditor()->isEnabled());
+    other.UNLOCK(w->LOCKREC);
+  }
+
+  // A private password: stored first, then the enciphered look; the stored bytes decipher back.
+  answerPassword(QStringLiteral("rose "), QStringLiteral("flower"));
+  ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
+  const Stored enciphered = stored(code);
+  EXPECT_EQ(enciphered.type, 2);
+  EXPECT_EQ(w->encipheredMemo(), enciphered.memo);
+  const data::NoteCipher cipher(*app().OLOGIC);
+  const auto header = cipher.header(enciphered.memo);
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(header->hint, "flower");
+  EXPECT_EQ(cipher.decipher(enciphered.memo, {true, false, "ROSE", ""}).text, "rose garden");
+  EXPECT_EQ(w->caption(), "\"Secret\" Detail: ENCRYPTED");
+  EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+  for (int id : {Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::RECORDZOOM, Items::FILELAUNCH,
+                 Items::RECORDTAG, Items::RECORDSEARCHOPEN})
+    EXPECT_FALSE(w->detailMenu()->ISENABLED(id)) << id;
+  EXPECT_FALSE(w->memoEditor()->isEnabled());
+
+  // A wrong password changes nothing; the right one in any case deciphers and stores the text.
+  answerPassword(QStringLiteral("tulip"));
+  ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
+  EXPECT_EQ(status(), "INVALID Password");
+  EXPECT_EQ(stored(code).memo, enciphered.memo);
+  EXPECT_TRUE(w->ISENCRYPTED());
+  EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+  answerPassword(QStringLiteral("Rose"));
+  ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
+  EXPECT_EQ(stored(code).memo, "rose garden");
+  EXPECT_EQ(stored(code).type, 0);
+  EXPECT_EQ(w->caption(), "\"Secret\" Detail: VIEW");
+  EXPECT_EQ(w->memoText(), "rose garden");
+  EXPECT_TRUE(w->memoEditor()->isEnabled());
+  EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+}
+
+TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClosesWhenTheNoteIsEnciphered) {
+  const std::string code = saveNewNote(QStringLiteral("Find"), QStringLiteral("one two one"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(choose(w, Items::RECORDSEARCHOPEN));
+  QPointer<DLGSEARCHREPLACE> dialog = w->searchDialog();
+  ASSERT_FALSE(dialog.isNull());
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->caption(), "SEARCH REPLACE Options for \"Find\"");
+  EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));  // no second dialog
+  testing_gui::clickNamed(dialog, "_PB_DONE");
+  QApplication::processEvents();
+  QTest::qWait(10);
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+
+  // A replacement in the viewed note begins its edit first; the change is saved as typed.
+  ASSERT_TRUE(choose(w, Items::RECORDSEARCHOPEN));
+  dialog = w->searchDialog();
+  ASSERT_FALSE(dialog.isNull());
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCH"))->setText(QStringLiteral("one"));
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_REPLACE"))->setText(QStringLiteral("1"));
+  testing_gui::clickNamed(dialog, "_PB_REPLACEALL");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_EQ(w->memoText(), "1 two 1");
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "1 two 1");
+
+  // Enciphering closes the dialog, and its item stays grey with the enciphered look.
+  ASSERT_FALSE(dialog.isNull());
+  answerPassword();
+  ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
+  QApplication::processEvents();
+  QTest::qWait(10);
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_EQ(w->searchDialog(), nullptr);
+  EXPECT_TRUE(w->ISENCRYPTED());
+  EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+  ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));  // automatic: deciphered without a question
+  EXPECT_FALSE(w->ISENCRYPTED());
+  EXPECT_EQ(stored(code).memo, "1 two 1");
+
+  // The zoom window's dialog greys the zoom window's item, not the detail window's.
+  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+  QPointer<WINNOTESZOOM> zoom = w->ZOOMBUDDY;
+  ASSERT_FALSE(zoom.isNull());
+  ASSERT_TRUE(zoom->zoomMenu()->choose(menus::ZoomDetailMenu::RECORDSEARCHOPEN));
+  dialog = zoom->searchDialog();
+  ASSERT_FALSE(dialog.isNull());
+  EXPECT_EQ(dialog->caption(), "SEARCH REPLACE Options for \"Find\"");
+  EXPECT_FALSE(zoom->zoomMenu()->ISENABLED(menus::ZoomDetailMenu::RECORDSEARCHOPEN));
+  EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+  // A replacement in the zoom text begins the viewing detail window's edit, which takes it back.
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCH"))->setText(QStringLiteral("two"));
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_REPLACE"))->setText(QStringLiteral("2"));
+  testing_gui::clickNamed(dialog, "_PB_REPLACEALL");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_EQ(zoom->memoText(), "1 2 1");
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  QApplication::processEvents();
+  QTest::qWait(10);
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_TRUE(zoom->zoomMenu()->ISENABLED(menus::ZoomDetailMenu::RECORDSEARCHOPEN));
+  w->RECORDZOOMEXIT();
+  EXPECT_EQ(w->memoText(), "1 2 1");
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "1 2 1");
+}
+
+// Takes what would go to the desktop.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  UrlRecorder() {
+    for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+  }
+  ~UrlRecorder() override {
+    for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  }
+  std::vector<std::string> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
+
+ private:
+  static constexpr const char* kSchemes[] = {"http", "https", "ftp", "mailto", "file"};
+};
+
+TEST_F(NoteWindows, LaunchOffersTheNotesReferenceFromBothWindowsAndOpensOnlyThroughTheDesktop) {
+  UrlRecorder desktop;
+  const std::string code =
+      saveNewNote(QStringLiteral("www.example.com"), QStringLiteral("see <URL>https://example.org/page</url> there"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  std::string caption, choice;
+  testing_gui::onNextModal([&](QWidget* d) {
+    caption = d->windowTitle().toStdString();
+    auto* expanded = d->findChild<QRadioButton*>(QStringLiteral("_RB_ExpandedSource"));
+    choice = expanded && expanded->isChecked() ? "_RB_ExpandedSource" : "_RB_Source";
+    testing_gui::clickNamed(d, "_PB_OPEN");
+  });
+  ASSERT_TRUE(choose(w, Items::FILELAUNCH));
+  EXPECT_EQ(caption, "WEB LAUNCH");
+  EXPECT_EQ(choice, "_RB_ExpandedSource");
+  EXPECT_EQ(desktop.opened, (std::vector<std::string>{"https://example.org/page"}));
+
+  // From the zoom window, cancelled: nothing opens.
+  desktop.opened.clear();
+  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+  ASSERT_NE(w->ZOOMBUDDY, nullptr);
+  bool shown = false;
+  testing_gui::onNextModal([&](QWidget* d) {
+    shown = true;
+    testing_gui::clickNamed(d, "_PB_CANCEL");
+  });
+  ASSERT_TRUE(w->ZOOMBUDDY->zoomMenu()->choose(menus::ZoomDetailMenu::FILELAUNCH));
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(desktop.opened.empty());
+  w->RECORDZOOMEXIT();
+
+  // A note that names neither kind says so and shows nothing.
+  WINNOTES* plain = openNote(saveNewNote(QStringLiteral("Plain"), QStringLiteral("no reference")));
+  ASSERT_NE(plain, nullptr);
+  ModalDriver user;
+  ASSERT_TRUE(choose(plain, Items::FILELAUNCH));
+  EXPECT_TRUE(user.seen.empty());
+  EXPECT_TRUE(desktop.opened.empty());
+}
+
+// The category boxes of the layout are the picture boxes: 60 x 32, a picture, no text.
+TEST_F(NoteWindows, TheCategoryBoxesArePicturesWithoutText) {
+  WINNOTES* w = addNew();
+  ASSERT_NE(w, nullptr);
+  for (const char* name : {"_CK_CAT1", "_CK_CAT2", "_CK_CAT3", "_CK_CAT4"}) {
+    auto* category = dynamic_cast<CHECKBOXIMAGE*>(box(w, name));
+    ASSERT_NE(category, nullptr) << name;
+    EXPECT_EQ(category->size(), QSize(60, 32)) << name;
+    EXPECT_FALSE(category->icon().isNull()) << name;
+    EXPECT_TRUE(category->text().isEmpty()) << name;
+  }
+}
+
 }  // namespace
+
+#include "winnotes_test.moc"

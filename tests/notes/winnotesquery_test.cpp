@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include "app/window_registry.h"
 #include "app/windowmaster.h"
@@ -172,6 +173,28 @@ TEST_F(QueryView, OpensNewestFirstWithItsCaptionMenuAndCurrentNote) {
   EXPECT_FALSE(shell().mainMenu()->isChecked(780));
   ASSERT_NE(app().NOTESSERVER, nullptr);
   EXPECT_TRUE(app().NOTESSERVER->USED());
+}
+
+// Launch offers the current note's reference through the application's launch dialog.
+TEST_F(QueryView, LaunchOffersTheCurrentNotesReference) {
+  data::DS_NOTES& notes = *app().NOTESSERVER;
+  ASSERT_TRUE(notes.GOTO(5));
+  ASSERT_TRUE(notes.RLOCK(5));
+  notes.FIELDPUT("NOTEMEMO", xbase::Value(std::string("read <URL>https://example.org/q</url> first")));
+  notes.COMMIT();
+  notes.UNLOCK(5);
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  ASSERT_EQ(current(query), "000005");
+  std::string caption, expanded;
+  testing_gui::onNextModal([&](QWidget* d) {
+    caption = d->windowTitle().toStdString();
+    expanded = d->findChild<QTextEdit*>(QStringLiteral("_MLE_ExpandedSource"))->toPlainText().toStdString();
+    testing_gui::clickNamed(d, "_PB_CANCEL");
+  });
+  ASSERT_TRUE(query->queryMenu()->choose(Items::RECORDLAUNCH));
+  EXPECT_EQ(caption, "WEB LAUNCH");
+  EXPECT_EQ(expanded, "https://example.org/q");
 }
 
 TEST_F(QueryView, PagesByFiveAndNeverEndsPastTheLastNote) {
