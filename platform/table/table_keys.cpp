@@ -14,11 +14,16 @@ namespace {
 
 using table_names::fileName;
 
-// A key's first 16 bytes as two big-endian words, which compare as the bytes do, and its slot.
+// A key's first 12 bytes as big-endian words, which compare as the bytes do, and its slot: 16
+// bytes an item. The two arrays the sort moves items between are fresh memory, whose first
+// touch costs more than the sort itself, so the items are kept small.
 struct Item {
-  uint64_t head, next;
+  uint64_t head;
+  uint32_t next;
   uint32_t slot;
 };
+static_assert(sizeof(Item) == 16);
+constexpr size_t kRadixBytes = 12;
 
 uint64_t bigEndianWord(const unsigned char* k, size_t from, size_t keyLength) {
   if (from + 8 <= keyLength) {
@@ -32,10 +37,10 @@ uint64_t bigEndianWord(const unsigned char* k, size_t from, size_t keyLength) {
 }
 
 unsigned digit(const Item& item, size_t byte) {
-  return unsigned(byte < 8 ? item.head >> (56 - 8 * byte) : item.next >> (56 - 8 * (byte - 8))) & 0xFF;
+  return unsigned(byte < 8 ? item.head >> (56 - 8 * byte) : item.next >> (24 - 8 * (byte - 8))) & 0xFF;
 }
 
-// Orders the items by their keys' first `bytes` bytes (at most 16), keeping items of equal
+// Orders the items by their keys' first `bytes` bytes (at most kRadixBytes), keeping items of equal
 // bytes in the order they came: a least-significant-byte-first radix sort, which skips the
 // bytes every key shares. Answers the array that holds the result (`items` or `spare`).
 Item* radixSort(Item* items, Item* spare, size_t n, size_t bytes) {
@@ -127,15 +132,16 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
     }
     for (size_t r = 0; r < n; ++r) {
       const auto* k = reinterpret_cast<const unsigned char*>(base + r * kl);
-      items[r] = Item{bigEndianWord(k, 0, kl), kl > 8 ? bigEndianWord(k, 8, kl) : 0, uint32_t(r)};
+      items[r] = Item{bigEndianWord(k, 0, kl), kl > 8 ? uint32_t(bigEndianWord(k, 8, kl) >> 32) : 0, uint32_t(r)};
     }
     // Slots follow the record numbers, and the sort keeps the order of equal keys: equal keys
     // come out by record number.
-    Item* sorted = radixSort(items.get(), spare.get(), n, std::min<size_t>(kl, 16));
-    if (kl > 16) {
-      // Keys alike in their first 16 bytes are ordered by the rest.
+    Item* sorted = radixSort(items.get(), spare.get(), n, std::min(kl, kRadixBytes));
+    if (kl > kRadixBytes) {
+      // Keys alike in their first bytes are ordered by the rest.
       auto rest = [base, kl](const Item& a, const Item& b) {
-        int c = std::memcmp(base + size_t(a.slot) * kl + 16, base + size_t(b.slot) * kl + 16, kl - 16);
+        int c = std::memcmp(base + size_t(a.slot) * kl + kRadixBytes, base + size_t(b.slot) * kl + kRadixBytes,
+                            kl - kRadixBytes);
         return c != 0 ? c < 0 : a.slot < b.slot;
       };
       for (size_t from = 0; from < n;) {
