@@ -157,6 +157,36 @@ void PageStore::readPage(uint32_t offset, uint8_t* page) const {
     damage("the page at offset " + std::to_string(offset) + " lies beyond the end of the file");
 }
 
+PageStore::LeafHead PageStore::leafHead(uint32_t offset) const {
+  auto cached = nodes_.find(offset);
+  if (cached != nodes_.end()) {
+    // This handle's own view, changes of an update in progress included.
+    const Node& n = *cached->second;
+    if (!n.isLeaf()) damage("the page at offset " + std::to_string(offset) + " is not a leaf");
+    return LeafHead{n.count, n.left, n.right};
+  }
+  std::array<uint8_t, kLeafHeader> p{};
+  if (pending_.count(offset) || findBulkPage(offset)) {
+    Page page;
+    readPage(offset, page.data());
+    std::memcpy(p.data(), page.data(), p.size());
+  } else if (file_.readSome(offset, p.data(), p.size()) != p.size()) {
+    damage("the page at offset " + std::to_string(offset) + " lies beyond the end of the file");
+  }
+  auto at = "the page at offset " + std::to_string(offset);
+  uint16_t attr = getLE16(p.data());
+  LeafHead h{getLE16(p.data() + 2), getLE32(p.data() + 4), getLE32(p.data() + 8)};
+  if (attr > 3) damage(at + " has the unknown node type " + std::to_string(attr));
+  if (!(attr & kAttrLeaf)) damage(at + " is not a leaf");
+  if (h.left != kNone) checkPointer(h.left, "a sibling pointer");
+  if (h.right != kNone) checkPointer(h.right, "a sibling pointer");
+  if (h.left == offset || h.right == offset) damage(at + " is its own sibling");
+  int bytes = p[23];
+  if (bytes < 1 || bytes > 8 || h.count * size_t(bytes) > kLeafSpace)
+    damage(at + " has " + std::to_string(h.count) + " keys");
+  return h;
+}
+
 Node& PageStore::node(uint32_t offset, const KeyLayout& layout) {
   auto it = nodes_.find(offset);
   if (it != nodes_.end()) {

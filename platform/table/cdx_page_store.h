@@ -55,6 +55,14 @@ class PageStore {
   void freePage(uint32_t offset);
   uint32_t allocHeader();
   void readPage(uint32_t offset, uint8_t* page) const;
+  // A leaf's place in the chain and its key count, checked like a decoded page's but without
+  // decoding its entries or keeping it: counting keys walks every leaf and needs nothing else.
+  struct LeafHead {
+    uint32_t count;
+    uint32_t left;
+    uint32_t right;
+  };
+  LeafHead leafHead(uint32_t offset) const;
   // Queues a raw page image (tag headers) for the end of the update.
   void stagePage(uint32_t offset, const Page& page) { pending_[offset] = page; }
   // Bulk builds: a new page whose bytes the caller encodes in place, without a decoded node;

@@ -186,23 +186,36 @@ bool Tag::prev(const KeyEntry& from, KeyEntry& out) {
   });
 }
 
+template <class Visit>
+uint64_t Tag::walkLeafCounts(Visit visit) {
+  Probe p{nullptr, 0, 0};
+  int pos;
+  const Node& firstLeaf = descend(p, false, pos);
+  uint32_t offset = firstLeaf.offset;
+  uint32_t count = firstLeaf.count;
+  uint32_t right = firstLeaf.right;
+  uint64_t n = 0;
+  uint64_t guard = ix_.pageCount();
+  for (;;) {
+    visit(offset, n);
+    n += count;
+    if (right == kNone) break;
+    if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
+    ix_.checkPointer(right, "a sibling pointer");
+    offset = right;
+    PageStore::LeafHead h = ix_.leafHead(offset);
+    count = h.count;
+    right = h.right;
+  }
+  return n;
+}
+
 uint64_t Tag::keyCount() {
   return ix_.reading([&] {
     if (countGen_ == ix_.generation()) return count_;
-    uint64_t n = 0;
-    Probe p{nullptr, 0, 0};
-    int pos;
-    Node* leaf = &descend(p, false, pos);
-    uint64_t guard = ix_.pageCount();
-    for (;;) {
-      n += leaf->count;
-      if (leaf->right == kNone) break;
-      if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
-      leaf = &loadSibling(leaf->right, *leaf);
-    }
-    count_ = n;
+    count_ = walkLeafCounts([](uint32_t, uint64_t) {});
     countGen_ = ix_.generation();
-    return n;
+    return count_;
   });
 }
 
@@ -211,21 +224,11 @@ void Tag::mapLeaves() {
   leafOffsets_.clear();
   leafFirst_.clear();
   leafAt_.clear();
-  uint64_t n = 0;
-  Probe p{nullptr, 0, 0};
-  int pos;
-  Node* leaf = &descend(p, false, pos);
-  uint64_t guard = ix_.pageCount();
-  for (;;) {
-    leafAt_.emplace(leaf->offset, leafOffsets_.size());
-    leafOffsets_.push_back(leaf->offset);
-    leafFirst_.push_back(n);
-    n += leaf->count;
-    if (leaf->right == kNone) break;
-    if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
-    leaf = &loadSibling(leaf->right, *leaf);
-  }
-  count_ = n;
+  count_ = walkLeafCounts([&](uint32_t offset, uint64_t before) {
+    leafAt_.emplace(offset, leafOffsets_.size());
+    leafOffsets_.push_back(offset);
+    leafFirst_.push_back(before);
+  });
   countGen_ = leafMapGen_ = ix_.generation();
 }
 

@@ -118,6 +118,10 @@ class Tag final : public CdxTag {
   void checkKey(std::string_view key) const;
   // The leaves in key order with the number of entries before each, for this generation.
   void mapLeaves();
+  // Walks the leaf chain from the first leaf by page headers alone, giving each leaf's
+  // offset and key count; answers the total.
+  template <class Visit>
+  uint64_t walkLeafCounts(Visit visit);
 
   PageStore& ix_;
   uint32_t header_;
