@@ -23,6 +23,7 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/kelprintingdevice.h"
 #include "platform/runtime/runtime_settings.h"
+#include "bench/workload_folder.h"
 #include "platform/system/child_process.h"
 #include "platform/table/dbserver.h"
 
@@ -35,10 +36,7 @@ double since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "output_workload: %s\n", what.c_str());
-  std::exit(1);
-}
+[[noreturn]] void die(const std::string& what) { bench::die("output_workload", what); }
 
 // The application as the writer and the notes server see it: no one to ask (every existing
 // target is overwritten, no result is opened), messages to stderr, printing on a PDF device.
@@ -133,11 +131,6 @@ double filteredFirstScreen(int rows) {
   return ms;
 }
 
-std::string programFolder() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path().string() + "/";
-}
-
 // The PDF's page count as pdfinfo reads it; 0 when it cannot tell.
 long pdfPages(const std::string& pdf, const std::string& scratch) {
   if (!sys::runProgram("pdfinfo", {pdf}, std::chrono::seconds(120), scratch).succeeded()) return 0;
@@ -150,28 +143,11 @@ long pdfPages(const std::string& pdf, const std::string& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: output_workload N [DIR]\n");
-    return 2;
-  }
+  const std::string dir = bench::workloadFolder(argc, argv, "output_workload");
   const std::string n = argv[1];
-  std::string dir;
-  if (argc == 3) {
-    dir = argv[2];
-  } else {
-    std::string pattern = (fs::temp_directory_path() / "output_workload.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) die("no temporary folder");
-    dir = pattern;
-  }
-  if (dir.back() != '/') dir += '/';
   fs::create_directories(dir + "reports");
   fs::create_directories(dir + "out");
-
-  if (!fs::exists(dir + "NoteKeep.dbf")) {
-    const sys::ChildResult made = sys::runProgram(programFolder() + "engine_workload", {dir, n},
-                                                  std::chrono::hours(1), dir + "engine_workload.log");
-    if (!made.succeeded()) die("engine_workload could not make the notes table");
-  }
+  bench::ensureNotesTable(dir, n, "output_workload");
   xbase::DBFILESPEC links;
   if (!fs::exists(dir + "Attribs.dbf") &&
       !links.CREATE(dir + "Attribs.dbf", {{"NOTECODE", 'C', 6, 0}, {"SYSCODE", 'C', 6, 0}}))

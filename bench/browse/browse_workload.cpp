@@ -25,6 +25,7 @@
 #include "data/kelserver.h"
 #include "platform/gui/gui_application.h"
 #include "platform/runtime/runtime_settings.h"
+#include "bench/workload_folder.h"
 #include "platform/system/child_process.h"
 
 namespace {
@@ -32,16 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "browse_workload: %s\n", what.c_str());
-  std::exit(1);
-}
-
-std::string programFolder() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string("./") : self.parent_path().string() + "/";
-}
+[[noreturn]] void die(const std::string& what) { bench::die("browse_workload", what); }
 
 struct Step {
   const char* name;
@@ -65,26 +57,9 @@ void paint(KELDATABROWSER& grid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: browse_workload N [DIR]\n");
-    return 2;
-  }
+  const std::string dir = bench::workloadFolder(argc, argv, "browse_workload");
   const std::string n = argv[1];
-  std::string dir;
-  if (argc == 3) {
-    dir = argv[2];
-  } else {
-    std::string pattern = (fs::temp_directory_path() / "browse_workload.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) die("no temporary folder");
-    dir = pattern;
-  }
-  if (dir.back() != '/') dir += '/';
-  fs::create_directories(dir);
-  if (!fs::exists(dir + "NoteKeep.dbf")) {
-    const sys::ChildResult made = sys::runProgram(programFolder() + "engine_workload", {dir, n},
-                                                  std::chrono::hours(1), dir + "engine_workload.log");
-    if (!made.succeeded()) die("engine_workload could not make the notes table");
-  }
+  bench::ensureNotesTable(dir, n, "browse_workload");
 
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   gui::Application::ensure();

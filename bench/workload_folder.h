@@ -1,0 +1,57 @@
+// What the workload programs share: the folder they work in (given, or a fresh temporary one) and
+// the notes table engine_workload makes there when it is missing.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/system/child_process.h"
+
+namespace bench {
+
+[[noreturn]] inline void die(const char* program, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+  std::exit(1);
+}
+
+// The folder of the running program, where engine_workload is built beside it.
+inline std::string programFolder() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("./") : self.parent_path().string() + "/";
+}
+
+// "program N [DIR]": the folder DIR (a new temporary one without it), ending in "/" and made.
+inline std::string workloadFolder(int argc, char** argv, const char* program) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: %s N [DIR]\n", program);
+    std::exit(2);
+  }
+  std::string dir;
+  if (argc == 3) {
+    dir = argv[2];
+  } else {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(program) + ".XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) die(program, "no temporary folder");
+    dir = pattern;
+  }
+  if (dir.back() != '/') dir += '/';
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// engine_workload's N notes in dir, made unless a notes table is there already.
+inline void ensureNotesTable(const std::string& dir, const std::string& n, const char* program) {
+  if (std::filesystem::exists(dir + "NoteKeep.dbf")) return;
+  const sys::ChildResult made =
+      sys::runProgram(programFolder() + "engine_workload", {dir, n}, std::chrono::hours(1), dir + "engine_workload.log");
+  if (!made.succeeded()) die(program, "engine_workload could not make the notes table");
+}
+
+}  // namespace bench
