@@ -59,7 +59,12 @@ KELSHELLWINDOW::KELSHELLWINDOW(KELAPP* owner) : APP(owner) {
   OWINPAINT = std::make_unique<WINPAINT>();
 }
 
-KELSHELLWINDOW::~KELSHELLWINDOW() { setBackgroundPainter(nullptr); }
+KELSHELLWINDOW::~KELSHELLWINDOW() {
+  setBackgroundPainter(nullptr);
+  // The windows and dialogs still open go with the shell's own widgets, after this: whatever
+  // they ask of the application on their way out finds no shell rather than half of one.
+  if (APP && APP->SHELLWIN == this) APP->SHELLWIN = nullptr;
+}
 
 // ---- toolbar, files and help ---------------------------------------------------------------
 

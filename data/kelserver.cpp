@@ -582,13 +582,28 @@ bool KELSERVER::APPENDFROMDELETED() {
       more = SKIP();
     }
   }
-  if (taken == 0 && APPENDMSG()) taken = RECNO();
+  // A record appended while another handle holds its lock (or the whole table) could be neither
+  // filled nor deleted again, and would stay behind blank: such an append is not made.
+  if (taken == 0) {
+    if (!appendLockable())
+      APP->ERRBOX("System could not Append Record: " + NAME());
+    else if (APPENDMSG())
+      taken = RECNO();
+  }
   SetDeleted(wasHidden);
   SETORDER(std::holds_alternative<double>(keptOrder) ? static_cast<int>(std::get<double>(keptOrder)) : 0);
   for (int which = 0; which < 2; ++which)
     if (!xbase::isNil(keptScope[which])) ORDERSCOPE(which, keptScope[which]);
   if (taken != 0) GOTO(taken);
   return taken != 0;
+}
+
+bool KELSERVER::appendLockable() {
+  const uint32_t next = LASTREC() + 1;
+  if (holdsLock(numberText(next))) return true;
+  if (!RLOCK(next)) return false;
+  UNLOCK(next);
+  return true;
 }
 
 bool KELSERVER::RECORDBLANK() {

@@ -175,6 +175,9 @@ class KELSERVER : public xbase::DBSERVER {
   bool holdsLock(const std::string& key) const;
   // NETLOCK unless holdsLock(key); held tells the caller whether to leave the lock alone after.
   bool lockOnce(const std::string& key, int32_t activity, bool& held);
+  // Whether the record an append would add now could be locked by this server (another handle
+  // may hold that record's lock, or the whole table).
+  bool appendLockable();
 
   // ---- tagging and filters ----
   // mode 1 tags every record of the filtered view, any other value untags them; false when the
@@ -188,7 +191,8 @@ class KELSERVER : public xbase::DBSERVER {
   // ---- record reuse, transfer, archive, uniqueness ----
   // Positions on a blank record to fill, reused (the deleted one with the lowest record number,
   // when the table has the order "Deleted") or appended. A reused record is held locked for the
-  // caller; the caller releases it with NETUNLOCK of its number. False when none could be had.
+  // caller; the caller releases it with NETUNLOCK of its number. False when none could be had,
+  // also when the record an append would add is locked by another handle.
   bool APPENDFROMDELETED();
   // Empties every field of the current record under its lock (activity -10); false when the
   // lock was refused (nothing changed).

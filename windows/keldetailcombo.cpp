@@ -146,13 +146,7 @@ bool KELDETAILCOMBO::saveNew() {
   if (!server || !server->USED()) return refuse(NEWRECORDREFUSED);
   // A record added while another handle holds the whole table could be neither locked, written
   // nor deleted again: such a save stops before it adds anything.
-  const uint32_t next = server->LASTREC() + 1;
-  const bool held = server->holdsLock(std::to_string(next));
-  if (!held) {
-    if (!server->RLOCK(next)) return refuse(NEWRECORDREFUSED);
-    server->UNLOCK(next);
-  }
-  if (!server->APPENDFROMDELETED()) return refuse(NEWRECORDREFUSED);
+  if (!server->appendLockable() || !server->APPENDFROMDELETED()) return refuse(NEWRECORDREFUSED);
   const uint32_t recno = server->RECNO();
   if (!server->NETLOCK(std::to_string(recno), -14)) {
     dropNewRecord(recno);

@@ -84,6 +84,22 @@ TEST_F(RecordsTest, ReuseNeverTakesACandidateAnotherServerHolds) {
   EXPECT_EQ(third.RECNO(), 11u) << "3 held by other, 7 by s";
 }
 
+// A record whose lock another handle holds could be neither filled nor deleted: no append is
+// made then, and no blank record is left behind.
+TEST_F(RecordsTest, NoRecordIsAppendedWhoseLockAnotherHandleHolds) {
+  testkit::makeTable(dir.path(), "Plain", kelfixture::noteFields(), {{"Code", "CODE"}}, kelfixture::notes(3), {});
+  KELSERVER s(dir / "Plain.DBF");
+  KELSERVER other(dir / "Plain.DBF");
+  ASSERT_TRUE(other.RLOCK(4));
+  EXPECT_FALSE(s.appendLockable());
+  EXPECT_FALSE(s.APPENDFROMDELETED());
+  EXPECT_EQ(app.boxTexts(), std::vector<std::string>{"System could not Append Record: " + s.NAME()});
+  EXPECT_EQ(other.LASTREC(), 3u);
+  other.UNLOCK(4);
+  ASSERT_TRUE(s.APPENDFROMDELETED());
+  EXPECT_EQ(s.RECNO(), 4u);
+}
+
 TEST_F(RecordsTest, TableWithoutDeletionOrderAlwaysAppends) {
   testkit::makeTable(dir.path(), "Plain", kelfixture::noteFields(), {{"Code", "CODE"}}, kelfixture::notes(3), {2});
   KELSERVER s(dir / "Plain.DBF");

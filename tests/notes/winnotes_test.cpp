@@ -4,12 +4,16 @@
 // of an unsaved screen, two windows on the shared server, the focus messages, quick print and
 // statistics on the window's own note, the zoom window's hand-over and sizes, the Encrypt toggle
 // through the password dialog, search and replace in both windows, and the launch of a note's
-// reference (the desktop's handlers replaced by recorders: nothing opens for real).
+// reference (the desktop's handlers replaced by recorders: nothing opens for real); a topic that
+// cannot be linked, a double click on a topic of a note locked elsewhere, an expiry period the
+// choices do not list, and a located file whose path cannot be stored.
 #include <cstdlib>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QRadioButton>
@@ -445,6 +449,136 @@ TEST_F(NoteWindows, AnEncipheredNoteOpensInItsEncipheredLookWithItsMemoKeptAsRea
   EXPECT_EQ(stored(code).memo, enciphered);
 }
 
+// A topic whose link row cannot be added is named in the status bar and leaves no blank row
+// behind, whether another handle holds the whole link table or only the lock of the record an
+// append would take; the note itself is saved, and its links once the table is free.
+TEST_F(NoteWindows, ATopicWhoseLinkCannotBeAddedIsNamedAndLeavesNoBlankRow) {
+  enum class Held { Table, NextRecord };
+  for (const Held held : {Held::Table, Held::NextRecord}) {
+    const std::string code = saveNewNote(QStringLiteral("Linked"), QStringLiteral("text"));
+    WINNOTES* w = window("N" + code);
+    ASSERT_NE(w, nullptr);
+    select(w->availableList(), "Botany");
+    QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+    typeMemo(w, QStringLiteral(" saved"));
+    {
+      xbase::DBSERVER other(data::DS_ATTRIBUTES::fileName(), true);
+      ASSERT_TRUE(held == Held::Table ? other.FLOCK() : other.RLOCK(other.LASTREC() + 1));
+      ModalDriver user;  // the engine's own refusal may show a box
+      ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+      EXPECT_NE(status().find("Botany"), std::string::npos) << status();
+      EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+    }
+    EXPECT_EQ(stored(code).memo, "text saved");
+    EXPECT_TRUE(links(code).empty());
+    xbase::DBSERVER reader(data::DS_ATTRIBUTES::fileName(), true);
+    for (bool more = reader.GOTOP(); more && !reader.EOF(); more = reader.SKIP(1))
+      EXPECT_FALSE(text::trim(xbase::textOf(reader.FIELDGET("NOTECODE"))).empty()) << "blank row " << reader.RECNO();
+    // With the table free again, the assignment still shown is saved.
+    typeMemo(w, QStringLiteral("!"));
+    ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+    EXPECT_EQ(links(code), std::vector<std::string>{"000003"});
+  }
+}
+
+// A double click moves a topic only once the note's edit has begun: with the note locked
+// elsewhere the edit is refused and neither list changes.
+TEST_F(NoteWindows, ADoubleClickOnATopicMovesNothingWhenTheNoteIsLockedElsewhere) {
+  const std::string code = saveNewNote(QStringLiteral("Locked"), QStringLiteral("text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  select(w->availableList(), "art");
+  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  auto doubleClick = [](LISTBOXTOPICS* list) {
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+  };
+  const auto available = shown(w->availableList());
+  const auto assigned = shown(w->assignedList());
+  {
+    xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
+    ASSERT_TRUE(other.RLOCK(w->LOCKREC));
+    for (LISTBOXTOPICS* list : {w->availableList(), w->assignedList()}) {
+      doubleClick(list);
+      EXPECT_EQ(shown(w->availableList()), available);
+      EXPECT_EQ(shown(w->assignedList()), assigned);
+      EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+      EXPECT_EQ(app().EDITCOUNT, 0);
+    }
+  }
+  // Free again: the same double click begins the edit and moves the topic.
+  doubleClick(w->assignedList());
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_TRUE(shown(w->assignedList()).empty());
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_TRUE(links(code).empty());
+}
+
+// A period the ten choices do not list (written by an older version or by hand) is shown as
+// it is stored and saved again unchanged, the expiry counted from it.
+TEST_F(NoteWindows, AStoredExpiryPeriodOutsideTheChoicesIsShownAndKeptOnSave) {
+  const std::string code = saveNewNote(QStringLiteral("Odd period"), QStringLiteral("text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  const uint32_t recno = w->LOCKREC;
+  w->closeWindow();
+  QTest::qWait(10);
+  {
+    xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
+    other.GOTO(recno);
+    ASSERT_TRUE(other.RLOCK(recno));
+    other.FIELDPUT("DAYSKEEP", xbase::Value(std::string("45")));
+    other.FIELDPUT("DATENUKE", xbase::Value(xbase::Date::fromDtos((::Date::today() + 10).dtos())));
+    other.COMMIT();
+    other.UNLOCK(recno);
+  }
+  w = openNote(code);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->daysKeepBox()->currentData().toString(), QStringLiteral("45"));
+  EXPECT_EQ(w->daysKeepBox()->currentText(), QStringLiteral("45 days"));
+  EXPECT_TRUE(w->daysKeepBox()->isEnabled());
+  EXPECT_FALSE(box(w, "_CK_KEEPFOREVER")->isChecked());
+  typeMemo(w, QStringLiteral(" edited"));
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).daysKeep, "45");
+  EXPECT_EQ(stored(code).dateNuke, (::Date::today() + 45).dtos());
+  // Read again after a cancel, the period is listed once.
+  const int listed = w->daysKeepBox()->count();
+  typeMemo(w, QStringLiteral("!"));
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+  EXPECT_EQ(w->daysKeepBox()->count(), listed);
+  EXPECT_EQ(w->daysKeepBox()->currentData().toString(), QStringLiteral("45"));
+}
+
+// "L&ocate FILE Insert" with a file whose path Windows-1252 cannot hold: refused with a
+// message, nothing inserted, the note left in view.
+TEST_F(NoteWindows, ALocatedFileWhosePathCannotBeStoredIsRefusedAndNothingInserted) {
+  const std::string code = saveNewNote(QStringLiteral("Files"), QStringLiteral("see here"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  const QString path = QString::fromStdString(run_.install.temp().path()) + QStringLiteral("\u0108apitro.txt");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  bool offered = false;
+  testing_gui::onNextModal(
+      [&](QWidget* d) {
+        auto* files = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(files, nullptr);
+        offered = true;
+        files->selectFile(path);
+        static_cast<QDialog*>(files)->accept();  // as the Open button does
+      },
+      10000, "QFileDialog");
+  w->showMode(0);
+  ASSERT_TRUE(w->memoEditor()->CONTEXTMENU()->choose(MULTILINEEDITACTION::LOCATEFILE));
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(status(), "The file's path holds a character that cannot be stored: nothing was inserted");
+  EXPECT_EQ(w->memoText(), "see here");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+}
+
 // The password dialog answered as the user does: the private choice with its password and hint,
 // or OK on what it shows (the automatic choice when enciphering).
 void answerPassword(const QString& password = {}, const QString& hint = {}) {
@@ -595,6 +729,16 @@ TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClos
   EXPECT_EQ(w->memoText(), "1 2 1");
   ASSERT_TRUE(choose(w, Items::RECORDSAVE));
   EXPECT_EQ(stored(code).memo, "1 2 1");
+}
+
+// The application ends while a note's search dialog is still open: the dialog goes with the
+// shell's windows and finds no half-destroyed shell on its way out.
+TEST_F(NoteWindows, TheApplicationEndsWithASearchDialogStillOpen) {
+  WINNOTES* w = window("N" + saveNewNote(QStringLiteral("Open"), QStringLiteral("one two")));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(choose(w, Items::RECORDSEARCHOPEN));
+  ASSERT_NE(w->searchDialog(), nullptr);
+  run_.app.reset();
 }
 
 // Takes what would go to the desktop.

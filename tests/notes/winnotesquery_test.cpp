@@ -197,6 +197,54 @@ TEST_F(QueryView, LaunchOffersTheCurrentNotesReference) {
   EXPECT_EQ(expanded, "https://example.org/q");
 }
 
+// An enciphered note's stored text is never searched for a reference nor shown: launch offers
+// only its source, as a file for an enciphered file note, and names nothing for any other.
+TEST_F(QueryView, LaunchOfAnEncipheredNoteOffersOnlyItsSource) {
+  struct Case {
+    double type;
+    const char* source;
+    bool dialog;
+  } cases[] = {{2, "Secret", false}, {6, "/home/writer/plan.txt", true}};
+  for (const Case& c : cases) {
+    data::DS_NOTES& notes = *app().NOTESSERVER;
+    ASSERT_TRUE(notes.GOTO(4));
+    ASSERT_TRUE(notes.RLOCK(4));
+    // Stored bytes that happen to read as markers around an address.
+    notes.FIELDPUT("NOTEMEMO", xbase::Value(std::string("\x01<URL>https://hidden.example/</URL><FILE>/x</FILE>\xfe")));
+    notes.FIELDPUT("NOTETYPE", xbase::Value(c.type));
+    notes.FIELDPUT("SOURCE", xbase::Value(std::string(c.source)));
+    notes.COMMIT();
+    notes.UNLOCK(4);
+    WINNOTESQUERY* query = open();
+    ASSERT_NE(query, nullptr);
+    query->notes()->GOTO(4);
+    ASSERT_EQ(current(query), "000004");
+    std::string caption, source, expanded;
+    bool sourceChosen = false;
+    if (c.dialog)
+      testing_gui::onNextModal([&](QWidget* d) {
+        caption = d->windowTitle().toStdString();
+        source = d->findChild<QLineEdit*>(QStringLiteral("_SLE_Source"))->text().toStdString();
+        expanded = d->findChild<QTextEdit*>(QStringLiteral("_MLE_ExpandedSource"))->toPlainText().toStdString();
+        sourceChosen = d->findChild<QRadioButton*>(QStringLiteral("_RB_Source"))->isChecked();
+        testing_gui::clickNamed(d, "_PB_CANCEL");
+      });
+    if (c.dialog) {
+      ASSERT_TRUE(query->queryMenu()->choose(Items::RECORDLAUNCH));
+      EXPECT_EQ(caption, "OPEN FILE");
+      EXPECT_EQ(source, c.source);
+      EXPECT_EQ(expanded, "");
+      EXPECT_TRUE(sourceChosen);
+    } else {
+      ModalDriver unexpected;
+      ASSERT_TRUE(query->queryMenu()->choose(Items::RECORDLAUNCH));
+      EXPECT_TRUE(unexpected.seen.empty());
+      EXPECT_EQ(run_.status(), "Note does not define URL or FILE");
+    }
+    query->closeWindow();
+  }
+}
+
 TEST_F(QueryView, PagesByFiveAndNeverEndsPastTheLastNote) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
