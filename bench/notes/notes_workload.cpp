@@ -3,8 +3,10 @@
 // folder unless given). The application starts as the program does; the topics are added to
 // the code table and read into the application's topics array; one note with a tenth of the
 // topics linked is saved. Then, each timed over REPEAT windows: a new note window opened and
-// cancelled, the saved note's window opened by key and closed. One line per step,
-// "NAME MILLISECONDS-PER-WINDOW".
+// cancelled, the saved note's window opened by key and closed. Last, "Replace &All" in a note of
+// about 1 MB holding the search word on each of its 10,000 lines, pressed in the search dialog
+// of its detail window while it edits, timed over PASSES presses (each taken back untimed by
+// one undo). One line per step, "NAME MILLISECONDS-PER-WINDOW" (per press for the last).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +15,10 @@
 
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTextDocument>
 
 #include "app/windowmaster.h"
 #include "data/ds_attributes.h"
@@ -25,6 +29,8 @@
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
 #include "notes/winnotes.h"
+#include "resources/menus/KELDetailMenu.h"
+#include "windows/keldetailmenu.h"
 #include "platform/gui/gui_application.h"
 #include "platform/system/process_arguments.h"
 #include "windows/comboboxreg.h"
@@ -33,6 +39,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int REPEAT = 10;
+constexpr int PASSES = 5;
+constexpr int MEMO_LINES = 10000;
 
 double since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -51,6 +59,89 @@ std::string code(int n) {
 WINNOTES* window(QIVAPP& app, const std::string& key) {
   const uint16_t at = app.WINDOWMASTER->SIBFIND(key);
   return at ? dynamic_cast<WINNOTES*>(app.WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& word) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
+  return n;
+}
+
+// MEMO_LINES lines of 100 bytes (CR LF included), each naming the word once.
+std::string bigMemo(const std::string& word) {
+  std::string memo;
+  memo.reserve(MEMO_LINES * 100);
+  for (int n = 1; n <= MEMO_LINES; ++n) {
+    std::string line = "Line " + std::to_string(n) + " of the workload's memo names the " + word + " once, then pads";
+    line.resize(98, '.');
+    memo += line + "\r\n";
+  }
+  memo.resize(memo.size() - 2);  // a saved memo is trimmed
+  return memo;
+}
+
+QAbstractButton* button(QWidget* dialog, const char* name) {
+  auto* found = dialog->findChild<QAbstractButton*>(QString::fromLatin1(name));
+  if (!found) die(std::string("no button ") + name);
+  return found;
+}
+
+// "Replace &All" of MEMO_LINES hits in a note of about 1 MB, in its detail window's search
+// dialog while the window edits: every hit replaced, in one change of the edit (one undo step).
+void replaceAll(QIVAPP& app) {
+  const std::string word = "quarry", with = "granite";
+  const std::string memo = bigMemo(word);
+  app.shell()->NOTESADDNEW();
+  WINNOTES* add = window(app, "N_ADDNEW");
+  if (!add) die("no new-note window");
+  add->sourceBox()->lineEdit()->setText("Large note");
+  add->memoEditor()->setValue(memo);
+  if (!add->RECORDSAVE()) die("the large note was not saved");
+  const std::string key = add->WINID;
+  add->closeWindow();
+  QApplication::processEvents();
+
+  app.shell()->NOTESDETAIL(key);
+  WINNOTES* w = window(app, key);
+  if (!w || w->memoText() != memo) die("the large note did not open as saved");
+  w->showMode(0);
+  if (!w->RECORDEDIT() || w->ACTIONTYPE != KELCREATOR::EDITING) die("the large note could not be edited");
+  if (!w->detailMenu()->choose(menus::KELDetailMenu::RECORDSEARCHOPEN) || !w->searchDialog())
+    die("no search dialog");
+  DLGSEARCHREPLACE* dialog = w->searchDialog();
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCH"))->setText(QString::fromStdString(word));
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_REPLACE"))->setText(QString::fromStdString(with));
+  QAbstractButton* press = button(dialog, "_PB_REPLACEALL");
+  QTextDocument* document = w->memoEditor()->document();
+  int changes = 0, undoSteps = 0;
+  QObject::connect(document, &QTextDocument::contentsChange, [&changes] { ++changes; });
+  QObject::connect(document, &QTextDocument::undoCommandAdded, [&undoSteps] { ++undoSteps; });
+  QApplication::processEvents();
+
+  double total = 0;
+  for (int pass = 0; pass < PASSES; ++pass) {
+    changes = undoSteps = 0;
+    const Clock::time_point start = Clock::now();
+    press->click();
+    QApplication::processEvents();
+    total += since(start);
+    // The figure is of real work: every hit replaced, none left, in one change of the edit.
+    const std::string replaced = w->memoText();
+    if (occurrences(replaced, with) != MEMO_LINES || occurrences(replaced, word) != 0 ||
+        replaced.size() != memo.size() + MEMO_LINES * (with.size() - word.size()))
+      die("Replace All did not replace every hit once");
+    if (changes != 1 || undoSteps != 1)
+      die("Replace All changed the edit " + std::to_string(changes) + " times, in " + std::to_string(undoSteps) +
+          " undo steps");
+    w->memoEditor()->undo();
+    if (w->memoText() != memo) die("one undo did not take the replacements back");
+  }
+  std::printf("replace_all %.1f (%d hits in %zu bytes)\n", total / PASSES, MEMO_LINES, memo.size());
+  w->RECORDSEARCHCLOSE();
+  w->RECORDCANCEL();
+  w->closeWindow();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
@@ -122,6 +213,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
   }
   std::printf("open_note_by_key %.1f\n", since(start) / REPEAT);
+  replaceAll(*app);
   app.reset();
   return 0;
 }

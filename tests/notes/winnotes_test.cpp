@@ -6,8 +6,10 @@
 // through the password dialog, search and replace in both windows, and the launch of a note's
 // reference (the desktop's handlers replaced by recorders: nothing opens for real); a topic that
 // cannot be linked, a double click on a topic of a note locked elsewhere, an expiry period the
-// choices do not list, and a located file whose path cannot be stored.
+// choices do not list, a located file whose path cannot be stored, and a zoom window whose menu
+// cannot be made.
 #include <cstdlib>
+#include <filesystem>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +27,7 @@
 #include "data/ds_syscodes.h"
 #include "data/note_cipher.h"
 #include "notes/checkboximage.h"
+#include "platform/gui/resource_locator.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note_windows_fixture.h"
 #include "tests/support/modal_driver.h"
@@ -365,6 +368,37 @@ TEST_F(NoteWindows, TheZoomWindowTakesTheTextAndHandsItsChangesBackBothWays) {
   EXPECT_EQ(window("N" + code), w);
   ASSERT_TRUE(choose(w, Items::RECORDSAVE));
   EXPECT_EQ(stored(code).memo, "detail text\r\nfrom zoom and detail");
+}
+
+// A zoom window whose menu cannot be made (its menu missing from the resources) is not kept by
+// its detail window: the user is told, no zoom window stays, and the next try makes one once
+// the menu is there again.
+TEST_F(NoteWindows, AZoomWindowWhoseMenuCannotBeMadeIsNotKept) {
+  const std::string code = saveNewNote(QStringLiteral("Zoom"), QStringLiteral("text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  const std::string resources = run_.install.temp().path() + "resources/";
+  std::filesystem::copy(gui::resourceDir(), resources, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::remove(resources + "menus/ZoomDetailMenu.menu"));
+  struct ResourcesPutBack {
+    ~ResourcesPutBack() { gui::setResourceDir(""); }
+  } putBack;
+  gui::setResourceDir(resources);
+  {
+    ModalDriver user;
+    w->RECORDZOOM();
+    EXPECT_TRUE(w->ZOOMBUDDY.isNull());
+    ASSERT_FALSE(user.seen.empty());
+    EXPECT_EQ(user.seen.back().caption, "MEMORY LOW WARNING");
+    EXPECT_NE(user.seen.back().text.find("Zoom Detail"), std::string::npos) << user.seen.back().text;
+  }
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shell().findChildren<WINNOTESZOOM*>().isEmpty());
+  gui::setResourceDir("");
+  w->RECORDZOOM();
+  ASSERT_FALSE(w->ZOOMBUDDY.isNull());
+  EXPECT_EQ(w->ZOOMBUDDY->memoText(), "text");
+  w->RECORDZOOMEXIT();
 }
 
 TEST_F(NoteWindows, TheZoomWindowKeepsItsCornerAndItsMinimumAndSavesASizeOfAtLeast500By400) {
