@@ -99,6 +99,8 @@ class SplitBarHandle : public QWidget {
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
+    // An open edit ends first, as with a click elsewhere in the grid: its cell is about to move.
+    browser_->ENDEDITFIELD(0);
     grab_ = event->position().toPoint().x();
     dragging_ = true;
     raise();

@@ -17,6 +17,8 @@
 #include "platform/gui/shell_window.h"
 #include "tests/browse/browse_fixture.h"
 
+using browsefixture::drag;
+using browsefixture::dragBar;
 using browsefixture::GridTest;
 using browsefixture::HostWindow;
 
@@ -209,25 +211,6 @@ class SplitGrid : public KELDATABROWSER {
   int created = 0;
   int moved = 0;
 };
-
-// Presses the left button at a point of the grid, moves in steps to another and lets go there,
-// as a hand drags: the widget under the press gets the whole drag, as the pointer's grab gives it.
-void drag(QWidget* grid, QPoint from, QPoint to) {
-  QWidget* target = grid->childAt(from);
-  if (!target) target = grid;
-  QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(grid, from));
-  for (int step = 1; step <= 4; ++step)
-    QTest::mouseMove(target, target->mapFrom(grid, from + (to - from) * step / 4));
-  QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(grid, to));
-  QApplication::processEvents();
-}
-
-// Drags the split bar by dx from where the pointer takes hold of it, its middle.
-void dragBar(KELDATABROWSER& grid, int dx) {
-  ASSERT_NE(grid.splitBar(), nullptr);
-  const QPoint from = grid.splitBar()->geometry().center();
-  drag(&grid, from, from + QPoint(dx, 0));
-}
 
 TEST_F(GridTest, TheUserDragsASplitBarOutMovesItAndDragsItAway) {
   makeNotes(30);
