@@ -1,5 +1,6 @@
-// What the workload programs share: the folder they work in (given, or a fresh temporary one) and
-// the notes table engine_workload makes there when it is missing.
+// What the workload programs share: the folder they work in (given, or a fresh temporary one), the
+// notes table engine_workload makes there when it is missing, and an empty topic-links table
+// beside it for the notes server to open.
 #pragma once
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <system_error>
 
 #include "platform/system/child_process.h"
+#include "platform/table/dbserver.h"
 
 namespace bench {
 
@@ -52,6 +54,14 @@ inline void ensureNotesTable(const std::string& dir, const std::string& n, const
   const sys::ChildResult made =
       sys::runProgram(programFolder() + "engine_workload", {dir, n}, std::chrono::hours(1), dir + "engine_workload.log");
   if (!made.succeeded()) die(program, "engine_workload could not make the notes table");
+}
+
+// The notes server's topic links (Attribs.dbf), made empty unless there.
+inline void ensureTopicLinksTable(const std::string& dir, const char* program) {
+  if (std::filesystem::exists(dir + "Attribs.dbf")) return;
+  xbase::DBFILESPEC links;
+  if (!links.CREATE(dir + "Attribs.dbf", {{"NOTECODE", 'C', 6, 0}, {"SYSCODE", 'C', 6, 0}}))
+    die(program, "cannot make the topic links table");
 }
 
 }  // namespace bench

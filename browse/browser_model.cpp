@@ -327,6 +327,11 @@ void BrowserModel::tableNotify(int code) {
       }
       break;
     }
+    case xbase::NotifyCompletion:
+      // Everything shown is read again when painted; the count and the rows' order stand.
+      cache_.clear();
+      if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, std::max(0, columnCount() - 1)));
+      break;
     case xbase::NotifyClose:
       if (server_) server_->UNREGISTERCLIENT(this);
       server_ = nullptr;

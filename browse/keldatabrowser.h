@@ -8,7 +8,8 @@
 // (KELDATACOLUMN, frozen until COLUMNTHAW, widths from their characters in the grid's font and
 // never stored), three row colours with grid lines and the green bar (RGB 128, 255, 200 on every
 // other visual row) whose sum is the user's style, index captions, a title line with a button
-// and a bitmap, a vertical split bar (the left pane a second view of the same rows), row heights
+// and a bitmap, a vertical split bar (the left pane a second view of the same rows; the user drags
+// it out of the left edge when split bars may be made, moves it and drags it back), row heights
 // in text lines, a row-draw method run once per newly drawn row, in-place editing through the
 // column's editor, double clicks to the owner windows and the context menu over the owner's
 // owner. The owner is the widget the browser was made for (a window or its browse sub-form);
@@ -34,6 +35,7 @@
 class QLabel;
 class QToolButton;
 class BrowserModel;
+class SplitBarHandle;
 namespace gui {
 class Menu;
 }
@@ -164,10 +166,15 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   QLabel* titleLabel() const { return titleLabel_; }
   // Modes 1 to 3 and 11 to 14 as fractions of the width, or a pixel position.
   void ENABLEVERTICALSPLIT(bool on = true, int mode = 2, int position = 0);
+  // Whether the user may make a split bar: a bar then waits at the grid's left edge, to be
+  // dragged out; dragging a bar back to the edge takes it away. Without it an existing bar
+  // (made by the program) can still be moved, but the user neither makes nor removes one.
   bool ENABLESPLITBARCREATION(bool on = true);
   int GETSPLITBARPOSITION() const;
   bool ISBROWSERSPLITTED() const;
   QTableView* leftPane() const { return leftPane_; }
+  // The bar the user drags; nullptr while there is none to drag.
+  QWidget* splitBar() const;
   // The field (column) and record under a point of the viewport; none over the headings.
   KELDATACOLUMN* GETCOLUMNATPOINT(QPoint point) const;
   uint32_t RECORDATPOINTGET(QPoint point) const;
@@ -213,7 +220,12 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
 
   virtual void CAPTIONDOUBLECLICK() {}
   virtual void CELLCAPTIONDOUBLECLICK() {}
+  // The user moved the split bar (or dragged it away): the rows shown are read again.
   virtual void SPLITBARMOVED();
+  // The user made a split bar; the new pane already answers mouse and keys as the grid does.
+  virtual void SPLITBARCREATED() {}
+  // Gives every pane's rows the grid's own handling of double clicks and the right button.
+  void SETNEWBROWPROC();
 
   // For the model and the columns.
   void columnChanged(KELDATACOLUMN* column);
@@ -242,10 +254,16 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
  private:
   friend class BrowserModel;
   friend class BrowserCellDelegate;
+  friend class SplitBarHandle;
   int indexOf(const ColumnRef& column) const;
   void applyColumnGeometry(int index);
   void layoutTitle();
   void layoutSplit();
+  // The user's drag of the split bar: the bar's left edge in the grid's coordinates, and
+  // whether the button was let go.
+  void dragSplitBar(int left, bool done);
+  int splitBarWidth() const;
+  int leftMargin() const;
   void serverMoved();
   bool writeBack(KELDATACOLUMN* column, QWidget* editor, uint32_t recno);
   void applyMovable();
@@ -274,7 +292,10 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   QToolButton* titleButton_ = nullptr;
   QLabel* titleBitmap_ = nullptr;
   int titleHeight_ = 0;
-  QWidget* splitHandle_ = nullptr;
+  SplitBarHandle* splitBar_ = nullptr;
+  // Keeps the horizontal scroll bar under the right pane.
+  QWidget* scrollBarSpacer_ = nullptr;
+  int dragFrom_ = 0;
   QColor stripeBackground_;
   bool title3D_ = true;
   QPointer<QWidget> editor_;

@@ -25,7 +25,6 @@
 #include "platform/runtime/runtime_settings.h"
 #include "bench/workload_folder.h"
 #include "platform/system/child_process.h"
-#include "platform/table/dbserver.h"
 
 namespace {
 
@@ -148,10 +147,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir + "reports");
   fs::create_directories(dir + "out");
   bench::ensureNotesTable(dir, n, "output_workload");
-  xbase::DBFILESPEC links;
-  if (!fs::exists(dir + "Attribs.dbf") &&
-      !links.CREATE(dir + "Attribs.dbf", {{"NOTECODE", 'C', 6, 0}, {"SYSCODE", 'C', 6, 0}}))
-    die("cannot make the topic links table");
+  bench::ensureTopicLinksTable(dir, "output_workload");
 
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   gui::Application::ensure();

@@ -1,6 +1,7 @@
 // browse_workload N [DIR]: the notes grid over a large table, as the query view shows it
 // (order "DateNote", newest first; tag, source, note, edit and expiry columns): the first
-// painted screen, Page Down 20 times, End, Home and the scroll bar dragged to the middle. One
+// painted screen, Page Down 20 times, End, Home, the scroll bar dragged to the middle, and the
+// first screen after a category filter set on the notes server as the query view sets it. One
 // line per step, "NAME MILLISECONDS records=R" with the records the step read from the table.
 //
 // The table is the engine workload's: when DIR holds no NoteKeep.dbf, engine_workload (beside
@@ -22,7 +23,9 @@
 #include "browse/browser_model.h"
 #include "browse/datacolumn_types.h"
 #include "browse/keldatabrowser.h"
+#include "data/ds_notes.h"
 #include "data/kelserver.h"
+#include "platform/gui/busy_pointer.h"
 #include "platform/gui/gui_application.h"
 #include "platform/runtime/runtime_settings.h"
 #include "bench/workload_folder.h"
@@ -48,6 +51,12 @@ struct Step {
   }
 };
 
+// The query view's five columns.
+void addQueryColumns(KELDATABROWSER& grid) {
+  grid.ADDCOLUMN({new DATACOLUMN_ICON(3, "TAG"), new KELDATACOLUMN(20, "SOURCE"), new DATACOLUMN_TEXT(40, "NOTEMEMO"),
+                  new KELDATACOLUMN(9, "DATENOTE"), new KELDATACOLUMN(9, "DATENUKE")});
+}
+
 // Paints what the screen shows now.
 void paint(KELDATABROWSER& grid) {
   QApplication::processEvents();
@@ -60,6 +69,7 @@ int main(int argc, char** argv) {
   const std::string dir = bench::workloadFolder(argc, argv, "browse_workload");
   const std::string n = argv[1];
   bench::ensureNotesTable(dir, n, "browse_workload");
+  bench::ensureTopicLinksTable(dir, "browse_workload");
 
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   gui::Application::ensure();
@@ -85,8 +95,7 @@ int main(int argc, char** argv) {
     server.SETORDER(std::string_view("DateNote"));
     server.GOTOP();
     grid = std::make_unique<KELDATABROWSER>(&window, &server);
-    grid->ADDCOLUMN({new DATACOLUMN_ICON(3, "TAG"), new KELDATACOLUMN(20, "SOURCE"), new DATACOLUMN_TEXT(40, "NOTEMEMO"),
-                     new KELDATACOLUMN(9, "DATENOTE"), new KELDATACOLUMN(9, "DATENUKE")});
+    addQueryColumns(*grid);
     grid->setGeometry(0, 0, 780, 560);
     window.show();
     grid->setFocus();
@@ -124,6 +133,35 @@ int main(int argc, char** argv) {
     bar->setSliderDown(false);
     paint(*grid);
     middle.end();
+  }
+  {
+    // The query view's Set Filter with the first category ticked, on its own notes server: the
+    // filter is set and the server goes to the first note that passes, under the busy pointer;
+    // the grid, which showed the full view until then, collects the filtered view's record
+    // numbers once and paints its first screen.
+    data::DS_NOTES notes;
+    if (!notes.USED()) die("cannot open the notes server");
+    notes.ORDERSAVEINIT("DATENOTE");
+    notes.GOTOP();
+    grid->hide();
+    KELDATABROWSER query(&window, &notes);
+    addQueryColumns(query);
+    query.setGeometry(0, 0, 780, 560);
+    query.show();
+    query.setFocus();
+    paint(query);
+    Step filter{"filter_first_screen", notes};
+    {
+      gui::BusyPointer::Scope busy;
+      notes.FILTERCATEGORY = 1;
+      notes.FILTERSET(notes.SEARCHARRAY);
+      notes.GOTOP();
+    }
+    query.REFRESH();
+    paint(query);
+    filter.end();
+    std::printf("filtered_rows=%d\n", query.model()->rowCount());
+    grid->show();
   }
   {
     // What the first screen's row count costs on its own: a fresh handle walks the order's

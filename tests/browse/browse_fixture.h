@@ -35,6 +35,25 @@ class HostWindow : public QWidget, public BrowserDoubleClickTarget, public Brows
   std::vector<uint16_t> styles;
 };
 
+// Presses the left button at a point of the grid, moves in steps to another and lets go there,
+// as a hand drags: the widget under the press gets the whole drag, as the pointer's grab gives it.
+inline void drag(QWidget* grid, QPoint from, QPoint to) {
+  QWidget* target = grid->childAt(from);
+  if (!target) target = grid;
+  QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(grid, from));
+  for (int step = 1; step <= 4; ++step)
+    QTest::mouseMove(target, target->mapFrom(grid, from + (to - from) * step / 4));
+  QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(grid, to));
+  QApplication::processEvents();
+}
+
+// Drags the split bar by dx from where the pointer takes hold of it, its middle.
+inline void dragBar(KELDATABROWSER& grid, int dx) {
+  ASSERT_NE(grid.splitBar(), nullptr);
+  const QPoint from = grid.splitBar()->geometry().center();
+  drag(&grid, from, from + QPoint(dx, 0));
+}
+
 class GridTest : public testing::Test {
  protected:
   void SetUp() override {

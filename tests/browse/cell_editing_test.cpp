@@ -66,6 +66,17 @@ TEST_F(CellEditing, EscapeAndAnUnchangedEditorWriteNothing) {
   EXPECT_EQ(grid_->cellEditor(), nullptr);
 }
 
+TEST_F(CellEditing, TakingHoldOfTheSplitBarEndsTheEditAndKeepsItsValue) {
+  grid_->ENABLEVERTICALSPLIT(true, 2, 120);
+  grid_->BEGINEDITFIELD();
+  ASSERT_NE(lineEditor(), nullptr);
+  QTest::keyClicks(lineEditor(), " moved");
+  browsefixture::dragBar(*grid_, 40);
+  EXPECT_EQ(grid_->cellEditor(), nullptr) << "no editor left over a cell that moved";
+  EXPECT_EQ(titleOnDisk(3), "Note 3 moved");
+  EXPECT_EQ(grid_->GETSPLITBARPOSITION(), 160);
+}
+
 TEST_F(CellEditing, TheValueGoesToTheRecordTheEditBeganOnOrNowhere) {
   grid_->BEGINEDITFIELD();
   QTest::keyClicks(lineEditor(), " changed");

@@ -17,6 +17,8 @@
 #include "platform/gui/shell_window.h"
 #include "tests/browse/browse_fixture.h"
 
+using browsefixture::drag;
+using browsefixture::dragBar;
 using browsefixture::GridTest;
 using browsefixture::HostWindow;
 
@@ -46,6 +48,7 @@ TEST_F(GridTest, AFreshGridIsPlainReadOnlyAndFrozen) {
   EXPECT_EQ(host_->styles, std::vector<uint16_t>{0});
   EXPECT_EQ(grid_->SETCRBACKGROUND(), gui::basicColor(7));
   EXPECT_EQ(grid_->SETCRBACKGROUND(), gui::basicColor(7)) << "reading changes nothing";
+  EXPECT_EQ(grid_->splitBar(), nullptr) << "no split bar for the user to drag out";
 }
 
 TEST_F(GridTest, TheGreenBarStripesEveryOtherVisualRowAndLeavesMarkedRows) {
@@ -194,6 +197,122 @@ TEST_F(GridTest, RowHeightsTitleAndSplitBar) {
   EXPECT_EQ(grid_->leftPane()->currentIndex().row(), grid_->currentRow());
   grid_->ENABLEVERTICALSPLIT(false);
   EXPECT_EQ(grid_->GETSPLITBARPOSITION(), 0);
+}
+
+// A grid that counts the split-bar notifications the user's drags give it.
+class SplitGrid : public KELDATABROWSER {
+ public:
+  using KELDATABROWSER::KELDATABROWSER;
+  void SPLITBARCREATED() override { ++created; }
+  void SPLITBARMOVED() override {
+    ++moved;
+    KELDATABROWSER::SPLITBARMOVED();
+  }
+  int created = 0;
+  int moved = 0;
+};
+
+TEST_F(GridTest, TheUserDragsASplitBarOutMovesItAndDragsItAway) {
+  makeNotes(30);
+  host_ = std::make_unique<HostWindow>();
+  host_->resize(420, 300);
+  SplitGrid grid(host_.get(), server_.get());
+  grid.setOwnerOwner(host_.get());
+  grid.ADDCOLUMN({new KELDATACOLUMN(8, "CODE"), new KELDATACOLUMN(20, "TITLE")});
+  grid.setGeometry(0, 0, 420, 300);
+  host_->show();
+  QApplication::processEvents();
+  const int edge = grid.frameWidth();
+
+  // A fresh grid offers no bar: a drag from its left edge selects rows and splits nothing.
+  EXPECT_EQ(grid.splitBar(), nullptr);
+  drag(&grid, QPoint(edge + 1, 150), QPoint(200, 150));
+  EXPECT_EQ(grid.GETSPLITBARPOSITION(), 0);
+  EXPECT_EQ(grid.created, 0);
+
+  // Allowed: the bar waits at the left edge, beside the rows, and is dragged out to 150.
+  grid.ENABLESPLITBARCREATION(true);
+  QApplication::processEvents();
+  ASSERT_NE(grid.splitBar(), nullptr);
+  EXPECT_EQ(grid.splitBar()->x(), edge);
+  EXPECT_GT(grid.viewport()->geometry().left(), grid.splitBar()->geometry().right());
+  const int bar = grid.splitBar()->width();
+  dragBar(grid, 150);
+  EXPECT_EQ(grid.GETSPLITBARPOSITION(), 150);
+  EXPECT_TRUE(grid.ISBROWSERSPLITTED());
+  EXPECT_EQ(grid.created, 1);
+  EXPECT_EQ(grid.moved, 0);
+  EXPECT_EQ(grid.splitBar()->x(), edge + 150) << "the bar stands between the panes";
+
+  // The new pane answers as the grid does: a double click there reaches the host.
+  const QRect leftCell = grid.leftPane()->visualRect(grid.model()->index(2, 0));
+  QTest::mouseDClick(grid.leftPane()->viewport(), Qt::LeftButton, {}, leftCell.center());
+  ASSERT_EQ(host_->clicked.size(), 1u);
+  EXPECT_EQ(grid.currentRow(), 2);
+
+  // Points are found in the pane they lie in; the bar itself is no cell.
+  const QPoint right = grid.viewport()->mapTo(&grid, grid.visualRect(grid.model()->index(3, 1)).center());
+  EXPECT_GT(right.x(), edge + 150 + bar);
+  EXPECT_EQ(grid.RECORDATPOINTGET(right), grid.recordOfRow(3));
+  EXPECT_EQ(grid.GETCOLUMNATPOINT(right), grid.GETCOLUMN(std::string("TITLE")));
+  const QPoint left = grid.leftPane()->viewport()->mapTo(&grid, leftCell.center());
+  EXPECT_EQ(grid.RECORDATPOINTGET(left), grid.recordOfRow(2));
+  EXPECT_EQ(grid.GETCOLUMNATPOINT(left), grid.GETCOLUMN(std::string("CODE")));
+  EXPECT_EQ(grid.GETCOLUMNATPOINT(QPoint(edge + 150 + bar / 2, right.y())), nullptr);
+
+  // Moved: the rows shown are read again, no more than a screen of them.
+  grid.viewport()->grab();
+  const uint64_t read = grid.model()->recordsRead();
+  const uint32_t top = grid.recordOfRow(0);
+  dragBar(grid, 100);
+  EXPECT_EQ(grid.GETSPLITBARPOSITION(), 250);
+  EXPECT_EQ(grid.moved, 1);
+  EXPECT_EQ(grid.created, 1);
+  grid.viewport()->grab();
+  EXPECT_GT(grid.model()->recordsRead(), read);
+  EXPECT_LE(grid.model()->recordsRead() - read, uint64_t(2 * grid.ROWCOUNT()));
+  EXPECT_EQ(grid.recordOfRow(0), top);
+
+  // Dragged back to the edge: gone, and the bar waits at the edge again.
+  dragBar(grid, -300);
+  EXPECT_EQ(grid.GETSPLITBARPOSITION(), 0);
+  EXPECT_FALSE(grid.ISBROWSERSPLITTED());
+  EXPECT_EQ(grid.leftPane(), nullptr);
+  EXPECT_EQ(grid.moved, 2);
+  ASSERT_NE(grid.splitBar(), nullptr);
+  EXPECT_EQ(grid.splitBar()->x(), edge);
+  // Let go just beside the edge: nothing is made.
+  dragBar(grid, bar / 2);
+  EXPECT_EQ(grid.GETSPLITBARPOSITION(), 0);
+  EXPECT_EQ(grid.created, 1);
+}
+
+TEST_F(GridTest, WithoutSplitBarCreationTheProgramsBarMovesButStays) {
+  makeNotes(30);
+  host_ = std::make_unique<HostWindow>();
+  SplitGrid grid(host_.get(), server_.get());
+  grid.ADDCOLUMN({new KELDATACOLUMN(8, "CODE"), new KELDATACOLUMN(20, "TITLE")});
+  grid.setGeometry(0, 0, 420, 300);
+  host_->resize(420, 300);
+  host_->show();
+  grid.ENABLEVERTICALSPLIT(true, 2, 150);
+  QApplication::processEvents();
+  dragBar(grid, 50);
+  EXPECT_EQ(grid.GETSPLITBARPOSITION(), 200);
+  EXPECT_EQ(grid.moved, 1);
+  // Dragged to the edge it keeps a narrow left pane: the user could not make it again.
+  dragBar(grid, -400);
+  EXPECT_TRUE(grid.ISBROWSERSPLITTED());
+  EXPECT_EQ(grid.GETSPLITBARPOSITION(), grid.splitBar()->width());
+  EXPECT_EQ(grid.created, 0);
+  // Taken away by the program: no bar is left to drag out.
+  grid.ENABLEVERTICALSPLIT(false);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.splitBar(), nullptr);
+  EXPECT_EQ(grid.viewport()->geometry().left(), grid.frameWidth());
+  drag(&grid, QPoint(grid.frameWidth() + 1, 150), QPoint(200, 150));
+  EXPECT_EQ(grid.GETSPLITBARPOSITION(), 0);
+  EXPECT_EQ(grid.created, 0);
 }
 
 // A grid whose row-draw method counts the rows it is run for.
