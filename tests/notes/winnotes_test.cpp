@@ -534,6 +534,7 @@ TEST_F(NoteWindows, ADoubleClickOnATopicMovesNothingWhenTheNoteIsLockedElsewhere
     ASSERT_TRUE(other.RLOCK(w->LOCKREC));
     for (LISTBOXTOPICS* list : {w->availableList(), w->assignedList()}) {
       doubleClick(list);
+      EXPECT_NE(status().find("is in use elsewhere"), std::string::npos) << status();
       EXPECT_EQ(shown(w->availableList()), available);
       EXPECT_EQ(shown(w->assignedList()), assigned);
       EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
