@@ -29,11 +29,11 @@
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
 #include "notes/winnotes.h"
-#include "resources/menus/KELDetailMenu.h"
-#include "windows/keldetailmenu.h"
 #include "platform/gui/gui_application.h"
 #include "platform/system/process_arguments.h"
+#include "resources/menus/KELDetailMenu.h"
 #include "windows/comboboxreg.h"
+#include "windows/keldetailmenu.h"
 
 namespace {
 
@@ -114,8 +114,9 @@ void replaceAll(QIVAPP& app) {
   QAbstractButton* press = button(dialog, "_PB_REPLACEALL");
   QTextDocument* document = w->memoEditor()->document();
   int changes = 0, undoSteps = 0;
-  QObject::connect(document, &QTextDocument::contentsChange, [&changes] { ++changes; });
-  QObject::connect(document, &QTextDocument::undoCommandAdded, [&undoSteps] { ++undoSteps; });
+  const QMetaObject::Connection counted[] = {
+      QObject::connect(document, &QTextDocument::contentsChange, [&changes] { ++changes; }),
+      QObject::connect(document, &QTextDocument::undoCommandAdded, [&undoSteps] { ++undoSteps; })};
   QApplication::processEvents();
 
   double total = 0;
@@ -137,6 +138,7 @@ void replaceAll(QIVAPP& app) {
     if (w->memoText() != memo) die("one undo did not take the replacements back");
   }
   std::printf("replace_all %.1f (%d hits in %zu bytes)\n", total / PASSES, MEMO_LINES, memo.size());
+  for (const QMetaObject::Connection& connection : counted) QObject::disconnect(connection);
   w->RECORDSEARCHCLOSE();
   w->RECORDCANCEL();
   w->closeWindow();
