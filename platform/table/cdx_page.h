@@ -58,6 +58,20 @@ inline LeafLayout leafLayoutFor(uint32_t maxRecno, size_t keyLength) {
   return LeafLayout{bytes, rec, kb + extra / 2, kb + extra - extra / 2};
 }
 
+// The most pages a tree of `entries` keys of `keyLength` bytes takes when built bottom-up
+// (every leaf filled with uncompressed entries of the widest kind, every interior page full).
+inline size_t pagesForAtMost(size_t entries, size_t keyLength) {
+  const size_t perLeaf = std::max<size_t>(1, kLeafSpace / (size_t(leafLayoutFor(0xFFFFFFFFu, keyLength).bytesPerEntry) + keyLength));
+  const size_t perInterior = std::max<size_t>(2, maxInteriorEntries(keyLength));
+  size_t level = std::max<size_t>(1, (entries + perLeaf - 1) / perLeaf);
+  size_t pages = level;
+  while (level > 1) {
+    level = (level + perInterior - 1) / perInterior;
+    pages += level;
+  }
+  return pages;
+}
+
 inline size_t trailingFill(const uint8_t* key, const KeyLayout& layout) {
   size_t n = layout.keyLength;
   const uint64_t fills = 0x0101010101010101ull * layout.fill;

@@ -114,7 +114,7 @@ void PageStore::dropCaches() {
 }
 
 void PageStore::clearBulkPages() {
-  bulk_.clear();
+  bulk_.release();
   bulkOffsets_.clear();
   bulkIndex_.clear();
 }
@@ -123,8 +123,10 @@ size_t PageStore::newBulkPage() {
   uint32_t offset = allocPage();
   pending_.erase(offset);
   size_t slot = bulkOffsets_.size();
+  // The caller writes every byte of the page (encodePageHead clears it first).
+  if ((slot + 1) * kPageSize > bulk_.capacity())
+    bulk_.reserve(std::max<size_t>(2 * bulk_.capacity(), 64 * kPageSize), slot * kPageSize);
   bulkOffsets_.push_back(offset);
-  bulk_.resize(bulk_.size() + kPageSize);
   bulkIndex_.clear();
   return slot;
 }
@@ -373,6 +375,7 @@ void PageStore::unlockAfterUpdate() {
   if (poisoned_) {
     // Nothing of this update reaches the file; the mark stays, so the next updater (or the
     // next open) learns that the index may disagree with the data.
+    markSync_.finish(false);
     dropCaches();
     try {
       reload();
@@ -390,17 +393,28 @@ void PageStore::unlockAfterUpdate() {
   }
 }
 
+// Should the system go down before the next commit flushes the pages, whoever opens the
+// index next knows that some of them may be missing.
+void PageStore::markPagesWaiting(bool background) {
+  BootId b;
+  header_.load(kBootOffset, b.data(), b.size());
+  if (b == thisBoot()) return;
+  header_.store(kBootOffset, thisBoot().data(), thisBoot().size());
+  if (background) {
+    markSync_.start(file_);
+  } else {
+    file_.syncData();
+  }
+}
+
+void PageStore::expectPageWrites() {
+  if (updating_ && !readOnly_) markPagesWaiting(true);
+}
+
 void PageStore::flush() {
+  markSync_.finish();
   if (changed_) {
-    // Before the first page of this boot that may wait for the disk, the header says so on
-    // the disk: should the system go down before the next commit flushes them, whoever opens
-    // the index next knows that some pages may be missing.
-    BootId b;
-    header_.load(kBootOffset, b.data(), b.size());
-    if (b != thisBoot()) {
-      header_.store(kBootOffset, thisBoot().data(), thisBoot().size());
-      file_.syncData();
-    }
+    markPagesWaiting(false);
     unflushed_ = true;
     writeChangedPages();
     writeRoots();
@@ -480,6 +494,7 @@ void PageStore::writeChangedPages() {
 void PageStore::syncCommitted(bool closing) {
   if (readOnly_) return;
   if (updating_) {
+    markSync_.finish();
     file_.syncData();
     unflushed_ = false;
     return;

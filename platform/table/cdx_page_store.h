@@ -17,6 +17,7 @@
 #include "platform/table/cdx_page.h"
 #include "platform/table/file_handle.h"
 #include "platform/table/header_map.h"
+#include "platform/table/scratch_memory.h"
 #include "platform/table/table_error.h"
 
 namespace xbase::cdx {
@@ -70,8 +71,12 @@ class PageStore {
   size_t newBulkPage();
   uint8_t* bulkPage(size_t slot) { return bulk_.data() + slot * kPageSize; }
   uint32_t bulkOffset(size_t slot) const { return bulkOffsets_[slot]; }
-  // Room for this many more bulk pages, reserved at once.
-  void reserveBulkPages(size_t pages) { bulk_.reserve(bulk_.size() + pages * kPageSize); }
+  // Room for this many more bulk pages, reserved at once (an upper bound costs nothing: only
+  // the pages used are ever touched).
+  void reserveBulkPages(size_t pages) {
+    const size_t used = bulkOffsets_.size() * kPageSize;
+    bulk_.reserve(used + pages * kPageSize, used);
+  }
 
   void checkPointer(uint32_t offset, const char* what) const {
     if (offset % kPageSize != 0 || offset < kHeaderSize || uint64_t(offset) + kPageSize > fileEnd_)
@@ -108,6 +113,10 @@ class PageStore {
     if (updating_) poisoned_ = true;
   }
   bool refreshIfChanged();
+  // Said at the start of an update that will write many pages (a rebuild): the header's mark
+  // that pages may wait for the disk goes to the disk in the background while the caller
+  // prepares them, instead of holding up their first write.
+  void expectPageWrites();
   bool interrupted() const { return interrupted_; }
   void clearInterruptedFlag() {
     interrupted_ = false;
@@ -160,8 +169,12 @@ class PageStore {
   void trimCache();
   bool waitForWriters();
   bool unsyncedFromEarlierBoot() const;
+  // Before the first page of this boot that may wait for the disk, the header says so on the
+  // disk; `background` leaves that flush running (flush() waits for it).
+  void markPagesWaiting(bool background);
 
   FileHandle file_;
+  BackgroundSync markSync_;  // after file_: waited for before the file closes
   HeaderMap header_;
   bool readOnly_;
   std::string name_;
@@ -169,7 +182,7 @@ class PageStore {
   std::map<uint32_t, Page> pending_;  // page images to write at the end of the update
   std::vector<uint32_t> touched_;      // pages reached during the update (may repeat)
   // Pages of bulk builds, encoded in place: page i of bulk_ goes to bulkOffsets_[i].
-  std::vector<uint8_t> bulk_;
+  ScratchMemory bulk_;
   std::vector<uint32_t> bulkOffsets_;
   mutable std::vector<std::pair<uint32_t, uint32_t>> bulkIndex_;  // (offset, slot), sorted when looked up
   // Reused by every flush, so that writing the pages of an update allocates nothing.
