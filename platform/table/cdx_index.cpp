@@ -241,7 +241,9 @@ TagInfo Index::readTagHeader(uint32_t offset, const std::string& name, uint32_t&
 
 void Index::reload() {
   dropCaches();
-  setFileEnd((file().size() + kPageSize - 1) / kPageSize * kPageSize);
+  const uint64_t size = file().size();
+  fileMeasured(size);
+  setFileEnd((size + kPageSize - 1) / kPageSize * kPageSize);
   if (fileEnd() < kHeaderSize + kPageSize) damage("the file is too short to be an index");
   std::array<uint8_t, kHeaderSize> h;
   readPage(0, h.data());

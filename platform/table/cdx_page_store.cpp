@@ -49,6 +49,7 @@ const BootId& thisBoot() {
 PageStore::PageStore(FileHandle file, bool readOnly)
     : file_(std::move(file)), readOnly_(readOnly), name_(fileNameOf(file_.path())) {
   header_.attach(file_);
+  if (!readOnly_) pages_.attach(file_);
 }
 
 bool PageStore::distrustOldPages() {
@@ -91,7 +92,7 @@ void PageStore::checkMarkAtOpen() {
 void PageStore::writeRootPointer(uint32_t headerOffset, uint32_t root) {
   uint8_t b[4];
   putLE32(b, root);
-  file_.write(headerOffset, b, 4);
+  if (!pages_.store(headerOffset, b, 4)) file_.write(headerOffset, b, 4);
 }
 
 // A shared hold on the update lock, so that no writer is half-way. The wait is bounded: the
@@ -339,8 +340,10 @@ bool PageStore::lockForUpdate(bool wait) {
     if (header_.loadLE32(kCounterOffset) != counter_ || poisoned_) reload();
     if (header_.loadLE32(kMarkOffset) != 0 || unsyncedFromEarlierBoot()) {
       interrupted_ = true;
-      // A writer that died may have grown the file without moving the counter.
-      fileEnd_ = std::max<uint64_t>(fileEnd_, (file_.size() + kPageSize - 1) / kPageSize * kPageSize);
+      // A writer that died may have grown (or cut) the file without moving the counter.
+      const uint64_t size = file_.size();
+      pages_.setFileSize(size);
+      fileEnd_ = std::max<uint64_t>(fileEnd_, (size + kPageSize - 1) / kPageSize * kPageSize);
     }
     covered_ = coveredRecordsNow(coveredKnown_);
     coveredChanged_ = false;
@@ -418,7 +421,11 @@ void PageStore::flush() {
     unflushed_ = true;
     writeChangedPages();
     writeRoots();
-    if (cutAt_ != 0 && file_.size() > cutAt_) file_.truncate(cutAt_);
+    if (cutAt_ != 0) {
+      const uint64_t size = file_.size();
+      if (size > cutAt_) file_.truncate(cutAt_);
+      pages_.setFileSize(std::min(size, cutAt_));
+    }
     cutAt_ = 0;
     // Root, free list, covered records and counter, then the cleared in-update mark last.
     header_.storeLE32(0, listRoot());
@@ -444,7 +451,7 @@ void PageStore::flush() {
 }
 
 // Every page the update changed, once: decoded nodes encoded, staged images and bulk pages
-// as they are; pages that lie side by side in one write.
+// as they are.
 void PageStore::writeChangedPages() {
   out_.clear();
   dirtyNodes_.clear();
@@ -458,27 +465,30 @@ void PageStore::writeChangedPages() {
   for (auto& [offset, n] : nodes_)
     if (n->dirty) throw std::logic_error(name_ + ": a changed page was not reached through the cache");
 #endif
-  encoded_.resize(dirtyNodes_.size() * kPageSize);
-  for (size_t i = 0; i < dirtyNodes_.size(); ++i) {
-    uint8_t* page = encoded_.data() + i * kPageSize;
-    if (!encodeNode(*dirtyNodes_[i], page))
-      damage("the page at offset " + std::to_string(dirtyNodes_[i]->offset) + " holds more than a page can take back");
-    out_.push_back(OutPage{dirtyNodes_[i]->offset, UINT32_MAX, page});
+  for (Node* n : dirtyNodes_) {
+    const uint8_t* page = encodeImage(*n);
+    if (!page) damage("the page at offset " + std::to_string(n->offset) + " holds more than a page can take back");
+    out_.push_back(OutPage{n->offset, UINT32_MAX, page});
   }
   for (auto& [offset, page] : pending_) out_.push_back(OutPage{offset, UINT32_MAX - 1, page.data()});
   for (size_t i = 0; i < bulkOffsets_.size(); ++i) out_.push_back(OutPage{bulkOffsets_[i], uint32_t(i), bulkPage(i)});
   std::sort(out_.begin(), out_.end(), [](const OutPage& a, const OutPage& b) {
     return a.offset != b.offset ? a.offset < b.offset : a.rank > b.rank;
   });
+  // Pages inside the file go through its mapping; those past its end (the file growing) in
+  // writes of adjacent pages.
   size_t runStart = 0;
   uint64_t runEnd = 0;
   pieces_.clear();
   auto emit = [&] {
-    if (!pieces_.empty()) file_.write(runStart, pieces_.data(), pieces_.size());
+    if (pieces_.empty()) return;
+    file_.write(runStart, pieces_.data(), pieces_.size());
+    if (runEnd > pages_.fileSize()) pages_.setFileSize(runEnd);
     pieces_.clear();
   };
   for (size_t i = 0; i < out_.size(); ++i) {
     if (i > 0 && out_[i].offset == out_[i - 1].offset) continue;  // the winner came first
+    if (pages_.store(out_[i].offset, out_[i].data, kPageSize)) continue;
     if (pieces_.empty() || out_[i].offset != runEnd) {
       emit();
       runStart = out_[i].offset;

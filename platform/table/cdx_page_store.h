@@ -17,6 +17,7 @@
 #include "platform/table/cdx_page.h"
 #include "platform/table/file_handle.h"
 #include "platform/table/header_map.h"
+#include "platform/table/page_map.h"
 #include "platform/table/scratch_memory.h"
 #include "platform/table/table_error.h"
 
@@ -158,6 +159,8 @@ class PageStore {
   FileHandle& file() { return file_; }
   uint64_t fileEnd() const { return fileEnd_; }
   void setFileEnd(uint64_t end) { fileEnd_ = end; }
+  // The file's size as just measured (at every reload).
+  void fileMeasured(uint64_t size) { pages_.setFileSize(size); }
   bool updating() const { return updating_; }
 
  private:
@@ -176,6 +179,7 @@ class PageStore {
   FileHandle file_;
   BackgroundSync markSync_;  // after file_: waited for before the file closes
   HeaderMap header_;
+  PageMap pages_;  // where changed pages are stored (writable handles)
   bool readOnly_;
   std::string name_;
   std::unordered_map<uint32_t, std::unique_ptr<Node>> nodes_;
@@ -194,7 +198,6 @@ class PageStore {
   };
   std::vector<OutPage> out_;
   std::vector<Node*> dirtyNodes_;
-  std::vector<uint8_t> encoded_;
   std::vector<FileHandle::Piece> pieces_;
   uint32_t freeHead_ = 0;
   uint32_t counter_ = 0;
