@@ -475,20 +475,31 @@ void PageStore::writeChangedPages() {
   std::sort(out_.begin(), out_.end(), [](const OutPage& a, const OutPage& b) {
     return a.offset != b.offset ? a.offset < b.offset : a.rank > b.rank;
   });
-  // Pages inside the file go through its mapping; those past its end (the file growing) in
-  // writes of adjacent pages.
+  // Runs of adjacent pages, each in one write where it is long (a rebuild's pages, each
+  // written once: the first store to each small page of the mapping would cost more) or
+  // reaches past the end of the file; the few scattered pages of an everyday update are
+  // stored through the mapping instead, where the same pages are written again and again.
+  constexpr size_t kLongRun = 8;
   size_t runStart = 0;
   uint64_t runEnd = 0;
   pieces_.clear();
   auto emit = [&] {
     if (pieces_.empty()) return;
-    file_.write(runStart, pieces_.data(), pieces_.size());
-    if (runEnd > pages_.fileSize()) pages_.setFileSize(runEnd);
+    bool stored = pieces_.size() < kLongRun;
+    for (size_t j = 0; stored && j < pieces_.size(); ++j)
+      stored = runStart + (j + 1) * kPageSize <= pages_.fileSize();
+    if (stored) {
+      for (size_t j = 0; stored && j < pieces_.size(); ++j)
+        stored = pages_.store(runStart + j * kPageSize, pieces_[j].data, kPageSize);
+    }
+    if (!stored) {
+      file_.write(runStart, pieces_.data(), pieces_.size());
+      if (runEnd > pages_.fileSize()) pages_.setFileSize(runEnd);
+    }
     pieces_.clear();
   };
   for (size_t i = 0; i < out_.size(); ++i) {
     if (i > 0 && out_[i].offset == out_[i - 1].offset) continue;  // the winner came first
-    if (pages_.store(out_[i].offset, out_[i].data, kPageSize)) continue;
     if (pieces_.empty() || out_[i].offset != runEnd) {
       emit();
       runStart = out_[i].offset;
