@@ -63,7 +63,8 @@ inline LeafLayout leafLayoutFor(uint32_t maxRecno, size_t keyLength) {
 // The most pages a tree of `entries` keys of `keyLength` bytes takes when built bottom-up
 // (every leaf filled with uncompressed entries of the widest kind, every interior page full).
 inline size_t pagesForAtMost(size_t entries, size_t keyLength) {
-  const size_t perLeaf = std::max<size_t>(1, kLeafSpace / (size_t(leafLayoutFor(0xFFFFFFFFu, keyLength).bytesPerEntry) + keyLength));
+  const size_t widest = size_t(leafLayoutFor(0xFFFFFFFFu, keyLength).bytesPerEntry);
+  const size_t perLeaf = std::max<size_t>(1, kLeafSpace / (widest + keyLength));
   const size_t perInterior = std::max<size_t>(2, maxInteriorEntries(keyLength));
   size_t level = std::max<size_t>(1, (entries + perLeaf - 1) / perLeaf);
   size_t pages = level;

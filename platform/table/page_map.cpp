@@ -11,7 +11,7 @@ namespace {
 
 // The mapping covers room for growth, so that it is made again only when the file has
 // doubled; address space that is never touched costs nothing.
-constexpr uint64_t kMinimumMapping = uint64_t(64) << 20;
+constexpr uint64_t kMinimumMapping = uint64_t(16) << 20;
 constexpr uint64_t kMostMapped = uint64_t(4) << 30;  // an index file never grows past 4 GB
 
 }  // namespace

@@ -65,8 +65,8 @@ Item* radixSort(Item* items, Item* spare, size_t n, size_t bytes) {
 // The item for a key's bytes [from, from + kRadixBytes) (zeros past its end) and its slot.
 Item itemFor(const char* key, size_t from, size_t keyLength, uint32_t slot) {
   const auto* k = reinterpret_cast<const unsigned char*>(key);
-  return Item{bigEndianWord(k, from, keyLength), from + 8 < keyLength ? uint32_t(bigEndianWord(k, from + 8, keyLength) >> 32) : 0,
-              slot};
+  const uint32_t next = from + 8 < keyLength ? uint32_t(bigEndianWord(k, from + 8, keyLength) >> 32) : 0;
+  return Item{bigEndianWord(k, from, keyLength), next, slot};
 }
 
 }  // namespace
