@@ -480,6 +480,10 @@ void PageStore::writeChangedPages() {
   // reaches past the end of the file; the few scattered pages of an everyday update are
   // stored through the mapping instead, where the same pages are written again and again.
   constexpr size_t kLongRun = 8;
+  // The file's size measured once per update: writers that keep the protocol change it only
+  // under the lock this handle holds, but a file cut by anything else must not make a store
+  // through the mapping fault.
+  if (!out_.empty()) pages_.setFileSize(file_.size());
   size_t runStart = 0;
   uint64_t runEnd = 0;
   pieces_.clear();
