@@ -107,6 +107,7 @@ class Index final : public CdxIndex, public PageStore {
   bool interruptedUpdateFound() const override { return interrupted(); }
   void clearInterrupted() override { clearInterruptedFlag(); }
   void abandonUpdate() override { PageStore::abandonUpdate(); }
+  void expectPageWrites() override { PageStore::expectPageWrites(); }
   uint32_t coveredRecords(uint32_t tableRecords) const override { return PageStore::coveredRecords(tableRecords); }
   void setCoveredRecords(uint32_t n) override { PageStore::setCoveredRecords(n); }
   uint32_t coveredRecordsNow(bool& known) const override { return PageStore::coveredRecordsNow(known); }
@@ -146,6 +147,9 @@ void Index::rebuildAll(const std::vector<SortedKeys>& perTag) {
       keep.push_back(t->headerOffset() + kPageSize);
     }
     beginRepack(keep);
+    size_t pages = 0;
+    for (size_t i = 0; i < tags_.size(); ++i) pages += pagesForAtMost(perTag[i].count, tags_[i]->info().keyLength);
+    reserveBulkPages(pages);
     for (size_t i = 0; i < tags_.size(); ++i) tags_[i]->buildAfresh(perTag[i]);
     endRepack();
   });
@@ -237,7 +241,9 @@ TagInfo Index::readTagHeader(uint32_t offset, const std::string& name, uint32_t&
 
 void Index::reload() {
   dropCaches();
-  setFileEnd((file().size() + kPageSize - 1) / kPageSize * kPageSize);
+  const uint64_t size = file().size();
+  fileMeasured(size);
+  setFileEnd((size + kPageSize - 1) / kPageSize * kPageSize);
   if (fileEnd() < kHeaderSize + kPageSize) damage("the file is too short to be an index");
   std::array<uint8_t, kHeaderSize> h;
   readPage(0, h.data());

@@ -127,6 +127,9 @@ class CdxIndex {
   // Makes the update in progress leave nothing behind but its in-update mark (a failure
   // outside the index, half-way).
   virtual void abandonUpdate() = 0;
+  // Said at the start of an update that will write many pages (a rebuild), so that what must
+  // reach the disk before the first of them does so while they are being prepared.
+  virtual void expectPageWrites() = 0;
   // The table's records 1 to n whose keys every tag holds (see docs/xbase-format.md); during
   // an update. Records beyond were appended without their keys yet.
   virtual uint32_t coveredRecords(uint32_t tableRecords) const = 0;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,21 @@ inline LeafLayout leafLayoutFor(uint32_t maxRecno, size_t keyLength) {
   return LeafLayout{bytes, rec, kb + extra / 2, kb + extra - extra / 2};
 }
 
+// The most pages a tree of `entries` keys of `keyLength` bytes takes when built bottom-up
+// (every leaf filled with uncompressed entries of the widest kind, every interior page full).
+inline size_t pagesForAtMost(size_t entries, size_t keyLength) {
+  const size_t widest = size_t(leafLayoutFor(0xFFFFFFFFu, keyLength).bytesPerEntry);
+  const size_t perLeaf = std::max<size_t>(1, kLeafSpace / (widest + keyLength));
+  const size_t perInterior = std::max<size_t>(2, maxInteriorEntries(keyLength));
+  size_t level = std::max<size_t>(1, (entries + perLeaf - 1) / perLeaf);
+  size_t pages = level;
+  while (level > 1) {
+    level = (level + perInterior - 1) / perInterior;
+    pages += level;
+  }
+  return pages;
+}
+
 inline size_t trailingFill(const uint8_t* key, const KeyLayout& layout) {
   size_t n = layout.keyLength;
   const uint64_t fills = 0x0101010101010101ull * layout.fill;
@@ -105,6 +122,19 @@ inline size_t shapeDup(Shape s) { return s & 0xFF; }
 inline size_t shapeTrail(Shape s) { return s >> 8; }
 inline size_t shapeStored(Shape s, size_t keyLength) { return keyLength - shapeDup(s) - shapeTrail(s); }
 
+// A page's bytes held apart from the node (copied with it), for nodes that are written.
+struct PageImage {
+  std::unique_ptr<Page> page;
+  PageImage() = default;
+  PageImage(const PageImage& other) : page(other.page ? std::make_unique<Page>(*other.page) : nullptr) {}
+  PageImage& operator=(const PageImage& other) {
+    if (this != &other) page = other.page ? std::make_unique<Page>(*other.page) : nullptr;
+    return *this;
+  }
+  PageImage(PageImage&&) noexcept = default;
+  PageImage& operator=(PageImage&&) noexcept = default;
+};
+
 struct Node {
   uint32_t offset = 0;
   uint16_t attr = 0;
@@ -122,6 +152,16 @@ struct Node {
   uint32_t maxRecno = 0;
   size_t tailBytes = 0;
   std::vector<Shape> shapes;
+  // The page as this handle last encoded it, and the first entry changed since (entries
+  // before it are in the image as they are now): writing the page again re-encodes only from
+  // there, so an entry added at the end of a page costs one entry's encoding, not the page's.
+  PageImage image;
+  uint32_t firstChanged = 0;
+
+  void changedFrom(size_t entry) {
+    if (entry < firstChanged) firstChanged = uint32_t(entry);
+    dirty = true;
+  }
 
   bool isLeaf() const { return attr & kAttrLeaf; }
   bool isRoot() const { return attr & kAttrRoot; }
@@ -172,7 +212,7 @@ struct Node {
     shapes.insert(shapes.begin() + ptrdiff_t(pos), shape);
     ++count;
     maxRecno = std::max(maxRecno, recno);
-    dirty = true;
+    changedFrom(pos);
   }
   void eraseEntry(size_t pos) {
     const size_t kl = keyLength();
@@ -187,7 +227,7 @@ struct Node {
     recnos.erase(recnos.begin() + ptrdiff_t(pos));
     shapes.erase(shapes.begin() + ptrdiff_t(pos));
     --count;
-    dirty = true;
+    changedFrom(pos);
   }
   // Bulk builds: the whole leaf at once, from entries that lie side by side.
   void assignLeaf(const uint8_t* k, const uint32_t* recs, const Shape* shape, size_t n, size_t tail, uint32_t maxRec) {
@@ -197,7 +237,7 @@ struct Node {
     count = uint32_t(n);
     tailBytes = tail;
     maxRecno = maxRec;
-    dirty = true;
+    changedFrom(0);
   }
   void reserveLeaf(size_t entries) {
     keys.reserve(entries * keyLength());
@@ -214,27 +254,27 @@ struct Node {
     shapes.push_back(shape);
     tailBytes += shapeStored(shape, keyLength());
     maxRecno = std::max(maxRecno, recno);
+    changedFrom(count);
     ++count;
-    dirty = true;
   }
   void insertChild(size_t pos, const uint8_t* k, uint32_t recno, uint32_t child) {
     keys.insert(keys.begin() + ptrdiff_t(pos * keyLength()), k, k + keyLength());
     recnos.insert(recnos.begin() + ptrdiff_t(pos), recno);
     children.insert(children.begin() + ptrdiff_t(pos), child);
     ++count;
-    dirty = true;
+    changedFrom(pos);
   }
   void eraseChild(size_t pos) {
     keys.erase(keys.begin() + ptrdiff_t(pos * keyLength()), keys.begin() + ptrdiff_t((pos + 1) * keyLength()));
     recnos.erase(recnos.begin() + ptrdiff_t(pos));
     children.erase(children.begin() + ptrdiff_t(pos));
     --count;
-    dirty = true;
+    changedFrom(pos);
   }
   void setEntry(size_t i, const uint8_t* k, uint32_t recno) {
     if (k != key(i)) std::memmove(keys.data() + i * keyLength(), k, keyLength());
     recnos[i] = recno;
-    dirty = true;
+    changedFrom(i);
   }
   // Moves entries [0, k) into the empty node `dest`.
   void moveHeadTo(Node& dest, size_t k) {
@@ -251,7 +291,8 @@ struct Node {
     count -= uint32_t(k);
     recompute();
     dest.recompute();
-    dirty = dest.dirty = true;
+    changedFrom(0);
+    dest.changedFrom(0);
   }
   void makeEmptyRootLeaf() {
     attr = kAttrRoot | kAttrLeaf;
@@ -262,7 +303,7 @@ struct Node {
     children.clear();
     count = 0;
     recompute();
-    dirty = true;
+    changedFrom(0);
   }
 };
 
@@ -363,9 +404,10 @@ inline void encodeInteriorEntries(uint8_t* p, size_t count, size_t kl, KeyAt key
 // The entries of a leaf page, compressed as shape(i) says against the entry before; maxRecno
 // is the highest record number among them, which decides the entry width. Answers false when
 // they do not fit the page (`p` is then unusable).
+// Entries before `from` are left as they are, their key bytes above `tail`.
 template <class KeyAt, class RecAt, class ShapeAt>
 inline bool encodeLeafEntries(uint8_t* p, size_t count, size_t kl, uint32_t maxRecno, KeyAt key, RecAt record,
-                              ShapeAt shape) {
+                              ShapeAt shape, size_t from = 0, size_t tail = kPageSize) {
   LeafLayout L = leafLayoutFor(maxRecno, kl);
   putLE32(p + 14, L.recBits == 32 ? 0xFFFFFFFFu : (uint32_t(1) << L.recBits) - 1);
   p[18] = uint8_t((1u << L.dupBits) - 1);
@@ -374,12 +416,11 @@ inline bool encodeLeafEntries(uint8_t* p, size_t count, size_t kl, uint32_t maxR
   p[21] = uint8_t(L.dupBits);
   p[22] = uint8_t(L.trailBits);
   p[23] = uint8_t(L.bytesPerEntry);
-  size_t tail = kPageSize;
   const size_t bpe = size_t(L.bytesPerEntry);
   size_t entriesEnd = kLeafHeader + count * bpe;
   const int dupShift = L.recBits, trailShift = L.recBits + L.dupBits;
   constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = from; i < count; ++i) {
     const uint8_t* k = key(i);
     const Shape s = shape(i);
     const size_t dup = shapeDup(s), trail = shapeTrail(s);
@@ -408,6 +449,84 @@ inline bool encodeLeafEntries(uint8_t* p, size_t count, size_t kl, uint32_t maxR
 
 // Writes the node into `p` (512 bytes). Answers false when a leaf does not fit (a page read
 // from another engine's narrower entries, for instance); `p` is then unusable.
+inline bool encodeNode(Node& n, uint8_t* p);
+
+// The node's page image brought up to date: entries from the first one changed on are
+// encoded again into the image of the last encoding, when that image has the same entry
+// layout; otherwise the page is encoded whole. The bytes are those encodeNode gives. Answers
+// nullptr when a leaf does not fit (as encodeNode).
+inline const uint8_t* encodeImage(Node& n) {
+  const size_t kl = n.keyLength();
+  if (!n.image.page) {
+    n.image.page = std::make_unique<Page>();
+    n.firstChanged = 0;
+  }
+  uint8_t* p = n.image.page->data();
+  const size_t from = std::min<size_t>(n.firstChanged, n.count);
+  // Until it succeeds, the image counts as holding nothing (a failed encoding leaves it unusable).
+  n.firstChanged = 0;
+  // What the image held when it was last encoded.
+  const size_t before = getLE16(p + 2);
+  bool whole = from == 0;
+  LeafLayout L{};
+  if (!whole && n.isLeaf()) {
+    uint32_t maxRecno = 0;
+    for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
+    L = leafLayoutFor(maxRecno, kl);
+    whole = p[20] != L.recBits || p[21] != L.dupBits || p[22] != L.trailBits || p[23] != L.bytesPerEntry ||
+            getLE16(p) != n.attr || !(getLE16(p) & kAttrLeaf);
+    n.maxRecno = maxRecno;
+    if (n.shapes.size() != n.count) n.recompute();
+  } else if (!whole) {
+    whole = getLE16(p) != n.attr;
+  }
+  if (whole) {
+    if (!encodeNode(n, p)) return nullptr;
+  } else if (!n.isLeaf()) {
+    putLE16(p + 2, uint16_t(n.count));
+    putLE32(p + 4, n.left);
+    putLE32(p + 8, n.right);
+    const size_t entry = kl + 8;
+    encodeInteriorEntries(
+        p + from * entry, n.count - from, kl, [&](size_t i) { return n.key(from + i); },
+        [&](size_t i) { return n.recnos[from + i]; }, [&](size_t i) { return n.children[from + i]; });
+    if (before > n.count) std::memset(p + kInteriorHeader + n.count * entry, 0, (before - n.count) * entry);
+  } else {
+    // The key bytes of the entries kept lie at the end of the page, the first entry's last;
+    // from the first changed entry's bits down to them everything is encoded anew or becomes
+    // free space, which is zero.
+    size_t tail = kPageSize;
+    for (size_t i = 0; i < from; ++i) tail -= shapeStored(n.shapes[i], kl);
+    const size_t clearFrom = kLeafHeader + from * size_t(L.bytesPerEntry);
+    if (tail < clearFrom) return encodeNode(n, p) ? p : nullptr;
+    std::memset(p + clearFrom, 0, tail - clearFrom);
+    putLE16(p + 2, uint16_t(n.count));
+    putLE32(p + 4, n.left);
+    putLE32(p + 8, n.right);
+    if (!encodeLeafEntries(
+            p, n.count, kl, n.maxRecno, [&](size_t i) { return n.key(i); }, [&](size_t i) { return n.recnos[i]; },
+            [&](size_t i) { return n.shapes[i]; }, from, tail))
+      return nullptr;
+  }
+  n.firstChanged = n.count;
+#ifndef NDEBUG
+  Page check;
+  Node copy;
+  copy.attr = n.attr;
+  copy.count = n.count;
+  copy.left = n.left;
+  copy.right = n.right;
+  copy.layout = n.layout;
+  copy.keys = n.keys;
+  copy.recnos = n.recnos;
+  copy.children = n.children;
+  copy.shapes = n.shapes;
+  if (!encodeNode(copy, check.data()) || check != *n.image.page)
+    throw std::logic_error("the page image at offset " + std::to_string(n.offset) + " differs from its encoding");
+#endif
+  return p;
+}
+
 inline bool encodeNode(Node& n, uint8_t* p) {
   const size_t kl = n.keyLength();
   encodePageHead(p, n.attr, n.count, n.left, n.right);

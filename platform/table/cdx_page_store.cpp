@@ -49,6 +49,7 @@ const BootId& thisBoot() {
 PageStore::PageStore(FileHandle file, bool readOnly)
     : file_(std::move(file)), readOnly_(readOnly), name_(fileNameOf(file_.path())) {
   header_.attach(file_);
+  if (!readOnly_) pages_.attach(file_);
 }
 
 bool PageStore::distrustOldPages() {
@@ -91,7 +92,7 @@ void PageStore::checkMarkAtOpen() {
 void PageStore::writeRootPointer(uint32_t headerOffset, uint32_t root) {
   uint8_t b[4];
   putLE32(b, root);
-  file_.write(headerOffset, b, 4);
+  if (!pages_.store(headerOffset, b, 4)) file_.write(headerOffset, b, 4);
 }
 
 // A shared hold on the update lock, so that no writer is half-way. The wait is bounded: the
@@ -114,7 +115,7 @@ void PageStore::dropCaches() {
 }
 
 void PageStore::clearBulkPages() {
-  bulk_.clear();
+  bulk_.release();
   bulkOffsets_.clear();
   bulkIndex_.clear();
 }
@@ -123,8 +124,10 @@ size_t PageStore::newBulkPage() {
   uint32_t offset = allocPage();
   pending_.erase(offset);
   size_t slot = bulkOffsets_.size();
+  // The caller writes every byte of the page (encodePageHead clears it first).
+  if ((slot + 1) * kPageSize > bulk_.capacity())
+    bulk_.reserve(std::max<size_t>(2 * bulk_.capacity(), 64 * kPageSize), slot * kPageSize);
   bulkOffsets_.push_back(offset);
-  bulk_.resize(bulk_.size() + kPageSize);
   bulkIndex_.clear();
   return slot;
 }
@@ -337,8 +340,10 @@ bool PageStore::lockForUpdate(bool wait) {
     if (header_.loadLE32(kCounterOffset) != counter_ || poisoned_) reload();
     if (header_.loadLE32(kMarkOffset) != 0 || unsyncedFromEarlierBoot()) {
       interrupted_ = true;
-      // A writer that died may have grown the file without moving the counter.
-      fileEnd_ = std::max<uint64_t>(fileEnd_, (file_.size() + kPageSize - 1) / kPageSize * kPageSize);
+      // A writer that died may have grown (or cut) the file without moving the counter.
+      const uint64_t size = file_.size();
+      pages_.setFileSize(size);
+      fileEnd_ = std::max<uint64_t>(fileEnd_, (size + kPageSize - 1) / kPageSize * kPageSize);
     }
     covered_ = coveredRecordsNow(coveredKnown_);
     coveredChanged_ = false;
@@ -373,6 +378,7 @@ void PageStore::unlockAfterUpdate() {
   if (poisoned_) {
     // Nothing of this update reaches the file; the mark stays, so the next updater (or the
     // next open) learns that the index may disagree with the data.
+    markSync_.finish(false);
     dropCaches();
     try {
       reload();
@@ -390,21 +396,36 @@ void PageStore::unlockAfterUpdate() {
   }
 }
 
+// Should the system go down before the next commit flushes the pages, whoever opens the
+// index next knows that some of them may be missing.
+void PageStore::markPagesWaiting(bool background) {
+  BootId b;
+  header_.load(kBootOffset, b.data(), b.size());
+  if (b == thisBoot()) return;
+  header_.store(kBootOffset, thisBoot().data(), thisBoot().size());
+  if (background) {
+    markSync_.start(file_);
+  } else {
+    file_.syncData();
+  }
+}
+
+void PageStore::expectPageWrites() {
+  if (updating_ && !readOnly_) markPagesWaiting(true);
+}
+
 void PageStore::flush() {
+  markSync_.finish();
   if (changed_) {
-    // Before the first page of this boot that may wait for the disk, the header says so on
-    // the disk: should the system go down before the next commit flushes them, whoever opens
-    // the index next knows that some pages may be missing.
-    BootId b;
-    header_.load(kBootOffset, b.data(), b.size());
-    if (b != thisBoot()) {
-      header_.store(kBootOffset, thisBoot().data(), thisBoot().size());
-      file_.syncData();
-    }
+    markPagesWaiting(false);
     unflushed_ = true;
     writeChangedPages();
     writeRoots();
-    if (cutAt_ != 0 && file_.size() > cutAt_) file_.truncate(cutAt_);
+    if (cutAt_ != 0) {
+      const uint64_t size = file_.size();
+      if (size > cutAt_) file_.truncate(cutAt_);
+      pages_.setFileSize(std::min(size, cutAt_));
+    }
     cutAt_ = 0;
     // Root, free list, covered records and counter, then the cleared in-update mark last.
     header_.storeLE32(0, listRoot());
@@ -430,7 +451,7 @@ void PageStore::flush() {
 }
 
 // Every page the update changed, once: decoded nodes encoded, staged images and bulk pages
-// as they are; pages that lie side by side in one write.
+// as they are.
 void PageStore::writeChangedPages() {
   out_.clear();
   dirtyNodes_.clear();
@@ -444,23 +465,41 @@ void PageStore::writeChangedPages() {
   for (auto& [offset, n] : nodes_)
     if (n->dirty) throw std::logic_error(name_ + ": a changed page was not reached through the cache");
 #endif
-  encoded_.resize(dirtyNodes_.size() * kPageSize);
-  for (size_t i = 0; i < dirtyNodes_.size(); ++i) {
-    uint8_t* page = encoded_.data() + i * kPageSize;
-    if (!encodeNode(*dirtyNodes_[i], page))
-      damage("the page at offset " + std::to_string(dirtyNodes_[i]->offset) + " holds more than a page can take back");
-    out_.push_back(OutPage{dirtyNodes_[i]->offset, UINT32_MAX, page});
+  for (Node* n : dirtyNodes_) {
+    const uint8_t* page = encodeImage(*n);
+    if (!page) damage("the page at offset " + std::to_string(n->offset) + " holds more than a page can take back");
+    out_.push_back(OutPage{n->offset, UINT32_MAX, page});
   }
   for (auto& [offset, page] : pending_) out_.push_back(OutPage{offset, UINT32_MAX - 1, page.data()});
   for (size_t i = 0; i < bulkOffsets_.size(); ++i) out_.push_back(OutPage{bulkOffsets_[i], uint32_t(i), bulkPage(i)});
   std::sort(out_.begin(), out_.end(), [](const OutPage& a, const OutPage& b) {
     return a.offset != b.offset ? a.offset < b.offset : a.rank > b.rank;
   });
+  // Runs of adjacent pages, each in one write where it is long (a rebuild's pages, each
+  // written once: the first store to each small page of the mapping would cost more) or
+  // reaches past the end of the file; the few scattered pages of an everyday update are
+  // stored through the mapping instead, where the same pages are written again and again.
+  constexpr size_t kLongRun = 8;
+  // The file's size measured once per update: writers that keep the protocol change it only
+  // under the lock this handle holds, but a file cut by anything else must not make a store
+  // through the mapping fault.
+  if (!out_.empty()) pages_.setFileSize(file_.size());
   size_t runStart = 0;
   uint64_t runEnd = 0;
   pieces_.clear();
   auto emit = [&] {
-    if (!pieces_.empty()) file_.write(runStart, pieces_.data(), pieces_.size());
+    if (pieces_.empty()) return;
+    bool stored = pieces_.size() < kLongRun;
+    for (size_t j = 0; stored && j < pieces_.size(); ++j)
+      stored = runStart + (j + 1) * kPageSize <= pages_.fileSize();
+    if (stored) {
+      for (size_t j = 0; stored && j < pieces_.size(); ++j)
+        stored = pages_.store(runStart + j * kPageSize, pieces_[j].data, kPageSize);
+    }
+    if (!stored) {
+      file_.write(runStart, pieces_.data(), pieces_.size());
+      if (runEnd > pages_.fileSize()) pages_.setFileSize(runEnd);
+    }
     pieces_.clear();
   };
   for (size_t i = 0; i < out_.size(); ++i) {
@@ -480,6 +519,7 @@ void PageStore::writeChangedPages() {
 void PageStore::syncCommitted(bool closing) {
   if (readOnly_) return;
   if (updating_) {
+    markSync_.finish();
     file_.syncData();
     unflushed_ = false;
     return;

@@ -17,6 +17,8 @@
 #include "platform/table/cdx_page.h"
 #include "platform/table/file_handle.h"
 #include "platform/table/header_map.h"
+#include "platform/table/page_map.h"
+#include "platform/table/scratch_memory.h"
 #include "platform/table/table_error.h"
 
 namespace xbase::cdx {
@@ -70,8 +72,12 @@ class PageStore {
   size_t newBulkPage();
   uint8_t* bulkPage(size_t slot) { return bulk_.data() + slot * kPageSize; }
   uint32_t bulkOffset(size_t slot) const { return bulkOffsets_[slot]; }
-  // Room for this many more bulk pages, reserved at once.
-  void reserveBulkPages(size_t pages) { bulk_.reserve(bulk_.size() + pages * kPageSize); }
+  // Room for this many more bulk pages, reserved at once (an upper bound costs nothing: only
+  // the pages used are ever touched).
+  void reserveBulkPages(size_t pages) {
+    const size_t used = bulkOffsets_.size() * kPageSize;
+    bulk_.reserve(used + pages * kPageSize, used);
+  }
 
   void checkPointer(uint32_t offset, const char* what) const {
     if (offset % kPageSize != 0 || offset < kHeaderSize || uint64_t(offset) + kPageSize > fileEnd_)
@@ -108,6 +114,10 @@ class PageStore {
     if (updating_) poisoned_ = true;
   }
   bool refreshIfChanged();
+  // Said at the start of an update that will write many pages (a rebuild): the header's mark
+  // that pages may wait for the disk goes to the disk in the background while the caller
+  // prepares them, instead of holding up their first write.
+  void expectPageWrites();
   bool interrupted() const { return interrupted_; }
   void clearInterruptedFlag() {
     interrupted_ = false;
@@ -149,6 +159,8 @@ class PageStore {
   FileHandle& file() { return file_; }
   uint64_t fileEnd() const { return fileEnd_; }
   void setFileEnd(uint64_t end) { fileEnd_ = end; }
+  // The file's size as just measured (at every reload).
+  void fileMeasured(uint64_t size) { pages_.setFileSize(size); }
   bool updating() const { return updating_; }
 
  private:
@@ -160,16 +172,21 @@ class PageStore {
   void trimCache();
   bool waitForWriters();
   bool unsyncedFromEarlierBoot() const;
+  // Before the first page of this boot that may wait for the disk, the header says so on the
+  // disk; `background` leaves that flush running (flush() waits for it).
+  void markPagesWaiting(bool background);
 
   FileHandle file_;
+  BackgroundSync markSync_;  // after file_: waited for before the file closes
   HeaderMap header_;
+  PageMap pages_;  // where changed pages are stored (writable handles)
   bool readOnly_;
   std::string name_;
   std::unordered_map<uint32_t, std::unique_ptr<Node>> nodes_;
   std::map<uint32_t, Page> pending_;  // page images to write at the end of the update
   std::vector<uint32_t> touched_;      // pages reached during the update (may repeat)
   // Pages of bulk builds, encoded in place: page i of bulk_ goes to bulkOffsets_[i].
-  std::vector<uint8_t> bulk_;
+  ScratchMemory bulk_;
   std::vector<uint32_t> bulkOffsets_;
   mutable std::vector<std::pair<uint32_t, uint32_t>> bulkIndex_;  // (offset, slot), sorted when looked up
   // Reused by every flush, so that writing the pages of an update allocates nothing.
@@ -181,7 +198,6 @@ class PageStore {
   };
   std::vector<OutPage> out_;
   std::vector<Node*> dirtyNodes_;
-  std::vector<uint8_t> encoded_;
   std::vector<FileHandle::Piece> pieces_;
   uint32_t freeHead_ = 0;
   uint32_t counter_ = 0;

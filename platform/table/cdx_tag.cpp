@@ -640,6 +640,7 @@ void Tag::buildFrom(size_t count, At at) {
     size_t last;  // the page's highest entry
   };
   std::vector<Built> level, above;
+  ix_.reserveBulkPages(pagesForAtMost(count, kl));
   size_t prevSlot = SIZE_MAX;
   auto startPage = [&](uint16_t attr, size_t entries) {
     const size_t slot = ix_.newBulkPage();

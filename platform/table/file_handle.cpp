@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/table/table_error.h"
@@ -265,6 +267,34 @@ void FileHandle::syncData() {
     rc = ::fdatasync(fd_);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0 && errno != EINVAL) fail(path_, "cannot be flushed to disk", errno);
+}
+
+void BackgroundSync::start(FileHandle& file) {
+  finish();
+  if (!file.isOpen() || !file.writable()) return;
+  noteIo(IoEvent::Sync, file.path(), 0, 0);
+  ioCounters().syncs.fetch_add(1, std::memory_order_relaxed);
+  path_ = file.path();
+  error_ = 0;
+  const int fd = file.fd();
+  auto flush = [this, fd] {
+    int rc;
+    do {
+      rc = ::fdatasync(fd);
+    } while (rc != 0 && errno == EINTR);
+    error_ = rc != 0 && errno != EINVAL ? errno : 0;
+  };
+  try {
+    thread_ = std::thread(flush);
+  } catch (const std::system_error&) {
+    flush();
+  }
+}
+
+void BackgroundSync::finish(bool report) {
+  if (thread_.joinable()) thread_.join();
+  const int err = std::exchange(error_, 0);
+  if (err != 0 && report) fail(path_, "cannot be flushed to disk", err);
 }
 
 bool FileHandle::lock(uint64_t offset, uint64_t length, bool exclusive, bool wait) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace xbase {
 
@@ -83,6 +84,28 @@ class FileHandle {
   int fd_ = -1;
   bool writable_ = false;
   std::string path_;
+};
+
+// A flush of a file's data (fdatasync) begun now and waited for later, so that the work in
+// between does not wait for the disk. Observers and the counters learn of it when it begins;
+// the file must stay open until it is waited for (the destructor waits too).
+class BackgroundSync {
+ public:
+  BackgroundSync() = default;
+  ~BackgroundSync() { finish(false); }
+  BackgroundSync(const BackgroundSync&) = delete;
+  BackgroundSync& operator=(const BackgroundSync&) = delete;
+
+  // Where no thread can be started, the flush is done at once.
+  void start(FileHandle& file);
+  // Waits until the flush is done; throws TableError as syncData does when it failed and
+  // `report` is true.
+  void finish(bool report = true);
+
+ private:
+  std::thread thread_;
+  std::string path_;
+  int error_ = 0;
 };
 
 // Flushes the folder entry of a newly created file, so the file itself survives a crash.

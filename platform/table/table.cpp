@@ -368,6 +368,7 @@ std::vector<Table::TagState*> Table::tagsOf(const CdxIndex* index) {
 void Table::rebuildLocked() {
   const uint32_t count = publishedCount();
   for (auto& index : indexes_) {
+    index->expectPageWrites();
     KeyRuns runs;
     sortedKeys(tagsOf(index.get()), 1, count, 0, runs);
     index->rebuildAll(runs.runs());
@@ -385,6 +386,7 @@ void Table::catchUp(uint32_t writing) {
     // The record being written gets its keys from the write itself.
     const bool onlyWriting = covered + 1 == count && writing == count;
     if (covered < count && !onlyWriting) {
+      index.expectPageWrites();
       std::vector<TagState*> tags = tagsOf(&index);
       KeyRuns runs;
       sortedKeys(tags, covered + 1, count, writing, runs);

@@ -16,6 +16,7 @@
 #include "platform/table/dbf_file.h"
 #include "platform/table/fpt_file.h"
 #include "platform/table/key_expression.h"
+#include "platform/table/scratch_memory.h"
 #include "platform/table/value.h"
 
 namespace xbase {
@@ -253,10 +254,11 @@ class Table {
   // The keys of each tag lie in record order, once; sorting orders their slots.
   struct KeyRuns {
     size_t count = 0;
-    std::vector<uint32_t> recnos;                      // of each slot, for every tag alike
-    std::vector<std::unique_ptr<char[]>> keys;         // per tag: count keys side by side
-    std::vector<std::unique_ptr<uint32_t[]>> order;    // per tag: the slots in key order, or none
-                                                       // where the records are in key order already
+    ScratchMemory memory;                 // holds everything below
+    const uint32_t* recnos = nullptr;     // of each slot, for every tag alike
+    std::vector<const char*> keys;        // per tag: count keys side by side
+    std::vector<const uint32_t*> order;   // per tag: the slots in key order, or none where
+                                          // the records are in key order already
     std::vector<SortedKeys> runs() const;
   };
   void sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out);

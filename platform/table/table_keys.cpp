@@ -1,9 +1,9 @@
 // The keys of many records at once, for building tags bottom-up: the records read in large
 // pieces, every tag's key evaluated into one flat buffer per tag, and the slots sorted (a
-// radix sort on the keys' leading bytes) instead of the keys moved.
+// radix sort of the keys' bytes, twelve at a time) instead of the keys moved.
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 #include "platform/table/table.h"
 #include "platform/table/table_error.h"
@@ -14,7 +14,7 @@ namespace {
 
 using table_names::fileName;
 
-// A key's first 12 bytes as big-endian words, which compare as the bytes do, and its slot: 16
+// Twelve bytes of a key as big-endian words, which compare as the bytes do, and its slot: 16
 // bytes an item. The two arrays the sort moves items between are fresh memory, whose first
 // touch costs more than the sort itself, so the items are kept small.
 struct Item {
@@ -62,21 +62,26 @@ Item* radixSort(Item* items, Item* spare, size_t n, size_t bytes) {
   return items;
 }
 
+// The item for a key's bytes [from, from + kRadixBytes) (zeros past its end) and its slot.
+Item itemFor(const char* key, size_t from, size_t keyLength, uint32_t slot) {
+  const auto* k = reinterpret_cast<const unsigned char*>(key);
+  const uint32_t next = from + 8 < keyLength ? uint32_t(bigEndianWord(k, from + 8, keyLength) >> 32) : 0;
+  return Item{bigEndianWord(k, from, keyLength), next, slot};
+}
+
 }  // namespace
 
 std::vector<SortedKeys> Table::KeyRuns::runs() const {
   std::vector<SortedKeys> out;
-  for (size_t i = 0; i < keys.size(); ++i) out.push_back(SortedKeys{keys[i].get(), recnos.data(), count, order[i].get()});
+  for (size_t i = 0; i < keys.size(); ++i) out.push_back(SortedKeys{keys[i], recnos, count, order[i]});
   return out;
 }
 
 void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out) {
   out.count = 0;
-  out.recnos.clear();
-  out.keys.clear();
-  out.order.clear();
-  out.keys.resize(tags.size());
-  out.order.resize(tags.size());
+  out.recnos = nullptr;
+  out.keys.assign(tags.size(), nullptr);
+  out.order.assign(tags.size(), nullptr);
   if (last < first) return;
   for (TagState* t : tags) {
     if (!t->expr)
@@ -90,69 +95,74 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
                      "; the table is damaged and its index cannot be built");
   const size_t n = size_t(last - first + 1) - (skip >= first && skip <= last ? 1 : 0);
   const size_t reclen = dbf_->recordLength();
-  // Every buffer is written before it is read: none is cleared first.
-  std::vector<size_t> lens(tags.size());
+  // Everything lies in one piece of scratch memory, written before it is read (none of it
+  // is cleared first): every tag's keys, the record numbers, each tag's order, and a last
+  // part that holds the records while the keys are evaluated and the sort's two arrays after.
+  auto up = [](size_t bytes) { return (bytes + 63) / 64 * 64; };
+  std::vector<size_t> lens(tags.size()), keyAt(tags.size());
+  size_t at = 0;
   for (size_t i = 0; i < tags.size(); ++i) {
     lens[i] = size_t(tags[i]->expr->length());
-    out.keys[i] = std::make_unique_for_overwrite<char[]>(lens[i] * n);
+    keyAt[i] = at;
+    at += up(lens[i] * n);
   }
-  out.recnos.reserve(n);
-  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (1 << 20) / reclen));
+  const size_t recnoAt = at;
+  at += up(sizeof(uint32_t) * n);
+  const size_t orderAt = at;
+  at += tags.size() * up(sizeof(uint32_t) * n);
+  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (size_t(1) << 18) / reclen));
   const uint32_t chunkWant = std::min<uint32_t>(chunkRecords, last - first + 1);
-  auto chunk = std::make_unique_for_overwrite<char[]>(size_t(chunkWant) * reclen);
-  for (uint32_t at = first; at <= last;) {
-    uint32_t want = std::min<uint32_t>(chunkWant, last - at + 1);
-    uint32_t got = dbf_->readRecords(at, want, chunk.get());
+  const size_t lastAt = at;
+  at += std::max(up(size_t(chunkWant) * reclen), 2 * sizeof(Item) * n);
+  uint8_t* base = out.memory.reserve(at);
+  std::vector<char*> keys(tags.size());
+  for (size_t i = 0; i < tags.size(); ++i) keys[i] = reinterpret_cast<char*>(base + keyAt[i]);
+  auto* recnos = reinterpret_cast<uint32_t*>(base + recnoAt);
+  char* chunk = reinterpret_cast<char*>(base + lastAt);
+  size_t slot = 0;
+  for (uint32_t from = first; from <= last;) {
+    uint32_t want = std::min<uint32_t>(chunkWant, last - from + 1);
+    uint32_t got = dbf_->readRecords(from, want, chunk);
     if (got < want)
       throw TableError(fileName(dbf_->path()) + ": the file is shorter than its record count says");
     for (uint32_t k = 0; k < got; ++k) {
-      uint32_t recno = at + k;
+      uint32_t recno = from + k;
       if (recno == skip) continue;
-      const char* rec = chunk.get() + size_t(k) * reclen;
-      size_t slot = out.recnos.size();
-      for (size_t i = 0; i < tags.size(); ++i) tags[i]->expr->evaluateInto(rec, out.keys[i].get() + slot * lens[i]);
-      out.recnos.push_back(recno);
+      const char* rec = chunk + size_t(k) * reclen;
+      for (size_t i = 0; i < tags.size(); ++i) tags[i]->expr->evaluateInto(rec, keys[i] + slot * lens[i]);
+      recnos[slot++] = recno;
     }
-    at += want;
+    from += want;
   }
-  chunk.reset();
   out.count = n;
-  std::unique_ptr<Item[]> items, spare;
+  out.recnos = recnos;
+  for (size_t i = 0; i < tags.size(); ++i) out.keys[i] = keys[i];
+  Item* items = reinterpret_cast<Item*>(base + lastAt);
+  Item* spare = items + n;
   for (size_t i = 0; i < tags.size(); ++i) {
     const size_t kl = lens[i];
-    const char* base = out.keys[i].get();
+    const char* k = keys[i];
     // Keys that follow the records (codes handed out in turn, a flag most records share) are
     // in order already: then the slots need no sorting.
     bool inOrder = true;
-    for (size_t r = 1; r < n && inOrder; ++r) inOrder = std::memcmp(base + (r - 1) * kl, base + r * kl, kl) <= 0;
+    for (size_t r = 1; r < n && inOrder; ++r) inOrder = std::memcmp(k + (r - 1) * kl, k + r * kl, kl) <= 0;
     if (inOrder) continue;
-    if (!items) {
-      items = std::make_unique_for_overwrite<Item[]>(n);
-      spare = std::make_unique_for_overwrite<Item[]>(n);
+    // Slots follow the record numbers, and each sort keeps the order of equal bytes: sorting
+    // by the keys' later bytes first and their earlier ones after orders them by whole keys,
+    // and equal keys by record number.
+    Item* sorted = items;
+    size_t window = (kl - 1) / kRadixBytes * kRadixBytes;
+    for (size_t r = 0; r < n; ++r) sorted[r] = itemFor(k + r * kl, window, kl, uint32_t(r));
+    for (;;) {
+      Item* other = sorted == items ? spare : items;
+      sorted = radixSort(sorted, other, n, std::min(kl - window, kRadixBytes));
+      if (window == 0) break;
+      window -= kRadixBytes;
+      for (size_t r = 0; r < n; ++r) sorted[r] = itemFor(k + size_t(sorted[r].slot) * kl, window, kl, sorted[r].slot);
     }
-    for (size_t r = 0; r < n; ++r) {
-      const auto* k = reinterpret_cast<const unsigned char*>(base + r * kl);
-      items[r] = Item{bigEndianWord(k, 0, kl), kl > 8 ? uint32_t(bigEndianWord(k, 8, kl) >> 32) : 0, uint32_t(r)};
-    }
-    // Slots follow the record numbers, and the sort keeps the order of equal keys: equal keys
-    // come out by record number.
-    Item* sorted = radixSort(items.get(), spare.get(), n, std::min(kl, kRadixBytes));
-    if (kl > kRadixBytes) {
-      // Keys alike in their first bytes are ordered by the rest.
-      auto rest = [base, kl](const Item& a, const Item& b) {
-        int c = std::memcmp(base + size_t(a.slot) * kl + kRadixBytes, base + size_t(b.slot) * kl + kRadixBytes,
-                            kl - kRadixBytes);
-        return c != 0 ? c < 0 : a.slot < b.slot;
-      };
-      for (size_t from = 0; from < n;) {
-        size_t to = from + 1;
-        while (to < n && sorted[to].head == sorted[from].head && sorted[to].next == sorted[from].next) ++to;
-        if (to - from > 1) std::sort(sorted + from, sorted + to, rest);
-        from = to;
-      }
-    }
-    out.order[i] = std::make_unique_for_overwrite<uint32_t[]>(n);
-    for (size_t r = 0; r < n; ++r) out.order[i][r] = sorted[r].slot;
+    auto* order = reinterpret_cast<uint32_t*>(base + orderAt + i * up(sizeof(uint32_t) * n));
+    for (size_t r = 0; r < n; ++r) order[r] = sorted[r].slot;
+    out.order[i] = order;
   }
 }
 

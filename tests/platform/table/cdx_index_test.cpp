@@ -880,6 +880,24 @@ TEST(CdxDamageTest, BrokenPagesGiveATableErrorAndAreNotWritten) {
   }
 }
 
+// A writer's changed pages go through a mapping of the file, where touching a page past the
+// end of the file would be a fault: an index cut short under an open writer (by anything
+// that does not keep to the lock) is written past its end instead, and the writer goes on.
+TEST(CdxDamageTest, AnIndexCutUnderAnOpenWriterIsNoFault) {
+  TempDir dir;
+  std::string path = dir.path() + "cut.cdx";
+  auto index = CdxIndex::create(path);
+  ASSERT_TRUE(index->lockForUpdate(false));
+  CdxTag& tag = index->addTag(tagInfo("CODE", "Code", 6));
+  for (uint32_t i = 1; i <= 2000; ++i) tag.insert(std::to_string(100000 + i), i);
+  index->unlockAfterUpdate();
+  std::filesystem::resize_file(path, 2048);
+  ASSERT_TRUE(index->lockForUpdate(false));
+  for (uint32_t i = 2001; i <= 2100; ++i) tag.insert(std::to_string(100000 + i), i);
+  index->unlockAfterUpdate();
+  EXPECT_GT(std::filesystem::file_size(path), 2048u);
+}
+
 // A child pointer back to the root of a deep tree: the descent stops at a bounded depth.
 TEST(CdxDamageTest, ACycleThroughTheRootEndsInAnError) {
   TempDir dir;

@@ -114,6 +114,36 @@ TEST(CommitOrder, EachFileReachesTheDiskBeforeTheOneThatRefersToIt) {
   EXPECT_EQ(r.last([](const Step& s) { return s.ext == "cdx"; }), cleared);
 }
 
+// A rebuild prepares its pages while the header's mark that pages may wait goes to the disk:
+// the mark is still flushed before the first page is written.
+TEST(CommitOrder, ARebuildFlushesTheWaitingMarkBeforeItsFirstPage) {
+  TempDir temp;
+  std::string path = temp.path() + "Notes.dbf";
+  DBFILESPEC spec;
+  ASSERT_TRUE(spec.CREATE(path, {{"CODE", 'C', 6, 0}}));
+  {
+    DBSERVER db(path, false);
+    ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_TRUE(db.APPEND());
+      ASSERT_TRUE(db.FIELDPUT("CODE", std::to_string(900000 - i)));
+    }
+  }  // closing clears the mark
+  DBSERVER ex(path, false);
+  Recorder r;
+  ASSERT_TRUE(ex.REINDEX()) << ex.LASTERROR();
+  long waitingMark = r.find(write("cdx", [](uint64_t o) { return o == 0x110; }));
+  long firstPage = r.find(write("cdx", [](uint64_t o) { return o >= 1024; }));
+  ASSERT_GE(waitingMark, 0);
+  ASSERT_GE(firstPage, 0);
+  long markSynced = r.find(sync("cdx"), waitingMark);
+  ASSERT_GE(markSynced, 0);
+  EXPECT_LT(markSynced, firstPage);
+  ASSERT_TRUE(ex.SETORDER("Code"));
+  ASSERT_TRUE(ex.GOTOP());
+  EXPECT_EQ(std::get<std::string>(ex.FIELDGET("CODE")), "899701");
+}
+
 // A handle that committed and closes later flushes once more before it clears the mark when
 // another handle changed the index in between: the other's pages may still wait for the disk.
 TEST(CommitOrder, ClosingAfterAnotherHandlesChangeFlushesBeforeClearingTheMark) {
