@@ -704,6 +704,15 @@ void KELDATABROWSER::updateGeometries() {
     const QRect rows = viewport()->geometry();
     horizontalHeader()->setGeometry(rows.left(), rows.top() - heading, rows.width(), heading);
   }
+  if (leftPane_) {
+    // The two panes scroll their rows together, so they must show as many: when either needs
+    // a horizontal scroll bar both carry one, or a pane's bottom row would lie under its bar.
+    const bool needed = leftPane_->horizontalHeader()->length() > splitPos_ - 2 * leftPane_->frameWidth() ||
+                        horizontalHeader()->length() > viewport()->width();
+    const Qt::ScrollBarPolicy policy = needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    if (leftPane_->horizontalScrollBarPolicy() != policy) leftPane_->setHorizontalScrollBarPolicy(policy);
+    if (horizontalScrollBarPolicy() != policy) setHorizontalScrollBarPolicy(policy);
+  }
   laying_ = false;
 }
 
@@ -724,6 +733,7 @@ void KELDATABROWSER::ENABLEVERTICALSPLIT(bool on, int mode, int position) {
       pane->viewport()->removeEventFilter(this);
       delete pane;
     }
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     splitPos_ = 0;
     layoutTitle();
     layoutSplit();

@@ -243,6 +243,11 @@ TEST_F(GridTest, TheUserDragsASplitBarOutMovesItAndDragsItAway) {
   EXPECT_EQ(grid.created, 1);
   EXPECT_EQ(grid.moved, 0);
   EXPECT_EQ(grid.splitBar()->x(), edge + 150) << "the bar stands between the panes";
+  // The left pane's columns are wider than it: both panes carry a horizontal bar, so both show
+  // the same rows and neither hides its bottom row under a bar.
+  QApplication::processEvents();
+  EXPECT_EQ(grid.leftPane()->rowAt(grid.leftPane()->viewport()->height() - 1),
+            grid.rowAt(grid.viewport()->height() - 1));
 
   // The new pane answers as the grid does: a double click there reaches the host.
   const QRect leftCell = grid.leftPane()->visualRect(grid.model()->index(2, 0));
