@@ -249,8 +249,8 @@ void KELSHELLWINDOW::WALLPAPERSETUP(int /*mode*/) {
 void KELSHELLWINDOW::APPCALENDAR() {
   if (const CalendarClass* calendar = WindowRegistry::opener<CalendarClass>(CALENDARCLASS); calendar && *calendar)
     (*calendar)(*this);
-  else if (APP)
-    APP->ERR24("The Calendar is not available in this version.", "CLICK");
+  else if (APP)  // only a program built without the window library has no calendar
+    APP->ERR24("The Calendar could not be opened.", "CLICK");
 }
 
 void KELSHELLWINDOW::APPSUGGESTIONBOX() {

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,31 +16,10 @@
 #include "notes/dlgopen.h"
 #include "tests/app/dialog_app_double.h"
 #include "tests/notes/notes_fixture.h"
+#include "tests/notes/url_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
-
-// Takes what would go to the desktop.
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  UrlRecorder() {
-    for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-  }
-  ~UrlRecorder() override {
-    for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-  }
-  // A scheme whose handler cannot be called: the desktop answers that it failed.
-  void breakScheme(const char* scheme) { QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "noSuchMethod"); }
-
-  std::vector<std::string> opened;
-
- public slots:
-  void open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
-
- private:
-  static constexpr const char* kSchemes[] = {"http", "https", "ftp", "mailto", "file", "javascript", "smb"};
-};
 
 // What happened to one press of "&OPEN".
 struct Press {
@@ -249,4 +227,3 @@ TEST_F(NoteLaunch, ReportsOpenTheReporterByKeyOrSayItIsMissing) {
 
 }  // namespace
 
-#include "dlgopen_test.moc"

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -30,6 +29,7 @@
 #include "platform/gui/resource_locator.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note_windows_fixture.h"
+#include "tests/notes/url_recorder.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/text_fit.h"
 
@@ -776,25 +776,6 @@ TEST_F(NoteWindows, TheApplicationEndsWithASearchDialogStillOpen) {
   run_.app.reset();
 }
 
-// Takes what would go to the desktop.
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  UrlRecorder() {
-    for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-  }
-  ~UrlRecorder() override {
-    for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-  }
-  std::vector<std::string> opened;
-
- public slots:
-  void open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
-
- private:
-  static constexpr const char* kSchemes[] = {"http", "https", "ftp", "mailto", "file"};
-};
-
 TEST_F(NoteWindows, LaunchOffersTheNotesReferenceFromBothWindowsAndOpensOnlyThroughTheDesktop) {
   UrlRecorder desktop;
   const std::string code =
@@ -851,4 +832,3 @@ TEST_F(NoteWindows, TheCategoryBoxesArePicturesWithoutText) {
 
 }  // namespace
 
-#include "winnotes_test.moc"
