@@ -30,23 +30,6 @@ void _ABSTRACTZOOMBROWSEVIEW::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
-// A query window answering through functions.
-class HookedHost : public ZoomListHost {
- public:
-  HookedHost(KELCREATOR& window, ABSTRACTZOOMWINDOW::Hooks hooks) : window_(window), hooks_(std::move(hooks)) {}
-  KELCREATOR& zoomHostWindow() override { return window_; }
-  void HASZOOMWINDOW(bool on) override {
-    if (hooks_.hasZoomWindow) hooks_.hasZoomWindow(on);
-  }
-  void BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) override {
-    if (hooks_.doubleClick) hooks_.doubleClick(column);
-  }
-
- private:
-  KELCREATOR& window_;
-  ABSTRACTZOOMWINDOW::Hooks hooks_;
-};
-
 PARAMSWINDOW zoomParams(KELCREATOR& query) {
   PARAMSWINDOW params(query.PTRID);
   // The zoom list carries the query window's type code and key.
@@ -60,13 +43,6 @@ ABSTRACTZOOMWINDOW::ABSTRACTZOOMWINDOW(ZoomListHost& query, const std::vector<KE
     : KELCREATOR(query.zoomHostWindow().APP ? query.zoomHostWindow().APP->SHELLWIN.data() : nullptr,
                  zoomParams(query.zoomHostWindow())),
       query_(query) {
-  open(columns);
-}
-
-ABSTRACTZOOMWINDOW::ABSTRACTZOOMWINDOW(KELCREATOR& query, Hooks hooks, const std::vector<KELDATACOLUMN*>& columns)
-    : KELCREATOR(query.APP ? query.APP->SHELLWIN.data() : nullptr, zoomParams(query)),
-      hooksHost_(std::make_unique<HookedHost>(query, std::move(hooks))),
-      query_(*hooksHost_) {
   open(columns);
 }
 

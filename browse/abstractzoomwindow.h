@@ -6,7 +6,6 @@
 // closes only it leaves the window register: the query window stays registered under its key.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,13 +49,6 @@ class ABSTRACTZOOMWINDOW : public KELCREATOR, public BrowserDoubleClickTarget {
   // owns) and applies the user's saved browser style. A failure shows the low-memory box for
   // "Zoom Query", writes the error to the error log and leaves the window not VALID.
   ABSTRACTZOOMWINDOW(ZoomListHost& query, const std::vector<KELDATACOLUMN*>& columns);
-  // The same for a query window that answers through functions: whether a zoom list exists,
-  // and the double click with the column.
-  struct Hooks {
-    std::function<void(bool)> hasZoomWindow;
-    std::function<void(KELDATACOLUMN*)> doubleClick;
-  };
-  ABSTRACTZOOMWINDOW(KELCREATOR& query, Hooks hooks, const std::vector<KELDATACOLUMN*>& columns);
   ~ABSTRACTZOOMWINDOW() override;
 
   ZoomListHost* SIBLING() const { return sibling_; }
@@ -83,7 +75,6 @@ class ABSTRACTZOOMWINDOW : public KELCREATOR, public BrowserDoubleClickTarget {
  private:
   void open(const std::vector<KELDATACOLUMN*>& columns);
   void build(const std::vector<KELDATACOLUMN*>& columns);
-  std::unique_ptr<ZoomListHost> hooksHost_;
   ZoomListHost& query_;
   ZoomListHost* sibling_ = nullptr;
   // The query window itself, which may go first (the shell closing everything).

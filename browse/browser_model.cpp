@@ -49,18 +49,17 @@ void BrowserModel::setServer(data::KELSERVER* server) {
 }
 
 uint64_t BrowserModel::countRows() {
-  BrowserModel* self = this;
-  self->filterRows_.clear();
-  self->filtered_ = false;
+  filterRows_.clear();
+  filtered_ = false;
   if (!server_ || !server_->USED()) return 0;
   if (server_->DBFILTER().empty()) return server_->ORDERKEYCOUNT();
   // A record filter tests every record anyway: collect the view once, under the busy pointer.
-  self->filtered_ = true;
+  filtered_ = true;
   core::AppInterface& app = core::runningApp();
   app.busyPointer(true);
   {
     ServerParked parked(*server_);
-    for (server_->GOTOP(); !server_->EOF(); server_->SKIP(1)) self->filterRows_.push_back(server_->RECNO());
+    for (server_->GOTOP(); !server_->EOF(); server_->SKIP(1)) filterRows_.push_back(server_->RECNO());
   }
   app.busyPointer(false);
   recordsRead_ += filterRows_.size();
@@ -94,14 +93,7 @@ void BrowserModel::headerChanged(int first, int last) { emit headerDataChanged(Q
 void BrowserModel::readCurrentInto(Row& row) const {
   row.recno = server_->RECNO();
   row.cells.clear();
-  for (int c = 1; c <= browser_->COLUMNCOUNT(); ++c) {
-    KELDATACOLUMN* column = browser_->GETCOLUMN(c);
-    if (column->BLOCK) {
-      row.cells.push_back(column->BLOCK(*server_));
-    } else {
-      row.cells.push_back(column->NAMESYM().empty() ? std::string() : server_->fieldText(server_->FIELDPOS(column->NAMESYM())));
-    }
-  }
+  for (int c = 1; c <= browser_->COLUMNCOUNT(); ++c) row.cells.push_back(browser_->GETCOLUMN(c)->VALUE());
   ++recordsRead_;
 }
 
@@ -265,11 +257,10 @@ int BrowserModel::rowOfCurrent() {
   if (at == 0 || rows_ == 0) return -1;
   const int row = int(std::min<uint64_t>(at, uint64_t(rows_))) - 1;
   // Elsewhere in the order: the rows read before may not follow on from here.
-  std::vector<int> stale;
-  for (const auto& [r, cachedRow] : cache_) stale.push_back(r);
+  const bool hadRows = !cache_.empty();
   cache_.clear();
   readCurrentInto(cache_[row]);
-  if (!stale.empty()) emit dataChanged(index(0, 0), index(rows_ - 1, std::max(0, columnCount() - 1)));
+  if (hadRows) emit dataChanged(index(0, 0), index(rows_ - 1, std::max(0, columnCount() - 1)));
   return row;
 }
 

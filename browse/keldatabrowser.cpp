@@ -127,8 +127,6 @@ class SplitBarHandle : public QWidget {
 KELDATABROWSER::KELDATABROWSER(QWidget* owner, data::KELSERVER* server, bool noAutoLayout)
     : QTableView(owner), owner_(owner), noAutoLayout_(noAutoLayout) {
   model_ = new BrowserModel(this);
-  model_->granularity = 35;
-  model_->maxRows = 70;
   setModel(model_);
   setItemDelegate(new BrowserCellDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -213,16 +211,8 @@ KELDATACOLUMN* KELDATABROWSER::GETCOLUMN(const ColumnRef& column) const {
 }
 
 void KELDATABROWSER::ADDCOLUMN(KELDATACOLUMN* column) {
-  if (!column) return;
-  if (std::find(columns_.begin(), columns_.end(), column) != columns_.end()) return;
-  if (std::none_of(owned_.begin(), owned_.end(), [&](const auto& o) { return o.get() == column; }))
-    owned_.emplace_back(column);
-  column->attach(this);
-  columns_.push_back(column);
-  model_->columnsReset();
-  for (int i = 0; i < COLUMNCOUNT(); ++i) applyColumnGeometry(i);
-  applyMovable();
-  SYNC();
+  if (!column || std::find(columns_.begin(), columns_.end(), column) != columns_.end()) return;
+  ADDCOLUMN(std::vector<KELDATACOLUMN*>{column});
 }
 
 void KELDATABROWSER::ADDCOLUMN(const std::vector<KELDATACOLUMN*>& columns) {
@@ -232,6 +222,10 @@ void KELDATABROWSER::ADDCOLUMN(const std::vector<KELDATACOLUMN*>& columns) {
     c->attach(this);
     columns_.push_back(c);
   }
+  columnsRebuilt();
+}
+
+void KELDATABROWSER::columnsRebuilt() {
   model_->columnsReset();
   for (int i = 0; i < COLUMNCOUNT(); ++i) applyColumnGeometry(i);
   applyMovable();
@@ -244,9 +238,7 @@ KELDATACOLUMN* KELDATABROWSER::REMOVECOLUMN(const ColumnRef& column) {
   if (editor_ && editColumn_ == i) ENDEDITFIELD(Qt::Key_Escape);
   KELDATACOLUMN* removed = columns_[size_t(i)];
   columns_.erase(columns_.begin() + i);
-  model_->columnsReset();
-  for (int c = 0; c < COLUMNCOUNT(); ++c) applyColumnGeometry(c);
-  SYNC();
+  columnsRebuilt();
   return removed;
 }
 
@@ -271,9 +263,7 @@ bool KELDATABROWSER::MOVECOLUMN(const ColumnRef& column, int position) {
   KELDATACOLUMN* moved = columns_[size_t(i)];
   columns_.erase(columns_.begin() + i);
   columns_.insert(columns_.begin() + (position - 1), moved);
-  model_->columnsReset();
-  for (int c = 0; c < count; ++c) applyColumnGeometry(c);
-  SYNC();
+  columnsRebuilt();
   return true;
 }
 
@@ -1080,11 +1070,7 @@ bool KELDATABROWSER::eventFilter(QObject* watched, QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       const QModelIndex at = leftPane_->indexAt(mouse->position().toPoint());
       if (at.isValid()) setCurrentIndex(at);
-      if (zummex_) {
-        if (!isMarkedColumn(CURRENTCOLUMN()) && !readOnly_) BEGINEDITFIELD();
-      } else {
-        CELLDOUBLECLICK();
-      }
+      cellDoubleClicked();
       return true;
     }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
@@ -1121,6 +1107,11 @@ void KELDATABROWSER::mouseDoubleClickEvent(QMouseEvent* event) {
   const QModelIndex at = indexAt(event->position().toPoint());
   if (!at.isValid()) return;
   if (currentIndex() != at) setCurrentIndex(at);
+  cellDoubleClicked();
+}
+
+void KELDATABROWSER::cellDoubleClicked() {
+  // In the alternative dispatch a double click edits the cell; otherwise the owners act on it.
   if (zummex_) {
     if (!isMarkedColumn(CURRENTCOLUMN()) && !readOnly_) BEGINEDITFIELD();
   } else {

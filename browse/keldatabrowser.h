@@ -257,6 +257,10 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   friend class SplitBarHandle;
   int indexOf(const ColumnRef& column) const;
   void applyColumnGeometry(int index);
+  // After columns were added, removed or moved: the model, widths, moving and the current cell.
+  void columnsRebuilt();
+  // A double click on the current cell, in either pane.
+  void cellDoubleClicked();
   void layoutTitle();
   void layoutSplit();
   // The user's drag of the split bar: the bar's left edge in the grid's coordinates, and

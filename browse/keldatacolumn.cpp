@@ -222,7 +222,6 @@ xbase::Value KELDATACOLUMN::DRAWCELLDATA(CellPaint& cell) {
     CELLTEXTCOLOR.reset();
     CELLBACKGROUND.reset();
   }
-  if (owner_ && !owner_->LCELLPAINTBREAK() && !owner_->SYMROWDRAW().empty()) owner_->ROWDRAW(cell.recno);
   return cell.value;
 }
 

@@ -132,8 +132,8 @@ class KELDATACOLUMN {
   void registerCellDraw(const std::string& name, std::function<void(CellPaint&)> method);
   // The default draw method: nothing.
   virtual void DRAWCELL(CellPaint& cell);
-  // Draws one cell: the draw method, then (unless OWNDRAW) the one-cell colours and the text;
-  // then the row-draw notification to the browser. Answers the cell's value.
+  // Draws one cell: the draw method, then (unless OWNDRAW) the one-cell colours and the text
+  // (the browser has already run the row-draw method for the cell's row). Answers the cell's value.
   xbase::Value DRAWCELLDATA(CellPaint& cell);
   KELDATACOLUMN& SETCONDITIONALCOLORFIELD(const std::string& column);
   KELDATACOLUMN& SETCONDITIONALFRAMEON();
