@@ -6,34 +6,12 @@
 #include <QTimer>
 
 #include "browse/keldatabrowser.h"
+#include "browse/server_parked.h"
 #include "core/app_interface.h"
 #include "data/kelserver.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 
-namespace {
-
-// Puts the server back on the record it stood on, with its notifications, whatever happens
-// while the model reads rows.
-class ServerParked {
- public:
-  explicit ServerParked(data::KELSERVER& server) : server_(server) {
-    recno_ = server.EOF() ? 0 : server.RECNO();
-    server.SUSPENDNOTIFICATION();
-  }
-  ~ServerParked() {
-    if (server_.EOF() || server_.RECNO() != recno_) server_.GOTO(recno_);
-    server_.RESETNOTIFICATION();
-  }
-  ServerParked(const ServerParked&) = delete;
-  ServerParked& operator=(const ServerParked&) = delete;
-
- private:
-  data::KELSERVER& server_;
-  uint32_t recno_ = 0;
-};
-
-}  // namespace
 
 BrowserModel::BrowserModel(KELDATABROWSER* browser) : QAbstractTableModel(browser), browser_(browser) {}
 

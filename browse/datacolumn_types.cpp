@@ -143,7 +143,7 @@ DATACOLUMN_TEXT::TextLayout DATACOLUMN_TEXT::layoutText(const CellPaint& cell, c
 void DATACOLUMN_TEXT::DRAWCELL(CellPaint& cell) {
   DRAWCAPTIONICON(*cell.painter, cell.rect, cell.rect.left());
   if (!CONDCOLORFIELD.empty() && owner_) {
-    const xbase::Value v = owner_->GETCOLUMNVALUE(CONDCOLORFIELD, owner_->viewport()->mapFrom(owner_, cell.origin));
+    const xbase::Value v = owner_->columnValueOfRow(CONDCOLORFIELD, cell.row);
     CELLTEXTCOLOR = owner_->GETCOLOR(this, UPSTR(v));
   }
   if (OWNDRAW) {

@@ -326,10 +326,12 @@ void KELDATABROWSER::MAKESYSDESCCOL(std::function<std::string()> getName, const 
 std::string KELDATABROWSER::cellText(int row, int column) const { return model_->cellText(row, column); }
 
 xbase::Value KELDATABROWSER::GETCOLUMNVALUE(const std::string& name, QPoint point) const {
+  return columnValueOfRow(name, rowAt(point.y()));
+}
+
+xbase::Value KELDATABROWSER::columnValueOfRow(const std::string& name, int row) const {
   const int i = indexOf(name);
-  if (i < 0) return xbase::Value();
-  const int row = rowAt(point.y());
-  if (row < 0) return xbase::Value();
+  if (i < 0 || row < 0) return xbase::Value();
   const KELDATACOLUMN* column = columns_[size_t(i)];
   const std::string textValue = model_->cellText(row, i).substr(0, 12);
   switch (column->FIELDSPEC.type) {
@@ -879,21 +881,25 @@ void KELDATABROWSER::SPLITBARMOVED() {
 
 bool KELDATABROWSER::ISVBARVISIBLE() const { return verticalScrollBar()->isVisible(); }
 
-KELDATACOLUMN* KELDATABROWSER::GETCOLUMNATPOINT(QPoint point) const {
+const QTableView* KELDATABROWSER::paneAt(QPoint point, QPoint& at) const {
   if (point.y() <= DEADCAPTIONHEIGHT() + frameWidth()) return nullptr;
   const QTableView* view = this;
   if (leftPane_ && point.x() < leftPane_->x() + leftPane_->width()) view = leftPane_;
-  const QPoint at = view->viewport()->mapFrom(this, point);
-  const int column = view->columnAt(at.x());
+  at = view->viewport()->mapFrom(this, point);
+  return view;
+}
+
+KELDATACOLUMN* KELDATABROWSER::GETCOLUMNATPOINT(QPoint point) const {
+  QPoint at;
+  const QTableView* view = paneAt(point, at);
+  const int column = view ? view->columnAt(at.x()) : -1;
   return column < 0 ? nullptr : GETCOLUMN(column + 1);
 }
 
 uint32_t KELDATABROWSER::RECORDATPOINTGET(QPoint point) const {
-  if (point.y() <= DEADCAPTIONHEIGHT() + frameWidth()) return 0;
-  const QTableView* view = this;
-  if (leftPane_ && point.x() < leftPane_->x() + leftPane_->width()) view = leftPane_;
-  const QPoint at = view->viewport()->mapFrom(this, point);
-  const int row = view->rowAt(at.y());
+  QPoint at;
+  const QTableView* view = paneAt(point, at);
+  const int row = view ? view->rowAt(at.y()) : -1;
   return row < 0 ? 0 : recordOfRow(row);
 }
 
@@ -1040,10 +1046,7 @@ void KELDATABROWSER::ENDEDITFIELD(int key) {
   if (key != Qt::Key_Escape && column && recno) written = writeBack(column, editor, recno);
   editor->hide();
   editor->deleteLater();
-  if (written) {
-    model_->reload();
-    SYNC();
-  }
+  if (written) REFRESH();
   setFocus(Qt::OtherFocusReason);
 }
 

@@ -98,6 +98,8 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   void MAKESYSDESCCOL(std::function<std::string()> getName, const std::string& caption, int width);
   // The value of the named column in the row under the point (viewport coordinates).
   xbase::Value GETCOLUMNVALUE(const std::string& column, QPoint point) const;
+  // The same for a grid row (a cell being painted knows its row).
+  xbase::Value columnValueOfRow(const std::string& column, int row) const;
   // Column positions and widths in pixels.
   int GETCOLUMNSPACE() const;
   int columnPixelWidth(int characters) const;
@@ -259,6 +261,9 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   void applyColumnGeometry(int index);
   // After columns were added, removed or moved: the model, widths, moving and the current cell.
   void columnsRebuilt();
+  // The pane under a point of the grid and the point in that pane's viewport; nullptr over the
+  // headings.
+  const QTableView* paneAt(QPoint point, QPoint& at) const;
   // A double click on the current cell, in either pane.
   void cellDoubleClicked();
   void layoutTitle();

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "browse/keldatabrowser.h"
+#include "browse/server_parked.h"
 #include "core/app_interface.h"
 #include "core/date.h"
 #include "data/kelserver.h"
@@ -91,28 +92,25 @@ bool KELDATACOLUMN::SETVALUE(const std::string& value, uint32_t recno) {
   if (!server || BLOCK || name_.empty()) return false;
   const int pos = server->FIELDPOS(name_);
   if (pos == 0) return false;
-  core::AppInterface* app = &core::runningApp();
+  core::AppInterface& app = core::runningApp();
   const char type = std::get<std::string>(server->FIELDINFO(2, pos)).front();
   BrowseFieldSpec spec{name_, type, 0, 0};
   xbase::Value v = spec.fromText(value);
   if (type == 'D' && !text::trim(value).empty() && std::get<xbase::Date>(v).empty()) {
-    if (app) app->ERR24("\"" + value + "\" is not a date: nothing was written.", "DOOO");
+    app.ERR24("\"" + value + "\" is not a date: nothing was written.", "DOOO");
     return false;
   }
-  const uint32_t back = server->EOF() ? 0 : server->RECNO();
-  server->SUSPENDNOTIFICATION();
+  ServerParked parked(*server);
   bool ok = server->GOTO(recno);
   const bool held = ok && server->table()->isLocked(recno);
   if (ok && !held) ok = server->RLOCK(recno);
   if (!ok) {
-    if (app) app->ERR24("The record is in use elsewhere: nothing was written.", "DOOO");
+    app.ERR24("The record is in use elsewhere: nothing was written.", "DOOO");
   } else {
     ok = server->FIELDPUT(pos, v) && server->COMMIT();
-    if (!ok && app) app->ERR24(server->LASTERROR().empty() ? "The value could not be written." : server->LASTERROR(), "DOOO");
+    if (!ok) app.ERR24(server->LASTERROR().empty() ? "The value could not be written." : server->LASTERROR(), "DOOO");
     if (!held) server->UNLOCK(recno);
   }
-  server->GOTO(back);
-  server->RESETNOTIFICATION();
   return ok;
 }
 

@@ -23,7 +23,11 @@ class KELQUERY::Observer : public xbase::TableObserver {
     if (server_) server_->UNREGISTERCLIENT(this);
     server_ = nullptr;
   }
-  void tableNotify(int code) override { window_.NOTIFY(code); }
+  void tableNotify(int code) override {
+    // A closing table lets go of its observers itself: nothing to leave later.
+    if (code == xbase::NotifyClose) server_ = nullptr;
+    window_.NOTIFY(code);
+  }
 
  private:
   KELQUERY& window_;
