@@ -8,6 +8,7 @@
 #include <QTextEdit>
 
 #include "app/dialog_app.h"
+#include "app/kelcreator.h"
 #include "app/window_registry.h"
 #include "platform/gui/event_target.h"
 #include "platform/gui/menu.h"
@@ -67,8 +68,8 @@ void DLGSEARCHREPLACE::FIND() {
 }
 
 bool DLGSEARCHREPLACE::editAllowed() {
-  if (hooks_.searchActionState() != VIEWING) return true;
-  return hooks_.searchEditBegin() && hooks_.searchActionState() != VIEWING;
+  if (hooks_.searchActionState() != KELCREATOR::VIEWING) return true;
+  return hooks_.searchEditBegin() && hooks_.searchActionState() != KELCREATOR::VIEWING;
 }
 
 std::u16string DLGSEARCHREPLACE::replacement() const { return _SLE_REPLACE->text().toStdU16String(); }
@@ -123,19 +124,17 @@ void DLGSEARCHREPLACE::_PB_REPLACEALL() {
   hooks_.searchEditChanged();
 }
 
-void DLGSEARCHREPLACE::reject() {
-  // Escape closes as "&Done" does: through the owner, which enables its item again.
-  if (!closing_) {
-    closing_ = true;
-    hooks_.RECORDSEARCHCLOSE();
-  }
+void DLGSEARCHREPLACE::closeThroughOwner() {
+  if (closing_) return;
+  closing_ = true;
+  hooks_.RECORDSEARCHCLOSE();
 }
 
+// Escape closes as "&Done" does: through the owner.
+void DLGSEARCHREPLACE::reject() { closeThroughOwner(); }
+
 void DLGSEARCHREPLACE::closeEvent(QCloseEvent* event) {
-  if (!closing_) {
-    closing_ = true;
-    hooks_.RECORDSEARCHCLOSE();
-  }
+  closeThroughOwner();
   event->accept();
 }
 

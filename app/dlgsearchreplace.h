@@ -52,8 +52,6 @@ class _DLGSEARCHREPLACE : public KELDIALOGWINDOW, protected layouts::_dlgSearchR
 class DLGSEARCHREPLACE : public _DLGSEARCHREPLACE {
   Q_OBJECT
  public:
-  static constexpr uint16_t VIEWING = 6;
-
   // The search edit starts with the edit's selected text; the first search starts at the
   // selection's start.
   DLGSEARCHREPLACE(QWidget* owner, QTextEdit* edit, SearchReplaceOwner& hooks);
@@ -88,6 +86,8 @@ class DLGSEARCHREPLACE : public _DLGSEARCHREPLACE {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Closes through the owner, which enables its item again; once.
+  void closeThroughOwner();
   static const gui::DispatchTable<DLGSEARCHREPLACE>& events();
   // Lets a viewing owner begin its edit; false when it stays in view.
   bool editAllowed();

@@ -33,8 +33,6 @@ const std::array<char16_t, 0x10000>& upperTable() {
 
 }  // namespace
 
-char16_t MemoFinder::upper(char16_t c) { return upperTable()[c]; }
-
 std::u16string MemoFinder::upper(std::u16string_view text) {
   const auto& table = upperTable();
   std::u16string out(text);

@@ -25,8 +25,6 @@ class MemoFinder {
 
   // The text searched; the capital copy is made again here.
   void setText(std::u16string text);
-  const std::u16string& text() const { return text_; }
-  const std::u16string& upperText() const { return upper_; }
 
   // Takes the search text as typed: blanks trimmed at both ends with whole words, capitals
   // without case. False when nothing is left to search for.
@@ -41,13 +39,12 @@ class MemoFinder {
   std::vector<std::size_t> allHits() const;
 
   // Capitals letter by letter in Windows-1252; characters outside it stay.
-  static char16_t upper(char16_t c);
   static std::u16string upper(std::u16string_view text);
+
+ private:
   // The characters that end a word: ",.;:!?/\<>()#&%+-*'$@|", the double quote, NUL, tab, LF,
   // CR, 26, blank, the 1252 characters 138 and 141, and the edit's paragraph and line separators.
   static bool isDelimiter(char16_t c);
-
- private:
   std::size_t caseHit(std::size_t offset) const;
   std::size_t wholeWordHit(std::size_t p) const;
 

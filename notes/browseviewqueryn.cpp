@@ -42,17 +42,16 @@ KELDATACOLUMN* expiresColumn(int width) {
 QColor _BROWSEVIEWQUERYN::sourceColour() { return gui::basicColor(1); }
 QColor _BROWSEVIEWQUERYN::expiresColour() { return QColor(128, 0, 0); }
 
-std::vector<KELDATACOLUMN*> _BROWSEVIEWQUERYN::queryColumns(data::DS_NOTES* server) {
+std::vector<KELDATACOLUMN*> _BROWSEVIEWQUERYN::queryColumns() {
   auto* edit = new KELDATACOLUMN(6);
   edit->NAMESYM("COLBLOCK2");
   edit->SETCAPTION("Edit");
   edit->BLOCK = [](data::KELSERVER& notes) { return static_cast<data::DS_NOTES&>(notes).QUERYDATE(); };
-  return {tagColumn(), sourceColumn(17), new DATACOLUMNNOTES(30, server), coloured(edit, sourceColour()),
-          expiresColumn(9)};
+  return {tagColumn(), sourceColumn(17), new DATACOLUMNNOTES(30), coloured(edit, sourceColour()), expiresColumn(9)};
 }
 
-std::vector<KELDATACOLUMN*> _BROWSEVIEWQUERYN::zoomColumns(data::DS_NOTES* server) {
-  return {tagColumn(), sourceColumn(18), new DATACOLUMNNOTES(32, server), expiresColumn(11)};
+std::vector<KELDATACOLUMN*> _BROWSEVIEWQUERYN::zoomColumns() {
+  return {tagColumn(), sourceColumn(18), new DATACOLUMNNOTES(32), expiresColumn(11)};
 }
 
 _BROWSEVIEWQUERYN::_BROWSEVIEWQUERYN(QWidget* owner, QWidget* frame, data::DS_NOTES* server) : QWidget(owner) {
@@ -63,7 +62,7 @@ _BROWSEVIEWQUERYN::_BROWSEVIEWQUERYN(QWidget* owner, QWidget* frame, data::DS_NO
   font.setPointSize(8);
   setFont(font);
   browser_ = new KELDATABROWSER(this, server);
-  browser_->ADDCOLUMN(queryColumns(server));
+  browser_->ADDCOLUMN(queryColumns());
   browser_->setGeometry(rect());
   show();
 }

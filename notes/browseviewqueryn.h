@@ -29,9 +29,9 @@ class _BROWSEVIEWQUERYN : public QWidget {
   KELDATABROWSER* BROWSER() const { return browser_; }
 
   // The query view's columns: tag, Source, Note, Edit, Expires.
-  static std::vector<KELDATACOLUMN*> queryColumns(data::DS_NOTES* server);
+  static std::vector<KELDATACOLUMN*> queryColumns();
   // The zoom list's: tag, Source, Note, Expires, each a little wider.
-  static std::vector<KELDATACOLUMN*> zoomColumns(data::DS_NOTES* server);
+  static std::vector<KELDATACOLUMN*> zoomColumns();
 
  private:
   KELDATABROWSER* browser_ = nullptr;

@@ -5,7 +5,7 @@
 
 QColor DATACOLUMNNOTES::encryptedColour() { return gui::basicColor(4); }
 
-DATACOLUMNNOTES::DATACOLUMNNOTES(int width, data::DS_NOTES* /*server*/) : KELDATACOLUMN(width) {
+DATACOLUMNNOTES::DATACOLUMNNOTES(int width) : KELDATACOLUMN(width) {
   NAMESYM("NOTEBLOCK");
   SETCAPTION("Note");
   BLOCK = [](data::KELSERVER& server) { return static_cast<data::DS_NOTES&>(server).MEMOGET(); };
@@ -14,6 +14,5 @@ DATACOLUMNNOTES::DATACOLUMNNOTES(int width, data::DS_NOTES* /*server*/) : KELDAT
 }
 
 void DATACOLUMNNOTES::CELLCOLOR4NOTES(CellPaint& cell) {
-  if (cell.text.compare(0, 2, " *") == 0 && cell.text == data::DS_NOTES::ENCRYPTED_TEXT)
-    CELLTEXTCOLOR = encryptedColour();
+  if (cell.text == data::DS_NOTES::ENCRYPTED_TEXT) CELLTEXTCOLOR = encryptedColour();
 }

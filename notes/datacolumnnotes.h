@@ -6,17 +6,13 @@
 
 #include "browse/keldatacolumn.h"
 
-namespace data {
-class DS_NOTES;
-}
-
 class DATACOLUMNNOTES : public KELDATACOLUMN {
  public:
   // The colour of an encrypted note's placeholder text.
   static QColor encryptedColour();
 
-  // width in characters; the server whose notes the column shows.
-  DATACOLUMNNOTES(int width, data::DS_NOTES* server);
+  // width in characters.
+  explicit DATACOLUMNNOTES(int width);
 
   // The cell-draw method: the placeholder " *** <ENCRYPTED> ***" in the encrypted colour, any
   // other text in the column's own.

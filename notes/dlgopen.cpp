@@ -10,6 +10,7 @@
 
 #include "app/dialog_app.h"
 #include "app/window_registry.h"
+#include "notes/memo_text.h"
 #include "notes/qivicons.h"
 #include "platform/gui/event_target.h"
 #include "platform/gui/text_boundary.h"
@@ -18,13 +19,6 @@
 #include "platform/system/file_system.h"
 
 namespace {
-
-// Blanks and line breaks around a target are no part of it.
-std::string trimTarget(const std::string& s) {
-  const std::size_t first = s.find_first_not_of(" \r\n\t");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \r\n\t") - first + 1);
-}
 
 bool isSchemeChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
@@ -138,7 +132,7 @@ void DLGOPEN::_PB_OPEN() {
   const std::string kind = this->kind();
   const bool expanded = _RB_ExpandedSource->isChecked();
   const std::string target =
-      trimTarget(controls().text(expanded ? id::_MLE_ExpandedSource : id::_SLE_Source).value_or(""));
+      memotext::trimmed(controls().text(expanded ? id::_MLE_ExpandedSource : id::_SLE_Source).value_or(""));
   if (target.empty()) {
     APP->ERR24("A BLANK " + kind + " location is invalid", "DOOO");
     return;

@@ -4,7 +4,6 @@
 
 #include <QMouseEvent>
 
-#include "platform/gui/colors.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/keldetailcombo.h"

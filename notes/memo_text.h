@@ -15,6 +15,11 @@ inline constexpr std::string_view URLCLOSE = "</URL>";
 inline constexpr std::string_view FILEOPEN = "<FILE>";
 inline constexpr std::string_view FILECLOSE = "</FILE>";
 
+// Whether the text holds the opening marker of a web address or of a file.
+inline bool namesTarget(std::string_view text) {
+  return text.find(URLOPEN) != std::string_view::npos || text.find(FILEOPEN) != std::string_view::npos;
+}
+
 // Paragraphs stay, the lines of each paragraph are joined: every CR LF CR LF stays, every other
 // CR LF becomes one blank, every soft line end (byte 141) one blank; left to right, without
 // overlap, so three line ends in a row leave one pair followed by a blank. The text is scanned

@@ -1,13 +1,10 @@
 #include "notes/multilineeditaction.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include "app/kelapp.h"

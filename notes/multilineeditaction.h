@@ -48,9 +48,6 @@ class MULTILINEEDITACTION : public QTextEdit {
   explicit MULTILINEEDITACTION(QWidget* owner);
   ~MULTILINEEDITACTION() override;
 
-  // 1 while the owner's search-and-replace dialog is open over this editor.
-  uint16_t SELECTIONSTATUS = 0;
-
   // The context menu (owned by the editor).
   gui::Menu* CONTEXTMENU() const { return menu_.get(); }
 

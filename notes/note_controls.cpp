@@ -1,13 +1,11 @@
 // The note windows' own controls, known to the widget factory wherever the notes library is
-// linked, so that layouts name them by class: MULTILINEEDITACTION, LISTBOXTOPICS and the
-// framework's description bar MENUDESCBAR.
+// linked, so that layouts name them by class: MULTILINEEDITACTION and LISTBOXTOPICS.
 #include <QTextEdit>
 
 #include "notes/listboxtopics.h"
 #include "notes/multilineeditaction.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/widget_factory.h"
-#include "windows/menudescbar.h"
 
 namespace {
 
@@ -23,9 +21,6 @@ void registerNoteControls() {
     auto* list = new LISTBOXTOPICS(parent);
     list->setVerticalScrollBarPolicy(spec.hasStyle("vscroll") ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     return list;
-  });
-  gui::WidgetFactory::registerClass("MENUDESCBAR", [](const gui::ControlSpec& spec, QWidget* parent) {
-    return new MENUDESCBAR(parent, spec.id, QPoint(0, 0), "");
   });
 }
 

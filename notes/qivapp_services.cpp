@@ -1,6 +1,7 @@
 // The application's services to the note windows: the once-per-run messages, the launch of a
 // note's web address or file, and the reporter window.
 #include <algorithm>
+#include <string_view>
 
 #include "app/paramswindow.h"
 #include "app/window_registry.h"
@@ -8,6 +9,7 @@
 #include "core/sysid.h"
 #include "core/value.h"
 #include "notes/dlgopen.h"
+#include "notes/memo_text.h"
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
 #include "platform/runtime/text_basics.h"
@@ -33,13 +35,13 @@ void QIVAPP::ERRMSGUNIQUE(uint16_t id) {
 // ---- launch --------------------------------------------------------------------------------
 
 void QIVAPP::LAUNCH(const std::string& source, const std::string& text, bool fileNote) {
-  const auto holds = [&](const char* marker) {
+  const auto holds = [&](std::string_view marker) {
     return text.find(marker) != std::string::npos || source.find(marker) != std::string::npos;
   };
   std::string type;
-  if (holds("<URL>"))
+  if (holds(memotext::URLOPEN))
     type = "URL";
-  else if (holds("<FILE>") || fileNote)
+  else if (holds(memotext::FILEOPEN) || fileNote)
     type = "FILE";
   if (type.empty()) {
     MSG24("Note does not define URL or FILE");
@@ -65,9 +67,9 @@ void QIVAPP::LAUNCH(const std::string& source, const std::string& text, bool fil
   if (!text.empty()) {
     // The type's markers in any case, the target between them as written.
     const std::string upper = text::upper(text);
-    const std::string open = "<" + type + ">";
+    const std::string_view open = web ? memotext::URLOPEN : memotext::FILEOPEN;
     const std::size_t s = upper.find(open);
-    const std::size_t e = upper.find("</" + type + ">");
+    const std::size_t e = upper.find(web ? memotext::URLCLOSE : memotext::FILECLOSE);
     if (s != std::string::npos && e != std::string::npos && e > s) {
       dialog.setExpandedSource(text.substr(s + open.size(), e - s - open.size()));
       dialog.choose("_RB_ExpandedSource");

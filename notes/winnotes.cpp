@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <set>
 
 #include <QComboBox>
@@ -18,7 +20,6 @@
 #include "app/windowmaster.h"
 #include "core/date.h"
 #include "core/keldate.h"
-#include "core/kelfilespec.h"
 #include "core/sysid.h"
 #include "core/uniquefilename.h"
 #include "data/datamaster.h"
@@ -103,7 +104,6 @@ data::KELSERVER* notesServer() {
 WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNOTES(owner, params, notesServer()) {
   WINID = params.WINID;
   PTRID = params.PTRID.empty() ? std::string("N") : params.PTRID;
-  SERVERCLOSE = false;
   data::DS_NOTES* server = notes();
   if (!server || !server->USED() || !VALID) {
     VALID = false;
@@ -227,14 +227,6 @@ bool WINNOTES::RECORDALIGN() {
   return gotoLockRec();
 }
 
-void WINNOTES::itemsEnabled(std::initializer_list<int> ids, bool on) {
-  if (!detailMenu()) return;
-  for (int id : ids) {
-    if (on) detailMenu()->ENABLEITEM(id);
-    else detailMenu()->DISABLEITEM(id);
-  }
-}
-
 // ============================================================== add and duplicate
 
 void WINNOTES::RECORDADDNEWINIT() {
@@ -328,11 +320,15 @@ void WINNOTES::RECORDVIEW() {
                 Items::RECORDDUPLICATE, Items::DESTROY},
                true);
   KELDETAIL::RECORDVIEW();
+  encryptTipSet();
+  // An enciphered note keeps its look in view, also when it was just opened.
+  if (ISENCRYPTED()) ENCRYPTDISABLE();
+}
+
+void WINNOTES::encryptTipSet() {
   if (detailMenu())
     if (QAction* encrypt = detailMenu()->action(Items::RECORDENCRYPT))
       encrypt->setToolTip(QString::fromLatin1(ISENCRYPTED() ? "De" : "En") + QStringLiteral("crypt Note"));
-  // An enciphered note keeps its look in view, also when it was just opened.
-  if (ISENCRYPTED()) ENCRYPTDISABLE();
 }
 
 void WINNOTES::TOOLBARENCRYPT() {
@@ -346,8 +342,9 @@ void WINNOTES::TOOLBARENCRYPT() {
 
 namespace {
 // What an enciphered note may not do, and the controls that would show or change its text.
-constexpr int kEncipheredItems[] = {Items::RECORDPRINT,     Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::RECORDZOOM,
-                                    Items::FILELAUNCH,      Items::RECORDTAG,    Items::RECORDSEARCHOPEN};
+constexpr std::initializer_list<int> kEncipheredItems = {Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE,
+                                                         Items::RECORDZOOM,  Items::FILELAUNCH,   Items::RECORDTAG,
+                                                         Items::RECORDSEARCHOPEN};
 constexpr int kEncipheredControls[] = {
     Layout::id::_CBOX_SOURCE,  Layout::id::_MLE_NOTEMEMO,    Layout::id::_CBOX_DAYSKEEP,   Layout::id::_CK_CAT1,
     Layout::id::_CK_CAT2,      Layout::id::_CK_CAT3,         Layout::id::_CK_CAT4,         Layout::id::_CK_KEEPFOREVER,
@@ -360,8 +357,7 @@ void WINNOTES::ENCRYPTDISABLE() {
   if (!VALID) return;
   setCaption(CAPTIONPREFIX + "ENCRYPTED");
   if (detailMenu()) detailMenu()->setChecked(Items::RECORDENCRYPT, true);
-  for (int id : kEncipheredItems)
-    if (detailMenu()) detailMenu()->DISABLEITEM(id);
+  itemsEnabled(kEncipheredItems, false);
   for (int id : kEncipheredControls) controls().setEnabled(id, false);
 }
 
@@ -369,8 +365,7 @@ void WINNOTES::ENCRYPTENABLE() {
   if (!VALID) return;
   if (ACTIONTYPE == VIEWING) setCaption(CAPTIONPREFIX + "VIEW");
   if (detailMenu() && detailMenu()->isChecked(Items::RECORDENCRYPT)) detailMenu()->setChecked(Items::RECORDENCRYPT, false);
-  for (int id : kEncipheredItems)
-    if (detailMenu()) detailMenu()->ENABLEITEM(id);
+  itemsEnabled(kEncipheredItems, true);
   for (int id : kEncipheredControls) controls().setEnabled(id, true);
 }
 
@@ -422,9 +417,9 @@ void WINNOTES::LISTBOXSELECT(QWidget* control) {
 }
 
 void WINNOTES::BUTTONCLICK(QWidget* control) {
-  for (int id : kSortButtons)
-    if (control == controls().widget(id)) {
-      sortGroupChosen(control);
+  for (std::size_t i = 0; i < std::size(kSortButtons); ++i)
+    if (control == controls().widget(kSortButtons[i])) {
+      TOPICSGOTO(SORTGROUPLETTERS()[i]);
       return;
     }
   // Push buttons run their operation first (the base), every click starts an edit.
@@ -440,11 +435,6 @@ void WINNOTES::PB_SELECT() {
 void WINNOTES::PB_UNSELECT() {
   if (ACTIONTYPE == VIEWING && !RECORDEDIT()) return;
   ODC_LB_SELECTED->TRANSMIGRATE();
-}
-
-void WINNOTES::sortGroupChosen(QWidget* button) {
-  for (std::size_t i = 0; i < 5; ++i)
-    if (controls().widget(kSortButtons[i]) == button) TOPICSGOTO(SORTGROUPLETTERS()[i]);
 }
 
 void WINNOTES::FOCUSCHANGE() {
@@ -735,8 +725,7 @@ void WINNOTES::FILELAUNCH() {
 
 void WINNOTES::FILELAUNCHTEXT(const std::string& given) {
   std::string text = text::trim(given);
-  if (text.empty() || (text.find("<URL>") == std::string::npos && text.find("<FILE>") == std::string::npos))
-    text = memotext::trimmed(memoText());
+  if (!memotext::namesTarget(text)) text = memotext::trimmed(memoText());
   if (QIVAPP* app = qapp()) app->LAUNCH(sourceText(), text, NOTETYPEBITS.EXISTS(4));
 }
 
@@ -782,7 +771,6 @@ void WINNOTES::RECORDSEARCHOPEN() {
     SEARCHDIALOG->raise();
     return;
   }
-  ODC_MLE_NOTEMEMO->SELECTIONSTATUS = 1;
   // The dialog greys this window's Search Replace item itself.
   SEARCHDIALOG = new DLGSEARCHREPLACE(this, ODC_MLE_NOTEMEMO, *this);
   SEARCHDIALOG->setCaption(SEARCHDIALOG->caption() + " Options for \"" + sourceText() + "\"");
@@ -796,7 +784,6 @@ void WINNOTES::RECORDSEARCHCLOSE() {
   // Later: the dialog may be inside its own button's call.
   dialog->hide();
   dialog->deleteLater();
-  ODC_MLE_NOTEMEMO->SELECTIONSTATUS = 0;
   if (!ISENCRYPTED()) itemsEnabled({Items::RECORDSEARCHOPEN}, true);
 }
 
@@ -833,9 +820,7 @@ void WINNOTES::RECORDENCRYPT() {
   // The zoom window closes without handing back a copy of the text it no longer shows.
   if (ZOOMBUDDY) ZOOMBUDDY->ZOOMEDITCHANGED = false;
   TOOLBARENCRYPT();
-  if (detailMenu())
-    if (QAction* encrypt = detailMenu()->action(Items::RECORDENCRYPT))
-      encrypt->setToolTip(QString::fromLatin1(ISENCRYPTED() ? "De" : "En") + QStringLiteral("crypt Note"));
+  encryptTipSet();
   if (APP && APP->WINDOWMASTER) APP->WINDOWMASTER->SIBMESSAGEWRITE("N_QUERY", 2);
 }
 

@@ -171,10 +171,10 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   data::DS_NOTES* notes() const;
   void PB_SELECT();
   void PB_UNSELECT();
-  void sortGroupChosen(QWidget* button);
-  void itemsEnabled(std::initializer_list<int> ids, bool on);
   void addNewHandOver();
   void tipsSet();
+  // The Encrypt item's tip says what a click does now: encrypt or decrypt.
+  void encryptTipSet();
 
   // Why the last save of a new note was refused, said again after the framework's own notice.
   std::string refusal_;

@@ -257,10 +257,11 @@ void WINNOTESQUERY::RECORDLAUNCH() {
   QIVAPP* app = qivApp();
   if (!app) return;
   const xbase::Value type = notes_->FIELDGET("NOTETYPE");
-  const long bits = std::holds_alternative<double>(type) ? static_cast<long>(std::get<double>(type)) : 0;
+  const bool fileNote = std::holds_alternative<double>(type) && std::get<double>(type) >= 4;
   // An enciphered text names nothing readable: only the source is offered.
-  const std::string memo = (bits & 2) != 0 ? std::string() : text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO")));
-  app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))), memo, bits >= 4);
+  const std::string memo =
+      notes_->ISENCRYPTED() ? std::string() : text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO")));
+  app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))), memo, fileNote);
 }
 
 bool WINNOTESQUERY::RECORDDELETE(const std::string& /*kind*/) {
@@ -275,7 +276,6 @@ void WINNOTESQUERY::RECORDTOUCH() {
   notes_->RECORDTOUCH("DATENOTE");
   BROWSERREFRESH();
   if (HASZOOMWINDOW && ZOOMWINDOW) ZOOMWINDOW->BROWSERREFRESH();
-  currentFieldsShow();
 }
 
 void WINNOTESQUERY::RECORDTAG() {
@@ -292,7 +292,7 @@ void WINNOTESQUERY::uniqueMessage(uint16_t number) {
   if (QIVAPP* app = qivApp()) app->ERRMSGUNIQUE(number);
 }
 
-std::vector<KELDATACOLUMN*> WINNOTESQUERY::WINDOWZOOMCOLS() { return _BROWSEVIEWQUERYN::zoomColumns(notes_); }
+std::vector<KELDATACOLUMN*> WINNOTESQUERY::WINDOWZOOMCOLS() { return _BROWSEVIEWQUERYN::zoomColumns(); }
 
 void WINNOTESQUERY::WINDOWZOOM() {
   WINDOWZOOMDLL([this](KELQUERY&) -> KELCREATOR* { return new ABSTRACTZOOMWINDOW(*zoomHost_, WINDOWZOOMCOLS()); },
@@ -496,7 +496,6 @@ void WINNOTESQUERY::FILTERSET() {
 }
 
 void WINNOTESQUERY::filterControlsReset() {
-  notes_->SEARCHARRAY.clear();
   notes_->FILTERCATEGORY = 0;
   for (int n = 1; n <= 4; ++n) categoryBox(n)->setChecked(false);
   filterDateStart()->VALUE(Date());
@@ -517,7 +516,6 @@ void WINNOTESQUERY::FILTERCLEAR() {
   if (queryMenu()) queryMenu()->setChecked(Items::FILTERSET, false);
   CONTROLSSEEK(true);
   filterControlsReset();
-  notes_->GOTOP();
   BROWSERREFRESH();
   if (APP) APP->MSG24(ENTIRETEXT);
   SETACTION(kept);

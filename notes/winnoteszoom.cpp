@@ -17,7 +17,6 @@
 #include "notes/winnotes.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/shell_window.h"
-#include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/keldetailmenu.h"
 #include "windows/menudescbar.h"
@@ -88,13 +87,6 @@ void WINNOTESZOOM::editChanged() { ZOOMEDITCHANGED = true; }
 void WINNOTESZOOM::CAPTIONPREFIXSET(const std::string& source) {
   CAPTIONPREFIX = (source.empty() ? std::string("ADD NEW") : "\"" + source + "\"") + " Zoom View";
   setCaption(CAPTIONPREFIX);
-}
-
-void WINNOTESZOOM::FONTSET(uint16_t size) {
-  QIVAPP* app = QIVAPP::running();
-  const uint16_t old = app ? app->ZOOMFONTSIZE : 0;
-  if (app) app->ZOOMFONTSIZE = size;
-  ODC_MLE_NOTEMEMO->FONTSET(old, size);
 }
 
 void WINNOTESZOOM::ZOOMUPDATE() {
@@ -179,7 +171,6 @@ void WINNOTESZOOM::RECORDSEARCHOPEN() {
     SEARCHDIALOG->raise();
     return;
   }
-  ODC_MLE_NOTEMEMO->SELECTIONSTATUS = 1;
   // The dialog greys this window's Search Replace item itself.
   SEARCHDIALOG = new DLGSEARCHREPLACE(this, ODC_MLE_NOTEMEMO, *this);
   const std::string source = DETAILWINDOW ? DETAILWINDOW->sourceText() : std::string();
@@ -194,7 +185,6 @@ void WINNOTESZOOM::RECORDSEARCHCLOSE() {
   // Later: the dialog may be inside its own button's call.
   dialog->hide();
   dialog->deleteLater();
-  ODC_MLE_NOTEMEMO->SELECTIONSTATUS = 0;
   if (menu_) menu_->ENABLEITEM(menus::ZoomDetailMenu::RECORDSEARCHOPEN);
 }
 
@@ -203,15 +193,14 @@ int WINNOTESZOOM::searchItem() const { return menus::ZoomDetailMenu::RECORDSEARC
 
 uint16_t WINNOTESZOOM::searchActionState() {
   // The zoom window edits for its detail window, whose state it shares.
-  return DETAILWINDOW ? DETAILWINDOW->SETACTION() : DLGSEARCHREPLACE::VIEWING;
+  return DETAILWINDOW ? DETAILWINDOW->SETACTION() : VIEWING;
 }
 
 bool WINNOTESZOOM::searchEditBegin() { return DETAILWINDOW && DETAILWINDOW->RECORDEDIT(); }
 
 void WINNOTESZOOM::FILELAUNCH() {
   std::string text = text::trim(ODC_MLE_NOTEMEMO->selectionValue());
-  if (text.empty() || (text.find("<URL>") == std::string::npos && text.find("<FILE>") == std::string::npos))
-    text = memotext::trimmed(memoText());
+  if (!memotext::namesTarget(text)) text = memotext::trimmed(memoText());
   if (DETAILWINDOW) DETAILWINDOW->FILELAUNCHTEXT(text);
 }
 

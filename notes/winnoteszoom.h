@@ -49,7 +49,6 @@ class WINNOTESZOOM : public _WINNOTESZOOM, public SearchReplaceOwner {
   int MINCANVASWIDTH = 0;
 
   void CAPTIONPREFIXSET(const std::string& source);
-  void FONTSET(uint16_t size);
   void MEMOPOSITION(QSize canvas);
   void SIZEINIT(QSize outer);
   void WINDOWSIZESAVE();

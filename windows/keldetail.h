@@ -58,13 +58,14 @@ class KELDETAIL : public KELDETAILCOMBO {
 
  protected:
   void windowClosing() override;
+  // Enables or greys the items of the window's menu.
+  void itemsEnabled(std::initializer_list<int> ids, bool on);
 
  private:
   static const gui::DispatchTable<KELDETAIL>& events();
   void printCommand() { RECORDPRINT(); }
   void countEdit();
   void uncountEdit();
-  void itemsEnabled(std::initializer_list<int> ids, bool on);
 
   KELDETAILMENU* menu_ = nullptr;
   bool editCounted_ = false;

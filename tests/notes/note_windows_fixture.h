@@ -27,15 +27,14 @@
 #include "platform/table/dbserver.h"
 #include "resources/menus/KELDetailMenu.h"
 #include "tests/notes/notes_fixture.h"
+#include "tests/support/tables.h"
+#include "tests/support/typing.h"
 
 namespace notetest {
 
 using Items = menus::KELDetailMenu;
 
-// Types text as the keyboard does, any character included.
-inline void typeText(QWidget* control, const QString& text) {
-  for (QChar c : text) QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+using testkit::typeText;
 
 class NoteWindows : public testing::Test {
  protected:
@@ -132,15 +131,8 @@ class NoteWindows : public testing::Test {
     return s;
   }
   // Whether the record is marked deleted (a deleted note is hidden from a walk of the table).
-  bool deletedRecord(uint32_t recno) {
-    xbase::DBSERVER reader(data::DS_NOTES::fileName(), true);
-    reader.GOTO(recno);
-    return reader.DELETED();
-  }
-  uint32_t noteRecords() {
-    xbase::DBSERVER reader(data::DS_NOTES::fileName(), true);
-    return reader.LASTREC();
-  }
+  bool deletedRecord(uint32_t recno) { return testkit::deletedOnDisk(data::DS_NOTES::fileName(), recno); }
+  uint32_t noteRecords() { return testkit::recordCount(data::DS_NOTES::fileName()); }
   // The topic codes linked to the note, from Attribs.dbf, live rows only.
   std::vector<std::string> links(const std::string& code) {
     xbase::DBSERVER reader(data::DS_ATTRIBUTES::fileName(), true);

@@ -428,7 +428,7 @@ TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
 }
 
 TEST_F(QueryView, TheNoteColumnColoursOnlyTheEncryptedPlaceholder) {
-  DATACOLUMNNOTES column(30, nullptr);
+  DATACOLUMNNOTES column(30);
   EXPECT_EQ(column.CAPTION(), "Note");
   struct Case {
     const char* text;

@@ -36,6 +36,7 @@
 #include "resources/menus/QIVMainMenu.h"
 #include "tests/app/window_fixture.h"
 #include "tests/data/kelserver_fixture.h"
+#include "tests/support/typing.h"
 #include "windows/keldetail.h"
 #include "windows/keldetailmenu.h"
 
@@ -43,10 +44,7 @@ namespace detailtest {
 
 using Items = menus::KELDetailMenu;
 
-// Types text as the keyboard does, any character included (QTest::keyClicks takes Latin-1).
-inline void typeText(QWidget* control, const QString& text) {
-  for (QChar c : text) QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+using testkit::typeText;
 
 // The shell's main menu greys its topics item while any edit is open.
 class MainMenu : public KELMAINMENU, public EditItemsMenu {
