@@ -21,6 +21,7 @@
 #include <QTextDocument>
 
 #include "app/windowmaster.h"
+#include "bench/workload_folder.h"
 #include "data/ds_attributes.h"
 #include "data/ds_notes.h"
 #include "data/ds_systables.h"
@@ -46,10 +47,7 @@ double since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "notes_workload: %s\n", what.c_str());
-  std::exit(1);
-}
+constexpr const char* kProgram = "notes_workload";
 
 std::string code(int n) {
   std::string digits = std::to_string(n);
@@ -82,7 +80,7 @@ std::string bigMemo(const std::string& word) {
 
 QAbstractButton* button(QWidget* dialog, const char* name) {
   auto* found = dialog->findChild<QAbstractButton*>(QString::fromLatin1(name));
-  if (!found) die(std::string("no button ") + name);
+  if (!found) bench::die(kProgram, std::string("no button ") + name);
   return found;
 }
 
@@ -93,21 +91,22 @@ void replaceAll(QIVAPP& app) {
   const std::string memo = bigMemo(word);
   app.shell()->NOTESADDNEW();
   WINNOTES* add = window(app, "N_ADDNEW");
-  if (!add) die("no new-note window");
+  if (!add) bench::die(kProgram, "no new-note window");
   add->sourceBox()->lineEdit()->setText("Large note");
   add->memoEditor()->setValue(memo);
-  if (!add->RECORDSAVE()) die("the large note was not saved");
+  if (!add->RECORDSAVE()) bench::die(kProgram, "the large note was not saved");
   const std::string key = add->WINID;
   add->closeWindow();
   QApplication::processEvents();
 
   app.shell()->NOTESDETAIL(key);
   WINNOTES* w = window(app, key);
-  if (!w || w->memoText() != memo) die("the large note did not open as saved");
+  if (!w || w->memoText() != memo) bench::die(kProgram, "the large note did not open as saved");
   w->showMode(0);
-  if (!w->RECORDEDIT() || w->ACTIONTYPE != KELCREATOR::EDITING) die("the large note could not be edited");
+  if (!w->RECORDEDIT() || w->ACTIONTYPE != KELCREATOR::EDITING)
+    bench::die(kProgram, "the large note could not be edited");
   if (!w->detailMenu()->choose(menus::KELDetailMenu::RECORDSEARCHOPEN) || !w->searchDialog())
-    die("no search dialog");
+    bench::die(kProgram, "no search dialog");
   DLGSEARCHREPLACE* dialog = w->searchDialog();
   dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCH"))->setText(QString::fromStdString(word));
   dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_REPLACE"))->setText(QString::fromStdString(with));
@@ -130,12 +129,12 @@ void replaceAll(QIVAPP& app) {
     const std::string replaced = w->memoText();
     if (occurrences(replaced, with) != MEMO_LINES || occurrences(replaced, word) != 0 ||
         replaced.size() != memo.size() + MEMO_LINES * (with.size() - word.size()))
-      die("Replace All did not replace every hit once");
+      bench::die(kProgram, "Replace All did not replace every hit once");
     if (changes != 1 || undoSteps != 1)
-      die("Replace All changed the edit " + std::to_string(changes) + " times, in " + std::to_string(undoSteps) +
-          " undo steps");
+      bench::die(kProgram, "Replace All changed the edit " + std::to_string(changes) + " times, in " +
+                               std::to_string(undoSteps) + " undo steps");
     w->memoEditor()->undo();
-    if (w->memoText() != memo) die("one undo did not take the replacements back");
+    if (w->memoText() != memo) bench::die(kProgram, "one undo did not take the replacements back");
   }
   std::printf("replace_all %.1f (%d hits in %zu bytes)\n", total / PASSES, MEMO_LINES, memo.size());
   for (const QMetaObject::Connection& connection : counted) QObject::disconnect(connection);
@@ -159,7 +158,7 @@ int main(int argc, char** argv) {
   sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
   gui::Application::ensure();
   auto app = std::make_unique<QIVAPP>();
-  if (!app->STARTUP("QIV")) die("the application did not start");
+  if (!app->STARTUP("QIV")) bench::die(kProgram, "the application did not start");
   app->LESSONSGUIDENO = 0;
   QIVSHELLWINDOW& shell = *app->shell();
 
@@ -169,7 +168,7 @@ int main(int argc, char** argv) {
   Clock::time_point start = Clock::now();
   table.BATCHBEGIN();
   for (int n = 1; n <= topics; ++n) {
-    if (!table.APPEND()) die("a topic could not be added");
+    if (!table.APPEND()) bench::die(kProgram, "a topic could not be added");
     table.FIELDPUT("SYSTYPE", xbase::Value(std::string("AT")));
     table.FIELDPUT("SYSCODE", xbase::Value(code(n)));
     table.FIELDPUT("SYSMARK", xbase::Value(std::string("A")));
@@ -184,12 +183,12 @@ int main(int argc, char** argv) {
   // One saved note with every tenth topic.
   shell.NOTESADDNEW();
   WINNOTES* add = window(*app, "N_ADDNEW");
-  if (!add) die("no new-note window");
+  if (!add) bench::die(kProgram, "no new-note window");
   add->sourceBox()->lineEdit()->setText("Workload note");
   add->memoEditor()->setPlainText("The workload's note.");
   for (int row = 0; row < add->availableList()->count(); row += 10) add->availableList()->item(row)->setSelected(true);
   add->availableList()->TRANSMIGRATE();
-  if (!add->RECORDSAVE()) die("the note was not saved");
+  if (!add->RECORDSAVE()) bench::die(kProgram, "the note was not saved");
   const std::string key = add->WINID;
   add->closeWindow();
   QApplication::processEvents();
@@ -198,7 +197,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < REPEAT; ++i) {
     shell.NOTESADDNEW();
     WINNOTES* w = window(*app, "N_ADDNEW");
-    if (!w) die("no new-note window");
+    if (!w) bench::die(kProgram, "no new-note window");
     QApplication::processEvents();
     w->RECORDCANCEL();
     QApplication::processEvents();
@@ -209,7 +208,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < REPEAT; ++i) {
     shell.NOTESDETAIL(key);
     WINNOTES* w = window(*app, key);
-    if (!w) die("no note window");
+    if (!w) bench::die(kProgram, "no note window");
     QApplication::processEvents();
     w->closeWindow();
     QApplication::processEvents();

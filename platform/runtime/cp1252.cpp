@@ -106,18 +106,6 @@ Cp1252::Encoded Cp1252::fromUtf8(std::string_view utf8) {
   return result;
 }
 
-unsigned char Cp1252::upper(unsigned char byte) {
-  if (byte >= 'a' && byte <= 'z') return static_cast<unsigned char>(byte - 32);
-  if (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7) return static_cast<unsigned char>(byte - 32);
-  switch (byte) {
-    case 0x9A: return 0x8A;  // s caron
-    case 0x9C: return 0x8C;  // oe
-    case 0x9E: return 0x8E;  // z caron
-    case 0xFF: return 0x9F;  // y diaeresis
-    default: return byte;
-  }
-}
-
 std::string Cp1252::upper(std::string_view bytes) {
   std::string out(bytes);
   for (char& c : out) c = static_cast<char>(upper(static_cast<unsigned char>(c)));

@@ -37,7 +37,17 @@ class Cp1252 {
   // The capital of a 1252 letter that has one in 1252 ("a" to "z", "\xE0" to "\xFE" but the
   // division sign, "\x9A", "\x9C", "\x9E", "\xFF"); any other byte unchanged. Letter by letter,
   // so a text keeps its length and every character its place ("\xDF" stays "\xDF", never "SS").
-  static unsigned char upper(unsigned char byte);
+  static constexpr unsigned char upper(unsigned char byte) {
+    if (byte >= 'a' && byte <= 'z') return static_cast<unsigned char>(byte - 32);
+    if (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7) return static_cast<unsigned char>(byte - 32);
+    switch (byte) {
+      case 0x9A: return 0x8A;  // s caron
+      case 0x9C: return 0x8C;  // oe
+      case 0x9E: return 0x8E;  // z caron
+      case 0xFF: return 0x9F;  // y diaeresis
+      default: return byte;
+    }
+  }
   static std::string upper(std::string_view bytes);
 };
 

@@ -6,25 +6,15 @@
 #include <cstddef>
 #include <string_view>
 
-namespace sys {
+#include "platform/runtime/cp1252.h"
 
-constexpr unsigned char foldName1252(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-  switch (c) {
-    case 0x9A: return 0x8A;  // s caron
-    case 0x9C: return 0x8C;  // oe
-    case 0x9E: return 0x8E;  // z caron
-    case 0xFF: return 0x9F;  // y diaeresis
-    default: return c;
-  }
-}
+namespace sys {
 
 constexpr int compareNames(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = foldName1252(static_cast<unsigned char>(a[i]));
-    const unsigned char y = foldName1252(static_cast<unsigned char>(b[i]));
+    const unsigned char x = runtime::Cp1252::upper(static_cast<unsigned char>(a[i]));
+    const unsigned char y = runtime::Cp1252::upper(static_cast<unsigned char>(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

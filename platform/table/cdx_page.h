@@ -229,34 +229,6 @@ struct Node {
     --count;
     changedFrom(pos);
   }
-  // Bulk builds: the whole leaf at once, from entries that lie side by side.
-  void assignLeaf(const uint8_t* k, const uint32_t* recs, const Shape* shape, size_t n, size_t tail, uint32_t maxRec) {
-    keys.assign(k, k + n * keyLength());
-    recnos.assign(recs, recs + n);
-    shapes.assign(shape, shape + n);
-    count = uint32_t(n);
-    tailBytes = tail;
-    maxRecno = maxRec;
-    changedFrom(0);
-  }
-  void reserveLeaf(size_t entries) {
-    keys.reserve(entries * keyLength());
-    recnos.reserve(entries);
-    shapes.reserve(entries);
-  }
-  // Bulk builds: appends an entry whose compression the caller computed (shapeOf against the
-  // last entry).
-  void appendEntry(const uint8_t* k, uint32_t recno, Shape shape) {
-    const size_t at = keys.size();
-    keys.resize(at + keyLength());
-    std::memcpy(keys.data() + at, k, keyLength());
-    recnos.push_back(recno);
-    shapes.push_back(shape);
-    tailBytes += shapeStored(shape, keyLength());
-    maxRecno = std::max(maxRecno, recno);
-    changedFrom(count);
-    ++count;
-  }
   void insertChild(size_t pos, const uint8_t* k, uint32_t recno, uint32_t child) {
     keys.insert(keys.begin() + ptrdiff_t(pos * keyLength()), k, k + keyLength());
     recnos.insert(recnos.begin() + ptrdiff_t(pos), recno);
@@ -469,14 +441,20 @@ inline const uint8_t* encodeImage(Node& n) {
   const size_t before = getLE16(p + 2);
   bool whole = from == 0;
   LeafLayout L{};
+  size_t tail = kPageSize;
   if (!whole && n.isLeaf()) {
     uint32_t maxRecno = 0;
     for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
     L = leafLayoutFor(maxRecno, kl);
-    whole = p[20] != L.recBits || p[21] != L.dupBits || p[22] != L.trailBits || p[23] != L.bytesPerEntry ||
-            getLE16(p) != n.attr || !(getLE16(p) & kAttrLeaf);
     n.maxRecno = maxRecno;
     if (n.shapes.size() != n.count) n.recompute();
+    // The key bytes of the entries kept lie at the end of the page, the first entry's last:
+    // all the page's key bytes but those of the entries changed.
+    size_t changedBytes = 0;
+    for (size_t i = from; i < n.count; ++i) changedBytes += shapeStored(n.shapes[i], kl);
+    tail = kPageSize - (n.tailBytes - changedBytes);
+    whole = p[20] != L.recBits || p[21] != L.dupBits || p[22] != L.trailBits || p[23] != L.bytesPerEntry ||
+            getLE16(p) != n.attr || tail < kLeafHeader + from * size_t(L.bytesPerEntry);
   } else if (!whole) {
     whole = getLE16(p) != n.attr;
   }
@@ -492,13 +470,9 @@ inline const uint8_t* encodeImage(Node& n) {
         [&](size_t i) { return n.recnos[from + i]; }, [&](size_t i) { return n.children[from + i]; });
     if (before > n.count) std::memset(p + kInteriorHeader + n.count * entry, 0, (before - n.count) * entry);
   } else {
-    // The key bytes of the entries kept lie at the end of the page, the first entry's last;
-    // from the first changed entry's bits down to them everything is encoded anew or becomes
-    // free space, which is zero.
-    size_t tail = kPageSize;
-    for (size_t i = 0; i < from; ++i) tail -= shapeStored(n.shapes[i], kl);
+    // From the first changed entry's bits down to the kept entries' key bytes everything is
+    // encoded anew or becomes free space, which is zero.
     const size_t clearFrom = kLeafHeader + from * size_t(L.bytesPerEntry);
-    if (tail < clearFrom) return encodeNode(n, p) ? p : nullptr;
     std::memset(p + clearFrom, 0, tail - clearFrom);
     putLE16(p + 2, uint16_t(n.count));
     putLE32(p + 4, n.left);

@@ -454,22 +454,19 @@ void PageStore::flush() {
 // as they are.
 void PageStore::writeChangedPages() {
   out_.clear();
-  dirtyNodes_.clear();
   for (uint32_t offset : touched_) {
     auto it = nodes_.find(offset);
     if (it == nodes_.end() || !it->second->dirty) continue;
-    it->second->dirty = false;
-    dirtyNodes_.push_back(it->second.get());
+    Node& n = *it->second;
+    n.dirty = false;
+    const uint8_t* page = encodeImage(n);
+    if (!page) damage("the page at offset " + std::to_string(n.offset) + " holds more than a page can take back");
+    out_.push_back(OutPage{n.offset, UINT32_MAX, page});
   }
 #ifndef NDEBUG
   for (auto& [offset, n] : nodes_)
     if (n->dirty) throw std::logic_error(name_ + ": a changed page was not reached through the cache");
 #endif
-  for (Node* n : dirtyNodes_) {
-    const uint8_t* page = encodeImage(*n);
-    if (!page) damage("the page at offset " + std::to_string(n->offset) + " holds more than a page can take back");
-    out_.push_back(OutPage{n->offset, UINT32_MAX, page});
-  }
   for (auto& [offset, page] : pending_) out_.push_back(OutPage{offset, UINT32_MAX - 1, page.data()});
   for (size_t i = 0; i < bulkOffsets_.size(); ++i) out_.push_back(OutPage{bulkOffsets_[i], uint32_t(i), bulkPage(i)});
   std::sort(out_.begin(), out_.end(), [](const OutPage& a, const OutPage& b) {
@@ -489,13 +486,9 @@ void PageStore::writeChangedPages() {
   pieces_.clear();
   auto emit = [&] {
     if (pieces_.empty()) return;
-    bool stored = pieces_.size() < kLongRun;
+    bool stored = pieces_.size() < kLongRun && runEnd <= pages_.fileSize();
     for (size_t j = 0; stored && j < pieces_.size(); ++j)
-      stored = runStart + (j + 1) * kPageSize <= pages_.fileSize();
-    if (stored) {
-      for (size_t j = 0; stored && j < pieces_.size(); ++j)
-        stored = pages_.store(runStart + j * kPageSize, pieces_[j].data, kPageSize);
-    }
+      stored = pages_.store(runStart + j * kPageSize, pieces_[j].data, kPageSize);
     if (!stored) {
       file_.write(runStart, pieces_.data(), pieces_.size());
       if (runEnd > pages_.fileSize()) pages_.setFileSize(runEnd);

@@ -197,7 +197,6 @@ class PageStore {
     const uint8_t* data;
   };
   std::vector<OutPage> out_;
-  std::vector<Node*> dirtyNodes_;
   std::vector<FileHandle::Piece> pieces_;
   uint32_t freeHead_ = 0;
   uint32_t counter_ = 0;

@@ -593,10 +593,14 @@ void Tag::insertSorted(const SortedKeys& add) {
   ix_.requireUpdate();
   if (add.count == 0) return;
   const size_t kl = layout_.keyLength;
+  const auto at = flatAt(add, kl);
   // A few go in one by one; the tree is counted only when it may be worth building anew.
   const uint64_t have = add.count < 256 ? UINT64_MAX : keyCount();
   if (add.count * 4 < have) {
-    for (size_t i = 0; i < add.count; ++i) insert(std::string_view(add.keys + add.slot(i) * kl, kl), add.recnos[add.slot(i)]);
+    for (size_t i = 0; i < add.count; ++i) {
+      const auto [k, recno] = at(i);
+      insert(std::string_view(reinterpret_cast<const char*>(k), kl), recno);
+    }
     return;
   }
   // Many at once: one pass merging the tree's entries with the new ones, then a bulk build.
@@ -606,14 +610,15 @@ void Tag::insertSorted(const SortedKeys& add) {
   recnos.reserve(have + add.count);
   size_t next = 0;
   auto takeNew = [&] {
-    const char* k = add.keys + add.slot(next) * kl;
+    const auto [k, recno] = at(next);
     keys.insert(keys.end(), k, k + kl);
-    recnos.push_back(add.recnos[add.slot(next)]);
+    recnos.push_back(recno);
     ++next;
   };
   forEach([&](const KeyEntry& e) {
     while (next < add.count) {
-      int c = compareEntry(std::string_view(add.keys + add.slot(next) * kl, kl), add.recnos[add.slot(next)], e.key, e.recno);
+      const auto [k, recno] = at(next);
+      int c = compareEntry(std::string_view(reinterpret_cast<const char*>(k), kl), recno, e.key, e.recno);
       if (c > 0) break;
       if (c == 0) {
         ++next;  // already there

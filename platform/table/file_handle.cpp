@@ -48,6 +48,16 @@ IoObserver& observer() {
   return o;
 }
 
+// fdatasync, retried when interrupted; 0 or the error. EINVAL counts as success: the file
+// lives where flushing is not supported (a pipe, some special files).
+int syncErrno(int fd) {
+  int rc;
+  do {
+    rc = ::fdatasync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc != 0 && errno != EINVAL ? errno : 0;
+}
+
 }  // namespace
 
 IoCounters& ioCounters() {
@@ -173,23 +183,8 @@ void FileHandle::readExact(uint64_t offset, void* buf, size_t n) const {
 }
 
 void FileHandle::write(uint64_t offset, const void* buf, size_t n) {
-  if (fd_ < 0) throw TableError(path_ + ": write to a closed file");
-  if (!writable_) throw TableError(path_ + ": is open read-only and cannot be changed", EBADF);
-  const auto* in = static_cast<const char*>(buf);
-  size_t done = 0;
-  noteIo(IoEvent::Write, path_, offset, n);
-  IoCounters& c = ioCounters();
-  c.writeBytes.fetch_add(n, std::memory_order_relaxed);
-  while (done < n) {
-    c.writes.fetch_add(1, std::memory_order_relaxed);
-    ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      fail(path_, "cannot be written at offset " + std::to_string(offset + done), errno);
-    }
-    if (put == 0) fail(path_, "cannot be written at offset " + std::to_string(offset + done), EIO);
-    done += static_cast<size_t>(put);
-  }
+  const Piece whole{buf, n};
+  write(offset, &whole, 1);
 }
 
 void FileHandle::write(uint64_t offset, const Piece* pieces, size_t count) {
@@ -205,7 +200,8 @@ void FileHandle::write(uint64_t offset, const Piece* pieces, size_t count) {
   size_t next = 0;     // first piece not yet handed to the system
   size_t skip = 0;     // bytes of it already written
   uint64_t at = offset;
-  while (next < count) {
+  const uint64_t end = offset + total;
+  while (at < end) {
     size_t n = 0;
     for (size_t i = next; i < count && n < kMaxPieces; ++i, ++n) {
       const size_t from = i == next ? skip : 0;
@@ -262,11 +258,7 @@ void FileHandle::syncData() {
   if (fd_ < 0 || !writable_) return;
   noteIo(IoEvent::Sync, path_, 0, 0);
   ioCounters().syncs.fetch_add(1, std::memory_order_relaxed);
-  int rc;
-  do {
-    rc = ::fdatasync(fd_);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno != EINVAL) fail(path_, "cannot be flushed to disk", errno);
+  if (const int err = syncErrno(fd_); err != 0) fail(path_, "cannot be flushed to disk", err);
 }
 
 void BackgroundSync::start(FileHandle& file) {
@@ -277,13 +269,7 @@ void BackgroundSync::start(FileHandle& file) {
   path_ = file.path();
   error_ = 0;
   const int fd = file.fd();
-  auto flush = [this, fd] {
-    int rc;
-    do {
-      rc = ::fdatasync(fd);
-    } while (rc != 0 && errno == EINTR);
-    error_ = rc != 0 && errno != EINVAL ? errno : 0;
-  };
+  auto flush = [this, fd] { error_ = syncErrno(fd); };
   try {
     thread_ = std::thread(flush);
   } catch (const std::system_error&) {

@@ -37,12 +37,6 @@ class DbServer : public ::testing::Test {
   }
   void TearDown() override { SetDeleted(hidden_); }
 
-  static std::vector<uint32_t> walk(DBSERVER& db) {
-    std::vector<uint32_t> out;
-    for (db.GOTOP(); !db.EOF(); db.SKIP()) out.push_back(db.RECNO());
-    return out;
-  }
-
   TempDir temp_;
   std::string path_;
   bool hidden_ = false;

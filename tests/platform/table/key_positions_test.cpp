@@ -50,8 +50,7 @@ class KeyPositions : public ::testing::Test {
   // Every key of the order in scope, shown or not, by walking with deleted records shown.
   static std::vector<uint32_t> allKeys(DBSERVER& db) {
     bool was = SetDeleted(false);
-    std::vector<uint32_t> out;
-    for (db.GOTOP(); !db.EOF(); db.SKIP()) out.push_back(db.RECNO());
+    std::vector<uint32_t> out = walk(db);
     SetDeleted(was);
     return out;
   }

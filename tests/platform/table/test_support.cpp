@@ -34,4 +34,10 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::vector<uint32_t> walk(xbase::DBSERVER& db) {
+  std::vector<uint32_t> out;
+  for (db.GOTOP(); !db.EOF(); db.SKIP()) out.push_back(db.RECNO());
+  return out;
+}
+
 }  // namespace xbase_test

@@ -1,9 +1,12 @@
-// Helpers shared by the engine tests: the reference fixtures, and the test kit's temporary folder
-// under the name these tests know it by.
+// Helpers shared by the engine tests: the reference fixtures, a walk of an order, and the test
+// kit's temporary folder under the name these tests know it by.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/table/dbserver.h"
 #include "tests/support/temp_folder.h"
 
 namespace xbase_test {
@@ -19,5 +22,8 @@ void copyReference(const std::string& name, const std::string& dir);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+
+// The record numbers the server steps through from the top of the order in scope to its end.
+std::vector<uint32_t> walk(xbase::DBSERVER& db);
 
 }  // namespace xbase_test
