@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the program's images from the Tango icon theme (Debian package tango-icon-theme, public
-domain): the icons (icons/<name>.png, 32 x 32) and the toolbar strip (bitmaps/RIBBON16X16.png,
-16 x 16 images side by side, image 1 at the left).
+domain): the icons (icons/<name>.png, 32 x 32), the toolbar strip (bitmaps/RIBBON16X16.png,
+16 x 16 images side by side, image 1 at the left) and the larger pictures of the dialogs
+(bitmaps/<name>.png), painted in the colours of the Tango palette around Tango's pictures.
 
 The generated files are kept in the repository, so the build never needs the icon package; run
 this script again after changing a table below (apt-get install tango-icon-theme first):
@@ -11,8 +12,10 @@ this script again after changing a table below (apt-get install tango-icon-theme
 
 Tango's hand-drawn 16 x 16 and 32 x 32 pictures are used as they are. Where the set has no
 picture of the meaning, one is derived from its pictures: a small badge in a corner, a new hue or
-a tint. Python's standard library only."""
+a tint. The dialog pictures are scenes: a sky of Tango colours, soft light, ridges of hills and
+Tango's 32 x 32 pictures laid on them. Python's standard library only."""
 import colorsys
+import math
 import os
 import struct
 import sys
@@ -114,6 +117,41 @@ ICONS = {
     'ICON_TUTOR': ("tutorial, help options", 'emotes/face-glasses', []),
     'Icon_IndexCards': ("projects window", 'actions/edit-copy', []),
     'ICONSM': ("projects window icon", 'devices/video-display', []),
+}
+
+
+# The dialog pictures: name -> (where it is shown, (width, height) in pixels, layers from the
+# back to the front). Both stand down the left side of their dialog, 99 x 126 dialog units, which
+# is 148 x 189 pixels at the dialogs' 8-point font. Layers:
+#   ('sky', [(share of the height, colour), ...])   a vertical gradient through the colours
+#   ('light', (x, y), radius, colour, strength)     a soft round light
+#   ('picture', Tango picture, (x, y))              a 32 x 32 picture, top left at (x, y)
+#   ('ridge', colour, [(x, y), ...])                everything below the line through the points
+TANGO_COLOURS = {
+    'butter': (252, 233, 79), 'orange light': (252, 175, 62), 'orange dark': (206, 92, 0),
+    'sky blue light': (114, 159, 207), 'sky blue': (52, 101, 164), 'sky blue dark': (32, 74, 135),
+    'plum light': (173, 127, 168), 'plum': (117, 80, 123), 'plum dark': (92, 53, 102),
+    'aluminium light': (238, 238, 236), 'aluminium darkest': (46, 52, 54),
+}
+BITMAPS = {
+    'BMP_MTSUNSET': ("welcome screen: a sunset over mountains", (148, 189), [
+        ('sky', [(0.0, 'plum dark'), (0.32, 'plum'), (0.56, 'orange dark'), (0.66, 'orange light'),
+                 (0.72, 'butter')]),
+        ('light', (74, 108), 56, 'butter', 0.55),
+        ('picture', 'status/weather-clear', (58, 90)),
+        ('ridge', 'plum light', [(0, 128), (20, 112), (38, 122), (62, 97), (84, 117), (104, 103),
+                                 (126, 119), (148, 109)]),
+        ('ridge', 'plum', [(0, 150), (30, 136), (55, 150), (92, 130), (120, 146), (148, 138)]),
+        ('ridge', 'aluminium darkest', [(0, 172), (40, 164), (84, 176), (118, 166), (148, 170)]),
+    ]),
+    'BMP_INSTALL': ("set-up dialog of the installation: the package goes into its folder", (148, 189), [
+        ('sky', [(0.0, 'sky blue dark'), (0.55, 'sky blue'), (1.0, 'sky blue light')]),
+        ('light', (74, 50), 58, 'aluminium light', 0.35),
+        ('picture', 'apps/system-installer', (58, 34)),
+        ('picture', 'actions/go-down', (58, 80)),
+        ('picture', 'places/folder', (58, 126)),
+        ('ridge', 'sky blue dark', [(0, 176), (50, 168), (100, 174), (148, 166)]),
+    ]),
 }
 
 
@@ -259,6 +297,54 @@ def picture(name, size, changes):
     return image
 
 
+def ridge_height(points, x):
+    """The y of the line through the points at x (points sorted by x)."""
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        if x0 <= x <= x1:
+            return y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+    return points[0][1] if x < points[0][0] else points[-1][1]
+
+
+def scene(size, layers):
+    w, h = size
+    image = Image(w, h)
+    for layer in layers:
+        kind = layer[0]
+        if kind == 'sky':
+            stops = [(share * (h - 1), TANGO_COLOURS[c]) for share, c in layer[1]]
+            for y in range(h):
+                below = [s for s in stops if s[0] <= y][-1]
+                above = next((s for s in stops if s[0] > y), below)
+                t = 0 if above is below else (y - below[0]) / (above[0] - below[0])
+                colour = tuple(round(a + (b - a) * t) for a, b in zip(below[1], above[1]))
+                image.rows[y] = [colour + (255,)] * w
+        elif kind == 'light':
+            (cx, cy), radius, colour, strength = layer[1:]
+            glow = Image(w, h)
+            for y in range(h):
+                for x in range(w):
+                    d = math.hypot(x - cx, y - cy) / radius
+                    if d < 1:
+                        glow.rows[y][x] = TANGO_COLOURS[colour] + (round(255 * strength * (1 - d) ** 2),)
+            image.over(glow, 0, 0)
+        elif kind == 'picture':
+            image.over(tango(layer[1], 32), *layer[2])
+        elif kind == 'ridge':
+            colour, points = TANGO_COLOURS[layer[1]], layer[2]
+            fill = Image(w, h)
+            n = 4  # samples a pixel side: the ridge's edge is smoothed
+            for x in range(w):
+                tops = [ridge_height(points, x + (i + 0.5) / n) for i in range(n)]
+                for y in range(int(min(tops)), h):
+                    inside = sum(1 for top in tops for j in range(n) if y + (j + 0.5) / n >= top)
+                    if inside:
+                        fill.rows[y][x] = colour + (round(255 * inside / (n * n)),)
+            image.over(fill, 0, 0)
+        else:
+            raise SystemExit(f'unknown layer {kind}')
+    return image
+
+
 def make_icons():
     os.makedirs(os.path.join(HERE, 'icons'), exist_ok=True)
     for name, (_, source, changes) in ICONS.items():
@@ -271,6 +357,12 @@ def make_ribbon():
     for n, (_, source, changes) in RIBBON.items():
         strip.over(picture(source, 16, changes), (n - 1) * 16, 0)
     write_png(strip, os.path.join(HERE, 'bitmaps', 'RIBBON16X16.png'))
+
+
+def make_bitmaps():
+    os.makedirs(os.path.join(HERE, 'bitmaps'), exist_ok=True)
+    for name, (_, size, layers) in BITMAPS.items():
+        write_png(scene(size, layers), os.path.join(HERE, 'bitmaps', name + '.png'))
 
 
 def source_text(source, changes):
@@ -289,6 +381,16 @@ def print_tables():
     print('\n| Icon | Used for | Tango picture (32 x 32) |\n|---|---|---|')
     for name, (use, source, changes) in ICONS.items():
         print(f'| {name} | {use} | {source_text(source, changes)} |')
+    print('\n| Picture | Shown in | Size | Made of |\n|---|---|---|---|')
+    for name, (use, (w, h), layers) in BITMAPS.items():
+        pictures = [layer[1] for layer in layers if layer[0] == 'picture']
+        colours = []
+        for layer in layers:
+            names = [c for _, c in layer[1]] if layer[0] == 'sky' else \
+                [layer[3]] if layer[0] == 'light' else [layer[1]] if layer[0] == 'ridge' else []
+            colours += [c for c in names if c not in colours]
+        print(f'| {name} | {use} | {w} x {h} | {", ".join(pictures)} on the Tango colours '
+              f'{", ".join(colours)} |')
 
 
 if __name__ == '__main__':
@@ -297,3 +399,4 @@ if __name__ == '__main__':
     else:
         make_icons()
         make_ribbon()
+        make_bitmaps()
