@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -25,6 +26,7 @@
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/work_areas.h"
 #include "tests/notes/notes_fixture.h"
+#include "tests/notes/url_recorder.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/text_fit.h"
 
@@ -269,14 +271,20 @@ TEST_F(NotesApplication, DesktopCommandsAndTheSavedWindowList) {
 
 TEST_F(NotesApplication, HelpAndWebChoosersReleaseTheirButtonsAndOpenTheirChoice) {
   ASSERT_TRUE(run_.start());
-  // The help chooser's third option: the documentation file, not delivered with this version.
+  // The help chooser's third option: the documentation page the build lays beside the program,
+  // handed to the desktop.
+  UrlRecorder desktop;
   testing_gui::onNextModal([](QWidget* chooser) {
     auto* third = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_3"));
     if (third) QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(6, third->height() / 2));
     testing_gui::clickNamed(chooser, "_PB_ACTION");
   });
   ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPHELPOPTIONS));
-  EXPECT_EQ(run_.status(), "Documentation Help File NOT available in this version.");
+  ASSERT_EQ(desktop.opened.size(), 1u) << run_.status();
+  const QUrl page(QString::fromStdString(desktop.opened[0]));
+  EXPECT_TRUE(page.isLocalFile());
+  EXPECT_EQ(page.fileName(), QStringLiteral("QIVDoc.htm"));
+  EXPECT_TRUE(QFileInfo(page.toLocalFile()).isFile());
   EXPECT_FALSE(menu().isChecked(menus::QIVMainMenu::APPHELPOPTIONS));
 
   // The web chooser left with its exit button opens nothing.
