@@ -1,5 +1,6 @@
 #include "platform/mail/mail_message.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -50,24 +51,6 @@ bool isDotAtom(std::string_view text) {
     }
   }
   return true;
-}
-
-bool isHostLabel(std::string_view label) {
-  if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
-  for (char c : label)
-    if (!isAlnum(c) && c != '-') return false;
-  return true;
-}
-
-bool isDomain(std::string_view domain) {
-  if (domain.empty()) return false;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t dot = domain.find('.', from);
-    if (!isHostLabel(domain.substr(from, dot == std::string_view::npos ? dot : dot - from))) return false;
-    if (dot == std::string_view::npos) return true;
-    from = dot + 1;
-  }
 }
 
 std::string base64(std::string_view bytes) {
@@ -156,7 +139,21 @@ bool isPlainAddress(std::string_view address) {
   if (address.size() > 254) return false;
   const std::size_t at = address.rfind('@');
   if (at == std::string_view::npos || at == 0 || at > 64) return false;
-  return isDotAtom(address.substr(0, at)) && isDomain(address.substr(at + 1));
+  return isDotAtom(address.substr(0, at)) && isHostName(address.substr(at + 1));
+}
+
+bool isHostName(std::string_view name) {
+  if (name.empty() || name.size() > 253) return false;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t dot = name.find('.', from);
+    const std::string_view label = name.substr(from, dot == std::string_view::npos ? dot : dot - from);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (char c : label)
+      if (!isAlnum(c) && c != '-') return false;
+    if (dot == std::string_view::npos) return true;
+    from = dot + 1;
+  }
 }
 
 std::vector<std::string> splitRecipients(std::string_view recipients) {

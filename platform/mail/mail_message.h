@@ -32,6 +32,9 @@ std::string refusalOf(const MailMessage& message);
 // (no specials, no blanks) before the "@", a host name (letters, digits, hyphens, dots) after
 // it; at most 254 characters.
 bool isPlainAddress(std::string_view address);
+// A host name: dot-separated labels of letters, digits and hyphens, none beginning or ending
+// with a hyphen; at most 253 characters.
+bool isHostName(std::string_view name);
 // The addresses of a comma-separated list, blanks around each removed; empty entries dropped.
 std::vector<std::string> splitRecipients(std::string_view recipients);
 

@@ -72,22 +72,17 @@ bool isIpv6(std::string_view host) {
   return true;
 }
 
-// A host name (labels of letters, digits and hyphens), an IPv4 address or an IPv6 address:
-// nothing that could change the meaning of the URL it goes into.
+// The host as a URL names it: an IPv6 address in brackets.
+std::string inUrl(const std::string& host) {
+  return isIpv6(host) && host.front() != '[' ? "[" + host + "]" : host;
+}
+
+// A host name, an IPv4 address or an IPv6 address: nothing that could change the meaning of
+// the URL it goes into.
 bool isHost(std::string_view host) {
   if (isIpv6(host)) return true;
-  if (host.empty() || host.size() > 253) return false;
-  if (host.back() == '.') host.remove_suffix(1);
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t dot = host.find('.', from);
-    const std::string_view label = host.substr(from, dot == std::string_view::npos ? dot : dot - from);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
-    for (char c : label)
-      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-')) return false;
-    if (dot == std::string_view::npos) return true;
-    from = dot + 1;
-  }
+  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  return isHostName(host);
 }
 
 // Names under the top-level names kept for examples and tests (RFC 2606, RFC 6761): no
@@ -236,9 +231,8 @@ bool SmtpSender::send() {
   // A reset keeps the connection of the last send, so a second mail to the same server reuses it.
   curl_easy_reset(curl);
 
-  const std::string bracketedHost = isIpv6(host) && host.front() != '[' ? "[" + host + "]" : host;
   const std::string url =
-      std::string(security == Security::Tls ? "smtps://" : "smtp://") + bracketedHost + ":" + std::to_string(port);
+      std::string(security == Security::Tls ? "smtps://" : "smtp://") + inUrl(host) + ":" + std::to_string(port);
 
   CurlList headers;
   const std::time_t now = std::time(nullptr);
@@ -248,22 +242,21 @@ bool SmtpSender::send() {
   for (const std::string& to : splitRecipients(message_.recipients))
     if (!append(recipients, "<" + to + ">")) return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   CurlList connectTo;
-  if (redirect &&
-      !append(connectTo, host + ":" + std::to_string(port) + ":" + redirect->address + ":" +
-                             std::to_string(redirect->port)))
+  if (redirect && !append(connectTo, host + ":" + std::to_string(port) + ":" + inUrl(redirect->address) + ":" +
+                                         std::to_string(redirect->port)))
     return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
 
   CurlMime mime(curl_mime_init(curl));
   if (!mime) return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   {
     const std::string body = crlfText(message_.body);
-    curl_mimepart* text = curl_mime_addpart(mime.get());
-    curl_mime_data(text, body.data(), body.size());
-    curl_mime_type(text, "text/plain; charset=windows-1252");
-    curl_mime_encoder(text, "quoted-printable");
+    curl_mimepart* bodyPart = curl_mime_addpart(mime.get());
+    curl_mime_data(bodyPart, body.data(), body.size());
+    curl_mime_type(bodyPart, "text/plain; charset=windows-1252");
+    curl_mime_encoder(bodyPart, "quoted-printable");
     CurlList inlineHeader;
     append(inlineHeader, "Content-Disposition: inline");
-    curl_mime_headers(text, inlineHeader.release(), 1);
+    curl_mime_headers(bodyPart, inlineHeader.release(), 1);
   }
   for (const std::string& path : message_.attachments) {
     curl_mimepart* part = curl_mime_addpart(mime.get());
@@ -315,14 +308,14 @@ bool SmtpSender::send() {
   reply_ = replies.last;
   if (code == CURLE_OK) return true;
 
-  std::string text = curl_easy_strerror(code);
-  if (details[0] && text != details) text += ": " + std::string(details);
+  std::string why = curl_easy_strerror(code);
+  if (details[0] && why != details) why += ": " + std::string(details);
   if (!reply_.empty() && reply_[0] >= '4') {
     const std::size_t lastLine = reply_.rfind("\r\n");
-    text += " (the server answered \"" + (lastLine == std::string::npos ? reply_ : reply_.substr(lastLine + 2)) + "\")";
+    why += " (the server answered \"" + (lastLine == std::string::npos ? reply_ : reply_.substr(lastLine + 2)) + "\")";
   }
-  if (text.back() != '.') text += ".";
-  return fail(static_cast<int>(code), text);
+  if (why.back() != '.') why += ".";
+  return fail(static_cast<int>(code), why);
 }
 
 bool SmtpSender::redirectForTests(const std::string& hostName, const std::string& loopbackAddress, int port,

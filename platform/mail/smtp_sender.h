@@ -6,7 +6,7 @@
 //   StartTls  plain connect, then STARTTLS, required (no fall-back to plain text) - the default;
 //   Tls       TLS from the first byte ("smtps");
 //   None      no encryption, accepted only for a loopback host.
-// Certificates are always verified (the system's trust store, or caFile when given). A login
+// Certificates are always verified (against the system's trust store and caFile). A login
 // comes only from the user's ~/.netrc (machine = the host name), never from the program.
 // Each send is one attempt limited by `timeout`.
 //
@@ -50,7 +50,7 @@ class SmtpSender {
   std::string host;
   int port = 587;
   Security security = Security::StartTls;
-  std::string caFile;  // the certificates to trust (PEM) in place of the system's store; "": the store
+  std::string caFile;  // more certificates to trust (PEM), besides the system's; "": none
   std::chrono::milliseconds timeout{60000};
 
   // Sends the message; true when the server accepted it. Records the outcome below.
