@@ -272,7 +272,8 @@ bool SmtpSender::send() {
 
   char details[CURL_ERROR_SIZE] = {};
   ReplyCollector replies;
-  const long timeLimit = static_cast<long>(timeout.count());
+  // libcurl reads 0 as no limit at all: an attempt always has one.
+  const long timeLimit = timeout.count() > 0 ? static_cast<long>(timeout.count()) : 60000L;
   const std::string sender = "<" + message_.fromAddress + ">";
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");

@@ -51,7 +51,7 @@ class SmtpSender {
   int port = 587;
   Security security = Security::StartTls;
   std::string caFile;  // more certificates to trust (PEM), besides the system's; "": none
-  std::chrono::milliseconds timeout{60000};
+  std::chrono::milliseconds timeout{60000};  // per attempt; 0 or less: 60 s
 
   // Sends the message; true when the server accepted it. Records the outcome below.
   bool send();
