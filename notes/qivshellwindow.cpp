@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "app/dlgoptions.h"
+#include "app/emaildata.h"
 #include "app/errormaster.h"
 #include "app/errorreport.h"
 #include "app/paramswindow.h"
@@ -18,13 +19,6 @@
 #include "notes/qivapp.h"
 #include "notes/qivmainmenu.h"
 #include "platform/runtime/text_basics.h"
-
-namespace {
-
-// Where the maker answers questions about the application.
-constexpr const char* SUPPORTMAIL = "support@quorva.example";
-
-}  // namespace
 
 // ---- the shell's own class ------------------------------------------------------------------
 
@@ -194,7 +188,7 @@ void QIVSHELLWINDOW::APPHELPOPTIONS() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPHELPOPTIONS);
   const std::string nameTitle = APP && APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
   const std::string version = APP && APP->SYSID ? APP->SYSID->VERSION() : std::string();
-  DLGOPTIONSFOUR chooser(this, {nameTitle + ": " + SUPPORTMAIL, "&OPEN", "Help Options",
+  DLGOPTIONSFOUR chooser(this, {nameTitle + ": " + EMAILDATA::SUPPORTMAIL, "&OPEN", "Help Options",
                                 "&About " + nameTitle + " (Version " + version + ")",
                                 "&Help Overview and Quick Start",
                                 "&Documentation HTML File (opens in Browser)"});
@@ -213,7 +207,7 @@ std::string QIVSHELLWINDOW::webTarget(int choice) const {
   const std::string site = APP && APP->SYSID ? APP->SYSID->KEL.URL : std::string();
   if (choice == 1) return site + "kpxAcademic.htm";
   if (choice == 2) return site + "kpxDownApp.htm";
-  if (choice == 3) return std::string("mailto:") + SUPPORTMAIL;
+  if (choice == 3) return std::string("mailto:") + EMAILDATA::SUPPORTMAIL;
   return {};
 }
 

@@ -12,21 +12,23 @@ set(reach_platform/runtime "")
 set(reach_platform/table   platform/runtime)
 set(reach_platform/system  platform/runtime)
 set(reach_platform/office  platform/system platform/runtime)
+set(reach_platform/mail    platform/system platform/runtime)
 set(reach_core             platform/system platform/runtime)
 set(reach_output           core platform/office platform/system platform/runtime)
 set(reach_data             output core platform/office platform/table platform/system platform/runtime)
 set(reach_platform/gui     platform/office platform/system platform/runtime)
-set(reach_app              platform/gui data output core platform/office platform/table platform/system platform/runtime)
+set(reach_app              platform/gui data output core platform/mail platform/office platform/table platform/system
+                           platform/runtime)
 set(reach_windows          app ${reach_app})
 set(reach_browse           windows ${reach_windows})
 set(reach_notes            browse ${reach_browse})
 set(reach_tools            notes ${reach_notes})
 
 # Folders that build and test without a display: no Qt header at all.
-set(standard_only platform/runtime platform/table platform/system platform/office core output data)
+set(standard_only platform/runtime platform/table platform/system platform/office platform/mail core output data)
 
-set(folders platform/runtime platform/table platform/system platform/office core output data platform/gui
-            app windows browse notes tools)
+set(folders platform/runtime platform/table platform/system platform/office platform/mail core output data
+            platform/gui app windows browse notes tools)
 set(failures "")
 
 function(check_file file folder)

@@ -1,0 +1,177 @@
+#include "app/emaildata.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <chrono>
+#include <optional>
+
+#include "core/app_interface.h"
+#include "core/kelregistry.h"
+#include "platform/mail/smtp_sender.h"
+#include "platform/runtime/text_basics.h"
+#include "platform/system/file_system.h"
+
+namespace {
+
+constexpr const char* CRLF = "\r\n";
+
+// The account's port text as a port number; nothing when it is not one.
+std::optional<int> portOf(const std::string& text) {
+  const std::string digits = text::trim(text);
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const int port = std::stoi(digits);
+  if (port < 1 || port > 65535) return std::nullopt;
+  return port;
+}
+
+bool isBuiltInServer(const std::string& host) {
+  return text::lower(text::trim(host)) == text::lower(EMAILDATA::DEFAULTSERVER);
+}
+
+}  // namespace
+
+EMAILDATA::EMAILDATA(const std::string& section, const std::vector<RegDataPair>& pairs) {
+  REGSECTION = section;
+  EADDRESSTO = SUPPORTMAIL;
+  TITLE = MAILERTITLE;
+  SMTPDEFAULTSGET();
+  if (SMTPSERVER.empty()) SMTPSERVER = DEFAULTSERVER;
+  SMTPTIMEOUT = 60000;
+  KELREGISTRY registry;
+  ENAMEFROM = registry.GETSTRING(REGSECTION, "UserName");
+  EADDRESSFROM = registry.GETSTRING(REGSECTION, "UserEmail");
+  if (EADDRESSFROM.empty()) EADDRESSFROM = SMTPADDRESSFROM;
+  for (const auto& [label, valueName] : pairs)
+    REGDATALINES.push_back(label + ": " + registry.GETSTRING(REGSECTION, valueName));
+  EMAILFOOTER = std::string(CRLF) + "UserName: " + ENAMEFROM + CRLF + "UserEmail: " + EADDRESSFROM + CRLF +
+                "SMTP Server: " + SMTPSERVER;
+}
+
+EMAILDATA::~EMAILDATA() = default;
+
+EMAILDATA& EMAILDATA::SMTPDEFAULTSGET() {
+  const std::string root = ACCOUNTROOT;
+  const std::size_t last = root.rfind('\\');
+  KELREGISTRY registry(root.substr(0, last), HKEY_CURRENT_USER);
+  const std::string account = registry.GETSTRING(root.substr(last + 1), "Default Mail Account");
+  if (account.empty()) return *this;
+  registry.REGROOTSET(root + "\\Accounts");
+  SMTPSERVER = registry.GETSTRING(account, "SMTP Server");
+  SMTPADDRESSFROM = registry.GETSTRING(account, "SMTP Email Address");
+  const std::string port = registry.GETSTRING(account, "SMTP Port");
+  SMTPPORT = port.empty() ? DEFAULTPORT : port;
+  const std::string security = registry.GETSTRING(account, "SMTP Security");
+  SMTPSECURITY = security.empty() ? DEFAULTSECURITY : security;
+  SMTPCAFILE = registry.GETSTRING(account, "SMTP CA File");
+  return *this;
+}
+
+void EMAILDATA::REGWRITE(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  KELREGISTRY().writeStrings(REGSECTION, pairs);
+}
+
+std::string EMAILDATA::REGDATAASSTRING(bool newLines) const {
+  std::string joined;
+  for (const std::string& line : REGDATALINES) joined += line + (newLines ? CRLF : " ");
+  return joined;
+}
+
+void EMAILDATA::FILESATTACHGET(const std::string& folder, const std::string& mask) {
+  EFILESATTACH.clear();
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (const sys::FolderEntry& entry : sys::listFolder(base, mask))
+    if (!entry.folder) EFILESATTACH.push_back(base + entry.name);
+}
+
+EMAILDATA& EMAILDATA::CLEANUP() {
+  REGDATALINES.clear();
+  EFILESATTACH.clear();
+  return *this;
+}
+
+bool EMAILDATA::EMAILVALID() { return mail::smtpWithTlsAvailable(); }
+
+bool EMAILDATA::attempt(mail::SmtpSender& sender) {
+  core::AppInterface& app = core::runningApp();
+  app.MSG24("Sending e-mail through " + sender.host + " ...");
+  QCoreApplication* qt = QCoreApplication::instance();
+  if (!qt || QThread::currentThread() != qt->thread()) return sender.send();
+
+  // The exchange may take up to the time-out: it runs on a thread of its own while this one
+  // keeps painting and running timers, but takes no input, so nothing the user does can
+  // change or close what is being sent.
+  bool sent = false;
+  QEventLoop loop;
+  QThread* worker = QThread::create([&sender, &sent] { sent = sender.send(); });
+  QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+  worker->start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker->wait();
+  delete worker;
+  return sent;
+}
+
+EMAILDATA& EMAILDATA::SMTPSEND(bool showFailure) {
+  SMTPSUCCESS = false;
+  SMTPREPLY.clear();
+  SMTPERRORMSG.clear();
+  mail::MailMessage message{ESUBJECT, EADDRESSTO, EADDRESSFROM, ENAMEFROM,
+                            EMAILBODY + CRLF + EMAILFOOTER, EFILESATTACH};
+  mail::SmtpSender sender(std::move(message), TITLE);
+  sender.host = SMTPSERVER;
+  sender.timeout = std::chrono::milliseconds(SMTPTIMEOUT);
+  sender.caFile = SMTPCAFILE;
+
+  core::AppInterface& app = core::runningApp();
+  app.busyPointer(true);
+  // The account's own values are checked here, so that a wrong one is named as such.
+  const std::optional<int> port = portOf(SMTPPORT);
+  const std::optional<mail::Security> security = mail::securityNamed(SMTPSECURITY);
+  if (!port) {
+    sender.setError(mail::SmtpSender::kBadSettings);
+    SMTPERRORMSG = "The mail account's SMTP Port \"" + SMTPPORT + "\" is not a port number.";
+  } else if (!security) {
+    sender.setError(mail::SmtpSender::kBadSettings);
+    SMTPERRORMSG = "The mail account's SMTP Security \"" + SMTPSECURITY + "\" is not STARTTLS, TLS or NONE.";
+  } else {
+    sender.port = *port;
+    sender.security = *security;
+    SMTPSUCCESS = attempt(sender);
+    SMTPREPLY = sender.reply();
+    SMTPERRORMSG = sender.errorText();
+  }
+
+  const bool refused = sender.error() == mail::SmtpSender::kRefusedMessage;
+  if (sender.error() > 0 && !refused && !isBuiltInServer(SMTPSERVER)) {
+    // One retry on the built-in server, as it is reached without an account.
+    const std::string firstFailure = SMTPSERVER + ": " + SMTPERRORMSG;
+    sender.host = DEFAULTSERVER;
+    sender.port = std::stoi(DEFAULTPORT);
+    sender.security = mail::Security::StartTls;
+    sender.caFile.clear();
+    sender.setError(0);
+    SMTPSUCCESS = attempt(sender);
+    SMTPREPLY = sender.reply();
+    SMTPERRORMSG = SMTPSUCCESS ? std::string() : firstFailure + CRLF + DEFAULTSERVER + ": " + sender.errorText();
+  }
+  sender.disconnect();
+  app.MSG24("");
+  app.busyPointer(false);
+
+  if (sender.error() > 0 && showFailure) {
+    core::InfoBoxRequest box;
+    // A refused header is no connection failure: the box says what was wrong.
+    box.text = refused ? SMTPERRORMSG
+                       : std::string(FAILURETEXT) + CRLF + CRLF + "Internal Error Message detail: " + SMTPERRORMSG;
+    box.caption = TITLE;
+    box.buttons = {{"&OK", ""}};
+    box.sound = "ERROR";
+    box.colourKind = 7;
+    box.icon = "Icon_ErrorBox";
+    app.infoBox(box);
+  }
+  return *this;
+}

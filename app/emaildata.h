@@ -1,0 +1,98 @@
+// EMAILDATA: one outgoing mail to the maker's support mailbox (the pending error reports at
+// exit, a comment from the suggestion box), with everything needed to send it: the sender from
+// the installation's values or the user's mail account, that account's SMTP server or the
+// built-in one, a body, a footer that names the user and the server, lines of installation
+// values, and attached files. SMTPSEND hands it to platform/mail and records the outcome.
+//
+// The mail account lives in the settings store where the system kept its own (HKEY_CURRENT_USER,
+// ACCOUNTROOT): the value "Default Mail Account" names an account, whose key below
+// ACCOUNTROOT + "\Accounts" holds "SMTP Server", "SMTP Email Address", "SMTP Port" (587),
+// "SMTP Security" ("STARTTLS", the default; "TLS"; "NONE" only to a server on this computer)
+// and "SMTP CA File" (optional). Passwords are never kept there: the login comes from the
+// user's ~/.netrc. The installation values ("UserName", "UserEmail" and the caller's) are read
+// from REGSECTION below the framework's settings root (KELREGISTRY's default).
+//
+// Sending runs off the GUI thread while the event loop goes on without user input, so the
+// windows keep painting; the busy pointer and a status text show meanwhile. The application
+// object is reached only through core::AppInterface (status text, busy pointer, error box).
+//
+// Texts are the system's Windows-1252 bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mail {
+class SmtpSender;
+}
+
+class EMAILDATA {
+ public:
+  // The maker's support mailbox, where every mail of the system goes.
+  static constexpr const char* SUPPORTMAIL = "support@quorva.example";
+  // The built-in server: used without a mail account and for the one retry. Its name is only a
+  // placeholder that is never looked up (tests point it at a server of their own).
+  static constexpr const char* DEFAULTSERVER = "smtp.quorva.example";
+  static constexpr const char* MAILERTITLE = "Quorva Software Systems: SMTP Mailer";
+  static constexpr const char* ACCOUNTROOT = "Software\\QuorvaSoftwareSystems\\Internet Account Manager";
+  static constexpr const char* DEFAULTPORT = "587";
+  static constexpr const char* DEFAULTSECURITY = "STARTTLS";
+  // The first text of the failure box; the error detail follows it.
+  static constexpr const char* FAILURETEXT = "INTERNET CONNECTION Failure:  Make sure you have an active link!";
+
+  // {label, value name}: one line of installation values, label + ": " + the value.
+  using RegDataPair = std::pair<std::string, std::string>;
+
+  // INIT: the sender, the server, the time-out, the lines and the footer.
+  explicit EMAILDATA(const std::string& section, const std::vector<RegDataPair>& pairs = {});
+  virtual ~EMAILDATA();
+  EMAILDATA(const EMAILDATA&) = delete;
+  EMAILDATA& operator=(const EMAILDATA&) = delete;
+
+  std::string TITLE;
+  std::string EADDRESSTO;
+  std::string EADDRESSFROM;
+  std::string ENAMEFROM;
+  std::string ESUBJECT;
+  std::string EMAILBODY;
+  std::string EMAILFOOTER;
+  std::vector<std::string> EFILESATTACH;  // full paths
+  std::string SMTPSERVER;
+  std::string SMTPADDRESSFROM;
+  int32_t SMTPTIMEOUT = 60000;  // milliseconds, per attempt
+  bool SMTPSUCCESS = false;
+  std::string SMTPREPLY;
+  std::string SMTPERRORMSG;
+  std::string REGSECTION;
+  std::vector<std::string> REGDATALINES;
+  // How SMTPSERVER is reached, as the mail account states it.
+  std::string SMTPPORT = DEFAULTPORT;
+  std::string SMTPSECURITY = DEFAULTSECURITY;
+  std::string SMTPCAFILE;
+
+  // Reads the default mail account; without one every field stays as it was.
+  EMAILDATA& SMTPDEFAULTSGET();
+  // Writes each {value name, value} into REGSECTION.
+  virtual void REGWRITE(const std::vector<std::pair<std::string, std::string>>& pairs);
+  // The lines joined, each followed by CR LF (newLines) or by one blank; "" without lines.
+  virtual std::string REGDATAASSTRING(bool newLines) const;
+  // EFILESATTACH := the files of the folder matching the mask (any case), in name order.
+  virtual void FILESATTACHGET(const std::string& folder, const std::string& mask);
+  // Sends the body + CR LF + footer to EADDRESSTO with the attachments. When the server fails,
+  // one retry goes to the built-in server (unless that was the one). A failure leaves
+  // SMTPSUCCESS false and the reason in SMTPERRORMSG, and shows the failure box when asked.
+  // A header value with a control character, or an address that is not one plain address, is
+  // refused before any server is contacted (no retry), with its own reason in the box.
+  virtual EMAILDATA& SMTPSEND(bool showFailure);
+  // Drops the lines and the attachments.
+  EMAILDATA& CLEANUP();
+
+  // Whether mail can go out at all: the SMTP library offers SMTP with TLS.
+  static bool EMAILVALID();
+
+ private:
+  // One attempt through the sender, off the GUI thread; true when the server took the mail.
+  bool attempt(mail::SmtpSender& sender);
+};

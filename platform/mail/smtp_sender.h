@@ -1,0 +1,86 @@
+// Sending one MailMessage to an SMTP server over libcurl. The message goes out as a MIME
+// message built by libcurl (a windows-1252 text part in quoted-printable, each attachment in
+// base64 under its file name) below our own header lines (mail_message.h).
+//
+// The connection is always protected unless the server is on this computer:
+//   StartTls  plain connect, then STARTTLS, required (no fall-back to plain text) - the default;
+//   Tls       TLS from the first byte ("smtps");
+//   None      no encryption, accepted only for a loopback host.
+// Certificates are always verified (against the system's trust store and caFile). A login
+// comes only from the user's ~/.netrc (machine = the host name), never from the program.
+// Each send is one attempt limited by `timeout`.
+//
+// Host names under the reserved top-level names "example", "invalid" and "test" are never
+// looked up (the program's built-in server is such a placeholder): a send to one fails at
+// once, unless a test redirected it to a server on this computer (redirectForTests).
+//
+// One sender serves one thread at a time; send() blocks for the whole exchange.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/mail/mail_message.h"
+
+namespace mail {
+
+enum class Security { StartTls, Tls, None };
+
+// "STARTTLS", "TLS" or "NONE" in any case ("" is STARTTLS); nothing for any other text.
+std::optional<Security> securityNamed(std::string_view name);
+// localhost, *.localhost, 127.0.0.0/8 and ::1.
+bool isLoopbackHost(std::string_view host);
+// Whether this libcurl offers SMTP with TLS (smtp and smtps, built with a TLS library).
+bool smtpWithTlsAvailable();
+
+class SmtpSender {
+ public:
+  // Error numbers of our own, besides libcurl's (all greater than 0).
+  static constexpr int kRefusedMessage = 1000;   // refusalOf or an unreadable attachment
+  static constexpr int kBadSettings = 1001;      // host, port or security that cannot be used
+  static constexpr int kNeverLookedUp = 1002;    // a reserved placeholder host name
+
+  SmtpSender(MailMessage message, std::string mailerName);
+  ~SmtpSender();
+  SmtpSender(const SmtpSender&) = delete;
+  SmtpSender& operator=(const SmtpSender&) = delete;
+
+  std::string host;
+  int port = 587;
+  Security security = Security::StartTls;
+  std::string caFile;  // more certificates to trust (PEM), besides the system's; "": none
+  std::chrono::milliseconds timeout{60000};  // per attempt; 0 or less: 60 s
+
+  // Sends the message; true when the server accepted it. Records the outcome below.
+  bool send();
+  // The server's last reply (its lines joined with CR LF); "" before one arrived.
+  const std::string& reply() const { return reply_; }
+  // 0 after a successful send; greater than 0 after a failure (libcurl's code or one of ours).
+  int error() const { return error_; }
+  void setError(int error) { error_ = error; }
+  // Why the last send failed, as a sentence; "" after a success.
+  const std::string& errorText() const { return errorText_; }
+  // Closes the connection kept from the last send.
+  void disconnect();
+
+  // Test hook: connections to `hostName` (any port) go to `loopbackAddress`:`port` instead,
+  // and its certificate is checked against `caFile` (when given) under the original name.
+  // Only loopback addresses are taken; answers whether the redirect was set.
+  static bool redirectForTests(const std::string& hostName, const std::string& loopbackAddress, int port,
+                               const std::string& caFile = {});
+  static void clearRedirectsForTests();
+
+ private:
+  bool fail(int error, std::string text);
+
+  MailMessage message_;
+  std::string mailerName_;
+  std::string reply_;
+  int error_ = 0;
+  std::string errorText_;
+  void* curl_ = nullptr;  // the easy handle, kept so that a next send may reuse the connection
+};
+
+}  // namespace mail

@@ -1,0 +1,250 @@
+#include "platform/mail/smtp_sender.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "tests/support/environment.h"
+#include "tests/support/smtp_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using Mode = LocalSmtpServer::Mode;
+
+std::string allBytes() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes + "\r\n\n\r" + bytes;
+}
+
+// Sends to a server on this computer; HOME points at a folder of the test, so that only the
+// test's own ~/.netrc (when it writes one) can give a login.
+class SmtpLocalServer : public ::testing::Test {
+ protected:
+  mail::MailMessage message() const {
+    return {"Gr\xFC\xDF" "e aus QIV \x80", "support@quorva.example, help@quorva.example", "jo@quorva.example",
+            "J\xF6rg \"Jo\" Smith", "Dear support,\nline two \xE9\r\nend", {}};
+  }
+  void aimAt(mail::SmtpSender& sender, const LocalSmtpServer& server, bool trusted = true) {
+    sender.host = "127.0.0.1";
+    sender.port = server.port();
+    sender.caFile = trusted ? server.caFile() : "";
+    sender.timeout = std::chrono::seconds(20);
+  }
+
+  TempFolder home_;
+  ScopedEnv homeEnv_{"HOME", home_.path()};
+};
+
+TEST_F(SmtpLocalServer, DeliversSubjectAddressesBodyAndAttachmentsByteForByte) {
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  TempFolder files;
+  writeBytes(files / "QIV-0001.ERR", allBytes());
+  writeBytes(files / "notes.txt", "plain text\n");
+  mail::MailMessage sent = message();
+  sent.attachments = {files / "QIV-0001.ERR", files / "notes.txt"};
+  mail::SmtpSender sender(sent, "Quorva Software Systems: SMTP Mailer");
+  aimAt(sender, server);
+
+  ASSERT_TRUE(sender.send()) << sender.errorText();
+  EXPECT_EQ(sender.error(), 0);
+  EXPECT_EQ(sender.errorText(), "");
+  EXPECT_EQ(sender.reply().substr(0, 3), "250") << sender.reply();
+
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 1u);
+  const LocalSmtpServer::Received& mail = received[0];
+  EXPECT_EQ(mail.envelopeFrom, "jo@quorva.example");
+  EXPECT_EQ(mail.envelopeTo, (std::vector<std::string>{"support@quorva.example", "help@quorva.example"}));
+  EXPECT_EQ(mail.login, "");
+  EXPECT_EQ(mail.subject, sent.subject);
+  EXPECT_EQ(mail.body, "Dear support,\r\nline two \xE9\r\nend");
+  ASSERT_EQ(mail.attachments.size(), 2u);
+  EXPECT_EQ(mail.attachments.at("QIV-0001.ERR"), allBytes());
+  EXPECT_EQ(mail.attachments.at("notes.txt"), "plain text\n");
+
+  // The header as it went over the wire: every line ends in CR LF, nothing outside ASCII.
+  const std::string header = mail.raw.substr(0, mail.raw.find("\r\n\r\n") + 2);
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (header[i] == '\n') {
+      EXPECT_EQ(header[i - 1], '\r') << "bare line feed at " << i;
+    }
+    EXPECT_LT(static_cast<unsigned char>(header[i]), 0x80u) << "8-bit byte at " << i;
+  }
+  EXPECT_NE(header.find("\r\nFrom: =?windows-1252?B?"), std::string::npos) << header;
+  EXPECT_NE(header.find("?= <jo@quorva.example>\r\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("\r\nTo: support@quorva.example, help@quorva.example\r\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("\r\nSubject: =?windows-1252?B?"), std::string::npos) << header;
+  EXPECT_NE(header.find("\r\nMessage-ID: <"), std::string::npos) << header;
+  EXPECT_NE(header.find("\r\nX-Mailer: Quorva Software Systems: SMTP Mailer\r\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("Date: "), std::string::npos) << header;
+  EXPECT_NE(mail.raw.find("charset=windows-1252"), std::string::npos);
+  EXPECT_NE(mail.raw.find("filename=\"QIV-0001.ERR\""), std::string::npos);
+  EXPECT_NE(mail.raw.find("Content-Transfer-Encoding: base64"), std::string::npos);
+}
+
+TEST_F(SmtpLocalServer, ImplicitTlsAndPlainTextToThisComputer) {
+  {
+    LocalSmtpServer server(Mode::Tls);
+    ASSERT_TRUE(server.running()) << server.failure();
+    mail::SmtpSender sender(message(), "");
+    aimAt(sender, server);
+    sender.security = mail::Security::Tls;
+    EXPECT_TRUE(sender.send()) << sender.errorText();
+    EXPECT_EQ(server.received().size(), 1u);
+  }
+  {
+    LocalSmtpServer server(Mode::Plain);
+    ASSERT_TRUE(server.running()) << server.failure();
+    mail::SmtpSender sender(message(), "");
+    aimAt(sender, server);
+    sender.security = mail::Security::None;
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+      sender.host = host;
+      EXPECT_TRUE(sender.send()) << host << ": " << sender.errorText();
+    }
+    EXPECT_EQ(server.received().size(), 2u) << "one sender sends again";
+  }
+}
+
+TEST_F(SmtpLocalServer, TheLoginComesFromTheUsersNetrc) {
+  LocalSmtpServer server(Mode::StartTls, "alice", "s3cret pass");
+  ASSERT_TRUE(server.running()) << server.failure();
+  mail::SmtpSender sender(message(), "");
+  aimAt(sender, server);
+
+  EXPECT_FALSE(sender.send()) << "no ~/.netrc: no login";
+  EXPECT_GT(sender.error(), 0);
+  EXPECT_NE(sender.errorText().find("530"), std::string::npos) << sender.errorText();
+
+  writeBytes(home_ / ".netrc", "machine 127.0.0.1 login alice password wrong\n");
+  EXPECT_FALSE(sender.send());
+  EXPECT_NE(sender.errorText().find("535"), std::string::npos) << sender.errorText();
+  EXPECT_TRUE(server.received().empty());
+
+  writeBytes(home_ / ".netrc", "machine other.example login bob password x\n"
+                               "machine 127.0.0.1 login alice password \"s3cret pass\"\n");
+  ASSERT_TRUE(sender.send()) << sender.errorText();
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].login, "alice");
+}
+
+TEST_F(SmtpLocalServer, NothingIsSentWithoutVerifiedEncryptionOrWithAnInjectedHeader) {
+  LocalSmtpServer secure;
+  LocalSmtpServer plain(Mode::Plain);
+  ASSERT_TRUE(secure.running()) << secure.failure();
+  ASSERT_TRUE(plain.running()) << plain.failure();
+  int closedPort = 0;
+  {
+    LocalSmtpServer gone(Mode::Plain);
+    closedPort = gone.port();
+  }
+  // A name the server's certificate does not carry, on the same server.
+  ASSERT_TRUE(mail::SmtpSender::redirectForTests("mail.quorva-other.test", "127.0.0.1", secure.port()));
+
+  using Change = std::function<void(mail::MailMessage&, mail::SmtpSender&)>;
+  struct Case {
+    const char* what;
+    const LocalSmtpServer* server;
+    Change change;
+    int error;  // 0: any failure
+  };
+  const Case cases[] = {
+      {"an untrusted certificate", &secure, [](mail::MailMessage&, mail::SmtpSender& s) { s.caFile = ""; },
+       CURLE_PEER_FAILED_VERIFICATION},
+      {"a certificate for another name", &secure,
+       [](mail::MailMessage&, mail::SmtpSender& s) { s.host = "mail.quorva-other.test"; },
+       CURLE_PEER_FAILED_VERIFICATION},
+      {"a server without STARTTLS", &plain, [](mail::MailMessage&, mail::SmtpSender&) {}, CURLE_USE_SSL_FAILED},
+      {"implicit TLS to a server that speaks plain SMTP", &plain,
+       [](mail::MailMessage&, mail::SmtpSender& s) { s.security = mail::Security::Tls; }, 0},
+      {"plain text to a host on the network", &plain,
+       [](mail::MailMessage&, mail::SmtpSender& s) {
+         s.security = mail::Security::None;
+         s.host = "mail.quorva-customer.org";
+       },
+       mail::SmtpSender::kBadSettings},
+      {"an injected header in the subject", &secure,
+       [](mail::MailMessage& m, mail::SmtpSender&) { m.subject = "Hi\r\nBcc: spy@evil.example"; },
+       mail::SmtpSender::kRefusedMessage},
+      {"an injected header in the name", &secure,
+       [](mail::MailMessage& m, mail::SmtpSender&) { m.fromName = "Jo\r\nBcc: spy@evil.example"; },
+       mail::SmtpSender::kRefusedMessage},
+      {"a recipient with a display name", &secure,
+       [](mail::MailMessage& m, mail::SmtpSender&) { m.recipients = "Support <support@quorva.example>"; },
+       mail::SmtpSender::kRefusedMessage},
+      {"an attachment that is not there", &secure,
+       [](mail::MailMessage& m, mail::SmtpSender&) { m.attachments = {"/nonexistent/QIV.ERR"}; },
+       mail::SmtpSender::kRefusedMessage},
+      {"a host name that would change the address", &secure,
+       [](mail::MailMessage&, mail::SmtpSender& s) { s.host = "user@127.0.0.1"; }, mail::SmtpSender::kBadSettings},
+      {"a port out of range", &secure, [](mail::MailMessage&, mail::SmtpSender& s) { s.port = 70000; },
+       mail::SmtpSender::kBadSettings},
+      {"a placeholder server name", &secure,
+       [](mail::MailMessage&, mail::SmtpSender& s) { s.host = "smtp.quorva.example"; },
+       mail::SmtpSender::kNeverLookedUp},
+      {"a server that is down", &secure, [&](mail::MailMessage&, mail::SmtpSender& s) { s.port = closedPort; },
+       CURLE_COULDNT_CONNECT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mail::MailMessage sent = message();
+    mail::SmtpSender settings(sent, "");
+    aimAt(settings, *c.server);
+    c.change(sent, settings);
+    mail::SmtpSender sender(sent, "");
+    sender.host = settings.host;
+    sender.port = settings.port;
+    sender.security = settings.security;
+    sender.caFile = settings.caFile;
+    sender.timeout = settings.timeout;
+
+    EXPECT_FALSE(sender.send());
+    EXPECT_GT(sender.error(), 0);
+    if (c.error) {
+      EXPECT_EQ(sender.error(), c.error) << sender.errorText();
+    }
+    EXPECT_FALSE(sender.errorText().empty());
+  }
+  mail::SmtpSender::clearRedirectsForTests();
+  EXPECT_TRUE(secure.received().empty());
+  EXPECT_TRUE(plain.received().empty());
+}
+
+TEST_F(SmtpLocalServer, TheBuiltInServerNameReachesOnlyTheServerATestPointsItAt) {
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  EXPECT_FALSE(mail::SmtpSender::redirectForTests("smtp.quorva.example", "192.0.2.1", server.port()))
+      << "only addresses of this computer";
+  ASSERT_TRUE(mail::SmtpSender::redirectForTests("smtp.quorva.example", "127.0.0.1", server.port(), server.caFile()));
+  mail::SmtpSender sender(message(), "");
+  sender.host = "smtp.quorva.example";  // the certificate is checked under this name
+  sender.port = 587;
+  const bool sent = sender.send();
+  mail::SmtpSender::clearRedirectsForTests();
+  EXPECT_TRUE(sent) << sender.errorText();
+  EXPECT_EQ(server.received().size(), 1u);
+
+  EXPECT_FALSE(sender.send());
+  EXPECT_EQ(sender.error(), mail::SmtpSender::kNeverLookedUp) << sender.errorText();
+}
+
+TEST(MailSecurity, NamesLoopbackHostsAndTls) {
+  EXPECT_EQ(mail::securityNamed(""), mail::Security::StartTls);
+  EXPECT_EQ(mail::securityNamed("starttls"), mail::Security::StartTls);
+  EXPECT_EQ(mail::securityNamed(" TLS "), mail::Security::Tls);
+  EXPECT_EQ(mail::securityNamed("None"), mail::Security::None);
+  EXPECT_EQ(mail::securityNamed("SSL"), std::nullopt);
+  for (const char* host : {"localhost", "LOCALHOST.", "mail.localhost", "127.0.0.1", "127.8.9.10", "::1", "[::1]"})
+    EXPECT_TRUE(mail::isLoopbackHost(host)) << host;
+  for (const char* host : {"", "localhost.quorva.example", "128.0.0.1", "127.0.0", "10.0.0.1", "::2", "mylocalhost"})
+    EXPECT_FALSE(mail::isLoopbackHost(host)) << host;
+  EXPECT_TRUE(mail::smtpWithTlsAvailable()) << "the libcurl of scripts/setup.sh offers SMTP with TLS";
+}
+
+}  // namespace
