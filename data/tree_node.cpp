@@ -23,6 +23,10 @@ std::string zeroPadded(uint64_t number, std::size_t width) {
 
 bool isLevel(char level) { return (level >= '0' && level <= '9') || level == LEVEL_NOTE; }
 
+bool isChild(const std::string& child) {
+  return child.size() == CODE_WIDTH && isLevel(child[0]) && child.find(' ') == std::string::npos;
+}
+
 bool isNoteNode(const std::string& child) { return !child.empty() && child[0] == LEVEL_NOTE; }
 
 std::string noteCargo(const std::string& noteCode) { return "N" + noteCode; }

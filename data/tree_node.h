@@ -45,6 +45,9 @@ inline constexpr const char* NO_CODE_MESSAGE =
 
 // Whether the character names a node level: "0" to "9" or "X".
 bool isLevel(char level);
+// Whether the text can be a CHILD: a level character and six more characters, none a blank.
+// A node named after a failed counter ("1ERROR", or a cargo alone) is never written.
+bool isChild(const std::string& child);
 // Whether CHILD names a note node (level character "X").
 bool isNoteNode(const std::string& child);
 // The CARGO of the note node of a note code: "N" + the code.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,12 +24,13 @@ uint16_t number(const xbase::Value& value) {
 
 std::string recnoKey(uint32_t recno) { return std::to_string(recno); }
 
-// One level of a depth-first read: the children of one node and how far they are read.
-struct Frame {
-  std::vector<TreeNode> children;
-  std::size_t next = 0;
-  int32_t parentIndex = -1;
-};
+// A code of at most eight characters as one number, for sets and maps of codes.
+uint64_t packed(const std::string& code) {
+  uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    key = (key << 8) | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
+  return key;
+}
 
 }  // namespace
 
@@ -100,50 +102,70 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
   if (!USED()) return out;
   const std::string top = padded(code, tree::CODE_WIDTH);
 
-  // The whole tree: one pass over the table in "Parent" order, each parent's children
-  // gathered in CHILD order, then walked from the root without touching the table again.
-  std::unordered_map<std::string, std::vector<TreeNode>> byParent;
+  // Every node read goes into rows; a node's children are one run of it, in CHILD order. The
+  // whole tree is read in one pass in "Parent" order, which makes each parent's children one
+  // run; a branch is read run by run, one seek per node that may have children.
+  std::vector<TreeNode> rows;
+  std::unordered_map<uint64_t, std::pair<std::size_t, std::size_t>> runs;
   const bool whole = top == tree::ROOT_PARENT;
   if (whole) {
-    for (bool more = GOTOP(); more && !EOF(); more = SKIP()) {
-      if (DELETED()) continue;
-      TreeNode node = ITEMREAD();
-      byParent[node.parent].push_back(std::move(node));
+    rows.reserve(LASTREC());
+    for (bool more = GOTOP(); more && !EOF(); more = SKIP())
+      if (!DELETED()) rows.push_back(ITEMREAD());
+    auto inOrder = [](const TreeNode& a, const TreeNode& b) {
+      return a.parent != b.parent ? a.parent < b.parent : a.child < b.child;
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), inOrder)) std::stable_sort(rows.begin(), rows.end(), inOrder);
+    runs.reserve(rows.size() / 4 + 1);
+    for (std::size_t i = 0; i < rows.size();) {
+      std::size_t j = i + 1;
+      while (j < rows.size() && rows[j].parent == rows[i].parent) ++j;
+      runs.emplace(packed(rows[i].parent), std::make_pair(i, j));
+      i = j;
     }
   }
-  auto childrenOf = [&](const std::string& parent) {
-    if (!whole) return childrenBySeek(parent);
-    auto found = byParent.find(parent);
-    // Each node's children are taken once: a node is expanded only the first time it is read.
-    return found == byParent.end() ? std::vector<TreeNode>() : std::move(found->second);
+  auto childrenOf = [&](const std::string& parent) -> std::pair<std::size_t, std::size_t> {
+    if (whole) {
+      auto found = runs.find(packed(parent));
+      return found == runs.end() ? std::make_pair(std::size_t(0), std::size_t(0)) : found->second;
+    }
+    const std::size_t first = rows.size();
+    for (TreeNode& child : childrenBySeek(parent)) rows.push_back(std::move(child));
+    return {first, rows.size()};
   };
 
-  // An explicit stack instead of recursion: a long parent chain cannot exhaust the stack.
-  std::unordered_set<std::string> read{top};
+  // An explicit stack instead of recursion: a long parent chain cannot exhaust the stack. A node
+  // whose CHILD was read already is not read again, so a node that is its own ancestor ends.
+  std::unordered_set<uint64_t> read;
+  read.reserve(whole ? rows.size() + 1 : 64);
+  read.insert(packed(top));
+  struct Frame {
+    std::size_t next, end;
+    int32_t parentIndex;
+  };
   std::vector<Frame> stack;
-  stack.push_back({childrenOf(top), 0, -1});
+  const auto [first, last] = childrenOf(top);
+  stack.push_back({first, last, -1});
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    if (frame.next == frame.children.size()) {
+    if (frame.next == frame.end) {
       stack.pop_back();
       continue;
     }
-    TreeNode node = std::move(frame.children[frame.next++]);
+    const std::size_t at = frame.next++;
     const int32_t parentIndex = frame.parentIndex;
-    if (!read.insert(node.child).second) {
-      skipped(node);
+    if (!read.insert(packed(rows[at].child)).second) {
+      skipped(rows[at]);
       continue;
     }
     const auto index = static_cast<int32_t>(out.nodes.size());
-    if (!INITITEMFOCUS.empty() && node.parent + node.child == INITITEMFOCUS) out.focus = index;
-    const bool leaf = !node.cargo.empty();
-    const std::string child = node.child;
-    out.add(std::move(node), parentIndex);
-    // frame may move when the stack grows: nothing of it is used after this point.
-    if (!leaf) {
-      std::vector<TreeNode> children = childrenOf(child);
-      if (!children.empty()) stack.push_back({std::move(children), 0, index});
+    if (!INITITEMFOCUS.empty() && rows[at].parent + rows[at].child == INITITEMFOCUS) out.focus = index;
+    // A node with cargo is a leaf.
+    if (rows[at].cargo.empty()) {
+      const auto [begin, end] = childrenOf(rows[at].child);  // may move rows and the stack
+      if (begin != end) stack.push_back({begin, end, index});
     }
+    out.add(std::move(rows[at]), parentIndex);
   }
   return out;
 }
@@ -186,6 +208,7 @@ bool TREEVIEWSERVER::writeNode(const std::string& parent, const std::string& chi
   if (!USED() || parent.empty() || childCargo.empty()) return false;
   const std::string child = childCargo.substr(0, tree::CODE_WIDTH);
   const std::string cargo = childCargo.size() > tree::CODE_WIDTH ? childCargo.substr(tree::CODE_WIDTH) : "";
+  if (!tree::isChild(child)) return false;
   bool held = false;
   const bool fresh = !ITEMEXISTS(parent, child);
   if (fresh) {
@@ -350,7 +373,10 @@ bool TREEVIEWSERVER::SEEDDEFAULTS(const std::vector<TreeDefault>& defaults, char
 }
 
 std::size_t TREEVIEWSERVER::APPENDNODES(const std::vector<TreeNode>& nodes) {
-  if (!USED() || nodes.empty() || !BATCHBEGIN()) return 0;
+  if (!USED() || nodes.empty()) return 0;
+  for (const TreeNode& node : nodes)
+    if (!tree::isChild(node.child) || node.parent.empty()) return 0;
+  if (!BATCHBEGIN()) return 0;
   std::size_t written = 0;
   for (const TreeNode& node : nodes) {
     const bool ok = APPEND() && FIELDPUT(posParent_, padded(node.parent, tree::CODE_WIDTH)) &&

@@ -80,6 +80,9 @@ class TREEVIEWSERVER : public KELSERVER {
   void ITEMREADRECURSIVE(const std::string& code);
 
   // ---- writing ----
+  // A CHILD that is not a level character and six more characters (tree::isChild) is refused
+  // by every write: a node without a code is never written.
+  //
   // Writes a node from plain values: the record parent + childCargo's first 7 characters is
   // rewritten, or a deleted one reused or one appended with that key; CARGO := childCargo from
   // its 8th character, TITLE := title (cut to the field), ISELECT := image when image > 0,
@@ -124,7 +127,8 @@ class TREEVIEWSERVER : public KELSERVER {
   bool SEEDDEFAULTS(const std::vector<TreeDefault>& defaults, char top);
   // Appends new nodes (keys that do not exist yet, codes from tree::newChildren) in one batch:
   // the records, the record count and the index are written once, and committed. Answers how
-  // many were written, in order; 0 when the batch could not be written at all.
+  // many were written, in order; 0 when the batch could not be written at all or a node has no
+  // parent or code.
   std::size_t APPENDNODES(const std::vector<TreeNode>& nodes);
 
   // The index key of a node: PARENT + CHILD, each 7 characters.

@@ -8,7 +8,10 @@
 //   adopt          the 1,000-node branch moved under another outline
 //   delete_branch  the copy deleted
 //   standard       a standard outline made (11 nodes)
-// DIR is a new temporary folder unless given; its tables are made anew at every run.
+//   panel_list     the notes panel's list from a notes server of 100,000 notes in its "Source"
+//                  order (the notes table is engine_workload's, made by it when DIR has none)
+// DIR is a new temporary folder unless given; the outline and counter tables are made anew at
+// every run.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,9 @@
 #include "bench/workload_folder.h"
 #include "data/data_app.h"
 #include "data/datamaster.h"
+#include "data/ds_notes.h"
 #include "data/ds_syscodes.h"
+#include "data/notes_panel.h"
 #include "data/outline_templates.h"
 #include "data/qivtables.h"
 #include "data/tree_branch_copy.h"
@@ -226,5 +231,15 @@ int main(int argc, char** argv) {
       data::createOutlineItems(outlines, data::standardOutline("Papers"), data::DS_OUTLINES::PAPERS, 3);
   std::printf("standard %.1f\n", since(start));
   if (!made.ok) die("standard outline not made");
+
+  bench::ensureNotesTable(dir, "100000", kProgram);
+  bench::ensureTopicLinksTable(dir, kProgram);
+  data::DS_NOTES notes("", true);
+  if (!notes.USED() || !notes.SETORDER("Source")) die("cannot open the notes table");
+  notes.GOBOTTOM();
+  start = Clock::now();
+  const std::vector<data::PanelNote> panel = data::notesPanelList(notes, 80);
+  std::printf("panel_list %.1f\n", since(start));
+  if (panel.size() < 1000) die("the panel lists " + std::to_string(panel.size()) + " notes");
   return 0;
 }

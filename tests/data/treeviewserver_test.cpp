@@ -171,6 +171,12 @@ TEST_F(TreeServerTest, WritesRewriteTheirKeyAndReuseDeletedRecords) {
   EXPECT_EQ(back.cargo, "");
   EXPECT_EQ(testkit::recordCount(file()), 3u);
 
+  // A node named after a failed counter is never written.
+  EXPECT_FALSE(outlines.ITEMWRITETEXT("01PAPER", "1ERROR", "no code", 3, false));
+  EXPECT_FALSE(outlines.ITEMWRITETEXT("01PAPER", "N000042", "a cargo without its code", 1, false));
+  EXPECT_FALSE(outlines.ITEMWRITETVI("01PAPER", "", n));
+  EXPECT_EQ(testkit::recordCount(file()), 3u);
+
   EXPECT_TRUE(outlines.ITEMRENAME("01PAPER", "1000008", "Renamed"));
   EXPECT_FALSE(outlines.ITEMRENAME("01PAPER", "1000099", "Nobody"));
   EXPECT_FALSE(outlines.ITEMEXISTS("", "1000008"));
