@@ -143,30 +143,20 @@ OutlineCreation createOutlineItems(TREEVIEWSERVER& server, const std::vector<Out
     made.ok = true;
     return made;
   }
-  std::string levels;
-  for (const OutlineItem& item : items) levels += item.level;
-  const std::vector<std::string> codes = tree::newChildren(levels);
-  if (codes.size() != items.size()) {
-    made.noCodes = true;
-    return made;
-  }
-  std::vector<TreeNode> nodes;
-  nodes.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  TreeBranch fresh;
+  for (const OutlineItem& item : items) {
     TreeNode node;
-    const int32_t p = items[i].parent;
-    node.parent = p < 0 ? sectionName : nodes[static_cast<std::size_t>(p)].child;
-    node.child = codes[i];
-    node.title = items[i].title;
+    node.child = std::string(1, item.level);
+    node.title = item.title;
     node.image = image;
-    nodes.push_back(std::move(node));
+    fresh.add(std::move(node), item.parent);
   }
-  const std::size_t written = server.APPENDNODES(nodes);
-  for (std::size_t i = 0; i < written; ++i) {
-    if (items[i].level == '1') made.outline = static_cast<int32_t>(i);
-    made.nodes.add(std::move(nodes[i]), items[i].parent);
-  }
-  made.ok = written == items.size();
+  TreeAppend written = server.APPENDBRANCH(std::move(fresh), sectionName);
+  made.ok = written.ok;
+  made.noCodes = written.noCodes;
+  made.nodes = std::move(written.nodes);
+  for (std::size_t i = 0; i < made.nodes.size(); ++i)
+    if (made.nodes.nodes[i].level() == '1') made.outline = static_cast<int32_t>(i);
   return made;
 }
 

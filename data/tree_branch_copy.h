@@ -1,9 +1,9 @@
 // A copy of a branch of a tree table with new codes: the branch (a node and its descendants, as
 // TREEVIEWSERVER::READBRANCH or the tree view gives them) is written again under another parent,
-// each node one counter code of its new level richer, titles, images, state, overlay and style
-// kept. Note nodes (the exception level) keep their level and cargo; every other node gets an
-// empty cargo and its level shifted by the difference between the target level and the
-// branch's own level, within "0" and the deepest level.
+// each node with a new code from the counter of its new level, its title, images, state,
+// overlay and style kept. Note nodes (the exception level) keep their level and cargo; every
+// other node gets an empty cargo and its level shifted by the difference between the target
+// level and the branch's own level, within "0" and the deepest level.
 //
 // All codes are reserved in one locked step before anything is written (tree::newChildren), and
 // the copy is appended in one batch, so a copy of a thousand nodes costs one counter commit and
@@ -15,20 +15,13 @@
 
 #include "data/tree_levels.h"
 #include "data/tree_node.h"
+#include "data/treeviewserver.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {
 
-class TREEVIEWSERVER;
-
-struct TreeCopy {
-  // The copies that were written, depth first, parents indexed in it; the first node's parent
-  // is the target parent. On a failed write, the ones written before it.
-  TreeBranch nodes;
-  // Every node was written.
-  bool ok = false;
-  // No codes could be had: nothing was written (say tree::NO_CODE_MESSAGE).
-  bool noCodes = false;
-};
+// The copies written (the first node's parent is the target parent), whether all were, and
+// whether no codes could be had (nothing written).
+using TreeCopy = TreeAppend;
 
 // Where a copy dropped onto target goes: under it, one level deeper; beside it (under its
 // parent, at the target's own level) when the target is at the deepest level or a note node.

@@ -372,7 +372,7 @@ bool TREEVIEWSERVER::SEEDDEFAULTS(const std::vector<TreeDefault>& defaults, char
   return ok;
 }
 
-std::size_t TREEVIEWSERVER::APPENDNODES(const std::vector<TreeNode>& nodes) {
+std::size_t TREEVIEWSERVER::appendNodes(const std::vector<TreeNode>& nodes) {
   if (!USED() || nodes.empty()) return 0;
   for (const TreeNode& node : nodes)
     if (!tree::isChild(node.child) || node.parent.empty()) return 0;
@@ -395,6 +395,33 @@ std::size_t TREEVIEWSERVER::APPENDNODES(const std::vector<TreeNode>& nodes) {
   }
   if (!BATCHEND()) return 0;
   return written;
+}
+
+TreeAppend TREEVIEWSERVER::APPENDBRANCH(TreeBranch branch, const std::string& topParent) {
+  TreeAppend made;
+  if (branch.empty() || topParent.empty()) return made;
+  std::string levels;
+  levels.reserve(branch.size());
+  for (const TreeNode& node : branch.nodes) levels += node.level();
+  const std::vector<std::string> codes = tree::newChildren(levels);
+  if (codes.size() != branch.size()) {
+    made.noCodes = true;
+    return made;
+  }
+  for (std::size_t i = 0; i < branch.size(); ++i) {
+    TreeNode& node = branch.nodes[i];
+    const int32_t p = branch.parent[i];
+    node.parent = p < 0 ? topParent : branch.nodes[static_cast<std::size_t>(p)].child;
+    node.child = codes[i];
+    node.recno = 0;
+  }
+  const std::size_t written = appendNodes(branch.nodes);
+  made.ok = written == branch.size();
+  branch.nodes.resize(written);
+  branch.parent.resize(written);
+  if (branch.focus >= static_cast<int32_t>(written)) branch.focus = -1;
+  made.nodes = std::move(branch);
+  return made;
 }
 
 }  // namespace data

@@ -44,6 +44,15 @@ struct TreeDefault {
   uint16_t image = 0;
 };
 
+// What APPENDBRANCH wrote.
+struct TreeAppend {
+  // The nodes written, depth first as given, with their new codes and parents; after a failed
+  // write, the ones written before it (parents come before their children).
+  TreeBranch nodes;
+  bool ok = false;       // every node was written
+  bool noCodes = false;  // no codes could be had: nothing was written (say tree::NO_CODE_MESSAGE)
+};
+
 class TREEVIEWSERVER : public KELSERVER {
  public:
   // The activity the server's locks name ("updating Outline").
@@ -125,11 +134,11 @@ class TREEVIEWSERVER : public KELSERVER {
   // (PARENT "!!!ROOT", CHILD top + name) and answers whether all were written; a table that
   // holds any record gets nothing (false).
   bool SEEDDEFAULTS(const std::vector<TreeDefault>& defaults, char top);
-  // Appends new nodes (keys that do not exist yet, codes from tree::newChildren) in one batch:
-  // the records, the record count and the index are written once, and committed. Answers how
-  // many were written, in order; 0 when the batch could not be written at all or a node has no
-  // parent or code.
-  std::size_t APPENDNODES(const std::vector<TreeNode>& nodes);
+  // Appends a new branch with new codes: each node's CHILD gives only its level character (the
+  // first); all codes are reserved at once (tree::newChildren), each node goes under the node
+  // its parent index names, or under topParent, and the records, the record count and the index
+  // are written once, in one batch, and committed.
+  TreeAppend APPENDBRANCH(TreeBranch branch, const std::string& topParent);
 
   // The index key of a node: PARENT + CHILD, each 7 characters.
   static std::string key(const std::string& parent, const std::string& child);
@@ -143,6 +152,9 @@ class TREEVIEWSERVER : public KELSERVER {
   bool changeNode(const std::string& parent, const std::string& child, Change change);
   // The live records whose PARENT is code, in CHILD order, by one seek.
   std::vector<TreeNode> childrenBySeek(const std::string& code);
+  // Appends nodes whose keys do not exist yet in one batch; how many were written, in order (0
+  // when the batch could not be written at all or a node has no parent or code).
+  std::size_t appendNodes(const std::vector<TreeNode>& nodes);
   void skipped(const TreeNode& node);
 
   int posParent_ = 0, posChild_ = 0, posCargo_ = 0, posImage_ = 0, posOverlay_ = 0, posState_ = 0,

@@ -314,14 +314,25 @@ TEST_F(TreeServerTest, BranchDeleteKeepsTheBranchOfANodeItCouldNotDelete) {
   EXPECT_TRUE(outlines.ITEMEXISTS("2000001", "X000004"));
 }
 
-TEST_F(TreeServerTest, NodesAppendedInOneBatchAreThereAndIndexed) {
+TEST_F(TreeServerTest, ANewBranchGetsNewCodesAndIsAppendedInOneBatch) {
   makeTree({node(ROOT, "04FRGMT", "Fragments")});
   DS_OUTLINES outlines("", true);
-  std::vector<TreeNode> fresh(3);
-  fresh[0].parent = "04FRGMT", fresh[0].child = "2000010", fresh[0].title = "copy";
-  fresh[1].parent = "2000010", fresh[1].child = "X000011", fresh[1].cargo = "N000005", fresh[1].title = "note";
-  fresh[2].parent = "2000010", fresh[2].child = "3000012", fresh[2].title = "under", fresh[2].style = 2;
-  ASSERT_EQ(outlines.APPENDNODES(fresh), 3u);
+  dataApp.nextCodes = {{"2", 10}, {"3", 12}, {"X", 11}};
+  TreeBranch fresh;
+  auto add = [&](const std::string& level, const std::string& title, int32_t parent, const std::string& cargo = "") {
+    TreeNode n;
+    n.child = level;
+    n.title = title;
+    n.cargo = cargo;
+    fresh.add(n, parent);
+  };
+  add("2", "copy", -1);
+  add("X", "note", 0, "N000005");
+  add("3", "under", 0);
+  const data::TreeAppend made = outlines.APPENDBRANCH(fresh, "04FRGMT");
+  ASSERT_TRUE(made.ok);
+  EXPECT_EQ(made.nodes.nodes[2].parent, "2000010");
+  EXPECT_EQ(dataApp.reservations, (std::vector<std::string>{"2:000010+1", "X:000011+1", "3:000012+1"}));
   DS_OUTLINES reader("", true);
   EXPECT_EQ(shape(reader.READTREE(ROOT)), (std::vector<std::string>{"04FRGMT Fragments", "  2000010 copy",
                                                                     "    3000012 under", "    X000011N000005 note"}));
