@@ -17,20 +17,6 @@ namespace {
 constexpr std::size_t kIdAt = 9;  // characters 10 to 28 of line 2
 constexpr std::size_t kIdLength = 19;
 
-std::vector<std::string> linesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < bytes.size()) {
-    std::size_t end = bytes.find('\n', from);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    from = end + 1;
-  }
-  return lines;
-}
-
 bool isItemLine(const std::string& line) { return line.compare(0, 3, "XPT") == 0; }
 
 // The level of an item line: its two digits 01 to 09; 0 for anything else.
@@ -75,7 +61,8 @@ OutlineTemplate readOutlineTemplate(const std::string& path, const std::string& 
   file.OPENATTRIBUTES = 0x40;  // read only
   file.OPENMODE = KELFILESPEC::MODE_APPEND;
   if (!file.OPEN()) return result;  // the file object has said why
-  const std::vector<std::string> lines = linesOf(file.READFILE());
+  std::vector<std::string> lines;
+  for (file.GOTOP(); !file.ISEOF();) lines.push_back(file.READLINE());
   file.CLOSE();
 
   if (lines.size() < 2 || lines[1].size() < kIdAt + kIdLength || lines[1].compare(kIdAt, kIdLength, fileId) != 0 ||
