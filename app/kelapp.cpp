@@ -71,6 +71,10 @@ class DataSide final : public data::DataApp {
   }
   std::vector<std::string> CATEGORYARRAY() const override { return app_.categoriesForData(); }
   std::string PTRNEXTGET(const std::string& counter) override { return app_.PTRNEXTGET(counter); }
+  std::vector<std::string> PTRRESERVEGET(
+      const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
+    return app_.PTRRESERVEGET(blocks);
+  }
   std::string STATIONID() const override { return app_.STATIONID(); }
 
  private:
@@ -300,6 +304,13 @@ std::string KELAPP::PTRNEXTGET(const std::string& counter) {
   if (POINTERS && POINTERS->USED()) code = POINTERS->PTRNEXT(counter);
   if (data::DS_SYSCODES::isFailure(code)) ERRLOGWRITE("ERROR in PtrNext Method!!");
   return code;
+}
+
+std::vector<std::string> KELAPP::PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks) {
+  std::vector<std::string> firsts;
+  if (POINTERS && POINTERS->USED()) firsts = POINTERS->PTRRESERVE(blocks);
+  if (firsts.empty()) ERRLOGWRITE("ERROR in PtrNext Method!!");
+  return firsts;
 }
 
 std::string KELAPP::NETMSGGET(int32_t code) const {

@@ -183,6 +183,9 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   void PLAYSOUND(const std::string& sound) override;
   // The next code of the record-code counter; "ERROR" (logged) when none could be had.
   std::string PTRNEXTGET(const std::string& counter);
+  // Blocks of codes of several counters in one locked step ({counter, count}): the first code
+  // of each block; empty (logged) when they could not be had.
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks);
   std::string NETMSGGET(int32_t code) const;
   // The start-up failure box of code 1, 2 or 3, captioned with the name and title.
   virtual void ERRMSG(uint32_t code);

@@ -23,6 +23,9 @@ class QuietDataApp final : public DataApp {
   std::string PATHSYS() const override { return {}; }
   std::string PATHRPT() const override { return {}; }
   std::string PTRNEXTGET(const std::string&) override { return "ERROR"; }
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&) override {
+    return {};
+  }
   std::string STATIONID() const override { return "xx"; }
   void SIBDESTROY(const std::string&) override {}
   std::string PATHARC() const override { return {}; }

@@ -88,6 +88,11 @@ class DataApp {
   // The next code of the named record-code counter ("N", "T", "0".."9", "X"), six digits, or
   // "ERROR" when none could be had (the failure is logged by the application).
   virtual std::string PTRNEXTGET(const std::string& counter) = 0;
+  // Reserves a block of codes of each named counter ({name, how many}) in one locked step that
+  // is on disk before the answer: the first code of each block, in the order asked (the others
+  // follow it); empty when no block could be had (nothing reserved, the failure logged).
+  virtual std::vector<std::string> PTRRESERVEGET(
+      const std::vector<std::pair<std::string, uint32_t>>& blocks) = 0;
   // This workstation's station number (user master), "xx" when there is no user master.
   virtual std::string STATIONID() const = 0;
 };

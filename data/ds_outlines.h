@@ -1,56 +1,27 @@
-// DS_OUTLINES: the server of the outliner's tree table Outlines.dbf in the data folder, and the
-// meaning of the tree-table fields that the outline and quick-list tables share:
-//
-//   PARENT C 7   the CHILD of the parent node; "!!!ROOT" for a top-level node
-//   CHILD  C 7   the node's name: a level character ("0" top level, "1" to "9" deeper levels,
-//                "X" a note node) followed by a six-character code
-//   CARGO  C 10  extra key text; a note node's is "N" + the note's code
-//   ISELECT, IOVERLAY N 2   image and overlay image numbers
-//   ISTATE N 2   state image: 1 alert, 2 warning
-//   STYLE  N 2   bits: 1 disabled, 2 bold, 4 expanded
-//   TITLE  C 80  the node's label
-//
-// A new node's code comes from the record-code counter named after its level character. The
-// orders are "Parent" (PARENT + CHILD) and "Deleted".
+// DS_OUTLINES: the server of the outliner's tree table Outlines.dbf in the data folder (the
+// tree-table layout and data::tree are in data/tree_node.h). Under the root "Library" stand
+// five fixed sections ("0" + the section's name), the user's outlines are their first-level
+// branches ("1" ...), sub-branches go down to level "9", and note nodes ("X" + code, CARGO
+// "N" + the note's code) stand for notes filed under a branch.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "data/kelserver.h"
+#include "data/treeviewserver.h"
 
 namespace data {
 
-// The field meanings above as names, for every server of a tree table.
-namespace tree {
-
-inline constexpr const char* ROOT_PARENT = "!!!ROOT";
-inline constexpr char LEVEL_TOP = '0';
-inline constexpr char LEVEL_NOTE = 'X';
-
-inline constexpr int STYLE_DISABLED = 1;
-inline constexpr int STYLE_BOLD = 2;
-inline constexpr int STYLE_EXPANDED = 4;
-
-inline constexpr int STATE_ALERT = 1;
-inline constexpr int STATE_WARNING = 2;
-
-// Whether the character names a node level: "0" to "9" or "X".
-bool isLevel(char level);
-// Whether CHILD names a note node (level character "X").
-bool isNoteNode(const std::string& child);
-// The CARGO of the note node of a note code: "N" + the code.
-std::string noteCargo(const std::string& noteCode);
-// The note code a note node's CARGO names; "" when the cargo names no note.
-std::string noteCodeOfCargo(const std::string& cargo);
-// A new CHILD for a node of the level: the level character followed by the next code of that
-// level's counter. "" when the level is not one or the counter could not give a code.
-std::string newChild(char level);
-
-}  // namespace tree
-
-class DS_OUTLINES : public KELSERVER {
+class DS_OUTLINES : public TREEVIEWSERVER {
  public:
+  // CHILD of the sections.
+  static constexpr const char* PAPERS = "01PAPER";
+  static constexpr const char* REPORTS = "02REPRT";
+  static constexpr const char* BOOKS = "03BOOKS";
+  static constexpr const char* FRAGMENTS = "04FRGMT";
+  static constexpr const char* ARCHIVES = "05ARCHV";
+
   // Opens the runtime's default folder (the data folder) + "Outlines.dbf" whatever folder is
   // given, labelled "DS_OUTLINES", with the default order "Parent". shared: nullopt follows the
   // runtime's exclusive setting.
@@ -60,6 +31,10 @@ class DS_OUTLINES : public KELSERVER {
 
   // The table's file name in the data folder.
   static std::string fileName();
+  // The five sections an empty table is seeded with (top-level character "0"), in the order
+  // the tree view hands them over; they show in code order: Papers, Reports, Books,
+  // Fragments, Archives.
+  static std::vector<TreeDefault> sections();
 };
 
 }  // namespace data

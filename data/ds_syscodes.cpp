@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/runtime/runtime_settings.h"
@@ -208,6 +209,70 @@ std::string DS_SYSCODES::PTRFIND(KELSERVER& server, const std::string& field) {
   server.RESETNOTIFICATION();
   if (first) return {};
   return valueAsText(greatest);
+}
+
+std::vector<std::string> DS_SYSCODES::PTRRESERVE(
+    const std::vector<std::pair<std::string, uint32_t>>& blocks) {
+  if (!USED() || blocks.empty()) return {};
+  for (const auto& [name, count] : blocks) {
+    if (!validName(name) || count == 0) {
+      dataApp().ERRLOGWRITE("Counter block not valid: \"" + name + "\" x " + std::to_string(count));
+      return {};
+    }
+  }
+  // One table lock for every counter: the codes of the whole block are taken at once, and the
+  // rows read under it are what every other station has handed out.
+  if (!NETLOCK("FILE", kActivityPtrCode)) return {};
+  struct Counter {
+    uint32_t recno = 0;  // 0: a row to create
+    int width = DEFAULT_WIDTH;
+    uint64_t last = 0;
+  };
+  std::map<std::string, Counter> counters;
+  std::vector<std::string> firsts;
+  bool ok = true;
+  for (const auto& [name, count] : blocks) {
+    auto [it, fresh] = counters.try_emplace(name);
+    Counter& counter = it->second;
+    if (fresh) {
+      if ((counter.recno = findRow(name)) != 0) {
+        GOTO(counter.recno);
+        const std::string current = xbase::textOf(FIELDGET("PTRCODE"));
+        const std::optional<uint64_t> number = codeNumber(current);
+        counter.width = rowWidth(FIELDGET("PTRLEN"));
+        if (counter.width == 0 || !number) {
+          dataApp().ERRLOGWRITE("Counter " + name + " is damaged: code \"" + current + "\"");
+          ok = false;
+          break;
+        }
+        counter.last = *number;
+      }
+    }
+    if (counter.last + count > largestOfWidth(counter.width)) {
+      dataApp().ERRLOGWRITE("Counter " + name + " has no room for " + std::to_string(count) +
+                            " codes after " + zeroPadded(counter.last, counter.width));
+      ok = false;
+      break;
+    }
+    firsts.push_back(zeroPadded(counter.last + 1, counter.width));
+    counter.last += count;
+  }
+  for (auto it = counters.begin(); ok && it != counters.end(); ++it) {
+    const Counter& counter = it->second;
+    const std::string code = zeroPadded(counter.last, counter.width);
+    if (counter.recno != 0) {
+      ok = GOTO(counter.recno) && FIELDPUT("PTRCODE", code);
+    } else {
+      ok = APPEND() && FIELDPUT("PTRDEFINE", it->first) && FIELDPUT("PTRCODE", code) &&
+           FIELDPUT("PTRLEN", static_cast<double>(counter.width));
+    }
+  }
+  // Nothing is answered before the counters are on disk: a code handed out and then lost in a
+  // crash would be handed out again.
+  ok = COMMIT() && ok;
+  NETUNLOCK("FILE");
+  if (!ok) return {};
+  return firsts;
 }
 
 }  // namespace data

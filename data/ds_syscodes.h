@@ -11,6 +11,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/kelserver.h"
 
@@ -47,6 +49,15 @@ class DS_SYSCODES : public KELSERVER {
   // (texts compared as bytes, numbers and dates by value), as text; "" for an empty view or an
   // unknown field. The other server's position is kept.
   virtual std::string PTRFIND(KELSERVER& server, const std::string& field);
+
+  // Blocks of codes for work that makes many records at once ({counter, count}, counts from 1):
+  // under the table lock every counter advances by its count (a counter met for the first time
+  // is created, width 6) and the table is flushed to disk before the answer, the first code of
+  // each block in the order asked (a counter named twice gives two blocks one after the
+  // other). Empty, with nothing written, when the table is locked elsewhere, a counter is
+  // damaged or has no room left in its width for its block (logged), or a count is 0; a write
+  // that fails half-way may leave a counter past its block, never before it.
+  std::vector<std::string> PTRRESERVE(const std::vector<std::pair<std::string, uint32_t>>& blocks);
 
   // Whether a code answered by PTRNEXT (or the application's PTRNEXTGET) is the failure.
   static bool isFailure(const std::string& code) { return code == FAILED; }

@@ -84,6 +84,9 @@ class WorkloadApp final : public app::DialogApp, public data::DataApp {
   std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
   std::vector<std::string> CATEGORYARRAY() const override { return {"Research", "Quotes", "Drafts", "Misc"}; }
   std::string PTRNEXTGET(const std::string&) override { return "ERROR"; }
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&) override {
+    return {};
+  }
   std::string STATIONID() const override { return "01"; }
 
  private:

@@ -51,6 +51,7 @@ class DataAppDouble : public data::DataApp {
   std::vector<ErrorBox> errorBoxes;
   std::vector<std::string> logEntries;  // ERRLOGWRITE and ERRBOX texts, in order
   std::vector<std::string> codesGiven;  // "counter:code"
+  std::vector<std::string> reservations;  // "counter:first+count", "counter:ERROR"
   std::vector<std::pair<std::string, std::string>> asked;  // ASK4's {prompt, starting text}
   std::vector<std::vector<bool>> sysFilesCalls;             // SYSFILES' {codes, tables, help}
   std::vector<std::string> destroyed;  // SIBDESTROY keys, in order
@@ -98,6 +99,28 @@ class DataAppDouble : public data::DataApp {
     }
     codesGiven.push_back(counter + ":" + code);
     return code;
+  }
+  // Every block of a reservation takes its codes from nextCodes; a block that would pass
+  // 999999 makes the whole reservation fail with nothing taken.
+  std::vector<std::string> PTRRESERVEGET(
+      const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
+    std::map<std::string, long> next = nextCodes;
+    std::vector<std::string> firsts;
+    for (const auto& [counter, count] : blocks) {
+      long& first = next.try_emplace(counter, 1).first->second;
+      if (count == 0 || first < 0 || first + static_cast<long>(count) - 1 > 999999) {
+        reservations.push_back(counter + ":ERROR");
+        return {};
+      }
+      std::string code = std::to_string(first);
+      code.insert(0, 6 - code.size(), '0');
+      firsts.push_back(code);
+      first += count;
+    }
+    nextCodes = next;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      reservations.push_back(blocks[i].first + ":" + firsts[i] + "+" + std::to_string(blocks[i].second));
+    return firsts;
   }
   std::string STATIONID() const override { return stationId; }
   void SIBDESTROY(const std::string& key) override { destroyed.push_back(key); }

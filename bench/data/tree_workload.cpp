@@ -1,0 +1,245 @@
+// tree_workload [DIR]: the outline table's server on a library of 1,000 outlines (200 in each
+// of the five sections, ten branches each down to level 5) holding 100,000 note nodes, with the
+// record-code counters beside it. One line per step, "NAME MILLISECONDS":
+//   read_tree      the whole tree read in one pass (110,005 nodes)
+//   read_outline   one outline read by seeks (110 nodes)
+//   copy_branch    a branch of 1,000 nodes copied with 1,000 new codes reserved at once
+//   switch         two level-2 siblings with their branches exchanged
+//   adopt          the 1,000-node branch moved under another outline
+//   delete_branch  the copy deleted
+//   standard       a standard outline made (11 nodes)
+//   panel_list     the notes panel's list from a notes server of 100,000 notes in its "Source"
+//                  order (the notes table is engine_workload's, made by it when DIR has none)
+// DIR is a new temporary folder unless given; the outline and counter tables are made anew at
+// every run.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/workload_folder.h"
+#include "data/data_app.h"
+#include "data/datamaster.h"
+#include "data/ds_notes.h"
+#include "data/ds_syscodes.h"
+#include "data/notes_panel.h"
+#include "data/outline_templates.h"
+#include "data/qivtables.h"
+#include "data/tree_branch_copy.h"
+#include "platform/runtime/runtime_settings.h"
+#include "data/ds_outlines.h"  // last: the table header withdraws the C library's EOF macro
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kProgram = "tree_workload";
+
+[[noreturn]] void die(const std::string& what) { bench::die(kProgram, what); }
+
+double since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Record codes from the counter table in the folder; everything else answers quietly.
+class CountersApp final : public data::DataApp {
+ public:
+  explicit CountersApp(const std::string& folder) : codes_(folder, true) {
+    if (!codes_.USED()) die("no counter table");
+    data::setDataApp(this);
+  }
+  ~CountersApp() override { data::setDataApp(nullptr); }
+
+  bool NETWORK() const override { return false; }
+  std::string NETMSGGET(int32_t code) const override { return data::frameworkActivityText(code); }
+  void SIBMESSAGEWRITE(const std::string&, uint16_t) override {}
+  void SIBDESTROY(const std::string&) override {}
+  void ERRBOX(const std::string& text, bool, bool) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+  bool ERRLOGWRITE(const std::string& text) override {
+    std::fprintf(stderr, "log: %s\n", text.c_str());
+    return true;
+  }
+  std::string SYSIDNAME() const override { return "QIV"; }
+  std::string SYSIDNAMETITLE() const override { return "QIV Scrivlane"; }
+  bool KELSYSTEM() const override { return false; }
+  std::string SYSIDID() const override { return "KEL"; }
+  std::string ASK4(const std::string&, const std::string&) override { return {}; }
+  void SYSFILES(bool, bool, bool) override {}
+  data::DS_SYSTABLES* TABLES() override { return nullptr; }
+  std::string PATHSYS() const override { return {}; }
+  std::string PATHRPT() const override { return {}; }
+  std::string PATHARC() const override { return {}; }
+  bool CONFIRMDELETIONS() const override { return false; }
+  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
+  std::vector<std::string> CATEGORYARRAY() const override { return {}; }
+  std::string PTRNEXTGET(const std::string& counter) override { return codes_.PTRNEXT(counter); }
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
+    return codes_.PTRRESERVE(blocks);
+  }
+  std::string STATIONID() const override { return "01"; }
+
+ private:
+  data::DS_SYSCODES codes_;
+};
+
+std::string code(char level, long n) {
+  std::string digits = std::to_string(n);
+  return std::string(1, level) + std::string(6 - digits.size(), '0') + digits;
+}
+
+// The library, appended in one batch; the counters set past every code used.
+void makeLibrary(const std::string& dir) {
+  std::string error;
+  const data::TableStructure fields = data::QivTables::DBFOUTLINE("D");
+  const data::TableStructure tags = data::QivTables::DBFOUTLINE("I");
+  if (!data::makeTable(dir, "Outlines", ".dbf", ".cdx", "DBFCDX", fields.fields, tags.tags, &error)) die(error);
+  if (!data::MAKESYSCODES(dir, ".dbf", ".cdx", "DBFCDX")) die("no counter table");
+  xbase::DBSERVER table(dir + "Outlines.dbf", false);
+  if (!table.USED() || !table.BATCHBEGIN()) die("cannot fill the outline table");
+  long next[11] = {};  // per level 1..9, 10 = note nodes
+  auto add = [&](const std::string& parent, const std::string& child, const std::string& title,
+                 const std::string& cargo, double image) {
+    if (!(table.APPEND() && table.FIELDPUT("PARENT", parent) && table.FIELDPUT("CHILD", child) &&
+          table.FIELDPUT("CARGO", cargo) && table.FIELDPUT("TITLE", title) && table.FIELDPUT("ISELECT", image)))
+      die("append failed");
+  };
+  auto notesUnder = [&](const std::string& branch, int count) {
+    for (int i = 0; i < count; ++i) {
+      const long n = ++next[10];
+      add(branch, code('X', n), "note " + std::to_string(n), "N" + code('0', n % 100000).substr(1), 1);
+    }
+  };
+  for (const data::TreeDefault& section : data::DS_OUTLINES::sections()) {
+    const std::string name = "0" + section.name;
+    add(data::tree::ROOT_PARENT, name, section.title, "", section.image);
+    for (int o = 0; o < 200; ++o) {
+      const std::string outline = code('1', ++next[1]);
+      add(name, outline, "Outline " + std::to_string(next[1]), "", 3);
+      notesUnder(outline, 10);
+      for (int b = 0; b < 3; ++b) {
+        const std::string two = code('2', ++next[2]);
+        add(outline, two, "Branch", "", 3);
+        notesUnder(two, 10);
+        const std::string three = code('3', ++next[3]);
+        add(two, three, "Sub-branch", "", 3);
+        notesUnder(three, 10);
+        if (b < 2) {
+          const std::string four = code('4', ++next[4]);
+          add(three, four, "Detail", "", 3);
+          notesUnder(four, 10);
+          if (b == 0) {
+            const std::string five = code('5', ++next[5]);
+            add(four, five, "Point", "", 3);
+            notesUnder(five, 10);
+          }
+        }
+      }
+    }
+  }
+  // One branch of 1,000 nodes under the first outline: 100 level-2 branches of 9 notes each.
+  const std::string big = code('2', ++next[2]);
+  add(code('1', 1), big, "Big branch", "", 3);
+  for (int b = 0; b < 99; ++b) {
+    const std::string three = code('3', ++next[3]);
+    add(big, three, "Part", "", 3);
+    notesUnder(three, 9);
+  }
+  notesUnder(big, 9);
+  if (!table.BATCHEND()) die("batch not written");
+  table.CLOSE();
+
+  data::DS_SYSCODES codes(dir, true);
+  for (int level = 1; level <= 10; ++level) {
+    const std::string name = level == 10 ? "X" : std::string(1, static_cast<char>('0' + level));
+    if (!codes.PTRINIT(name, 6)) die("counter " + name);
+    codes.PTRSET(name, std::to_string(next[level]));
+  }
+}
+
+// DIR, or a new folder in the system's temporary folder; ending in "/".
+std::string folderOf(int argc, char** argv) {
+  if (argc > 2) {
+    std::fprintf(stderr, "usage: %s [DIR]\n", kProgram);
+    std::exit(2);
+  }
+  std::filesystem::path dir;
+  if (argc == 2) {
+    dir = argv[1];
+  } else {
+    const auto stamp = Clock::now().time_since_epoch().count();
+    dir = std::filesystem::temp_directory_path() / (std::string(kProgram) + "." + std::to_string(stamp));
+  }
+  std::filesystem::create_directories(dir);
+  std::string path = dir.string();
+  return path.back() == '/' ? path : path + "/";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string dir = folderOf(argc, argv);
+  runtime::setDefaultFolder(dir);
+  runtime::setDeletedHidden(true);
+  // Every run on a library of its own making: the steps change it.
+  for (const char* file : {"Outlines.dbf", "Outlines.cdx", "SysCodes.dbf", "SysCodes.cdx"}) std::filesystem::remove(dir + file);
+  makeLibrary(dir);
+  CountersApp app(dir);
+  data::DS_OUTLINES outlines("", true);
+  if (!outlines.USED()) die("cannot open the outline table");
+  const data::TreeLevels levels;
+
+  auto start = Clock::now();
+  const data::TreeBranch all = outlines.READTREE(data::tree::ROOT_PARENT);
+  std::printf("read_tree %.1f\n", since(start));
+  if (all.size() < 110000) die("the tree holds " + std::to_string(all.size()) + " nodes");
+
+  start = Clock::now();
+  const data::TreeBranch outline = outlines.READBRANCH(data::DS_OUTLINES::BOOKS, code('1', 2));
+  std::printf("read_outline %.1f\n", since(start));
+  if (outline.size() != 110) die("the outline holds " + std::to_string(outline.size()) + " nodes");
+
+  std::string bigCode;
+  for (const data::TreeNode& n : outlines.READTREE(code('1', 1)).nodes)
+    if (n.title == "Big branch") bigCode = n.child;
+  const data::TreeBranch big = outlines.READBRANCH(code('1', 1), bigCode);
+  if (big.size() != 1000) die("the big branch holds " + std::to_string(big.size()) + " nodes");
+  start = Clock::now();
+  const data::TreeCopy copy = data::copyBranch(outlines, big, code('1', 3), '2', levels);
+  std::printf("copy_branch %.1f\n", since(start));
+  if (!copy.ok || copy.nodes.size() != 1000) die("copy failed");
+
+  const data::TreeBranch three = outlines.READTREE(code('1', 2));
+  std::vector<data::TreeNode> twos;
+  for (const data::TreeNode& n : three.nodes)
+    if (n.level() == '2' && n.parent == code('1', 2)) twos.push_back(n);
+  start = Clock::now();
+  if (twos.size() < 2 || !outlines.SWITCH(twos[0], twos[1])) die("switch failed");
+  std::printf("switch %.1f\n", since(start));
+
+  start = Clock::now();
+  if (!outlines.ITEMADOPT(code('1', 1), bigCode, code('1', 4))) die("adopt failed");
+  std::printf("adopt %.1f\n", since(start));
+
+  start = Clock::now();
+  const std::vector<std::size_t> gone = outlines.BRANCHDELETE(copy.nodes);
+  std::printf("delete_branch %.1f\n", since(start));
+  if (gone.size() != 1000) die("deleted " + std::to_string(gone.size()));
+
+  start = Clock::now();
+  const data::OutlineCreation made =
+      data::createOutlineItems(outlines, data::standardOutline("Papers"), data::DS_OUTLINES::PAPERS, 3);
+  std::printf("standard %.1f\n", since(start));
+  if (!made.ok) die("standard outline not made");
+
+  bench::ensureNotesTable(dir, "100000", kProgram);
+  bench::ensureTopicLinksTable(dir, kProgram);
+  data::DS_NOTES notes("", true);
+  if (!notes.USED() || !notes.SETORDER("Source")) die("cannot open the notes table");
+  notes.GOBOTTOM();
+  start = Clock::now();
+  const std::vector<data::PanelNote> panel = data::notesPanelList(notes, 80);
+  std::printf("panel_list %.1f\n", since(start));
+  if (panel.size() < 1000) die("the panel lists " + std::to_string(panel.size()) + " notes");
+  return 0;
+}

@@ -1,0 +1,25 @@
+// The notes the outliner's notes panel offers for dropping into outlines, taken from a notes
+// server: every note of the server's view (its order, scope and filter as they stand), from the
+// view's first record, wherever the server stands (a query view hands over its own server,
+// positioned on the note its user last looked at). Enciphered notes are left out: their text
+// cannot stand in an outline.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace data {
+
+class DS_NOTES;
+
+struct PanelNote {
+  std::string text;  // the memo in one line (NOTEFORMAT), cut to the panel's width
+  std::string code;  // NOTECODE
+};
+
+// The panel's notes in the view's order. The server is back on its record afterwards and has
+// told its windows nothing meanwhile.
+std::vector<PanelNote> notesPanelList(DS_NOTES& notes, std::size_t width);
+
+}  // namespace data
