@@ -12,6 +12,7 @@
 
 #include "app/errormaster.h"
 #include "app/kelcreator.h"
+#include "app/keldialogwindow.h"
 #include "app/kelmenu.h"
 #include "app/kelshellwindow.h"
 #include "app/paramswindow.h"
@@ -168,6 +169,22 @@ TEST_F(ShellWindowBase, StatusMessagesOfTheApplicationAreColouredByKind) {
   EXPECT_EQ(messageLabel(*shell_)->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
+TEST_F(ShellWindowBase, HelpForAnItemSaysItComesWithTheHelpPagesAndNamesNothingInternal) {
+  // F1 on a dialog's control, as on the query view's options.
+  KELDIALOGWINDOW dialog(shell_.get(), "_dlgOptions");
+  testing_gui::onNextModal([](QWidget* w) {
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
+    w->close();
+  });
+  dialog.showModal();
+  EXPECT_EQ(statusText(*shell_), "Help for this item comes with the help pages.");
+  // In the style of every "not available" message: yellow on red.
+  EXPECT_EQ(messageLabel(*shell_)->palette().color(QPalette::Window), QColor(255, 0, 0));
+  shell_->statusMessage("", 1);
+  shell_->HELPCONTROL(shell_.get(), "IDH_1234");
+  EXPECT_EQ(statusText(*shell_), "Help for this item comes with the help pages.");
+}
+
 TEST_F(ShellWindowBase, PrinterSetupRunsThePrintDialogOnTheApplicationsPrintingDevice) {
   ModalDriver user;
   shell_->FILEPRINTERSETUP();
@@ -282,6 +299,21 @@ TEST_F(ShellWindowBase, OpenEditStopsTheExitBeforeAnythingIsAskedOrClosed) {
   EXPECT_NE(shell_->OWINPAINT, nullptr);
   EXPECT_TRUE(app_->BACKGROUNDTASKSACTIVE);
   EXPECT_EQ(shell_->clientArea()->activeSubWindow(), editing->subWindow());
+
+  // The window is named once, its caption's own quotes standing as they are.
+  struct Case {
+    const char* caption;
+    const char* named;
+  };
+  for (const Case& c : {Case{"\"chapter research 425\" Detail: EDIT", "in \"chapter research 425\" Detail: EDIT before"},
+                        Case{"QUERY VIEW", "in \"QUERY VIEW\" before"}}) {
+    editing->setCaption(c.caption);
+    ModalDriver again({"&OK"});
+    shell_->SHELLEXIT(true, true);
+    ASSERT_EQ(again.seen.size(), 1u);
+    EXPECT_NE(again.seen[0].text.find(c.named), std::string::npos) << again.seen[0].text;
+    EXPECT_EQ(std::count(again.seen[0].text.begin(), again.seen[0].text.end(), '"'), 2) << again.seen[0].text;
+  }
 
   // Saved: the next exit goes through.
   editing->SETACTION(KELCREATOR::VIEWING);
