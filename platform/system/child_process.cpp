@@ -85,22 +85,38 @@ std::string findProgram(const std::string& name) {
   return {};
 }
 
+namespace {
+
+// Finds and spawns the program; its output (and errors) go to output.
+StartedChild startChild(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& output) {
+  StartedChild child;
+  const std::string path = findProgram(program);
+  if (path.empty()) {
+    child.error = ENOENT;
+    return child;
+  }
+  pid_t pid = 0;
+  const int rc = spawnChild(path, arguments, output, pid);
+  if (rc != 0) {
+    child.error = rc;
+    return child;
+  }
+  child.started = true;
+  child.pid = pid;
+  return child;
+}
+
+}  // namespace
+
 ChildResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                        std::chrono::milliseconds timeLimit, const std::string& outputFile) {
   ChildResult result;
-  const std::string path = findProgram(program);
-  if (path.empty()) {
-    result.error = ENOENT;
-    return result;
-  }
-
-  pid_t pid = 0;
-  const int rc = spawnChild(path, arguments, outputFile.empty() ? std::string("/dev/null") : outputFile, pid);
-  if (rc != 0) {
-    result.error = rc;
-    return result;
-  }
-  result.started = true;
+  const StartedChild child = startChild(program, arguments, outputFile.empty() ? std::string("/dev/null") : outputFile);
+  result.started = child.started;
+  result.error = child.error;
+  if (!child.started) return result;
+  const pid_t pid = child.pid;
 
   const auto deadline = std::chrono::steady_clock::now() + timeLimit;
   int status = 0;
@@ -125,21 +141,7 @@ ChildResult runProgram(const std::string& program, const std::vector<std::string
 }
 
 StartedChild startProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  StartedChild child;
-  const std::string path = findProgram(program);
-  if (path.empty()) {
-    child.error = ENOENT;
-    return child;
-  }
-  pid_t pid = 0;
-  const int rc = spawnChild(path, arguments, "/dev/null", pid);
-  if (rc != 0) {
-    child.error = rc;
-    return child;
-  }
-  child.started = true;
-  child.pid = pid;
-  return child;
+  return startChild(program, arguments, "/dev/null");
 }
 
 bool childEnded(int pid, int& exitCode) {
