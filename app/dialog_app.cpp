@@ -131,8 +131,6 @@ void DialogApp::busyPointer(bool on) {
 
 KELBRUSH DialogApp::BRUSHCREATE(uint16_t colour) { return KELBRUSH(colour, COLORMODE()); }
 
-void DialogApp::HELPCONTROL(QWidget*, const std::string& helpContext) {
-  MSG24("No help is available for " + helpContext + ".");
-}
+void DialogApp::HELPCONTROL(QWidget*, const std::string&) { ERR24(NOHELPTEXT, "CLICK"); }
 
 }  // namespace app

@@ -65,8 +65,10 @@ class DialogApp : public core::AppInterface {
   // The desktop-menu hook: a menu item id offered by dialogs; true when the hook took it.
   virtual bool DESKTOPMENU(uint32_t /*itemId*/) { return false; }
   // Opens help at the context that follows "IDH_" in helpContext (the shell's HELPCONTROL).
-  // The default says in the status bar that no help is available for the item.
+  // The default says in the status bar, as every "not available" message, that the item's help
+  // comes with the help pages (NOHELPTEXT); the context, an internal name, is not shown.
   virtual void HELPCONTROL(QWidget* window, const std::string& helpContext);
+  static constexpr const char* NOHELPTEXT = "Help for this item comes with the help pages.";
   // The identity's developer-system flag.
   virtual bool KELSYSTEM() const { return false; }
 };

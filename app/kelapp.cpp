@@ -200,8 +200,8 @@ KELAPP& KELAPP::EMAILEXIT() {
   if (!DATAMASTER || !DATAMASTER->PATHSVALID()) return *this;
   const std::string folder = DATAMASTER->PATHERR();
   if (sys::listFolder(folder, "*.ERR").empty()) return *this;
-  MSG24("Error reports are waiting in " + folder +
-        ": sending them by e-mail is not available in this version.");
+  ERR24("Error reports are waiting in " + folder + ": sending them by e-mail is not available in this version.",
+        "CLICK");
   return *this;
 }
 
@@ -429,7 +429,7 @@ KELAPP& KELAPP::MAILCHECK() {
 }
 
 KELAPP& KELAPP::SUGGESTIONBOX() {
-  MSG24("The suggestion box is not available in this version.");
+  ERR24("The suggestion box is not available in this version.", "CLICK");
   return *this;
 }
 

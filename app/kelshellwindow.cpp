@@ -102,11 +102,8 @@ long KELSHELLWINDOW::HELPCONTEXTID(const std::string& helpContext) {
   return numberOf(helpContext.substr(at + 4));
 }
 
-void KELSHELLWINDOW::HELPCONTROL(QWidget* /*window*/, const std::string& helpContext) {
-  if (APP)
-    APP->ERR24("Help for this item (context " + std::to_string(HELPCONTEXTID(helpContext)) +
-                   ") is not available in this version.",
-               "CLICK");
+void KELSHELLWINDOW::HELPCONTROL(QWidget* /*window*/, const std::string& /*helpContext*/) {
+  if (APP) APP->ERR24(app::DialogApp::NOHELPTEXT, "CLICK");
 }
 
 // ---- status bar ----------------------------------------------------------------------------

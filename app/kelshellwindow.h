@@ -99,7 +99,8 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   static Placement USERSHOWPLACEMENT(const std::string& stored, QSize screen, QSize minimum);
   // The help context number after the first "IDH_" (0 when none follows).
   static long HELPCONTEXTID(const std::string& helpContext);
-  // Context help: the help file is not available in this version; the status bar says so.
+  // Context help: the help pages are not part of this version; the status bar says that the
+  // item's help comes with them (DialogApp::NOHELPTEXT).
   void HELPCONTROL(QWidget* window, const std::string& helpContext);
 
   // Ready-made commands.

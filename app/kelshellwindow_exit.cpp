@@ -23,9 +23,13 @@ KELCREATOR* KELSHELLWINDOW::openEditWindow() const {
 }
 
 void KELSHELLWINDOW::refuseOpenEdit(KELCREATOR* window) {
-  std::string caption = window ? window->caption() : std::string();
-  ERRBOX("OPEN EDIT: Select Save or Cancel" + (caption.empty() ? std::string() : " in \"" + caption + "\"") +
-             " before you exit.  Nothing has been closed.",
+  const std::string caption = window ? window->caption() : std::string();
+  // A note window's caption quotes its source already ("Source" Detail: EDIT): quoted again, the
+  // box would show doubled quotes.
+  const std::string named = caption.empty()                            ? std::string()
+                            : caption.find('"') != std::string::npos ? " in " + caption
+                                                                       : " in \"" + caption + "\"";
+  ERRBOX("OPEN EDIT: Select Save or Cancel" + named + " before you exit.  Nothing has been closed.",
          std::string("EXIT"));
   if (window) window->bringToFront();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/gui/child_window.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/focus.h"
 
 void UNIQUEWINDOWS::ADD(const std::string& name, QWidget* window) {
   slots_.emplace_back(std::make_pair(name, QPointer<QWidget>(window)));
@@ -33,7 +34,7 @@ bool UNIQUEWINDOWS::OPENED(const std::string& name) {
       window->raise();
       window->activateWindow();
     }
-    window->setFocus();
+    gui::focusFirstControl(window);
     return true;
   }
   return false;

@@ -8,6 +8,7 @@
 #include "app/paramswindow.h"
 #include "core/sysid.h"
 #include "platform/gui/child_window.h"
+#include "platform/gui/focus.h"
 #include "platform/gui/shell_window.h"
 
 namespace {
@@ -111,7 +112,7 @@ void WINDOWMASTER::CREATOR(gui::ShellWindow* owner, const WindowClass& windowCla
       if (params.SIZE) window->setFrameSize(*params.SIZE);
       window->setOrigin(placement_.ORIGINSET(window->frameSize(), params));
       window->showMode(0);
-      window->setFocus();
+      gui::focusFirstControl(window);
     }
   } catch (...) {
     runtime::RuntimeError error = runtimeErrorOf(std::current_exception());

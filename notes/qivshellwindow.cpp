@@ -1,6 +1,5 @@
 #include "notes/qivshellwindow.h"
 
-#include <QDesktopServices>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QUrl>
@@ -18,6 +17,7 @@
 #include "data/ds_notes.h"
 #include "notes/qivapp.h"
 #include "notes/qivmainmenu.h"
+#include "platform/gui/desktop_opener.h"
 #include "platform/runtime/text_basics.h"
 
 // ---- the shell's own class ------------------------------------------------------------------
@@ -224,8 +224,9 @@ void QIVSHELLWINDOW::APPWEB() {
   TOOLBARPRESS(false, menus::QIVMainMenu::APPWEB);
   const std::string target = webTarget(choice);
   if (target.empty()) return;
-  if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(target))) && APP)
-    APP->ERR24("Could not open " + target + " with the desktop.", "CLICK");
+  gui::openWithDesktop(QUrl(QString::fromStdString(target)), this, [this, target] {
+    if (APP) APP->ERR24("No program could open " + target + ".", "CLICK");
+  });
 }
 
 // ---- exit ----------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "platform/system/file_system.h"
 #include "platform/runtime/text_basics.h"
 #include "resources/layouts/_dlgExitBackup.h"
+#include "windows/slefilepath.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ _DLGEXITBACKUP::_DLGEXITBACKUP(QWidget* owner, bool modal)
   ODC_FT_DRIVE = form._FT_Drive;
   ODC_SLE_DRIVE = form._SLE_Drive;
   ODC_CK_BACKUPHARDDISK = form._CK_BackupHarddisk;
-  ODC_SLE_DIR = form._SLE_Dir;
+  gui::bindControl(controls(), layouts::_dlgExitBackup::LAYOUT, layouts::_dlgExitBackup::id::_SLE_Dir,
+                   layouts::_dlgExitBackup::name::_SLE_Dir, ODC_SLE_DIR);
   ODC_CK_REINDEXSYSFILES = form._CK_ReindexSysFiles;
   ODC_PB_OK = form._PB_OK;
 }
@@ -100,17 +102,16 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
   const std::string root = stored[4].empty() ? std::string() : FORMATPATH(stored[4]);
   BACKUPPATHDEFAULT = root.empty() ? std::string() : root + "backup/";
 
+  ODC_SLE_DIR->PICKERTYPE = SLEFILEPATH::FOLDER;
+  ODC_SLE_DIR->CAPTION = "Backup Folder";
   if (PATHEDITABLE) {
-    // A first exit has no stored folder yet: the default stands in the edit.
-    ODC_SLE_DIR->setText(gui::toQt(BACKUPPATHSTORED.empty() ? BACKUPPATHDEFAULT : BACKUPPATHSTORED));
+    // A first exit has no stored folder yet: the default stands in the field.
+    ODC_SLE_DIR->CURRENTTEXT(BACKUPPATHSTORED.empty() ? BACKUPPATHDEFAULT : BACKUPPATHSTORED);
   } else {
-    ODC_SLE_DIR->setText(gui::toQt(BACKUPPATHDEFAULT));
-    ODC_SLE_DIR->setEnabled(false);
-    QPalette grey = ODC_SLE_DIR->palette();
-    grey.setColor(QPalette::Base, QColor(200, 200, 200));
-    ODC_SLE_DIR->setPalette(grey);
+    // Greyed by the field's own disabled brush.
+    ODC_SLE_DIR->CURRENTTEXT(BACKUPPATHDEFAULT);
+    ODC_SLE_DIR->DISABLE();
   }
-  ODC_SLE_DIR->installEventFilter(this);
   ODC_SLE_DRIVE->installEventFilter(this);
   ODC_SLE_DIR->setToolTip(QStringLiteral("Double-click to choose a folder"));
   ODC_SLE_DRIVE->setToolTip(QStringLiteral("The folder of the external disk; double-click to choose it"));
@@ -144,7 +145,7 @@ void DLGEXITBACKUP::DIRCHECK() {
   const std::string folder = trimmedText(ODC_SLE_DIR);
   if (!folder.empty() && data::ISDIRECTORY(FORMATPATH(folder))) return;
   if (app_) app_->ERR24("INVALID Backup Path.  Resetting to default...", "CLICK");
-  ODC_SLE_DIR->setText(gui::toQt(BACKUPPATHDEFAULT));
+  ODC_SLE_DIR->CURRENTTEXT(BACKUPPATHDEFAULT);
 }
 
 void DLGEXITBACKUP::_PB_OK() {
@@ -223,15 +224,9 @@ void DLGEXITBACKUP::pickFolderInto(QLineEdit* edit, const std::string& title) {
 }
 
 bool DLGEXITBACKUP::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick) {
-    if (watched == ODC_SLE_DIR) {
-      pickFolderInto(ODC_SLE_DIR, "Backup Folder");
-      return true;
-    }
-    if (watched == ODC_SLE_DRIVE) {
-      pickFolderInto(ODC_SLE_DRIVE, "External Backup Disk");
-      return true;
-    }
+  if (event->type() == QEvent::MouseButtonDblClick && watched == ODC_SLE_DRIVE) {
+    pickFolderInto(ODC_SLE_DRIVE, "External Backup Disk");
+    return true;
   }
   return _DLGEXITBACKUP::eventFilter(watched, event);
 }

@@ -5,12 +5,15 @@
 // master; the shell's exit sequence then runs the rebuild and the backup. Escape and the close
 // box mean "Return to Application" and change nothing.
 //
+// The backup folder is a path field (SLEFILEPATH): it is not typed into, a double click opens
+// the folder picker. The external disk's folder is typed, or picked with a double click.
+//
 // A backup needs a place: "Exit after Backing up Data" without a ticked destination, or with the
 // external disk ticked but not named, is refused with a message and the dialog stays open. With
-// the hard-disk backup ticked, the folder typed is created when it does not exist yet; one that
-// cannot be created is refused with the reason and the dialog stays open. An empty folder edit,
-// or one naming no existing folder while the hard-disk backup is not ticked, goes back to the
-// default backup folder (created when the hard-disk backup is ticked).
+// the hard-disk backup ticked, the folder shown (a stored folder since removed) is created when
+// it does not exist; one that cannot be created is refused with the reason and the dialog stays
+// open. An empty folder field, or one naming no existing folder while the hard-disk backup is not
+// ticked, goes back to the default backup folder (created when the hard-disk backup is ticked).
 #pragma once
 
 #include <string>
@@ -24,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class SLEFILEPATH;
 
 // The dialog's layout ("_dlgExitBackup"): one typed control per layout control, in order.
 class _DLGEXITBACKUP : public KELDIALOGWINDOW {
@@ -42,7 +46,7 @@ class _DLGEXITBACKUP : public KELDIALOGWINDOW {
   QLabel* ODC_FT_DRIVE = nullptr;
   QLineEdit* ODC_SLE_DRIVE = nullptr;
   QCheckBox* ODC_CK_BACKUPHARDDISK = nullptr;
-  QLineEdit* ODC_SLE_DIR = nullptr;
+  SLEFILEPATH* ODC_SLE_DIR = nullptr;
   QCheckBox* ODC_CK_REINDEXSYSFILES = nullptr;
   QPushButton* ODC_PB_OK = nullptr;
 

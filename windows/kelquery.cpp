@@ -8,6 +8,7 @@
 #include "core/string_split.h"
 #include "core/value.h"
 #include "data/kelserver.h"
+#include "platform/gui/focus.h"
 #include "platform/runtime/text_basics.h"
 
 KELQUERYMENU::KELQUERYMENU(QObject* owner) : KELMENU(menus::KELQueryMenu::NAME, owner) {}
@@ -204,7 +205,7 @@ void KELQUERY::WINDOWZOOMDLL(const std::function<KELCREATOR*(KELQUERY& owner)>& 
                              const std::function<void(KELCREATOR& zoom)>& prepare) {
   if (HASZOOMWINDOW && ZOOMWINDOW) {
     ZOOMWINDOW->bringToFront();
-    ZOOMWINDOW->setFocus();
+    gui::focusFirstControl(ZOOMWINDOW);
     return;
   }
   KELCREATOR* zoom = make ? make(*this) : nullptr;

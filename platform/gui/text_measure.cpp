@@ -15,12 +15,19 @@
 namespace gui {
 
 int captionWidth(const QString& caption) {
-  QFont title = QApplication::font("QMdiSubWindowTitleBar");
-  title.setBold(true);
-  const QFontMetrics metrics(title);
-  // The window's icon, its close button and the padding around them take about six line
-  // heights on the common desktops.
-  return metrics.horizontalAdvance(caption) + 6 * metrics.height();
+  QFont own = QApplication::font("QMdiSubWindowTitleBar");
+  own.setBold(true);
+  const QFont common(QStringLiteral("DejaVu Sans"), 9, QFont::Bold);
+  int text = 0;
+  int line = 0;
+  for (const QFont& font : {own, common}) {
+    const QFontMetrics metrics(font);
+    text = std::max(text, metrics.horizontalAdvance(caption));
+    line = std::max(line, metrics.height());
+  }
+  // The icon and the minimise, maximise and close buttons stand in squares about a line and a
+  // half high; the title keeps a line of padding on either side.
+  return text + 4 * (line * 3 / 2) + 2 * line;
 }
 
 QRect screenRoom(const QWidget* window) {

@@ -10,8 +10,11 @@ class QWidget;
 
 namespace gui {
 
-// The width a window needs for its title bar to show caption whole: the caption in the title
-// font, taken bold as most desktops draw it, and room for the window's icon and buttons.
+// The width a window needs for its title bar to show caption whole beside the window's icon and
+// its three buttons. The window manager draws the title in a font of its own, which the program
+// cannot ask for: the caption is measured in the application's title-bar font and in a common
+// title font, DejaVu Sans at 9 points (Xfce's; Openbox draws 8), both bold as most desktops draw
+// them, and the wider counts.
 int captionWidth(const QString& caption);
 
 // The room a window may take: the available area of the screen it (else its owner, else the

@@ -257,6 +257,9 @@ QWidget* WidgetFactory::create(const ControlSpec& spec, QWidget* parent, const Q
   if (spec.hasStyle("disabled")) w->setEnabled(false);
   if (spec.hasStyle("hidden")) w->setVisible(false);
   if (spec.hasStyle("notabstop")) w->setFocusPolicy(Qt::ClickFocus);
+  // A group box is drawn round controls made before it as well as after: it stands below them,
+  // or its empty inside would take their mouse clicks.
+  if (qobject_cast<QGroupBox*>(w)) w->lower();
   return w;
 }
 
@@ -279,6 +282,9 @@ void WidgetFactory::build(const LayoutTable& table, QWidget* form, Controls& con
     if (auto* r = qobject_cast<QRadioButton*>(w)) radios.emplace_back(r, pixels);
   }
   if (!radios.empty()) groupRadioButtons(form, groups, radios);
+  // Below every control, group boxes keep their file order among themselves: a box drawn
+  // inside another stands above it.
+  for (auto it = groups.rbegin(); it != groups.rend(); ++it) it->first->lower();
 }
 
 }  // namespace gui

@@ -38,6 +38,33 @@ struct SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+// Spawns the program (a full path) with the arguments in a process group of its own, with no
+// input and its output (and errors) to output; answers posix_spawn's result.
+int spawnChild(const std::string& path, const std::vector<std::string>& arguments, const std::string& output,
+               pid_t& pid) {
+  SpawnSetup setup;
+  ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&setup.actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
+  // Its own process group, so that a kill at the time limit reaches every helper it started;
+  // default signal handling and no blocked signals, whatever this process set up for itself.
+  sigset_t none;
+  sigset_t all;
+  ::sigemptyset(&none);
+  ::sigfillset(&all);
+  ::posix_spawnattr_setpgroup(&setup.attributes, 0);
+  ::posix_spawnattr_setsigmask(&setup.attributes, &none);
+  ::posix_spawnattr_setsigdefault(&setup.attributes, &all);
+  ::posix_spawnattr_setflags(&setup.attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+}
+
 }  // namespace
 
 std::string findProgram(const std::string& name) {
@@ -58,44 +85,38 @@ std::string findProgram(const std::string& name) {
   return {};
 }
 
+namespace {
+
+// Finds and spawns the program; its output (and errors) go to output.
+StartedChild startChild(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& output) {
+  StartedChild child;
+  const std::string path = findProgram(program);
+  if (path.empty()) {
+    child.error = ENOENT;
+    return child;
+  }
+  pid_t pid = 0;
+  const int rc = spawnChild(path, arguments, output, pid);
+  if (rc != 0) {
+    child.error = rc;
+    return child;
+  }
+  child.started = true;
+  child.pid = pid;
+  return child;
+}
+
+}  // namespace
+
 ChildResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                        std::chrono::milliseconds timeLimit, const std::string& outputFile) {
   ChildResult result;
-  const std::string path = findProgram(program);
-  if (path.empty()) {
-    result.error = ENOENT;
-    return result;
-  }
-
-  SpawnSetup setup;
-  ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  const std::string output = outputFile.empty() ? std::string("/dev/null") : outputFile;
-  ::posix_spawn_file_actions_addopen(&setup.actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
-  // Its own process group, so that a kill at the time limit reaches every helper it started;
-  // default signal handling and no blocked signals, whatever this process set up for itself.
-  sigset_t none;
-  sigset_t all;
-  ::sigemptyset(&none);
-  ::sigfillset(&all);
-  ::posix_spawnattr_setpgroup(&setup.attributes, 0);
-  ::posix_spawnattr_setsigmask(&setup.attributes, &none);
-  ::posix_spawnattr_setsigdefault(&setup.attributes, &all);
-  ::posix_spawnattr_setflags(&setup.attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-  if (rc != 0) {
-    result.error = rc;
-    return result;
-  }
-  result.started = true;
+  const StartedChild child = startChild(program, arguments, outputFile.empty() ? std::string("/dev/null") : outputFile);
+  result.started = child.started;
+  result.error = child.error;
+  if (!child.started) return result;
+  const pid_t pid = child.pid;
 
   const auto deadline = std::chrono::steady_clock::now() + timeLimit;
   int status = 0;
@@ -117,6 +138,21 @@ ChildResult runProgram(const std::string& program, const std::vector<std::string
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
+}
+
+StartedChild startProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  return startChild(program, arguments, "/dev/null");
+}
+
+bool childEnded(int pid, int& exitCode) {
+  int status = 0;
+  pid_t done = 0;
+  do {
+    done = ::waitpid(pid, &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == 0) return false;
+  exitCode = done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
 }
 
 }  // namespace sys

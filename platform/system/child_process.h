@@ -1,7 +1,8 @@
 // Running another program as a child and waiting for it within a time limit. The program gets
 // an argument list (never a command line for a shell), its own process group, no input, and
 // its output in a file or nowhere; when the limit passes, the whole group is killed, so no
-// helper it started outlives the call.
+// helper it started outlives the call. A program may also be started to run on its own
+// (startProgram): the caller asks later whether it has ended, and it is never killed.
 #pragma once
 
 #include <chrono>
@@ -28,5 +29,20 @@ std::string findProgram(const std::string& name);
 // when it is empty.
 ChildResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                        std::chrono::milliseconds timeLimit, const std::string& outputFile = {});
+
+struct StartedChild {
+  bool started = false;  // the program was found and began to run
+  int pid = 0;
+  int error = 0;  // errno when it could not start
+};
+
+// Starts program with the arguments as runProgram does, output to /dev/null, and returns at
+// once. The child is never waited for but through childEnded and never killed: it may outlive
+// this process (a browser the desktop's opener runs in its foreground).
+StartedChild startProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+// Whether the started child has ended, without waiting; once it has, it is reaped and exitCode
+// holds its exit status (-1 when a signal ended it, or when pid is no child of this process).
+bool childEnded(int pid, int& exitCode);
 
 }  // namespace sys

@@ -12,6 +12,7 @@
 
 #include "app/errormaster.h"
 #include "app/kelcreator.h"
+#include "app/keldialogwindow.h"
 #include "app/kelmenu.h"
 #include "app/kelshellwindow.h"
 #include "app/paramswindow.h"
@@ -166,6 +167,34 @@ TEST_F(ShellWindowBase, StatusMessagesOfTheApplicationAreColouredByKind) {
   // The application's messages: plain ones white on black, errors yellow on red.
   app_->ERR24("Failed", "");
   EXPECT_EQ(messageLabel(*shell_)->palette().color(QPalette::Window), QColor(255, 0, 0));
+  // Every "not available" message in the one style of errors.
+  writeBytes(app_->DATAMASTER->PATHERR() + "QIV-1-test.ERR", "report");
+  for (const auto& say : std::vector<std::function<void()>>{[&] { app_->SUGGESTIONBOX(); }, [&] { app_->EMAILEXIT(); },
+                                                            [&] { shell_->SHELLFILEOPEN("", "Documentation Help", 1); }}) {
+    shell_->STATUSMESSAGE("", 1);
+    say();
+    EXPECT_NE(statusText(*shell_).find("vailable in this version"), std::string::npos) << statusText(*shell_);
+    QLabel* label = messageLabel(*shell_);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 255, 0)) << statusText(*shell_);
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(255, 0, 0)) << statusText(*shell_);
+  }
+}
+
+TEST_F(ShellWindowBase, HelpForAnItemSaysItComesWithTheHelpPagesAndNamesNothingInternal) {
+  // F1 on a dialog's control, as on the query view's options.
+  KELDIALOGWINDOW dialog(shell_.get(), "_dlgOptions");
+  testing_gui::onNextModal([](QWidget* w) {
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
+    w->close();
+  });
+  dialog.showModal();
+  EXPECT_EQ(statusText(*shell_), "Help for this item comes with the help pages.");
+  // In the style of every "not available" message: yellow on red.
+  EXPECT_EQ(messageLabel(*shell_)->palette().color(QPalette::Window), QColor(255, 0, 0));
+  shell_->statusMessage("", 1);
+  shell_->HELPCONTROL(shell_.get(), "IDH_1234");
+  EXPECT_EQ(statusText(*shell_), "Help for this item comes with the help pages.");
 }
 
 TEST_F(ShellWindowBase, PrinterSetupRunsThePrintDialogOnTheApplicationsPrintingDevice) {
@@ -282,6 +311,21 @@ TEST_F(ShellWindowBase, OpenEditStopsTheExitBeforeAnythingIsAskedOrClosed) {
   EXPECT_NE(shell_->OWINPAINT, nullptr);
   EXPECT_TRUE(app_->BACKGROUNDTASKSACTIVE);
   EXPECT_EQ(shell_->clientArea()->activeSubWindow(), editing->subWindow());
+
+  // The window is named once, its caption's own quotes standing as they are.
+  struct Case {
+    const char* caption;
+    const char* named;
+  };
+  for (const Case& c : {Case{"\"chapter research 425\" Detail: EDIT", "in \"chapter research 425\" Detail: EDIT before"},
+                        Case{"QUERY VIEW", "in \"QUERY VIEW\" before"}}) {
+    editing->setCaption(c.caption);
+    ModalDriver again({"&OK"});
+    shell_->SHELLEXIT(true, true);
+    ASSERT_EQ(again.seen.size(), 1u);
+    EXPECT_NE(again.seen[0].text.find(c.named), std::string::npos) << again.seen[0].text;
+    EXPECT_EQ(std::count(again.seen[0].text.begin(), again.seen[0].text.end(), '"'), 2) << again.seen[0].text;
+  }
 
   // Saved: the next exit goes through.
   editing->SETACTION(KELCREATOR::VIEWING);

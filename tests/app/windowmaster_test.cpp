@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 
 #include "app/errormaster.h"
@@ -11,6 +13,7 @@
 #include "app/windowmaster.h"
 #include "data/datamaster.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/typing.h"
 
 namespace {
 
@@ -52,6 +55,38 @@ class WindowMaster : public testing::Test {
   int made_ = 0;
   QPointer<TestWindow> last_;
 };
+
+// A window with a caption and two edits; chooseSecond gives the second the focus while the
+// window is built, as a window does that opens on another control than its first.
+class FormWindow : public TestWindow {
+ public:
+  FormWindow(gui::ShellWindow* shell, const PARAMSWINDOW& params, bool chooseSecond) : TestWindow(shell, params) {
+    (new QLabel(QStringLiteral("Source"), this))->setGeometry(10, 5, 100, 20);
+    first = new QLineEdit(this);
+    first->setGeometry(10, 30, 200, 20);
+    second = new QLineEdit(this);
+    second->setGeometry(10, 60, 200, 20);
+    if (chooseSecond) second->setFocus();
+  }
+  QLineEdit* first;
+  QLineEdit* second;
+};
+
+TEST_F(WindowMaster, WhatIsTypedStraightAfterOpeningReachesTheWindowsFirstOrChosenControl) {
+  for (bool chooseSecond : {false, true}) {
+    PARAMSWINDOW params("N");
+    params.WINID = chooseSecond ? "N000002" : "N000001";
+    FormWindow* window = nullptr;
+    master().CREATOR(&shell_, [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
+      window = new FormWindow(owner, p, chooseSecond);
+      return window;
+    }, params);
+    ASSERT_NE(window, nullptr);
+    testkit::typeAtWindow(&shell_, "abc");
+    EXPECT_EQ((chooseSecond ? window->second : window->first)->text(), QStringLiteral("abc")) << chooseSecond;
+    EXPECT_EQ((chooseSecond ? window->first : window->second)->text(), QString()) << chooseSecond;
+  }
+}
 
 TEST_F(WindowMaster, AnOpenKeyComesToTheFrontInsteadOfASecondWindow) {
   PARAMSWINDOW query = sized("N", 2, QSize(600, 400));

@@ -11,6 +11,7 @@
 
 #include "notes/dlgpassword.h"
 #include "tests/app/dialog_app_double.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ TEST(DLGPASSWORD, AskingThePasswordOfAnEncipheredNote) {
                                     std::pair<std::string, QString>{"flower", QStringLiteral("flower")}}) {
     const data::PASSDATA answer = ask(1, hint, [&](QWidget* d) {
       EXPECT_EQ(d->windowTitle(), QStringLiteral("Enter Private PASSWORD for this Note"));
+      for (const std::string& fault : testing_gui::captionOverflows(d)) ADD_FAILURE() << fault;
       EXPECT_EQ(child<QLineEdit>(d, "_SLE_Hint")->text(), shown);
       for (const char* name : {"_RB_Auto", "_RB_Private"}) {
         EXPECT_FALSE(child<QRadioButton>(d, name)->isChecked()) << name;

@@ -4,6 +4,9 @@
 // open edit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
@@ -27,7 +30,9 @@
 #include "platform/table/work_areas.h"
 #include "tests/notes/notes_fixture.h"
 #include "tests/notes/url_recorder.h"
+#include "tests/support/environment.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_fit.h"
 
 namespace {
@@ -297,6 +302,38 @@ TEST_F(NotesApplication, HelpAndWebChoosersReleaseTheirButtonsAndOpenTheirChoice
   EXPECT_EQ(shell().webTarget(2), "http://www.quorva.example/kpxDownApp.htm");
   EXPECT_EQ(shell().webTarget(3).rfind("mailto:", 0), 0u);
   EXPECT_EQ(shell().webTarget(0), "");
+}
+
+TEST_F(NotesApplication, AWebAddressNoProgramOpensIsSaidInTheStatusBar) {
+  ASSERT_TRUE(run_.start());
+  // The desktop's opener as it behaves with no browser installed (exit 3: no program for the
+  // address); once "works" is there, it records the address it was given and succeeds.
+  TempFolder bin;
+  writeBytes(bin / "xdg-open", "#!/bin/sh\nhere=$(dirname \"$0\")\n"
+                               "if [ -e \"$here/works\" ]; then printf '%s' \"$1\" > \"$here/opened\"; exit 0; fi\nexit 3\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  ScopedEnv opener("PATH", bin.path() + ":" + (path ? path : ""));
+  auto launchFirstChoice = [this] {
+    testing_gui::onNextModal([](QWidget* chooser) {
+      auto* first = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_1"));
+      if (first) QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(6, first->height() / 2));
+      testing_gui::clickNamed(chooser, "_PB_ACTION");
+    });
+    ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPWEB));
+  };
+  shell().statusMessage("", 1);
+  launchFirstChoice();
+  for (int waited = 0; run_.status().empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  EXPECT_EQ(run_.status(), "No program could open http://www.quorva.example/kpxAcademic.htm.");
+
+  writeBytes(bin / "works", "");
+  shell().statusMessage("before", 1);
+  launchFirstChoice();
+  for (int waited = 0; readBytes(bin / "opened").empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  QTest::qWait(300);  // the opener's end has been seen
+  EXPECT_EQ(readBytes(bin / "opened"), "http://www.quorva.example/kpxAcademic.htm");
+  EXPECT_EQ(run_.status(), "before");
 }
 
 TEST_F(NotesApplication, ChoosersShowTheirChoicesWhole) {

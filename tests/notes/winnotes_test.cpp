@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QRadioButton>
@@ -105,6 +106,22 @@ TEST_F(NoteWindows, ANewNoteIsSavedWithItsTopicsCategoriesAndExpiryAndTakesTheKe
   // Opening the note again brings this window forward.
   shell().NOTESDETAIL("N000001");
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
+}
+
+TEST_F(NoteWindows, ANewNoteOpenedByItsKeysTakesWhatIsTypedAndTheClicksOnItsBoxes) {
+  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+A"))));
+  WINNOTES* w = window("N_ADDNEW");
+  ASSERT_NE(w, nullptr);
+  testkit::typeAtWindow(&shell(), "First words");
+  EXPECT_EQ(w->sourceBox()->currentText(), QStringLiteral("First words"));
+  // Clicked where the user sees them, through the shell as the mouse reaches them.
+  for (const char* name : {"_CK_CAT2", "_CK_KEEPFOREVER"}) {
+    QCheckBox* clicked = box(w, name);
+    const bool before = clicked->isChecked();
+    QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, clicked->mapTo(&shell(), clicked->rect().center()));
+    EXPECT_NE(clicked->isChecked(), before) << name;
+  }
 }
 
 TEST_F(NoteWindows, ANewNoteWhoseCodeCannotBeTakenStaysInAddModeAndLeavesNoRecord) {

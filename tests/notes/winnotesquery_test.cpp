@@ -30,6 +30,7 @@
 #include "tests/notes/notes_fixture.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/tables.h"
+#include "tests/support/text_fit.h"
 #include "windows/comboboxreg.h"
 #include "windows/datesle.h"
 #include "windows/kellistbox.h"
@@ -570,6 +571,7 @@ TEST_F(QueryView, DeletionDialogHandsBackItsCode) {
   for (const Case c : {Case{false, false, "EN"}, Case{true, true, "TY"}, Case{true, false, "TN"}}) {
     std::string code = "?";
     DLGFILEDELETE dialog(&shell(), code);
+    EXPECT_EQ(testing_gui::captionOverflows(&dialog), std::vector<std::string>{});
     EXPECT_TRUE(dialog.expired()->isChecked());
     EXPECT_FALSE(dialog.archive()->isChecked());
     EXPECT_EQ(dialog.tagged()->text().toStdString(), "All &Tagged Notes in Scrivlane List");

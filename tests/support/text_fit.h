@@ -1,7 +1,9 @@
 // Whether what a window shows fits where it is shown, measured the way the style draws it:
 //   captionOverflows(form): every static text, push button, check box, radio button and group
-//     box title whose caption is wider or taller than the room its control gives it, and every
-//     group box title that runs into a control of its box;
+//     box title whose caption is wider or taller than the room its control gives it, every
+//     group box title that runs into a control of its box, and, for a window, a title that its
+//     title bar cuts: in a common title font (DejaVu Sans bold, 9 points) beside the window's
+//     icon and three buttons;
 //   textBoxCuts(edit): a read-only text box whose laid-out text is taller or wider than its
 //     viewport (with no scroll bar to reach the rest), or that breaks a line inside a word (the
 //     box is measured as shown: its window must have been shown once);
@@ -155,10 +157,23 @@ inline void checkGroupBox(std::vector<std::string>& out, const QGroupBox* box, c
   }
 }
 
+// A window's title stands in its title bar beside the icon and three buttons, each a square as
+// high as the bar (a line and 8 px), with a line of padding (Openbox cuts a title at less).
+inline void checkTitle(std::vector<std::string>& out, const QWidget* window) {
+  const QString title = window->windowTitle();
+  if (title.isEmpty()) return;
+  const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 9, QFont::Bold));
+  const int needed = metrics.horizontalAdvance(title) + 4 * (metrics.height() + 8) + metrics.height();
+  if (window->width() < needed)
+    out.push_back("title \"" + title.toStdString() + "\" needs " + std::to_string(needed) +
+                  " px beside the icon and the buttons, the window is " + std::to_string(window->width()) + " wide");
+}
+
 }  // namespace fit_detail
 
 inline std::vector<std::string> captionOverflows(const QWidget* form) {
   std::vector<std::string> out;
+  if (form->isWindow()) fit_detail::checkTitle(out, form);
   for (const QWidget* w : form->findChildren<QWidget*>()) {
     if (w->isWindow() || w->isHidden()) continue;
     if (auto* label = qobject_cast<const QLabel*>(w)) fit_detail::checkLabel(out, label);

@@ -1,6 +1,6 @@
 // The exit-and-backup dialog: how it opens from the stored choices, what OK stores and hands to
-// the data master, the refusals of a backup without a place, and Escape / the close box meaning
-// "Return to Application".
+// the data master, the refusals of a backup without a place, the backup folder picked with a
+// double click, and Escape / the close box meaning "Return to Application".
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,10 +18,27 @@
 #include "tests/support/test_app.h"
 #include "tests/support/text_fit.h"
 #include "tools/dlgexitbackup.h"
+#include "windows/slefilepath.h"
 
 namespace {
 
 constexpr const char* kAppData = "KEL\\QIV\\AppData";
+
+// The application with a folder picker the test answers: each pick takes the next answer ("" is
+// a cancelled picker) and notes the title and the folder it started in.
+class PickingApp : public TestApp {
+ public:
+  std::vector<std::string> answers;
+  std::vector<std::string> titles, starts;
+  std::string pickFolder(const std::string& title, const std::string& startFolder) override {
+    titles.push_back(title);
+    starts.push_back(startFolder);
+    if (answers.empty()) return {};
+    std::string answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+};
 
 class ExitBackupDialog : public testing::Test {
  protected:
@@ -48,10 +65,15 @@ class ExitBackupDialog : public testing::Test {
     edit->clear();
     QTest::keyClicks(edit, text);
   }
+  // The backup folder as the user names it: a double click and the picker's answer.
+  void pickFolder(DLGEXITBACKUP& dialog, const std::string& folder) {
+    app_->answers = {folder};
+    QTest::mouseDClick(dialog.ODC_SLE_DIR, Qt::LeftButton);
+  }
 
-  StartedApp<> run_;
+  StartedApp<PickingApp> run_;
   Installation& install_ = run_.install;
-  std::unique_ptr<TestApp>& app_ = run_.app;
+  std::unique_ptr<PickingApp>& app_ = run_.app;
 };
 
 TEST_F(ExitBackupDialog, OpensWithTheStoredModeAndBackupPlaces) {
@@ -170,21 +192,36 @@ TEST_F(ExitBackupDialog, OkStoresTheBackupTypeInItsOrderAndHandsItToTheDataMaste
   EXPECT_EQ(stored("BackupType"), "B");
 }
 
-TEST_F(ExitBackupDialog, TypedFolderIsStoredWithOneSlashAndMadeWhenMissing) {
+TEST_F(ExitBackupDialog, TheBackupFolderIsPickedWithADoubleClickAndStoredWithOneSlash) {
   const std::string own = install_.temp().path() + "mine";
   std::filesystem::create_directories(own);
   auto d = open();
+  const QString shown = d->ODC_SLE_DIR->text();
+  QTest::keyClicks(d->ODC_SLE_DIR, "typed");  // a path field takes no typing
+  EXPECT_EQ(d->ODC_SLE_DIR->text(), shown);
+  pickFolder(*d, "");  // the picker cancelled
+  EXPECT_EQ(d->ODC_SLE_DIR->text(), shown);
+  EXPECT_EQ(app_->titles, std::vector<std::string>{"Backup Folder"});
+  EXPECT_EQ(app_->starts, std::vector<std::string>{shown.toStdString()});
+  pickFolder(*d, own);
+  EXPECT_EQ(d->ODC_SLE_DIR->text().toStdString(), own);
   pickMode(d->ODC_RB_EXITBACKUP);
-  type(d->ODC_SLE_DIR, QString::fromStdString(own));
   QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
   EXPECT_EQ(stored("BackupPath"), own + "/");
   EXPECT_EQ(app_->DATAMASTER->PATHBACK(), own + "/");
 
-  // A folder that does not exist yet is made: the backup lands where the user asked.
+  // A folder the caller fixed takes no pick.
+  auto fixed = open(false);
+  pickFolder(*fixed, own);
+  EXPECT_EQ(fixed->ODC_SLE_DIR->text().toStdString(), install_.root() + "backup/");
+}
+
+TEST_F(ExitBackupDialog, AStoredFolderSinceRemovedIsMadeAgainWhenTheBackupGoesThere) {
   const std::string fresh = install_.temp().path() + "backups/of today/";
-  d = open();
+  store("BackupPath", fresh);
+  auto d = open();
+  EXPECT_EQ(d->ODC_SLE_DIR->text().toStdString(), fresh);
   pickMode(d->ODC_RB_EXITBACKUP);
-  type(d->ODC_SLE_DIR, QString::fromStdString(fresh));
   QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(d->BACKUPMODE, "B");
@@ -194,10 +231,10 @@ TEST_F(ExitBackupDialog, TypedFolderIsStoredWithOneSlashAndMadeWhenMissing) {
   EXPECT_FALSE(std::filesystem::exists(install_.root() + "backup/")) << "the default is not made";
 
   // Without the hard-disk backup, a missing folder goes back to the default, which is not made.
+  store("BackupPath", install_.temp().path() + "nowhere");
   d = open();
   pickMode(d->ODC_RB_EXITAPP);
   d->ODC_CK_BACKUPHARDDISK->setChecked(false);
-  type(d->ODC_SLE_DIR, QString::fromStdString(install_.temp().path() + "nowhere"));
   QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
   EXPECT_EQ(stored("BackupPath"), install_.root() + "backup/");
   EXPECT_FALSE(std::filesystem::exists(install_.temp().path() + "nowhere"));
@@ -206,9 +243,9 @@ TEST_F(ExitBackupDialog, TypedFolderIsStoredWithOneSlashAndMadeWhenMissing) {
 TEST_F(ExitBackupDialog, FolderThatCannotBeMadeIsRefusedAndTheDialogStays) {
   const std::string blocker = install_.temp().path() + "a file";
   writeBytes(blocker, "x");
+  store("BackupPath", blocker + "/backup");
   auto d = open();
   pickMode(d->ODC_RB_EXITBACKUP);
-  type(d->ODC_SLE_DIR, QString::fromStdString(blocker + "/backup"));
   {
     ModalDriver driver({"&OK"});
     QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
@@ -219,8 +256,8 @@ TEST_F(ExitBackupDialog, FolderThatCannotBeMadeIsRefusedAndTheDialogStays) {
   }
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->BACKUPMODE, "R");
-  EXPECT_EQ(d->ODC_SLE_DIR->text().toStdString(), blocker + "/backup");  // as typed, to be mended
-  EXPECT_EQ(stored("BackupPath"), "");
+  EXPECT_EQ(d->ODC_SLE_DIR->text().toStdString(), blocker + "/backup");  // as shown, to be picked anew
+  EXPECT_EQ(stored("BackupPath"), blocker + "/backup");
   EXPECT_EQ(app_->DATAMASTER->BACKUPTYPE(), "B");
 }
 

@@ -1,10 +1,14 @@
 // Every layout the program ships, opened as the program opens it: each caption must fit its
-// control in the fonts this machine substitutes for the faces the layouts name.
+// control in the fonts this machine substitutes for the faces the layouts name, and a click
+// in the centre of each control must reach it.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
 #include <QFontInfo>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -15,6 +19,7 @@
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/widget_factory.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/mouse_reach.h"
 #include "tests/support/text_fit.h"
 
 namespace {
@@ -72,14 +77,14 @@ dialog | _dlgFitProbe | - | Probe | 0 0 300 200 | modal |
   EXPECT_EQ(found.find("_CK_UNDER"), std::string::npos) << found;
 }
 
-TEST(LayoutFit, EveryCaptionOfEveryLayoutFitsItsControl) {
-  qtApp();
+// Each layout the program ships, opened as the program opens it; check answers its faults.
+void forEveryLayout(const std::function<std::vector<std::string>(QWidget* form, const gui::Controls&)>& check) {
   const std::vector<std::string> names = layoutNames();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
     const gui::LayoutTable& layout = gui::LayoutStore::load(name);
     // A class a library above adds (a painted calendar, a date edit) is known only where that
-    // library is linked; here it stands as a plain widget, which has no caption to measure.
+    // library is linked; here it stands as a plain widget, in its place and stacking order.
     for (const gui::ControlSpec& control : layout.controls)
       if (!gui::WidgetFactory::knows(control.className))
         gui::WidgetFactory::registerClass(control.className, [](const gui::ControlSpec&, QWidget* parent) {
@@ -88,15 +93,51 @@ TEST(LayoutFit, EveryCaptionOfEveryLayoutFitsItsControl) {
     std::vector<std::string> faults;
     if (layout.kind == "dialog") {
       gui::Dialog dialog(nullptr, layout);
-      faults = testing_gui::captionOverflows(&dialog);
+      faults = check(&dialog, dialog.controls());
     } else {
       QWidget form;
       gui::Controls controls;
       gui::WidgetFactory::build(layout, &form, controls);
-      faults = testing_gui::captionOverflows(&form);
+      faults = check(&form, controls);
     }
     for (const std::string& fault : faults) ADD_FAILURE() << name << ": " << fault;
   }
+}
+
+TEST(LayoutFit, EveryCaptionOfEveryLayoutFitsItsControl) {
+  qtApp();
+  forEveryLayout([](QWidget* form, const gui::Controls&) { return testing_gui::captionOverflows(form); });
+}
+
+TEST(LayoutFit, AClickInTheCentreOfEveryControlReachesIt) {
+  qtApp();
+  forEveryLayout([](QWidget* form, const gui::Controls& controls) {
+    form->show();
+    return testing_gui::controlsUnreached(form, controls);
+  });
+}
+
+TEST(LayoutFit, AGroupBoxMadeAfterItsControlsLetsTheirClicksThrough) {
+  qtApp();
+  const gui::LayoutTable& layout = gui::LayoutStore::add(R"(
+dialog | _dlgStackProbe | - | Probe | 0 0 200 120 | modal |
+100 | CheckBox   | _CK_INSIDE  | Inside   | 20 30 100 20 | tabstop |
+101 | GroupBox   | _GB_OUTER   | Outer    | 10 10 180 80 | |
+102 | GroupBox   | _GB_INNER   | Inner    | 15 25 150 60 | |
+103 | PushButton | _PB_LATER   | Later    | 20 60 60 20  | tabstop |
+)");
+  gui::Dialog dialog(nullptr, layout);
+  dialog.show();
+  EXPECT_EQ(testing_gui::controlsUnreached(&dialog, dialog.controls()), std::vector<std::string>{});
+  auto* box = dialog.controls().get<QCheckBox>("_CK_INSIDE");
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {}, box->mapTo(&dialog, box->rect().center()));
+  EXPECT_TRUE(box->isChecked());
+  // The box drawn inside the other stands above it.
+  QWidget* outer = dialog.controls().widget("_GB_OUTER");
+  QWidget* inner = dialog.controls().widget("_GB_INNER");
+  const QObjectList& stack = dialog.children();
+  EXPECT_LT(stack.indexOf(outer), stack.indexOf(inner));
 }
 
 }  // namespace

@@ -35,6 +35,31 @@ TEST(ChildProcessTest, ExitCodesAndMissingProgramsAreTold) {
   EXPECT_EQ(sys::findProgram("sh").back(), 'h');
 }
 
+TEST(ChildProcessTest, AStartedProgramRunsOnItsOwnAndItsEndIsToldOnce) {
+  TempFolder dir;
+  // Runs until the test lets it end, then reports 3.
+  const sys::StartedChild child =
+      sys::startProgram("sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 3", dir / "go"});
+  ASSERT_TRUE(child.started);
+  int code = 99;
+  EXPECT_FALSE(sys::childEnded(child.pid, code));
+  writeBytes(dir / "go", "");
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ended = sys::childEnded(child.pid, code);
+    if (!ended) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(code, 3);
+  EXPECT_TRUE(sys::childEnded(child.pid, code));  // reaped: no child of this process any more
+  EXPECT_EQ(code, -1);
+
+  const sys::StartedChild missing = sys::startProgram("no-such-program-here", {});
+  EXPECT_FALSE(missing.started);
+  EXPECT_NE(missing.error, 0);
+}
+
 TEST(ChildProcessTest, AtTheTimeLimitTheProgramAndItsHelpersAreKilled) {
   TempFolder dir;
   const auto started = std::chrono::steady_clock::now();
