@@ -156,6 +156,7 @@ KELDATABROWSER::KELDATABROWSER(QWidget* owner, data::KELSERVER* server, bool noA
   SETROWHEIGHT(1, 2);
   setShowGrid(false);
   connect(model_, &BrowserModel::serverMoved, this, &KELDATABROWSER::serverMoved);
+  connect(model_, &BrowserModel::viewChanged, this, &KELDATABROWSER::REFRESH);
   connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int logical, int oldVisual, int newVisual) {
     KELDATACOLUMN* column = GETCOLUMN(logical + 1);
     if (column && column->movable()) return;
@@ -359,6 +360,11 @@ void KELDATABROWSER::REFRESH() {
 
 void KELDATABROWSER::SYNC() {
   if (syncing_) return;
+  // Rows of another view place no highlight: they are read again first.
+  if (model_->stale()) {
+    model_->queueViewCheck();
+    return;
+  }
   syncing_ = true;
   model_->screenRows = ROWCOUNT();
   const int row = model_->rowOfCurrent();
@@ -420,6 +426,8 @@ void KELDATABROWSER::currentChanged(const QModelIndex& current, const QModelInde
 QModelIndex KELDATABROWSER::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   // The focus stays on the edited cell while an editor is open.
   if (editor_) return currentIndex();
+  // A key moves over the rows of the server's view as it is now.
+  if (model_->stale()) REFRESH();
   // Home and End go to the first and the last record.
   if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
   model_->screenRows = ROWCOUNT();
@@ -444,7 +452,11 @@ void KELDATABROWSER::showEvent(QShowEvent* event) {
 bool KELDATABROWSER::viewportEvent(QEvent* event) {
   // Every paint runs the row-draw method once for each row it draws, the first row too, even
   // when another grid (or the last paint) ended on the same record.
-  if (event->type() == QEvent::Paint) lastRowDrawn = 0;
+  if (event->type() == QEvent::Paint) {
+    lastRowDrawn = 0;
+    // What is painted are the rows of the server's view as it is now.
+    if (model_->stale()) REFRESH();
+  }
   return QTableView::viewportEvent(event);
 }
 

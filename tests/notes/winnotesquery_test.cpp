@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include "notes/datacolumnnotes.h"
 #include "notes/dlgfiledelete.h"
 #include "browse/abstractzoomwindow.h"
+#include "browse/browser_model.h"
 #include "notes/winnotesquery.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/table/work_areas.h"
@@ -425,6 +427,66 @@ TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
   EXPECT_EQ(onDisk(2, "TAG"), "X");
   query->TAGGROUP(true);
   EXPECT_EQ(onDisk(4, "TAG"), "X");
+}
+
+// What the grid shows, not what the server walks: after each command that changes the view the
+// grid's rows are that view's, and the keys move over them only.
+TEST_F(QueryView, TheGridShowsTheRowsOfTheViewEachCommandMakes) {
+  SearchingQuery* query = openSearching();
+  ASSERT_NE(query, nullptr);
+  KELDATABROWSER* grid = query->browser();
+  ASSERT_NE(grid, nullptr);
+  auto gridRows = [&] {
+    QApplication::processEvents();
+    grid->viewport()->grab();
+    std::string codes;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      codes += (codes.empty() ? "" : ",") + onDisk(grid->recordOfRow(r), "NOTECODE");
+    return codes;
+  };
+  const std::string all = "000005,000004,000003,000002,000001";
+  ASSERT_EQ(gridRows(), all);
+  struct Step {
+    const char* name;
+    std::function<void()> command;
+    const char* rows;
+  } steps[] = {
+      {"View Tagged", [&] { query->queryMenu()->choose(Items::TAGSHOW); }, "000003,000005"},
+      {"View Tagged again", [&] { query->queryMenu()->choose(Items::TAGSHOW); }, "000005,000004,000003,000002,000001"},
+      {"Set Filter",
+       [&] {
+         query->categoryBox(1)->setChecked(true);
+         query->queryMenu()->choose(Items::FILTERSET);
+       },
+       "000002,000001"},
+      {"Clear Filter", [&] { query->queryMenu()->choose(Items::FILTERCLEAR); }, "000005,000004,000003,000002,000001"},
+      {"a text search",
+       [&] {
+         query->answer = SEARCHREQUEST{"war", false, false, true};
+         query->queryMenu()->choose(Items::FILESEARCH);
+       },
+       "000003,000001"},
+      {"Clear Filter after the search", [&] { query->queryMenu()->choose(Items::FILTERCLEAR); }, "000005,000004,000003,000002,000001"},
+      {"the seek source's order", [&] { query->EDITFOCUSCHANGE(query->seekSource()); }, "000003,000005,000002,000004,000001"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.command();
+    EXPECT_EQ(gridRows(), step.rows);
+    EXPECT_EQ(onDisk(grid->recordOfRow(grid->currentRow()), "NOTECODE"), current(query));
+  }
+
+  // In the tagged view Down goes from the first tagged note to the second and no further.
+  query->EDITFOCUSCHANGE(query->seekDate());
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
+  ASSERT_EQ(gridRows(), "000003,000005");
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Home);
+  EXPECT_EQ(current(query), "000003");
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(current(query), "000005");
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(current(query), "000005");
 }
 
 TEST_F(QueryView, TheNoteColumnColoursOnlyTheEncryptedPlaceholder) {
