@@ -26,6 +26,7 @@
 #include "data/ds_syscodes.h"
 #include "data/note_cipher.h"
 #include "notes/checkboximage.h"
+#include "notes/winnotesquery.h"
 #include "platform/gui/resource_locator.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note_windows_fixture.h"
@@ -827,6 +828,97 @@ TEST_F(NoteWindows, TheCategoryBoxesArePicturesWithoutText) {
     EXPECT_EQ(category->size(), QSize(60, 32)) << name;
     EXPECT_FALSE(category->icon().isNull()) << name;
     EXPECT_TRUE(category->text().isEmpty()) << name;
+  }
+}
+
+// A program's fill never counts as the user's change. A hundred notes of varied fields (sources
+// the remembered list holds as they are, in other capitals or not at all; one line or many,
+// leading blanks, 1252 letters; categories, expiry, tag, topics, enciphered ones), each opened
+// from the query view with Note Detail while the focus passes through every control of the
+// window, as the shell, the window manager and a user looking around move it: every one stays
+// in VIEW, showing what is stored, with nothing locked and no edit counted.
+TEST_F(NoteWindows, AHundredNotesOpenedFromTheQueryViewAllStayInView) {
+  const char* sources[] = {"Theory of War", "a", "Caf\xe9 society \x80 100", "  leading blanks",
+                           "Fifty characters long source name for the box ok.", "book of days"};
+  const char* memos[] = {"war and peace", "line one\r\nline two\r\n\r\nline four", "  indented text",
+                         "tab\there", "\xe9t\xe9 \x93quoted\x94", ""};
+  const std::string longMemo(3000, 'x');
+  std::vector<testkit::Row> rows;
+  for (int i = 0; i < 100; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", 100 + i);
+    const std::string source = std::string(sources[i % 6]) + (i % 6 == 4 ? "" : " " + std::to_string(i % 9));
+    const std::string memo = i % 6 == 5 ? longMemo : std::string(memos[i % 6]);
+    testkit::Row row{{"NOTECODE", std::string(code)},
+                     {"SOURCE", source},
+                     {"NOTEMEMO", memo},
+                     {"NOTETYPE", double(i % 10 == 7 ? 2 : (i % 10 == 3 ? 4 : 0))},
+                     {"CATEGORY", double(i % 16)},
+                     {"DATENOTE", xbase::Date::fromDtos((::Date::today() - i).dtos())},
+                     {"DAYSKEEP", std::string(i % 3 == 0 ? "30" : (i % 3 == 1 ? "365" : "17"))},
+                     {"TAG", std::string(i % 4 == 0 ? "X" : " ")}};
+    if (i % 2 == 1) row.push_back({"DATENUKE", xbase::Date::fromDtos((::Date::today() + i).dtos())});
+    rows.push_back(std::move(row));
+  }
+  // Added through a shared handle of another station, beside the running application's.
+  auto append = [](const std::string& file, const std::vector<testkit::Row>& added) {
+    xbase::DBSERVER table(file, true);
+    ASSERT_TRUE(table.USED()) << file;
+    for (const testkit::Row& row : added) {
+      ASSERT_TRUE(table.APPEND());
+      for (const auto& [field, value] : row) ASSERT_TRUE(table.FIELDPUT(field, value)) << field;
+      table.UNLOCK();
+    }
+    ASSERT_TRUE(table.COMMIT());
+  };
+  const std::string data = app().DATAMASTER->PATHDATA();
+  append(data + "NoteKeep.dbf", rows);
+  std::vector<testkit::Row> links;
+  for (int i = 0; i < 100; i += 3) links.push_back({{"NOTECODE", xbase::textOf(rows[size_t(i)][0].second)},
+                                                    {"SYSCODE", std::string(i % 2 ? "000001" : "000003")}});
+  append(data + "Attribs.dbf", links);
+
+  shell().NOTESQUERYAPP();
+  const uint16_t at = app().WINDOWMASTER->SIBFIND("N_QUERY");
+  auto* query = at ? dynamic_cast<WINNOTESQUERY*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+  ASSERT_NE(query, nullptr);
+  shell().activateWindow();
+  QApplication::setActiveWindow(&shell());
+  for (uint32_t recno = 1; recno <= 100; ++recno) {
+    const testkit::Row& row = rows[recno - 1];
+    const std::string code = xbase::textOf(row[0].second);
+    const std::string source = text::trim(xbase::textOf(row[1].second));
+    SCOPED_TRACE(code + " \"" + source + "\"");
+    // The remembered sources hold this one as it is, in capitals, or (every third) not at all;
+    // never as the first entry, which the box would show chosen.
+    if (recno % 3 == 1) query->seekSource()->FILLARRAYADJUST(source, {"DS", "FS"});
+    if (recno % 3 == 2) query->seekSource()->FILLARRAYADJUST(text::upper(source), {"DS", "FS"});
+    query->seekSource()->FILLARRAYADJUST("Another source", {"DS", "FS"});
+    ASSERT_TRUE(query->notes()->GOTO(recno));
+    query->showMode(0);
+    ASSERT_TRUE(query->queryMenu()->choose(menus::KELQueryMenu::WINDOWDETAIL));
+    WINNOTES* w = window("N" + code);
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    // The focus goes round the window's controls and back to the query view.
+    for (QWidget* control = w->sourceBox(); control;) {
+      control->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      QWidget* next = control->nextInFocusChain();
+      control = next && next != w->sourceBox() && w->isAncestorOf(next) ? next : nullptr;
+    }
+    query->showMode(0);
+    query->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+    const bool enciphered = std::get<double>(row[3].second) == 2;
+    EXPECT_EQ(w->caption(), "\"" + source + "\" Detail: " + (enciphered ? "ENCRYPTED" : "VIEW"));
+    EXPECT_EQ(w->sourceText(), source);
+    EXPECT_TRUE(w->detailMenu()->isEnabled(Items::RECORDENCRYPT));
+    EXPECT_FALSE(w->detailMenu()->isEnabled(Items::RECORDSAVE));
+    EXPECT_EQ(app().EDITCOUNT, 0);
+    ASSERT_TRUE(w->closeWindow());
+    QApplication::processEvents();
   }
 }
 
