@@ -27,6 +27,8 @@
 #include "data/note_cipher.h"
 #include "notes/checkboximage.h"
 #include "notes/winnotesquery.h"
+#include "browse/browser_model.h"
+#include "browse/keldatabrowser.h"
 #include "platform/gui/resource_locator.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note_windows_fixture.h"
@@ -696,6 +698,72 @@ TEST_F(NoteWindows, EncryptStoresFirstAndChangesTheWindowOnlyWhenTheStoreSucceed
   EXPECT_TRUE(w->memoEditor()->isEnabled());
   EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+}
+
+// Enciphering reaches the query view at once: its grid shows the placeholder without the view
+// being brought forward, and the text again after deciphering. After each toggle, the Encrypt
+// button pressed as a user presses it, the note window shows its state as stored: the button
+// down only while the note is enciphered (also when the toggle went nowhere), the expiry period
+// open only for a note that is not kept forever.
+TEST_F(NoteWindows, EncipheringReachesTheQueryViewAtOnceAndTheWindowShowsItsStoredState) {
+  const std::string kept = saveNewNote(QStringLiteral("Kept"), QStringLiteral("kept forever"));
+  WINNOTES* adding = addNew();
+  ASSERT_NE(adding, nullptr);
+  typeSource(adding, QStringLiteral("Expiring"));
+  typeMemo(adding, QStringLiteral("gone next year"));
+  QTest::mouseClick(box(adding, "_CK_KEEPFOREVER"), Qt::LeftButton);
+  ASSERT_TRUE(choose(adding, Items::RECORDSAVE));
+  const std::string expiring = adding->MASTERCODE;
+
+  shell().NOTESQUERYAPP();
+  const uint16_t at = app().WINDOWMASTER->SIBFIND("N_QUERY");
+  auto* query = at ? dynamic_cast<WINNOTESQUERY*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+  ASSERT_NE(query, nullptr);
+  KELDATABROWSER* grid = query->browser();
+  // The Note cell of the note's row, as the grid shows it.
+  auto noteCell = [&](const WINNOTES* w) {
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      if (grid->recordOfRow(r) == w->LOCKREC) return grid->cellText(r, 2);
+    return std::string("<no row>");
+  };
+  auto press = [](WINNOTES* w) {
+    w->showMode(0);
+    w->detailMenu()->action(Items::RECORDENCRYPT)->trigger();
+    QApplication::processEvents();
+  };
+  struct Case {
+    std::string code;
+    const char* memo;
+    bool keptForever;
+  } cases[] = {{kept, "kept forever", true}, {expiring, "gone next year", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memo);
+    WINNOTES* w = openNote(c.code);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(noteCell(w), c.memo);
+    answerPassword();
+    press(w);
+    ASSERT_TRUE(w->ISENCRYPTED());
+    EXPECT_EQ(noteCell(w), data::DS_NOTES::ENCRYPTED_TEXT);
+    EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+    press(w);  // the automatic form: no question
+    ASSERT_FALSE(w->ISENCRYPTED());
+    EXPECT_EQ(noteCell(w), c.memo);
+    EXPECT_FALSE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+    EXPECT_EQ(box(w, "_CK_KEEPFOREVER")->isChecked(), c.keptForever);
+    EXPECT_EQ(w->daysKeepBox()->isEnabled(), !c.keptForever);
+    // Held elsewhere: nothing stored, the button back up.
+    {
+      xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
+      ASSERT_TRUE(other.RLOCK(w->LOCKREC));
+      answerPassword();
+      press(w);
+      other.UNLOCK(w->LOCKREC);
+    }
+    EXPECT_FALSE(w->ISENCRYPTED());
+    EXPECT_FALSE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+    EXPECT_EQ(w->daysKeepBox()->isEnabled(), !c.keptForever);
+  }
 }
 
 TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClosesWhenTheNoteIsEnciphered) {
