@@ -938,8 +938,9 @@ void KELDATABROWSER::paintCell(KELDATACOLUMN* column, CellPaint& cell, const QWi
   if (!background.isValid()) background = stripe && stripeBackground_.isValid() ? stripeBackground_ : crBackground_;
   if (!foreground.isValid()) foreground = stripe && stripeText_.isValid() ? stripeText_ : viewport()->palette().color(QPalette::Text);
   if (cell.selected) {
-    background = palette().color(QPalette::Highlight);
-    foreground = palette().color(QPalette::HighlightedText);
+    // Columns that colour their text keep it only where it stands out from the highlight.
+    cell.highlight = background = palette().color(QPalette::Highlight);
+    cell.highlightText = foreground = palette().color(QPalette::HighlightedText);
   }
   p.fillRect(cell.rect, background);
   p.setPen(foreground);
