@@ -141,6 +141,72 @@ TEST_F(GridRows, AChangedTableAndAFilterShowWhatTheServerShows) {
   EXPECT_EQ(server_->RECNO(), 200u);
 }
 
+// With a vertical scroll bar the columns fit beside it (the widest gives up what is missing, none
+// is lost), and every position shows whole rows: End the last row at the bottom with whole rows
+// above it, a page or a pull of the bar a whole row at the top.
+TEST_F(GridRows, TheColumnsFitBesideTheScrollBarAndEveryPositionShowsWholeRows) {
+  makeNotes(500);
+  host_ = std::make_unique<browsefixture::HostWindow>();
+  host_->resize(420, 300);
+  grid_ = new KELDATABROWSER(host_.get(), server_.get());
+  auto* title = new KELDATACOLUMN(40, "TITLE");
+  auto* body = new KELDATACOLUMN(12, "BODY");
+  grid_->ADDCOLUMN({new KELDATACOLUMN(8, "CODE"), title, body});
+  body->SETCAPTION("Expires");
+  grid_->setGeometry(0, 0, 420, 301);
+  // The title as wide as leaves the columns room without a scroll bar, but not beside one.
+  const int room = grid_->width() - 2 * grid_->frameWidth();
+  const int perChar = grid_->fontMetrics().averageCharWidth();
+  title->WIDTH((room - grid_->columnPixelWidth(8) - grid_->columnPixelWidth(12) - 6) / perChar);
+  auto natural = [&] {
+    int sum = 0;
+    for (int c = 1; c <= grid_->COLUMNCOUNT(); ++c) sum += grid_->columnPixelWidth(grid_->GETCOLUMN(c)->WIDTH());
+    return sum;
+  };
+  host_->show();
+  paint();
+  ASSERT_TRUE(grid_->ISVBARVISIBLE());
+  ASSERT_LE(natural(), room);
+  ASSERT_GT(natural(), grid_->viewport()->width()) << "the columns ask for more room than beside the bar";
+
+  auto check = [&](const char* where) {
+    SCOPED_TRACE(where);
+    paint();
+    const int width = grid_->viewport()->width();
+    const int last = grid_->COLUMNCOUNT() - 1;
+    EXPECT_LE(grid_->columnViewportPosition(last) + grid_->columnWidth(last), width);
+    EXPECT_FALSE(grid_->horizontalScrollBar()->isVisible());
+    // The last heading shows its whole caption.
+    const QString caption = grid_->model()->headerData(last, Qt::Horizontal).toString();
+    EXPECT_GE(grid_->columnWidth(last), grid_->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
+    for (int c = 0; c <= last; ++c) EXPECT_EQ(grid_->columnWidth(c) < grid_->columnPixelWidth(grid_->GETCOLUMN(c + 1)->WIDTH()), c == 1) << c;
+    // Whole rows: the top one begins at the top, the last one shown ends inside.
+    const int top = grid_->rowAt(0);
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(grid_->rowViewportPosition(top), 0);
+  };
+  check("first screen");
+  QTest::keyClick(grid_, Qt::Key_End);
+  check("End");
+  const int lastRow = grid_->model()->rowCount() - 1;
+  EXPECT_EQ(grid_->currentRow(), lastRow);
+  EXPECT_LE(grid_->rowViewportPosition(lastRow) + grid_->rowHeight(lastRow), grid_->viewport()->height());
+  QTest::keyClick(grid_, Qt::Key_PageUp);
+  check("Page Up");
+  grid_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->maximum() / 3);
+  check("the bar pulled");
+  QTest::keyClick(grid_, Qt::Key_Home);
+  check("Home");
+  // Without the scroll bar's need (a few rows) the columns take back their characters.
+  server_->SETFILTER([this] { return server_->RECNO() <= 3; }, "three");
+  server_->GOTOP();
+  paint();
+  EXPECT_FALSE(grid_->ISVBARVISIBLE());
+  for (int c = 0; c < grid_->COLUMNCOUNT(); ++c)
+    EXPECT_EQ(grid_->columnWidth(c), grid_->columnPixelWidth(grid_->GETCOLUMN(c + 1)->WIDTH())) << c;
+  EXPECT_FALSE(grid_->horizontalScrollBar()->isVisible());
+}
+
 // Whatever changes the server's order, scope or filter, the grid shows that view's rows and
 // the keys move over them only, without being told to refresh; an order changed for a moment and
 // put back reads nothing again.

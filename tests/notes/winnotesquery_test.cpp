@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -487,6 +488,41 @@ TEST_F(QueryView, TheGridShowsTheRowsOfTheViewEachCommandMakes) {
   EXPECT_EQ(current(query), "000005");
   QTest::keyClick(grid, Qt::Key_Down);
   EXPECT_EQ(current(query), "000005");
+}
+
+// A library longer than the grid: the five columns fit beside the scroll bar with "Expires"
+// whole, and End shows the last note under whole rows.
+TEST_F(QueryView, ALongLibraryShowsEveryColumnAndWholeRows) {
+  std::vector<testkit::Row> rows;
+  for (int i = 0; i < 60; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", 100 + i);
+    rows.push_back({{"NOTECODE", std::string(code)}, {"SOURCE", "Source " + std::to_string(i)},
+                    {"NOTEMEMO", std::string("a note long enough to be cut in its column ") + code},
+                    {"DATENOTE", dayOf(Date::today() - 20 - i)}, {"DATENUKE", dayOf(Date::today() + 400)}});
+  }
+  append(data_ + "NoteKeep.dbf", rows);
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  query->showMode(0);
+  KELDATABROWSER* grid = query->browser();
+  QApplication::processEvents();
+  grid->viewport()->grab();
+  ASSERT_TRUE(grid->ISVBARVISIBLE());
+  const int last = grid->COLUMNCOUNT() - 1;
+  ASSERT_EQ(grid->model()->headerData(last, Qt::Horizontal).toString(), QStringLiteral("Expires"));
+  EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+  EXPECT_GE(grid->columnWidth(last),
+            grid->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Expires")) + 6);
+  EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_End);
+  QApplication::processEvents();
+  grid->viewport()->grab();
+  const int lastRow = grid->model()->rowCount() - 1;
+  EXPECT_EQ(current(query), "000159");  // the oldest note
+  EXPECT_EQ(grid->rowViewportPosition(grid->rowAt(0)), 0);
+  EXPECT_LE(grid->rowViewportPosition(lastRow) + grid->rowHeight(lastRow), grid->viewport()->height());
 }
 
 TEST_F(QueryView, TheNoteColumnColoursOnlyTheEncryptedPlaceholder) {
