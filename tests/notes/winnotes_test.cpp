@@ -928,23 +928,12 @@ TEST_F(NoteWindows, AHundredNotesOpenedFromTheQueryViewAllStayInView) {
     if (i % 2 == 1) row.push_back({"DATENUKE", xbase::Date::fromDtos((::Date::today() + i).dtos())});
     rows.push_back(std::move(row));
   }
-  // Added through a shared handle of another station, beside the running application's.
-  auto append = [](const std::string& file, const std::vector<testkit::Row>& added) {
-    xbase::DBSERVER table(file, true);
-    ASSERT_TRUE(table.USED()) << file;
-    for (const testkit::Row& row : added) {
-      ASSERT_TRUE(table.APPEND());
-      for (const auto& [field, value] : row) ASSERT_TRUE(table.FIELDPUT(field, value)) << field;
-      table.UNLOCK();
-    }
-    ASSERT_TRUE(table.COMMIT());
-  };
   const std::string data = app().DATAMASTER->PATHDATA();
-  append(data + "NoteKeep.dbf", rows);
+  appendShared(data + "NoteKeep.dbf", rows);
   std::vector<testkit::Row> links;
   for (int i = 0; i < 100; i += 3) links.push_back({{"NOTECODE", xbase::textOf(rows[size_t(i)][0].second)},
                                                     {"SYSCODE", std::string(i % 2 ? "000001" : "000003")}});
-  append(data + "Attribs.dbf", links);
+  appendShared(data + "Attribs.dbf", links);
 
   shell().NOTESQUERYAPP();
   const uint16_t at = app().WINDOWMASTER->SIBFIND("N_QUERY");

@@ -43,17 +43,6 @@ using Items = menus::KELQueryMenu;
 
 xbase::Date dayOf(const Date& date) { return xbase::Date::fromYmd(date.year(), date.month(), date.day()); }
 
-// Appends rows through a shared handle of its own, beside the running application's.
-void append(const std::string& file, const std::vector<testkit::Row>& rows) {
-  xbase::DBSERVER table(file, true);
-  ASSERT_TRUE(table.USED()) << file;
-  for (const testkit::Row& row : rows) {
-    ASSERT_TRUE(table.APPEND());
-    for (const auto& [field, value] : row) ASSERT_TRUE(table.FIELDPUT(field, value)) << field;
-    table.UNLOCK();
-  }
-  ASSERT_TRUE(table.COMMIT());
-}
 
 // A query view whose search dialog answers what the test asks.
 class SearchingQuery : public WINNOTESQUERY {
@@ -78,7 +67,7 @@ class QueryView : public testing::Test {
       if (!expires.empty()) row.push_back({"DATENUKE", dayOf(expires)});
       return row;
     };
-    append(data_ + "NoteKeep.dbf",
+    appendShared(data_ + "NoteKeep.dbf",
                      {note("000001", "Theory of War", "war and peace", 0, 7, today - 10, Date(), " "),
                       note("000002", "Other theory", "peace only", 0, 1, today - 5, today - 1, " "),
                       note("000003", "Book of days", "war diary", 0, 2, today - 3, today, "X"),
@@ -87,7 +76,7 @@ class QueryView : public testing::Test {
     auto link = [](const char* note, const char* topic) {
       return testkit::Row{{"NOTECODE", std::string(note)}, {"SYSCODE", std::string(topic)}};
     };
-    append(data_ + "Attribs.dbf", {link("000001", "T00001"), link("000001", "T00002"),
+    appendShared(data_ + "Attribs.dbf", {link("000001", "T00001"), link("000001", "T00002"),
                                             link("000002", "T00001"), link("000003", "T00002")});
     app().ATTRIBUTESARRAY = {{"Alpha topic", "T00001MD"}, {"Beta topic", "T00002MR"}};
   }
@@ -501,7 +490,7 @@ TEST_F(QueryView, ALongLibraryShowsEveryColumnAndWholeRows) {
                     {"NOTEMEMO", std::string("a note long enough to be cut in its column ") + code},
                     {"DATENOTE", dayOf(Date::today() - 20 - i)}, {"DATENUKE", dayOf(Date::today() + 400)}});
   }
-  append(data_ + "NoteKeep.dbf", rows);
+  appendShared(data_ + "NoteKeep.dbf", rows);
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
   query->showMode(0);
