@@ -74,8 +74,18 @@ uint16_t SIBLINGS::MESSAGEREAD(const std::string& key) {
 }
 
 void SIBLINGS::MESSAGEWRITE(const std::string& prefix, uint16_t bit) {
-  for (auto& slot : slots_)
-    if (slot && beginsWith(slot->key, prefix)) slot->pending.REGISTERID(bit);
+  for (auto& slot : slots_) {
+    if (!slot || !beginsWith(slot->key, prefix)) continue;
+    slot->pending.REGISTERID(bit);
+    // Told after the writer's work: it may be in the middle of an operation on a table.
+    if (QPointer<gui::ChildWindow> window = slot->window)
+      QMetaObject::invokeMethod(
+          window,
+          [window] {
+            if (auto* target = dynamic_cast<SiblingOperations*>(window.data())) target->MESSAGEPOSTED();
+          },
+          Qt::QueuedConnection);
+  }
 }
 
 void SIBLINGS::NOTIFYDELETION(const std::string& key) {

@@ -6,7 +6,9 @@
 //
 // Pending-change bits are labelled by the state names given at construction (the application
 // gives "TAG", "CRYPT", "ATTRIB" for the bits 1, 2 and 4): a writer posts a bit to a key
-// prefix, each window reads and clears its own bits when it gets the focus.
+// prefix, each window reads and clears its own bits when it gets the focus. A window whose look
+// would otherwise show what is no longer stored (a list of records) is told once the writer's
+// work is done (MESSAGEPOSTED, when the event loop comes back) and reads them then.
 //
 // A window is closed through the register only when it agrees: a window with an open edit
 // refuses (ChildWindow::queryClose) and stays registered, so that the user can finish the edit.
@@ -35,6 +37,8 @@ class SiblingOperations {
   virtual bool METHODCALL(std::string_view /*operation*/, const std::string& /*argument*/) {
     return false;
   }
+  // A bit was posted for the window: by default it waits until the window gets the focus.
+  virtual void MESSAGEPOSTED() {}
 };
 
 struct SiblingEntry {
@@ -68,7 +72,8 @@ class SIBLINGS {
   virtual void CHANGEID(const std::string& oldKey, const std::string& newKey);
   // The entry's pending bits, which are cleared; 0 when the key is absent.
   virtual uint16_t MESSAGEREAD(const std::string& key);
-  // Sets the bit in every entry whose key begins with prefix.
+  // Sets the bit in every entry whose key begins with prefix, and tells each of their windows
+  // (MESSAGEPOSTED) once the event loop comes back.
   virtual void MESSAGEWRITE(const std::string& prefix, uint16_t bit);
   // Clears the lookup fields of key + "_LOOKUP" and asks key + "_QUERY" to update its browser.
   virtual void NOTIFYDELETION(const std::string& key);

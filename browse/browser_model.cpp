@@ -49,9 +49,39 @@ void BrowserModel::reload() {
   cache_.clear();
   dropTop_ = 0;
   dropFrom_ = -1;
+  shownView_ = viewKey();
   const uint64_t n = countRows();
   rows_ = int(std::min<uint64_t>(n, uint64_t(INT32_MAX / 2)));
   endResetModel();
+}
+
+BrowserModel::ViewKey BrowserModel::viewKey() const {
+  ViewKey key;
+  const xbase::Table* table = server_ && server_->USED() ? server_->table() : nullptr;
+  if (!table) return key;
+  key.order = table->order();
+  key.orderName = table->orderName();
+  for (int which = 0; which < 2; ++which) {
+    const xbase::Value scope = table->scope(which);
+    key.scoped[which] = !xbase::isNil(scope);
+    key.scope[which] = xbase::textOf(scope);
+  }
+  key.filterText = table->filterText();
+  key.filterChanges = table->filterChanges();
+  return key;
+}
+
+bool BrowserModel::stale() const { return !(viewKey() == shownView_); }
+
+void BrowserModel::queueViewCheck() {
+  if (viewCheckQueued_) return;
+  viewCheckQueued_ = true;
+  QTimer::singleShot(0, this, &BrowserModel::checkView);
+}
+
+void BrowserModel::checkView() {
+  viewCheckQueued_ = false;
+  if (stale()) emit viewChanged();
 }
 
 int BrowserModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -311,6 +341,10 @@ void BrowserModel::tableNotify(int code) {
     case xbase::NotifyFileChange:
       reload();
       emit serverMoved();
+      break;
+    case xbase::NotifyViewChange:
+      // Looked at once the change is done: a view changed for a moment and put back is no change.
+      queueViewCheck();
       break;
     default:
       break;

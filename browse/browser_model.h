@@ -11,6 +11,11 @@
 //
 // Reading a row moves the server with its notifications suspended and puts it back on its
 // record; the cache keeps at most a few blocks of rows.
+//
+// The rows belong to the view (order, scopes, filter) they were read in. When the server's view
+// changes, they are read again once the change is done (the event loop comes back), or at once
+// when the grid paints or moves over them: an operation that changes the order for a moment and
+// puts it back costs nothing.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +71,10 @@ class BrowserModel : public QAbstractTableModel, public xbase::TableObserver {
   int screenRows = 0;
 
   bool filtered() const { return filtered_; }
+  // Whether the server shows another view than the one the rows were read in.
+  bool stale() const;
+  // Looks again once the event loop comes back (viewChanged when the view is another then).
+  void queueViewCheck();
   // Records the model itself has read from the table (every read of a row).
   uint64_t recordsRead() const { return recordsRead_; }
 
@@ -74,6 +83,8 @@ class BrowserModel : public QAbstractTableModel, public xbase::TableObserver {
  signals:
   // The server moved to another record by someone else than this model.
   void serverMoved();
+  // The server's view changed under the rows: they are to be read again.
+  void viewChanged();
 
  private:
   struct Row {
@@ -92,6 +103,18 @@ class BrowserModel : public QAbstractTableModel, public xbase::TableObserver {
   void dropRows(int first, int count) const;
   void applyPendingDrops();
   uint64_t countRows();
+  // The order, scopes and filter the rows are read in.
+  struct ViewKey {
+    int order = 0;
+    std::string orderName;
+    std::string scope[2];
+    bool scoped[2] = {false, false};
+    std::string filterText;
+    uint64_t filterChanges = 0;
+    bool operator==(const ViewKey&) const = default;
+  };
+  ViewKey viewKey() const;
+  void checkView();
 
   KELDATABROWSER* browser_;
   data::KELSERVER* server_ = nullptr;
@@ -105,4 +128,6 @@ class BrowserModel : public QAbstractTableModel, public xbase::TableObserver {
   mutable int dropTop_ = 0;
   mutable int dropFrom_ = -1;
   mutable bool dropQueued_ = false;
+  ViewKey shownView_;
+  bool viewCheckQueued_ = false;
 };

@@ -152,7 +152,7 @@ void DATACOLUMN_TEXT::DRAWCELL(CellPaint& cell) {
     if (const std::optional<QFont> font = cellFont(cell.value)) p.setFont(*font);
     const TextLayout layout = layoutText(cell, p.fontMetrics());
     if (layout.lines > 0) {
-      if (CELLTEXTCOLOR) p.setPen(*CELLTEXTCOLOR);
+      if (CELLTEXTCOLOR) p.setPen(readableColour(cell, *CELLTEXTCOLOR));
       p.setClipRect(cell.rect);
       // Whole lines only, each ending in an ellipsis when too long for the cell.
       QStringList elided;

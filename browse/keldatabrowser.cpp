@@ -49,6 +49,36 @@ std::string properCase(const std::string& s) {
   return out;
 }
 
+// At the end of its rows Qt lays the last row on the view's bottom edge and cuts the top one;
+// the rows stay on whole-row positions instead (the last row whole, room below it).
+void wholeRowsAtEnd(QTableView& view) {
+  const QScrollBar* bar = view.verticalScrollBar();
+  if (view.verticalScrollMode() != QAbstractItemView::ScrollPerItem || bar->maximum() <= 0 ||
+      bar->value() != bar->maximum())
+    return;
+  QHeaderView* rows = view.verticalHeader();
+  const int top = rows->sectionPosition(bar->value());
+  if (top < 0 || rows->offset() == top) return;
+  rows->setOffset(top);
+  view.viewport()->update();
+}
+
+// The left pane of a split grid: the same rows, on the same whole-row positions.
+class SplitPane : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  void scrollContentsBy(int dx, int dy) override {
+    QTableView::scrollContentsBy(dx, dy);
+    wholeRowsAtEnd(*this);
+  }
+  void updateGeometries() override {
+    QTableView::updateGeometries();
+    wholeRowsAtEnd(*this);
+  }
+};
+
 }  // namespace
 
 // Paints every cell through the browser: row colours, then the column's drawing.
@@ -137,6 +167,8 @@ KELDATABROWSER::KELDATABROWSER(QWidget* owner, data::KELSERVER* server, bool noA
   setCornerButtonEnabled(false);
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  // Whole rows at every position: the top row is never cut, End shows the last row at the bottom.
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   horizontalHeader()->setSectionsMovable(false);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setStretchLastSection(false);
@@ -156,6 +188,7 @@ KELDATABROWSER::KELDATABROWSER(QWidget* owner, data::KELSERVER* server, bool noA
   SETROWHEIGHT(1, 2);
   setShowGrid(false);
   connect(model_, &BrowserModel::serverMoved, this, &KELDATABROWSER::serverMoved);
+  connect(model_, &BrowserModel::viewChanged, this, &KELDATABROWSER::REFRESH);
   connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int logical, int oldVisual, int newVisual) {
     KELDATACOLUMN* column = GETCOLUMN(logical + 1);
     if (column && column->movable()) return;
@@ -297,6 +330,43 @@ void KELDATABROWSER::applyColumnGeometry(int index) {
   horizontalHeader()->resizeSection(index, columnPixelWidth(column->WIDTH()));
   if (leftPane_ && index < leftPane_->horizontalHeader()->count())
     leftPane_->horizontalHeader()->resizeSection(index, columnPixelWidth(column->WIDTH()));
+  fitColumns();
+}
+
+int KELDATABROWSER::naturalWidth(int index) const {
+  const KELDATACOLUMN* column = columns_[size_t(index)];
+  return column->resizable() ? horizontalHeader()->sectionSize(index) : columnPixelWidth(column->WIDTH());
+}
+
+void KELDATABROWSER::fitColumns() {
+  const int count = std::min(COLUMNCOUNT(), horizontalHeader()->count());
+  if (count == 0) return;
+  std::vector<int> width(static_cast<size_t>(count)), least(static_cast<size_t>(count));
+  int total = 0;
+  for (int i = 0; i < count; ++i) {
+    width[size_t(i)] = naturalWidth(i);
+    total += width[size_t(i)];
+    // A column keeps its caption whole and three characters of its cells.
+    const KELDATACOLUMN* column = columns_[size_t(i)];
+    const QString caption = gui::toQt(column->CAPTION());
+    least[size_t(i)] = column->resizable()
+                           ? width[size_t(i)]
+                           : std::min(width[size_t(i)], std::max(columnPixelWidth(3),
+                                                                  horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 12));
+  }
+  // With a split the right pane scrolls sideways: every column as it asks.
+  int missing = leftPane_ ? 0 : total - viewport()->width();
+  while (missing > 0) {
+    int widest = -1;
+    for (int i = 0; i < count; ++i)
+      if (width[size_t(i)] > least[size_t(i)] && (widest < 0 || width[size_t(i)] > width[size_t(widest)])) widest = i;
+    if (widest < 0) break;
+    const int given = std::min(missing, width[size_t(widest)] - least[size_t(widest)]);
+    width[size_t(widest)] -= given;
+    missing -= given;
+  }
+  for (int i = 0; i < count; ++i)
+    if (horizontalHeader()->sectionSize(i) != width[size_t(i)]) horizontalHeader()->resizeSection(i, width[size_t(i)]);
 }
 
 void KELDATABROWSER::columnChanged(KELDATACOLUMN* column) {
@@ -345,7 +415,7 @@ xbase::Value KELDATABROWSER::columnValueOfRow(const std::string& name, int row) 
 
 int KELDATABROWSER::GETCOLUMNSPACE() const {
   int sum = 0;
-  for (int i = 0; i < horizontalHeader()->count(); ++i) sum += horizontalHeader()->sectionSize(i);
+  for (int i = 0; i < std::min(COLUMNCOUNT(), horizontalHeader()->count()); ++i) sum += naturalWidth(i);
   return sum;
 }
 
@@ -359,6 +429,11 @@ void KELDATABROWSER::REFRESH() {
 
 void KELDATABROWSER::SYNC() {
   if (syncing_) return;
+  // Rows of another view place no highlight: they are read again first.
+  if (model_->stale()) {
+    model_->queueViewCheck();
+    return;
+  }
   syncing_ = true;
   model_->screenRows = ROWCOUNT();
   const int row = model_->rowOfCurrent();
@@ -420,6 +495,8 @@ void KELDATABROWSER::currentChanged(const QModelIndex& current, const QModelInde
 QModelIndex KELDATABROWSER::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   // The focus stays on the edited cell while an editor is open.
   if (editor_) return currentIndex();
+  // A key moves over the rows of the server's view as it is now.
+  if (model_->stale()) REFRESH();
   // Home and End go to the first and the last record.
   if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
   model_->screenRows = ROWCOUNT();
@@ -444,13 +521,18 @@ void KELDATABROWSER::showEvent(QShowEvent* event) {
 bool KELDATABROWSER::viewportEvent(QEvent* event) {
   // Every paint runs the row-draw method once for each row it draws, the first row too, even
   // when another grid (or the last paint) ended on the same record.
-  if (event->type() == QEvent::Paint) lastRowDrawn = 0;
+  if (event->type() == QEvent::Paint) {
+    lastRowDrawn = 0;
+    // What is painted are the rows of the server's view as it is now.
+    if (model_->stale()) REFRESH();
+  }
   return QTableView::viewportEvent(event);
 }
 
 void KELDATABROWSER::scrollContentsBy(int dx, int dy) {
   model_->screenRows = ROWCOUNT();
   QTableView::scrollContentsBy(dx, dy);
+  wholeRowsAtEnd(*this);
 }
 
 void KELDATABROWSER::resizeEvent(QResizeEvent* event) {
@@ -688,6 +770,9 @@ void KELDATABROWSER::updateGeometries() {
   if (laying_) return;
   laying_ = true;
   QTableView::updateGeometries();
+  wholeRowsAtEnd(*this);
+  // The scroll bars are placed now: the columns fit beside them.
+  fitColumns();
   const int top = titleLabel_ && !titleLabel_->isHidden() ? titleHeight_ : 0;
   const int left = leftMargin();
   if (top > 0 || left > 0) {
@@ -746,7 +831,7 @@ void KELDATABROWSER::ENABLEVERTICALSPLIT(bool on, int mode, int position) {
   }
   if (position <= 0) return;
   if (!leftPane_) {
-    leftPane_ = new QTableView(this);
+    leftPane_ = new SplitPane(this);
     leftPane_->setModel(model_);
     leftPane_->setSelectionModel(selectionModel());
     leftPane_->setItemDelegate(itemDelegate());
@@ -757,6 +842,7 @@ void KELDATABROWSER::ENABLEVERTICALSPLIT(bool on, int mode, int position) {
     leftPane_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     leftPane_->verticalHeader()->setMinimumSectionSize(1);
     leftPane_->verticalHeader()->setDefaultSectionSize(CELLHEIGHT());
+    leftPane_->setVerticalScrollMode(verticalScrollMode());
     leftPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     leftPane_->setShowGrid(grid_);
     leftPane_->setFont(font());
@@ -768,7 +854,7 @@ void KELDATABROWSER::ENABLEVERTICALSPLIT(bool on, int mode, int position) {
     leftPane_->horizontalHeader()->setDefaultAlignment(horizontalHeader()->defaultAlignment());
     for (int i = 0; i < COLUMNCOUNT(); ++i) {
       leftPane_->horizontalHeader()->setSectionResizeMode(i, QHeaderView::Fixed);
-      leftPane_->horizontalHeader()->resizeSection(i, horizontalHeader()->sectionSize(i));
+      leftPane_->horizontalHeader()->resizeSection(i, naturalWidth(i));
     }
     connect(verticalScrollBar(), &QScrollBar::valueChanged, leftPane_->verticalScrollBar(), &QScrollBar::setValue);
     connect(leftPane_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
@@ -926,8 +1012,9 @@ void KELDATABROWSER::paintCell(KELDATACOLUMN* column, CellPaint& cell, const QWi
   if (!background.isValid()) background = stripe && stripeBackground_.isValid() ? stripeBackground_ : crBackground_;
   if (!foreground.isValid()) foreground = stripe && stripeText_.isValid() ? stripeText_ : viewport()->palette().color(QPalette::Text);
   if (cell.selected) {
-    background = palette().color(QPalette::Highlight);
-    foreground = palette().color(QPalette::HighlightedText);
+    // Columns that colour their text keep it only where it stands out from the highlight.
+    cell.highlight = background = palette().color(QPalette::Highlight);
+    cell.highlightText = foreground = palette().color(QPalette::HighlightedText);
   }
   p.fillRect(cell.rect, background);
   p.setPen(foreground);

@@ -100,7 +100,8 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   xbase::Value GETCOLUMNVALUE(const std::string& column, QPoint point) const;
   // The same for a grid row (a cell being painted knows its row).
   xbase::Value columnValueOfRow(const std::string& column, int row) const;
-  // Column positions and widths in pixels.
+  // The pixels the columns ask for together (their characters; a column the user may size, its
+  // size), whether or not the grid shows them so wide (fitColumns).
   int GETCOLUMNSPACE() const;
   int columnPixelWidth(int characters) const;
 
@@ -259,6 +260,12 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   friend class SplitBarHandle;
   int indexOf(const ColumnRef& column) const;
   void applyColumnGeometry(int index);
+  // The width a column asks for: its characters, or the size the user gave a sizable one.
+  int naturalWidth(int index) const;
+  // Columns that ask for more than the rows' width (beside a vertical scroll bar too) are shown
+  // narrower: the widest frozen ones give up what is missing, down to their caption. Without a
+  // split; the columns take back their widths when there is room again.
+  void fitColumns();
   // After columns were added, removed or moved: the model, widths, moving and the current cell.
   void columnsRebuilt();
   // The pane under a point of the grid and the point in that pane's viewport; nullptr over the

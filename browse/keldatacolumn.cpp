@@ -39,6 +39,26 @@ xbase::Value BrowseFieldSpec::fromText(const std::string& text) const {
   return xbase::Value();
 }
 
+namespace {
+
+// A colour's relative luminance, its sRGB channels made linear first.
+double luminance(const QColor& colour) {
+  auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor KELDATACOLUMN::readableColour(const CellPaint& cell, const QColor& wanted) {
+  if (!cell.selected || !cell.highlight.isValid() || !cell.highlightText.isValid()) return wanted;
+  return contrastRatio(wanted, cell.highlight) >= 4.5 ? wanted : cell.highlightText;
+}
+
 KELDATACOLUMN::KELDATACOLUMN(int width, std::string name, bool cellDraw)
     : FIELDSPEC{STUBNAME, 'C', 100, 0}, name_(text::upper(name)), width_(width) {
   caption_ = name.empty() ? std::string() : text::upper(name.substr(0, 1)) + text::lower(name.substr(1));
@@ -209,7 +229,7 @@ xbase::Value KELDATACOLUMN::DRAWCELLDATA(CellPaint& cell) {
     QPainter& p = *cell.painter;
     p.save();
     if (CELLBACKGROUND) p.fillRect(cell.rect, *CELLBACKGROUND);
-    if (CELLTEXTCOLOR) p.setPen(*CELLTEXTCOLOR);
+    if (CELLTEXTCOLOR) p.setPen(readableColour(cell, *CELLTEXTCOLOR));
     const Qt::Alignment align = alignment_ == 1 ? Qt::AlignRight : alignment_ == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
     // A plain cell shows its first line, cut with an ellipsis where the column ends.
     const std::string first = cell.text.substr(0, cell.text.find_first_of("\r\n"));

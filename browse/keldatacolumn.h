@@ -54,7 +54,12 @@ struct CellPaint {
   std::string text;        // the cell's text as stored (1252 bytes)
   xbase::Value value;      // the text as a value of the column's type
   bool selected = false;
+  QColor highlight;        // a selected row's background and text colours
+  QColor highlightText;
 };
+
+// The contrast of two colours as the accessibility guidelines measure it: 1 (none) to 21.
+double contrastRatio(const QColor& a, const QColor& b);
 
 class KELDATACOLUMN {
  public:
@@ -135,6 +140,9 @@ class KELDATACOLUMN {
   // Draws one cell: the draw method, then (unless OWNDRAW) the one-cell colours and the text
   // (the browser has already run the row-draw method for the cell's row). Answers the cell's value.
   xbase::Value DRAWCELLDATA(CellPaint& cell);
+  // The colour a cell's text is drawn in: the one asked for, except on a selected row where it
+  // would not stand out from the highlight (contrast below 4.5): the highlight's text colour then.
+  static QColor readableColour(const CellPaint& cell, const QColor& wanted);
   KELDATACOLUMN& SETCONDITIONALCOLORFIELD(const std::string& column);
   KELDATACOLUMN& SETCONDITIONALFRAMEON();
   // The caption icon inside the heading at x; nothing without one.

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include "app/autoopen.h"
 #include "app/kelbrush.h"
@@ -367,6 +368,8 @@ void WINNOTES::ENCRYPTENABLE() {
   if (detailMenu() && detailMenu()->isChecked(Items::RECORDENCRYPT)) detailMenu()->setChecked(Items::RECORDENCRYPT, false);
   itemsEnabled(kEncipheredItems, true);
   for (int id : kEncipheredControls) controls().setEnabled(id, true);
+  // The period counts only for a note that is not kept forever.
+  daysKeepBox()->setEnabled(!_CK_KEEPFOREVER->isChecked());
 }
 
 void WINNOTES::RECORDDELETE() {
@@ -791,6 +794,10 @@ gui::Menu* WINNOTES::searchMenu() { return detailMenu(); }
 int WINNOTES::searchItem() const { return Items::RECORDSEARCHOPEN; }
 
 void WINNOTES::RECORDENCRYPT() {
+  // However the toggle ends, the button shows the note as stored (a click has flipped it already).
+  const auto asStored = qScopeGuard([this] {
+    if (detailMenu()) detailMenu()->setChecked(Items::RECORDENCRYPT, ISENCRYPTED());
+  });
   QIVAPP* app = qapp();
   data::DS_NOTES* server = notes();
   // The toggle works on a stored note in view only (an open edit disables it).
@@ -805,11 +812,7 @@ void WINNOTES::RECORDENCRYPT() {
       [&](const std::string& memo, long noteType) {
         return RECORDALIGN() && data::storeEncipheredMemo(*server, recno, memo, noteType);
       });
-  if (!toggled.changed) {
-    // The toolbar button shows the state the note still has.
-    if (detailMenu()) detailMenu()->setChecked(Items::RECORDENCRYPT, enciphered);
-    return;
-  }
+  if (!toggled.changed) return;
   // A search left open over the enciphered text could replace inside it.
   if (!enciphered) RECORDSEARCHCLOSE();
   NOTETYPEBITS.GROUPSTATESET(static_cast<uint16_t>(toggled.noteType));

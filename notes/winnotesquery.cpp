@@ -637,7 +637,8 @@ void WINNOTESQUERY::FOCUSCHANGE() {
     topicsFill();
     bits = static_cast<uint16_t>(bits - 4);
   }
-  if (bits >= 1) BROWSERREFRESH();
+  // A note changed elsewhere: the current one is read again too, not only the rows around it.
+  if (bits >= 1) WINDOWREFRESH();
 }
 
 // ---- menus ---------------------------------------------------------------------------------

@@ -140,6 +140,9 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   void FILTER_AND_OUTLINER() {}
   // Pending refresh messages when the window gains the focus.
   void FOCUSCHANGE();
+  // A note changed elsewhere (enciphered, tagged, topics): the grid shows it at once, not only
+  // when the view gets the focus.
+  void MESSAGEPOSTED() override { FOCUSCHANGE(); }
 
   // The tooltip texts (set only with the user's help tips on).
   static std::string filterEnding();

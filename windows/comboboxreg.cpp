@@ -69,6 +69,18 @@ void COMBOBOXREGABSTRACT::FILLUSING(const std::vector<std::string>& texts) {
   setEditText(shown);
 }
 
+void COMBOBOXREGABSTRACT::focusOutEvent(QFocusEvent* event) {
+  QLineEdit* edit = lineEdit();
+  if (!edit || edit->isModified()) {
+    QComboBox::focusOutEvent(event);
+    return;
+  }
+  // The box acts on the line's "editing finished"; without the user's typing there is nothing
+  // to finish.
+  const QSignalBlocker block(edit);
+  QComboBox::focusOutEvent(event);
+}
+
 std::string COMBOBOXREGABSTRACT::CURRENTTEXT() const {
   return gui::fromQt(currentText()).value_or(std::string());
 }

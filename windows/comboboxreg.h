@@ -61,6 +61,12 @@ class COMBOBOXREGABSTRACT : public QComboBox {
   void FILLUSING(const std::vector<std::string>& texts);
   // The box's text as 1252 bytes.
   std::string CURRENTTEXT() const;
+
+ protected:
+  // Leaving the box, Qt takes a text that names an entry (in any capitals) for that entry chosen:
+  // it puts the entry's text in and reports it as the user's choice. Only the user's own typing
+  // is taken so; a text the program put there stays exactly as it is, and nothing is reported.
+  void focusOutEvent(QFocusEvent* event) override;
 };
 
 class COMBOBOXREG : public COMBOBOXREGABSTRACT {

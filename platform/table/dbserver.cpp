@@ -349,24 +349,19 @@ bool DBSERVER::CREATEORDER(const std::string& tag, const std::string& indexFile,
   });
 }
 
-Value DBSERVER::ORDERSCOPE(int which) {
-  if (!table_) return Value();
-  Value old = table_->scope(which);
-  table_->clearScope(which);
-  return old;
-}
+Value DBSERVER::ORDERSCOPE(int which) { return ORDERSCOPE(which, Value()); }
 
 Value DBSERVER::ORDERSCOPE(int which, const Value& value) {
   if (!table_) return Value();
   Value old = table_->scope(which);
-  if (isNil(value)) {
-    table_->clearScope(which);
-  } else {
-    guard([&] {
+  guard([&] {
+    if (isNil(value)) {
+      table_->clearScope(which);
+    } else {
       table_->setScope(which, value);
-      return true;
-    });
-  }
+    }
+    return true;
+  });
   return old;
 }
 
@@ -378,14 +373,18 @@ bool DBSERVER::SEEK(const Value& key, bool soft, bool last) {
 
 bool DBSERVER::SETFILTER(std::function<bool()> eval, const std::string& text) {
   if (!table_) return false;
-  table_->setFilter(std::move(eval), text);
-  return true;
+  return guard([&] {
+    table_->setFilter(std::move(eval), text);
+    return true;
+  });
 }
 
 bool DBSERVER::CLEARFILTER() {
   if (!table_) return false;
-  table_->clearFilter();
-  return true;
+  return guard([&] {
+    table_->clearFilter();
+    return true;
+  });
 }
 
 std::string DBSERVER::DBFILTER() const { return table_ ? table_->filterText() : std::string(); }

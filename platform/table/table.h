@@ -35,6 +35,8 @@ enum Notification : int {
   NotifyDelete = 8,
   NotifyAppend = 9,
   NotifyFileChange = 10,  // re-read everything
+  // The controlling order, a scope or the filter changed: the records shown are others now.
+  NotifyViewChange = 11,
 };
 
 class TableObserver {
@@ -144,6 +146,8 @@ class Table {
   void setFilter(std::function<bool()> filter, std::string text);
   void clearFilter();
   const std::string& filterText() const { return filterText_; }
+  // Counts the filters set and cleared on this handle: two filters of the same text differ in it.
+  uint64_t filterChanges() const { return filterChanges_; }
 
   // --- changes
   void append();  // appends a blank record, positions and locks it
@@ -306,6 +310,7 @@ class Table {
   bool hasScope_[2] = {false, false};
   std::function<bool()> filter_;
   std::string filterText_;
+  uint64_t filterChanges_ = 0;
 
   uint32_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false;

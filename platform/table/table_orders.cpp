@@ -64,9 +64,11 @@ bool Table::setOrder(int n) {
   if (n < 0 || n > static_cast<int>(tags_.size())) return false;
   if (n > 0 && !tags_[n - 1].expr && mode_ != OpenMode::ReadOnly) return false;
   flush();
+  const bool changed = n != order_ || hasScope_[0] || hasScope_[1];
   order_ = n;
   positionValid_ = false;
   hasScope_[0] = hasScope_[1] = false;
+  if (changed) notify(NotifyViewChange);
   return true;
 }
 
@@ -178,6 +180,7 @@ bool Table::createOrder(const std::string& tagName, const std::string& indexFile
     order_ = n;
     hasScope_[0] = hasScope_[1] = false;
     positionValid_ = false;
+    notify(NotifyViewChange);
   } catch (const TableError& e) {
     try {
       loadTags();
@@ -209,6 +212,7 @@ void Table::closeIndexes() {
   order_ = 0;
   hasScope_[0] = hasScope_[1] = false;
   positionValid_ = false;
+  notify(NotifyViewChange);
 }
 
 bool Table::openIndex(const std::string& path, std::string* error) {
@@ -235,6 +239,7 @@ bool Table::openIndex(const std::string& path, std::string* error) {
       if (tags_[i].index->path() == found) first = i;
     order_ = first < tags_.size() ? static_cast<int>(first) + 1 : (tags_.empty() ? 0 : 1);
     positionValid_ = false;
+    notify(NotifyViewChange);
     return true;
   } catch (const TableError& e) {
     if (error) *error = e.what();
@@ -281,15 +286,20 @@ void Table::setScope(int which, const Value& value) {
   if (which < 0 || which > 1) return;
   const TagState* t = current();
   if (!t) return;
-  scope_[which] = seekBytes(value, *t);
+  std::string bytes = seekBytes(value, *t);
+  const bool changed = !hasScope_[which] || bytes != scope_[which];
+  scope_[which] = std::move(bytes);
   hasScope_[which] = true;
   positionValid_ = false;
+  if (changed) notify(NotifyViewChange);
 }
 
 void Table::clearScope(int which) {
   if (which < 0 || which > 1) return;
+  const bool changed = hasScope_[which];
   hasScope_[which] = false;
   scope_[which].clear();
+  if (changed) notify(NotifyViewChange);
 }
 
 Value Table::scope(int which) const {
@@ -300,11 +310,17 @@ Value Table::scope(int which) const {
 void Table::setFilter(std::function<bool()> filter, std::string text) {
   filter_ = std::move(filter);
   filterText_ = std::move(text);
+  ++filterChanges_;
+  notify(NotifyViewChange);
 }
 
 void Table::clearFilter() {
+  const bool changed = filter_ != nullptr;
   filter_ = nullptr;
   filterText_.clear();
+  if (!changed) return;
+  ++filterChanges_;
+  notify(NotifyViewChange);
 }
 
 bool Table::inScope(std::string_view key) const {

@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "tests/browse/browse_fixture.h"
@@ -138,6 +139,178 @@ TEST_F(GridRows, AChangedTableAndAFilterShowWhatTheServerShows) {
   EXPECT_EQ(shownRecords().front(), 10u);
   QTest::keyClick(grid_, Qt::Key_End);
   EXPECT_EQ(server_->RECNO(), 200u);
+}
+
+// With a vertical scroll bar the columns fit beside it (the widest gives up what is missing, none
+// is lost), and every position shows whole rows: End the last row at the bottom with whole rows
+// above it, a page or a pull of the bar a whole row at the top.
+TEST_F(GridRows, TheColumnsFitBesideTheScrollBarAndEveryPositionShowsWholeRows) {
+  makeNotes(500);
+  host_ = std::make_unique<browsefixture::HostWindow>();
+  host_->resize(420, 300);
+  grid_ = new KELDATABROWSER(host_.get(), server_.get());
+  auto* title = new KELDATACOLUMN(40, "TITLE");
+  auto* body = new KELDATACOLUMN(12, "BODY");
+  grid_->ADDCOLUMN({new KELDATACOLUMN(8, "CODE"), title, body});
+  body->SETCAPTION("Expires");
+  grid_->setGeometry(0, 0, 420, 301);
+  // The title as wide as leaves the columns room without a scroll bar, but not beside one.
+  const int room = grid_->width() - 2 * grid_->frameWidth();
+  const int perChar = grid_->fontMetrics().averageCharWidth();
+  title->WIDTH((room - grid_->columnPixelWidth(8) - grid_->columnPixelWidth(12) - 6) / perChar);
+  auto natural = [&] {
+    int sum = 0;
+    for (int c = 1; c <= grid_->COLUMNCOUNT(); ++c) sum += grid_->columnPixelWidth(grid_->GETCOLUMN(c)->WIDTH());
+    return sum;
+  };
+  host_->show();
+  paint();
+  ASSERT_TRUE(grid_->ISVBARVISIBLE());
+  ASSERT_LE(natural(), room);
+  ASSERT_GT(natural(), grid_->viewport()->width()) << "the columns ask for more room than beside the bar";
+
+  auto check = [&](const char* where) {
+    SCOPED_TRACE(where);
+    paint();
+    const int width = grid_->viewport()->width();
+    const int last = grid_->COLUMNCOUNT() - 1;
+    EXPECT_LE(grid_->columnViewportPosition(last) + grid_->columnWidth(last), width);
+    EXPECT_FALSE(grid_->horizontalScrollBar()->isVisible());
+    // The last heading shows its whole caption.
+    const QString caption = grid_->model()->headerData(last, Qt::Horizontal).toString();
+    EXPECT_GE(grid_->columnWidth(last), grid_->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
+    for (int c = 0; c <= last; ++c) EXPECT_EQ(grid_->columnWidth(c) < grid_->columnPixelWidth(grid_->GETCOLUMN(c + 1)->WIDTH()), c == 1) << c;
+    // Whole rows: the top one begins at the top, the last one shown ends inside.
+    const int top = grid_->rowAt(0);
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(grid_->rowViewportPosition(top), 0);
+  };
+  check("first screen");
+  QTest::keyClick(grid_, Qt::Key_End);
+  check("End");
+  const int lastRow = grid_->model()->rowCount() - 1;
+  EXPECT_EQ(grid_->currentRow(), lastRow);
+  EXPECT_LE(grid_->rowViewportPosition(lastRow) + grid_->rowHeight(lastRow), grid_->viewport()->height());
+  QTest::keyClick(grid_, Qt::Key_PageUp);
+  check("Page Up");
+  grid_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->maximum() / 3);
+  check("the bar pulled");
+  QTest::keyClick(grid_, Qt::Key_Home);
+  check("Home");
+  // Without the scroll bar's need (a few rows) the columns take back their characters.
+  server_->SETFILTER([this] { return server_->RECNO() <= 3; }, "three");
+  server_->GOTOP();
+  paint();
+  EXPECT_FALSE(grid_->ISVBARVISIBLE());
+  for (int c = 0; c < grid_->COLUMNCOUNT(); ++c)
+    EXPECT_EQ(grid_->columnWidth(c), grid_->columnPixelWidth(grid_->GETCOLUMN(c + 1)->WIDTH())) << c;
+  EXPECT_FALSE(grid_->horizontalScrollBar()->isVisible());
+}
+
+// Whatever changes the server's order, scope or filter, the grid shows that view's rows and
+// the keys move over them only, without being told to refresh; an order changed for a moment and
+// put back reads nothing again.
+TEST_F(GridRows, TheRowsFollowTheServersOrderScopeAndFilter) {
+  // Every fifth note tagged.
+  std::vector<testkit::Row> rows = kelfixture::notes(60);
+  for (size_t i = 4; i < rows.size(); i += 5)
+    for (auto& [field, value] : rows[i])
+      if (field == "TAG") value = std::string("X");
+  testkit::makeTable(dir_.path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(), rows);
+  server_ = std::make_unique<data::KELSERVER>(table());
+  ASSERT_TRUE(server_->USED());
+  ASSERT_TRUE(server_->SETORDER(std::string_view("Code")));
+  server_->GOTOP();
+  makeGrid(300);
+  ASSERT_EQ(grid_->model()->rowCount(), 60);
+
+  // The records of the grid's rows, top to bottom, and of the server's view walked.
+  auto gridRows = [&] {
+    std::vector<uint32_t> out;
+    for (int r = 0; r < grid_->model()->rowCount(); ++r) out.push_back(grid_->recordOfRow(r));
+    return out;
+  };
+  auto serverRows = [&] {
+    std::vector<uint32_t> out;
+    const uint32_t at = server_->RECNO();
+    server_->SUSPENDNOTIFICATION();
+    for (server_->GOTOP(); !server_->EOF(); server_->SKIP()) out.push_back(server_->RECNO());
+    server_->GOTO(at);
+    server_->RESETNOTIFICATION();
+    return out;
+  };
+  const std::vector<uint32_t> tagged{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60};
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::vector<uint32_t> first;  // the first records the view shows
+    size_t count;
+  } steps[] = {
+      {"the tagged scope",
+       [&] {
+         server_->ORDERSAVE("Tag");
+         server_->SETSCOPE("X");
+       },
+       {5, 10, 15}, 12},
+      {"the scope taken away, the order back",
+       [&] {
+         server_->SETSCOPE("");
+         server_->ORDERRESTORE();
+         server_->GOTOP();
+       },
+       {1, 2, 3}, 60},
+      {"a filter", [&] { server_->SETFILTER([this] { return server_->RECNO() % 10 == 0; }, "a filter"); server_->GOTOP(); },
+       {10, 20, 30}, 6},
+      {"another filter of the same text",
+       [&] {
+         server_->SETFILTER([this] { return server_->RECNO() % 20 == 0; }, "a filter");
+         server_->GOTOP();
+       },
+       {20, 40, 60}, 3},
+      {"the filter cleared, another order",
+       [&] {
+         server_->CLEARFILTER();
+         server_->SETORDER(std::string_view("Title"));
+         server_->GOTOP();
+       },
+       {1, 10, 11}, 60},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    paint();
+    const std::vector<uint32_t> shown = gridRows();
+    EXPECT_EQ(shown, serverRows());
+    ASSERT_EQ(shown.size(), step.count);
+    EXPECT_TRUE(std::equal(step.first.begin(), step.first.end(), shown.begin()));
+    EXPECT_EQ(grid_->recordOfRow(grid_->currentRow()), server_->RECNO());
+  }
+
+  // The tagged view again, this time painted before the event loop comes back: Down goes from
+  // one tagged note to the next, End to the last.
+  server_->SETORDER(std::string_view("Code"));
+  server_->ORDERSAVE("Tag");
+  server_->SETSCOPE("X");
+  grid_->viewport()->grab();
+  EXPECT_EQ(grid_->model()->rowCount(), 12);
+  grid_->setFocus();
+  for (size_t i = 1; i < 4; ++i) {
+    QTest::keyClick(grid_, Qt::Key_Down);
+    EXPECT_EQ(server_->RECNO(), tagged[i]);
+  }
+  QTest::keyClick(grid_, Qt::Key_End);
+  EXPECT_EQ(server_->RECNO(), tagged.back());
+
+  // An order changed for a moment and put back, as the tag and search operations do: the rows
+  // stay as they were read.
+  QSignalSpy resets(grid_->model(), &QAbstractItemModel::modelReset);
+  server_->ORDERSAVE("Title");
+  server_->SEEK(std::string("NOTE 3"));
+  server_->ORDERRESTORE();
+  server_->GOTO(tagged[2]);
+  paint();
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(grid_->recordOfRow(grid_->currentRow()), tagged[2]);
 }
 
 }  // namespace

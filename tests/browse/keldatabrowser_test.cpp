@@ -1,6 +1,8 @@
 // The grid's facilities as its users meet them: colours and style, columns, captions, row
 // heights, title and split bar, row drawing, in-place editing, double clicks, the context menu
 // and the row-border pointer.
+#include <set>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -72,6 +74,75 @@ TEST_F(GridTest, TheGreenBarStripesEveryOtherVisualRowAndLeavesMarkedRows) {
   grid_->GREENBAR();
   grid_->STYLEAPPLY();
   EXPECT_EQ(host_->styles.back(), 3);
+}
+
+// The selected row is readable: its text in the highlight's text colour, or in a column's own
+// colour only where that stands out from the highlight (contrast 4.5 or more). Elsewhere the
+// columns keep their colours. Read from the pixels, the text drawn without smoothing.
+TEST_F(GridTest, TheSelectedRowsTextStandsOutFromTheHighlight) {
+  makeNotes(20);
+  makeGrid();
+  // Code in blue, title in dark red (the query view's Source and Expires), a text column whose
+  // colour comes from the code (the encrypted-note red), and black.
+  auto coloured = [](KELDATACOLUMN* column, QColor colour) {
+    column->registerCellDraw("COLOURED", [column, colour](CellPaint&) { column->CELLTEXTCOLOR = colour; });
+    column->ENABLECELLDRAW("COLOURED");
+    return column;
+  };
+  class RedText : public KELDATABROWSER {
+   public:
+    using KELDATABROWSER::KELDATABROWSER;
+    QColor GETCOLOR(KELDATACOLUMN*, const xbase::Value&) override { return gui::basicColor(4); }
+  };
+  grid_->ZAP();
+  auto* text = new DATACOLUMN_TEXT(12, "TITLE");
+  text->SETCOLFONT(grid_->font());
+  text->SETCONDITIONALCOLORFIELD("CODE");
+  grid_->ADDCOLUMN({coloured(new KELDATACOLUMN(8, "CODE"), gui::basicColor(1)),
+                    coloured(new KELDATACOLUMN(12, "TITLE"), QColor(128, 0, 0)), coloured(new KELDATACOLUMN(8, "CODE"), Qt::black)});
+  RedText red(host_.get(), server_.get());
+  red.setGeometry(0, 150, 420, 150);
+  red.ADDCOLUMN({new KELDATACOLUMN(8, "CODE"), text});
+  QFont sharp = grid_->font();
+  sharp.setStyleStrategy(QFont::NoAntialias);
+  grid_->SETBROWSERFONT(sharp);
+  red.SETBROWSERFONT(sharp);
+  red.show();
+  server_->GOTO(3);
+  paint();
+
+  // The colours a row's text is drawn in, column by column (the background left out).
+  auto inks = [](KELDATABROWSER* grid, int row, int column) {
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    const QColor background = image.pixelColor(cell.left() + 1, cell.top() + 1);
+    std::set<QRgb> seen;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x)
+        if (image.pixelColor(x, y) != background) seen.insert(image.pixel(x, y));
+    return std::make_pair(background, seen);
+  };
+  for (KELDATABROWSER* grid : {grid_, static_cast<KELDATABROWSER*>(&red)}) {
+    const int selected = grid->currentRow();
+    ASSERT_EQ(grid->recordOfRow(selected), 3u);
+    const QColor highlight = grid->palette().color(QPalette::Highlight);
+    const QColor highlightText = grid->palette().color(QPalette::HighlightedText);
+    for (int column = 0; column < grid->COLUMNCOUNT(); ++column) {
+      SCOPED_TRACE(column);
+      const auto [background, colours] = inks(grid, selected, column);
+      ASSERT_EQ(background, highlight);
+      ASSERT_FALSE(colours.empty());
+      for (QRgb ink : colours)
+        EXPECT_TRUE(QColor(ink) == highlightText || contrastRatio(QColor(ink), highlight) >= 4.5)
+            << QColor(ink).name().toStdString() << " on " << highlight.name().toStdString();
+      // Another row keeps the column's colour.
+      const auto [plain, kept] = inks(grid, selected + 1, column);
+      EXPECT_NE(plain, highlight);
+      EXPECT_FALSE(kept.empty());
+    }
+  }
+  EXPECT_EQ(inks(grid_, grid_->currentRow() + 1, 0).second, (std::set<QRgb>{gui::basicColor(1).rgb()}));
+  EXPECT_EQ(inks(grid_, grid_->currentRow(), 2).second, (std::set<QRgb>{QColor(Qt::black).rgb()}));
 }
 
 TEST_F(GridTest, TheSavedStyleReachesEveryNewGrid) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/kelcreator.h"
 #include "app/paramswindow.h"
 #include "app/window_registry.h"
@@ -13,6 +15,8 @@
 #include "notes/qivshellwindow.h"
 #include "platform/gui/status_bar.h"
 #include "platform/system/process_arguments.h"
+#include "platform/table/dbserver.h"
+#include "tests/support/tables.h"
 #include "tests/support/test_app.h"
 
 // A data window of the application as the window master opens it.
@@ -52,3 +56,16 @@ class StartedApplication : public StartedApp<QIVAPP> {
  private:
   TestDataHome home_;
 };
+
+// Appends rows through a shared handle of its own, as another station beside the running
+// application does.
+inline void appendShared(const std::string& file, const std::vector<testkit::Row>& rows) {
+  xbase::DBSERVER table(file, true);
+  ASSERT_TRUE(table.USED()) << file;
+  for (const testkit::Row& row : rows) {
+    ASSERT_TRUE(table.APPEND());
+    for (const auto& [field, value] : row) ASSERT_TRUE(table.FIELDPUT(field, value)) << field;
+    table.UNLOCK();
+  }
+  ASSERT_TRUE(table.COMMIT());
+}

@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -24,6 +26,7 @@
 #include "notes/datacolumnnotes.h"
 #include "notes/dlgfiledelete.h"
 #include "browse/abstractzoomwindow.h"
+#include "browse/browser_model.h"
 #include "notes/winnotesquery.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/table/work_areas.h"
@@ -41,17 +44,6 @@ using Items = menus::KELQueryMenu;
 
 xbase::Date dayOf(const Date& date) { return xbase::Date::fromYmd(date.year(), date.month(), date.day()); }
 
-// Appends rows through a shared handle of its own, beside the running application's.
-void append(const std::string& file, const std::vector<testkit::Row>& rows) {
-  xbase::DBSERVER table(file, true);
-  ASSERT_TRUE(table.USED()) << file;
-  for (const testkit::Row& row : rows) {
-    ASSERT_TRUE(table.APPEND());
-    for (const auto& [field, value] : row) ASSERT_TRUE(table.FIELDPUT(field, value)) << field;
-    table.UNLOCK();
-  }
-  ASSERT_TRUE(table.COMMIT());
-}
 
 // A query view whose search dialog answers what the test asks.
 class SearchingQuery : public WINNOTESQUERY {
@@ -76,7 +68,7 @@ class QueryView : public testing::Test {
       if (!expires.empty()) row.push_back({"DATENUKE", dayOf(expires)});
       return row;
     };
-    append(data_ + "NoteKeep.dbf",
+    appendShared(data_ + "NoteKeep.dbf",
                      {note("000001", "Theory of War", "war and peace", 0, 7, today - 10, Date(), " "),
                       note("000002", "Other theory", "peace only", 0, 1, today - 5, today - 1, " "),
                       note("000003", "Book of days", "war diary", 0, 2, today - 3, today, "X"),
@@ -85,7 +77,7 @@ class QueryView : public testing::Test {
     auto link = [](const char* note, const char* topic) {
       return testkit::Row{{"NOTECODE", std::string(note)}, {"SYSCODE", std::string(topic)}};
     };
-    append(data_ + "Attribs.dbf", {link("000001", "T00001"), link("000001", "T00002"),
+    appendShared(data_ + "Attribs.dbf", {link("000001", "T00001"), link("000001", "T00002"),
                                             link("000002", "T00001"), link("000003", "T00002")});
     app().ATTRIBUTESARRAY = {{"Alpha topic", "T00001MD"}, {"Beta topic", "T00002MR"}};
   }
@@ -426,6 +418,101 @@ TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
   EXPECT_EQ(onDisk(2, "TAG"), "X");
   query->TAGGROUP(true);
   EXPECT_EQ(onDisk(4, "TAG"), "X");
+}
+
+// What the grid shows, not what the server walks: after each command that changes the view the
+// grid's rows are that view's, and the keys move over them only.
+TEST_F(QueryView, TheGridShowsTheRowsOfTheViewEachCommandMakes) {
+  SearchingQuery* query = openSearching();
+  ASSERT_NE(query, nullptr);
+  KELDATABROWSER* grid = query->browser();
+  ASSERT_NE(grid, nullptr);
+  auto gridRows = [&] {
+    QApplication::processEvents();
+    grid->viewport()->grab();
+    std::string codes;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      codes += (codes.empty() ? "" : ",") + onDisk(grid->recordOfRow(r), "NOTECODE");
+    return codes;
+  };
+  const std::string all = "000005,000004,000003,000002,000001";
+  ASSERT_EQ(gridRows(), all);
+  struct Step {
+    const char* name;
+    std::function<void()> command;
+    const char* rows;
+  } steps[] = {
+      {"View Tagged", [&] { query->queryMenu()->choose(Items::TAGSHOW); }, "000003,000005"},
+      {"View Tagged again", [&] { query->queryMenu()->choose(Items::TAGSHOW); }, "000005,000004,000003,000002,000001"},
+      {"Set Filter",
+       [&] {
+         query->categoryBox(1)->setChecked(true);
+         query->queryMenu()->choose(Items::FILTERSET);
+       },
+       "000002,000001"},
+      {"Clear Filter", [&] { query->queryMenu()->choose(Items::FILTERCLEAR); }, "000005,000004,000003,000002,000001"},
+      {"a text search",
+       [&] {
+         query->answer = SEARCHREQUEST{"war", false, false, true};
+         query->queryMenu()->choose(Items::FILESEARCH);
+       },
+       "000003,000001"},
+      {"Clear Filter after the search", [&] { query->queryMenu()->choose(Items::FILTERCLEAR); }, "000005,000004,000003,000002,000001"},
+      {"the seek source's order", [&] { query->EDITFOCUSCHANGE(query->seekSource()); }, "000003,000005,000002,000004,000001"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.command();
+    EXPECT_EQ(gridRows(), step.rows);
+    EXPECT_EQ(onDisk(grid->recordOfRow(grid->currentRow()), "NOTECODE"), current(query));
+  }
+
+  // In the tagged view Down goes from the first tagged note to the second and no further.
+  query->EDITFOCUSCHANGE(query->seekDate());
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
+  ASSERT_EQ(gridRows(), "000003,000005");
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Home);
+  EXPECT_EQ(current(query), "000003");
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(current(query), "000005");
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(current(query), "000005");
+}
+
+// A library longer than the grid: the five columns fit beside the scroll bar with "Expires"
+// whole, and End shows the last note under whole rows.
+TEST_F(QueryView, ALongLibraryShowsEveryColumnAndWholeRows) {
+  std::vector<testkit::Row> rows;
+  for (int i = 0; i < 60; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", 100 + i);
+    rows.push_back({{"NOTECODE", std::string(code)}, {"SOURCE", "Source " + std::to_string(i)},
+                    {"NOTEMEMO", std::string("a note long enough to be cut in its column ") + code},
+                    {"DATENOTE", dayOf(Date::today() - 20 - i)}, {"DATENUKE", dayOf(Date::today() + 400)}});
+  }
+  appendShared(data_ + "NoteKeep.dbf", rows);
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  query->showMode(0);
+  KELDATABROWSER* grid = query->browser();
+  QApplication::processEvents();
+  grid->viewport()->grab();
+  ASSERT_TRUE(grid->ISVBARVISIBLE());
+  const int last = grid->COLUMNCOUNT() - 1;
+  ASSERT_EQ(grid->model()->headerData(last, Qt::Horizontal).toString(), QStringLiteral("Expires"));
+  EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+  EXPECT_GE(grid->columnWidth(last),
+            grid->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Expires")) + 6);
+  EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_End);
+  QApplication::processEvents();
+  grid->viewport()->grab();
+  const int lastRow = grid->model()->rowCount() - 1;
+  EXPECT_EQ(current(query), "000159");  // the oldest note
+  EXPECT_EQ(grid->rowViewportPosition(grid->rowAt(0)), 0);
+  EXPECT_LE(grid->rowViewportPosition(lastRow) + grid->rowHeight(lastRow), grid->viewport()->height());
 }
 
 TEST_F(QueryView, TheNoteColumnColoursOnlyTheEncryptedPlaceholder) {

@@ -173,6 +173,32 @@ TEST(COMBOBOXREG, BoxesOnOneListRefillWhenTheirIdIsFlaggedAndKeepWhatTheUserType
   for (const char* id : {"DS", "LS"}) IDARRAYLOGIC().REMOVE(id);
 }
 
+// Leaving the box, Qt takes a text that names an entry (in any capitals) for that entry chosen.
+// A text the program put there stays as it is and is no choice of the user's.
+TEST(COMBOBOXREG, LeavingTheBoxTakesNoTextOfTheProgramsForAChoice) {
+  qtApp();
+  SettingsSandbox sandbox;
+  store("Scr", {"First entry", "Book of Days", "other"});
+  QWidget window;
+  auto* box = new COMBOBOXREG(&window);
+  auto* next = new QLineEdit(&window);
+  next->move(0, 40);
+  box->SETUP("FO", kSection, "Scr", 8, 42, false);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QSignalSpy chosen(box, &QComboBox::activated);
+  for (const char* shown : {"Book of Days", "book of days", "OTHER", "not listed"}) {
+    SCOPED_TRACE(shown);
+    box->setFocus();
+    box->lineEdit()->setText(QString::fromLatin1(shown));
+    next->setFocus();
+    EXPECT_EQ(box->CURRENTTEXT(), shown);
+    EXPECT_EQ(chosen.count(), 0);
+  }
+  IDARRAYLOGIC().REMOVE("FO");
+}
+
 TEST(COMBOBOXREG, OnlyASavingBoxThatChangedTheListWritesItWhole) {
   qtApp();
   SettingsSandbox sandbox;
