@@ -45,6 +45,7 @@ class DATAMASTER;
 class DATEMASTER;
 class CLIENTMASTER;
 class DS_SYSCODES;
+struct CodeHolder;
 class DS_SYSTABLES;
 class DS_SYSHELP;
 }  // namespace data
@@ -181,8 +182,9 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   void MSG24(const std::string& text) override;
   void ERR24(const std::string& text, const std::string& sound) override;
   void PLAYSOUND(const std::string& sound) override;
-  // The next code of the record-code counter; "ERROR" (logged) when none could be had.
-  std::string PTRNEXTGET(const std::string& counter);
+  // The next code of the record-code counter, never one the holder's table holds already;
+  // "ERROR" (logged) when none could be had.
+  std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder = nullptr);
   std::string NETMSGGET(int32_t code) const;
   // The start-up failure box of code 1, 2 or 3, captioned with the name and title.
   virtual void ERRMSG(uint32_t code);

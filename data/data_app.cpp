@@ -22,7 +22,7 @@ class QuietDataApp final : public DataApp {
   void SYSFILES(bool, bool, bool) override {}
   std::string PATHSYS() const override { return {}; }
   std::string PATHRPT() const override { return {}; }
-  std::string PTRNEXTGET(const std::string&) override { return "ERROR"; }
+  std::string PTRNEXTGET(const std::string&, const CodeHolder*) override { return "ERROR"; }
   std::string STATIONID() const override { return "xx"; }
   void SIBDESTROY(const std::string&) override {}
   std::string PATHARC() const override { return {}; }

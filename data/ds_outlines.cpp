@@ -1,4 +1,5 @@
 #include "platform/runtime/runtime_settings.h"
+#include "data/ds_syscodes.h"
 #include "data/ds_outlines.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {
@@ -17,9 +18,11 @@ std::string noteCodeOfCargo(const std::string& cargo) {
   return code;
 }
 
-std::string newChild(char level) {
+std::string newChild(char level, KELSERVER* tree) {
   if (!isLevel(level)) return "";
-  const std::string code = dataApp().PTRNEXTGET(std::string(1, level));
+  // The tree has no order on CHILD: its nodes are read to keep a name it holds from coming again.
+  const CodeHolder holder{tree, "", std::string(1, level), "CHILD"};
+  const std::string code = dataApp().PTRNEXTGET(std::string(1, level), tree ? &holder : nullptr);
   // A failed counter answers "ERROR"; a node named after it would collide with the next one.
   if (code.size() != 6 || code.find_first_not_of("0123456789") != std::string::npos) return "";
   return std::string(1, level) + code;

@@ -44,8 +44,9 @@ std::string noteCargo(const std::string& noteCode);
 // The note code a note node's CARGO names; "" when the cargo names no note.
 std::string noteCodeOfCargo(const std::string& cargo);
 // A new CHILD for a node of the level: the level character followed by the next code of that
-// level's counter. "" when the level is not one or the counter could not give a code.
-std::string newChild(char level);
+// level's counter, never a CHILD the tree table (when given) holds already. "" when the level
+// is not one or the counter could not give a code.
+std::string newChild(char level, KELSERVER* tree = nullptr);
 
 }  // namespace tree
 

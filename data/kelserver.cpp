@@ -414,6 +414,31 @@ std::function<bool(uint32_t)> KELSERVER::filterRecordTest() { return nullptr; }
 
 const std::vector<uint32_t>* KELSERVER::filterCandidates() { return nullptr; }
 
+void KELSERVER::lookAside(const std::string& order, const std::function<void()>& look) {
+  const uint32_t recno = RECNO();
+  const xbase::Value name = ORDERINFO(xbase::DBOI_NAME);
+  const std::string keptOrder = std::holds_alternative<std::string>(name) ? std::get<std::string>(name) : "";
+  const xbase::Value keptScope[2] = {table() ? table()->scope(0) : xbase::Value(),
+                                     table() ? table()->scope(1) : xbase::Value()};
+  const bool filtered = filterFn_ || recordTest_;
+  SUSPENDNOTIFICATION();
+  if (filtered) xbase::DBSERVER::CLEARFILTER();
+  if (order.empty())
+    SETORDER(0);
+  else
+    SETORDER(std::string_view(order));
+  look();
+  if (keptOrder.empty())
+    SETORDER(0);
+  else
+    SETORDER(std::string_view(keptOrder));
+  for (int which = 0; which < 2; ++which)
+    if (!xbase::isNil(keptScope[which])) ORDERSCOPE(which, keptScope[which]);
+  if (filtered) xbase::DBSERVER::SETFILTER(filterFn_, filterText_, recordTest_);
+  GOTO(recno);
+  RESETNOTIFICATION();
+}
+
 std::vector<uint32_t> KELSERVER::viewOrderOf(const std::vector<uint32_t>& records) {
   std::vector<std::pair<uint64_t, uint32_t>> placed;  // place in the view, record
   SUSPENDNOTIFICATION();

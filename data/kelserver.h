@@ -225,6 +225,11 @@ class KELSERVER : public xbase::DBSERVER {
   // than walking the view while the records are few against the table's.
   std::vector<uint32_t> viewOrderOf(const std::vector<uint32_t>& records);
 
+  // Runs `look` with the server in the named order ("" natural order), without scope or filter
+  // and with notifications suspended, then puts back the record, order, scopes and filter it
+  // found. ORDERSAVE's and RECNOSAVE's memories stay the caller's.
+  void lookAside(const std::string& order, const std::function<void()>& look);
+
   // The current record's field as text: characters and memos as stored, numbers as their
   // stored digits without blanks, dates in the runtime's date format, logicals "T" or "F";
   // "" for a position that is no field.
