@@ -489,7 +489,9 @@ bool WINNOTES::DATAFILEWRITE() {
     MASTERCODE = code;
     server->FIELDPUT("NOTECODE", xbase::Value(MASTERCODE));
   }
-  if (!DATAFILECONNECT(true) || !RECORDALIGN()) return false;
+  // The bound controls, then the rest of the note, committed once: all of the note reaches the
+  // disk together.
+  if (!writeBoundControls() || !RECORDALIGN()) return false;
   server->FIELDPUT("NOTEMEMO", xbase::Value(ISENCRYPTED() ? encipheredMemo_ : memotext::trimmed(memoText())));
   server->FIELDPUT("DATENOTE", xbase::Value(tableDate(::Date::today())));
   server->FIELDPUT("NOTETYPE", xbase::Value(static_cast<double>(NOTETYPEBITS.state())));

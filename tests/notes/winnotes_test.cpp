@@ -27,6 +27,7 @@
 #include "data/note_cipher.h"
 #include "notes/checkboximage.h"
 #include "platform/gui/resource_locator.h"
+#include "platform/table/file_handle.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note_windows_fixture.h"
 #include "tests/notes/url_recorder.h"
@@ -145,7 +146,11 @@ TEST_F(NoteWindows, ANewNoteNeverTakesACodeTheNotesTableHoldsAlready) {
     ASSERT_TRUE(restored.COMMIT());
   }
   EXPECT_EQ(saveNewNote(QStringLiteral("Typed here"), QStringLiteral("new text")), "000004");
+  // The note is committed once, all of it together: the counter, then the memo, the record
+  // and its keys, each flushed once.
+  const uint64_t syncs = xbase::ioCounters().syncs;
   EXPECT_EQ(saveNewNote(QStringLiteral("And here"), QStringLiteral("more text")), "000005");
+  EXPECT_LE(xbase::ioCounters().syncs - syncs, 4u);
   EXPECT_EQ(stored("000001").source, "Restored 000001");
   EXPECT_EQ(stored("000004").source, "Typed here");
   EXPECT_EQ(noteRecords(), 5u);
