@@ -88,31 +88,31 @@ struct CodesInUse {
 CodesInUse codesInUse(const CodeHolder& holder, int width, uint64_t wanted) {
   CodesInUse used;
   KELSERVER& table = *holder.table;
-  const bool ordered = !holder.order.empty() && table.ORDEREXISTS(holder.order);
-  table.lookAside(ordered ? holder.order : "", [&] {
-    if (ordered) {
-      used.holdsWanted = table.SEEK(xbase::Value(holder.prefix + zeroPadded(wanted, width)));
-      if (!used.holdsWanted) return;
-      // Codes of the width lie last among the keys that begin with the prefix: only keys with
-      // other bytes after the prefix (letters, marks) sort after them and are passed over.
-      for (bool more = table.SEEK(xbase::Value(holder.prefix), false, true); more && !table.EOF();
-           more = table.SKIP(-1)) {
-        const std::string key = xbase::textOf(table.ORDERKEYVAL());
-        if (key.compare(0, holder.prefix.size(), holder.prefix) != 0) break;
-        if (const std::optional<uint64_t> code = codeAfter(key, holder.prefix, width)) {
-          used.highest = *code;
-          break;
-        }
-      }
-      return;
-    }
+  if (holder.order.empty() || !table.ORDEREXISTS(holder.order)) {
+    // No order on the codes: every record is read, in bulk, without moving the server.
     const int pos = table.FIELDPOS(holder.field);
-    if (pos == 0) return;
-    for (bool more = table.GOTOP(); more && !table.EOF(); more = table.SKIP()) {
-      const std::optional<uint64_t> code = codeAfter(xbase::textOf(table.FIELDGET(pos)), holder.prefix, width);
-      if (!code) continue;
+    if (pos == 0) return used;
+    const xbase::FieldInfo& info = table.table()->fields()[size_t(pos) - 1];
+    table.RECORDSCAN([&](uint32_t, std::string_view record) {
+      const std::optional<uint64_t> code = codeAfter(record.substr(info.offset, info.length), holder.prefix, width);
+      if (!code) return;
       used.holdsWanted = used.holdsWanted || *code == wanted;
       used.highest = std::max(used.highest, *code);
+    });
+    return used;
+  }
+  table.lookAside(holder.order, [&] {
+    used.holdsWanted = table.SEEK(xbase::Value(holder.prefix + zeroPadded(wanted, width)));
+    if (!used.holdsWanted) return;
+    // Codes of the width lie last among the keys that begin with the prefix: only keys with
+    // other bytes after the prefix (letters, marks) sort after them and are passed over.
+    for (bool more = table.SEEK(xbase::Value(holder.prefix), false, true); more && !table.EOF(); more = table.SKIP(-1)) {
+      const std::string key = xbase::textOf(table.ORDERKEYVAL());
+      if (key.compare(0, holder.prefix.size(), holder.prefix) != 0) break;
+      if (const std::optional<uint64_t> code = codeAfter(key, holder.prefix, width)) {
+        used.highest = *code;
+        break;
+      }
     }
   });
   return used;

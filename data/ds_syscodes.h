@@ -22,8 +22,8 @@ namespace data {
 // Where a counter's codes are kept: the table's server and the order whose keys begin with
 // prefix + code (the notes' "NoteCode"; the code table's "TypeCode" with the type in front),
 // or, for a table without such an order (the tree tables), no order and the field that holds
-// prefix + code (CHILD, after the level character), read record by record. Deleted records
-// count while they are shown. The server is put back as it was found.
+// prefix + code (CHILD, after the level character), read from every record in bulk. Deleted
+// records count while they are shown. The server is put back as it was found.
 struct CodeHolder {
   KELSERVER* table = nullptr;
   std::string order;
