@@ -82,6 +82,20 @@ void paint(KELDATABROWSER& grid) {
   grid.viewport()->repaint();
 }
 
+// A query view's grid on its own notes server, newest first, shown with its first screen painted.
+std::unique_ptr<KELDATABROWSER> queryGrid(QWidget& window, data::DS_NOTES& notes) {
+  if (!notes.USED()) die("cannot open the notes server");
+  notes.ORDERSAVEINIT("DATENOTE");
+  notes.GOTOP();
+  auto query = std::make_unique<KELDATABROWSER>(&window, &notes);
+  addQueryColumns(*query);
+  query->setGeometry(0, 0, 780, 560);
+  query->show();
+  query->setFocus();
+  paint(*query);
+  return query;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,16 +173,9 @@ int main(int argc, char** argv) {
     // the grid, which showed the full view until then, collects the filtered view's record
     // numbers once and paints its first screen.
     data::DS_NOTES notes;
-    if (!notes.USED()) die("cannot open the notes server");
-    notes.ORDERSAVEINIT("DATENOTE");
-    notes.GOTOP();
     grid->hide();
-    KELDATABROWSER query(&window, &notes);
-    addQueryColumns(query);
-    query.setGeometry(0, 0, 780, 560);
-    query.show();
-    query.setFocus();
-    paint(query);
+    const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+    KELDATABROWSER& query = *view;
     Step filter{"filter_first_screen", notes};
     {
       gui::BusyPointer::Scope busy;
@@ -189,16 +196,9 @@ int main(int argc, char** argv) {
     // painted.
     markSearchWord(dir);
     data::DS_NOTES notes;
-    if (!notes.USED()) die("cannot open the notes server");
-    notes.ORDERSAVEINIT("DATENOTE");
-    notes.GOTOP();
     grid->hide();
-    KELDATABROWSER query(&window, &notes);
-    addQueryColumns(query);
-    query.setGeometry(0, 0, 780, 560);
-    query.show();
-    query.setFocus();
-    paint(query);
+    const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+    KELDATABROWSER& query = *view;
     Step search{"text_search", notes};
     {
       gui::BusyPointer::Scope busy;
@@ -219,16 +219,9 @@ int main(int argc, char** argv) {
     // The query view's Tag All over the whole view, then its grid refreshed and painted; Untag
     // All after it (timed as well) leaves the marks as they were.
     data::DS_NOTES notes;
-    if (!notes.USED()) die("cannot open the notes server");
-    notes.ORDERSAVEINIT("DATENOTE");
-    notes.GOTOP();
     grid->hide();
-    KELDATABROWSER query(&window, &notes);
-    addQueryColumns(query);
-    query.setGeometry(0, 0, 780, 560);
-    query.show();
-    query.setFocus();
-    paint(query);
+    const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+    KELDATABROWSER& query = *view;
     for (const bool on : {true, false}) {
       Step tag{on ? "tag_all" : "untag_all", notes};
       {
