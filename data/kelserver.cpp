@@ -961,7 +961,10 @@ void KELSERVER::FIELD2TEXT(KELFILESPEC& file, const std::vector<TextItem>& items
 
 std::string KELSERVER::RECORDASSTRING(const std::vector<std::pair<std::string, int>>& columns) {
   std::string out;
-  for (const auto& [field, width] : columns) out += " " + PADRL(toCoreValue(FIELDGET(field)), width);
+  for (const auto& [field, width] : columns) {
+    out += ' ';
+    out += PADRL(toCoreValue(FIELDGET(field)), width);
+  }
   return out.empty() ? out : out.substr(1);
 }
 
