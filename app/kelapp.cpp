@@ -70,7 +70,9 @@ class DataSide final : public data::DataApp {
     return app_.attributesForData();
   }
   std::vector<std::string> CATEGORYARRAY() const override { return app_.categoriesForData(); }
-  std::string PTRNEXTGET(const std::string& counter) override { return app_.PTRNEXTGET(counter); }
+  std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder) override {
+    return app_.PTRNEXTGET(counter, holder);
+  }
   std::vector<std::string> PTRRESERVEGET(
       const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
     return app_.PTRRESERVEGET(blocks);
@@ -299,9 +301,9 @@ void KELAPP::PLAYSOUND(const std::string& sound) {
   if (!file.empty()) sound_->play(file);
 }
 
-std::string KELAPP::PTRNEXTGET(const std::string& counter) {
+std::string KELAPP::PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder) {
   std::string code = data::DS_SYSCODES::FAILED;
-  if (POINTERS && POINTERS->USED()) code = POINTERS->PTRNEXT(counter);
+  if (POINTERS && POINTERS->USED()) code = POINTERS->PTRNEXT(counter, holder);
   if (data::DS_SYSCODES::isFailure(code)) ERRLOGWRITE("ERROR in PtrNext Method!!");
   return code;
 }

@@ -45,6 +45,7 @@ class DATAMASTER;
 class DATEMASTER;
 class CLIENTMASTER;
 class DS_SYSCODES;
+struct CodeHolder;
 class DS_SYSTABLES;
 class DS_SYSHELP;
 }  // namespace data
@@ -181,8 +182,9 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   void MSG24(const std::string& text) override;
   void ERR24(const std::string& text, const std::string& sound) override;
   void PLAYSOUND(const std::string& sound) override;
-  // The next code of the record-code counter; "ERROR" (logged) when none could be had.
-  std::string PTRNEXTGET(const std::string& counter);
+  // The next code of the record-code counter, never one the holder's table holds already;
+  // "ERROR" (logged) when none could be had.
+  std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder = nullptr);
   // Blocks of codes of several counters in one locked step ({counter, count}): the first code
   // of each block; empty (logged) when they could not be had.
   std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks);

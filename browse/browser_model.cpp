@@ -37,7 +37,14 @@ uint64_t BrowserModel::countRows() {
   app.busyPointer(true);
   {
     ServerParked parked(*server_);
-    for (server_->GOTOP(); !server_->EOF(); server_->SKIP(1)) filterRows_.push_back(server_->RECNO());
+    // A filter that names the few records it can let through (a search's hits) is asked about
+    // those alone.
+    const std::vector<uint32_t>* candidates = server_->filterCandidates();
+    if (candidates && candidates->size() * 16 < server_->LASTREC()) {
+      filterRows_ = server_->viewOrderOf(*candidates);
+    } else {
+      for (server_->GOTOP(); !server_->EOF(); server_->SKIP(1)) filterRows_.push_back(server_->RECNO());
+    }
   }
   app.busyPointer(false);
   recordsRead_ += filterRows_.size();

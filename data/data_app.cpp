@@ -22,7 +22,7 @@ class QuietDataApp final : public DataApp {
   void SYSFILES(bool, bool, bool) override {}
   std::string PATHSYS() const override { return {}; }
   std::string PATHRPT() const override { return {}; }
-  std::string PTRNEXTGET(const std::string&) override { return "ERROR"; }
+  std::string PTRNEXTGET(const std::string&, const CodeHolder*) override { return "ERROR"; }
   std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&) override {
     return {};
   }

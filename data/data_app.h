@@ -16,6 +16,7 @@
 namespace data {
 
 class DS_SYSTABLES;
+struct CodeHolder;
 
 class DataApp {
  public:
@@ -86,8 +87,10 @@ class DataApp {
 
   // ---- record codes and station ----
   // The next code of the named record-code counter ("N", "T", "0".."9", "X"), six digits, or
-  // "ERROR" when none could be had (the failure is logged by the application).
-  virtual std::string PTRNEXTGET(const std::string& counter) = 0;
+  // "ERROR" when none could be had (the failure is logged by the application). With the table
+  // that holds the counter's codes (data/ds_syscodes.h), a code that table holds already is
+  // never handed out: the counter moves past the highest code in use first.
+  virtual std::string PTRNEXTGET(const std::string& counter, const CodeHolder* holder = nullptr) = 0;
   // Reserves a block of codes of each named counter ({name, how many}) in one locked step that
   // is on disk before the answer: the first code of each block, in the order asked (the others
   // follow it); empty when no block could be had (nothing reserved, the failure logged).

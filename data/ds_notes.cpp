@@ -113,6 +113,12 @@ bool DS_NOTES::FILTERCOMPLEX() {
   return true;
 }
 
+std::function<bool(uint32_t)> DS_NOTES::filterRecordTest() {
+  return [this](uint32_t recno) { return SEARCHARRAY.empty() || searchHit(recno); };
+}
+
+const std::vector<uint32_t>* DS_NOTES::filterCandidates() { return SEARCHARRAY.empty() ? nullptr : &SEARCHARRAY; }
+
 // ---------------------------------------------------------------- lines of a note
 
 std::string DS_NOTES::SAYCATEGORIES() {

@@ -67,6 +67,9 @@ class DS_NOTES : public KELSERVER {
   // Whether the current note passes the filter: word-search hits, categories, start date, end
   // date, source prefix and topics, tested in this order.
   bool FILTERCOMPLEX() override;
+  // The word-search hits, known by record number: a searched view reads only its hits.
+  std::function<bool(uint32_t)> filterRecordTest() override;
+  const std::vector<uint32_t>* filterCandidates() override;
 
   // ---- typed operations of this class ----
   // Writes the current note through PRINTPARAMS: heading lines by the writer's detail level (1

@@ -1,9 +1,12 @@
 #include "data/ds_syscodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/runtime/text_basics.h"
@@ -64,6 +67,57 @@ std::string valueAsText(const xbase::Value& value) {
 }
 
 bool validName(const std::string& name) { return name.size() == 1 && name[0] != ' '; }
+
+// The code of the width that follows the prefix at the start of the text, when there is one.
+std::optional<uint64_t> codeAfter(std::string_view text, const std::string& prefix, int width) {
+  if (text.size() < prefix.size() + size_t(width) || text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  uint64_t number = 0;
+  for (char c : text.substr(prefix.size(), size_t(width))) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + uint64_t(c - '0');
+  }
+  return number;
+}
+
+struct CodesInUse {
+  bool holdsWanted = false;  // a record of the table holds the wanted code
+  uint64_t highest = 0;      // the highest code of the width the table holds; 0 when none
+};
+
+// What the holder's table holds of a counter's codes: whether it holds `wanted`, and (when it
+// does) the highest code of the width.
+CodesInUse codesInUse(const CodeHolder& holder, int width, uint64_t wanted) {
+  CodesInUse used;
+  KELSERVER& table = *holder.table;
+  if (holder.order.empty() || !table.ORDEREXISTS(holder.order)) {
+    // No order on the codes: every record is read, in bulk, without moving the server.
+    const int pos = table.FIELDPOS(holder.field);
+    if (pos == 0) return used;
+    const xbase::FieldInfo& info = table.table()->fields()[size_t(pos) - 1];
+    table.RECORDSCAN([&](uint32_t, std::string_view record) {
+      const std::optional<uint64_t> code = codeAfter(record.substr(info.offset, info.length), holder.prefix, width);
+      if (!code) return;
+      used.holdsWanted = used.holdsWanted || *code == wanted;
+      used.highest = std::max(used.highest, *code);
+    });
+    return used;
+  }
+  table.lookAside(holder.order, [&] {
+    used.holdsWanted = table.SEEK(xbase::Value(holder.prefix + zeroPadded(wanted, width)));
+    if (!used.holdsWanted) return;
+    // Codes of the width lie last among the keys that begin with the prefix: only keys with
+    // other bytes after the prefix (letters, marks) sort after them and are passed over.
+    for (bool more = table.SEEK(xbase::Value(holder.prefix), false, true); more && !table.EOF(); more = table.SKIP(-1)) {
+      const std::string key = xbase::textOf(table.ORDERKEYVAL());
+      if (key.compare(0, holder.prefix.size(), holder.prefix) != 0) break;
+      if (const std::optional<uint64_t> code = codeAfter(key, holder.prefix, width)) {
+        used.highest = *code;
+        break;
+      }
+    }
+  });
+  return used;
+}
 
 }  // namespace
 
@@ -150,7 +204,9 @@ std::string DS_SYSCODES::PTRSET(const std::string& name, const std::string& valu
   return previous;
 }
 
-std::string DS_SYSCODES::PTRNEXT(const std::string& name) {
+std::string DS_SYSCODES::PTRNEXT(const std::string& name) { return PTRNEXT(name, nullptr); }
+
+std::string DS_SYSCODES::PTRNEXT(const std::string& name, const CodeHolder* holder) {
   if (!USED()) return FAILED;
   if (!validName(name)) {
     dataApp().ERRLOGWRITE("Counter name not valid: \"" + name + "\"");
@@ -164,7 +220,10 @@ std::string DS_SYSCODES::PTRNEXT(const std::string& name) {
     if (!NETLOCK(key, kActivityPtrCode)) return FAILED;
   } else {
     bool created = false;
-    const std::string first = zeroPadded(1, DEFAULT_WIDTH);
+    // A new counter starts past whatever its table holds already.
+    const std::optional<uint64_t> start = freeCodeAfter(0, DEFAULT_WIDTH, name, holder);
+    if (!start) return FAILED;
+    const std::string first = zeroPadded(*start, DEFAULT_WIDTH);
     recno = createRowLocked(name, DEFAULT_WIDTH, first, created);
     if (!recno) return FAILED;
     if (created) {
@@ -183,15 +242,31 @@ std::string DS_SYSCODES::PTRNEXT(const std::string& name) {
   const std::optional<uint64_t> number = codeNumber(current);
   if (width == 0 || !number) {
     dataApp().ERRLOGWRITE("Counter " + name + " is damaged: code \"" + current + "\"");
-  } else if (*number >= largestOfWidth(width)) {
-    // One more would need a wider code than every table keeps: hand out nothing.
-    dataApp().ERRLOGWRITE("Counter " + name + " has no code left after " + text::trim(current));
-  } else {
-    const std::string next = zeroPadded(*number + 1, width);
+  } else if (const std::optional<uint64_t> free = freeCodeAfter(*number, width, name, holder)) {
+    const std::string next = zeroPadded(*free, width);
     if (FIELDPUT("PTRCODE", next) && COMMIT()) answer = next;
   }
   NETUNLOCK(key);
   return answer;
+}
+
+std::optional<uint64_t> DS_SYSCODES::freeCodeAfter(uint64_t number, int width, const std::string& name,
+                                                   const CodeHolder* holder) {
+  const uint64_t largest = largestOfWidth(width);
+  auto exhausted = [&](uint64_t last) -> std::optional<uint64_t> {
+    // One more would need a wider code than every table keeps: hand out nothing.
+    dataApp().ERRLOGWRITE("Counter " + name + " has no code left after " + zeroPadded(last, width));
+    return std::nullopt;
+  };
+  if (number >= largest) return exhausted(number);
+  const uint64_t next = number + 1;
+  if (!holder || !holder->table || !holder->table->USED()) return next;
+  const CodesInUse used = codesInUse(*holder, width, next);
+  if (!used.holdsWanted) return next;
+  if (used.highest >= largest) return exhausted(used.highest);
+  dataApp().ERRLOGWRITE("Counter " + name + " was behind its table, which holds " + zeroPadded(next, width) +
+                        ": moved past " + zeroPadded(used.highest, width));
+  return used.highest + 1;
 }
 
 std::string DS_SYSCODES::PTRFIND(KELSERVER& server, const std::string& field) {

@@ -5,8 +5,11 @@
 // ("0" to "9", "X").
 //
 // A code is handed out at most once: a counter advances under its row lock, re-read at the
-// lock, and is flushed to disk before the code is answered. "ERROR" is the only failure
-// answer of PTRNEXT and every caller treats it as "write nothing".
+// lock, and is flushed to disk before the code is answered. The counters live apart from the
+// tables whose codes they give, so a table copied or restored from elsewhere may hold codes
+// past its counter: given the table that holds a counter's codes (CodeHolder), PTRNEXT never
+// answers a code that table holds, moving the counter past the highest one in use instead.
+// "ERROR" is the only failure answer of PTRNEXT and every caller treats it as "write nothing".
 #pragma once
 
 #include <optional>
@@ -17,6 +20,18 @@
 #include "data/kelserver.h"
 
 namespace data {
+
+// Where a counter's codes are kept: the table's server and the order whose keys begin with
+// prefix + code (the notes' "NoteCode"; the code table's "TypeCode" with the type in front),
+// or, for a table without such an order (the tree tables), no order and the field that holds
+// prefix + code (CHILD, after the level character), read from every record in bulk. Deleted
+// records count while they are shown. The server is put back as it was found.
+struct CodeHolder {
+  KELSERVER* table = nullptr;
+  std::string order;
+  std::string prefix;
+  std::string field;
+};
 
 class DS_SYSCODES : public KELSERVER {
  public:
@@ -45,6 +60,10 @@ class DS_SYSCODES : public KELSERVER {
   // the row cannot be locked or created, or when the counter has no code left within its
   // width (logged). Nothing is written on "ERROR".
   virtual std::string PTRNEXT(const std::string& name);
+  // The same, never answering a code the holder's table holds: when the next code is in use,
+  // the counter moves past the highest code of its width in use there, under its row lock
+  // (logged), and answers the one after it.
+  std::string PTRNEXT(const std::string& name, const CodeHolder* holder);
   // The greatest value of the field over the other server's records in its current view
   // (texts compared as bytes, numbers and dates by value), as text; "" for an empty view or an
   // unknown field. The other server's position is kept.
@@ -69,6 +88,11 @@ class DS_SYSCODES : public KELSERVER {
   // meanwhile) or appends its row with the code; answers the row's record number with the
   // table still locked (created tells which), or 0 with nothing locked on failure.
   uint32_t createRowLocked(const std::string& name, int width, const std::string& code, bool& created);
+  // The number a counter of the width may answer after `number`: number + 1, or past the
+  // highest code the holder's table holds when number + 1 is one of them; nullopt when none is
+  // left within the width.
+  std::optional<uint64_t> freeCodeAfter(uint64_t number, int width, const std::string& name,
+                                        const CodeHolder* holder);
 };
 
 }  // namespace data

@@ -119,7 +119,9 @@ std::size_t DS_SYSTABLES::FILEINSERT(KELFILESPEC& file, const std::string& type,
     const uint32_t recno = RECNO();
     const std::string key = std::to_string(recno);
     const bool locked = NETLOCK(key, kActivityEnteringData);
-    const std::string code = locked ? dataApp().PTRNEXTGET(counter) : std::string();
+    // Never a code the table holds already (a code table brought from elsewhere).
+    const CodeHolder holder{this, "TypeCode", typeKey, ""};
+    const std::string code = locked ? dataApp().PTRNEXTGET(counter, &holder) : std::string();
     if (!locked || code.empty() || DS_SYSCODES::isFailure(code)) {
       // Give the blank record back for reuse rather than leave a row without a code.
       DELETE();

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <system_error>
 
 #include "core/app_interface.h"
@@ -360,19 +359,24 @@ bool KELSERVER::TAGACTIONALL(int mode) {
     return false;
   }
   const xbase::Value mark(std::string(mode == 1 ? "X" : " "));
+  const int tagPos = FIELDPOS("TAG");
   const int codePos = SYMPTRFIELD.empty() ? 0 : FIELDPOS(SYMPTRFIELD);
   RECNOSAVE();
   SUSPENDNOTIFICATION();
   ORDERNATURAL();
+  // One batch: the marks go to the records as they come, the index changes in memory under
+  // one hold of its lock and is stored once at the end, which commits.
+  const bool batch = !table()->inBatch() && BATCHBEGIN();
   bool ok = GOTOP();
   while (ok && !EOF()) {
-    if (!FIELDPUT("TAG", mark)) {
+    if (!FIELDPUT(tagPos, mark)) {
       ok = false;
       break;
     }
     if (codePos > 0 && !PTRID.empty()) APP->SIBMESSAGEWRITE(PTRID + text::trimRight(fieldText(codePos)), 1);
     if (!SKIP()) break;
   }
+  if (batch) ok = BATCHEND() && ok;
   ok = COMMIT() && ok;
   RECNORESTORE();
   ORDERRESTORE();
@@ -384,24 +388,81 @@ bool KELSERVER::TAGACTIONALL(int mode) {
 
 // ---------------------------------------------------------------- filters
 
-bool KELSERVER::SETFILTER(std::function<bool()> eval, const std::string& text) {
+bool KELSERVER::SETFILTER(std::function<bool()> eval, const std::string& text,
+                          std::function<bool(uint32_t)> recordTest) {
   filterFn_ = eval;
+  recordTest_ = recordTest;
   filterText_ = text;
-  return xbase::DBSERVER::SETFILTER(std::move(eval), text);
+  return xbase::DBSERVER::SETFILTER(std::move(eval), text, std::move(recordTest));
 }
 
 bool KELSERVER::CLEARFILTER() {
   filterFn_ = nullptr;
+  recordTest_ = nullptr;
   filterText_.clear();
   return xbase::DBSERVER::CLEARFILTER();
 }
 
 void KELSERVER::installFilter() {
-  SETFILTER([this] { return EVAL(); }, kFilterText);
+  SETFILTER([this] { return EVAL(); }, kFilterText, filterRecordTest());
   BINARYSTATE.REGISTERID(STATE_FILTER);
 }
 
 bool KELSERVER::FILTERCOMPLEX() { return true; }
+
+std::function<bool(uint32_t)> KELSERVER::filterRecordTest() { return nullptr; }
+
+const std::vector<uint32_t>* KELSERVER::filterCandidates() { return nullptr; }
+
+void KELSERVER::lookAside(const std::string& order, const std::function<void()>& look) {
+  const uint32_t recno = RECNO();
+  const xbase::Value name = ORDERINFO(xbase::DBOI_NAME);
+  const std::string keptOrder = std::holds_alternative<std::string>(name) ? std::get<std::string>(name) : "";
+  const xbase::Value keptScope[2] = {table() ? table()->scope(0) : xbase::Value(),
+                                     table() ? table()->scope(1) : xbase::Value()};
+  const bool filtered = filterFn_ || recordTest_;
+  SUSPENDNOTIFICATION();
+  if (filtered) xbase::DBSERVER::CLEARFILTER();
+  if (order.empty())
+    SETORDER(0);
+  else
+    SETORDER(std::string_view(order));
+  look();
+  if (keptOrder.empty())
+    SETORDER(0);
+  else
+    SETORDER(std::string_view(keptOrder));
+  for (int which = 0; which < 2; ++which)
+    if (!xbase::isNil(keptScope[which])) ORDERSCOPE(which, keptScope[which]);
+  if (filtered) xbase::DBSERVER::SETFILTER(filterFn_, filterText_, recordTest_);
+  GOTO(recno);
+  RESETNOTIFICATION();
+}
+
+std::vector<uint32_t> KELSERVER::viewOrderOf(const std::vector<uint32_t>& records) {
+  std::vector<std::pair<uint64_t, uint32_t>> placed;  // place in the view, record
+  SUSPENDNOTIFICATION();
+  RECNOSAVE();
+  const bool hideDeleted = runtime::deletedHidden();
+  for (uint32_t recno : records) {
+    if (!GOTO(recno) || EOF()) continue;
+    if (hideDeleted && DELETED()) continue;
+    if (recordTest_ && !recordTest_(recno)) continue;
+    if (filterFn_ && !filterFn_()) continue;
+    // The place among the order's keys in scope (the record number in natural order); 0 when
+    // the scope leaves the record out.
+    const uint64_t at = ORDERKEYNO();
+    if (at != 0) placed.emplace_back(at, recno);
+  }
+  RECNORESTORE();
+  RESETNOTIFICATION();
+  std::sort(placed.begin(), placed.end());
+  placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
+  std::vector<uint32_t> out;
+  out.reserve(placed.size());
+  for (const auto& [at, recno] : placed) out.push_back(recno);
+  return out;
+}
 
 bool KELSERVER::NUKEDUPES() { return false; }
 
@@ -465,69 +526,82 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
   std::vector<uint32_t> hits;
   // An empty word would be found everywhere; the search window can hand one on for a double
   // blank, and it must not turn the search into "every record".
-  std::vector<std::string> wanted;
+  std::vector<xbase::TextFinder> finders;
   for (const std::string& w : words)
-    if (!w.empty()) wanted.push_back(caseSensitive ? w : text::upper(w));
-  if (wanted.empty()) return hits;
+    if (!w.empty()) finders.emplace_back(caseSensitive ? w : text::upper(w), !caseSensitive);
+  if (finders.empty()) return hits;
+
+  // Whether one field's text, without blanks at either end, holds the words: any of them, or
+  // all of them (all words). The finder folds case as upper-casing would.
+  auto holds = [&](std::string_view value) {
+    value = trimmedView(value);
+    if (value.empty()) return false;
+    bool found = false;
+    for (const xbase::TextFinder& finder : finders) {
+      found = wholeWords ? wholeWordIn(finder, value) : finder.foundIn(value);
+      if (found != allWords) break;
+    }
+    return found;
+  };
+
+  // The records that hold the words in one of the fields, found in bulk at the speed of
+  // memory: the memo fields as their text lies in the memo file, the others from the records
+  // read in large pieces.
   std::vector<int> positions;
   for (const std::string& f : fields) positions.push_back(FIELDPOS(f));
-
-  // Memo fields are searched first, all records at once at the speed of memory; the walk
-  // through the view below then only looks the results up. Per record: a bit per word found,
-  // and the top bit when the text is not empty.
-  constexpr uint64_t kText = uint64_t(1) << 63;
-  using Found = std::vector<std::pair<uint32_t, uint64_t>>;  // record, bits; by record
-  std::map<int, Found> memoFound;
-  if (wanted.size() < 63) {
-    std::vector<xbase::TextFinder> finders;
-    for (const std::string& w : wanted) finders.emplace_back(w, !caseSensitive);
-    for (int pos : positions) {
-      if (pos < 1 || memoFound.count(pos) || table()->fields()[size_t(pos) - 1].type != 'M') continue;
-      Found found;
-      const bool scanned = MEMOSCAN(pos, [&](uint32_t recno, std::string_view memo) {
-        std::string_view value = trimmedView(memo);
-        if (value.empty()) return;
-        uint64_t bits = kText;
-        for (size_t w = 0; w < finders.size(); ++w)
-          if (wholeWords ? wholeWordIn(finders[w], value) : finders[w].foundIn(value)) bits |= uint64_t(1) << w;
-        found.emplace_back(recno, bits);
-      });
-      // A memo file that cannot be read in bulk is read record by record below, as before.
-      if (!scanned) continue;
-      if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
-      memoFound.emplace(pos, std::move(found));
-    }
+  std::vector<uint32_t> holders;
+  std::vector<const xbase::FieldInfo*> others;
+  bool inBulk = true;
+  for (int pos : positions) {
+    if (pos < 1) continue;
+    const xbase::FieldInfo& info = table()->fields()[size_t(pos) - 1];
+    if (info.type != 'M')
+      others.push_back(&info);
+    else
+      inBulk = inBulk && MEMOSCAN(pos, [&](uint32_t recno, std::string_view memo) {
+                 if (holds(memo)) holders.push_back(recno);
+               });
   }
-  const uint64_t allBits = (uint64_t(1) << wanted.size()) - 1;
+  if (inBulk && !others.empty()) {
+    inBulk = RECORDSCAN([&](uint32_t recno, std::string_view record) {
+      for (const xbase::FieldInfo* info : others) {
+        const std::string_view stored = record.substr(info->offset, info->length);
+        if (info->type == 'C' ? holds(stored) : holds(fieldTextOf(*info, stored))) {
+          holders.push_back(recno);
+          return;
+        }
+      }
+    });
+  }
+  std::sort(holders.begin(), holders.end());
+  holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
 
+  if (inBulk && holders.size() * 16 < LASTREC()) return viewOrderOf(holders);
   SUSPENDNOTIFICATION();
   RECNOSAVE();
-  bool more = GOTOP();
-  while (more && !EOF()) {
-    bool found = false;
-    for (int pos : positions) {
-      auto memo = memoFound.find(pos);
-      if (memo != memoFound.end()) {
-        const uint32_t recno = RECNO();
-        auto at = std::lower_bound(memo->second.begin(), memo->second.end(), std::make_pair(recno, uint64_t(0)));
-        const uint64_t bits = at != memo->second.end() && at->first == recno ? at->second : 0;
-        if (!(bits & kText)) continue;
-        found = allWords ? (bits & allBits) == allBits : (bits & allBits) != 0;
-        if (found) break;
-        continue;
-      }
-      std::string value = text::trim(fieldText(pos));
-      if (value.empty()) continue;
-      if (!caseSensitive) value = text::upper(value);
-      for (const std::string& word : wanted) {
-        found = wholeWords ? WORDSEARCHWHOLE(word, value, kWordDelimiters)
-                           : value.find(word) != std::string::npos;
-        if (found != allWords) break;
-      }
-      if (found) break;
+  if (inBulk) {
+    // The view (its order, scope, filter, deleted records) is walked over those records
+    // alone: every other record is passed over by its number, never read.
+    const std::function<bool()> keptFilter = filterFn_;
+    const std::function<bool(uint32_t)> keptTest = recordTest_;
+    const std::string keptText = filterText_;
+    SETFILTER(keptFilter, keptText, [&holders, keptTest](uint32_t recno) {
+      return std::binary_search(holders.begin(), holders.end(), recno) && (!keptTest || keptTest(recno));
+    });
+    for (bool more = GOTOP(); more && !EOF(); more = SKIP()) hits.push_back(RECNO());
+    if (keptFilter || keptTest)
+      SETFILTER(keptFilter, keptText, keptTest);
+    else
+      CLEARFILTER();
+  } else {
+    // A table that cannot be read in bulk: every record of the view read and tested.
+    for (bool more = GOTOP(); more && !EOF(); more = SKIP()) {
+      for (int pos : positions)
+        if (holds(fieldText(pos))) {
+          hits.push_back(RECNO());
+          break;
+        }
     }
-    if (found) hits.push_back(RECNO());
-    more = SKIP();
   }
   RECNORESTORE();
   RESETNOTIFICATION();
@@ -760,29 +834,31 @@ bool KELSERVER::ISUNIQUEMSG(const xbase::Value& key, const std::string& order, c
 std::string KELSERVER::fieldText(int pos) {
   if (pos < 1 || pos > FCOUNT() || EOF()) return "";
   const xbase::FieldInfo& info = table()->fields()[pos - 1];
+  if (info.type == 'M') {
+    const xbase::Value v = FIELDGET(pos);
+    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "";
+  }
+  return fieldTextOf(info, table()->fieldRaw(pos - 1));
+}
+
+std::string KELSERVER::fieldTextOf(const xbase::FieldInfo& info, std::string_view stored) {
   switch (info.type) {
-    case 'C':
-    case 'M': {
-      const xbase::Value v = FIELDGET(pos);
-      return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "";
-    }
     case 'N':
     case 'F':
-      return text::trim(table()->fieldRaw(pos - 1));
+      return text::trim(std::string(stored));
     case 'D': {
-      const xbase::Value v = FIELDGET(pos);
-      const xbase::Date d = std::holds_alternative<xbase::Date>(v) ? std::get<xbase::Date>(v) : xbase::Date();
+      const xbase::Date d = xbase::Date::fromDtos(stored);
       if (d.empty()) return ::Date().text();
       int y = 0, m = 0, day = 0;
       d.toYmd(y, m, day);
       return ::Date(y, m, day).text();
     }
     case 'L': {
-      const xbase::Value v = FIELDGET(pos);
-      return std::holds_alternative<bool>(v) && std::get<bool>(v) ? "T" : "F";
+      const char c = stored.empty() ? ' ' : stored[0];
+      return c == 'T' || c == 't' || c == 'Y' || c == 'y' ? "T" : "F";
     }
   }
-  return table()->fieldRaw(pos - 1);
+  return std::string(stored);
 }
 
 void KELSERVER::PRINTDETAIL(uint16_t, bool) {}
@@ -822,6 +898,7 @@ bool KELSERVER::PRINTSTART(uint16_t indent) {
     // Every record of the table, whatever the view shows; the view comes back exactly as it
     // was, with the filter that was installed (or none).
     const std::function<bool()> keptFilter = filterFn_;
+    const std::function<bool(uint32_t)> keptTest = recordTest_;
     const std::string keptText = filterText_;
     CLEARFILTER();
     if (scope == "4") {
@@ -835,7 +912,7 @@ bool KELSERVER::PRINTSTART(uint16_t indent) {
     } else {
       each(false);
     }
-    if (keptFilter) SETFILTER(keptFilter, keptText);
+    if (keptFilter) SETFILTER(keptFilter, keptText, keptTest);
   }
   if (out.COUNT > 0)
     out.WRITE("*** EOF: " + std::to_string(out.COUNT) + " " + APP->SYSIDNAME() + " Note(s) printed ***\r\n");
@@ -884,7 +961,10 @@ void KELSERVER::FIELD2TEXT(KELFILESPEC& file, const std::vector<TextItem>& items
 
 std::string KELSERVER::RECORDASSTRING(const std::vector<std::pair<std::string, int>>& columns) {
   std::string out;
-  for (const auto& [field, width] : columns) out += " " + PADRL(toCoreValue(FIELDGET(field)), width);
+  for (const auto& [field, width] : columns) {
+    out += ' ';
+    out += PADRL(toCoreValue(FIELDGET(field)), width);
+  }
   return out.empty() ? out : out.substr(1);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -132,6 +133,12 @@ class KELSERVER : public xbase::DBSERVER {
   // ---- filter hook ----
   // Whether the current record passes the server's filter; the base lets every record pass.
   virtual bool FILTERCOMPLEX();
+  // The part of the filter that needs the record number alone (a search's hits), asked before
+  // a record is read so that the records it refuses are never read; none in the base.
+  virtual std::function<bool(uint32_t)> filterRecordTest();
+  // The records outside which the filter lets none through (a search's hits), when it knows
+  // them; nullptr in the base. A grid collects a filtered view from them (viewOrderOf).
+  virtual const std::vector<uint32_t>* filterCandidates();
   bool EVAL() { return FILTERCOMPLEX(); }
   // Hook for subclasses that remove duplicate records; false in the base class.
   virtual bool NUKEDUPES();
@@ -213,14 +220,27 @@ class KELSERVER : public xbase::DBSERVER {
   // Whether the record is one of SEARCHARRAY's, without reading the whole list per record.
   bool searchHit(uint32_t recno);
 
+  // Those of the records that the view shows (order, scope, filter, deleted records), in the
+  // view's order: each is read and placed by its key, and no other record is read. Cheaper
+  // than walking the view while the records are few against the table's.
+  std::vector<uint32_t> viewOrderOf(const std::vector<uint32_t>& records);
+
+  // Runs `look` with the server in the named order ("" natural order), without scope or filter
+  // and with notifications suspended, then puts back the record, order, scopes and filter it
+  // found. ORDERSAVE's and RECNOSAVE's memories stay the caller's.
+  void lookAside(const std::string& order, const std::function<void()>& look);
+
   // The current record's field as text: characters and memos as stored, numbers as their
   // stored digits without blanks, dates in the runtime's date format, logicals "T" or "F";
   // "" for a position that is no field.
   std::string fieldText(int pos);
+  // The same for a non-memo field from its bytes as stored.
+  static std::string fieldTextOf(const xbase::FieldInfo& info, std::string_view stored);
 
   // The engine's filter, kept here as well so that output of all records can lift it and put
   // back exactly what was installed.
-  bool SETFILTER(std::function<bool()> eval, const std::string& text);
+  bool SETFILTER(std::function<bool()> eval, const std::string& text,
+                 std::function<bool(uint32_t)> recordTest = nullptr);
   bool CLEARFILTER();
 
  protected:
@@ -238,6 +258,7 @@ class KELSERVER : public xbase::DBSERVER {
   bool orderSaved_ = false;       // ORDERSAVE/ORDERNATURAL ran since the last ORDERRESTORE
   xbase::Value savedScope_[2];    // scopes of the order active at that save
   std::function<bool()> filterFn_;
+  std::function<bool(uint32_t)> recordTest_;
   std::string filterText_;
   std::vector<uint32_t> checkedRecords_;
   std::vector<uint32_t> sortedHits_;  // SEARCHARRAY sorted, and which list it was made from

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/data_app.h"
+#include "data/ds_syscodes.h"
 
 namespace data {
 namespace tree {
@@ -38,9 +39,11 @@ std::string noteCodeOfCargo(const std::string& cargo) {
   return code;
 }
 
-std::string newChild(char level) {
+std::string newChild(char level, KELSERVER* tree) {
   if (!isLevel(level)) return "";
-  const std::string code = dataApp().PTRNEXTGET(std::string(1, level));
+  // The tree has no order on CHILD: its nodes are read to keep a name it holds from coming again.
+  const CodeHolder holder{tree, "", std::string(1, level), "CHILD"};
+  const std::string code = dataApp().PTRNEXTGET(std::string(1, level), tree ? &holder : nullptr);
   // A failed counter answers "ERROR"; a node named after it would collide with the next one.
   if (!isCode(code)) return "";
   return std::string(1, level) + code;

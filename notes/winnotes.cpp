@@ -27,6 +27,7 @@
 #include "data/ds_attributes.h"
 #include "data/ds_notes.h"
 #include "data/ds_projects.h"
+#include "data/ds_syscodes.h"
 #include "data/note_cipher.h"
 #include "notes/listboxtopics.h"
 #include "notes/memo_text.h"
@@ -479,8 +480,10 @@ bool WINNOTES::DATAFILEWRITE() {
     return false;
   }
   if (ACTIONTYPE == ADDING) {
-    // The code is taken only now, with the new record locked: a refused save uses up none.
-    const std::string code = APP ? APP->PTRNEXTGET(PTRID) : std::string("ERROR");
+    // The code is taken only now, with the new record locked: a refused save uses up none; never
+    // one the notes table holds already (a table copied from another installation).
+    const data::CodeHolder holder{server, "NoteCode", "", ""};
+    const std::string code = APP ? APP->PTRNEXTGET(PTRID, &holder) : std::string("ERROR");
     if (code.size() != 6 || code == "ERROR") {
       refusal_ = "No Note code could be taken (the counter \"" + PTRID +
                  "\" answered ERROR): nothing was saved; your entry is still here";
@@ -489,7 +492,9 @@ bool WINNOTES::DATAFILEWRITE() {
     MASTERCODE = code;
     server->FIELDPUT("NOTECODE", xbase::Value(MASTERCODE));
   }
-  if (!DATAFILECONNECT(true) || !RECORDALIGN()) return false;
+  // The bound controls, then the rest of the note, committed once: all of the note reaches the
+  // disk together.
+  if (!writeBoundControls() || !RECORDALIGN()) return false;
   server->FIELDPUT("NOTEMEMO", xbase::Value(ISENCRYPTED() ? encipheredMemo_ : memotext::trimmed(memoText())));
   server->FIELDPUT("DATENOTE", xbase::Value(tableDate(::Date::today())));
   server->FIELDPUT("NOTETYPE", xbase::Value(static_cast<double>(NOTETYPEBITS.state())));

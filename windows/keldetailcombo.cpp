@@ -68,24 +68,32 @@ void KELDETAILCOMBO::unlockRecord() {
 }
 
 bool KELDETAILCOMBO::DATAFILECONNECT(bool write) {
-  const uint16_t kept = SETACTION(LOADING);
-  bool ok = true;
-  data::KELSERVER* server = SERVER();
-  if (server && server->USED()) {
-    if (LOCKREC > 0) gotoLockRec();
-    if (write) {
-      server->SUSPENDNOTIFICATION();
-      // A new record takes what every bound control shows, presets and copies included; an
-      // edit only what the user changed.
-      ok = binding_->write(kept == ADDING);
-      server->RESETNOTIFICATION();
-      ok = server->COMMIT() && ok;
-    } else {
-      binding_->read();
-    }
-  } else {
-    ok = false;
+  if (write) {
+    const bool ok = writeBoundControls();
+    data::KELSERVER* server = SERVER();
+    return server && server->USED() && server->COMMIT() && ok;
   }
+  const uint16_t kept = SETACTION(LOADING);
+  data::KELSERVER* server = SERVER();
+  const bool ok = server && server->USED();
+  if (ok) {
+    if (LOCKREC > 0) gotoLockRec();
+    binding_->read();
+  }
+  SETACTION(kept);
+  return ok;
+}
+
+bool KELDETAILCOMBO::writeBoundControls() {
+  data::KELSERVER* server = SERVER();
+  if (!server || !server->USED()) return false;
+  const uint16_t kept = SETACTION(LOADING);
+  if (LOCKREC > 0) gotoLockRec();
+  server->SUSPENDNOTIFICATION();
+  // A new record takes what every bound control shows, presets and copies included; an edit
+  // only what the user changed.
+  const bool ok = binding_->write(kept == ADDING);
+  server->RESETNOTIFICATION();
   SETACTION(kept);
   return ok;
 }

@@ -82,6 +82,9 @@ class KELDETAILCOMBO : public KELCREATOR {
   void unlockRecord();
   // The server's record numbers as the lock operations take them.
   std::string lockKey() const { return std::to_string(LOCKREC); }
+  // DATAFILECONNECT(true) without its commit, for a window that writes more of the record and
+  // commits it all at once.
+  bool writeBoundControls();
   void windowClosing() override;
 
  private:

@@ -1,7 +1,8 @@
 // browse_workload N [DIR]: the notes grid over a large table, as the query view shows it
 // (order "DateNote", newest first; tag, source, note, edit and expiry columns): the first
 // painted screen, Page Down 20 times, End, Home, the scroll bar dragged to the middle, and the
-// first screen after a category filter set on the notes server as the query view sets it. One
+// first screen after a category filter set on the notes server as the query view sets it, the
+// first screen of a text search's results, and Tag All and Untag All over the whole view. One
 // line per step, "NAME MILLISECONDS records=R" with the records the step read from the table.
 //
 // The table is the engine workload's: when DIR holds no NoteKeep.dbf, engine_workload (beside
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QLabel>
@@ -57,10 +59,41 @@ void addQueryColumns(KELDATABROWSER& grid) {
                   new KELDATACOLUMN(9, "DATENOTE"), new KELDATACOLUMN(9, "DATENUKE")});
 }
 
+// The word of the text search, put (untimed, once) at the end of every hundredth note.
+constexpr const char* kSearchWord = "zeppelin";
+
+void markSearchWord(const std::string& dir) {
+  xbase::DBSERVER table(dir + "NoteKeep.dbf", true);
+  if (!table.USED()) die("cannot open the notes table");
+  const int memo = table.FIELDPOS("NOTEMEMO");
+  for (uint32_t recno = 50; recno <= table.LASTREC(); recno += 100) {
+    if (!table.GOTO(recno)) die("cannot read note " + std::to_string(recno));
+    std::string text = xbase::textOf(table.FIELDGET(memo));
+    if (text.find(kSearchWord) != std::string::npos) continue;
+    if (!table.RLOCK() || !table.FIELDPUT(memo, xbase::Value(text + " " + kSearchWord)) || !table.UNLOCK())
+      die("cannot write note " + std::to_string(recno));
+  }
+  if (!table.COMMIT()) die("cannot commit the notes table");
+}
+
 // Paints what the screen shows now.
 void paint(KELDATABROWSER& grid) {
   QApplication::processEvents();
   grid.viewport()->repaint();
+}
+
+// A query view's grid on its own notes server, newest first, shown with its first screen painted.
+std::unique_ptr<KELDATABROWSER> queryGrid(QWidget& window, data::DS_NOTES& notes) {
+  if (!notes.USED()) die("cannot open the notes server");
+  notes.ORDERSAVEINIT("DATENOTE");
+  notes.GOTOP();
+  auto query = std::make_unique<KELDATABROWSER>(&window, &notes);
+  addQueryColumns(*query);
+  query->setGeometry(0, 0, 780, 560);
+  query->show();
+  query->setFocus();
+  paint(*query);
+  return query;
 }
 
 }  // namespace
@@ -140,16 +173,9 @@ int main(int argc, char** argv) {
     // the grid, which showed the full view until then, collects the filtered view's record
     // numbers once and paints its first screen.
     data::DS_NOTES notes;
-    if (!notes.USED()) die("cannot open the notes server");
-    notes.ORDERSAVEINIT("DATENOTE");
-    notes.GOTOP();
     grid->hide();
-    KELDATABROWSER query(&window, &notes);
-    addQueryColumns(query);
-    query.setGeometry(0, 0, 780, 560);
-    query.show();
-    query.setFocus();
-    paint(query);
+    const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+    KELDATABROWSER& query = *view;
     Step filter{"filter_first_screen", notes};
     {
       gui::BusyPointer::Scope busy;
@@ -161,6 +187,51 @@ int main(int argc, char** argv) {
     paint(query);
     filter.end();
     std::printf("filtered_rows=%d\n", query.model()->rowCount());
+    grid->show();
+  }
+  {
+    // The query view's Text Search for a word in about 1 % of the notes (case ignored, any
+    // part of a word, as the search dialog starts): the search over the source and the note
+    // text, its hits installed as the server's filter, the grid refreshed and its first screen
+    // painted.
+    markSearchWord(dir);
+    data::DS_NOTES notes;
+    grid->hide();
+    const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+    KELDATABROWSER& query = *view;
+    Step search{"text_search", notes};
+    {
+      gui::BusyPointer::Scope busy;
+      const std::vector<uint32_t> found = notes.FILESEARCH({kSearchWord}, {"SOURCE", "NOTEMEMO"}, false, false, false);
+      if (found.empty()) die("the search found nothing");
+      notes.FILTERSET(found);
+    }
+    notes.GOTOP();
+    query.REFRESH();
+    paint(query);
+    search.end();
+    std::printf("searched_rows=%d\n", query.model()->rowCount());
+    if (query.model()->rowCount() * 200 < int(notes.LASTREC()) || query.model()->rowCount() * 50 > int(notes.LASTREC()))
+      die("the search word is not in about 1 % of the notes");
+    grid->show();
+  }
+  {
+    // The query view's Tag All over the whole view, then its grid refreshed and painted; Untag
+    // All after it (timed as well) leaves the marks as they were.
+    data::DS_NOTES notes;
+    grid->hide();
+    const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+    KELDATABROWSER& query = *view;
+    for (const bool on : {true, false}) {
+      Step tag{on ? "tag_all" : "untag_all", notes};
+      {
+        gui::BusyPointer::Scope busy;
+        if (!notes.TAGACTIONALL(on ? 1 : 0)) die("Tag All was refused");
+      }
+      query.REFRESH();
+      paint(query);
+      tag.end();
+    }
     grid->show();
   }
   {

@@ -1,16 +1,20 @@
-// notes_workload [TOPICS] [DIR]: the note detail window opened over a topics table of TOPICS
-// entries (2,000 unless given), offscreen, on a fresh installation in DIR (a new temporary
+// notes_workload [TOPICS] [DIR] [NOTES]: the note detail window opened over a topics table of
+// TOPICS entries (2,000 unless given), offscreen, on a fresh installation in DIR (a new temporary
 // folder unless given). The application starts as the program does; the topics are added to
 // the code table and read into the application's topics array; one note with a tenth of the
 // topics linked is saved. Then, each timed over REPEAT windows: a new note window opened and
 // cancelled, the saved note's window opened by key and closed. Last, "Replace &All" in a note of
 // about 1 MB holding the search word on each of its 10,000 lines, pressed in the search dialog
 // of its detail window while it edits, timed over PASSES presses (each taken back untimed by
-// one undo). One line per step, "NAME MILLISECONDS-PER-WINDOW" (per press for the last).
+// one undo). Then NOTES notes (100,000 unless given) are added to the notes table and a new
+// note is saved with the query view open, timed from the press of Save to the query view
+// painted again with the note among its first rows, over REPEAT notes. One line per step,
+// "NAME MILLISECONDS-PER-WINDOW" (per press for replace_all and save_new).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include <unistd.h>
@@ -22,16 +26,21 @@
 
 #include "app/windowmaster.h"
 #include "bench/workload_folder.h"
+#include "bench/workload_notes.h"
 #include "data/ds_attributes.h"
 #include "data/ds_notes.h"
+#include "data/ds_syscodes.h"
 #include "data/ds_systables.h"
 #include "notes/listboxtopics.h"
 #include "notes/multilineeditaction.h"
 #include "notes/qivapp.h"
 #include "notes/qivshellwindow.h"
 #include "notes/winnotes.h"
+#include "notes/winnotesquery.h"
 #include "platform/gui/gui_application.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/system/process_arguments.h"
+#include "platform/table/dbserver.h"
 #include "resources/menus/KELDetailMenu.h"
 #include "windows/comboboxreg.h"
 #include "windows/keldetailmenu.h"
@@ -145,10 +154,68 @@ void replaceAll(QIVAPP& app) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// NOTES notes added to the installation's notes table in one batch (untimed), with codes after
+// the counter's, which then moves past them, as a table of that size has.
+void fillNotes(QIVAPP& app, int notes) {
+  const std::string last = text::trim(app.POINTERS->PTRSET("N", ""));
+  const int first = std::atoi(last.c_str()) + 1;
+  xbase::DBSERVER table(data::DS_NOTES::fileName(), true);
+  if (!table.USED() || !table.BATCHBEGIN()) bench::die(kProgram, "cannot fill the notes table");
+  std::mt19937 rng(42);
+  for (int n = first; n < first + notes; ++n) {
+    if (!table.APPEND()) bench::die(kProgram, "a note could not be added");
+    const bench::Note note = bench::makeNote(rng);
+    table.FIELDPUT("NOTECODE", xbase::Value(code(n)));
+    table.FIELDPUT("SOURCE", xbase::Value(note.source));
+    table.FIELDPUT("CATEGORY", xbase::Value(note.category));
+    table.FIELDPUT("DATENOTE", xbase::Value(note.date));
+    table.FIELDPUT("NOTEMEMO", xbase::Value(note.memo));
+  }
+  if (!table.BATCHEND() || !table.COMMIT()) bench::die(kProgram, "cannot fill the notes table");
+  app.POINTERS->PTRSET("N", code(first + notes - 1));
+}
+
+// A new note typed and saved while the query view (newest first) is open: from the press of
+// Save to the query view painted again with the note among its first rows, over a table of
+// NOTES notes.
+void saveNew(QIVAPP& app, int notes) {
+  fillNotes(app, notes);
+  app.shell()->NOTESQUERYAPP();
+  const uint16_t at = app.WINDOWMASTER->SIBFIND("N_QUERY");
+  auto* query = at ? dynamic_cast<WINNOTESQUERY*>(app.WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+  if (!query || !query->browser()) bench::die(kProgram, "no query view");
+  QApplication::processEvents();
+  query->browser()->viewport()->repaint();
+
+  double total = 0;
+  for (int i = 0; i < REPEAT; ++i) {
+    app.shell()->NOTESADDNEW();
+    WINNOTES* w = window(app, "N_ADDNEW");
+    if (!w) bench::die(kProgram, "no new-note window");
+    w->sourceBox()->lineEdit()->setText("Saved in the workload " + QString::number(i));
+    w->memoEditor()->setPlainText("A new note, typed and saved.");
+    QApplication::processEvents();
+    const Clock::time_point start = Clock::now();
+    if (!w->detailMenu()->choose(menus::KELDetailMenu::RECORDSAVE) || w->ACTIONTYPE != KELCREATOR::VIEWING)
+      bench::die(kProgram, "the new note was not saved");
+    QApplication::processEvents();
+    query->browser()->viewport()->repaint();
+    total += since(start);
+    // Today's notes lead the view, in the order they were added: the new one is among them.
+    bool shown = false;
+    for (int row = 0; row < REPEAT + 3 && !shown; ++row) shown = query->browser()->recordOfRow(row) == w->LOCKREC;
+    if (!shown) bench::die(kProgram, "the query view does not list the new note among the newest");
+    w->closeWindow();
+    QApplication::processEvents();
+  }
+  std::printf("save_new %.1f (%d notes)\n", total / REPEAT, notes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int topics = argc > 1 ? std::atoi(argv[1]) : 2000;
+  const int notes = argc > 3 ? std::atoi(argv[3]) : 100000;
   std::filesystem::path dir = argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() /
                                                                              ("notes_workload." + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -215,6 +282,7 @@ int main(int argc, char** argv) {
   }
   std::printf("open_note_by_key %.1f\n", since(start) / REPEAT);
   replaceAll(*app);
+  saveNew(*app, notes);
   app.reset();
   return 0;
 }

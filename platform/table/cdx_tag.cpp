@@ -212,9 +212,10 @@ uint64_t Tag::walkLeafCounts(Visit visit) {
 
 uint64_t Tag::keyCount() {
   return ix_.reading([&] {
-    if (countGen_ == ix_.generation()) return count_;
-    count_ = walkLeafCounts([](uint32_t, uint64_t) {});
-    countGen_ = ix_.generation();
+    // After any change (this handle's or another's) the leaves are walked again; a count is
+    // followed by a place among the keys (a grid's row count, then its current row), so the
+    // one walk keeps the leaf map as well.
+    mapLeaves();
     return count_;
   });
 }
@@ -229,7 +230,7 @@ void Tag::mapLeaves() {
     leafOffsets_.push_back(offset);
     leafFirst_.push_back(before);
   });
-  countGen_ = leafMapGen_ = ix_.generation();
+  leafMapGen_ = ix_.generation();
 }
 
 uint64_t Tag::countBefore(std::string_view key, uint32_t recno) {

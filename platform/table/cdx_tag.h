@@ -135,7 +135,6 @@ class Tag final : public CdxTag {
   Node* cursor_ = nullptr;
   int cursorPos_ = 0;
   uint64_t cursorGen_ = 0;
-  uint64_t countGen_ = ~uint64_t(0);
   uint64_t count_ = 0;
   uint64_t leafMapGen_ = ~uint64_t(0);
   std::vector<uint32_t> leafOffsets_;

@@ -80,12 +80,20 @@ std::string lengthProblem(char type, int length, int decimals, bool reading) {
 }
 
 void putToday(uint8_t* p) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  p[0] = static_cast<uint8_t>(local.tm_year);  // years since 1900
-  p[1] = static_cast<uint8_t>(local.tm_mon + 1);
-  p[2] = static_cast<uint8_t>(local.tm_mday);
+  // Every record write stamps the date: the local calendar is looked up once a second, not
+  // once a record.
+  thread_local std::time_t known = -1;
+  thread_local uint8_t today[3];
+  const std::time_t now = std::time(nullptr);
+  if (now != known) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    today[0] = static_cast<uint8_t>(local.tm_year);  // years since 1900
+    today[1] = static_cast<uint8_t>(local.tm_mon + 1);
+    today[2] = static_cast<uint8_t>(local.tm_mday);
+    known = now;
+  }
+  std::copy(today, today + 3, p);
 }
 
 }  // namespace

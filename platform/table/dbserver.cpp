@@ -371,10 +371,11 @@ bool DBSERVER::SEEK(const Value& key, bool soft, bool last) {
 
 // ---------------------------------------------------------------- filters
 
-bool DBSERVER::SETFILTER(std::function<bool()> eval, const std::string& text) {
+bool DBSERVER::SETFILTER(std::function<bool()> eval, const std::string& text,
+                         std::function<bool(uint32_t)> recordTest) {
   if (!table_) return false;
   return guard([&] {
-    table_->setFilter(std::move(eval), text);
+    table_->setFilter(std::move(eval), text, std::move(recordTest));
     return true;
   });
 }
@@ -453,6 +454,12 @@ bool DBSERVER::BATCHBEGIN() {
 bool DBSERVER::BATCHEND() {
   return guard([&] {
     table_->endBatch();
+    return true;
+  });
+}
+bool DBSERVER::RECORDSCAN(const std::function<void(uint32_t recno, std::string_view record)>& visit) {
+  return guard([&] {
+    table_->scanRecords(visit);
     return true;
   });
 }

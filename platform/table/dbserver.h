@@ -121,7 +121,10 @@ class DBSERVER {
   Value ORDERSCOPE(int which, const Value& value);
   bool SEEK(const Value& key, bool soft = false, bool last = false);
 
-  bool SETFILTER(std::function<bool()> eval, const std::string& text);
+  // eval is called on each record the table stands on; recordTest, when given, first with
+  // the record number alone (a record it refuses is not read).
+  bool SETFILTER(std::function<bool()> eval, const std::string& text,
+                 std::function<bool(uint32_t)> recordTest = nullptr);
   bool CLEARFILTER();
   std::string DBFILTER() const;
 
@@ -140,12 +143,16 @@ class DBSERVER {
   // Rebuilds every tag from the records, each bottom-up from its sorted keys.
   bool REINDEX();
   // Many appends under one hold of the table (imports, conversions, copies to a new table,
-  // the copy of an outline branch): appends between the two write their records only, the
-  // record count and the index once at BATCHEND, which commits. COMMIT inside a batch
+  // the copy of an outline branch, a mark written on every record): appends between the two
+  // write their records only, the record count and the index once at BATCHEND, which
+  // commits; rewrites hold the index's update lock until then. COMMIT inside a batch
   // writes the record without flushing to disk. Closing the table ends an open batch.
   bool BATCHBEGIN();
   bool BATCHEND();
 
+  // Records in bulk, at the speed of memory (no system call per record): every shown record
+  // as stored (byte 0 the deletion flag), in record order, whatever the order or filter.
+  bool RECORDSCAN(const std::function<void(uint32_t recno, std::string_view record)>& visit);
   // Memo text in bulk, at the speed of memory (no system call per memo): every shown
   // record's text of memo field `pos`, in the order the memos lie in the memo file.
   bool MEMOSCAN(int pos, const std::function<void(uint32_t recno, std::string_view text)>& visit);

@@ -254,6 +254,8 @@ class Parser {
     if (pos_ < text_.size()) fail("unexpected \"" + std::string(1, text_[pos_]) + "\"");
     return n;
   }
+  // The record bytes the parsed expression reads: {offset, length} of each field it names.
+  std::vector<std::pair<uint16_t, uint16_t>> takeSource() { return std::move(source_); }
 
  private:
   [[noreturn]] void fail(const std::string& what) {
@@ -350,6 +352,7 @@ class Parser {
       result = std::make_unique<FieldNode>(Kind::Character, text);
     } else if (matches(upper, "DELETED")) {
       result = std::make_unique<DeletedNode>();
+      source_.emplace_back(0, 1);
     } else {
       fail("unknown function " + upper);
     }
@@ -360,6 +363,7 @@ class Parser {
   NodePtr fieldNode(const std::string& upper) {
     for (const FieldInfo& f : fields_) {
       if (text::upper(f.name) != upper) continue;
+      source_.emplace_back(f.offset, f.length);
       switch (f.type) {
         case 'C': return std::make_unique<FieldNode>(Kind::Character, f);
         case 'N':
@@ -375,12 +379,16 @@ class Parser {
   std::string_view text_;
   const FieldList& fields_;
   size_t pos_ = 0;
+  std::vector<std::pair<uint16_t, uint16_t>> source_;
 };
 
 class CompiledExpression : public KeyExpression {
  public:
-  CompiledExpression(std::string_view text, NodePtr root, char type) : root_(std::move(root)) {
+  CompiledExpression(std::string_view text, NodePtr root, char type,
+                     std::vector<std::pair<uint16_t, uint16_t>> source)
+      : root_(std::move(root)) {
     text_ = std::string(text);
+    source_ = std::move(source);
     keyType_ = type;
     length_ = root_->length();
   }
@@ -395,6 +403,12 @@ class CompiledExpression : public KeyExpression {
 };
 
 }  // namespace
+
+bool KeyExpression::sameSource(const char* a, const char* b) const {
+  for (const auto& [offset, length] : source_)
+    if (std::memcmp(a + offset, b + offset, length) != 0) return false;
+  return true;
+}
 
 std::unique_ptr<KeyExpression> KeyExpression::compile(std::string_view text, const FieldList& fields,
                                                       std::string* error) {
@@ -419,7 +433,7 @@ std::unique_ptr<KeyExpression> KeyExpression::compile(std::string_view text, con
                          std::to_string(kMaxKeyLength) + " in key expression " + std::string(text)};
     }
     if (root->length() < 1) throw CompileError{"empty key expression"};
-    return std::make_unique<CompiledExpression>(text, std::move(root), type);
+    return std::make_unique<CompiledExpression>(text, std::move(root), type, parser.takeSource());
   } catch (const CompileError& e) {
     if (error) *error = e.message;
     return nullptr;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/table/field.h"
 
@@ -34,9 +36,15 @@ class KeyExpression {
   virtual void evaluate(const char* record, std::string& out) const = 0;
   // The same into `out`, which has room for length() bytes.
   virtual void evaluateInto(const char* record, char* out) const = 0;
+  // Whether two record buffers agree in every byte the key is made from (then their keys
+  // are equal without evaluating either).
+  bool sameSource(const char* a, const char* b) const;
 
  protected:
   std::string text_;
+  // The bytes of the record the key is made from: {offset, length} of each field it names
+  // (offset 0 for the deletion flag).
+  std::vector<std::pair<uint16_t, uint16_t>> source_;
   char keyType_ = 'C';
   int length_ = 0;
 };

@@ -398,9 +398,54 @@ void Table::catchUp(uint32_t writing) {
 }
 
 void Table::bringIndexUpToDate() {
-  if (!batch_ || dbf_->unpublished() == 0 || indexes_.empty()) return;
-  dbf_->publishCount();
+  if (!batch_ || indexes_.empty()) return;
+  const bool appended = dbf_->unpublished() != 0;
+  if (!appended && !staleTags_) return;
+  if (appended) dbf_->publishCount();
+  if (batchIndexHeld_) {
+    try {
+      if (appended) catchUp(0);
+      rebuildStaleTags();
+    } catch (...) {
+      releaseBatchIndex(true);
+      throw;
+    }
+    return;
+  }
   IndexUpdate update(*this);
+}
+
+void Table::rebuildStaleTags() {
+  for (TagState& t : tags_) {
+    t.batchChanges = 0;
+    if (!t.stale) continue;
+    t.index->expectPageWrites();
+    buildTag(t);
+    t.stale = false;
+  }
+  staleTags_ = false;
+}
+
+void Table::releaseBatchIndex(bool failed) {
+  if (!batchIndexHeld_) return;
+  std::exception_ptr error;
+  if (!failed) {
+    try {
+      rebuildStaleTags();
+    } catch (...) {
+      // Abandoned: the mark stays, and the next writer builds every tag anew.
+      error = std::current_exception();
+      failed = true;
+    }
+  }
+  for (TagState& t : tags_) {
+    t.batchChanges = 0;
+    t.stale = false;
+  }
+  staleTags_ = false;
+  batchIndexHeld_ = false;
+  endIndexUpdate(failed);
+  if (error) std::rethrow_exception(error);
 }
 
 namespace {
@@ -419,10 +464,24 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
     size_t i = size_t(std::find_if(indexes_.begin(), indexes_.end(), [&](const auto& x) { return x.get() == t.index; }) -
                       indexes_.begin());
     bool had = i < hadKeys_.size() ? hadKeys_[i] : true;
+    // A stale tag is built anew from the records before anything reads it.
+    if (t.stale) continue;
+    // Most writes change fields no key is made from (a mark, a memo, one field of many).
+    if (had && t.expr->sameSource(before.data(), after.data())) continue;
     t.expr->evaluate(after.data(), keyB_);
     if (had) {
       t.expr->evaluate(before.data(), keyA_);
       if (keyA_ == keyB_) continue;
+    }
+    // A batch that changes the keys of a good share of the table (a mark set on every record)
+    // builds the tag anew once instead of moving each key.
+    if (batchIndexHeld_ && !t.tag->info().unique &&
+        ++t.batchChanges > std::max<uint32_t>(64, publishedCount() / 32)) {
+      t.stale = true;
+      staleTags_ = true;
+      continue;
+    }
+    if (had) {
       if (!t.tag->remove(keyA_, recno)) {
         // A unique tag keeps one record per key: the key may belong to another record.
         KeyEntry e;
@@ -498,7 +557,27 @@ void Table::writeRecord(uint32_t recno) {
   if (!pendingMemos_.empty()) storePendingMemos(recno, *before, replaced);
 
   const bool published = recno <= publishedCount();
-  if (!tags_.empty() && published) {
+  if (!tags_.empty() && published && batch_) {
+    // A batch rewrites its records under one hold of the index, taken at its first rewrite:
+    // one lock and one in-update mark for the run, each changed page stored once at its end.
+    try {
+      if (!batchIndexHeld_) {
+        beginIndexUpdate(recno, true);
+        batchIndexHeld_ = true;
+      }
+      dbf_->writeRecord(recno, record_.data());
+      updateKeys(*before, record_, recno);
+      // Only the record being written when the hold began can have lacked its keys.
+      hadKeys_.assign(indexes_.size(), true);
+    } catch (const KeysDisagree&) {
+      releaseBatchIndex(true);
+      ++repairs_;
+      IndexUpdate repair(*this, 0, false);
+    } catch (...) {
+      releaseBatchIndex(true);
+      throw;
+    }
+  } else if (!tags_.empty() && published) {
     try {
       IndexUpdate update(*this, recno);
       dbf_->writeRecord(recno, record_.data());
@@ -512,6 +591,8 @@ void Table::writeRecord(uint32_t recno) {
   } else {
     dbf_->writeRecord(recno, record_.data());
   }
+  if (recno >= aheadFirst_ && recno - aheadFirst_ < aheadCount_)
+    std::memcpy(ahead_.data() + size_t(recno - aheadFirst_) * record_.size(), record_.data(), record_.size());
   // The memos the record no longer points to: kept for its next memo while this handle
   // holds the record (no other writer can then take them for anything else).
   if (holdsRecord(recno) && !tempLock)
@@ -638,6 +719,7 @@ void Table::endBatch() {
     Table* t;
     ~End() {
       t->batch_ = false;
+      t->aheadCount_ = 0;
       if (t->mode_ != OpenMode::Exclusive) t->dbf_->unlockHeader();
     }
   } end{this};
@@ -645,7 +727,15 @@ void Table::endBatch() {
   // Records, then their count, then their keys: a crash between the last two leaves
   // records whose keys the next writer adds.
   dbf_->publishCount();
-  if (!indexes_.empty()) {
+  if (batchIndexHeld_) {
+    try {
+      catchUp(0);
+    } catch (...) {
+      releaseBatchIndex(true);
+      throw;
+    }
+    releaseBatchIndex(false);
+  } else if (!indexes_.empty()) {
     IndexUpdate update(*this);
   }
   batch_ = false;
@@ -659,6 +749,8 @@ void Table::zap() {
   dirty_ = false;
   pendingMemos_.clear();
   spareMemos_.clear();
+  releaseBatchIndex(false);
+  aheadCount_ = 0;
   dbf_->zap();
   if (fpt_) fpt_->zap();
   if (!indexes_.empty()) {

@@ -142,8 +142,11 @@ class Table {
   void clearScope(int which);
   Value scope(int which) const;
 
-  // --- filter: called per record with the table positioned on it
-  void setFilter(std::function<bool()> filter, std::string text);
+  // --- filter: called per record with the table positioned on it. `recordTest`, when given,
+  // is asked first with the record number alone: a record it refuses is not even read, so a
+  // filter that lets through a known set of records walks the order's keys, not the table.
+  void setFilter(std::function<bool()> filter, std::string text,
+                 std::function<bool(uint32_t)> recordTest = nullptr);
   void clearFilter();
   const std::string& filterText() const { return filterText_; }
   // Counts the filters set and cleared on this handle: two filters of the same text differ in it.
@@ -169,11 +172,18 @@ class Table {
   // count and the index once at the end, which commits. A crash before the end leaves the
   // batch's records unseen; one between the count and the index leaves records whose keys
   // the next writer adds. Ordered moves inside a batch bring the index up to date first.
+  // Rewrites of existing records in a batch (a mark set on every record) hold the index's
+  // update lock from the first rewrite to the end: their keys change in memory and the pages
+  // are stored once; a crash meanwhile leaves the in-update mark, and the index is rebuilt.
   void beginBatch();
   void endBatch();
   bool inBatch() const { return batch_; }
 
-  // --- memo text in bulk
+  // --- records and memo text in bulk
+  // Calls `visit` with every record as stored (the deletion flag in byte 0), in record order,
+  // leaving out deleted records while they are hidden. The table is read in large pieces, with
+  // no system call per record; the bytes are valid during the call only.
+  void scanRecords(const std::function<void(uint32_t recno, std::string_view record)>& visit);
   // Calls `visit` with the text of memo field `field` of every record that has one (deleted
   // records too), in the order the memos lie in the memo file. The memo file is read in large
   // pieces, with no system call per memo; the text is valid during the call only.
@@ -220,6 +230,10 @@ class Table {
     CdxIndex* index = nullptr;
     CdxTag* tag = nullptr;
     std::unique_ptr<KeyExpression> expr;
+    // Keys changed one by one under the current batch hold of the index; past a share of the
+    // table the tag goes stale instead and is built anew from the records before it is read.
+    uint32_t batchChanges = 0;
+    bool stale = false;
   };
   struct Relation {
     Table* child;
@@ -233,7 +247,12 @@ class Table {
   bool isStructuralPath(const std::string& path) const;
   void requireWritable() const;
   void refreshFromDisk();
-  void readCurrent();
+  // walking: the next record of a forward walk in natural order, which a batch under the table
+  // lock reads ahead in pieces.
+  void readCurrent(bool walking = false);
+  // The record from the pieces read ahead (read now when recno lies outside them); false when
+  // reading ahead does not apply (no batch under the table lock).
+  bool readAhead(uint32_t recno, char* out);
   void setEof();
   bool visible();
   bool inScope(std::string_view key) const;
@@ -289,6 +308,14 @@ class Table {
     int exceptions;
   };
   void bringIndexUpToDate();
+  // Every record the file holds (up to its count), in record order, read in large pieces.
+  void readInPieces(const std::function<void(uint32_t recno, const char* record)>& visit);
+  // Ends the index update a batch holds for its rewrites, its stale tags built anew first
+  // (failed: abandoned, its mark left for the next writer to rebuild from); nothing when none
+  // is held.
+  void releaseBatchIndex(bool failed);
+  // Builds the stale tags anew from the records, under the batch's hold of the index.
+  void rebuildStaleTags();
   // Flushes what this handle wrote to the disk, memo file first; closing also clears the
   // index's mark of changes waiting for the disk.
   void syncFiles(bool closing);
@@ -309,6 +336,7 @@ class Table {
   std::string scope_[2];
   bool hasScope_[2] = {false, false};
   std::function<bool()> filter_;
+  std::function<bool(uint32_t)> recordTest_;
   std::string filterText_;
   uint64_t filterChanges_ = 0;
 
@@ -326,6 +354,13 @@ class Table {
   std::map<std::pair<uint32_t, int>, uint32_t> spareMemos_;
   std::vector<bool> hadKeys_;  // per index, during an update: the written record had its keys
   bool batch_ = false;
+  bool batchIndexHeld_ = false;  // the batch's rewrites hold the index update (writeRecord)
+  bool staleTags_ = false;       // some tag went stale under that hold
+  // Records read ahead by a walk in a batch under the table lock (nobody else writes them
+  // meanwhile; this handle's writes are copied in): aheadCount_ records from aheadFirst_.
+  std::string ahead_;
+  uint32_t aheadFirst_ = 0;
+  uint32_t aheadCount_ = 0;
   bool durable_ = false;   // the flush in progress is a commit's
   int repairs_ = 0;
   std::string disk_;       // a record as read from the file, reused

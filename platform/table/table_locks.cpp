@@ -82,6 +82,7 @@ void Table::afterRelease() {
 void Table::unlockAll() {
   if (!dbf_) return;
   flush();
+  aheadCount_ = 0;
   if (tableLocked_) dbf_->unlockTable();
   for (uint32_t r : locks_) dbf_->unlockRecord(r);
   locks_.clear();

@@ -1,5 +1,5 @@
-// Memo text of one open table in bulk: the record pointers read in large pieces, the memo
-// file read in the order its memos lie, and word search over it.
+// Records and memo text of one open table in bulk: the records read in large pieces, the
+// memo file read in the order its memos lie, and word search over it.
 #include <algorithm>
 #include <memory>
 
@@ -28,6 +28,34 @@ uint32_t blockOf(const char* field, int length) {
 
 }  // namespace
 
+void Table::readInPieces(const std::function<void(uint32_t recno, const char* record)>& visit) {
+  // A damaged count is not taken at its word: only records the file holds are read.
+  const uint32_t count =
+      dbf_->holdsRecords(dbf_->recordCount()) ? dbf_->recordCount() : std::min(dbf_->recordCount(), dbf_->recordsPresent());
+  const size_t reclen = dbf_->recordLength();
+  // The records in pieces of about 256 KiB.
+  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (256 << 10) / reclen));
+  std::unique_ptr<char[]> chunk(new char[size_t(chunkRecords) * reclen]);
+  for (uint32_t at = 1; at <= count;) {
+    uint32_t want = std::min(chunkRecords, count - at + 1);
+    uint32_t got = dbf_->readRecords(at, want, chunk.get());
+    for (uint32_t k = 0; k < got; ++k) visit(at + k, chunk.get() + size_t(k) * reclen);
+    if (got < want) break;  // the file ends before its count: the missing records are not there to read
+    at += want;
+  }
+}
+
+void Table::scanRecords(const std::function<void(uint32_t recno, std::string_view record)>& visit) {
+  if (!dbf_) throw TableError("the table is closed");
+  flush();
+  dbf_->refresh();
+  const bool hideDeleted = runtime::deletedHidden();
+  const size_t reclen = dbf_->recordLength();
+  readInPieces([&](uint32_t recno, const char* rec) {
+    if (!(hideDeleted && rec[0] == '*')) visit(recno, std::string_view(rec, reclen));
+  });
+}
+
 void Table::scanMemos(int field, const std::function<void(uint32_t recno, std::string_view text)>& visit) {
   scanMemos(field, false, visit);
 }
@@ -43,27 +71,14 @@ void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32
   dbf_->refresh();
   const bool hideDeleted = onlyShown && runtime::deletedHidden();
   const FieldInfo& fi = fields[size_t(field)];
-  // A damaged count is not taken at its word: only records the file holds are read.
-  const uint32_t count =
-      dbf_->holdsRecords(dbf_->recordCount()) ? dbf_->recordCount() : std::min(dbf_->recordCount(), dbf_->recordsPresent());
-  const size_t reclen = dbf_->recordLength();
   std::vector<FptFile::Ref> refs;
-  refs.reserve(count);
-  // The records in pieces of about 256 KiB: their memo pointers and deletion marks.
-  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (256 << 10) / reclen));
-  std::unique_ptr<char[]> chunk(new char[size_t(chunkRecords) * reclen]);
-  for (uint32_t at = 1; at <= count;) {
-    uint32_t want = std::min(chunkRecords, count - at + 1);
-    uint32_t got = dbf_->readRecords(at, want, chunk.get());
-    for (uint32_t k = 0; k < got; ++k) {
-      const char* rec = chunk.get() + size_t(k) * reclen;
-      if (hideDeleted && rec[0] == '*') continue;
-      uint32_t block = blockOf(rec + fi.offset, fi.length);
-      if (block != 0) refs.push_back(FptFile::Ref{block, at + k});
-    }
-    if (got < want) break;  // the file ends before its count: the missing records have no memo to read
-    at += want;
-  }
+  refs.reserve(std::min(dbf_->recordCount(), dbf_->recordsPresent()));
+  // The records' memo pointers and deletion marks.
+  readInPieces([&](uint32_t recno, const char* rec) {
+    if (hideDeleted && rec[0] == '*') return;
+    uint32_t block = blockOf(rec + fi.offset, fi.length);
+    if (block != 0) refs.push_back(FptFile::Ref{block, recno});
+  });
   // In the order the memos lie in the file: one pass, front to back.
   // Memos appended with their records lie in record order already.
   auto byBlock = [](const FptFile::Ref& a, const FptFile::Ref& b) { return a.block < b.block; };

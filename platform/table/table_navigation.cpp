@@ -62,9 +62,9 @@ void Table::setEof() {
   positionValid_ = false;
 }
 
-void Table::readCurrent() {
+void Table::readCurrent(bool walking) {
   record_.resize(dbf_->recordLength());
-  dbf_->readRecord(recno_, record_.data());
+  if (!walking || !readAhead(recno_, record_.data())) dbf_->readRecord(recno_, record_.data());
   ++recordsRead_;
   original_ = record_;
   originalTrusted_ = holdsRecord(recno_);
@@ -72,7 +72,29 @@ void Table::readCurrent() {
   dirty_ = false;
 }
 
+bool Table::readAhead(uint32_t recno, char* out) {
+  if (!batch_ || !(tableLocked_ || mode_ == OpenMode::Exclusive)) {
+    aheadCount_ = 0;
+    return false;
+  }
+  const size_t reclen = dbf_->recordLength();
+  if (recno < aheadFirst_ || recno - aheadFirst_ >= aheadCount_) {
+    // Records appended in the batch are not read ahead: the batch writes them as it goes.
+    const uint32_t last = publishedCount();
+    aheadCount_ = 0;
+    if (recno == 0 || recno > last) return false;
+    const uint32_t want = std::min<uint32_t>(uint32_t(std::max<size_t>(1, (256 << 10) / reclen)), last - recno + 1);
+    ahead_.resize(size_t(want) * reclen);
+    aheadFirst_ = recno;
+    aheadCount_ = dbf_->readRecords(recno, want, ahead_.data());
+    if (aheadCount_ == 0) return false;
+  }
+  std::memcpy(out, ahead_.data() + size_t(recno - aheadFirst_) * reclen, reclen);
+  return true;
+}
+
 bool Table::visible() {
+  if (recordTest_ && !recordTest_(recno_)) return false;
   if (runtime::deletedHidden() && record_[0] == '*') return false;
   if (filter_ && !filter_()) return false;
   return true;
@@ -92,6 +114,7 @@ void Table::positionOn(const KeyEntry& e) {
 bool Table::visibleEntry(const KeyEntry& e) {
   if (e.recno > dbf_->recordCount()) dbf_->refresh();
   if (e.recno == 0 || e.recno > dbf_->recordCount()) return false;
+  if (recordTest_ && !recordTest_(e.recno)) return false;
   positionOn(e);
   return visible();
 }
@@ -158,6 +181,7 @@ void Table::gotoFirstVisible(bool fromTop) {
     uint32_t count = dbf_->recordCount();
     if (fromTop) {
       for (uint32_t r = 1; r <= count && !found; ++r) {
+        if (recordTest_ && !recordTest_(r)) continue;
         recno_ = r;
         eof_ = false;
         readCurrent();
@@ -165,6 +189,7 @@ void Table::gotoFirstVisible(bool fromTop) {
       }
     } else {
       for (uint32_t r = count; r >= 1 && !found; --r) {
+        if (recordTest_ && !recordTest_(r)) continue;
         recno_ = r;
         eof_ = false;
         readCurrent();
@@ -208,9 +233,10 @@ bool Table::stepNatural(bool forward) {
     // Records another handle appended are found when the walk reaches the old end.
     if (r > int64_t(count) && dbf_->refresh()) count = dbf_->recordCount();
     if (r < 1 || r > int64_t(count)) return false;
+    if (recordTest_ && !recordTest_(static_cast<uint32_t>(r))) continue;
     recno_ = static_cast<uint32_t>(r);
     eof_ = false;
-    readCurrent();
+    readCurrent(forward);
     if (visible()) return true;
   }
 }

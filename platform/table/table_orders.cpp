@@ -168,6 +168,7 @@ bool Table::createOrder(const std::string& tagName, const std::string& indexFile
     info.unique = unique;
     int n = 0;
     {
+      releaseBatchIndex(false);
       // The tag appears and is filled in one update: no reader sees it empty.
       IndexUpdate update(*this);
       target->addTag(info);
@@ -254,6 +255,7 @@ void Table::reindex() {
   if (indexes_.empty()) return;
   bool before = rebuilt_;
   rebuilt_ = false;
+  releaseBatchIndex(false);
   {
     IndexUpdate update(*this, 0, false);
     // Taking the lock rebuilt them already when an update had been interrupted.
@@ -272,6 +274,7 @@ void Table::buildTag(TagState& t) {
 std::vector<KeyEntry> Table::orderEntries(int n) {
   std::vector<KeyEntry> out;
   if (n <= 0 || n > static_cast<int>(tags_.size())) return out;
+  bringIndexUpToDate();
   refreshFromDisk();
   tags_[n - 1].tag->forEach([&](const KeyEntry& e) {
     out.push_back(e);
@@ -307,8 +310,9 @@ Value Table::scope(int which) const {
   return scope_[which];
 }
 
-void Table::setFilter(std::function<bool()> filter, std::string text) {
+void Table::setFilter(std::function<bool()> filter, std::string text, std::function<bool(uint32_t)> recordTest) {
   filter_ = std::move(filter);
+  recordTest_ = std::move(recordTest);
   filterText_ = std::move(text);
   ++filterChanges_;
   notify(NotifyViewChange);
@@ -317,6 +321,7 @@ void Table::setFilter(std::function<bool()> filter, std::string text) {
 void Table::clearFilter() {
   const bool changed = filter_ != nullptr;
   filter_ = nullptr;
+  recordTest_ = nullptr;
   filterText_.clear();
   if (!changed) return;
   ++filterChanges_;

@@ -12,14 +12,7 @@ namespace {
 
 inline char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
-#if defined(__SSE2__)
-// ASCII letters to upper case, sixteen bytes at a time; bytes from 0x80 on count as
-// negative in the signed comparisons and stay as they are.
-inline __m128i upper16(__m128i x) {
-  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
-  return _mm_sub_epi8(x, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
-}
-#endif
+inline bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -45,16 +38,19 @@ size_t TextFinder::find(std::string_view text, size_t from) const {
   const size_t lastStart = text.size() - n;
   size_t i = from;
 #if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(word_[0]);
-  const __m128i last = _mm_set1_epi8(word_[n - 1]);
+  // Without case a letter is looked for with its case bit set on both sides: the bit joins
+  // some other bytes too, which only makes the full comparison below look at more places.
+  const char fold = 0x20;
+  const bool foldFirst = ignoreCase_ && letter(word_[0]);
+  const bool foldLast = ignoreCase_ && letter(word_[n - 1]);
+  const __m128i first = _mm_set1_epi8(char(word_[0] | (foldFirst ? fold : 0)));
+  const __m128i last = _mm_set1_epi8(char(word_[n - 1] | (foldLast ? fold : 0)));
+  const __m128i firstFold = _mm_set1_epi8(foldFirst ? fold : 0);
+  const __m128i lastFold = _mm_set1_epi8(foldLast ? fold : 0);
   // Sixteen starting positions at once, while all of them leave room for the word.
   for (; i + 15 <= lastStart; i += 16) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1));
-    if (ignoreCase_) {
-      a = upper16(a);
-      b = upper16(b);
-    }
+    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), firstFold);
+    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1)), lastFold);
     unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
     while (mask) {
       unsigned bit = unsigned(__builtin_ctz(mask));

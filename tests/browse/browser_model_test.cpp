@@ -313,4 +313,32 @@ TEST_F(GridRows, TheRowsFollowTheServersOrderScopeAndFilter) {
   EXPECT_EQ(grid_->recordOfRow(grid_->currentRow()), tagged[2]);
 }
 
+// A filter that knows the few records it can let through (a search's hits): the grid collects
+// its rows from them alone, in the order within the scope, without reading the table.
+class HitsServer : public data::KELSERVER {
+ public:
+  using KELSERVER::KELSERVER;
+  bool FILTERCOMPLEX() override {
+    return std::find(SEARCHARRAY.begin(), SEARCHARRAY.end(), RECNO()) != SEARCHARRAY.end() && RECNO() != 250;
+  }
+  const std::vector<uint32_t>* filterCandidates() override { return &SEARCHARRAY; }
+};
+
+TEST_F(GridRows, ASearchedViewIsCollectedFromItsHitsAloneInTheViewsOrder) {
+  makeNotes(3000, {14});
+  server_ = std::make_unique<HitsServer>(table());
+  ASSERT_TRUE(server_->SETORDER(std::string_view("Title")));
+  server_->SETSCOPE("NOTE 1", "NOTE 2");
+  server_->FILTERSET(std::vector<uint32_t>{2999, 5, 1000, 14, 250, 1, 17});
+  server_->GOTOP();
+  makeGrid(300);
+  const uint64_t before = server_->RECORDSREAD();
+  grid_->REFRESH();
+  paint();
+  EXPECT_LT(server_->RECORDSREAD() - before, 40u);
+  // "NOTE 5" lies outside the scope, 14 is deleted, 250 is filtered out.
+  EXPECT_EQ(shownRecords(), (std::vector<uint32_t>{1, 1000, 17, 2999}));
+  EXPECT_EQ(grid_->model()->rowCount(), 4);
+}
+
 }  // namespace

@@ -121,7 +121,12 @@ TEST_F(DsNotesTest, FilterComplexAppliesEveryConditionInTurn) {
       notes.FILTERSET(c.hits);
     }
     EXPECT_TRUE(notes.BINARYSTATE.EXISTS(DS_NOTES::STATE_FILTER));
+    const uint64_t read = notes.RECORDSREAD();
     EXPECT_EQ(visible(notes), c.expected);
+    // The search's hits are known by their numbers: a walk of the view reads no other note.
+    if (!c.hits.empty()) {
+      EXPECT_LE(notes.RECORDSREAD() - read, c.hits.size());
+    }
   }
 }
 

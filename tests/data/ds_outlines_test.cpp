@@ -1,9 +1,13 @@
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/data/app_tables_fixture.h"
+#include "tests/data/system_tables_fixture.h"
+#include "data/ds_syscodes.h"
 #include "data/ds_outlines.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace {
@@ -51,6 +55,36 @@ TEST_F(DsOutlinesTest, TreeFieldMeanings) {
   EXPECT_EQ(tree::newChild('A'), "");
   EXPECT_EQ(dataApp.codesGiven, (std::vector<std::string>{"0:000001", "1:000041", "X:000001", "0:000002",
                                                             "9:ERROR"}));
+}
+
+// The tree table has no order on CHILD: a new node's name is checked against the nodes the
+// table holds. The reference outline (another engine's file) has top-level codes up to 40,
+// level-1 codes up to 49 and note nodes up to 52; each level's counter hands out a name none of
+// them has, whatever it stood at.
+TEST_F(DsOutlinesTest, ANewNodeNeverTakesANameTheTreeHoldsAlready) {
+  const char* env = std::getenv("XBASE_REFERENCE_DIR");
+  const std::filesystem::path reference = env && *env ? env : std::string(QIV_SHARED_DIR) + "/fixtures/xbase";
+  for (const char* ext : {".dbf", ".cdx"}) {
+    std::filesystem::copy_file(reference / ("Outlines" + std::string(ext)), data + "Outlines" + ext);
+    std::filesystem::permissions(data + "Outlines" + ext, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  const std::string sys = tmp.path() + "sys/";
+  std::filesystem::create_directories(sys);
+  systables::makeSysCodes(sys);
+  systables::addRows(sys + "SysCodes.DBF", {{{"PTRDEFINE", std::string("1")}, {"PTRCODE", std::string("000049")}, {"PTRLEN", 6.0}},
+                                            {{"PTRDEFINE", std::string("X")}, {"PTRCODE", std::string("000010")}, {"PTRLEN", 6.0}}});
+  data::DS_SYSCODES counters(sys, true);
+  dataApp.codeSource = [&](const std::string& name, const data::CodeHolder* holder) {
+    return counters.PTRNEXT(name, holder);
+  };
+  DS_OUTLINES outline("", true);
+  ASSERT_TRUE(outline.USED()) << outline.LASTERROR();
+  EXPECT_EQ(tree::newChild('0', &outline), "0000041");  // a new counter, past 0000040
+  EXPECT_EQ(tree::newChild('1', &outline), "1000050");  // free: the counter's own next code
+  EXPECT_EQ(tree::newChild('X', &outline), "X000053");  // X000011 is held: past X000052
+  EXPECT_EQ(tree::newChild('X', &outline), "X000054");
+  EXPECT_EQ(systables::onDisk(sys + "SysCodes.DBF", 2, "PTRCODE"), "000054    ");
+  EXPECT_EQ(apptables::text(outline.ORDERINFO(xbase::DBOI_NAME)), "PARENT");
 }
 
 }  // namespace

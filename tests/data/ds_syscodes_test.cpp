@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/runtime_settings.h"
+#include "tests/data/kelserver_fixture.h"
 #include "tests/data/system_tables_fixture.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
@@ -162,6 +163,71 @@ TEST_F(SysCodesTest, FindAnswersTheGreatestValueAndKeepsTheOtherServersPosition)
   testkit::makeTable(empty.path(), "Notes", {{"NOTECODE", 'C', 6, 0}}, {});
   data::KELSERVER none(empty / "Notes.DBF", true);
   EXPECT_EQ(codes.PTRFIND(none, "NOTECODE"), "");
+}
+
+// A table copied or restored from elsewhere may hold codes its counter has not reached. Given
+// that table and its code order, the counter never hands such a code out: the code it would
+// answer is sought in the order and, when held, the counter moves past the highest code of its
+// width in use (the table's own prefix in front: a topic's type), under its row lock. The
+// server is left as it stood, and so is a counter whose next code is free.
+TEST_F(SysCodesTest, ACodeTheTableHoldsMovesTheCounterPastTheHighestCodeInUse) {
+  TempFolder notesDir;
+  testkit::makeTable(notesDir.path(), "Notes", {{"NOTECODE", 'C', 6, 0}, {"SOURCE", 'C', 10, 0}},
+                     {{"NoteCode", "NOTECODE"}, {"Source", "UPPER(SOURCE)"}});
+  systables::addRows(notesDir / "Notes.DBF", {{{"NOTECODE", std::string("000001")}},
+                                              {{"NOTECODE", std::string("000002")}},
+                                              {{"NOTECODE", std::string("000005")}},
+                                              {{"NOTECODE", std::string("00009X")}},
+                                              {{"NOTECODE", std::string("")}}});
+  TempFolder topicsDir;
+  systables::makeSysTable(topicsDir.path());
+  systables::addRows(topicsDir / "SysTable.DBF", {{{"SYSTYPE", std::string("AT")}, {"SYSCODE", std::string("000001")}},
+                                                  {{"SYSTYPE", std::string("AT")}, {"SYSCODE", std::string("000004")}},
+                                                  {{"SYSTYPE", std::string("CA")}, {"SYSCODE", std::string("000009")}}});
+  data::KELSERVER notes(notesDir / "Notes.DBF", true);
+  data::KELSERVER topics(topicsDir / "SysTable.DBF", true);
+  const data::CodeHolder noteCodes{&notes, "NoteCode", "", ""};
+  const data::CodeHolder topicCodes{&topics, "TypeCode", "AT", ""};
+
+  struct Case {
+    const char* what;
+    std::string counter, stored;  // stored "": the counter does not exist yet
+    const data::CodeHolder* holder;
+    std::string answer;
+    bool logged;
+  } cases[] = {
+      {"next code held: past the highest", "N", "000001", &noteCodes, "000006", true},
+      {"next code free: no move", "N", "000002", &noteCodes, "000003", false},
+      {"past every code", "N", "000007", &noteCodes, "000008", false},
+      {"new counter over a full table", "N", "", &noteCodes, "000006", true},
+      {"topics: only their own type counts", "T", "", &topicCodes, "000005", true},
+      {"without a holder the counter alone", "N", "000001", nullptr, "000002", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder own;
+    systables::makeSysCodes(own.path());
+    if (!c.stored.empty())
+      systables::addRows(own / "SysCodes.DBF", {{{"PTRDEFINE", c.counter}, {"PTRCODE", c.stored}, {"PTRLEN", 6.0}}});
+    ASSERT_TRUE(notes.SETORDER(std::string_view("Source")));
+    ASSERT_TRUE(notes.GOTO(2));
+    app.logEntries.clear();
+    DS_SYSCODES codes(own.path(), true);
+    EXPECT_EQ(codes.PTRNEXT(c.counter, c.holder), c.answer);
+    EXPECT_EQ(onDisk(own / "SysCodes.DBF", 1, "PTRCODE"), c.answer + "    ");
+    EXPECT_EQ(app.logEntries.size(), c.logged ? 1u : 0u);
+    EXPECT_EQ(notes.RECNO(), 2u);
+    EXPECT_EQ(kelfixture::text(notes.ORDERINFO(xbase::DBOI_NAME)), "SOURCE");
+  }
+
+  // A table holding the last code of the width: nothing is handed out, the counter stays.
+  ASSERT_TRUE(notes.APPEND());
+  ASSERT_TRUE(notes.FIELDPUT("NOTECODE", xbase::Value(std::string("999999"))));
+  ASSERT_TRUE(notes.COMMIT() && notes.UNLOCK());
+  addCounter("N", "999998", 6);
+  DS_SYSCODES codes(dir.path(), true);
+  EXPECT_EQ(codes.PTRNEXT("N", &noteCodes), "ERROR");
+  EXPECT_EQ(onDisk(file(), 1, "PTRCODE"), "999998    ");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/runtime/text_basics.h"
+#include "platform/table/file_handle.h"
 
 #include "tests/data/kelserver_fixture.h"
 #include "tests/support/app_recorder.h"
@@ -384,6 +385,35 @@ TEST_F(TagTest, TagAllMarksOnlyTheFilteredViewAndComesBackToRecordAndOrder) {
   s.UNREGISTERCLIENT(&window);
 }
 
+// Tag All over a table of many records: one lock of the table and one commit for the run (the
+// index is held once, not locked and written for each record), every mark and the Tag order
+// exact afterwards.
+class ManyTagTest : public TagTest {
+ protected:
+  std::vector<Row> rows() override { return kelfixture::notes(300); }
+};
+
+TEST_F(ManyTagTest, TagAllLocksOnceAndCommitsOnceForTheWholeRun) {
+  KELSERVER s(file());
+  prepare(s);
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    const uint64_t locks = xbase::ioCounters().locks, syncs = xbase::ioCounters().syncs;
+    ASSERT_TRUE(s.TAGACTIONALL(mode));
+    EXPECT_LT(xbase::ioCounters().locks - locks, 12u);
+    EXPECT_LE(xbase::ioCounters().syncs - syncs, 3u) << "one commit: the records, then their index";
+    KELSERVER reader(file());
+    ASSERT_TRUE(reader.SETORDER("Tag"));
+    uint32_t tagged = 0;
+    for (bool more = reader.SEEK(xbase::Value(std::string("X"))); more && !reader.EOF() && text(reader.FIELDGET("TAG")) == "X";
+         more = reader.SKIP())
+      ++tagged;
+    EXPECT_EQ(tagged, mode == 1 ? 300u : 0u);
+    EXPECT_EQ(tagOf(150), mode == 1 ? "X" : " ");
+  }
+  EXPECT_EQ(app.posts.size(), 600u);
+}
+
 TEST_F(TagTest, TagAllWithTheTableLockRefusedChangesNothing) {
   KELSERVER s(file());
   KELSERVER other(file());
@@ -604,6 +634,28 @@ TEST_F(MemoSearchTest, AMemoFieldFindsWhatTheSameTextFindsInACharacterField) {
                     s.FILESEARCH(words, {"TITLE", "BODY"}, all, caseSensitive, whole));
         }
   SetDeleted(shown);
+}
+
+// The fields are searched in bulk: of a table of many records, only those that hold the word
+// are read one by one, to place them in the view's order (here by title, within a scope).
+class ManyNotesSearchTest : public KelServerTest {
+ protected:
+  std::vector<Row> rows() override {
+    std::vector<Row> rows = kelfixture::notes(400);
+    for (uint32_t recno : {7u, 123u, 250u, 399u}) rows[recno - 1].push_back({"MEMO", "a zebra crossing"});
+    rows[300 - 1].push_back({"BODY", "ZEBRA"});
+    return rows;
+  }
+};
+
+TEST_F(ManyNotesSearchTest, OnlyTheRecordsHoldingTheWordsAreReadAndTheyComeInTheViewsOrder) {
+  KELSERVER s(file());
+  ASSERT_TRUE(s.SETORDER("Title"));
+  s.SETSCOPE("NOTE 1", "NOTE 3");  // titles "Note 1..." to "Note 3...": not "Note 7"
+  const uint64_t read = s.RECORDSREAD();
+  const std::vector<uint32_t> hits = s.FILESEARCH({"zebra"}, {"TITLE", "BODY", "MEMO"}, false, false, true);
+  EXPECT_EQ(hits, (std::vector<uint32_t>{123, 250, 300, 399}));
+  EXPECT_LE(s.RECORDSREAD() - read, 8u);
 }
 
 TEST_F(SearchTest, SearchRunsOverTheViewAndItsHitsBecomeTheFilter) {

@@ -1,7 +1,7 @@
 // The note detail window on the started application: a new note saved with its topics,
-// categories and expiry (and refused without leaving a record when its code cannot be taken),
-// edit, cancel, touch, tag and delete read back from NoteKeep.dbf and Attribs.dbf, the duplicate
-// of an unsaved screen, two windows on the shared server, the focus messages, quick print and
+// categories and expiry (and refused without leaving a record when its code cannot be taken,
+// and never with a code the notes table holds already), edit, cancel, touch, tag and delete
+// read back from NoteKeep.dbf and Attribs.dbf, the duplicate of an unsaved screen, two windows on the shared server, the focus messages, quick print and
 // statistics on the window's own note, the zoom window's hand-over and sizes, the Encrypt toggle
 // through the password dialog, search and replace in both windows, and the launch of a note's
 // reference (the desktop's handlers replaced by recorders: nothing opens for real); a topic that
@@ -31,6 +31,7 @@
 #include "browse/browser_model.h"
 #include "browse/keldatabrowser.h"
 #include "platform/gui/resource_locator.h"
+#include "platform/table/file_handle.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note_windows_fixture.h"
 #include "tests/notes/url_recorder.h"
@@ -149,6 +150,30 @@ TEST_F(NoteWindows, ANewNoteWhoseCodeCannotBeTakenStaysInAddModeAndLeavesNoRecor
   EXPECT_EQ(w->WINID, "N000001");
   EXPECT_EQ(stored("000001").memo, "kept text");
   EXPECT_EQ(noteRecords(), 1u);  // the deleted record was reused
+}
+
+// Notes restored from another installation hold codes this installation's counter has not
+// reached: a note saved now takes the first code after them, never one of theirs.
+TEST_F(NoteWindows, ANewNoteNeverTakesACodeTheNotesTableHoldsAlready) {
+  {
+    xbase::DBSERVER restored(data::DS_NOTES::fileName(), true);
+    for (const char* code : {"000001", "000002", "000003"}) {
+      ASSERT_TRUE(restored.APPEND());
+      restored.FIELDPUT("NOTECODE", xbase::Value(std::string(code)));
+      restored.FIELDPUT("SOURCE", xbase::Value(std::string("Restored ") + code));
+      ASSERT_TRUE(restored.UNLOCK());
+    }
+    ASSERT_TRUE(restored.COMMIT());
+  }
+  EXPECT_EQ(saveNewNote(QStringLiteral("Typed here"), QStringLiteral("new text")), "000004");
+  // The note is committed once, all of it together: the counter, then the memo, the record
+  // and its keys, each flushed once.
+  const uint64_t syncs = xbase::ioCounters().syncs;
+  EXPECT_EQ(saveNewNote(QStringLiteral("And here"), QStringLiteral("more text")), "000005");
+  EXPECT_LE(xbase::ioCounters().syncs - syncs, 4u);
+  EXPECT_EQ(stored("000001").source, "Restored 000001");
+  EXPECT_EQ(stored("000004").source, "Typed here");
+  EXPECT_EQ(noteRecords(), 5u);
 }
 
 TEST_F(NoteWindows, EditCancelTouchTagAndDeleteReachTheTables) {

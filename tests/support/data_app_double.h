@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ class DataAppDouble : public data::DataApp {
   // Next number of each record-code counter; a counter absent here starts at 1. A counter set
   // to a value above 999999 answers "ERROR".
   std::map<std::string, long> nextCodes;
+  // When set, the codes come from here instead (a real counter table: counters.PTRNEXT).
+  std::function<std::string(const std::string& counter, const data::CodeHolder* holder)> codeSource;
   bool logWritable = true;
 
   // ---- records ----
@@ -90,7 +93,12 @@ class DataAppDouble : public data::DataApp {
   }
   std::string PATHSYS() const override { return pathSys; }
   std::string PATHRPT() const override { return pathRpt; }
-  std::string PTRNEXTGET(const std::string& counter) override {
+  std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder = nullptr) override {
+    if (codeSource) {
+      const std::string code = codeSource(counter, holder);
+      codesGiven.push_back(counter + ":" + code);
+      return code;
+    }
     long& next = nextCodes.try_emplace(counter, 1).first->second;
     std::string code = "ERROR";
     if (next >= 0 && next <= 999999) {

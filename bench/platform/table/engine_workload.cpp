@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bench/workload_notes.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
 #include "platform/table/file_handle.h"
@@ -70,26 +71,7 @@ void createNotes(const std::string& path) {
     if (!db.CREATEORDER(t[0], "", t[1])) die(db.LASTERROR());
 }
 
-// One note's fields, the same sequence for the same generator.
-struct Note {
-  std::string source, memo;
-  double category;
-  Date date;
-};
-
-Note makeNote(std::mt19937& rng) {
-  static const char* words[] = {"chapter", "research", "notes", "quote", "meeting", "draft", "essay", "source"};
-  Note n;
-  n.source = std::string(words[rng() % 8]) + " " + words[rng() % 8] + " " + std::to_string(rng() % 1000);
-  size_t len = 100 + rng() % 601;
-  while (n.memo.size() < len) n.memo += std::string(words[rng() % 8]) + (rng() % 12 == 0 ? "\r\n" : " ");
-  n.memo.resize(len);
-  n.category = double(rng() % 16);
-  n.date = Date::fromYmd(2000 + int(rng() % 26), 1 + int(rng() % 12), 1 + int(rng() % 28));
-  return n;
-}
-
-void putNote(DBSERVER& db, uint32_t i, const Note& n) {
+void putNote(DBSERVER& db, uint32_t i, const bench::Note& n) {
   db.FIELDPUT(2, code(i));
   db.FIELDPUT(4, n.source);
   db.FIELDPUT(5, n.category);
@@ -120,7 +102,7 @@ int main(int argc, char** argv) {
     Step append{"append_indexed"};
     for (uint32_t i = 1; i <= n; ++i) {
       if (!db.APPEND()) die(db.LASTERROR());
-      Note note = makeNote(rng);
+      bench::Note note = bench::makeNote(rng);
       memoBytes += note.memo.size();
       putNote(db, i, note);
       if (!db.UNLOCK()) die(db.LASTERROR());
@@ -175,7 +157,7 @@ int main(int argc, char** argv) {
     if (!db.BATCHBEGIN()) die(db.LASTERROR());
     for (uint32_t i = 1; i <= n; ++i) {
       if (!db.APPEND()) die(db.LASTERROR());
-      putNote(db, i, makeNote(again));
+      putNote(db, i, bench::makeNote(again));
     }
     if (!db.BATCHEND()) die(db.LASTERROR());
     batch.end(n);

@@ -228,13 +228,15 @@ TEST(CrashRecovery, KilledWriterLeavesAConsistentTable) {
               static_cast<unsigned long long>(committedOps), rebuilt);
 }
 
-// Writers killed while they update whole records (every field and the memo at once) and while
-// they append in batches: a killed update leaves the record all old or all new, never some
-// fields of each; a killed batch leaves all of its records or none, each with its keys; and
-// recovering from the kills never makes the index file grow beyond what its keys need.
+// Writers killed while they update whole records (every field and the memo at once), while
+// they append in batches and while they rewrite runs of records in a batch: a killed update
+// leaves the record all old or all new, never some fields of each; a killed batch of appends
+// leaves all of its records or none, each with its keys; a killed batch of rewrites leaves each
+// record old or new with the index agreeing; and recovering from the kills never makes the
+// index file grow beyond what its keys need.
 namespace {
 
-enum BatchKind { kWhole, kSingle, kBatch };
+enum BatchKind { kWhole, kSingle, kBatch, kBatchRewrite };
 
 struct BatchOp {
   int kind = kSingle;
@@ -261,10 +263,10 @@ Row wholeRecord(const Layout& layout, uint32_t seed) {
   for (uint64_t seq = 1;; ++seq) {
     BatchOp op;
     uint32_t count = db.LASTREC();
-    op.kind = count == 0 ? kSingle : static_cast<int>(rng() % 3);
-    op.recno = op.kind == kWhole ? 1 + rng() % count : count + 1;
+    op.kind = count == 0 ? kSingle : static_cast<int>(rng() % 4);
+    op.recno = op.kind == kWhole || op.kind == kBatchRewrite ? 1 + rng() % count : count + 1;
     op.seed = rng();
-    op.records = op.kind == kBatch ? 1 + rng() % 12 : 1;
+    op.records = op.kind == kBatch ? 1 + rng() % 12 : op.kind == kBatchRewrite ? 1 + rng() % (count - op.recno + 1) : 1;
     std::ostringstream intent;
     intent << "I " << seq << " " << op.kind << " " << op.recno << " " << op.seed << " " << op.records;
     writeLine(fd, intent.str());
@@ -280,13 +282,21 @@ Row wholeRecord(const Layout& layout, uint32_t seed) {
       ok = db.APPEND();
       putAll(op.seed);
       ok = ok && db.UNLOCK();
-    } else {
+    } else if (op.kind == kBatch) {
       ok = db.BATCHBEGIN();
       for (uint32_t j = 0; j < op.records && ok; ++j) {
         ok = db.APPEND();
         putAll(op.seed + j);
       }
       ok = ok && db.BATCHEND();
+    } else {
+      // A run of existing records rewritten in one batch under the table lock.
+      ok = db.FLOCK() && db.BATCHBEGIN();
+      for (uint32_t j = 0; j < op.records && ok; ++j) {
+        ok = db.GOTO(op.recno + j);
+        putAll(op.seed + j);
+      }
+      ok = ok && db.BATCHEND() && db.UNLOCK();
     }
     if (!ok) {
       writeLine(fd, "E " + db.LASTERROR());
@@ -367,7 +377,7 @@ TEST(CrashRecovery, KilledBatchesAndWholeRecordUpdatesLeaveNoTornRecordAndNoGrow
     db.SETORDER(0);
     uint32_t count = db.LASTREC();
     uint32_t expected = static_cast<uint32_t>(model.size());
-    uint32_t adding = inFlight && pending.kind != kWhole ? pending.records : 0;
+    uint32_t adding = inFlight && (pending.kind == kSingle || pending.kind == kBatch) ? pending.records : 0;
     ASSERT_TRUE(count == expected || (adding && count == expected + adding)) << count << " vs " << expected;
 
     auto rowOf = [&](uint32_t recno) {
@@ -391,7 +401,8 @@ TEST(CrashRecovery, KilledBatchesAndWholeRecordUpdatesLeaveNoTornRecordAndNoGrow
       Row got = rowOf(recno);
       Row next = wholeRecord(layout, pending.seed + (recno - pending.recno));
       bool asNew = sameRow(got, next);
-      bool asOld = pending.kind == kWhole ? sameRow(got, model.at(recno)) : pending.kind == kSingle && blank(recno);
+      bool asOld = pending.kind == kWhole || pending.kind == kBatchRewrite ? sameRow(got, model.at(recno))
+                                                                            : pending.kind == kSingle && blank(recno);
       if (pending.kind == kBatch) {
         ASSERT_TRUE(asNew) << "a published batch holds every record as written: record " << recno;
       }

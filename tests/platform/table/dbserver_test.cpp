@@ -2,12 +2,15 @@
 // notifications, relations, work areas and the structural operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <new>
 #include <vector>
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/byte_order.h"
 #include "platform/table/dbserver.h"
+#include "platform/table/file_handle.h"
 #include "platform/table/work_areas.h"
 #include "test_support.h"
 
@@ -112,6 +115,142 @@ TEST_F(DbServer, DeletedRecordsHideWhileSetDeletedSaysSoAndFiltersAskPerRecord) 
   EXPECT_EQ(db.DBFILTER(), "Type = 'CA'");
   db.CLEARFILTER();
   EXPECT_EQ(walk(db).size(), 4u);
+}
+
+// A filter that knows records by their number alone (a search's hits) refuses them before they
+// are read: in an order and in natural order, forwards and backwards, by seek, top and bottom.
+TEST_F(DbServer, AFilterRecordTestPassesOverTheRecordsItRefusesWithoutReadingThem) {
+  DBSERVER db(path_, true);
+  std::vector<uint32_t> evaluated;
+  db.SETFILTER(
+      [&] {
+        evaluated.push_back(db.RECNO());
+        return std::get<std::string>(db.FIELDGET("TYPE")) != "AX";
+      },
+      "Type <> 'AX'", [](uint32_t recno) { return recno != 3 && recno != 5; });
+  for (int order : {1, 0}) {
+    SCOPED_TRACE(order);
+    ASSERT_TRUE(db.SETORDER(order));
+    evaluated.clear();
+    const uint64_t read = db.RECORDSREAD();
+    const std::vector<uint32_t> shown = walk(db);
+    EXPECT_EQ(shown, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(db.RECORDSREAD() - read, 3u) << "records 1, 2 and 4 only";
+    for (uint32_t refused : {3u, 5u})
+      EXPECT_EQ(std::count(evaluated.begin(), evaluated.end(), refused), 0) << "record " << refused << " was read";
+    ASSERT_TRUE(db.GOBOTTOM());
+    EXPECT_EQ(db.RECNO(), 2u);
+    EXPECT_FALSE(db.SKIP());
+    EXPECT_TRUE(db.EOF());
+    ASSERT_TRUE(db.GOBOTTOM());
+    ASSERT_TRUE(db.SKIP(-1));
+    EXPECT_EQ(db.RECNO(), 1u);
+  }
+  ASSERT_TRUE(db.SETORDER(1));
+  EXPECT_FALSE(db.SEEK(std::string("AT000001"))) << "record 3 is refused by its number";
+  EXPECT_TRUE(db.SEEK(std::string("AT")));
+  EXPECT_EQ(db.RECNO(), 1u);
+  // A record the test refuses is not shown even when the table stands on it.
+  ASSERT_TRUE(db.GOTO(3));
+  EXPECT_FALSE(db.SKIP(-1)) << "nothing shown before it";
+  db.CLEARFILTER();
+  EXPECT_EQ(walk(db).size(), 5u);
+}
+
+// Every shown record as stored, in record order, read in pieces whatever the order and filter.
+TEST_F(DbServer, RecordScanGivesEveryShownRecordAsStoredInRecordOrder) {
+  DBSERVER db(path_, true);
+  ASSERT_TRUE(db.GOTO(4));
+  ASSERT_TRUE(db.RLOCK());
+  ASSERT_TRUE(db.DELETE());
+  ASSERT_TRUE(db.UNLOCK());
+  db.SETFILTER([] { return false; }, ".F.");
+  for (bool hidden : {false, true}) {
+    SetDeleted(hidden);
+    std::vector<std::string> seen;
+    ASSERT_TRUE(db.RECORDSCAN([&](uint32_t recno, std::string_view record) {
+      seen.push_back(std::to_string(recno) + std::string(record));
+    }));
+    std::vector<std::string> want{"1 AT000003F", "2 CA000001T", "3 AT000001F", "4*AX000002F", "5 CA000002T"};
+    if (hidden) want.erase(want.begin() + 3);
+    EXPECT_EQ(seen, want);
+  }
+}
+
+using Entries = std::vector<std::pair<std::string, uint32_t>>;
+
+// The entries an order holds, and the ones it should hold for the records as they stand: key
+// and record number in key order, ties by record number.
+Entries entriesOf(DBSERVER& db, int order) {
+  Entries out;
+  for (const KeyEntry& e : db.table()->orderEntries(order)) out.emplace_back(e.key, e.recno);
+  return out;
+}
+Entries entriesOf(DBSERVER& db, const std::function<std::string()>& key) {
+  Entries out;
+  for (uint32_t recno = 1; recno <= db.LASTREC(); ++recno) {
+    db.GOTO(recno);
+    out.emplace_back(key(), recno);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Rewrites of existing records in a batch under the table lock: one hold of the index for the
+// run (not a lock per record), the keys moved in memory where an ordered move inside the batch
+// finds them, a tag whose keys change for much of the table built anew; every tag exact after,
+// and a walk that reads ahead sees this handle's own writes.
+TEST_F(DbServer, ABatchOfRewritesHoldsTheIndexOnceAndLeavesEveryTagExact) {
+  DBSERVER db(path_, true);
+  ASSERT_TRUE(db.BATCHBEGIN());
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(db.APPEND());
+    db.FIELDPUT("TYPE", std::string("BB"));
+    db.FIELDPUT("CODE", std::to_string(100000 + i));
+    db.FIELDPUT("DONE", false);
+  }
+  ASSERT_TRUE(db.BATCHEND());
+  auto text = [&](const char* field) { return std::get<std::string>(db.FIELDGET(field)); };
+  auto done = [&] { return std::get<bool>(db.FIELDGET("DONE")); };
+
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many ? "every record" : "five records");
+    ASSERT_TRUE(db.FLOCK());
+    const uint64_t locks = ioCounters().locks;
+    ASSERT_TRUE(db.BATCHBEGIN());
+    ASSERT_TRUE(db.SETORDER(0));
+    for (bool more = db.GOTOP(); more && !db.EOF() && (many || db.RECNO() <= 5); more = db.SKIP())
+      ASSERT_TRUE(db.FIELDPUT("DONE", many || !done()));
+    // A record far ahead of the walk, rewritten: the walk from the top sees it as written.
+    ASSERT_TRUE(db.GOTO(200));
+    ASSERT_TRUE(db.FIELDPUT("CODE", std::string("ZZZZZZ")));
+    ASSERT_TRUE(db.GOTO(1));
+    uint32_t walked = 0;
+    for (bool more = true; more && !db.EOF(); more = db.SKIP()) walked += db.RECNO() == 200 && text("CODE") == "ZZZZZZ";
+    EXPECT_EQ(walked, 1u);
+    // Ordered moves inside the batch find the keys as the rewrites left them.
+    ASSERT_TRUE(db.SETORDER("Done"));
+    EXPECT_EQ(db.SEEK(false), !many);
+    if (!many) {
+      EXPECT_EQ(db.RECNO(), 2u);
+    }
+    ASSERT_TRUE(db.SEEK(std::string("T")));
+    EXPECT_EQ(db.RECNO(), 1u);
+    ASSERT_TRUE(db.BATCHEND());
+    EXPECT_LT(ioCounters().locks - locks, 10u) << "the index is locked once for the run";
+    ASSERT_TRUE(db.UNLOCK());
+    ASSERT_TRUE(db.GOTO(200));
+    ASSERT_TRUE(db.RLOCK());
+    ASSERT_TRUE(db.FIELDPUT("CODE", std::to_string(100195)));
+    ASSERT_TRUE(db.UNLOCK());
+
+    DBSERVER fresh(path_, true);
+    EXPECT_EQ(entriesOf(fresh, 1), entriesOf(fresh, [&] {
+                return std::get<std::string>(fresh.FIELDGET("TYPE")) + std::get<std::string>(fresh.FIELDGET("CODE"));
+              }));
+    EXPECT_EQ(entriesOf(fresh, 2),
+              entriesOf(fresh, [&] { return std::string(std::get<bool>(fresh.FIELDGET("DONE")) ? "T" : "F"); }));
+  }
 }
 
 class Recorder : public TableObserver {

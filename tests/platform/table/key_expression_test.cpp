@@ -169,6 +169,35 @@ TEST_F(KeyExpressionCases, LogicalKeys) {
   EXPECT_EQ(KeyExpression::compile("Flag", fields, &error)->keyType(), 'L');
 }
 
+// A write that changes no byte a key is made from leaves that key alone without evaluating it:
+// the fields an expression names (through any function), and the deletion flag for DELETED().
+TEST_F(KeyExpressionCases, SameSourceWatchesExactlyTheBytesTheKeyIsMadeFrom) {
+  struct Case {
+    const char* expression;
+    const char* field;  // changed; "" changes the deletion flag
+    bool same;
+  } cases[] = {
+      {"Code+Upper(Name)", "NAME", false}, {"Code+Upper(Name)", "CODE", false}, {"Code+Upper(Name)", "FLAG", true},
+      {"Descend(DToS(When))", "WHEN", false}, {"Descend(DToS(When))", "NAME", true}, {"PadR(Name,2)", "NAME", false},
+      {"Amount", "AMOUNT", false},  {"Amount", "", true},                  {"Deleted()", "", false},
+      {"Deleted()", "NAME", true},
+  };
+  std::string error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.expression) + " with " + c.field);
+    auto expr = KeyExpression::compile(c.expression, fields, &error);
+    ASSERT_TRUE(expr) << error;
+    const std::string before = record;
+    if (*c.field)
+      set(c.field, "7");
+    else
+      record[0] = '*';
+    EXPECT_EQ(expr->sameSource(before.data(), record.data()), c.same);
+    EXPECT_TRUE(expr->sameSource(record.data(), record.data()));
+    record = before;
+  }
+}
+
 // A number or a date alone gives the 8-byte key whose unsigned byte order is numeric order.
 TEST_F(KeyExpressionCases, NumbersAndDatesSortAsNumbers) {
   std::string error;

@@ -1,0 +1,32 @@
+// The notes the workload programs fill their notes tables with.
+#pragma once
+
+#include <random>
+#include <string>
+
+#include "platform/table/value.h"
+
+namespace bench {
+
+// One note: a source of two words and a number below 1,000, a memo of 100 to 700 bytes of eight
+// words (a line end after about every twelfth), a category of 0 to 15 and a date from 2000 to
+// 2025; the same sequence for the same generator.
+struct Note {
+  std::string source, memo;
+  double category;
+  xbase::Date date;
+};
+
+inline Note makeNote(std::mt19937& rng) {
+  static const char* words[] = {"chapter", "research", "notes", "quote", "meeting", "draft", "essay", "source"};
+  Note n;
+  n.source = std::string(words[rng() % 8]) + " " + words[rng() % 8] + " " + std::to_string(rng() % 1000);
+  size_t len = 100 + rng() % 601;
+  while (n.memo.size() < len) n.memo += std::string(words[rng() % 8]) + (rng() % 12 == 0 ? "\r\n" : " ");
+  n.memo.resize(len);
+  n.category = double(rng() % 16);
+  n.date = xbase::Date::fromYmd(2000 + int(rng() % 26), 1 + int(rng() % 12), 1 + int(rng() % 28));
+  return n;
+}
+
+}  // namespace bench
