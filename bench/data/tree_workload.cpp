@@ -73,7 +73,9 @@ class CountersApp final : public data::DataApp {
   bool CONFIRMDELETIONS() const override { return false; }
   std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
   std::vector<std::string> CATEGORYARRAY() const override { return {}; }
-  std::string PTRNEXTGET(const std::string& counter) override { return codes_.PTRNEXT(counter); }
+  std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder) override {
+    return codes_.PTRNEXT(counter, holder);
+  }
   std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
     return codes_.PTRRESERVE(blocks);
   }
