@@ -27,6 +27,8 @@ class QuietDataApp final : public DataApp {
     return {};
   }
   std::string STATIONID() const override { return "xx"; }
+  std::string LOGGER() const override { return {}; }
+  DS_SYSLOCKS* NETLOCKS() override { return nullptr; }
   void SIBDESTROY(const std::string&) override {}
   std::string PATHARC() const override { return {}; }
   DS_SYSTABLES* TABLES() override { return nullptr; }

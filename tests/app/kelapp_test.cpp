@@ -147,6 +147,7 @@ TEST_F(Application, SomeSystemTablesOnly) {
   EXPECT_TRUE(app_->POINTERS);
   EXPECT_FALSE(app_->TABLES);
   EXPECT_TRUE(app_->HELPSERVER);
+  EXPECT_FALSE(app_->NETLOCKS);  // network mode off: no lock register
 }
 
 TEST_F(Application, StatusMessagesGoToTheShellsStatusBar) {

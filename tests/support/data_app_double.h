@@ -38,6 +38,8 @@ class DataAppDouble : public data::DataApp {
   std::string stationId = "01";
   std::string pathArc;  // ending with "/"
   data::DS_SYSTABLES* tables = nullptr;  // the code-table server TABLES answers
+  data::DS_SYSLOCKS* netLocks = nullptr;  // the lock register NETLOCKS answers
+  std::string logger = "KEL";             // the logged-on user's code
   bool confirmDeletions = true;
   std::vector<std::pair<std::string, std::string>> attributesArray;  // {description, key}
   std::vector<std::string> categoryArray;                            // bits 1, 2, 4, 8
@@ -123,6 +125,8 @@ class DataAppDouble : public data::DataApp {
     return firsts;
   }
   std::string STATIONID() const override { return stationId; }
+  std::string LOGGER() const override { return logger; }
+  data::DS_SYSLOCKS* NETLOCKS() override { return netLocks; }
   void SIBDESTROY(const std::string& key) override { destroyed.push_back(key); }
   std::string PATHARC() const override { return pathArc; }
   data::DS_SYSTABLES* TABLES() override { return tables; }
