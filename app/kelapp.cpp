@@ -54,6 +54,7 @@ class DataSide final : public data::DataApp {
   void SIBDESTROY(const std::string& key) override { app_.SIBDESTROY(key); }
   void ERRBOX(const std::string& text, bool show, bool ask) override { app_.ERRBOX(text, show, ask); }
   bool ERRLOGWRITE(const std::string& text) override { return app_.ERRLOGWRITE(text); }
+  bool ERRBOXBREAK(const std::string& text) override { return app_.ERRBOXBREAK(text); }
   std::string SYSIDNAME() const override { return app_.SYSIDNAME(); }
   std::string SYSIDNAMETITLE() const override { return app_.SYSIDNAMETITLE(); }
   bool KELSYSTEM() const override { return app_.KELSYSTEM(); }
@@ -499,6 +500,19 @@ void KELAPP::ERRBOX(const std::string& text, bool show, bool ask) {
 
 bool KELAPP::ERRLOGWRITE(const std::string& text) {
   return ERRORMASTER && ERRORMASTER->ERRLOGWRITE(text);
+}
+
+bool KELAPP::ERRBOXBREAK(const std::string& text) {
+  if (!ERRORMASTER) {
+    ERRBOX(text, true, false);
+    return true;
+  }
+  // An unattended run shows no box: it stops at the first error instead of going on blind.
+  const bool kept = ERRORMASTER->AUTOBREAKONERROR;
+  ERRORMASTER->AUTOBREAKONERROR = true;
+  ERRORMASTER->ERRBOX(text, true, true);
+  ERRORMASTER->AUTOBREAKONERROR = kept;
+  return ERRORMASTER->ERRBREAK();
 }
 
 std::string KELAPP::SYSIDNAME() const { return SYSID ? SYSID->NAME() : std::string(APP_SHORTNAME); }

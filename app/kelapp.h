@@ -239,6 +239,9 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   void ERRBOX(const std::string& text, bool show = true, bool ask = false);
   // The error master's plain entry; false when there is no error master or the entry failed.
   bool ERRLOGWRITE(const std::string& text);
+  // The error master's ERRBOX with "&CONTINUE" and "&ABORT", its break-on-error flag on for
+  // the question, then ERRBREAK: true when the work must stop (always without an error master).
+  bool ERRBOXBREAK(const std::string& text);
   std::string SYSIDNAME() const;
   std::string SYSIDNAMETITLE() const override;
   std::string SYSIDID() const;

@@ -43,6 +43,10 @@ class DataApp {
   virtual void ERRBOX(const std::string& text, bool show = true, bool ask = false) = 0;
   // Appends a plain entry to the error log; false when the entry could not be written.
   virtual bool ERRLOGWRITE(const std::string& text) = 0;
+  // Logs the text and asks in the error box with "&CONTINUE" and "&ABORT" whether long work
+  // goes on (ERRBOX with the question, then ERRBREAK); true when it must stop: "&ABORT", the
+  // box closed, or an unattended run, which shows no box and stops at the first error.
+  virtual bool ERRBOXBREAK(const std::string& text) = 0;
 
   // ---- identity ----
   // The application identity's name ("QIV") and its name and title as NAMETITLE(false) gives them.

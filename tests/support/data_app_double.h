@@ -47,6 +47,8 @@ class DataAppDouble : public data::DataApp {
   // to a value above 999999 answers "ERROR".
   std::map<std::string, long> nextCodes;
   bool logWritable = true;
+  // ERRBOXBREAK's answers, taken from the front (true: stop); then true.
+  std::vector<bool> breakAnswers;
 
   // ---- records ----
   std::vector<Post> posts;
@@ -75,6 +77,13 @@ class DataAppDouble : public data::DataApp {
   bool ERRLOGWRITE(const std::string& text) override {
     logEntries.push_back(text);
     return logWritable;
+  }
+  bool ERRBOXBREAK(const std::string& text) override {
+    ERRBOX(text, true, true);
+    if (breakAnswers.empty()) return true;
+    const bool stop = breakAnswers.front();
+    breakAnswers.erase(breakAnswers.begin());
+    return stop;
   }
   std::string SYSIDNAME() const override { return sysIdName; }
   std::string SYSIDNAMETITLE() const override { return sysIdNameTitle; }
