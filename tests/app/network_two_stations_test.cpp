@@ -204,16 +204,23 @@ class NetworkTwoStations : public ::testing::Test {
     return out;
   }
 
+  // Ann at station 1 and Bob at station 2, both started.
+  void startBoth() {
+    ann = start("1", "ANN");
+    ASSERT_EQ(ann->next(), "ready");
+    bob = start("2", "BOB");
+    ASSERT_EQ(bob->next(), "ready");
+  }
+
   TempFolder temp;
+  std::unique_ptr<Station> ann;  // the stations end before their folder goes
+  std::unique_ptr<Station> bob;
 };
 
 const std::string kBusy = "SHARED FILE IS CURRENTLY BUSY...";
 
 TEST_F(NetworkTwoStations, AHeldLockRefusesTheOtherStationByNameAndActivityUntilItIsReleased) {
-  auto ann = start("1", "ANN");
-  ASSERT_EQ(ann->next(), "ready");
-  auto bob = start("2", "BOB");
-  ASSERT_EQ(bob->next(), "ready");
+  ASSERT_NO_FATAL_FAILURE(startBoth());
 
   // A record lock refuses the same record and the table lock; cancelling leaves no row.
   ASSERT_EQ(ann->ask("lock 2 -15"), "held");
@@ -239,10 +246,7 @@ TEST_F(NetworkTwoStations, AHeldLockRefusesTheOtherStationByNameAndActivityUntil
 }
 
 TEST_F(NetworkTwoStations, AKilledStationsRowsAreClearedAtItsNextStart) {
-  auto ann = start("1", "ANN");
-  ASSERT_EQ(ann->next(), "ready");
-  auto bob = start("2", "BOB");
-  ASSERT_EQ(bob->next(), "ready");
+  ASSERT_NO_FATAL_FAILURE(startBoth());
   ASSERT_EQ(ann->ask("lock 3 -15"), "held");
   ASSERT_EQ(bob->ask("lock 1 -15"), "held");
   ann->kill();
@@ -259,7 +263,7 @@ TEST_F(NetworkTwoStations, AKilledStationsRowsAreClearedAtItsNextStart) {
 }
 
 TEST_F(NetworkTwoStations, ASecondProcessOfTheSameStationIsRefused) {
-  auto ann = start("1", "ANN");
+  ann = start("1", "ANN");
   ASSERT_EQ(ann->next(), "ready");
   ASSERT_EQ(ann->ask("lock 2 -15"), "held");
 
