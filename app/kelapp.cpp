@@ -25,6 +25,7 @@
 #include "data/datemaster.h"
 #include "data/ds_syscodes.h"
 #include "data/ds_syshelp.h"
+#include "data/ds_syslocks.h"
 #include "data/ds_systables.h"
 #include "platform/gui/kelprintingdevice.h"
 #include "platform/gui/menu.h"
@@ -53,6 +54,7 @@ class DataSide final : public data::DataApp {
   void SIBDESTROY(const std::string& key) override { app_.SIBDESTROY(key); }
   void ERRBOX(const std::string& text, bool show, bool ask) override { app_.ERRBOX(text, show, ask); }
   bool ERRLOGWRITE(const std::string& text) override { return app_.ERRLOGWRITE(text); }
+  bool ERRBOXBREAK(const std::string& text) override { return app_.ERRBOXBREAK(text); }
   std::string SYSIDNAME() const override { return app_.SYSIDNAME(); }
   std::string SYSIDNAMETITLE() const override { return app_.SYSIDNAMETITLE(); }
   bool KELSYSTEM() const override { return app_.KELSYSTEM(); }
@@ -62,6 +64,7 @@ class DataSide final : public data::DataApp {
   }
   void SYSFILES(bool codes, bool tables, bool help) override { app_.SYSFILES(codes, tables, help); }
   data::DS_SYSTABLES* TABLES() override { return app_.TABLES.get(); }
+  data::DS_SYSLOCKS* NETLOCKS() override { return app_.NETLOCKS.get(); }
   std::string PATHSYS() const override { return app_.PATHSYS(); }
   std::string PATHRPT() const override { return app_.PATHRPT(); }
   std::string PATHARC() const override { return app_.PATHARC(); }
@@ -78,6 +81,7 @@ class DataSide final : public data::DataApp {
     return app_.PTRRESERVEGET(blocks);
   }
   std::string STATIONID() const override { return app_.STATIONID(); }
+  std::string LOGGER() const override { return app_.LOGGER(); }
 
  private:
   KELAPP& app_;
@@ -102,6 +106,7 @@ KELAPP::~KELAPP() {
   POINTERS.reset();
   TABLES.reset();
   HELPSERVER.reset();
+  NETLOCKS.reset();
   CLIENTMASTER.reset();
   WINDOWMASTER.reset();
   DATEMASTER.reset();
@@ -154,9 +159,14 @@ void KELAPP::SYSFILES(bool codes, bool tables, bool help) {
   if (codes) POINTERS = std::make_unique<data::DS_SYSCODES>(folder);
   if (tables) TABLES = std::make_unique<data::DS_SYSTABLES>(folder);
   if (help) HELPSERVER = std::make_unique<data::DS_SYSHELP>(folder);
-  // The lock register serves several stations sharing one data folder; this version runs
-  // every station on its own data (network mode off) and has no register to open.
-  if (network_) ERR24("The network lock register is not available in this version.", "ALERT");
+  if (network_) {
+    // The register opens before the log-on, but its rows and its lock name the station: the
+    // station number is read now.
+    if (USERMASTER && USERMASTER->STATIONID.empty()) USERMASTER->SETUP(USERMASTER->SECURITYLEVEL);
+    NETLOCKS.reset();  // a register opened before lets go of the station's lock first
+    NETLOCKS = std::make_unique<data::DS_SYSLOCKS>(folder, "00", 1.5, &dataSide());
+    if (!NETLOCKS->STATIONOPEN()) NETLOCKS.reset();
+  }
 }
 
 std::string KELAPP::debugFileName() const {
@@ -248,6 +258,10 @@ KELAPP& KELAPP::APPEXITDLL() {
   if (POINTERS) {
     POINTERS->CLOSE();
     POINTERS.reset();
+  }
+  if (NETLOCKS) {
+    NETLOCKS->CLOSE();
+    NETLOCKS.reset();
   }
   SHELLWIN = nullptr;
   SHELLTEXTARRAY.clear();
@@ -490,6 +504,19 @@ bool KELAPP::ERRLOGWRITE(const std::string& text) {
   return ERRORMASTER && ERRORMASTER->ERRLOGWRITE(text);
 }
 
+bool KELAPP::ERRBOXBREAK(const std::string& text) {
+  if (!ERRORMASTER) {
+    ERRBOX(text, true, false);
+    return true;
+  }
+  // An unattended run shows no box: it stops at the first error instead of going on blind.
+  const bool kept = ERRORMASTER->AUTOBREAKONERROR;
+  ERRORMASTER->AUTOBREAKONERROR = true;
+  ERRORMASTER->ERRBOX(text, true, true);
+  ERRORMASTER->AUTOBREAKONERROR = kept;
+  return ERRORMASTER->ERRBREAK();
+}
+
 std::string KELAPP::SYSIDNAME() const { return SYSID ? SYSID->NAME() : std::string(APP_SHORTNAME); }
 
 std::string KELAPP::SYSIDNAMETITLE() const {
@@ -517,5 +544,7 @@ std::string KELAPP::PATHARC() const {
 std::string KELAPP::STATIONID() const {
   return USERMASTER ? USERMASTER->STATIONID : std::string("xx");
 }
+
+std::string KELAPP::LOGGER() const { return USERMASTER ? USERMASTER->LOGGER : std::string(); }
 
 QWidget* KELAPP::dialogOwner() const { return SHELLWIN.data(); }

@@ -48,6 +48,7 @@ class DS_SYSCODES;
 struct CodeHolder;
 class DS_SYSTABLES;
 class DS_SYSHELP;
+class DS_SYSLOCKS;
 }  // namespace data
 
 // The shell menu's side of the edit counter (the application's main menu implements it):
@@ -88,6 +89,8 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   std::unique_ptr<data::DS_SYSCODES> POINTERS;
   std::unique_ptr<data::DS_SYSTABLES> TABLES;
   std::unique_ptr<data::DS_SYSHELP> HELPSERVER;
+  // The lock register, only in network mode (tests switch it on: NETWORK(true) before SYSFILES).
+  std::unique_ptr<data::DS_SYSLOCKS> NETLOCKS;
   // The shell window, created by the subclass's START (it keeps ownership of the window).
   QPointer<gui::ShellWindow> SHELLWIN;
   // The printer settings every printout prints on: made at construction, dropped at exit.
@@ -140,7 +143,10 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   virtual void SETUPMASTERS(std::unique_ptr<::SYSID> identity,
                             const std::vector<std::string>& cascadingTypes,
                             const std::vector<std::string>& stateNames);
-  // Opens the requested system-table servers on the system folder.
+  // Opens the requested system-table servers on the system folder; in network mode also the
+  // lock register, node "00", time-out 1.5 s, which holds this station's lock for the run and
+  // clears the rows an earlier run of the station left. A register that cannot be opened, or
+  // whose station runs already elsewhere (the user has been told), leaves NETLOCKS empty.
   void SYSFILES(bool codes, bool tables, bool help);
   // The debug log. It is not available in this version: nothing is created or written.
   virtual void DEBUGSETUP(const std::string& fileName = {});
@@ -235,6 +241,9 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   void ERRBOX(const std::string& text, bool show = true, bool ask = false);
   // The error master's plain entry; false when there is no error master or the entry failed.
   bool ERRLOGWRITE(const std::string& text);
+  // The error master's ERRBOX with "&CONTINUE" and "&ABORT", its break-on-error flag on for
+  // the question, then ERRBREAK: true when the work must stop (always without an error master).
+  bool ERRBOXBREAK(const std::string& text);
   std::string SYSIDNAME() const;
   std::string SYSIDNAMETITLE() const override;
   std::string SYSIDID() const;
@@ -243,6 +252,8 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   std::string PATHRPT() const;
   std::string PATHARC() const;
   std::string STATIONID() const;
+  // The logged-on user's code; "" without a user master.
+  std::string LOGGER() const;
   // The application's lookup lists as data/ reads them: the topics {description, code} and the
   // four category descriptions (bits 1, 2, 4, 8). The framework has none; the application's
   // object answers from its own lists.

@@ -14,4 +14,7 @@ class KEL {
   std::string URLROOT = "quorva.example";
   std::string URL = "http://www." + URLROOT + "/";
   std::string PHONE = "+1 555 0100";
+
+  // The address line under the street: city, state and zip code.
+  std::string CITYSTATEZIP() const { return CITY + ", " + STATE + ".  " + ZIP; }
 };

@@ -14,6 +14,7 @@ class QuietDataApp final : public DataApp {
   void SIBMESSAGEWRITE(const std::string&, uint16_t) override {}
   void ERRBOX(const std::string&, bool, bool) override {}
   bool ERRLOGWRITE(const std::string&) override { return true; }
+  bool ERRBOXBREAK(const std::string&) override { return true; }
   std::string SYSIDNAME() const override { return "QIV"; }
   std::string SYSIDNAMETITLE() const override { return "QIV"; }
   bool KELSYSTEM() const override { return false; }
@@ -27,6 +28,8 @@ class QuietDataApp final : public DataApp {
     return {};
   }
   std::string STATIONID() const override { return "xx"; }
+  std::string LOGGER() const override { return {}; }
+  DS_SYSLOCKS* NETLOCKS() override { return nullptr; }
   void SIBDESTROY(const std::string&) override {}
   std::string PATHARC() const override { return {}; }
   DS_SYSTABLES* TABLES() override { return nullptr; }

@@ -15,6 +15,7 @@
 
 namespace data {
 
+class DS_SYSLOCKS;
 class DS_SYSTABLES;
 struct CodeHolder;
 
@@ -43,6 +44,10 @@ class DataApp {
   virtual void ERRBOX(const std::string& text, bool show = true, bool ask = false) = 0;
   // Appends a plain entry to the error log; false when the entry could not be written.
   virtual bool ERRLOGWRITE(const std::string& text) = 0;
+  // Logs the text and asks in the error box with "&CONTINUE" and "&ABORT" whether long work
+  // goes on (ERRBOX with the question, then ERRBREAK); true when it must stop: "&ABORT", the
+  // box closed, or an unattended run, which shows no box and stops at the first error.
+  virtual bool ERRBOXBREAK(const std::string& text) = 0;
 
   // ---- identity ----
   // The application identity's name ("QIV") and its name and title as NAMETITLE(false) gives them.
@@ -64,6 +69,9 @@ class DataApp {
   virtual void SYSFILES(bool codes, bool tables, bool help) = 0;
   // The application's code-table server opened by SYSFILES; nullptr while there is none.
   virtual DS_SYSTABLES* TABLES() = 0;
+  // The lock register SYSFILES opened in network mode (with this station's lock held);
+  // nullptr with network mode off, or when the register could not be opened.
+  virtual DS_SYSLOCKS* NETLOCKS() = 0;
 
   // ---- data master folders ----
   // The system folder (system tables, the index catalogue), ending with "/"; empty when the
@@ -98,6 +106,8 @@ class DataApp {
       const std::vector<std::pair<std::string, uint32_t>>& blocks) = 0;
   // This workstation's station number (user master), "xx" when there is no user master.
   virtual std::string STATIONID() const = 0;
+  // The logged-on user's code (user master); "" when there is no user master.
+  virtual std::string LOGGER() const = 0;
 };
 
 // The running application object as data/ sees it; the quiet stand-in when none is set.

@@ -186,6 +186,7 @@ bool FILEFAMILY::START() {
 
 bool FILEFAMILY::FINISH() {
   error_.clear();
+  restoreFailed_ = false;
   if (!backedUp_) return fail("the table's files were not backed up by this rebuild");
   for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
     if (!sys::fileExists(familyFile(backupFolder_, i)))
@@ -205,8 +206,10 @@ bool FILEFAMILY::FINISH() {
     if (error == 0) continue;
     std::string why = cloneFile(i) + " could not replace " + tableFile(i) + ": " + sys::errorText(error);
     for (uint16_t j = 1; j < i; ++j) {
-      if (copyOne(sys::resolvePath(familyFile(backupFolder_, j)), tableFile(j)) != 0)
+      if (copyOne(sys::resolvePath(familyFile(backupFolder_, j)), tableFile(j)) != 0) {
         why += "; " + tableFile(j) + " could not be restored from " + backupFolder_;
+        restoreFailed_ = true;
+      }
     }
     if (guard) guard->CLOSE();
     cloneDelete();

@@ -88,6 +88,9 @@ class FILEFAMILY {
   uint16_t EXTCOUNT() const { return static_cast<uint16_t>(extensions_.size()); }
   // Why the last START, FINISH or CLONE failed ("" after success).
   const std::string& LASTERROR() const { return error_; }
+  // Whether the last FINISH failed after replacing some of the table's files and could not
+  // put all of them back from the backup folder.
+  bool RESTOREFAILED() const { return restoreFailed_; }
 
   const void* OWNER = nullptr;
   DataApp* APP = nullptr;
@@ -112,6 +115,7 @@ class FILEFAMILY {
   std::string dataFolder_;
   std::string error_;
   bool backedUp_ = false;  // this object's START copied every family file
+  bool restoreFailed_ = false;
 };
 
 }  // namespace data

@@ -15,6 +15,7 @@
 #include "platform/table/table.h"
 #include "platform/table/text_finder.h"
 #include "output/paramsprint.h"
+#include "data/ds_syslocks.h"
 #include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {
@@ -285,11 +286,31 @@ std::string KELSERVER::ALIASROOT() const { return aliasRoot(ALIAS()); }
 
 // ---------------------------------------------------------------- locks
 
-bool KELSERVER::NETLOCK(const std::string& key, int32_t /*activity*/) {
-  // The lock register that would record the activity for other stations is not part of this
-  // build; in network mode the engine's lock alone serialises the stations.
-  if (key == "FILE") return FLOCK();
-  return RLOCK();
+bool KELSERVER::NETLOCK(const std::string& key, int32_t activity) {
+  const auto engineLock = [&] { return key == "FILE" ? FLOCK() : RLOCK(); };
+  if (!APP->NETWORK()) return engineLock();
+  DS_SYSLOCKS* locks = APP->NETLOCKS();
+  // Without its register a station could lock what another station holds unseen.
+  if (!locks || !locks->USED()) return false;
+  locks->MSGCODE = activity;
+  const std::string tableKey = ALIASROOT();
+  bool held = false;
+  bool retry = true;
+  while (retry && !held) {
+    bool failedAfterRegistering = false;
+    if (locks->TIMEDLOCK(tableKey, key)) {
+      held = engineLock() && !runtime::netErr();
+      if (!held) {
+        // The engine refused what the register granted: the row goes again. Only the lock
+        // just asked for was not taken; the locks this server holds already (an open edit of
+        // another record) stay held.
+        failedAfterRegistering = true;
+        locks->UNLOCKNET(tableKey, key);
+      }
+    }
+    if (!held) retry = locks->NETALERT(tableKey, failedAfterRegistering);
+  }
+  return held;
 }
 
 bool KELSERVER::NETUNLOCK(const std::string& key) {
@@ -297,9 +318,17 @@ bool KELSERVER::NETUNLOCK(const std::string& key) {
   return UNLOCK(keyNumber(key));
 }
 
-bool KELSERVER::NETUNLOCK2NET(const std::string& key) { return UNLOCK(keyNumber(key)); }
+bool KELSERVER::NETUNLOCK2NET(const std::string& key) {
+  DS_SYSLOCKS* locks = APP->NETLOCKS();
+  if (!locks || !locks->UNLOCKNET(ALIASROOT(), key))
+    APP->ERRLOGWRITE("SYSLOCK Error: could not unlock " + text::trim(ALIASROOT()) + ", RecNo# " + key);
+  return UNLOCK(keyNumber(key));
+}
 
-bool KELSERVER::ISLOCKED() { return false; }
+bool KELSERVER::ISLOCKED() {
+  DS_SYSLOCKS* locks = APP->NETWORK() ? APP->NETLOCKS() : nullptr;
+  return locks && locks->ISLOCKED(ALIASROOT());
+}
 
 bool KELSERVER::holdsLock(const std::string& key) const {
   const xbase::Table* t = table();

@@ -112,10 +112,16 @@ class KELSERVER : public xbase::DBSERVER {
   // Suspends notification, RECNOSAVE, ORDERSAVE(order). SERVERTHAW undoes it.
   virtual void SERVERFREEZE(const std::string& order);
   // Lock key: the record number as text, or "FILE" for the table lock. With network mode off
-  // one attempt of the engine's lock of the current record or of the table.
+  // one attempt of the engine's lock of the current record or of the table. In network mode
+  // the lock is registered in the application's lock register with the activity first, then
+  // taken from the engine; a refusal asks the user to retry (the holder's name and activity)
+  // or cancel, and a cancelled lock leaves no row of this station. Without a register nothing
+  // is locked in network mode.
   virtual bool NETLOCK(const std::string& key, int32_t activity);
   // Releases the record lock of the key's record number; "FILE" releases every lock.
   virtual bool NETUNLOCK(const std::string& key);
+  // The network-mode release: the register's row, then the engine's lock (logged when the
+  // row could not be removed).
   virtual bool NETUNLOCK2NET(const std::string& key);
   // One line per record of the view into file (see the .cpp); limit > 0 numbers the lines and
   // stops after limit of them.

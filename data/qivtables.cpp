@@ -135,6 +135,9 @@ bool QivTables::DATASETUP(DATAMASTER& master, const std::string& helpFolder) {
   DEFINE(master);
   if (!master.SETUP(false)) return false;
   master.APP->SYSFILES(true, true, true);
+  // In network mode a station without its lock register (or refused because the same station
+  // runs already) must not touch the shared data.
+  if (master.APP->NETWORK() && !master.APP->NETLOCKS()) return false;
   DBFUPDATECHECK(master);
   // Every start gives the help table the codes it still lacks, so that help files that come
   // later are taken in; codes already there are never rewritten.

@@ -67,6 +67,12 @@ class CountersApp final : public data::DataApp {
   std::string ASK4(const std::string&, const std::string&) override { return {}; }
   void SYSFILES(bool, bool, bool) override {}
   data::DS_SYSTABLES* TABLES() override { return nullptr; }
+  data::DS_SYSLOCKS* NETLOCKS() override { return nullptr; }
+  bool ERRBOXBREAK(const std::string& text) override {
+    std::fprintf(stderr, "error: %s\n", text.c_str());
+    return true;
+  }
+  std::string LOGGER() const override { return {}; }
   std::string PATHSYS() const override { return {}; }
   std::string PATHRPT() const override { return {}; }
   std::string PATHARC() const override { return {}; }

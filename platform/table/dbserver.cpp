@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/runtime/text_basics.h"
@@ -344,7 +345,19 @@ bool DBSERVER::CREATEORDER(const std::string& tag, const std::string& indexFile,
                            const Value&, bool unique) {
   return guard([&] {
     std::string why;
-    if (!table_->createOrder(tag, indexFile, keyText, unique, &why)) throw TableError(why);
+    if (!table_->createOrder(tag, indexFile, keyText, unique, &why, orderEval_, orderStep_)) throw TableError(why);
+    return true;
+  });
+}
+
+void DBSERVER::ORDERCONDITION(std::function<void()> evalBlock, uint32_t step) {
+  orderEval_ = std::move(evalBlock);
+  orderStep_ = step == 0 ? 1 : step;
+}
+
+bool DBSERVER::INDEXERASE() {
+  return guard([&] {
+    table_->dropStructuralIndex();
     return true;
   });
 }

@@ -116,6 +116,15 @@ class DBSERVER {
   Value ORDERKEYVAL();
   bool CREATEORDER(const std::string& tag, const std::string& indexFile, const std::string& keyText,
                    const Value& keyBlock = Value(), bool unique = false);
+  // The condition of the orders this server creates from now on: CREATEORDER calls the
+  // evaluation block after every `step` records it has read for the new tag (0 counts as 1),
+  // so that a long build can show its progress. The block must not throw. Without a block
+  // the condition is removed.
+  void ORDERCONDITION(std::function<void()> evalBlock = {}, uint32_t step = 1);
+  // Closes the table's index files and erases its structural index, so that CREATEORDER
+  // builds a new one from nothing. Only for a table opened exclusively; until then it has no
+  // orders. A table closed without a new index cannot be opened until its index is made again.
+  bool INDEXERASE();
   // Sets (or, without a value, clears) the top (0) or bottom (1) scope; answers the previous one.
   Value ORDERSCOPE(int which);
   Value ORDERSCOPE(int which, const Value& value);
@@ -185,6 +194,8 @@ class DBSERVER {
   std::string driver_;
   std::string error_;
   int area_ = 0;
+  std::function<void()> orderEval_;  // ORDERCONDITION's block and step
+  uint32_t orderStep_ = 1;
 };
 
 }  // namespace xbase

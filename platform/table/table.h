@@ -111,9 +111,14 @@ class Table {
   // empty or the table's own .cdx, created when missing) or in another index file, which
   // stays open and maintained until closeIndexes(). The new tag becomes the controlling
   // order. Answers false with `error` set (naming an unknown function or field) and
-  // changes nothing when the expression does not compile.
+  // changes nothing when the expression does not compile. While the keys are read, progress
+  // (when given) is called after every `step` records.
   bool createOrder(const std::string& tag, const std::string& indexFile, const std::string& expression,
-                   bool unique, std::string* error);
+                   bool unique, std::string* error, const std::function<void()>& progress = {},
+                   uint32_t step = 1);
+  // Closes the index files and erases the structural one, so that createOrder builds a new
+  // one from nothing; needs the table opened exclusively. Natural order, no tags until then.
+  void dropStructuralIndex();
   // Natural order; index files other than the structural one are closed. The structural
   // index stays open and is still kept up to date by every write.
   void closeIndexes();
@@ -284,10 +289,11 @@ class Table {
                                           // the records are in key order already
     std::vector<SortedKeys> runs() const;
   };
-  void sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out);
+  void sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out,
+                  const std::function<void()>* progress = nullptr, uint32_t step = 1);
   std::vector<TagState*> tagsOf(const CdxIndex* index);
-  // Builds one tag over every record (a new tag).
-  void buildTag(TagState& t);
+  // Builds one tag over every record (a new tag), calling progress after every step records.
+  void buildTag(TagState& t, const std::function<void()>& progress = {}, uint32_t step = 1);
   // Every index's trees rebuilt from the records, under the update lock already held.
   void rebuildLocked();
   // Adds the keys of records the indexes do not cover yet (appended without their keys).

@@ -77,7 +77,8 @@ std::vector<SortedKeys> Table::KeyRuns::runs() const {
   return out;
 }
 
-void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out) {
+void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out,
+                       const std::function<void()>* progress, uint32_t step) {
   out.count = 0;
   out.recnos = nullptr;
   out.keys.assign(tags.size(), nullptr);
@@ -120,6 +121,8 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
   auto* recnos = reinterpret_cast<uint32_t*>(base + recnoAt);
   char* chunk = reinterpret_cast<char*>(base + lastAt);
   size_t slot = 0;
+  if (step == 0) step = 1;
+  uint32_t sinceProgress = 0;
   for (uint32_t from = first; from <= last;) {
     uint32_t want = std::min<uint32_t>(chunkWant, last - from + 1);
     uint32_t got = dbf_->readRecords(from, want, chunk);
@@ -131,6 +134,10 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
       const char* rec = chunk + size_t(k) * reclen;
       for (size_t i = 0; i < tags.size(); ++i) tags[i]->expr->evaluateInto(rec, keys[i] + slot * lens[i]);
       recnos[slot++] = recno;
+      if (progress && ++sinceProgress == step) {
+        sinceProgress = 0;
+        (*progress)();
+      }
     }
     from += want;
   }

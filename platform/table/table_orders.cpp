@@ -93,7 +93,7 @@ std::string Table::orderKeyVal() {
 }
 
 bool Table::createOrder(const std::string& tagName, const std::string& indexFile, const std::string& expression,
-                        bool unique, std::string* error) {
+                        bool unique, std::string* error, const std::function<void()>& progress, uint32_t step) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -176,7 +176,7 @@ bool Table::createOrder(const std::string& tagName, const std::string& indexFile
       for (size_t i = 0; i < tags_.size(); ++i)
         if (tags_[i].index == target && tags_[i].tag->info().name == name) n = static_cast<int>(i) + 1;
       if (n == 0) throw TableError(fileName(target->path()) + ": the new tag " + name + " cannot be found");
-      buildTag(tags_[n - 1]);
+      buildTag(tags_[n - 1], progress, step);
     }
     order_ = n;
     hasScope_[0] = hasScope_[1] = false;
@@ -265,10 +265,28 @@ void Table::reindex() {
   positionValid_ = false;
 }
 
-void Table::buildTag(TagState& t) {
+void Table::buildTag(TagState& t, const std::function<void()>& progress, uint32_t step) {
   KeyRuns runs;
-  sortedKeys({&t}, 1, publishedCount(), 0, runs);
+  sortedKeys({&t}, 1, publishedCount(), 0, runs, progress ? &progress : nullptr, step);
   t.tag->rebuild(runs.runs()[0]);
+}
+
+void Table::dropStructuralIndex() {
+  requireWritable();
+  if (mode_ != OpenMode::Exclusive)
+    throw TableError(fileName(dbf_->path()) + ": its index can be erased only while the table is open exclusively");
+  flush();
+  const CdxIndex* index = structural();
+  const std::string path = index ? index->path() : std::string();
+  indexes_.clear();
+  loadTags();
+  order_ = 0;
+  hasScope_[0] = hasScope_[1] = false;
+  positionValid_ = false;
+  // The table keeps its index flag: the lock offsets stay as they are, and a table left
+  // without the file is refused at its next open rather than read without its index.
+  if (!path.empty() && std::remove(path.c_str()) != 0)
+    throw TableError(fileName(path) + ": the index file cannot be erased");
 }
 
 std::vector<KeyEntry> Table::orderEntries(int n) {

@@ -168,6 +168,24 @@ TEST_F(ErrorLog, UnattendedRunsShowNothingAndTakeTheAutomaticAnswer) {
   EXPECT_TRUE(errors().ERRBREAK());
 }
 
+TEST_F(ErrorLog, TheQuestionOfLongDataWorkStopsAnUnattendedRunAndKeepsTheBreakFlag) {
+  layOutDataFolders();
+  errors().SETUP("1");
+  data::DataApp& side = app_->dataSide();
+  ModalDriver user({"&CONTINUE", "&ABORT"});
+  EXPECT_FALSE(side.ERRBOXBREAK("tag failed"));
+  EXPECT_TRUE(side.ERRBOXBREAK("tag failed again"));
+  EXPECT_EQ(user.seen.size(), 2u);
+
+  app_->AUTOPILOT = true;
+  errors().AUTOBREAKONERROR = false;
+  EXPECT_TRUE(side.ERRBOXBREAK("unattended"));
+  EXPECT_EQ(user.seen.size(), 2u);
+  EXPECT_FALSE(errors().AUTOBREAKONERROR);
+  EXPECT_FALSE(errors().ERRBREAK());
+  EXPECT_NE(readBytes(errors().logPath()).find("unattended"), std::string::npos);
+}
+
 TEST_F(ErrorLog, APlainBoxHasTheDefaultButtonsAndChangesNoPendingBreak) {
   layOutDataFolders();
   errors().SETUP("1");

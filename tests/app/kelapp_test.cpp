@@ -16,12 +16,14 @@
 #include "data/datamaster.h"
 #include "data/ds_syscodes.h"
 #include "data/ds_syshelp.h"
+#include "data/ds_syslocks.h"
 #include "data/ds_systables.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/system/process_arguments.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/data_app_double.h"
 
 namespace {
 
@@ -147,6 +149,7 @@ TEST_F(Application, SomeSystemTablesOnly) {
   EXPECT_TRUE(app_->POINTERS);
   EXPECT_FALSE(app_->TABLES);
   EXPECT_TRUE(app_->HELPSERVER);
+  EXPECT_FALSE(app_->NETLOCKS);  // network mode off: no lock register
 }
 
 TEST_F(Application, StatusMessagesGoToTheShellsStatusBar) {
@@ -281,6 +284,29 @@ TEST_F(Application, ExitReleasesWhatHoldsResourcesAndKeepsIdentityDataAndWindowM
   EXPECT_EQ(app_->SHELLWINGET(), nullptr);
   // Afterwards the error log is gone with its master: writes answer false.
   EXPECT_FALSE(app_->ERRLOGWRITE("after exit"));
+}
+
+TEST_F(Application, InNetworkModeTheLockRegisterOpensWithTheSystemTablesAndLetsTheStationGoAtExit) {
+  install_.setAppValue("InstallNode", "4");
+  app_->NETWORK(true);
+  startUp();
+  ASSERT_TRUE(app_->NETLOCKS);
+  EXPECT_EQ(data::dataApp().NETLOCKS(), app_->NETLOCKS.get());
+  EXPECT_EQ(app_->NETLOCKS->station(), "4 ");
+  EXPECT_EQ(app_->NETLOCKS->node(), "00");
+  DataAppDouble stationFour;  // another start of station 4 on the same data
+  stationFour.stationId = "4";
+  {
+    ModalDriver user({"&OK"});
+    data::DS_SYSLOCKS twin(install_.system(), "00", 0, &stationFour);
+    EXPECT_FALSE(twin.STATIONOPEN());
+    EXPECT_EQ(user.seen.size(), 1u);
+  }
+  app_->APPEXIT();
+  EXPECT_FALSE(app_->NETLOCKS);
+  // The station's lock went with the register: the station can start again.
+  data::DS_SYSLOCKS again(install_.system(), "00", 0, &stationFour);
+  EXPECT_TRUE(again.STATIONOPEN());
 }
 
 TEST_F(Application, PendingErrorReportsAreNamedAtExitSinceMailingIsNotAvailable) {

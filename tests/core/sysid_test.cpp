@@ -46,6 +46,14 @@ TEST_F(IdentityTest, HoldsItsTextsAndBuildsItsCaptions) {
   EXPECT_FALSE(id.KEL.COMPANY.empty());
 }
 
+TEST_F(IdentityTest, TheMakersAddressLineJoinsCityStateAndZipFromTheRecord) {
+  KEL maker;
+  maker.CITY = "Lake Orr";
+  maker.STATE = "MN";
+  maker.ZIP = "55401";
+  EXPECT_EQ(maker.CITYSTATEZIP(), "Lake Orr, MN.  55401");
+}
+
 TEST_F(IdentityTest, AReadAnswersAndLeavesTheUnknownMarkerForWhatIsNotStored) {
   store(kAppData, "BackupPath", "  /backup/  ");
   store(kAppData, "BackupMode", "   ");

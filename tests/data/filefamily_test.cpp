@@ -7,6 +7,7 @@
 
 #include "platform/runtime/runtime_settings.h"
 #include "tests/data/datamaster_fixture.h"
+#include "tests/data/failing_family.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
@@ -18,26 +19,6 @@ using data::KELSERVER;
 using data::TagDef;
 
 const std::vector<std::string> kFamily{".DBF", ".CDX", ".FPT"};
-
-// A family whose file steps can be made to fail: the n-th call of a step (from 1) answers EIO.
-class FailingFamily : public FILEFAMILY {
- public:
-  using FILEFAMILY::FILEFAMILY;
-  int failCopyAt = 0;
-  int failRenameAt = 0;
-
- protected:
-  int copyOne(const std::string& from, const std::string& to) override {
-    return ++copies == failCopyAt ? EIO : FILEFAMILY::copyOne(from, to);
-  }
-  int renameOne(const std::string& from, const std::string& to) override {
-    return ++renames == failRenameAt ? EIO : FILEFAMILY::renameOne(from, to);
-  }
-
- private:
-  int copies = 0;
-  int renames = 0;
-};
 
 class FileFamilyTest : public testing::Test {
  protected:

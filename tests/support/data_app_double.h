@@ -39,6 +39,8 @@ class DataAppDouble : public data::DataApp {
   std::string stationId = "01";
   std::string pathArc;  // ending with "/"
   data::DS_SYSTABLES* tables = nullptr;  // the code-table server TABLES answers
+  data::DS_SYSLOCKS* netLocks = nullptr;  // the lock register NETLOCKS answers
+  std::string logger = "KEL";             // the logged-on user's code
   bool confirmDeletions = true;
   std::vector<std::pair<std::string, std::string>> attributesArray;  // {description, key}
   std::vector<std::string> categoryArray;                            // bits 1, 2, 4, 8
@@ -48,6 +50,8 @@ class DataAppDouble : public data::DataApp {
   // When set, the codes come from here instead (a real counter table: counters.PTRNEXT).
   std::function<std::string(const std::string& counter, const data::CodeHolder* holder)> codeSource;
   bool logWritable = true;
+  // ERRBOXBREAK's answers, taken from the front (true: stop); then true.
+  std::vector<bool> breakAnswers;
 
   // ---- records ----
   std::vector<Post> posts;
@@ -76,6 +80,13 @@ class DataAppDouble : public data::DataApp {
   bool ERRLOGWRITE(const std::string& text) override {
     logEntries.push_back(text);
     return logWritable;
+  }
+  bool ERRBOXBREAK(const std::string& text) override {
+    ERRBOX(text, true, true);
+    if (breakAnswers.empty()) return true;
+    const bool stop = breakAnswers.front();
+    breakAnswers.erase(breakAnswers.begin());
+    return stop;
   }
   std::string SYSIDNAME() const override { return sysIdName; }
   std::string SYSIDNAMETITLE() const override { return sysIdNameTitle; }
@@ -131,6 +142,8 @@ class DataAppDouble : public data::DataApp {
     return firsts;
   }
   std::string STATIONID() const override { return stationId; }
+  std::string LOGGER() const override { return logger; }
+  data::DS_SYSLOCKS* NETLOCKS() override { return netLocks; }
   void SIBDESTROY(const std::string& key) override { destroyed.push_back(key); }
   std::string PATHARC() const override { return pathArc; }
   data::DS_SYSTABLES* TABLES() override { return tables; }

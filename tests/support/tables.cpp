@@ -157,4 +157,40 @@ std::vector<std::string> tagsOf(const std::string& file) {
   return tags;
 }
 
+std::vector<std::string> indexProblems(const std::string& file) {
+  std::vector<std::string> problems;
+  const bool hidden = SetDeleted(false);
+  {
+    xbase::DBSERVER table(file, true, true);
+    if (!table.USED()) problems.push_back(file + ": " + table.LASTERROR());
+    const xbase::Value count = table.ORDERINFO(xbase::DBOI_ORDERCOUNT);
+    const int tags = std::holds_alternative<double>(count) ? static_cast<int>(std::get<double>(count)) : 0;
+    const uint32_t records = table.USED() ? table.LASTREC() : 0;
+    for (int n = 1; n <= tags; ++n) {
+      const std::string name = text(table.ORDERINFO(xbase::DBOI_NAME, n));
+      table.SETORDER(n);
+      const std::vector<xbase::KeyEntry> entries = table.table()->orderEntries(n);
+      if (entries.size() != records)
+        problems.push_back(name + ": " + std::to_string(entries.size()) + " keys for " + std::to_string(records) + " records");
+      std::vector<bool> seen(records + 1, false);
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        const xbase::KeyEntry& e = entries[i];
+        if (e.recno == 0 || e.recno > records || seen[e.recno]) {
+          problems.push_back(name + ": record " + std::to_string(e.recno) + " is no record or has two keys");
+          continue;
+        }
+        seen[e.recno] = true;
+        if (i > 0 && xbase::compareEntry(entries[i - 1].key, entries[i - 1].recno, e.key, e.recno) >= 0)
+          problems.push_back(name + ": the key of record " + std::to_string(e.recno) + " is out of order");
+        table.GOTO(e.recno);
+        if (table.table()->orderKeyVal() != e.key)
+          problems.push_back(name + ": record " + std::to_string(e.recno) + " has the key \"" + e.key + "\" but gives \"" +
+                             table.table()->orderKeyVal() + "\"");
+      }
+    }
+  }
+  SetDeleted(hidden);
+  return problems;
+}
+
 }  // namespace testkit

@@ -57,5 +57,9 @@ uint32_t recordCount(const std::string& file);
 std::vector<xbase::FieldDef> structureOf(const std::string& file);
 // "TAG key" per tag of the table's structural index, in index order.
 std::vector<std::string> tagsOf(const std::string& file);
+// Every tag of the table's structural index checked against the keys its expression gives for
+// the records as they are on disk: one entry per record (deleted ones too), each with its
+// record's key, in key order. The problems found, "" joined; empty when every tag agrees.
+std::vector<std::string> indexProblems(const std::string& file);
 
 }  // namespace testkit

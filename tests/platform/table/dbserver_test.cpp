@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <vector>
@@ -339,6 +340,45 @@ TEST_F(DbServer, CreateOrderFailsCleanlyNamingWhatItCannotEvaluate) {
   EXPECT_FALSE(db.CREATEORDER("Bad", "", "Nosuch + Code"));
   EXPECT_NE(db.LASTERROR().find("NOSUCH"), std::string::npos) << db.LASTERROR();
   EXPECT_EQ(std::get<double>(db.ORDERINFO(DBOI_ORDERCOUNT)), 2.0);
+}
+
+TEST_F(DbServer, AnOrderConditionsBlockRunsEveryStepRecordsOfEachBuild) {
+  DBSERVER db(path_, false);
+  for (int i = 0; i < 2000 - 5; ++i) ASSERT_TRUE(db.APPEND());
+  ASSERT_TRUE(db.COMMIT());
+  int calls = 0;
+  db.ORDERCONDITION([&] { ++calls; }, 200);
+  ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
+  EXPECT_EQ(calls, 10);
+  ASSERT_TRUE(db.CREATEORDER("Type", "", "Type")) << db.LASTERROR();
+  EXPECT_EQ(calls, 20);  // the condition stays for the next build
+  db.ORDERCONDITION([&] { ++calls; }, 0);
+  ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
+  EXPECT_EQ(calls, 2020);
+  db.ORDERCONDITION();
+  ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
+  EXPECT_EQ(calls, 2020);
+}
+
+TEST_F(DbServer, AnErasedIndexIsBuiltAnewWithOnlyTheOrdersCreatedAfter) {
+  {
+    DBSERVER shared(path_, true);
+    EXPECT_FALSE(shared.INDEXERASE());
+    EXPECT_EQ(std::get<double>(shared.ORDERINFO(DBOI_ORDERCOUNT)), 2.0);
+  }
+  {
+    DBSERVER db(path_, false);
+    ASSERT_TRUE(db.INDEXERASE()) << db.LASTERROR();
+    EXPECT_FALSE(std::filesystem::exists(temp_.path() + "Codes.cdx"));
+    EXPECT_EQ(std::get<double>(db.ORDERINFO(DBOI_ORDERCOUNT)), 0.0);
+    ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
+  }
+  DBSERVER db(path_, true);
+  ASSERT_TRUE(db.USED()) << db.LASTERROR();
+  EXPECT_EQ(std::get<double>(db.ORDERINFO(DBOI_ORDERCOUNT)), 1.0);
+  std::vector<uint32_t> order;
+  for (db.GOTOP(); !db.EOF(); db.SKIP()) order.push_back(db.RECNO());
+  EXPECT_EQ(order, (std::vector<uint32_t>{2, 3, 4, 5, 1}));
 }
 
 // Whatever fails below the table class, the caller hears it as the engine's failure naming

@@ -1,0 +1,151 @@
+#include "data/table_reindex.h"
+
+#include "core/app_interface.h"
+#include "platform/runtime/text_basics.h"
+#include "platform/system/file_system.h"
+#include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
+
+namespace data {
+namespace {
+
+std::string trimmedText(KELSERVER& server, const char* field) {
+  return text::trim(xbase::textOf(server.FIELDGET(field)));
+}
+
+// The catalogue's tags of the table, in catalogue order.
+std::vector<TagDef> catalogueTags(KELSERVER& catalogue, const std::string& name) {
+  std::vector<TagDef> tags;
+  const std::string wanted = text::upper(name);
+  if (!catalogue.SEEK(xbase::Value(wanted))) return tags;
+  for (; !catalogue.EOF(); catalogue.SKIP()) {
+    if (text::upper(trimmedText(catalogue, "CDXNAME")) != wanted) break;
+    const xbase::Value unique = catalogue.FIELDGET("TAGUNIQ");
+    tags.push_back({trimmedText(catalogue, "TAGNAME"), trimmedText(catalogue, "TAGEXPR"), true,
+                    std::holds_alternative<bool>(unique) && std::get<bool>(unique), ""});
+  }
+  return tags;
+}
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
+  return out;
+}
+
+std::string shownPath(const std::string& path) { return sys::fileExists(path) ? sys::resolvePath(path) : path; }
+
+// Rebuilds one table's index; false when the run must stop after it.
+bool rebuildTable(DataApp& app, const std::string& dataPath, const std::string& indexPath,
+                  const std::vector<TagDef>& tags, DatabaseProgress& progress, ReindexOutcome& outcome) {
+  // Alone, or not at all: nobody may read or write through an index while it is rebuilt.
+  KELSERVER table(dataPath, false);
+  if (!table.USED()) {
+    const bool inUse = table.LASTERROR().find("in use") != std::string::npos;
+    outcome.why = inUse ? "in use" : "could not be opened";
+    if (!inUse) app.ERRLOGWRITE(table.LASTERROR());
+    return true;
+  }
+  const std::string dataShown = shownPath(dataPath);
+  const std::string indexShown = shownPath(indexPath);
+  if (!table.INDEXERASE()) {
+    app.ERRLOGWRITE(table.LASTERROR());
+    // The run stops here whatever the answer: the table keeps the index it had.
+    app.ERRBOXBREAK("System could not delete " + indexShown + ".");
+    outcome.why = "its index could not be erased";
+    return false;
+  }
+  const uint32_t step = table.INDEXINTERVAL();
+  table.ORDERCONDITION([&progress, step] { progress.advance(step); }, step);
+  std::vector<std::string> failed;
+  for (const TagDef& tag : tags) {
+    table.SETORDER(0);
+    table.GOTOP();
+    progress.begin(table.LASTREC());
+    if (table.CREATEORDER(tag.tag, indexPath, tag.key, xbase::Value(), tag.unique)) continue;
+    app.ERRLOGWRITE(table.LASTERROR());
+    if (app.ERRBOXBREAK("FAILURE ON INDEX CREATION\r\nIndex " + indexShown + " of " + dataShown +
+                        "\r\nFailed on tag " + tag.tag + ", expr: " + tag.key)) {
+      // A half-built index would pass for a whole one at every later start: it goes, and the
+      // data master builds it whole from the table definitions at the next start.
+      table.INDEXERASE();
+      table.CLOSE();
+      outcome.why = "stopped at tag " + tag.tag + "; its index is made again at the next start";
+      return false;
+    }
+    failed.push_back(tag.tag);
+  }
+  table.ORDERCONDITION();
+  const bool closed = table.COMMIT() && table.CLOSE();
+  if (!failed.empty())
+    outcome.why = (failed.size() == 1 ? "tag " : "tags ") + joined(failed, ", ") + " failed";
+  else if (!closed)
+    outcome.why = "its index could not be written";
+  else
+    outcome.rebuilt = true;
+  return true;
+}
+
+}  // namespace
+
+bool ReindexResult::complete() const {
+  if (!catalogueOpened) return false;
+  for (const ReindexOutcome& table : tables)
+    if (!table.rebuilt) return false;
+  return true;
+}
+
+ReindexResult reindexTables(DATAMASTER& master, DatabaseProgress& progress) {
+  DataApp& app = *master.APP;
+  ReindexResult result;
+  const std::string folder = master.PATHSYS();
+  std::unique_ptr<KELSERVER> catalogue;
+  if (!folder.empty()) catalogue = std::make_unique<KELSERVER>(folder + "SysCDXs.DBF");
+  result.catalogueOpened = catalogue && catalogue->USED() && catalogue->SETORDER("CDXname");
+  progress.clear();
+  if (result.catalogueOpened) {
+    bool stopped = false;
+    std::string stopReason;
+    for (const std::string& name : master.DBFFILES) {
+      ReindexOutcome& outcome = result.tables.emplace_back(ReindexOutcome{name, false, ""});
+      if (!stopped && progress.stopRequested()) {
+        stopped = true;
+        stopReason = "stopped before it";
+      }
+      if (stopped) {
+        outcome.why = stopReason;
+        continue;
+      }
+      const std::vector<TagDef> tags = catalogueTags(*catalogue, name);
+      if (tags.empty()) {
+        outcome.why = "no tags in SysCDXs";
+        continue;
+      }
+      const TableAccess access = master.DBFSPECS(name);
+      if (!rebuildTable(app, access.folder + name + access.dataExt, access.folder + name + access.indexExt, tags,
+                        progress, outcome)) {
+        stopped = true;
+        stopReason = "not reached";
+      }
+    }
+    catalogue->CLOSE();
+  }
+  progress.clear();
+
+  if (!result.catalogueOpened) {
+    result.message = "INDEXING incomplete: the index catalogue SysCDXs could not be opened; nothing was rebuilt.";
+  } else if (result.complete()) {
+    result.message = "INDEXING complete";
+  } else {
+    std::vector<std::string> notRebuilt;
+    for (const ReindexOutcome& table : result.tables)
+      if (!table.rebuilt) notRebuilt.push_back(table.name + " (" + table.why + ")");
+    result.message = "INDEXING incomplete, not rebuilt: " + joined(notRebuilt, ", ") + ".";
+  }
+  if (result.complete())
+    core::runningApp().MSG24(result.message);
+  else
+    core::runningApp().ERR24(result.message, "ALERT");
+  return result;
+}
+
+}  // namespace data

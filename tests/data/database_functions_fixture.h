@@ -1,0 +1,111 @@
+// The database functions' tests: an installation whose data master has made the application
+// tables and the tag catalogue as the first start does, a progress that records what it hears,
+// and a process of its own that holds a table open.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/database_progress.h"
+#include "data/datamaster.h"
+#include "data/qivtables.h"
+#include "tests/data/datamaster_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace dbfunctions {
+
+// What a run told its window: each begin's item count, the items advanced in all, the clears.
+// It asks the run to stop once it has been asked stopAfter times (0: never).
+class RecordingProgress : public data::DatabaseProgress {
+ public:
+  std::vector<uint32_t> begins;
+  uint64_t advanced = 0;
+  int clears = 0;
+  int stopAfter = 0;
+  int asked = 0;
+
+  void begin(uint32_t items) override { begins.push_back(items); }
+  void advance(uint32_t items) override { advanced += items; }
+  void clear() override { ++clears; }
+  bool stopRequested() override { return stopAfter > 0 && ++asked >= stopAfter; }
+};
+
+// Another process that has the table open (shared) until this object goes.
+class TableHolder {
+ public:
+  explicit TableHolder(const std::string& file) {
+    int ready[2];
+    int release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      xbase::DBSERVER table(file, true);
+      const char state = table.USED() ? 'o' : 'x';
+      if (::write(ready[1], &state, 1) != 1) ::_exit(1);
+      char ignored;
+      while (::read(release[0], &ignored, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char state = 0;
+    holding_ = ::read(ready[0], &state, 1) == 1 && state == 'o';
+    ::close(ready[0]);
+  }
+  ~TableHolder() {
+    if (release_ >= 0) ::close(release_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  TableHolder(const TableHolder&) = delete;
+  TableHolder& operator=(const TableHolder&) = delete;
+
+  bool holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holding_ = false;
+};
+
+// The installation after a first start: the five application tables (empty) in the data
+// folder and the fifteen rows of the tag catalogue.
+class DatabaseFunctionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install.recordRoot();
+    master = install.newMaster();
+    data::QivTables::DEFINE(*master);
+    ASSERT_TRUE(master->SETUP(false));
+    ASSERT_TRUE(master->DBFOPENALL());
+    install.app.errorBoxes.clear();
+    install.app.logEntries.clear();
+  }
+
+  std::string dataFile(const std::string& base, const std::string& ext = ".dbf") const {
+    return install.data() + base + ext;
+  }
+  // The bytes of the table's files, to tell a table left alone.
+  std::string bytesOf(const std::string& base, const std::vector<std::string>& exts = {".dbf", ".cdx", ".fpt"}) const {
+    std::string all;
+    for (const std::string& ext : exts) all += "[" + ext + "]" + readBytes(sys::resolvePath(dataFile(base, ext)));
+    return all;
+  }
+
+  dmfixture::Installation install;
+  std::unique_ptr<data::DATAMASTER> master;
+  RecordingProgress progress;
+};
+
+}  // namespace dbfunctions

@@ -1,0 +1,197 @@
+#include "data/notes_defragment.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/data/app_tables_fixture.h"
+#include "tests/data/database_functions_fixture.h"
+#include "tests/data/failing_family.h"
+
+namespace {
+
+data::TagDef tagDef(const std::string& name, const std::string& key) { return {name, key, true, false, ""}; }
+
+using apptables::noteRow;
+using dbfunctions::TableHolder;
+
+const std::vector<std::string> kNoteTags{"NOTECODE NoteCode", "SOURCE Upper(PadR(Source,20))",
+                                         "DATENOTE Descend(DTOS(DateNote))", "TAG Tag", "DELETED Deleted()"};
+
+// Every byte value, as an enciphered memo holds them.
+std::string everyByte() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  return bytes;
+}
+
+class NotesDefragment : public dbfunctions::DatabaseFunctionsTest {
+ protected:
+  void SetUp() override {
+    DatabaseFunctionsTest::SetUp();
+    testkit::addRows(dataFile("NoteKeep"),
+                     {noteRow("000001", "zebra", "first"), noteRow("000002", "Apple", "gone"),
+                      noteRow("000003", "mango", everyByte() + "  ", 0, ::Date(2024, 3, 1), {}, "X", 2),
+                      noteRow("000004", "apple", "second apple", 4), noteRow("000005", "kiwi", "gone too"),
+                      noteRow("000006", "Banana", std::string(3000, 'b')), noteRow("000007", "cherry", "gone again"),
+                      noteRow("000008", "date", "\r\nlines\r\n")});
+    // Memos written over leave their old blocks behind: the dead space the run gives back.
+    xbase::DBSERVER notes(dataFile("NoteKeep"), true);
+    for (uint32_t recno : {1u, 6u}) {
+      ASSERT_TRUE(notes.GOTO(recno) && notes.RLOCK());
+      notes.FIELDPUT("NOTEMEMO", testkit::text(notes.FIELDGET("NOTEMEMO")) + std::string(2000, '+'));
+      ASSERT_TRUE(notes.COMMIT());
+      notes.UNLOCK();
+    }
+    for (uint32_t recno : {2u, 5u, 7u}) {
+      ASSERT_TRUE(notes.GOTO(recno) && notes.RLOCK() && notes.DELETE() && notes.COMMIT());
+      notes.UNLOCK();
+    }
+  }
+
+  // Every record's fields, the memo's bytes among them, in the order given; from a fresh handle.
+  std::vector<std::string> notesOnDisk(const std::string& order) {
+    std::vector<std::string> out;
+    xbase::DBSERVER notes(dataFile("NoteKeep"), true, true);
+    EXPECT_TRUE(notes.USED()) << notes.LASTERROR();
+    notes.SETORDER(order);
+    for (notes.GOTOP(); !notes.EOF(); notes.SKIP()) {
+      std::string row;
+      for (int field = 1; field <= notes.FCOUNT(); ++field) {
+        const xbase::Value value = notes.FIELDGET(field);
+        row += "|" + (std::holds_alternative<xbase::Date>(value) ? std::get<xbase::Date>(value).dtos() : testkit::text(value));
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+  std::unique_ptr<FailingFamily> family() {
+    auto made = std::make_unique<FailingFamily>(nullptr, "NoteKeep", std::vector<std::string>{".DBF", ".CDX", ".FPT"},
+                                                master->PATHBACK(), &install.app);
+    made->STRUCTINDEXSET(data::QivTables::DBFNOTES("I").tags);
+    return made;
+  }
+  std::vector<std::string> shownTexts() const {
+    std::vector<std::string> texts;
+    for (const core::InfoBoxRequest& box : install.recorder.boxes) texts.push_back(box.text);
+    return texts;
+  }
+  bool cloneLeft() const {
+    for (const char* ext : {".dbf", ".cdx", ".fpt"})
+      if (sys::fileExists(dataFile("NoteKeepClone", ext))) return true;
+    return false;
+  }
+};
+
+TEST_F(NotesDefragment, TheLiveNotesStayByteForByteInSourceOrderWithoutTheDeadSpace) {
+  const std::vector<std::string> live = notesOnDisk("Source");  // deleted notes hidden
+  ASSERT_EQ(live.size(), 5u);
+  const std::string old = bytesOf("NoteKeep");
+  const auto memoSize = [&] { return readBytes(sys::resolvePath(dataFile("NoteKeep", ".fpt"))).size(); };
+  const std::size_t before = memoSize();
+
+  ASSERT_TRUE(data::defragmentNotes(*master, progress));
+  EXPECT_EQ(install.recorder.messages().back().text, "Files have been SUCCESSFULLY defragmented");
+  EXPECT_TRUE(shownTexts().empty());
+  EXPECT_EQ(testkit::recordCount(dataFile("NoteKeep")), 5u);
+  SetDeleted(false);
+  EXPECT_EQ(notesOnDisk(""), live);  // natural order now is the Source order of before
+  SetDeleted(true);
+  EXPECT_LT(memoSize(), before);
+  EXPECT_EQ(testkit::tagsOf(dataFile("NoteKeep")), kNoteTags);
+  EXPECT_EQ(testkit::indexProblems(dataFile("NoteKeep")), std::vector<std::string>{});
+  std::string backedUp;
+  for (const char* ext : {".dbf", ".cdx", ".fpt"})
+    backedUp += std::string("[") + ext + "]" + readBytes(sys::resolvePath(master->PATHBACK() + "NoteKeep" + ext));
+  EXPECT_EQ(backedUp, old);
+  EXPECT_FALSE(cloneLeft());
+  EXPECT_EQ(progress.begins, std::vector<uint32_t>{8});
+}
+
+// Failures before the swap: the notes table stays exactly as it was, no clone is left, and the
+// box says why.
+TEST_F(NotesDefragment, EveryFailureBeforeTheSwapIsToldAndChangesNothing) {
+  const std::string unchanged = "Files could NOT be defragmented.  Current Files are unchanged.\r\n";
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TableHolder>(FailingFamily&)> prepare;
+    std::string shown;  // the beginning of the box's text
+  };
+  const std::vector<Case> cases = {
+      {"held open by another process",
+       [&](FailingFamily&) { return std::make_unique<TableHolder>(dataFile("NoteKeep")); },
+       unchanged + "The notes table could not be opened on its own: "},
+      {"a backup copy that fails",
+       [](FailingFamily& f) {
+         f.failCopyAt = 2;
+         return nullptr;
+       },
+       unchanged + "The notes table could not be backed up: "},
+      {"a clone tag that cannot be made",
+       [](FailingFamily& f) {
+         f.STRUCTINDEXSET(std::vector<data::TagDef>{tagDef("NoteCode", "NoteCode"), tagDef("Bad", "Nosuch(Source)")});
+         return nullptr;
+       },
+       unchanged + "The new notes table could not be made: "},
+      {"a copy that loses what a note holds",
+       [](FailingFamily& f) {
+         std::vector<xbase::FieldDef> fields = data::QivTables::DBFNOTES("D").fields;
+         fields[3].length = 5;  // SOURCE
+         f.STRUCTDATASET(fields);
+         return nullptr;
+       },
+       unchanged + "The copy was not used: note record 4 differs in the new notes table (SOURCE)."},
+  };
+  const std::string before = bytesOf("NoteKeep");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install.recorder.boxes.clear();
+    auto made = family();
+    const std::unique_ptr<TableHolder> holder = c.prepare(*made);
+    EXPECT_FALSE(data::defragmentNotes(*made, progress));
+    const std::vector<std::string> shown = shownTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].substr(0, c.shown.size()), c.shown) << shown[0];
+    EXPECT_EQ(bytesOf("NoteKeep"), before);
+    EXPECT_FALSE(cloneLeft());
+  }
+}
+
+TEST_F(NotesDefragment, AFailedSwapPutsBackWhatItReplacedAndNamesTheBackupFolder) {
+  const std::string before = bytesOf("NoteKeep");
+  auto made = family();
+  made->failRenameAt = 2;  // the index, after the data file was replaced
+  EXPECT_FALSE(data::defragmentNotes(*made, progress));
+  EXPECT_EQ(bytesOf("NoteKeep"), before);
+  EXPECT_FALSE(cloneLeft());
+  ASSERT_EQ(shownTexts().size(), 1u);
+  const std::string expected =
+      "Files could NOT be defragmented.  Current Files are unchanged and copies exist in " + master->PATHBACK() + "\r\n";
+  EXPECT_EQ(shownTexts()[0].substr(0, expected.size()), expected);
+  EXPECT_EQ(install.recorder.boxes[0].caption, "QIV Notes");
+
+  install.recorder.boxes.clear();
+  auto failing = family();
+  failing->failRenameAt = 2;
+  failing->failCopyAt = 4;  // three backup copies, then the copy that would put the data file back
+  EXPECT_FALSE(data::defragmentNotes(*failing, progress));
+  ASSERT_EQ(shownTexts().size(), 1u);
+  EXPECT_EQ(shownTexts()[0].rfind("Files could NOT be defragmented, and not every file could be put back: copies of "
+                                  "the old files are in " + master->PATHBACK(), 0),
+            0u)
+      << shownTexts()[0];
+}
+
+TEST_F(NotesDefragment, AStopDuringTheCopyReplacesNothing) {
+  const std::string before = bytesOf("NoteKeep");
+  progress.stopAfter = 2;
+  EXPECT_FALSE(data::defragmentNotes(*master, progress));
+  EXPECT_EQ(install.recorder.messages().back().text, "Defragmenting stopped: the notes table is unchanged.");
+  EXPECT_EQ(bytesOf("NoteKeep"), before);
+  EXPECT_FALSE(cloneLeft());
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "data/table_reindex.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/kelserver.h"
+#include "tests/data/app_tables_fixture.h"
+#include "tests/data/database_functions_fixture.h"
+
+namespace {
+
+data::TagDef tagDef(const std::string& name, const std::string& key) { return {name, key, true, false, ""}; }
+
+using apptables::link;
+using apptables::noteRow;
+using data::reindexTables;
+using dbfunctions::TableHolder;
+
+const std::vector<std::string> kNoteTags{"NOTECODE NoteCode", "SOURCE Upper(PadR(Source,20))",
+                                         "DATENOTE Descend(DTOS(DateNote))", "TAG Tag", "DELETED Deleted()"};
+
+class TableReindex : public dbfunctions::DatabaseFunctionsTest {
+ protected:
+  void SetUp() override {
+    DatabaseFunctionsTest::SetUp();
+    testkit::addRows(dataFile("NoteKeep"), {noteRow("000003", "zebra", "z"), noteRow("000001", "Apple", "a"),
+                                            noteRow("000002", "mango", "m", 0, ::Date(2024, 3, 1))});
+    testkit::addRows(dataFile("Attribs"), {link("000002", "000009"), link("000001", "000007"), link("000002", "000001")});
+    testkit::addRows(dataFile("Projects"), {apptables::project("Essay", "N000001")});
+  }
+
+  // The tables' status after a run: their tags as the index has them and what the tag check
+  // finds.
+  void expectRebuilt(const std::string& base, const std::vector<std::string>& tags) {
+    SCOPED_TRACE(base);
+    EXPECT_EQ(testkit::tagsOf(dataFile(base)), tags);
+    EXPECT_EQ(testkit::indexProblems(dataFile(base)), std::vector<std::string>{});
+  }
+  // Replaces the catalogue's rows of one table.
+  void catalogue(const std::string& table, const std::vector<data::TagDef>& tags) {
+    xbase::DBSERVER rows(install.system() + "SysCDXs.DBF", true);
+    ASSERT_TRUE(rows.FLOCK());
+    for (rows.GOTOP(); !rows.EOF(); rows.SKIP())
+      if (testkit::trimmed(rows.FIELDGET("CDXNAME")) == table) rows.DELETE();
+    for (const data::TagDef& tag : tags) {
+      ASSERT_TRUE(rows.APPEND());
+      rows.FIELDPUT("CDXNAME", table);
+      rows.FIELDPUT("TAGNAME", tag.tag);
+      rows.FIELDPUT("TAGEXPR", tag.key);
+      rows.FIELDPUT("TAGUNIQ", tag.unique);
+    }
+    ASSERT_TRUE(rows.COMMIT());
+  }
+  std::vector<std::string> errorTexts() const { return install.app.boxTexts(); }
+  std::string lastStatus() const {
+    const auto& events = install.recorder.events;
+    return events.empty() ? std::string() : events.back().kind + ": " + events.back().text;
+  }
+};
+
+TEST_F(TableReindex, EveryTableGetsExactlyItsCataloguedTagsBuiltFromItsRecords) {
+  // An index with a tag the catalogue does not list is made again from the catalogue.
+  {
+    data::KELSERVER notes(dataFile("NoteKeep"), false);
+    ASSERT_TRUE(notes.CREATEORDER("Extra", "", "NOTECODE+SOURCE"));
+  }
+  const data::ReindexResult result = reindexTables(*master, progress);
+  EXPECT_TRUE(result.complete());
+  EXPECT_EQ(lastStatus(), "MSG24: INDEXING complete");
+  expectRebuilt("NoteKeep", kNoteTags);
+  expectRebuilt("Attribs", {"NOTECODE NoteCode+SysCode", "SYSCODE SysCode+NoteCode", "DELETED Deleted()"});
+  expectRebuilt("Projects", {"PROJNAME Upper(ProjName)", "NOTECODE NoteCode+Upper(PadR(ProjName,5))", "DELETED Deleted()"});
+  expectRebuilt("Outlines", {"PARENT Parent+Child", "DELETED Deleted()"});
+  // One stretch of progress per tag, each as long as its table.
+  EXPECT_EQ(progress.begins, (std::vector<uint32_t>{3, 3, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(progress.advanced, 5u * 3 + 3 * 3 + 3 * 1);
+  EXPECT_TRUE(errorTexts().empty());
+}
+
+TEST_F(TableReindex, ATableAnotherProcessHoldsOpenKeepsItsIndexAndIsNamed) {
+  const std::string before = bytesOf("Attribs", {".dbf", ".cdx"});
+  TableHolder holder(dataFile("Attribs"));
+  ASSERT_TRUE(holder.holding());
+  const data::ReindexResult result = reindexTables(*master, progress);
+  EXPECT_FALSE(result.complete());
+  EXPECT_EQ(bytesOf("Attribs", {".dbf", ".cdx"}), before);
+  expectRebuilt("NoteKeep", kNoteTags);
+  expectRebuilt("Projects", {"PROJNAME Upper(ProjName)", "NOTECODE NoteCode+Upper(PadR(ProjName,5))", "DELETED Deleted()"});
+  EXPECT_EQ(lastStatus(), "ERR24: INDEXING incomplete, not rebuilt: ATTRIBS (in use).");
+}
+
+TEST_F(TableReindex, ATagThatFailsIsReportedAndContinuingBuildsTheOthers) {
+  catalogue("NOTEKEEP", {tagDef("NoteCode", "NoteCode"), tagDef("Source", "Nosuch(Source)"), tagDef("Tag", "Tag")});
+  install.app.breakAnswers = {false};  // "&CONTINUE"
+  reindexTables(*master, progress);
+  const std::string index = sys::resolvePath(dataFile("NoteKeep", ".cdx"));
+  EXPECT_EQ(errorTexts(), std::vector<std::string>{"FAILURE ON INDEX CREATION\r\nIndex " + index + " of " +
+                                                   sys::resolvePath(dataFile("NoteKeep")) +
+                                                   "\r\nFailed on tag Source, expr: Nosuch(Source)"});
+  expectRebuilt("NoteKeep", {"NOTECODE NoteCode", "TAG Tag"});
+  expectRebuilt("Attribs", {"NOTECODE NoteCode+SysCode", "SYSCODE SysCode+NoteCode", "DELETED Deleted()"});
+  EXPECT_EQ(lastStatus(), "ERR24: INDEXING incomplete, not rebuilt: NOTEKEEP (tag Source failed).");
+}
+
+TEST_F(TableReindex, AbortingAtAFailedTagDropsTheHalfIndexStopsTheRunAndTheNextStartMakesItWhole) {
+  catalogue("ATTRIBS", {tagDef("NoteCode", "NoteCode+SysCode"), tagDef("Bad", "SysCode+")});
+  const std::string projects = bytesOf("Projects", {".dbf", ".cdx"});
+  install.app.breakAnswers = {true};  // "&ABORT"
+  const data::ReindexResult result = reindexTables(*master, progress);
+  ASSERT_EQ(errorTexts().size(), 1u);
+  expectRebuilt("NoteKeep", kNoteTags);
+  EXPECT_FALSE(sys::fileExists(dataFile("Attribs", ".cdx")));
+  EXPECT_EQ(bytesOf("Projects", {".dbf", ".cdx"}), projects);
+  EXPECT_EQ(lastStatus(),
+            "ERR24: INDEXING incomplete, not rebuilt: ATTRIBS (stopped at tag Bad; its index is made again at the next "
+            "start), OUTLINES (not reached), QLISTS (not reached), PROJECTS (not reached).");
+
+  auto next = install.newMaster();
+  data::QivTables::DEFINE(*next);
+  ASSERT_TRUE(next->SETUP(false));
+  ASSERT_TRUE(next->DBFOPENALL());
+  expectRebuilt("Attribs", {"NOTECODE NoteCode+SysCode", "SYSCODE SysCode+NoteCode", "DELETED Deleted()"});
+  EXPECT_EQ(testkit::liveRows(dataFile("Attribs"), {"NOTECODE", "SYSCODE"}).size(), 3u);
+}
+
+TEST_F(TableReindex, TablesTheCatalogueDoesNotListAndTablesAfterAStopKeepTheirIndex) {
+  catalogue("PROJECTS", {});
+  const std::string projects = bytesOf("Projects", {".dbf", ".cdx"});
+  const std::string outlines = bytesOf("Outlines", {".dbf", ".cdx"});
+  progress.stopAfter = 3;  // asked before NOTEKEEP, ATTRIBS, then OUTLINES
+  const data::ReindexResult result = reindexTables(*master, progress);
+  expectRebuilt("NoteKeep", kNoteTags);
+  EXPECT_EQ(bytesOf("Projects", {".dbf", ".cdx"}), projects);
+  EXPECT_EQ(bytesOf("Outlines", {".dbf", ".cdx"}), outlines);
+  EXPECT_EQ(lastStatus(),
+            "ERR24: INDEXING incomplete, not rebuilt: OUTLINES (stopped before it), QLISTS (stopped before it), "
+            "PROJECTS (stopped before it).");
+
+  progress.stopAfter = 0;
+  reindexTables(*master, progress);
+  EXPECT_EQ(bytesOf("Projects", {".dbf", ".cdx"}), projects);
+  EXPECT_EQ(lastStatus(), "ERR24: INDEXING incomplete, not rebuilt: PROJECTS (no tags in SysCDXs).");
+}
+
+TEST_F(TableReindex, WithoutTheCatalogueNothingIsRebuiltAndTheRunSaysSo) {
+  const std::string notes = bytesOf("NoteKeep");
+  xbase::DBSERVER holder(install.system() + "SysCDXs.DBF", false);
+  ASSERT_TRUE(holder.USED());
+  const data::ReindexResult result = reindexTables(*master, progress);
+  EXPECT_FALSE(result.catalogueOpened);
+  EXPECT_EQ(bytesOf("NoteKeep"), notes);
+  EXPECT_EQ(lastStatus(),
+            "ERR24: INDEXING incomplete: the index catalogue SysCDXs could not be opened; nothing was rebuilt.");
+}
+
+}  // namespace
