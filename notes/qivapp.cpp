@@ -212,3 +212,17 @@ void QIVAPP::AUTOHELPMARK(QWidget* control) {
   auto* box = dynamic_cast<AUTOOPENCHECKBOX*>(control);
   if (AUTOHELP && box) AUTOHELP->MARK(*box);
 }
+
+std::vector<std::pair<std::string, std::string>> QIVAPP::attributesForData() const {
+  std::vector<std::pair<std::string, std::string>> topics;
+  topics.reserve(ATTRIBUTESARRAY.size());
+  for (const data::CodeEntry& topic : ATTRIBUTESARRAY) topics.emplace_back(topic.description, topic.code);
+  return topics;
+}
+
+std::vector<std::string> QIVAPP::categoriesForData() const {
+  std::vector<std::string> categories;
+  categories.reserve(CATEGORYARRAY.size());
+  for (const data::CodeEntry& category : CATEGORYARRAY) categories.push_back(category.description);
+  return categories;
+}

@@ -290,11 +290,15 @@ class QueryViewPrint : public NotesOutputDialog {
                    const std::string& tag) -> testkit::Row {
       return {{"TAG", tag}, {"NOTECODE", code}, {"SOURCE", source}, {"NOTEMEMO", memo}};
     };
+    testkit::Row first = note("000001", "Alpha source", "The first note, caf\xE9 at 5 \x80.", "X");
+    first.push_back({"CATEGORY", 5.0});
     testkit::makeAppTable(run_.install.data(), "NoteKeep",
-                          {note("000001", "Alpha source", "The first note, caf\xE9 at 5 \x80.", "X"),
-                           note("000002", "Beta source", "The second note.", " "),
+                          {first, note("000002", "Beta source", "The second note.", " "),
                            note("000003", "Gamma source", "The third note.", "X")});
-    testkit::makeAppTable(run_.install.data(), "Attribs");
+    auto link = [](const char* note, const char* topic) {
+      return testkit::Row{{"NOTECODE", std::string(note)}, {"SYSCODE", std::string(topic)}};
+    };
+    testkit::makeAppTable(run_.install.data(), "Attribs", {link("000001", "T00002"), link("000001", "T00001")});
     notes_ = std::make_unique<data::DS_NOTES>();
     ASSERT_TRUE(notes_->USED());
   }
@@ -354,6 +358,32 @@ TEST_F(QueryViewPrint, TheTaggedNotesOfTheListGoIntoATextFile) {
                           "    Source: Gamma source\r\n", "The third note.\r\n",
                           "*** EOF: 2 QIV Note(s) printed ***"});
   EXPECT_EQ(written.find("Beta source"), std::string::npos) << "an untagged note";
+}
+
+TEST_F(QueryViewPrint, TheTopicsBoxAddsEachNotesCategoriesAndTopics) {
+  app().CATEGORYARRAY = {{"Person: who said it", "01"}, {"Book", "02"}, {"Internet", "03"}, {"Other", "04"}};
+  app().ATTRIBUTESARRAY = {{"Alpha topic  ", "T00001MD"}, {"Beta topic", "T00002MR"}};
+  testing_gui::onNextModal(
+      [](QWidget* box) {
+        auto* d = qobject_cast<DLGNOTESOUTPUT*>(box);
+        ASSERT_NE(d, nullptr);
+        d->notesSelectionSet("_RB_Option5");
+        d->ODC_CK_INCLUDEATTRIBUTES->setChecked(true);
+        d->ODC_CBOX_FILENAME->setEditText("Topics.txt");
+        testing_gui::onNextModal([](QWidget* offer) { offer->close(); });
+        testing_gui::clickNamed(d, "_PB_WRITE");
+      },
+      10000, "DLGNOTESOUTPUT");
+  EXPECT_TRUE(printQueryView(nullptr, *notes_));
+  expectInOrder(readBytes(reports() + "Topics.txt"),
+                {"    Source: Alpha source\r\n"
+                 "Categories: Person, Internet\r\n"
+                 "    Topics: Alpha topic / Beta topic\r\n"
+                 "The first note, caf\xE9 at 5 \x80.\r\n",
+                 "    Source: Beta source\r\n"
+                 "Categories: None\r\n"
+                 "    Topics: None\r\n"
+                 "The second note.\r\n"});
 }
 
 TEST_F(QueryViewPrint, TheWholeLibraryGoesToThePrinter) {
