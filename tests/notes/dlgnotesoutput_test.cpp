@@ -3,7 +3,9 @@
 // store, and the query view's Print from the dialog to a text file and to the printer (a PDF).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +25,9 @@
 #include "output/paramsprint.h"
 #include "platform/gui/busy_pointer.h"
 #include "platform/gui/kelprintingdevice.h"
+#include "platform/gui/progress_dialog.h"
 #include "platform/gui/text_boundary.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/tables.h"
 #include "tests/support/test_app.h"
@@ -384,6 +388,43 @@ TEST_F(QueryViewPrint, TheTopicsBoxAddsEachNotesCategoriesAndTopics) {
                  "Categories: None\r\n"
                  "    Topics: None\r\n"
                  "The second note.\r\n"});
+}
+
+TEST_F(QueryViewPrint, ACancelWhileTheNotesAreCollectedWritesNothing) {
+  // A library large enough to be collected for a while, and a target that exists.
+  notes_->CLOSE();
+  std::vector<testkit::Row> rows;
+  for (int i = 4; i <= 10000; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", i);
+    rows.push_back({{"NOTECODE", std::string(code)}, {"SOURCE", "Source " + std::to_string(i)},
+                    {"NOTEMEMO", std::string("A note to collect.")}});
+  }
+  testkit::makeAppTable(run_.install.data(), "NoteKeep", rows);
+  notes_ = std::make_unique<data::DS_NOTES>();
+  ASSERT_TRUE(notes_->USED());
+  writeBytes(reports() + "All.txt", "kept\r\n");
+  const std::chrono::milliseconds delay = gui::ProgressDialog::showAfter();
+  gui::ProgressDialog::setShowAfter(std::chrono::milliseconds(0));
+  testing_gui::onNextModal(
+      [](QWidget* box) {
+        auto* d = qobject_cast<DLGNOTESOUTPUT*>(box);
+        ASSERT_NE(d, nullptr);
+        d->notesSelectionSet("_RB_Option5");
+        d->ODC_CBOX_FILENAME->setEditText("All.txt");
+        testing_gui::clickNamed(d, "_PB_WRITE");
+      },
+      10000, "DLGNOTESOUTPUT");
+  std::string shown;
+  testing_gui::cancelNextProgress(&shown);
+  EXPECT_FALSE(printQueryView(nullptr, *notes_));
+  gui::ProgressDialog::setShowAfter(delay);
+  EXPECT_TRUE(std::regex_match(shown, std::regex("Collecting record [0-9]+ of 10000"))) << shown;
+  EXPECT_EQ(readBytes(reports() + "All.txt"), "kept\r\n");
+  ASSERT_FALSE(app().messages.empty());
+  EXPECT_EQ(app().messages.back(), "Output cancelled: nothing was written to " + reports() + "All.txt.");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(reports()), {}), 1) << "only the target";
+  EXPECT_FALSE(notes_->PRINTPARAMS);
 }
 
 TEST_F(QueryViewPrint, TheWholeLibraryGoesToThePrinter) {
