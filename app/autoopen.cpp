@@ -52,11 +52,13 @@ bool AUTOOPEN::REGCHECKED(const std::string& id) const {
   return flagAt(REGFLAGS, POSGET(id), '1');
 }
 
-void AUTOOPEN::MARK(const AUTOOPENCHECKBOX& box) {
-  const uint16_t position = POSGET(box.ID);
+void AUTOOPEN::MARK(const AUTOOPENCHECKBOX& box) { MARK(box.ID, box.isChecked()); }
+
+void AUTOOPEN::MARK(const std::string& id, bool checked) {
+  const uint16_t position = POSGET(id);
   if (position == 0) return;
   if (position <= RUNFLAGS.size()) RUNFLAGS[position - 1] = '1';
-  if (position <= REGFLAGS.size()) REGFLAGS[position - 1] = box.isChecked() ? '1' : '0';
+  if (position <= REGFLAGS.size()) REGFLAGS[position - 1] = checked ? '1' : '0';
 }
 
 bool AUTOOPEN::OPEN(const std::string& id) const {

@@ -40,6 +40,8 @@ class AUTOOPEN {
   // Records the box's choice for its screen: this run's flag becomes "1", the stored flag "1"
   // when the box is ticked, else "0". Nothing for a screen that is not listed.
   virtual void MARK(const AUTOOPENCHECKBOX& box);
+  // MARK for a screen by id, as if its box had been ticked (checked) or not.
+  void MARK(const std::string& id, bool checked);
   // Whether the screen should open by itself now: its stored and this run's flags are "0".
   virtual bool OPEN(const std::string& id) const;
 

@@ -14,6 +14,7 @@
 #include "platform/gui/busy_pointer.h"
 #include "platform/gui/kelprinter.h"
 #include "platform/gui/kelprintingdevice.h"
+#include "platform/gui/progress_dialog.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 
@@ -114,12 +115,45 @@ bool DialogApp::printLines(const std::string& jobName,
     KELPRINTER job(jobName, device);
     if (job.ISVALID()) {
       for (std::string& line : layout(job.LINELENGTH)) job.PRINTARRAY.emplace_back(std::move(line));
-      if (job.START()) return true;
+      if (job.START(dialogOwner(), SYSIDNAMETITLE() + " PRINT")) return true;
+      if (job.cancelled()) {
+        MSG24(job.withdrawn() ? std::string("Printing cancelled: nothing was printed.")
+                              : "Printing cancelled after page " + std::to_string(job.pagesPrinted()) +
+                                    ": the printer has the pages before it.");
+        return false;
+      }
       failure = job.lastError();
     }
   }
-  ERRBOX(failure + ": nothing was printed for \"" + jobName + "\".", std::string("+PRINT"));
+  // The job's name is the program's own: the user is told what happened, not what it was called.
+  ERRBOX(failure + ": nothing was printed.", std::string("+PRINT"));
   return false;
+}
+
+namespace {
+
+class DialogWatch final : public core::ProgressWatch {
+ public:
+  DialogWatch(QWidget* owner, const std::string& caption, const std::string& label, runtime::JobControl& control)
+      : dialog_(owner, caption, label, control) {}
+  bool keepUp() override { return dialog_.keepUp(); }
+
+ private:
+  gui::ProgressDialog dialog_;
+};
+
+}  // namespace
+
+std::unique_ptr<core::ProgressWatch> DialogApp::watchProgress(const core::ProgressRequest& request,
+                                                              runtime::JobControl& control) {
+  const std::string caption = request.caption.empty() ? SYSIDNAMETITLE() : request.caption;
+  return std::make_unique<DialogWatch>(dialogOwner(), caption, request.label, control);
+}
+
+void DialogApp::runInBackground(const core::ProgressRequest& request, runtime::JobControl& control,
+                                const std::function<void()>& work) {
+  const std::string caption = request.caption.empty() ? SYSIDNAMETITLE() : request.caption;
+  gui::runInBackground(dialogOwner(), caption, request.label, control, work);
 }
 
 void DialogApp::busyPointer(bool on) {

@@ -39,12 +39,19 @@ class DialogApp : public core::AppInterface {
   // status bar has said why.
   bool showFileChecked(const std::string& path);
   // Prints the lines through a printer job (KELPRINTER) on printingDevice(), with the busy
-  // pointer. No printer, or a printer that fails: an error box says that nothing was printed,
-  // and the answer is false.
+  // pointer while the lines are laid out and a progress dialog while the pages print. No
+  // printer, or a printer that fails: an error box says that nothing was printed, and the
+  // answer is false; a job the user cancelled says so in the status bar.
   bool printLines(const std::string& jobName,
                   const std::function<std::vector<std::string>(int lineLength)>& layout) override;
   // Qt's busy cursor over the whole program (gui::BusyPointer).
   void busyPointer(bool on) override;
+  // A progress dialog over the shell window (gui::ProgressDialog), captioned with the name and
+  // title unless the request names its own caption.
+  std::unique_ptr<core::ProgressWatch> watchProgress(const core::ProgressRequest& request,
+                                                     runtime::JobControl& control) override;
+  void runInBackground(const core::ProgressRequest& request, runtime::JobControl& control,
+                       const std::function<void()>& work) override;
 
   // ---- what the dialogs ask of the application object ----
   // The printer settings every printout prints on (KELAPP's PRINTDEV); nullptr: none.

@@ -38,6 +38,24 @@ bool AppInterface::SHELLFILEOPEN(const std::string& file, const std::string& tit
   return false;
 }
 
+std::unique_ptr<ProgressWatch> AppInterface::watchProgress(const ProgressRequest& /*request*/,
+                                                           runtime::JobControl& control) {
+  class Quiet final : public ProgressWatch {
+   public:
+    explicit Quiet(const runtime::JobControl& control) : control_(control) {}
+    bool keepUp() override { return !control_.cancelled(); }
+
+   private:
+    const runtime::JobControl& control_;
+  };
+  return std::make_unique<Quiet>(control);
+}
+
+void AppInterface::runInBackground(const ProgressRequest& /*request*/, runtime::JobControl& /*control*/,
+                                   const std::function<void()>& work) {
+  work();
+}
+
 AppInterface& runningApp() { return current ? *current : silentApp; }
 
 AppInterface* setRunningApp(AppInterface* app) {

@@ -7,8 +7,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/runtime/job_control.h"
 
 namespace core {
 
@@ -38,6 +41,22 @@ struct OptionsRequest {
   std::string firstChoice;
   std::string secondChoice;
   std::string icon;  // icon resource name such as "Icon_Paper"; empty: none
+};
+
+// What a progress dialog says: its caption and the line under it, where "%1" stands for the
+// amount done and "%2" for the whole amount.
+struct ProgressRequest {
+  std::string caption;  // empty: the application's name and title
+  std::string label;
+};
+
+// A long job the GUI thread does itself, piece by piece.
+class ProgressWatch {
+ public:
+  virtual ~ProgressWatch() = default;
+  // Between two pieces: shows how far the job has come (a dialog, once it has taken a moment),
+  // lets the windows repaint and answers false once the user has cancelled it.
+  virtual bool keepUp() = 0;
 };
 
 class AppInterface {
@@ -75,6 +94,16 @@ class AppInterface {
                           const std::function<std::vector<std::string>(int lineLength)>& layout) = 0;
   // Shows (true) and takes back (false) the busy pointer around long work; calls nest.
   virtual void busyPointer(bool /*on*/) {}
+  // Watches a job that the caller does in pieces on this thread; control counts it and the
+  // user's cancel reaches it. Without a display only the cancel is looked at.
+  virtual std::unique_ptr<ProgressWatch> watchProgress(const ProgressRequest& request,
+                                                       runtime::JobControl& control);
+  // Runs work on a thread of its own and returns once it has returned; meanwhile this (GUI)
+  // thread shows how far control has come, keeps answering events, and a cancel by the user
+  // reaches control. work must tell nobody anything through this interface and use no table
+  // server: it hands its result back to its caller. Without a display work runs right here.
+  virtual void runInBackground(const ProgressRequest& request, runtime::JobControl& control,
+                               const std::function<void()>& work);
 
   // Developer mode and the debug log.
   virtual bool DEBUGON() const = 0;

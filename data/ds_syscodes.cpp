@@ -176,14 +176,13 @@ bool DS_SYSCODES::PTRINIT(const std::string& name, int width) {
 std::string DS_SYSCODES::PTRSET(const std::string& name, const std::string& value) {
   std::string previous = "<?>";
   if (!USED() || !validName(name)) return previous;
-  std::optional<uint64_t> number;
-  if (!value.empty()) {
-    number = codeNumber(value);
-    if (!number || text::trim(value).empty()) {
-      dataApp().ERRLOGWRITE("Counter " + name + " not set: \"" + value + "\" is not a code");
-      number.reset();
-    }
-  }
+  const std::optional<uint64_t> number = [&]() -> std::optional<uint64_t> {
+    if (value.empty()) return std::nullopt;
+    const std::optional<uint64_t> code = codeNumber(value);
+    if (code && !text::trim(value).empty()) return code;
+    dataApp().ERRLOGWRITE("Counter " + name + " not set: \"" + value + "\" is not a code");
+    return std::nullopt;
+  }();
   for (GOTOP(); !EOF(); SKIP()) {
     if (DELETED() || xbase::textOf(FIELDGET("PTRDEFINE")) != name) continue;
     const uint32_t recno = RECNO();

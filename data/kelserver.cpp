@@ -910,10 +910,19 @@ bool KELSERVER::PRINTSTART(uint16_t indent) {
   }
   SUSPENDNOTIFICATION();
   const uint32_t recno = RECNO();
+  // The records are read here, on the GUI thread; a long run shows how far it is, keeps the
+  // windows painted and stops when the user cancels it.
+  const uint64_t total = scope == "5" ? LASTREC() : 0;
+  uint64_t written = 0;
+  bool going = true;
+  auto print = [&] {
+    PRINTDETAIL(indent, true);
+    going = out.collecting(++written, total);
+  };
   auto each = [&](bool taggedOnly) {
     bool more = GOTOP();
-    while (more && !EOF()) {
-      if (!taggedOnly || isTagged(*this)) PRINTDETAIL(indent, true);
+    while (going && more && !EOF()) {
+      if (!taggedOnly || isTagged(*this)) print();
       more = SKIP();
     }
   };
@@ -933,8 +942,8 @@ bool KELSERVER::PRINTSTART(uint16_t indent) {
     if (scope == "4") {
       ORDERSAVE("TAG");
       bool more = HASTAGORDER && SEEK(xbase::Value(std::string("X")));
-      while (more && !EOF() && isTagged(*this)) {
-        PRINTDETAIL(indent, true);
+      while (going && more && !EOF() && isTagged(*this)) {
+        print();
         more = SKIP();
       }
       ORDERRESTORE();
@@ -943,10 +952,15 @@ bool KELSERVER::PRINTSTART(uint16_t indent) {
     }
     if (keptFilter) SETFILTER(keptFilter, keptText, keptTest);
   }
-  if (out.COUNT > 0)
-    out.WRITE("*** EOF: " + std::to_string(out.COUNT) + " " + APP->SYSIDNAME() + " Note(s) printed ***\r\n");
   GOTO(recno);
   RESETNOTIFICATION();
+  if (!going) {
+    out.cancelRun();
+    PRINTPARAMS.reset();
+    return false;
+  }
+  if (out.COUNT > 0)
+    out.WRITE("*** EOF: " + std::to_string(out.COUNT) + " " + APP->SYSIDNAME() + " Note(s) printed ***\r\n");
   // The records were written into the run; only the target's answer says whether they arrived.
   const bool delivered = out.FILECLOSE();
   PRINTPARAMS.reset();

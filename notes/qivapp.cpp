@@ -173,10 +173,15 @@ void QIVAPP::EXECINIT() {
   __KELTESTING();
   if (AUTOHELP && AUTOHELP->OPEN("!")) {
     using Welcome = QIVSHELLWINDOW::WelcomeClass;
-    if (const Welcome* welcome = WindowRegistry::opener<Welcome>(QIVSHELLWINDOW::WELCOMECLASS); welcome && *welcome)
+    if (const Welcome* welcome = WindowRegistry::opener<Welcome>(QIVSHELLWINDOW::WELCOMECLASS); welcome && *welcome) {
       (*welcome)(*shell_, {SYSID->NAMETITLEDESC(false), "Notes, Topics and Outlines", SYSID->NAMETITLE(false)});
-    else
-      ERR24("The Welcome screen is not available in this version.", "");
+    } else {
+      // Without a welcome screen this start stands for one closed with OK and its box as it
+      // starts (ticked): it is not to open again, and the flag is stored at once, so that the
+      // next start opens the desktop even when this run never reaches its exit.
+      AUTOHELP->MARK("!", true);
+      AUTOHELP->REGCONNECT(false);
+    }
     shell_->LESSONSGUIDE();
     return;
   }
@@ -206,4 +211,18 @@ void QIVAPP::APPEXIT() {
 void QIVAPP::AUTOHELPMARK(QWidget* control) {
   auto* box = dynamic_cast<AUTOOPENCHECKBOX*>(control);
   if (AUTOHELP && box) AUTOHELP->MARK(*box);
+}
+
+std::vector<std::pair<std::string, std::string>> QIVAPP::attributesForData() const {
+  std::vector<std::pair<std::string, std::string>> topics;
+  topics.reserve(ATTRIBUTESARRAY.size());
+  for (const data::CodeEntry& topic : ATTRIBUTESARRAY) topics.emplace_back(topic.description, topic.code);
+  return topics;
+}
+
+std::vector<std::string> QIVAPP::categoriesForData() const {
+  std::vector<std::string> categories;
+  categories.reserve(CATEGORYARRAY.size());
+  for (const data::CodeEntry& category : CATEGORYARRAY) categories.push_back(category.description);
+  return categories;
 }

@@ -149,6 +149,10 @@ class QIVAPP : public KELAPP {
 
   // ---- hooks ----
   void AUTOHELPMARK(QWidget* control) override;
+  // The topics and the category descriptions, as the notes server's archive and output lines
+  // name them.
+  std::vector<std::pair<std::string, std::string>> attributesForData() const override;
+  std::vector<std::string> categoriesForData() const override;
 
  private:
   // Sets the first-window flags and the identity and creates the masters and the shell.

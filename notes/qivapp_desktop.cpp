@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/autoopen.h"
+#include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/keltoken.h"
 #include "data/ds_projects.h"
@@ -39,7 +40,10 @@ bool QIVAPP::AUTOWINDOWSOPEN() {
     AUTOOPENWINDOWS.clear();
   }
   if (AUTOOPENQUERYVIEW) shell_->NOTESQUERYAPP();
-  if (AUTOOPENQUICKLIST) shell_->APPLISTS();
+  // A window opened by itself at start that this version lacks is left out without a word:
+  // the user asked for nothing.
+  const WindowClass* lists = WindowRegistry::opener<WindowClass>("WINQUICKLIST");
+  if (AUTOOPENQUICKLIST && lists && *lists) shell_->APPLISTS();
   if (AUTOHELP && AUTOHELP->OPEN("A")) shell_->APPHELPQUICK("A");
   return true;
 }

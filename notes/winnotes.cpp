@@ -720,8 +720,9 @@ void WINNOTES::RECORDPRINTTEXT(const std::string& given, const std::string& titl
   if (!file.INIT(APP->DATAMASTER->PATHRPT()) || !file.OPEN()) return;
   file.WRITE("Printed " + KELDATE().SAYDATEWITHDAYTIME());
   file.WRITEMEMO(text, 80, 3, true);
-  file.CLOSE();
+  // Printed while open (the print reads the open file); a print that fails has said why.
   file.PRINT();
+  file.CLOSE();
   std::error_code ignored;
   std::filesystem::remove(file.FULLPATH(), ignored);
 }

@@ -1,7 +1,10 @@
 #include "output/paramsprint.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string_view>
 
 #include "core/keldate.h"
@@ -32,6 +35,102 @@ std::string upperExtension(const std::string& path) {
 
 void eraseFile(const std::string& path) {
   if (!path.empty()) sys::removeFile(sys::resolvePath(path));
+}
+
+// The collected text as the target receives it, handed to sink block by block: every line ended
+// by CR LF (a lone LF gains its CR), an unfinished last line ended, then the one empty line that
+// closes the output. 0, or the errno of the first failure (of the reading, or of the sink).
+int copyCollectedText(const std::string& path, runtime::JobControl& control,
+                      const std::function<int(std::string_view)>& sink) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ENOENT;
+  std::string block(64 * 1024, '\0');
+  std::string out;
+  bool afterCr = false;
+  while (in && !control.cancelled()) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::size_t n = static_cast<std::size_t>(in.gcount());
+    if (n == 0) break;
+    const std::string_view data(block.data(), n);
+    for (std::size_t from = 0; from < n;) {
+      const std::size_t lf = data.find('\n', from);
+      if (lf == std::string_view::npos) {
+        out.append(data.substr(from));
+        break;
+      }
+      out.append(data.substr(from, lf - from));
+      const bool crBefore = lf > 0 ? data[lf - 1] == '\r' : afterCr;
+      out += crBefore ? "\n" : "\r\n";
+      from = lf + 1;
+    }
+    afterCr = data.back() == '\r';
+    // Whole lines go on; the start of an unfinished one waits for the next block.
+    const std::size_t lastEnd = out.rfind("\r\n");
+    if (lastEnd == std::string::npos) continue;
+    if (const int rc = sink(std::string_view(out).substr(0, lastEnd + 2)); rc != 0) return rc;
+    out.erase(0, lastEnd + 2);
+    control.advance(n);
+  }
+  if (in.bad()) return EIO;
+  if (!out.empty()) out += "\r\n";
+  out += "\r\n";
+  return sink(out);
+}
+
+// What became of a delivery done off the GUI thread.
+struct Delivery {
+  int error = 0;          // errno of the failure; 0 when none
+  std::string failed;     // the file that failed
+  bool cancelled = false;
+};
+
+// Makes the text target's new content beside it (the old content first when appending, then
+// the collected text) and puts it in place only when it is complete and the job still stands.
+Delivery deliverText(const std::string& collected, const std::string& target, bool append,
+                     runtime::JobControl& control) {
+  Delivery result;
+  sys::FileReplacement file(target);
+  auto fail = [&result](int error, const std::string& path) {
+    result.error = error;
+    result.failed = path;
+    return result;
+  };
+  if (const int rc = file.begin(); rc != 0) return fail(rc, target);
+  std::error_code ec;
+  std::uint64_t total = std::filesystem::file_size(collected, ec);
+  if (append) total += std::filesystem::file_size(file.target(), ec);
+  control.setTotal(total);
+  if (append) {
+    std::ifstream old(file.target(), std::ios::binary);
+    if (!old) return fail(errno ? errno : EIO, target);
+    std::string block(64 * 1024, '\0');
+    while (old && !control.cancelled()) {
+      old.read(block.data(), static_cast<std::streamsize>(block.size()));
+      const std::size_t n = static_cast<std::size_t>(old.gcount());
+      if (n == 0) break;
+      if (const int rc = file.write(std::string_view(block.data(), n)); rc != 0) return fail(rc, target);
+      control.advance(n);
+    }
+    if (old.bad()) return fail(EIO, target);
+  }
+  bool sinkFailed = false;
+  const int rc = copyCollectedText(collected, control, [&](std::string_view bytes) {
+    const int written = file.write(bytes);
+    sinkFailed = written != 0;
+    return written;
+  });
+  if (rc != 0) return fail(rc, sinkFailed ? target : collected);
+  if (control.cancelled()) {
+    result.cancelled = true;
+    return result;
+  }
+  if (const int committed = file.commit(); committed != 0) return fail(committed, target);
+  return result;
+}
+
+// The status line of a run the user cancelled.
+std::string cancelledText(const std::string& target) {
+  return "Output cancelled: nothing was written to " + target + ".";
 }
 
 // The busy pointer for a scope.
@@ -138,6 +237,7 @@ bool PARAMSPRINT::FILEOPEN(uint16_t openMode) {
     eraseFile(TEMPFILE->FULLPATH());
     TEMPFILE.reset();
   }
+  endCollecting();
   auto temp = std::make_unique<UNIQUEFILENAME>();
   temp->OWNERAPP = OWNERAPP;
   if (!temp->INIT(reportsFolder_)) return false;
@@ -204,79 +304,45 @@ bool PARAMSPRINT::FILESHOWASK() {
 
 bool PARAMSPRINT::FILECLOSETEXT() {
   if (!OUTFILE || !TEMPFILE) return false;
-  if (!OUTFILE->OPEN()) return false;
-  bool written = false;
-  switch (OUTFILE->OPENMODE) {
-    case KELFILESPEC::MODE_APPEND:
-    case KELFILESPEC::MODE_APPEND_LOG:
-      OUTFILE->GOBOTTOM();
-      [[fallthrough]];
-    case KELFILESPEC::MODE_OVERWRITE:
-      written = copyCollected(*OUTFILE);
-      break;
-    default:
-      break;
-  }
-  // Only a closed (flushed) target counts as delivered; a failure has been reported by the
-  // file, and nothing is offered.
-  written = OUTFILE->CLOSE() && written;
-  if (written && FILESHOW) FILESHOWASK();
-  return written;
-}
-
-bool PARAMSPRINT::copyCollected(KELFILESPEC& target) {
-  TEMPFILE->CLOSE();
-  const std::string path = sys::resolvePath(TEMPFILE->FULLPATH());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    app().ERR24("Could not read " + path, "ERROR");
-    return false;
-  }
-  // Block by block, each line ended by CR LF as FILEASSTRING reads it back; target.WRITE adds
-  // the CR LF of the last whole line of each block itself.
-  std::string block(64 * 1024, '\0');
-  std::string out;
-  std::string rest;
-  bool afterCr = false;
-  std::size_t expected = 0;
-  std::size_t written = 0;
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const std::size_t n = static_cast<std::size_t>(in.gcount());
-    if (n == 0) break;
-    const std::string_view data(block.data(), n);
-    for (std::size_t from = 0; from < n;) {
-      const std::size_t lf = data.find('\n', from);
-      if (lf == std::string_view::npos) {
-        out.append(data.substr(from));
+  // Settled here, with the user: a missing target is made (its folder too, when the user
+  // agrees); an existing one is appended to or overwritten as asked.
+  bool append = false;
+  if (!OUTFILE->FIND()) {
+    OUTFILE->OPENMODE = KELFILESPEC::MODE_OVERWRITE;
+    if (!OUTFILE->DIREXISTS(OUTFILE->PATHPART()) && !OUTFILE->DIRCREATE()) return false;
+  } else {
+    OUTFILE->OPENMODEASK();
+    switch (OUTFILE->OPENMODE) {
+      case KELFILESPEC::MODE_APPEND:
+      case KELFILESPEC::MODE_APPEND_LOG:
+        append = true;
         break;
-      }
-      out.append(data.substr(from, lf - from));
-      const bool crBefore = lf > 0 ? data[lf - 1] == '\r' : afterCr;
-      out += crBefore ? "\n" : "\r\n";
-      from = lf + 1;
+      case KELFILESPEC::MODE_OVERWRITE_ONCE:
+        OUTFILE->OPENMODE = KELFILESPEC::MODE_OVERWRITE;
+        break;
+      case KELFILESPEC::MODE_OVERWRITE:
+        break;
+      default:
+        return false;
     }
-    afterCr = data.back() == '\r';
-    const std::size_t lastEnd = out.rfind("\r\n");
-    if (lastEnd == std::string::npos) continue;
-    expected += lastEnd + 2;
-    rest.assign(out, lastEnd + 2);
-    out.resize(lastEnd);
-    written += target.WRITE(out);
-    out.assign(rest);
   }
-  if (in.bad()) {
-    app().ERR24("Could not read " + path, "ERROR");
+  TEMPFILE->CLOSE();
+  const std::string collected = sys::resolvePath(TEMPFILE->FULLPATH());
+  const std::string target = OUTFILE->FULLPATH();
+  runtime::JobControl control;
+  Delivery delivery;
+  app().runInBackground({nameTitle_ + " OUTPUT", "Writing " + OUTFILE->FILENAME()}, control,
+                        [&] { delivery = deliverText(collected, target, append, control); });
+  if (delivery.cancelled) {
+    app().MSG24(cancelledText(target));
     return false;
   }
-  // An unfinished last line is ended; then the one empty line that closes the output.
-  if (!out.empty()) {
-    expected += out.size() + 2;
-    written += target.WRITE(out);
+  if (delivery.error != 0) {
+    app().ERR24("Could not write " + delivery.failed + ": " + sys::errorText(delivery.error), "ERROR");
+    return false;
   }
-  expected += 2;
-  written += target.WRITE("");
-  return written == expected;
+  if (FILESHOW) FILESHOWASK();
+  return true;
 }
 
 bool PARAMSPRINT::FILECLOSEWORDDOC() {
@@ -297,9 +363,20 @@ bool PARAMSPRINT::FILECLOSEWORDDOC() {
   const std::string target = sys::resolvePath(OUTFILE->FULLPATH());
   office::WordProcessor::Result result;
   {
-    Busy busy(app());
-    const std::string text = TEMPFILE->FILEASSTRING();
-    result = append ? words.append(text, target) : words.writeNew(text, target);
+    std::string text;
+    {
+      Busy busy(app());
+      text = TEMPFILE->FILEASSTRING();
+    }
+    runtime::JobControl control;
+    app().runInBackground({nameTitle_ + " OUTPUT", "Writing " + OUTFILE->FILENAME() + " with the word processor"},
+                          control, [&] {
+                            result = append ? words.append(text, target, &control) : words.writeNew(text, target, &control);
+                          });
+  }
+  if (result.outcome == office::WordProcessor::Outcome::Cancelled) {
+    app().MSG24(cancelledText(target));
+    return false;
   }
   if (!result.done()) {
     app().DBGWRITE("Word processor output to " + target + ": " + result.detail);
@@ -310,7 +387,36 @@ bool PARAMSPRINT::FILECLOSEWORDDOC() {
   return true;
 }
 
+bool PARAMSPRINT::collecting(std::uint64_t done, std::uint64_t total) {
+  if (!TEMPFILE) return false;
+  if (!collectWatch_) {
+    collectControl_ = std::make_unique<runtime::JobControl>();
+    collectWatch_ = app().watchProgress(
+        {nameTitle_ + " OUTPUT", total > 0 ? "Collecting record %1 of %2" : "Collecting record %1"}, *collectControl_);
+  }
+  collectControl_->setTotal(total);
+  collectControl_->setDone(done);
+  return collectWatch_->keepUp();
+}
+
+void PARAMSPRINT::endCollecting() {
+  collectWatch_.reset();
+  collectControl_.reset();
+}
+
+void PARAMSPRINT::cancelRun() {
+  endCollecting();
+  if (!TEMPFILE) return;
+  TEMPFILE->CLOSE();
+  eraseFile(TEMPFILE->FULLPATH());
+  TEMPFILE.reset();
+  pending_.clear();
+  app().MSG24(PRINTING() || !OUTFILE ? std::string("Printing cancelled: nothing was printed.")
+                                     : cancelledText(OUTFILE->FULLPATH()));
+}
+
 bool PARAMSPRINT::FILECLOSE() {
+  endCollecting();
   if (!TEMPFILE) return false;
   bool delivered = false;
   if (!flushPending()) {

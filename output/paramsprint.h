@@ -5,6 +5,9 @@
 // - the printer (empty source), through the application's printer job "PrintFile";
 // - a text file (.TXT, .TMP, .ERR, .LOG), appended to or overwritten, after asking when it exists;
 // - a Word 97 document (.DOC), made by the word processor (platform/office/word_processor.h).
+// A long run shows its progress and can be cancelled, while the records are collected (on the
+// GUI thread, which the table servers need) and while the text is delivered (on a thread of its
+// own); the target is only ever replaced by a complete file.
 // Any other kind of target receives nothing: the user is told so. A finished file is offered
 // to be opened ("WRITING is complete.  OPEN File?").
 //
@@ -116,8 +119,16 @@ class PARAMSPRINT : public PARAMS {
   // Writes a memo as wrapped, trimmed, indented lines, blank lines left out; COUNT + 1.
   virtual void WRITEMEMO(const std::string& text, uint16_t lineLength, uint16_t tabSize, bool wrap,
                          uint16_t indent);
+  // Between the records of a long run: how many are written so far (of total; 0 when not
+  // known), for the progress dialog the run shows once it takes a moment. False once the user
+  // has cancelled the run: the caller then ends it with cancelRun().
+  bool collecting(std::uint64_t done, std::uint64_t total = 0);
+  // Ends a run without delivering anything: the temporary file is erased, the target and the
+  // printer get nothing, and the status bar says so.
+  void cancelRun();
   // Delivers the collected text to the target and ends the run (the temporary file erased).
-  // Answers whether the target (or the printer) received it.
+  // Answers whether the target (or the printer) received it. The delivery runs off the GUI
+  // thread with a progress dialog; a cancel there leaves the target as it was.
   bool FILECLOSE();
   bool FILECLOSETEXT();
   // Writes the collected text as a new document, or appends it to or overwrites an existing one
@@ -130,18 +141,20 @@ class PARAMSPRINT : public PARAMS {
 
  private:
   core::AppInterface& app() const;
+  // Closes the collection's progress dialog.
+  void endCollecting();
   // An error box captioned as the writer's output.
   void errorBox(const std::string& text);
   // Writes the lines collected since the last flush to TEMPFILE; false once a write failed.
   bool flushPending();
-  // Writes the collected text to the target at its position: every line ended by CR LF, then
-  // one empty line. False when it did not all arrive.
-  bool copyCollected(KELFILESPEC& target);
 
   // Lines are collected in memory up to this size and then written to TEMPFILE in one go.
   static constexpr std::size_t kPendingLimit = 64 * 1024;
   std::string pending_;
   bool collectFailed_ = false;
+  // The progress of the collection, from its first report to the end of the run.
+  std::unique_ptr<runtime::JobControl> collectControl_;
+  std::unique_ptr<core::ProgressWatch> collectWatch_;
 
   std::string reportsFolder_;
   std::string nameTitle_;

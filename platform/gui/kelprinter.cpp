@@ -11,7 +11,20 @@
 #include <QPrinter>
 
 #include "platform/gui/kelprintingdevice.h"
+#include "platform/gui/progress_dialog.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/runtime/job_control.h"
+#include "platform/system/file_system.h"
+
+namespace {
+
+// The device's paper, oriented, in logical units.
+QSizeF paperUnits(QPrinter& printer) {
+  const QSizeF points = printer.pageLayout().fullRectPoints().size();
+  return points * (static_cast<double>(office::kUnitsPerInch) / 72.0);
+}
+
+}  // namespace
 
 KELPRINTER::KELPRINTER(const std::string& jobName, KELPRINTINGDEVICE* device, const std::optional<QFont>& font)
     : jobName_(jobName), device_(device) {
@@ -19,6 +32,7 @@ KELPRINTER::KELPRINTER(const std::string& jobName, KELPRINTINGDEVICE* device, co
     ownDevice_ = std::make_unique<KELPRINTINGDEVICE>();
     device_ = ownDevice_.get();
   }
+  PRINTORIGIN.setY(office::originYFor(static_cast<int>(std::lround(paperUnits(device_->printer()).height()))));
   SETFONT(font ? *font : defaultFont());
 }
 
@@ -52,7 +66,14 @@ KELPRINTER& KELPRINTER::SETFONT(const QFont& font) {
                         static_cast<int>(std::lround(metrics.height() * perDevice)));
   // A font too small to measure still moves the lines apart.
   PRINTLINEHEIGHT = std::max(1, TEXTDIMENSION.height());
+  LINELENGTH = static_cast<uint16_t>(std::min(80, pageColumns()));
   return *this;
+}
+
+int KELPRINTER::pageColumns() const {
+  // The sample is 80 characters of a fixed-pitch font.
+  return office::columnsFor(static_cast<int>(std::lround(paperUnits(device_->printer()).width())),
+                            TEXTDIMENSION.width() / 80.0, PRINTORIGIN.x());
 }
 
 bool KELPRINTER::ISVALID() const { return device_ && font_ && device_->ISVALID(); }
@@ -62,8 +83,10 @@ int KELPRINTER::DPIGET() const { return device_ ? device_->printer().resolution(
 double KELPRINTER::deviceX(double x) const { return x * scale_; }
 double KELPRINTER::deviceY(double y) const { return pageHeight_ - y * scale_; }
 
-bool KELPRINTER::START() {
+bool KELPRINTER::START(QWidget* owner, const std::string& caption) {
   error_.clear();
+  cancelled_ = withdrawn_ = false;
+  pagesPrinted_ = 0;
   if (!ISVALID()) {
     error_ = "No printer is available";
     return false;
@@ -71,28 +94,65 @@ bool KELPRINTER::START() {
   QPrinter& printer = device_->printer();
   printer.setDocName(gui::toQt(jobName_));
   printer.setFullPage(true);
-  QPainter painter;
-  if (!painter.begin(&printer)) {
+  PRINTARRAY = office::wrapLines(PRINTARRAY, static_cast<std::size_t>(pageColumns()));
+
+  // A file is printed beside itself and takes its place only once it is complete.
+  const QString target = printer.outputFileName();
+  std::optional<sys::FileReplacement> replacement;
+  if (!target.isEmpty()) {
+    replacement.emplace(target.toStdString());
+    if (replacement->begin() != 0) {
+      error_ = "The printer could not start";
+      return false;
+    }
+    printer.setOutputFileName(QString::fromStdString(replacement->temporary()));
+  }
+
+  runtime::JobControl control;
+  control.setTotal(static_cast<std::uint64_t>(office::pageCount(PRINTARRAY, PRINTLINEHEIGHT, PRINTORIGIN.y())));
+  bool began = false;
+  bool finished = true;
+  gui::runInBackground(owner, caption, "Printing page %1 of %2", control, [&] {
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    began = true;
+    painter_ = &painter;
+    painter.setFont(*font_);
+    scale_ = static_cast<double>(printer.resolution()) / office::kUnitsPerInch;
+    pageHeight_ = printer.paperRect(QPrinter::DevicePixel).height();
+    descent_ = QFontMetricsF(*font_, &printer).descent();
+    for (int page = 1;; ++page) {
+      const bool more = PRINTEREXPOSE(page);
+      pagesPrinted_ = page;
+      control.setDone(static_cast<std::uint64_t>(page));
+      if (!more || control.cancelled()) break;
+      if (!printer.newPage()) {
+        finished = false;
+        break;
+      }
+    }
+    painter_ = nullptr;
+    // A print service that takes the job only when it ends may still give the pages back.
+    if (control.cancelled() && !replacement) withdrawn_ = printer.abort();
+    if (!painter.end()) finished = false;
+  });
+  if (replacement) printer.setOutputFileName(target);
+
+  if (!began) {
     error_ = "The printer could not start";
     return false;
   }
-  painter_ = &painter;
-  painter.setFont(*font_);
-  scale_ = static_cast<double>(printer.resolution()) / office::kUnitsPerInch;
-  pageHeight_ = printer.paperRect(QPrinter::DevicePixel).height();
-  descent_ = QFontMetricsF(*font_, &printer).descent();
-
-  bool finished = true;
-  for (int page = 1; PRINTEREXPOSE(page); ++page) {
-    if (!printer.newPage()) {
-      finished = false;
-      break;
-    }
+  if (control.cancelled()) {
+    cancelled_ = true;
+    if (replacement) withdrawn_ = true;  // the unfinished file goes with the replacement
+    error_ = "Printing was cancelled";
+    return false;
   }
-  painter_ = nullptr;
-  if (!painter.end()) finished = false;
-  if (!finished) error_ = "The printer could not finish the job";
-  return finished;
+  if (!finished || (replacement && replacement->commit() != 0)) {
+    error_ = "The printer could not finish the job";
+    return false;
+  }
+  return true;
 }
 
 bool KELPRINTER::PRINTEREXPOSE(int pageNumber) { return PRINTPAGE(pageNumber); }

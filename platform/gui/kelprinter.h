@@ -1,11 +1,14 @@
 // KELPRINTER: a plain-text print job. It holds the lines to print and prints them page by page
 // on a printing device, from the top of each page downward, with the footer "Page " + number at
-// the bottom of every page. Pages are laid out on the fixed logical page of
-// platform/office/page_layout.h (300 units per inch, y upward from the bottom edge) and scaled
-// to the device, so a printout looks the same at every printer resolution.
+// the bottom of every page. Pages are laid out on the logical page of
+// platform/office/page_layout.h (300 units per inch, y upward from the bottom edge) for the
+// device's paper and scaled to the device, so a printout looks the same at every printer
+// resolution; a line wider than the paper is broken to its width.
 //
 // One job is one printout: construct it with a name, check ISVALID, fill PRINTARRAY (lines
-// already broken to LINELENGTH characters, Windows-1252 bytes), START, DESTROY.
+// already broken to LINELENGTH characters, Windows-1252 bytes), START, DESTROY. START paints the
+// pages on a thread of its own behind a progress dialog that counts them and can cancel the job;
+// a PDF file the device prints into is replaced only by a complete printout.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,7 @@
 class KELPRINTINGDEVICE;
 class QPainter;
 class QPixmap;
+class QWidget;
 
 class KELPRINTER {
  public:
@@ -37,12 +41,12 @@ class KELPRINTER {
   KELPRINTER(const KELPRINTER&) = delete;
   KELPRINTER& operator=(const KELPRINTER&) = delete;
 
-  QPoint PRINTORIGIN{office::kOriginX, office::kOriginY};  // logical units
+  QPoint PRINTORIGIN{office::kOriginX, office::kOriginY};  // logical units; y from the paper
   office::PrintLines PRINTARRAY;
   int32_t PRINTLINEHEIGHT = 0;  // logical units
   int32_t CURRENTPRINTLINE = 1;
   QSize TEXTDIMENSION;          // the sample in the current font, logical units
-  uint16_t LINELENGTH = 80;
+  uint16_t LINELENGTH = 80;     // fewer when the paper holds fewer characters
 
   // The fixed-pitch font printouts use unless told otherwise: 10 points, so that 80-column
   // layouts stay aligned.
@@ -52,9 +56,11 @@ class KELPRINTER {
   KELPRINTER& SETFONT(const QFont& font);
   // Whether the device has something to print on.
   bool ISVALID() const;
-  // Prints every page (PRINTEREXPOSE for page 1, 2, ... until it answers false). False, with
-  // the reason in lastError(), when the printer could not start or finish.
-  bool START();
+  // Prints every page (PRINTEREXPOSE for page 1, 2, ... until it answers false) off the GUI
+  // thread, with a progress dialog over owner captioned caption. False, with the reason in
+  // lastError(), when the printer could not start or finish, or when the user cancelled
+  // (cancelled()).
+  bool START(QWidget* owner = nullptr, const std::string& caption = "PRINT");
   // Answers PRINTPAGE: whether another page follows.
   virtual bool PRINTEREXPOSE(int pageNumber);
   // Prints one page while the job runs.
@@ -68,6 +74,15 @@ class KELPRINTER {
   void DESTROY();
 
   const std::string& lastError() const { return error_; }
+  // Whether the last START was cancelled by the user, and whether nothing of it reached the
+  // printer then (a PDF file is left as it was; a print service that takes a job only whole
+  // may not give back the pages it already has).
+  bool cancelled() const { return cancelled_; }
+  bool withdrawn() const { return withdrawn_; }
+  // The pages painted by the last START.
+  int pagesPrinted() const { return pagesPrinted_; }
+  // How many characters of the font fit on a line of the device's paper.
+  int pageColumns() const;
 
  private:
   // Where a point of the logical page lands on the device (y downward from the top).
@@ -83,4 +98,7 @@ class KELPRINTER {
   double pageHeight_ = 0;        // device units
   double descent_ = 0;           // device units
   std::string error_;
+  bool cancelled_ = false;
+  bool withdrawn_ = false;
+  int pagesPrinted_ = 0;
 };

@@ -7,6 +7,9 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+
+#include "platform/system/system_paper.h"
 
 namespace {
 
@@ -25,6 +28,25 @@ constexpr std::array<std::pair<int16_t, QPageSize::PageSizeId>, 9> kPapers{{
 
 bool isLandscapeLetter(const std::string& letter) { return letter == "L" || letter == "l"; }
 
+// The paper of the system's paper setting, by the names the paper library uses.
+QPageSize systemPaper() {
+  static constexpr std::array<std::pair<const char*, QPageSize::PageSizeId>, 9> kNames{{
+      {"a3", QPageSize::A3},
+      {"a4", QPageSize::A4},
+      {"a5", QPageSize::A5},
+      {"b5", QPageSize::JisB5},
+      {"letter", QPageSize::Letter},
+      {"legal", QPageSize::Legal},
+      {"executive", QPageSize::Executive},
+      {"tabloid", QPageSize::Tabloid},
+      {"ledger", QPageSize::Ledger},
+  }};
+  const std::string name = sys::systemPaperName();
+  for (const auto& [known, size] : kNames)
+    if (name == known) return QPageSize(size);
+  return {};
+}
+
 }  // namespace
 
 KELPRINTINGDEVICE::KELPRINTINGDEVICE() = default;
@@ -34,7 +56,14 @@ KELPRINTINGDEVICE::~KELPRINTINGDEVICE() { DESTROY(); }
 QPrinter& KELPRINTINGDEVICE::printer() {
   // Made on first use: asking the print service for its printers can take a moment, and most
   // runs never print.
-  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (!printer_) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Qt starts on A4 whatever the printer holds: the default printer's own paper is taken,
+    // and without a printer the paper the system is set up for.
+    const QPrinterInfo info = QPrinterInfo::printerInfo(printer_->printerName());
+    const QPageSize paper = info.isNull() ? systemPaper() : info.defaultPageSize();
+    if (paper.isValid()) printer_->setPageSize(paper);
+  }
   return *printer_;
 }
 

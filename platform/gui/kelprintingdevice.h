@@ -3,6 +3,9 @@
 // object makes one at construction and drops it at exit; every printout of the program prints
 // on it, and the printer set-up command runs the print dialog on it.
 //
+// The paper starts as the default printer's own; without a printer (printing into a file) it is
+// the paper the system is set up for (sys::systemPaperName), else Qt's.
+//
 // Orientation codes: 1 portrait ("P"), 2 landscape ("L"). Paper codes: 1 letter, 5 legal, and
 // the other common sizes by the same numbering (3 tabloid, 4 ledger, 7 executive, 8 A3, 9 A4,
 // 11 A5, 13 B5); any other size reads as 256.

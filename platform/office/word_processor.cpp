@@ -105,6 +105,8 @@ bool writeWhole(const std::string& path, std::string_view bytes) {
 }
 
 WordProcessor::Result failed(std::string detail) { return {WordProcessor::Outcome::Failed, std::move(detail)}; }
+WordProcessor::Result cancelled() { return {WordProcessor::Outcome::Cancelled, "cancelled"}; }
+bool stopped(const runtime::JobControl* control) { return control && control->cancelled(); }
 
 // Every Word 97 document is a compound file and begins with its signature.
 bool isCompoundFile(std::string_view bytes) {
@@ -129,7 +131,8 @@ std::chrono::milliseconds WordProcessor::timeLimitFor(std::uintmax_t inputBytes)
 void WordProcessor::setBaseTimeLimit(std::chrono::milliseconds limit) { baseLimitMs = limit.count(); }
 
 WordProcessor::Result WordProcessor::convert(const std::vector<std::string>& inputs, const std::string& filter,
-                                             const std::string& outputFolder, std::vector<std::string>* outputs) {
+                                             const std::string& outputFolder, std::vector<std::string>* outputs,
+                                             const runtime::JobControl* control) {
   if (!available()) return {Outcome::NotAvailable, program_ + " is not on the PATH"};
   const WorkFolder& profile = profileFolder();
   if (!profile.valid()) return failed("no profile folder for " + program_);
@@ -146,8 +149,10 @@ WordProcessor::Result WordProcessor::convert(const std::vector<std::string>& inp
       "--headless", "--invisible", "--nologo", "--nodefault", "--nolockcheck", "--norestore",
       "--convert-to", filter, "--outdir", outputFolder};
   arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-  const sys::ChildResult run = sys::runProgram(program_, arguments, timeLimitFor(size), outputFolder + "soffice.log");
+  const sys::ChildResult run =
+      sys::runProgram(program_, arguments, timeLimitFor(size), outputFolder + "soffice.log", control);
   if (!run.started) return {Outcome::NotAvailable, program_ + " could not start: " + sys::errorText(run.error)};
+  if (run.cancelled) return cancelled();
   if (run.timedOut) return failed(program_ + " did not finish within its time limit");
   if (run.exitCode != 0) return failed(program_ + " ended with code " + std::to_string(run.exitCode));
 
@@ -164,27 +169,31 @@ WordProcessor::Result WordProcessor::convert(const std::vector<std::string>& inp
 }
 
 WordProcessor::Result WordProcessor::deliver(const std::string& rtf, const std::string& workFolder,
-                                             const std::string& target) {
+                                             const std::string& target, const runtime::JobControl* control) {
   const std::string source = workFolder + "document.rtf";
   if (!writeWhole(source, rtf)) return failed("cannot write " + source);
   std::vector<std::string> made;
-  Result converted = convert({source}, "doc:MS Word 97", workFolder + "doc/", &made);
+  Result converted = convert({source}, "doc:MS Word 97", workFolder + "doc/", &made, control);
   if (!converted.done()) return converted;
   const std::optional<std::string> document = readWhole(made.front());
   if (!document || !isCompoundFile(*document)) return failed(program_ + " made no Word 97 document");
+  // The last moment a cancel keeps the target as it was.
+  if (stopped(control)) return cancelled();
   if (const int rc = sys::writeFileAtomic(target, *document); rc != 0)
     return failed("cannot write " + target + ": " + sys::errorText(rc));
   return {Outcome::Done, {}};
 }
 
-WordProcessor::Result WordProcessor::writeNew(std::string_view text, const std::string& target) {
+WordProcessor::Result WordProcessor::writeNew(std::string_view text, const std::string& target,
+                                              const runtime::JobControl* control) {
   if (!available()) return {Outcome::NotAvailable, program_ + " is not on the PATH"};
   WorkFolder work("work");
   if (!work.valid()) return failed("no work folder");
-  return deliver(rtfDocument(text), work.path(), target);
+  return deliver(rtfDocument(text), work.path(), target, control);
 }
 
-WordProcessor::Result WordProcessor::append(std::string_view text, const std::string& target) {
+WordProcessor::Result WordProcessor::append(std::string_view text, const std::string& target,
+                                            const runtime::JobControl* control) {
   if (!available()) return {Outcome::NotAvailable, program_ + " is not on the PATH"};
   WorkFolder work("work");
   if (!work.valid()) return failed("no work folder");
@@ -195,13 +204,14 @@ WordProcessor::Result WordProcessor::append(std::string_view text, const std::st
   fs::copy_file(sys::resolvePath(target), previous, ec);
   if (ec) return failed("cannot read " + target + ": " + ec.message());
   std::vector<std::string> asRtf;
-  Result converted = convert({previous}, "rtf", work.path() + "rtf/", &asRtf);
+  Result converted = convert({previous}, "rtf", work.path() + "rtf/", &asRtf, control);
   if (!converted.done()) return converted;
   const std::optional<std::string> old = readWhole(asRtf.front());
   if (!old) return failed("cannot read " + asRtf.front());
   const std::optional<std::string> merged = rtfAppend(*old, text);
   if (!merged) return failed(target + " gave no document to append to");
-  return deliver(*merged, work.path(), target);
+  if (stopped(control)) return cancelled();
+  return deliver(*merged, work.path(), target, control);
 }
 
 }  // namespace office

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/job_control.h"
+
 namespace office {
 
 class WordProcessor {
@@ -19,6 +21,7 @@ class WordProcessor {
     Done,
     NotAvailable,  // soffice is not on the PATH, or could not be started
     Failed,        // a step did not give its result (the detail says which)
+    Cancelled,     // the job was cancelled before the target was replaced
   };
   struct Result {
     Outcome outcome = Outcome::Failed;
@@ -34,15 +37,16 @@ class WordProcessor {
 
   // Writes the text (Windows-1252 bytes, one paragraph per line) as a new document at target,
   // replacing a document that is there.
-  Result writeNew(std::string_view text, const std::string& target);
+  Result writeNew(std::string_view text, const std::string& target, const runtime::JobControl* control = nullptr);
   // Puts the text's paragraphs after the content of the document at target.
-  Result append(std::string_view text, const std::string& target);
+  Result append(std::string_view text, const std::string& target, const runtime::JobControl* control = nullptr);
 
   // Converts the documents into outputFolder with the filter of soffice's --convert-to
   // ("doc:MS Word 97", "rtf", "txt:Text (encoded):UTF8"), all in one run of soffice; on success
   // *outputs names the files made, in the order of the inputs.
   Result convert(const std::vector<std::string>& inputs, const std::string& filter,
-                 const std::string& outputFolder, std::vector<std::string>* outputs = nullptr);
+                 const std::string& outputFolder, std::vector<std::string>* outputs = nullptr,
+                 const runtime::JobControl* control = nullptr);
 
   // The time a conversion may take: a base plus an allowance per megabyte of input.
   static std::chrono::milliseconds timeLimitFor(std::uintmax_t inputBytes);
@@ -51,7 +55,8 @@ class WordProcessor {
 
  private:
   // Converts the RTF document into a .doc and puts it onto target.
-  Result deliver(const std::string& rtf, const std::string& workFolder, const std::string& target);
+  Result deliver(const std::string& rtf, const std::string& workFolder, const std::string& target,
+                 const runtime::JobControl* control);
 
   std::string program_;
 };

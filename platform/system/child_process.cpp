@@ -110,7 +110,8 @@ StartedChild startChild(const std::string& program, const std::vector<std::strin
 }  // namespace
 
 ChildResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                       std::chrono::milliseconds timeLimit, const std::string& outputFile) {
+                       std::chrono::milliseconds timeLimit, const std::string& outputFile,
+                       const runtime::JobControl* control) {
   ChildResult result;
   const StartedChild child = startChild(program, arguments, outputFile.empty() ? std::string("/dev/null") : outputFile);
   result.started = child.started;
@@ -127,11 +128,12 @@ ChildResult runProgram(const std::string& program, const std::vector<std::string
       result.error = errno;
       return result;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
+    const bool late = std::chrono::steady_clock::now() >= deadline;
+    if (late || (control && control->cancelled())) {
       ::kill(-pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      result.timedOut = true;
+      (late ? result.timedOut : result.cancelled) = true;
       return result;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

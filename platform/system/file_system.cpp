@@ -196,25 +196,66 @@ int syncFolderOf(const std::string& path) {
   return rc;
 }
 
-int writeFileAtomic(const std::string& path, std::string_view bytes) {
-  const std::string target = resolvePath(path);
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errno;
-  int rc = writeAll(fd, bytes);
+FileReplacement::FileReplacement(const std::string& path) : target_(resolvePath(path)) {}
+
+FileReplacement::~FileReplacement() { drop(); }
+
+void FileReplacement::drop() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+int FileReplacement::begin() {
+  if (error_ != 0 || fd_ >= 0) return error_;
   struct stat st;
-  // Keep the permissions of the file being replaced; a new file gets the usual ones.
-  const mode_t mode =
-      ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~processUmask());
-  if (rc == 0 && ::fchmod(fd, mode) != 0) rc = errno;
-  if (rc == 0 && ::fsync(fd) != 0) rc = errno;
-  if (::close(fd) != 0 && rc == 0) rc = errno;
-  if (rc == 0 && ::rename(temp.c_str(), target.c_str()) != 0) rc = errno;
-  if (rc != 0) {
-    ::unlink(temp.c_str());
-    return rc;
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return error_ = EISDIR;
+    if (::access(target_.c_str(), W_OK) != 0) return error_ = errno;
   }
-  return syncFolderOf(target);
+  const std::size_t slash = target_.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  std::string temp = folder + ".~" + name + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return error_ = errno;
+  fd_ = fd;
+  temp_ = temp;
+  return 0;
+}
+
+int FileReplacement::write(std::string_view bytes) {
+  if (error_ == 0 && fd_ < 0) error_ = EBADF;
+  if (error_ != 0) return error_;
+  error_ = writeAll(fd_, bytes);
+  return error_;
+}
+
+int FileReplacement::commit() {
+  if (error_ == 0 && fd_ < 0) error_ = EBADF;
+  if (error_ == 0) {
+    struct stat st;
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~processUmask());
+    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) error_ = errno;
+  }
+  if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
+  fd_ = -1;
+  if (error_ == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) error_ = errno;
+  if (error_ != 0) {
+    drop();
+    return error_;
+  }
+  temp_.clear();
+  return error_ = syncFolderOf(target_);
+}
+
+int writeFileAtomic(const std::string& path, std::string_view bytes) {
+  FileReplacement file(path);
+  if (const int rc = file.begin(); rc != 0) return rc;
+  if (const int rc = file.write(bytes); rc != 0) return rc;
+  return file.commit();
 }
 
 }  // namespace sys

@@ -49,9 +49,39 @@ int removeFile(const std::string& path);
 // Removes an empty folder; 0 or errno.
 int removeFolder(const std::string& path);
 
-// Replaces the whole file atomically: the bytes go into a new file next to it, which is
-// flushed and renamed over the old one, and the folder entry is flushed. Readers see the
-// old or the new content, never a mixture; a crash leaves the old file. 0 or errno.
+// A new content for a file, written piece by piece into a hidden file beside it and put in its
+// place only by commit(): flushed, given the old file's permissions (a new file gets the usual
+// ones), renamed over the old one, the folder entry flushed. Readers see the old or the new
+// content, never a mixture; dropped without commit (a failure, a cancel, a crash) it leaves the
+// old file as it was and removes what it wrote. A file or folder that may not be written is
+// refused at begin(), as writing in place would be. Every step answers 0 or errno; after a
+// failure the later steps answer it again.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::string& path);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  int begin();
+  int write(std::string_view bytes);
+  int commit();
+  // The path of the file being replaced, as on disk.
+  const std::string& target() const { return target_; }
+  // The hidden file the new content goes into, from begin() to commit(); a writer that opens
+  // it by name (the print engine) writes there just the same.
+  const std::string& temporary() const { return temp_; }
+
+ private:
+  void drop();
+
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// Replaces the whole file atomically with the bytes (a FileReplacement). 0 or errno.
 int writeFileAtomic(const std::string& path, std::string_view bytes);
 
 // Flushes the folder that holds path, so a created or renamed entry survives a crash.

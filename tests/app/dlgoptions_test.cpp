@@ -84,8 +84,7 @@ void chooseFile(const std::string& name) {
       dialog->reject();
       return;
     }
-    dialog->selectFile(QString::fromStdString(name));
-    static_cast<QDialog*>(dialog)->accept();
+    testing_gui::chooseFile(dialog, QString::fromStdString(name));
   }, 10000, "QFileDialog");
 }
 

@@ -84,9 +84,9 @@ TEST_F(Printing, WithoutAWorkingPrinterNothingIsPrintedAndTheUserIsTold) {
   const std::string folder = install.temp() / "no/such/folder/";
   const Case cases[] = {
       {"a printer that cannot start", [&] { app.PRINTDEV->setOutputFile(folder + "out.pdf"); },
-       "The printer could not start: nothing was printed for \"PrintFile\"."},
+       "The printer could not start: nothing was printed."},
       {"no printer at all", [&] { app.PRINTDEV.reset(); },
-       "No printer is available: nothing was printed for \"PrintFile\"."},
+       "No printer is available: nothing was printed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,7 +3,9 @@
 // store, and the query view's Print from the dialog to a text file and to the printer (a PDF).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +25,9 @@
 #include "output/paramsprint.h"
 #include "platform/gui/busy_pointer.h"
 #include "platform/gui/kelprintingdevice.h"
+#include "platform/gui/progress_dialog.h"
 #include "platform/gui/text_boundary.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/tables.h"
 #include "tests/support/test_app.h"
@@ -290,11 +294,15 @@ class QueryViewPrint : public NotesOutputDialog {
                    const std::string& tag) -> testkit::Row {
       return {{"TAG", tag}, {"NOTECODE", code}, {"SOURCE", source}, {"NOTEMEMO", memo}};
     };
+    testkit::Row first = note("000001", "Alpha source", "The first note, caf\xE9 at 5 \x80.", "X");
+    first.push_back({"CATEGORY", 5.0});
     testkit::makeAppTable(run_.install.data(), "NoteKeep",
-                          {note("000001", "Alpha source", "The first note, caf\xE9 at 5 \x80.", "X"),
-                           note("000002", "Beta source", "The second note.", " "),
+                          {first, note("000002", "Beta source", "The second note.", " "),
                            note("000003", "Gamma source", "The third note.", "X")});
-    testkit::makeAppTable(run_.install.data(), "Attribs");
+    auto link = [](const char* note, const char* topic) {
+      return testkit::Row{{"NOTECODE", std::string(note)}, {"SYSCODE", std::string(topic)}};
+    };
+    testkit::makeAppTable(run_.install.data(), "Attribs", {link("000001", "T00002"), link("000001", "T00001")});
     notes_ = std::make_unique<data::DS_NOTES>();
     ASSERT_TRUE(notes_->USED());
   }
@@ -354,6 +362,69 @@ TEST_F(QueryViewPrint, TheTaggedNotesOfTheListGoIntoATextFile) {
                           "    Source: Gamma source\r\n", "The third note.\r\n",
                           "*** EOF: 2 QIV Note(s) printed ***"});
   EXPECT_EQ(written.find("Beta source"), std::string::npos) << "an untagged note";
+}
+
+TEST_F(QueryViewPrint, TheTopicsBoxAddsEachNotesCategoriesAndTopics) {
+  app().CATEGORYARRAY = {{"Person: who said it", "01"}, {"Book", "02"}, {"Internet", "03"}, {"Other", "04"}};
+  app().ATTRIBUTESARRAY = {{"Alpha topic  ", "T00001MD"}, {"Beta topic", "T00002MR"}};
+  testing_gui::onNextModal(
+      [](QWidget* box) {
+        auto* d = qobject_cast<DLGNOTESOUTPUT*>(box);
+        ASSERT_NE(d, nullptr);
+        d->notesSelectionSet("_RB_Option5");
+        d->ODC_CK_INCLUDEATTRIBUTES->setChecked(true);
+        d->ODC_CBOX_FILENAME->setEditText("Topics.txt");
+        testing_gui::onNextModal([](QWidget* offer) { offer->close(); });
+        testing_gui::clickNamed(d, "_PB_WRITE");
+      },
+      10000, "DLGNOTESOUTPUT");
+  EXPECT_TRUE(printQueryView(nullptr, *notes_));
+  expectInOrder(readBytes(reports() + "Topics.txt"),
+                {"    Source: Alpha source\r\n"
+                 "Categories: Person, Internet\r\n"
+                 "    Topics: Alpha topic / Beta topic\r\n"
+                 "The first note, caf\xE9 at 5 \x80.\r\n",
+                 "    Source: Beta source\r\n"
+                 "Categories: None\r\n"
+                 "    Topics: None\r\n"
+                 "The second note.\r\n"});
+}
+
+TEST_F(QueryViewPrint, ACancelWhileTheNotesAreCollectedWritesNothing) {
+  // A library large enough to be collected for a while, and a target that exists.
+  notes_->CLOSE();
+  std::vector<testkit::Row> rows;
+  for (int i = 4; i <= 10000; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", i);
+    rows.push_back({{"NOTECODE", std::string(code)}, {"SOURCE", "Source " + std::to_string(i)},
+                    {"NOTEMEMO", std::string("A note to collect.")}});
+  }
+  testkit::makeAppTable(run_.install.data(), "NoteKeep", rows);
+  notes_ = std::make_unique<data::DS_NOTES>();
+  ASSERT_TRUE(notes_->USED());
+  writeBytes(reports() + "All.txt", "kept\r\n");
+  const std::chrono::milliseconds delay = gui::ProgressDialog::showAfter();
+  gui::ProgressDialog::setShowAfter(std::chrono::milliseconds(0));
+  testing_gui::onNextModal(
+      [](QWidget* box) {
+        auto* d = qobject_cast<DLGNOTESOUTPUT*>(box);
+        ASSERT_NE(d, nullptr);
+        d->notesSelectionSet("_RB_Option5");
+        d->ODC_CBOX_FILENAME->setEditText("All.txt");
+        testing_gui::clickNamed(d, "_PB_WRITE");
+      },
+      10000, "DLGNOTESOUTPUT");
+  std::string shown;
+  testing_gui::cancelNextProgress(&shown);
+  EXPECT_FALSE(printQueryView(nullptr, *notes_));
+  gui::ProgressDialog::setShowAfter(delay);
+  EXPECT_TRUE(std::regex_match(shown, std::regex("Collecting record [0-9]+ of 10000"))) << shown;
+  EXPECT_EQ(readBytes(reports() + "All.txt"), "kept\r\n");
+  ASSERT_FALSE(app().messages.empty());
+  EXPECT_EQ(app().messages.back(), "Output cancelled: nothing was written to " + reports() + "All.txt.");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(reports()), {}), 1) << "only the target";
+  EXPECT_FALSE(notes_->PRINTPARAMS);
 }
 
 TEST_F(QueryViewPrint, TheWholeLibraryGoesToThePrinter) {

@@ -17,6 +17,7 @@
 #include "platform/system/process_arguments.h"
 #include "platform/table/dbserver.h"
 #include "tests/support/tables.h"
+#include "platform/table/work_areas.h"
 #include "tests/support/test_app.h"
 
 // A data window of the application as the window master opens it.
@@ -47,6 +48,14 @@ class StartedApplication : public StartedApp<QIVAPP> {
   ~StartedApplication() { app.reset(); }  // while the data home is still the test's
 
   bool start() { return app->STARTUP("QIV"); }
+  // A new application object on the same installation, as the next start of the program makes
+  // it once this run has ended.
+  void restart() {
+    app.reset();
+    xbase::WorkAreas::instance().closeAll();
+    clearPendingQuit();
+    app = std::make_unique<QIVAPP>();
+  }
   QIVSHELLWINDOW& shell() { return *app->shell(); }
   std::string status() { return shell().statusBarPanes()->message(); }
   std::string userValue(const std::string& name) {

@@ -136,7 +136,7 @@ TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
   EXPECT_EQ(app().NETMSGGET(10), "encrypting a Note");
   EXPECT_EQ(app().QIVFILEID, "HB4K-PL92-ZD71-QE8M");
   ASSERT_NE(app().AUTOHELP, nullptr);
-  EXPECT_EQ(app().AUTOHELP->REGFLAGS, "011111111");
+  EXPECT_EQ(app().AUTOHELP->REGFLAGS, "111111111");  // the welcome counts as seen
   EXPECT_TRUE(app().NOTESSERVER && app().NOTESSERVER->USED());
   EXPECT_TRUE(app().PROJECTSSERVER && app().PROJECTSSERVER->USED());
   ASSERT_NE(app().OLOGIC, nullptr);
@@ -146,6 +146,23 @@ TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
   EXPECT_EQ(runtime::dateFormat(), "mm/dd/yy");
   ASSERT_EQ(app().SHELLTEXTARRAY.size(), 5u);
   EXPECT_FALSE(app().WEBPAGE.empty());
+}
+
+TEST_F(NotesApplication, TheFirstStartCountsAsTheWelcomeSeenAndTheNextOpensTheDesktop) {
+  ASSERT_TRUE(run_.start());
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 0);  // a first start opens nothing by itself
+  // The welcome's flag is stored at once, not only at a clean exit.
+  EXPECT_EQ(run_.userValue("AutoHelp"), "111111111");
+  shell().APPEXITQUICK();
+  ASSERT_TRUE(app().APPEXITING);
+
+  run_.restart();
+  ASSERT_TRUE(run_.start());
+  EXPECT_TRUE(app().AUTOOPENQUERYVIEW);
+  const uint16_t query = app().WINDOWMASTER->SIBFIND("N_QUERY");
+  ASSERT_GT(query, 0) << run_.status();
+  EXPECT_TRUE(app().WINDOWMASTER->siblings().windowAt(query)->isVisible());
+  EXPECT_EQ(run_.status().find("not available"), std::string::npos) << run_.status();
 }
 
 TEST_F(NotesApplication, FailedStartsEndWithTheirMessages) {
@@ -417,7 +434,7 @@ TEST_F(NotesApplication, FullExitWritesTheUserOptionsTheHelpFlagsAndThePlacement
   EXPECT_EQ(run_.userValue("QuickListHeight"), "470");
   EXPECT_EQ(run_.userValue("ColorMode"), "3");
   EXPECT_EQ(run_.userValue("LessonsGuideNo"), "0");
-  EXPECT_EQ(run_.userValue("AutoHelp"), "011111111");
+  EXPECT_EQ(run_.userValue("AutoHelp"), "111111111");
   EXPECT_EQ(run_.userValue("ShellSize").substr(0, 2), "Z_");
   EXPECT_EQ(KELREGISTRY().GETSTRING("KEL\\QIV\\AppData", "BackupMode"), "A");
 }

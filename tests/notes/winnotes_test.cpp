@@ -30,12 +30,14 @@
 #include "notes/winnotesquery.h"
 #include "browse/browser_model.h"
 #include "browse/keldatabrowser.h"
+#include "platform/gui/kelprintingdevice.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/table/file_handle.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note_windows_fixture.h"
 #include "tests/notes/url_recorder.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/pdf_text.h"
 #include "tests/support/text_fit.h"
 
 namespace {
@@ -365,6 +367,27 @@ TEST_F(NoteWindows, QuickPrintAndStatisticsDescribeTheWindowsOwnNote) {
     EXPECT_EQ(user.seen[0].text, "Print \"Short\" Detail:  \"12345...\"?");
     EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&PRINT", "&CANCEL", "&MORE"}));
   }
+  // PRINT prints the note (into a PDF file here), and a printer that fails says so.
+  const std::string pdf = run_.install.temp() / "quick.pdf";
+  app().PRINTDEV->setOutputFile(pdf);
+  app().NOTESSERVER->GOTO(window("N" + b)->LOCKREC);
+  {
+    ModalDriver user({"&PRINT"});
+    ASSERT_TRUE(choose(w, Items::RECORDPRINT));
+    EXPECT_EQ(user.seen.size(), 1u);
+  }
+  const std::string printed = pdfText(pdf);
+  EXPECT_NE(printed.find("Printed " + KELDATE().SAYDATEWITHDAY()), std::string::npos) << printed;
+  EXPECT_NE(printed.find("12345\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("another note"), std::string::npos);
+  app().PRINTDEV->setOutputFile(run_.install.temp() / "no/such/quick.pdf");
+  {
+    ModalDriver user({"&PRINT", "&OK"});
+    ASSERT_TRUE(choose(w, Items::RECORDPRINT));
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.seen[1].text, "The printer could not start: nothing was printed.");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(app().PATHRPT())) << "no temporary file left";
   app().NOTESSERVER->GOTO(window("N" + b)->LOCKREC);
   {
     ModalDriver user({"&OK"});
@@ -647,8 +670,7 @@ TEST_F(NoteWindows, ALocatedFileWhosePathCannotBeStoredIsRefusedAndNothingInsert
         auto* files = qobject_cast<QFileDialog*>(d);
         ASSERT_NE(files, nullptr);
         offered = true;
-        files->selectFile(path);
-        static_cast<QDialog*>(files)->accept();  // as the Open button does
+        testing_gui::chooseFile(files, path);  // as the Open button does
       },
       10000, "QFileDialog");
   w->showMode(0);

@@ -616,6 +616,14 @@ TEST_F(QueryView, PrintOpensTheOutputDialogOverTheView) {
 }
 
 TEST_F(QueryView, GroupDeletionOfExpiredNotesWithArchive) {
+  // The expired note in two categories and with two topics.
+  append(data_ + "Attribs.dbf", {{{"NOTECODE", std::string("000002")}, {"SYSCODE", std::string("T00002")}}});
+  {
+    xbase::DBSERVER notes(data_ + "NoteKeep.dbf", true);
+    ASSERT_TRUE(notes.GOTO(2) && notes.RLOCK(2) && notes.FIELDPUT("CATEGORY", 3.0) && notes.COMMIT());
+    notes.UNLOCK();
+  }
+  app().CATEGORYARRAY = {{"Person: who said it", "01"}, {"Book", "02"}, {"Internet", "03"}, {"Other", "04"}};
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
   const std::string archives = app().DATAMASTER->PATHARC();
@@ -639,8 +647,12 @@ TEST_F(QueryView, GroupDeletionOfExpiredNotesWithArchive) {
   std::ifstream in(files[0], std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
-  EXPECT_NE(bytes.str().find("Other theory"), std::string::npos);
-  EXPECT_NE(bytes.str().find("peace only\r\n"), std::string::npos);
+  EXPECT_NE(bytes.str().find("    Source: Other theory\r\n"
+                             "Categories: Person, Book\r\n"
+                             "    Topics: Alpha topic / Beta topic\r\n"
+                             "peace only\r\n"),
+            std::string::npos)
+      << bytes.str();
 
   // EXIT deletes nothing.
   testing_gui::onNextModal([](QWidget* dialog) { testing_gui::clickNamed(dialog, "_PB_CANCEL"); });

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "core/keldate.h"
 #include "tests/output/writer_fixture.h"
@@ -54,6 +57,55 @@ TEST_F(OutputWriterTest, ExistingTargetIsAppendedOverwrittenOrLeftAsTheUserAnswe
     EXPECT_EQ(local.options[0].groupCaption, "File already exists");
     EXPECT_EQ(local.of("infoBox").size(), c.answer == 0 ? 0u : 1u) << "a cancel makes no offer";
     EXPECT_TRUE(local.of("showFile").empty());
+    EXPECT_TRUE(reportsLeft().empty());
+  }
+}
+
+// Runs the delivery on a thread of its own, as the application does, and cancels it as soon as
+// it has done a part of its work.
+class CancellingApp : public AppRecorder {
+ public:
+  std::uint64_t doneAtEnd = 0;
+  std::uint64_t total = 0;
+  std::vector<core::ProgressRequest> requests;
+  void runInBackground(const core::ProgressRequest& request, runtime::JobControl& control,
+                       const std::function<void()>& work) override {
+    requests.push_back(request);
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+      work();
+      finished = true;
+    });
+    while (!finished && control.done() == 0) std::this_thread::yield();
+    control.cancel();
+    worker.join();
+    doneAtEnd = control.done();
+    total = control.total();
+  }
+};
+
+TEST_F(OutputWriterTest, ADeliveryCancelledPartWayLeavesTheTargetAsItWas) {
+  const std::string old = "the old content\r\n";
+  for (const int mode : {1, 2}) {  // append, overwrite
+    SCOPED_TRACE(mode);
+    writeBytes(dir / "big.txt", old);
+    CancellingApp local;
+    auto w = writer(dir / "big.txt");
+    ASSERT_TRUE(w->FILEOPEN(static_cast<uint16_t>(mode)));
+    for (int i = 0; i < 200000; ++i) w->WRITE("line " + std::to_string(i) + " of a long output to a text file");
+    EXPECT_FALSE(w->FILECLOSE());
+    EXPECT_GT(local.doneAtEnd, 0u);
+    EXPECT_LT(local.doneAtEnd, local.total) << "cancelled part-way";
+    ASSERT_EQ(local.requests.size(), 1u);
+    EXPECT_EQ(local.requests[0].caption, "QIV Notes OUTPUT");
+    EXPECT_EQ(local.requests[0].label, "Writing big.txt");
+    EXPECT_EQ(readBytes(dir / "big.txt"), old);
+    EXPECT_EQ(local.messages().back().text, "Output cancelled: nothing was written to " + (dir / "big.txt") + ".");
+    EXPECT_TRUE(local.of("infoBox").empty()) << "nothing is offered";
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.txt", "reports"})) << "no temporary file is left";
     EXPECT_TRUE(reportsLeft().empty());
   }
 }

@@ -4,13 +4,25 @@
 #include <chrono>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include "platform/gui/progress_dialog.h"
 
 namespace {
 
@@ -62,15 +74,89 @@ std::vector<ModalDriver*>& drivers() {
   return alive;
 }
 
-// The active modal widget once it shows.
+// The active modal widget once it shows. A progress dialog is no box to answer: it goes away
+// by itself when its job ends.
 QWidget* shownModal() {
   QWidget* modal = QApplication::activeModalWidget();
-  return modal && modal->isVisible() ? modal : nullptr;
+  if (!modal || !modal->isVisible() || modal->property(gui::ProgressDialog::PROPERTY).toBool()) return nullptr;
+  return modal;
 }
+
+constexpr const char* kShownLevel = "qivTestShownLevel";
+constexpr const char* kShownAt = "qivTestShownAt";
+
+qint64 sinceStart() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return clock.elapsed();
+}
+
+// Whether a box may be answered now. A dialog's exec() shows it and only then runs the event
+// loop that its answer ends: an answer given while it is being shown (events are handled
+// then too) would close it before that loop runs, and exec() would wait for ever. So a box is
+// answered from an event loop deeper than the one it was shown from; a modal box shown
+// without a loop of its own is answered once it has stood for a moment.
+bool ready(QWidget* box) {
+  const QVariant level = box->property(kShownLevel);
+  if (!level.isValid()) return true;
+  return QThread::currentThread()->loopLevel() > level.toInt() || sinceStart() - box->property(kShownAt).toLongLong() > 300;
+}
+
+// Watches every window of the test process: notes the loop level each is shown from, and
+// closes a modal box that stayed unanswered for kStuckMs, failing the test: a box no driver
+// took, or one an answer did not close, must not hold a test for ever.
+class BoxGuard : public QObject {
+ public:
+  static constexpr qint64 kStuckMs = 15000;
+
+  BoxGuard() {
+    QApplication::instance()->installEventFilter(this);
+    timer_.setInterval(100);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { check(); });
+    timer_.start();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+      watched->setProperty(kShownLevel, QThread::currentThread()->loopLevel());
+      watched->setProperty(kShownAt, sinceStart());
+    }
+    return false;
+  }
+
+ private:
+  void check() {
+    QWidget* box = shownModal();
+    if (box != box_) {
+      box_ = box;
+      since_ = sinceStart();
+      return;
+    }
+    if (!box || sinceStart() - since_ < kStuckMs) return;
+    ADD_FAILURE() << "A modal box stood unanswered for " << kStuckMs / 1000 << " s and was closed: \""
+                  << box->windowTitle().toStdString() << "\"";
+    since_ = sinceStart();
+    box->close();
+    if (auto* dialog = qobject_cast<QDialog*>(box); dialog && dialog->isVisible()) dialog->done(QDialog::Rejected);
+  }
+
+  QTimer timer_;
+  QPointer<QWidget> box_;
+  qint64 since_ = 0;
+};
 
 }  // namespace
 
-gui::Application& qtApp() { return gui::Application::ensure(); }
+gui::Application& qtApp() {
+  gui::Application& app = gui::Application::ensure();
+  static BoxGuard* guard = new BoxGuard;  // lives as long as the process
+  (void)guard;
+  return app;
+}
 
 // Each waiter polls on a timer of its own: an action that opens the next box waits in that
 // box's event loop, and whatever answers that box must go on polling meanwhile.
@@ -90,7 +176,7 @@ ModalDriver::~ModalDriver() {
 
 void ModalDriver::poll() {
   QWidget* box = shownModal();
-  if (!box || box == current_ || taken(box) || drivers().back() != this) return;
+  if (!box || box == current_ || taken(box) || drivers().back() != this || !ready(box)) return;
   current_ = box;
   seen.push_back(describe(box));
   const std::string answer = next_ < answers_.size() ? answers_[next_++] : std::string();
@@ -118,7 +204,7 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs, const char
   QObject::connect(timer, &QTimer::timeout, timer, [timer, action, deadline, className] {
     QWidget* modal = shownModal();
     const bool fits = modal && (!className || modal->inherits(className));
-    if (fits && !taken(modal)) {
+    if (fits && !taken(modal) && ready(modal)) {
       timer->stop();
       timer->deleteLater();
       takenByActions().emplace_back(modal);
@@ -132,6 +218,42 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs, const char
     }
   });
   timer->start(10);
+}
+
+void cancelNextProgress(std::string* label, int timeoutMs) {
+  qtApp();
+  auto* timer = new QTimer(QApplication::instance());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, label, deadline] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!window->isVisible() || !window->property(gui::ProgressDialog::PROPERTY).toBool()) continue;
+      if (label)
+        if (auto* text = window->findChild<QLabel*>()) *label = text->text().toStdString();
+      if (auto* cancel = window->findChild<QPushButton*>()) cancel->click();
+      timer->stop();
+      timer->deleteLater();
+      return;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start(5);
+}
+
+bool chooseFile(QWidget* window, const QString& path) {
+  auto* dialog = qobject_cast<QFileDialog*>(window);
+  if (!dialog) return false;
+  // As the user types it: QFileDialog::selectFile leaves the name field alone while that has the
+  // focus, which it gains at a moment of its own.
+  const QFileInfo file(path);
+  dialog->setDirectory(file.absolutePath());
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!name) return false;
+  name->setText(file.fileName());
+  static_cast<QDialog*>(dialog)->accept();
+  return true;
 }
 
 bool clickNamed(QWidget* window, const char* name) {

@@ -5,6 +5,9 @@
 //   EXPECT_EQ(user.seen[0].caption, "SYSTEM ERROR");
 //   testing_gui::onNextModal([](QWidget* box) { testing_gui::clickNamed(box, "_PB_OK"); });
 // A box taken by a scheduled action is left to it; of the drivers alive, the newest answers.
+// A box is answered only once its own event loop runs (an answer given while it is still being
+// shown would be lost). A modal box that nobody answers within 15 s, or that an answer left
+// open, is closed and fails the test; progress dialogs are left alone.
 #pragma once
 
 #include <functional>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QString>
 
 #include "platform/gui/gui_application.h"
 
@@ -64,5 +68,13 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 10000, co
 
 // Clicks the button of that object name (a control's name from its layout).
 bool clickNamed(QWidget* window, const char* name);
+
+// Presses Cancel on the next progress dialog as soon as it shows; *label (when given) gets the
+// line it showed then. Gives up after timeoutMs.
+void cancelNextProgress(std::string* label = nullptr, int timeoutMs = 10000);
+
+// Chooses the file of that path in a (Qt's own) file dialog, as the user types its name, and
+// accepts the dialog; false when window is no file dialog.
+bool chooseFile(QWidget* window, const QString& path);
 
 }  // namespace testing_gui

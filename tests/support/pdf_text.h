@@ -1,6 +1,6 @@
 // Reading a printed PDF back as a user would see it: its text (pdftotext -layout, UTF-8, blanks
-// kept as printed, pages separated by form feeds) and where each word stands on its page
-// (pdftotext -bbox, in points from the top-left corner).
+// kept as printed, pages separated by form feeds), where each word stands on its page
+// (pdftotext -bbox, in points from the top-left corner) and the size of its paper (pdfinfo).
 #pragma once
 
 #include <chrono>
@@ -38,6 +38,20 @@ inline std::vector<PdfWord> pdfWords(const std::string& pdf) {
     words.push_back({(*it)[5], std::atof((*it)[1].str().c_str()), std::atof((*it)[2].str().c_str()),
                      std::atof((*it)[3].str().c_str()), std::atof((*it)[4].str().c_str())});
   return words;
+}
+
+// The size of the PDF's first page in points, as pdfinfo reports it; {0, 0} when unreadable.
+struct PdfPageSize {
+  double width = 0, height = 0;
+};
+inline PdfPageSize pdfPageSize(const std::string& pdf) {
+  const std::string out = pdf + ".info";
+  if (!sys::runProgram("pdfinfo", {pdf}, std::chrono::seconds(60), out).succeeded()) return {};
+  static const std::regex size(R"re(Page size:\s+([0-9.]+) x ([0-9.]+) pts)re");
+  std::smatch found;
+  const std::string info = readBytes(out);
+  if (!std::regex_search(info, found, size)) return {};
+  return {std::atof(found[1].str().c_str()), std::atof(found[2].str().c_str())};
 }
 
 // The number of pages of the PDF's text.

@@ -169,8 +169,7 @@ TEST(SLEFILEPATH, FileDialogsStartWhereTheFieldSaysAndTheirChoiceFillsIt) {
         dialog->reject();
         return;
       }
-      dialog->selectFile(QString::fromStdString(c.chosen));
-      static_cast<QDialog*>(dialog)->accept();
+      testing_gui::chooseFile(dialog, QString::fromStdString(c.chosen));
     }, 10000, "QFileDialog");
     QTest::mouseDClick(&path, Qt::LeftButton);
 

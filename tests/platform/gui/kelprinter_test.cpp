@@ -6,8 +6,10 @@
 
 #include <QFontInfo>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "platform/gui/kelprintingdevice.h"
+#include "tests/support/environment.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/temp_folder.h"
@@ -109,13 +111,77 @@ TEST_F(KelPrinterTest, TheDefaultFontIsFixedPitchTenPoints) {
   const QFont font = KELPRINTER::defaultFont();
   EXPECT_TRUE(QFontInfo(font).fixedPitch());
   EXPECT_EQ(font.pointSize(), 10);
-  KELPRINTER job("PrintFile");
+  KELPRINTINGDEVICE letter;
+  letter.AUTOSETUP("P", 1);
+  KELPRINTER job("PrintFile", &letter);
   EXPECT_EQ(job.LINELENGTH, 80);
   EXPECT_EQ(job.CURRENTPRINTLINE, 1);
   EXPECT_EQ(job.PRINTORIGIN, QPoint(100, 3000));
   // 80 characters of 10-point fixed pitch: about 6.7 inches, so a line fits a letter page.
   EXPECT_NEAR(job.TEXTDIMENSION.width(), 2000, 150);
   EXPECT_NEAR(job.PRINTLINEHEIGHT, 47, 8);
+}
+
+TEST_F(KelPrinterTest, APrintoutTakesTheDefaultPaperAndStaysOnIt) {
+  // Without a printer of the print service, the paper the system is set up for is the default.
+  const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+  struct Case {
+    const char* name;
+    QPageSize::PageSizeId id;
+  };
+  for (const Case& c : {Case{"letter", QPageSize::Letter}, Case{"a5", QPageSize::A5}, Case{"legal", QPageSize::Legal}}) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv paper("PAPERSIZE", std::string(c.name));
+    const QSizeF expected = (printer.isNull() ? QPageSize(c.id) : printer.defaultPageSize()).size(QPageSize::Point);
+    const std::string pdf = dir / (std::string(c.name) + ".pdf");
+    KELPRINTINGDEVICE device;
+    device.setOutputFile(pdf);
+    KELPRINTER job("PrintFile", &device);
+    job.PRINTARRAY = numbered(90);
+    ASSERT_TRUE(job.START()) << job.lastError();
+
+    const PdfPageSize size = pdfPageSize(pdf);
+    EXPECT_NEAR(size.width, expected.width(), 1);
+    EXPECT_NEAR(size.height, expected.height(), 1);
+    // The first line stands about an inch below the top edge, and every line and footer on
+    // the sheet.
+    const std::vector<PdfWord> words = pdfWords(pdf);
+    const PdfWord* first = find(words, "line1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(first->yMin, 40);
+    EXPECT_LT(first->yMin, 80);
+    int lines = 0;
+    for (const PdfWord& word : words) {
+      lines += word.text.rfind("line", 0) == 0;
+      EXPECT_GT(word.yMin, 0) << word.text;
+      EXPECT_LT(word.yMax, size.height) << word.text;
+    }
+    EXPECT_EQ(lines, 90);
+  }
+}
+
+TEST_F(KelPrinterTest, ALineWiderThanThePaperBreaksAtItsWidth) {
+  // An enciphered note's text has no blank to break at; a sentence breaks after its last word
+  // that fits.
+  const std::string solid(200, 'x');
+  std::string sentence;
+  for (int i = 0; i < 30; ++i) sentence += "word" + std::to_string(i) + " ";
+  ASSERT_TRUE(print(dir / "wide.pdf", {solid, sentence})) << error;
+
+  std::string xs;
+  std::string said;
+  for (const PdfWord& word : pdfWords(dir / "wide.pdf")) {
+    EXPECT_LT(word.xMax, 612 - 20) << word.text << " runs into the right margin";
+    if (word.text.find_first_not_of('x') == std::string::npos) xs += word.text;
+    if (word.text.rfind("word", 0) == 0) said += word.text + " ";
+  }
+  EXPECT_EQ(xs, solid) << "every character printed once";
+  EXPECT_EQ(said, sentence);
+  KELPRINTINGDEVICE letter;
+  letter.AUTOSETUP("P", 1);
+  EXPECT_EQ(KELPRINTER("PrintFile", &letter).LINELENGTH, 80) << "letter paper holds the usual 80 characters";
+  letter.PAPERSIZE(11);  // A5
+  EXPECT_LT(KELPRINTER("PrintFile", &letter).LINELENGTH, 80) << "a narrow sheet fewer";
 }
 
 }  // namespace
