@@ -617,7 +617,7 @@ TEST_F(QueryView, PrintOpensTheOutputDialogOverTheView) {
 
 TEST_F(QueryView, GroupDeletionOfExpiredNotesWithArchive) {
   // The expired note in two categories and with two topics.
-  append(data_ + "Attribs.dbf", {{{"NOTECODE", std::string("000002")}, {"SYSCODE", std::string("T00002")}}});
+  appendShared(data_ + "Attribs.dbf", {{{"NOTECODE", std::string("000002")}, {"SYSCODE", std::string("T00002")}}});
   {
     xbase::DBSERVER notes(data_ + "NoteKeep.dbf", true);
     ASSERT_TRUE(notes.GOTO(2) && notes.RLOCK(2) && notes.FIELDPUT("CATEGORY", 3.0) && notes.COMMIT());
