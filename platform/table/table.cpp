@@ -100,7 +100,13 @@ std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
   t->record_.assign(t->dbf_->recordLength(), ' ');
   t->original_ = t->record_;
   t->order_ = t->tags_.empty() ? 0 : 1;
-  t->goTop();
+  try {
+    t->goTop();
+  } catch (const TableError&) {
+    // The first record in order lies beyond the end of a file shorter than its count: the
+    // table opens standing on it, and the caller hears of it when it moves there.
+    if (t->eof_ || t->recno_ <= t->dbf_->recordsPresent()) throw;
+  }
   return t;
 }
 
@@ -420,7 +426,15 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
                       indexes_.begin());
     bool had = i < hadKeys_.size() ? hadKeys_[i] : true;
     t.expr->evaluate(after.data(), keyB_);
-    if (had) {
+    if (!had) {
+      // Beyond the covered records: appended without its keys, by this handle or a writer that
+      // died, or with them by another program of the format, which knows nothing of the
+      // covered count. A key it has goes.
+      if (recno != keylessAppend_) {
+        t.expr->evaluate(before.data(), keyA_);
+        if (keyA_ != keyB_) t.tag->remove(keyA_, recno);
+      }
+    } else {
       t.expr->evaluate(before.data(), keyA_);
       if (keyA_ == keyB_) continue;
       if (!t.tag->remove(keyA_, recno)) {
@@ -509,6 +523,7 @@ void Table::writeRecord(uint32_t recno) {
       ++repairs_;
       IndexUpdate repair(*this, 0, false);
     }
+    if (recno == keylessAppend_) keylessAppend_ = 0;
   } else {
     dbf_->writeRecord(recno, record_.data());
   }
@@ -561,6 +576,7 @@ void Table::append() {
     // The index learns of the record when it is written (below, at the first flush), or from
     // whoever writes next should this handle not get that far.
     recno = dbf_->appendRecord(blank.data());
+    keylessAppend_ = recno;
   }
   recno_ = recno;
   record_ = blank;

@@ -320,6 +320,7 @@ class Table {
   // points to them, so the next memo of that record may go there.
   std::map<std::pair<uint32_t, int>, uint32_t> spareMemos_;
   std::vector<bool> hadKeys_;  // per index, during an update: the written record had its keys
+  uint32_t keylessAppend_ = 0;  // the record this handle appended, whose keys nobody wrote yet
   bool batch_ = false;
   bool durable_ = false;   // the flush in progress is a commit's
   int repairs_ = 0;

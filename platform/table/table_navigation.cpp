@@ -64,12 +64,21 @@ void Table::setEof() {
 
 void Table::readCurrent() {
   record_.resize(dbf_->recordLength());
-  dbf_->readRecord(recno_, record_.data());
+  pendingMemos_.clear();
+  dirty_ = false;
+  try {
+    dbf_->readRecord(recno_, record_.data());
+  } catch (...) {
+    // A record the file lacks: the table stands on it with a blank buffer, which nothing
+    // writes back, and the next move goes on from here.
+    record_.assign(dbf_->recordLength(), ' ');
+    original_ = record_;
+    originalTrusted_ = false;
+    throw;
+  }
   ++recordsRead_;
   original_ = record_;
   originalTrusted_ = holdsRecord(recno_);
-  pendingMemos_.clear();
-  dirty_ = false;
 }
 
 bool Table::visible() {
@@ -81,12 +90,14 @@ bool Table::visible() {
 void Table::positionOn(const KeyEntry& e) {
   recno_ = e.recno;
   eof_ = false;
-  readCurrent();
+  // The entry is the position before its record is read: a record the file lacks is reported
+  // once, and the next step goes on past it instead of trying it again.
   if (&e != &position_) {
     position_.key.assign(e.key);
     position_.recno = e.recno;
   }
   positionValid_ = true;
+  readCurrent();
 }
 
 bool Table::visibleEntry(const KeyEntry& e) {
