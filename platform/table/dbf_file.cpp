@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/table/byte_order.h"
+#include "platform/table/mapping_guard.h"
 #include "platform/table/table_error.h"
 #include "platform/runtime/text_basics.h"
 
@@ -349,9 +350,40 @@ void DbfFile::readRecord(uint32_t recno, char* buf) const {
   }
 }
 
+uint64_t DbfFile::measure() const {
+  const uint64_t size = file_.size();
+  if (size < headerLength_)
+    throwCutShort(path(), "it has " + std::to_string(size) + " bytes, its header needs " + std::to_string(headerLength_));
+  knownSize_ = size;
+  return size;
+}
+
+uint32_t DbfFile::cutStrayRows(std::string* stray) {
+  // A batch of this handle's own holds the header lock: its rows are not stray.
+  if (unpublished_ || reserved_) return 0;
+  refresh();
+  const uint64_t size = measure();
+  const uint64_t end = recordOffset(recordCount_ + 1);
+  if (size <= end + 1) return 0;
+  const uint64_t rows = (size - end) / recordLength_;
+  if (stray) {
+    stray->resize(size_t(rows) * recordLength_);
+    file_.readExact(end, stray->data(), stray->size());
+  }
+  // The end mark where the next record goes, then the cut after it: other programs that
+  // count records by the file's length then see the count the header says.
+  const uint8_t mark = kEndOfFile;
+  file_.write(end, &mark, 1);
+  file_.truncate(end + 1);
+  unflushed_ = true;
+  knownSize_ = end + 1;
+  return uint32_t(std::min<uint64_t>(rows, UINT32_MAX));
+}
+
 bool DbfFile::fileHolds(uint64_t end) const {
-  // A table file only ever grows while it is shared (emptying it needs it for oneself), so a
-  // size seen once stays true.
+  // The counted records stay while a table is shared (emptying it needs it for oneself, and
+  // stray rows are cut only past the count), so a size seen once holds for them; a file cut
+  // by another program is caught where writes measure it.
   if (end <= knownSize_) return true;
   knownSize_ = file_.size();
   return end <= knownSize_;
@@ -368,8 +400,9 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
                      " cannot be written, the table has " + std::to_string(recordCount_) + " records");
   }
   const uint64_t offset = recordOffset(recno);
-  // Writing a record the damaged file lacks would leave a gap of zero bytes before it.
-  if (!fileHolds(offset + recordLength_)) {
+  // Writing a record the damaged file lacks would leave a gap of zero bytes before it; the
+  // length is measured at every write, since another program may have cut the file.
+  if (measure() < offset + recordLength_) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
                      " cannot be written: the file ends before it although the header counts " +
                      std::to_string(recordCount_) + " records");

@@ -71,6 +71,12 @@ class DbfFile {
   uint32_t reserveUnpublished();
   void publishCount();
   uint32_t unpublished() const { return unpublished_; }
+  // Under the header lock (or exclusive use), outside a batch: whole rows past the count,
+  // which a killed append or batch left behind and other programs that count records by the
+  // file's length would show, are copied to `stray` (when given) and cut off, the end mark
+  // after the last counted record; answers how many there were. Also measures the file (a
+  // file cut below its header is reported), so that the next append finds the length fresh.
+  uint32_t cutStrayRows(std::string* stray);
   // Removes every record (count 0, file cut after the header and end mark).
   void zap();
   // The header's date of the last change (bytes 1 to 3: years since 1900, month, day), read
@@ -108,6 +114,9 @@ class DbfFile {
 
   // Whether the file reaches `end` bytes; asks the system only past the largest size seen.
   bool fileHolds(uint64_t end) const;
+  // The file's length now; a file cut below its header (by another program, under this
+  // handle) is reported as a TableError naming it.
+  uint64_t measure() const;
 
   FileHandle file_;
   HeaderMap header_;

@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "platform/table/byte_order.h"
+#include "platform/table/mapping_guard.h"
 #include "platform/table/table_error.h"
 
 namespace xbase {
@@ -72,6 +74,7 @@ std::unique_ptr<FptFile> FptFile::create(const std::string& path, uint16_t block
     throw;
   }
   fpt->header_.attach(fpt->file_);
+  fpt->blocks_.attach(fpt->file_);
   return fpt;
 }
 
@@ -89,6 +92,7 @@ std::unique_ptr<FptFile> FptFile::open(const std::string& path, bool readOnly) {
   // A next-free block inside the header is damage too, but it only matters to writers: the
   // memos stay readable, and write() refuses to allocate.
   fpt->header_.attach(fpt->file_);
+  fpt->blocks_.attach(fpt->file_);
   return fpt;
 }
 
@@ -175,23 +179,49 @@ void FptFile::readMany(const std::vector<Ref>& refs,
   }
 }
 
-uint64_t FptFile::reusableBlocks(uint32_t block) const {
-  if (block < firstBlock()) return 0;
-  const uint64_t offset = uint64_t(block) * blockSize_;
+uint64_t FptFile::measure() const {
   const uint64_t size = file_.size();
-  if (offset + kBlockHeaderSize > size) return 0;
+  if (size < kHeaderSize)
+    throwCutShort(path(), "it has " + std::to_string(size) + " bytes, its header needs " + std::to_string(kHeaderSize));
+  blocks_.setFileSize(size);
+  return size;
+}
+
+FptFile::Extent FptFile::extentOf(uint32_t block) const {
+  Extent e{block, 0, 0, 0};
+  if (block < firstBlock()) return e;
+  const uint64_t offset = uint64_t(block) * blockSize_;
   uint8_t head[kBlockHeaderSize];
-  file_.readExact(offset, head, sizeof head);
-  uint32_t length;
-  try {
-    length = checkedLength(block, head, size);
-  } catch (const TableError&) {
-    return 0;
+  uint64_t size = blocks_.fileSize();
+  const bool mapped = blocks_.load(offset, head, sizeof head);
+  // The mapping knows the file as this handle last measured it; another handle may have
+  // written past that since.
+  if (!mapped || offset + kBlockHeaderSize + getBE32(&head[4]) > size) {
+    size = file_.size();
+    if (offset + kBlockHeaderSize > size) return e;
+    if (!mapped) file_.readExact(offset, head, sizeof head);
   }
-  const uint64_t blocks = blocksFor(length);
+  try {
+    e.length = checkedLength(block, head, size);
+  } catch (const TableError&) {
+    return e;
+  }
+  const uint64_t blocks = blocksFor(e.length);
   // Blocks at or past next-free belong to the next allocation, whatever the record says.
-  if (block + blocks > readNextFree()) return 0;
-  return blocks;
+  if (block + blocks > readNextFree()) return e;
+  e.blocks = uint32_t(blocks);
+  e.print = digest(block, e.length);
+  return e;
+}
+
+uint64_t FptFile::digest(uint32_t block, uint32_t length) const {
+  uint8_t bytes[256];
+  const size_t n = std::min<size_t>(length, sizeof bytes);
+  const uint64_t offset = uint64_t(block) * blockSize_ + kBlockHeaderSize;
+  if (!blocks_.load(offset, bytes, n) && file_.readSome(offset, bytes, n) != n) return 0;
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
 }
 
 void FptFile::writeMemo(uint32_t block, std::string_view data, uint64_t blocks) {
@@ -233,6 +263,8 @@ uint32_t FptFile::write(std::string_view data, uint32_t oldBlock) {
 uint32_t FptFile::allocate(std::string_view data, bool durable) {
   const uint64_t needed = blocksFor(data.size());
   AllocationLock lock(file_);
+  // Before the mapped header is touched: another program may have cut the file.
+  measure();
   // Another handle may have allocated since this one last looked.
   const uint32_t nextFree = readNextFree();
   if (nextFree < firstBlock()) {
@@ -246,28 +278,54 @@ uint32_t FptFile::allocate(std::string_view data, bool durable) {
   // Data before the header: a crash in between leaves the new blocks unowned, never a
   // next-free that points before live data.
   writeMemo(nextFree, data, needed);
+  const uint64_t end = (uint64_t(nextFree) + needed) * blockSize_;
+  if (end > blocks_.fileSize()) blocks_.setFileSize(end);
   header_.storeBE32(0, static_cast<uint32_t>(nextFree + needed));
   if (durable) sync();
   return nextFree;
 }
 
-uint64_t FptFile::extentOf(uint32_t block) const { return block == 0 ? 0 : reusableBlocks(block); }
-
-uint32_t FptFile::store(std::string_view data, uint32_t spare, bool durable) {
+uint32_t FptFile::store(std::string_view data, const Extent& spare, bool durable) {
   if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no memo can be written");
   if (data.empty()) return 0;
   if (data.size() > UINT32_MAX - kBlockHeaderSize) {
     throw TableError(fileName(path()) + ": a memo of " + std::to_string(data.size()) + " bytes is too long");
   }
-  if (spare != 0) {
-    const uint64_t capacity = reusableBlocks(spare);
-    if (capacity > 0 && blocksFor(data.size()) <= capacity) {
-      writeMemo(spare, data, capacity);
-      if (durable) sync();
-      return spare;
-    }
+  if (spare.blocks > 0 && blocksFor(data.size()) <= spare.blocks) {
+    // Written where the spare memo was: a file cut short since would get it past its end.
+    if (measure() <= uint64_t(spare.block) * blockSize_)
+      throwCutShort(path(), "the memo at block " + std::to_string(spare.block) + " is gone");
+    writeMemo(spare.block, data, spare.blocks);
+    if (durable) sync();
+    return spare.block;
   }
   return allocate(data, durable);
+}
+
+void FptFile::clear(const std::vector<Extent>& extents) {
+  if (extents.empty() || !file_.writable()) return;
+  const uint64_t size = file_.size();
+  blocks_.setFileSize(size);
+  std::vector<char> zeros;
+  for (const Extent& e : extents) {
+    if (e.blocks == 0) continue;
+    const uint64_t from = uint64_t(e.block) * blockSize_;
+    const uint64_t to = std::min(size, (uint64_t(e.block) + e.blocks) * blockSize_);
+    if (from + kBlockHeaderSize > to) continue;
+    // Still the memo that was given up? After the file was emptied and filled again, other
+    // memos may lie there now.
+    uint8_t head[kBlockHeaderSize];
+    if (!blocks_.load(from, head, sizeof head)) file_.readExact(from, head, sizeof head);
+    const uint32_t type = getBE32(&head[0]);
+    if ((type != kTypeText && type != kTypePicture) || getBE32(&head[4]) != e.length ||
+        digest(e.block, e.length) != e.print)
+      continue;
+    if (!blocks_.clear(from, size_t(to - from))) {
+      zeros.assign(size_t(to - from), '\0');
+      file_.write(from, zeros.data(), zeros.size());
+    }
+    unflushed_ = true;
+  }
 }
 
 void FptFile::zap() {
@@ -276,6 +334,7 @@ void FptFile::zap() {
   // Cut first: what other engines keep beyond the 512-byte header (free lists of abandoned
   // blocks) would point at blocks that no longer exist.
   file_.truncate(kHeaderSize);
+  blocks_.setFileSize(kHeaderSize);
   std::vector<uint8_t> header = freshHeader(firstBlock(), blockSize_);
   file_.write(0, header.data(), header.size());
   unflushed_ = true;

@@ -59,6 +59,7 @@ void Table::setEof() {
   pendingMemos_.clear();
   dirty_ = false;
   eof_ = true;
+  onUnreadRecord_ = false;
   positionValid_ = false;
 }
 
@@ -74,8 +75,10 @@ void Table::readCurrent() {
     record_.assign(dbf_->recordLength(), ' ');
     original_ = record_;
     originalTrusted_ = false;
+    onUnreadRecord_ = true;
     throw;
   }
+  onUnreadRecord_ = false;
   ++recordsRead_;
   original_ = record_;
   originalTrusted_ = holdsRecord(recno_);
@@ -254,6 +257,18 @@ bool Table::stepOrdered(bool forward) {
 bool Table::skip(int64_t n) {
   if (!dbf_) return false;
   flush();
+  try {
+    return skipSteps(n);
+  } catch (const TableError&) {
+    // A record the file lacks leaves the table standing on it, and the next step goes on past
+    // it; anything else (a damaged index, a file cut short) ends the walk at EOF, so that every
+    // loop over an order ends.
+    if (!onUnreadRecord_) setEof();
+    throw;
+  }
+}
+
+bool Table::skipSteps(int64_t n) {
   if (current()) bringIndexUpToDate();
   // Records are read from the file at every step; only the index pages may be stale, and
   // they matter only when the walk follows an order.

@@ -140,3 +140,159 @@ TEST(OtherProgramsTest, AWalkThroughATagOfAShortTableReportsEachMissingRecordOnc
     EXPECT_EQ(errors, 50);
   }
 }
+
+namespace {
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A writer that dies in the middle of a batch: three rows with their memos written past the
+// count, a fourth reserved. The file also ends with a copy of record 1, as a program that packs
+// the table leaves it when it dies after moving its rows down and before cutting the file.
+void leaveStrayRows(const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    DBSERVER db(path, true);
+    if (!db.USED() || !db.BATCHBEGIN()) _exit(1);
+    for (int i = 1; i <= 4; ++i) {
+      if (!db.APPEND()) _exit(1);
+      db.FIELDPUT("NAME", "stray" + std::to_string(i));
+      db.FIELDPUT("TEXT", "stray memo " + std::to_string(i) + std::string(100, '~'));
+    }
+    _exit(0);  // no end of the batch, nothing closed
+  }
+  ASSERT_EQ(waitFor(pid), 0);
+  std::string bytes = readFile(path);
+  auto dbf = DbfFile::open(path, true);
+  const size_t first = dbf->headerLength(), reclen = dbf->recordLength();
+  ASSERT_EQ(bytes.size(), first + (dbf->recordCount() + 3) * reclen + 1);
+  bytes.insert(bytes.size() - 1, bytes.substr(first, reclen));
+  writeFile(path, bytes);
+  ASSERT_NE(readFile(path.substr(0, path.size() - 4) + ".fpt").find("stray memo 3"), std::string::npos);
+}
+
+}  // namespace
+
+// Rows past the count are invisible to this engine, but a program that counts records by the
+// file's length shows them, memos and all, with tags that lack their keys. The next writer that
+// takes the append lock cuts them off, and clears the memo blocks only they used.
+TEST(OtherProgramsTest, RowsAKilledWriterLeftPastTheCountAreCutByTheNextWriter) {
+  enum Who { kSharedOpen, kExclusiveOpen, kAppendOfAnEarlierHandle };
+  for (Who who : {kSharedOpen, kExclusiveOpen, kAppendOfAnEarlierHandle}) {
+    SCOPED_TRACE(who);
+    TempDir dir;
+    const std::string path = makeTable(dir.path(), 3);
+    auto earlier = std::make_unique<DBSERVER>(path, true);
+    leaveStrayRows(path);
+    uint32_t count = 3;
+    if (who == kAppendOfAnEarlierHandle) {
+      ASSERT_TRUE(earlier->APPEND()) << earlier->LASTERROR();
+      ASSERT_TRUE(earlier->FIELDPUT("NAME", std::string("after")));
+      ASSERT_TRUE(earlier->COMMIT());
+      count = 4;
+    }
+    earlier.reset();
+    {
+      DBSERVER db(path, who != kExclusiveOpen);
+      ASSERT_TRUE(db.USED()) << db.LASTERROR();
+      EXPECT_EQ(db.LASTREC(), count);
+    }
+    const std::string bytes = readFile(path);
+    auto dbf = DbfFile::open(path, true);
+    EXPECT_EQ(bytes.size(), dbf->headerLength() + count * dbf->recordLength() + 1);
+    EXPECT_EQ(bytes.back(), '\x1A');
+    const std::string memos = readFile(dir.path() + "Rows.fpt");
+    EXPECT_EQ(memos.find("stray memo"), std::string::npos);
+    DBSERVER db(path, true);
+    ASSERT_TRUE(db.GOTO(1));
+    EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), "memo of row 1" + std::string(40, '.'));
+    expectTagsAgree(path);
+  }
+}
+
+namespace {
+
+struct Cut {
+  const char* file;  // which of the table's files
+  bool toNothing;    // to 0 bytes, else to half its header
+  bool writing;      // what our handle does next
+};
+
+// Our handle has the table open (and has read through it) when another program cuts one of
+// its files; then the handle reads through a tag, memos included, or writes a record with a
+// memo and appends one. Runs in a child process, since a fault would end the test run, and
+// answers the errors the handle reported, one per line, then "size" and the cut file's length.
+std::string runCut(const Cut& c, const std::string& dir) {
+  const std::string path = makeTable(dir, 120);
+  const std::string cut = dir + "Rows" + c.file;
+  const uint64_t headers[] = {DbfFile::open(path, true)->headerLength(), 1024, 512};
+  const uint64_t header = headers[std::string(".dbf.cdx.fpt").find(c.file) / 4];
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    setWaitForOthers(std::chrono::milliseconds(0));
+    std::string report;
+    {
+      DBSERVER db(path, true);
+      auto note = [&](bool ok) {
+        if (!ok && !db.LASTERROR().empty()) report += db.LASTERROR() + "\n";
+      };
+      note(db.USED() && db.GOTO(5));
+      std::filesystem::resize_file(cut, c.toNothing ? 0 : header / 2);
+      if (c.writing) {
+        note(db.RLOCK());
+        note(db.FIELDPUT("NAME", std::string("changed")) && db.FIELDPUT("TEXT", std::string(300, 'w')) && db.COMMIT());
+        note(db.APPEND() && db.FIELDPUT("TEXT", std::string("new")) && db.COMMIT());
+      } else {
+        note(db.SETORDER("Name"));
+        int steps = 0;
+        for (note(db.GOTOP()); !db.EOF() && steps < 200; ++steps) {
+          db.FIELDGET("TEXT");
+          note(db.LASTERROR().empty());
+          note(db.SKIP());
+        }
+        note(db.SEEK(std::string("ROW7")));
+      }
+    }
+    report += "size " + std::to_string(std::filesystem::file_size(cut));
+    ssize_t n = write(fds[1], report.data(), report.size());
+    (void)n;
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string report;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) report.append(buf, size_t(n));
+  close(fds[0]);
+  const int status = waitFor(pid);
+  EXPECT_EQ(status, 0) << "the handle ended the process";
+  EXPECT_NE(report.find("size " + std::to_string(c.toNothing ? 0 : header / 2)), std::string::npos)
+      << "written past the end of the cut file: " << report;
+  return report;
+}
+
+}  // namespace
+
+// Another program cuts one of the files while our handle has it mapped: every access of the
+// handle ends in the engine's error naming that file, never in a fault, and nothing is
+// written past the end of the cut file.
+TEST(OtherProgramsTest, AFileCutUnderAnOpenHandleIsReportedNamingIt) {
+  for (const char* file : {".dbf", ".cdx", ".fpt"}) {
+    for (bool toNothing : {true, false}) {
+      for (bool writing : {false, true}) {
+        const Cut c{file, toNothing, writing};
+        SCOPED_TRACE(std::string(file) + (toNothing ? " cut to nothing, " : " cut to half its header, ") +
+                     (writing ? "writing" : "reading"));
+        TempDir dir;
+        const std::string report = runCut(c, dir.path());
+        EXPECT_NE(report.find("Rows" + std::string(file) + ": "), std::string::npos) << report;
+      }
+    }
+  }
+}
