@@ -180,6 +180,7 @@ std::unique_ptr<DbfFile> DbfFile::create(const std::string& path,
   dbf->fields_ = std::move(fields);
   dbf->recordLength_ = recordLength;
   dbf->headerLength_ = static_cast<uint16_t>(headerLength);
+  dbf->fieldListEnd_ = static_cast<uint16_t>(headerLength - 2);
   dbf->recordCount_ = 0;
   dbf->structuralIndex_ = structuralIndex;
   return dbf;
@@ -282,6 +283,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly) {
   dbf->fields_ = std::move(fields);
   dbf->recordLength_ = recordLength;
   dbf->headerLength_ = headerLength;
+  dbf->fieldListEnd_ = static_cast<uint16_t>(pos);
   dbf->recordCount_ = count;
   dbf->structuralIndex_ = (fixed[28] & kFlagStructuralIndex) != 0;
   dbf->header_.attach(dbf->file_);
@@ -400,9 +402,14 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
                      " cannot be written, the table has " + std::to_string(recordCount_) + " records");
   }
   const uint64_t offset = recordOffset(recno);
-  // Writing a record the damaged file lacks would leave a gap of zero bytes before it; the
-  // length is measured at every write, since another program may have cut the file.
-  if (measure() < offset + recordLength_) {
+  // A file another program cut below its header would get the record past its end, after a
+  // gap of zeros: the field list's end mark, read through the mapped first page, tells without
+  // a system call (a file cut to nothing faults there, which the mapping reports).
+  uint8_t mark = 0;
+  header_.load(fieldListEnd_, &mark, 1);
+  if (mark != kHeaderEnd) measure();
+  // Writing a record the damaged file lacks would leave a gap of zero bytes before it.
+  if (!fileHolds(offset + recordLength_)) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
                      " cannot be written: the file ends before it although the header counts " +
                      std::to_string(recordCount_) + " records");

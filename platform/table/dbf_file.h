@@ -127,6 +127,7 @@ class DbfFile {
   FieldList fields_;
   uint16_t recordLength_ = 0;
   uint16_t headerLength_ = 0;
+  uint16_t fieldListEnd_ = 0;  // where the header holds the field list's end mark
   uint32_t recordCount_ = 0;
   bool structuralIndex_ = false;
   uint8_t stamped_[3] = {0, 0, 0};  // the date this handle last wrote into the header

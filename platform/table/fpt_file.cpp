@@ -134,6 +134,9 @@ std::string FptFile::read(uint32_t block) const {
   // checked against the size before anything is allocated for it.
   const uint64_t size = getBE32(&first[4]) <= inFirst ? offset + got : file_.size();
   const uint32_t length = checkedLength(block, reinterpret_cast<const uint8_t*>(first), size);
+  // The memo a record shows is the one it gives up when its new text is written: what it needs
+  // for that is kept, so that the writing reads nothing again.
+  lastRead_ = Extent{block, 0, length, digestOf(first + kBlockHeaderSize, std::min<size_t>(length, inFirst))};
   if (length <= inFirst) return std::string(first + kBlockHeaderSize, length);
   std::string data(length, '\0');
   std::memcpy(data.data(), first + kBlockHeaderSize, inFirst);
@@ -190,6 +193,12 @@ uint64_t FptFile::measure() const {
 FptFile::Extent FptFile::extentOf(uint32_t block) const {
   Extent e{block, 0, 0, 0};
   if (block < firstBlock()) return e;
+  if (lastRead_.block == block) {
+    e = lastRead_;
+    const uint64_t blocks = blocksFor(e.length);
+    if (block + blocks <= readNextFree()) e.blocks = uint32_t(blocks);
+    return e;
+  }
   const uint64_t offset = uint64_t(block) * blockSize_;
   uint8_t head[kBlockHeaderSize];
   uint64_t size = blocks_.fileSize();
@@ -214,17 +223,22 @@ FptFile::Extent FptFile::extentOf(uint32_t block) const {
   return e;
 }
 
-uint64_t FptFile::digest(uint32_t block, uint32_t length) const {
-  uint8_t bytes[256];
-  const size_t n = std::min<size_t>(length, sizeof bytes);
-  const uint64_t offset = uint64_t(block) * blockSize_ + kBlockHeaderSize;
-  if (!blocks_.load(offset, bytes, n) && file_.readSome(offset, bytes, n) != n) return 0;
+uint64_t FptFile::digestOf(const char* bytes, size_t n) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  for (size_t i = 0; i < std::min(n, kDigested); ++i) h = (h ^ uint8_t(bytes[i])) * 1099511628211ull;
   return h;
 }
 
+uint64_t FptFile::digest(uint32_t block, uint32_t length) const {
+  char bytes[kDigested];
+  const size_t n = std::min<size_t>(length, kDigested);
+  const uint64_t offset = uint64_t(block) * blockSize_ + kBlockHeaderSize;
+  if (!blocks_.load(offset, bytes, n) && file_.readSome(offset, bytes, n) != n) return 0;
+  return digestOf(bytes, n);
+}
+
 void FptFile::writeMemo(uint32_t block, std::string_view data, uint64_t blocks) {
+  if (lastRead_.block == block) lastRead_ = Extent{};
   // Block header, data and padding in one write: a memo is never seen half-written.
   std::vector<char> out(blocks * blockSize_, '\0');
   putBE32(&out[0], kTypeText);
@@ -324,7 +338,7 @@ void FptFile::clear(const std::vector<Extent>& extents) {
       zeros.assign(size_t(to - from), '\0');
       file_.write(from, zeros.data(), zeros.size());
     }
-    unflushed_ = true;
+    if (lastRead_.block == e.block) lastRead_ = Extent{};
   }
 }
 
@@ -335,6 +349,7 @@ void FptFile::zap() {
   // blocks) would point at blocks that no longer exist.
   file_.truncate(kHeaderSize);
   blocks_.setFileSize(kHeaderSize);
+  lastRead_ = Extent{};
   std::vector<uint8_t> header = freshHeader(firstBlock(), blockSize_);
   file_.write(0, header.data(), header.size());
   unflushed_ = true;

@@ -39,7 +39,7 @@ class FptFile {
     uint32_t block = 0;
     uint32_t blocks = 0;  // 0: no sound memo lies there, nothing to reuse or clear
     uint32_t length = 0;  // the memo's length, from its block header
-    uint64_t print = 0;   // a digest of its first bytes
+    uint64_t print = 0;   // the digest of its first bytes
   };
   // The memo at `block`, read through the mapping where it can be (no system call); blocks 0
   // when it is no sound memo below the next free block.
@@ -52,7 +52,8 @@ class FptFile {
   // Overwrites with zeros the blocks no record points to any more, so that text a user
   // replaced or removed does not stay readable in the file. An extent that no longer holds
   // the memo it held when it was given up (the file was emptied and filled again meanwhile)
-  // is left alone, and so is whatever lies past the end of a file cut short.
+  // is left alone, and so is whatever lies past the end of a file cut short. The zeros reach
+  // the disk with the file's next flush or the system's own writing back, not flushed alone.
   void clear(const std::vector<Extent>& extents);
 
   // A memo to read in bulk: its first block and the caller's number for it.
@@ -78,9 +79,11 @@ class FptFile {
   uint32_t readNextFree() const;
   // How many blocks the memo at `block` may fill in place; 0 when it cannot be reused.
   uint64_t reusableBlocks(uint32_t block) const { return extentOf(block).blocks; }
-  // The digest of the first bytes (at most 256) of the memo at `block`, read through the
-  // mapping where it can be.
+  // The digest of the first bytes of a memo (at most kDigested): of the memo at `block`, read
+  // through the mapping where it can be, or of the bytes given.
+  static constexpr size_t kDigested = 32;
   uint64_t digest(uint32_t block, uint32_t length) const;
+  static uint64_t digestOf(const char* bytes, size_t n);
   // The file's length now, after the mapping's idea of it; a file cut below its header is
   // reported as a TableError naming it.
   uint64_t measure() const;
@@ -93,6 +96,8 @@ class FptFile {
   HeaderMap header_;
   // Memo blocks read and cleared without a system call each (writable handles only).
   mutable PageMap blocks_;
+  // The last memo read(), as extentOf() would find it (blocks left to it).
+  mutable Extent lastRead_;
   uint16_t blockSize_ = 64;
   bool unflushed_ = false;  // written since the last flush to disk
 };

@@ -682,13 +682,11 @@ void Table::syncFiles(bool closing) {
   // handle did not write since its last commit is left alone.
   if (fpt_) fpt_->sync();
   dbf_->sync();
-  // The records are on the disk without the memos they gave up: those blocks are cleared (and
-  // flushed with the memo file's next flush, or now when closing).
+  // The records are on the disk without the memos they gave up: those blocks are cleared.
   if (fpt_ && !freedMemos_.empty()) {
     const std::vector<FptFile::Extent> freed = std::move(freedMemos_);
     freedMemos_.clear();
     fpt_->clear(freed);
-    if (closing) fpt_->sync();
   }
   for (auto& index : indexes_) index->sync(closing);
 }

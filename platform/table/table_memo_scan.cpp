@@ -124,7 +124,6 @@ void Table::dropStrayRows() {
   // The cut reaches the disk before the blocks are cleared: the rows never point to them again.
   dbf_->sync();
   fpt_->clear(extents);
-  fpt_->sync();
 }
 
 }  // namespace xbase
