@@ -17,9 +17,10 @@ namespace xbase {
 
 namespace {
 
-// Each open table maps the first page of its three files and the pages of its index; a few
-// thousand tables open at once is far beyond what the program does.
-constexpr size_t kSlots = 4096;
+// Each open table maps the first page of its three files, the pages of its index and the blocks
+// of its memo file: up to five mappings, for up to 1,023 work areas and more. Without a slot a
+// file is read and written without its mapping.
+constexpr size_t kSlots = 8192;
 
 struct Slot {
   std::atomic<uintptr_t> base{0};

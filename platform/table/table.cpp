@@ -316,7 +316,7 @@ void Table::fieldPut(int field, const Value& value) {
       case 'L': {
         auto b = std::get_if<bool>(&value);
         if (!b) throw typeError();
-        out = *b ? "T" : "F";
+        out.assign(1, *b ? 'T' : 'F');
         break;
       }
       case 'D': {
