@@ -42,23 +42,6 @@ std::string makeTable(const std::string& dir, int rows) {
   return path;
 }
 
-// Every tag holds exactly one entry per record, with the key the record gives.
-void expectTagsAgree(const std::string& path) {
-  DBSERVER db(path, true, true);
-  ASSERT_TRUE(db.USED()) << db.LASTERROR();
-  const uint32_t count = db.LASTREC();
-  for (int order = 1; order <= 2; ++order) {
-    SCOPED_TRACE(order);
-    std::vector<KeyEntry> stored = db.table()->orderEntries(order);
-    ASSERT_EQ(stored.size(), count);
-    ASSERT_TRUE(db.SETORDER(order));
-    for (const KeyEntry& e : stored) {
-      ASSERT_TRUE(db.GOTO(e.recno));
-      EXPECT_EQ(db.table()->orderKeyVal(), e.key) << "record " << e.recno;
-    }
-  }
-}
-
 // What a plain engine of the format writes to append a record (docs/xbase-format.md): the
 // record and the count under the header lock, then the record's key in every tag under the
 // index's lock, with the change counter advanced. It knows nothing of our covered-records count.
@@ -142,12 +125,6 @@ TEST(OtherProgramsTest, AWalkThroughATagOfAShortTableReportsEachMissingRecordOnc
 }
 
 namespace {
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // A writer that dies in the middle of a batch: three rows with their memos written past the
 // count, a fourth reserved. The file also ends with a copy of record 1, as a program that packs
