@@ -25,6 +25,9 @@ constexpr uint32_t kTypeText = 1;
 // Bulk reads of the memo file go in pieces of this size: small enough to stay in the
 // processor's caches and to cost few page faults, large enough for few system calls.
 constexpr size_t kReadWindow = 256 << 10;
+// How far past the end of the file the next free block may lie: a writer of another engine that
+// moves it before it writes the memo, and dies in between, leaves that memo's length.
+constexpr uint64_t kMostPastTheEnd = uint64_t(16) << 20;
 // Held while blocks are allocated, so two handles never receive the same blocks.
 constexpr uint64_t kAllocationLock = 0x7FFFFFFE;
 
@@ -278,12 +281,19 @@ uint32_t FptFile::allocate(std::string_view data, bool durable) {
   const uint64_t needed = blocksFor(data.size());
   AllocationLock lock(file_);
   // Before the mapped header is touched: another program may have cut the file.
-  measure();
+  const uint64_t size = measure();
   // Another handle may have allocated since this one last looked.
   const uint32_t nextFree = readNextFree();
   if (nextFree < firstBlock()) {
     throw TableError(fileName(path()) + ": the header's next free block " + std::to_string(nextFree) +
                      " lies inside the header; the memo file is damaged");
+  }
+  // Past the end by more than a writer that died between the header and the memo could have
+  // left: a memo written there would make the file that long, all but its end a hole.
+  const uint64_t at = uint64_t(nextFree) * blockSize_;
+  if (at > size + kMostPastTheEnd) {
+    throw TableError(fileName(path()) + ": the header's next free block " + std::to_string(nextFree) + " lies " +
+                     std::to_string(at - size) + " bytes past the end of the file; the memo file is damaged");
   }
   if (nextFree + needed > UINT32_MAX) {
     throw TableError(fileName(path()) + ": the memo file is full, a memo of " + std::to_string(data.size()) +
