@@ -326,10 +326,12 @@ uint32_t FptFile::store(std::string_view data, const Extent& spare, bool durable
   return allocate(data, durable);
 }
 
-void FptFile::clear(const std::vector<Extent>& extents) {
+void FptFile::clear(std::vector<Extent> extents) {
   if (extents.empty() || !file_.writable()) return;
   const uint64_t size = file_.size();
   blocks_.setFileSize(size);
+  // Front to back: neighbouring memos share their pages, which the system then maps once.
+  std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.block < b.block; });
   std::vector<char> zeros;
   for (const Extent& e : extents) {
     if (e.blocks == 0) continue;

@@ -54,7 +54,7 @@ class FptFile {
   // the memo it held when it was given up (the file was emptied and filled again meanwhile)
   // is left alone, and so is whatever lies past the end of a file cut short. The zeros reach
   // the disk with the file's next flush or the system's own writing back, not flushed alone.
-  void clear(const std::vector<Extent>& extents);
+  void clear(std::vector<Extent> extents);
 
   // A memo to read in bulk: its first block and the caller's number for it.
   struct Ref {

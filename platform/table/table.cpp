@@ -684,9 +684,9 @@ void Table::syncFiles(bool closing) {
   dbf_->sync();
   // The records are on the disk without the memos they gave up: those blocks are cleared.
   if (fpt_ && !freedMemos_.empty()) {
-    const std::vector<FptFile::Extent> freed = std::move(freedMemos_);
+    std::vector<FptFile::Extent> freed = std::move(freedMemos_);
     freedMemos_.clear();
-    fpt_->clear(freed);
+    fpt_->clear(std::move(freed));
   }
   for (auto& index : indexes_) index->sync(closing);
 }

@@ -1,6 +1,7 @@
 // engine_workload DIR N: the notes table's everyday work at scale, one line per step:
 // "NAME MILLISECONDS", then what the step asked of the system per operation (reads, writes,
 // locks, flushes) or, for scans, the bytes read and the rate.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +203,16 @@ int main(int argc, char** argv) {
     }
     if (!db.COMMIT()) die(db.LASTERROR());
     update.end(edits);
+    // What the edits left for the system to write back (the commit flushed what it must; the
+    // rest goes to the disk later), flushed here so that it is counted, and not in the next step.
+    Step flushed{"update_flush"};
+    for (const char* ext : {".fpt", ".dbf", ".cdx"}) {
+      const std::string file = dir + "NoteKeep" + ext;
+      const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0 || ::fdatasync(fd) != 0) die("cannot flush " + file);
+      ::close(fd);
+    }
+    flushed.end(edits);
 
     Step reindex{"reindex"};
     db.CLOSE();
