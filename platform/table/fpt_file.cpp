@@ -148,7 +148,8 @@ std::string FptFile::read(uint32_t block) const {
 }
 
 void FptFile::readMany(const std::vector<Ref>& refs,
-                       const std::function<void(uint32_t tag, std::string_view text)>& visit) const {
+                       const std::function<void(uint32_t tag, std::string_view text)>& visit,
+                       std::vector<Ref>* cleared) const {
   if (refs.empty()) return;
   const uint64_t size = file_.size();
   // Left uninitialised: every byte used is read into it first.
@@ -170,8 +171,12 @@ void FptFile::readMany(const std::vector<Ref>& refs,
     // Memos come in block order: the window only moves forward.
     if (offset < windowStart || offset + kBlockHeaderSize > windowEnd) fill(offset);
     if (offset + kBlockHeaderSize > windowEnd) throw TableError(where(ref.block) + " lies beyond the end of the file");
-    const uint32_t length =
-        checkedLength(ref.block, reinterpret_cast<const uint8_t*>(window.get() + (offset - windowStart)), size);
+    const char* head = window.get() + (offset - windowStart);
+    if (cleared && std::all_of(head, head + kBlockHeaderSize, [](char c) { return c == 0; })) {
+      cleared->push_back(ref);
+      continue;
+    }
+    const uint32_t length = checkedLength(ref.block, reinterpret_cast<const uint8_t*>(head), size);
     const uint64_t end = offset + kBlockHeaderSize + length;
     if (end > windowEnd && kBlockHeaderSize + length <= kReadWindow) fill(offset);
     if (end <= windowEnd) {

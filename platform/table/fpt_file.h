@@ -63,8 +63,11 @@ class FptFile {
   };
   // Reads the memos of `refs`, sorted by block, in large sequential reads (no system call per
   // memo) and calls `visit` with each; the text is valid during the call only. Damage is
-  // reported as read() reports it.
-  void readMany(const std::vector<Ref>& refs, const std::function<void(uint32_t tag, std::string_view text)>& visit) const;
+  // reported as read() reports it, except that refs whose block header is blank go to
+  // `cleared` when it is given (their record may have given the blocks up, and they been
+  // cleared, while the refs were collected).
+  void readMany(const std::vector<Ref>& refs, const std::function<void(uint32_t tag, std::string_view text)>& visit,
+                std::vector<Ref>* cleared = nullptr) const;
 
   void zap();
   // Flushes to disk what was written since the last flush (nothing when nothing was).

@@ -75,7 +75,19 @@ void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32
   // Memos appended with their records lie in record order already.
   auto byBlock = [](const FptFile::Ref& a, const FptFile::Ref& b) { return a.block < b.block; };
   if (!std::is_sorted(refs.begin(), refs.end(), byBlock)) std::stable_sort(refs.begin(), refs.end(), byBlock);
-  fpt_->readMany(refs, visit);
+  std::vector<FptFile::Ref> cleared;
+  fpt_->readMany(refs, visit, &cleared);
+  // Memos whose blocks were cleared after their pointers were read: another handle replaced
+  // them meanwhile, and the record points to the new memo now. A record that still points to
+  // a cleared block has lost its memo, which read() reports.
+  std::string rec(dbf_->recordLength(), ' ');
+  for (const FptFile::Ref& ref : cleared) {
+    dbf_->readRecord(ref.tag, rec.data());
+    const uint32_t now = blockOf(rec.data() + fi.offset, fi.length);
+    if (now == 0 || (hideDeleted && rec[0] == '*')) continue;
+    const std::string text = fpt_->read(now);
+    visit(ref.tag, text);
+  }
 }
 
 std::vector<uint32_t> Table::searchMemos(int field, std::string_view word, bool ignoreCase) {

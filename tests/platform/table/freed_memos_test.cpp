@@ -4,6 +4,7 @@
 // its memo neither fails on the cleared blocks nor points the record back at them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "platform/table/dbserver.h"
@@ -95,4 +96,26 @@ TEST_F(FreedMemosTest, AHandleThatReadTheRecordBeforeAnotherReplacedItsMemoKeeps
   DBSERVER again(path_, true);
   EXPECT_EQ(memo(again, 2), "the writer's text") << again.LASTERROR();
   EXPECT_EQ(std::get<std::string>(again.FIELDGET("NAME")), "renamed ");
+}
+
+// A word search reads every record's memo pointer first and the memo file after: a memo another
+// handle replaces in between is found in its new text, not reported as lost.
+TEST_F(FreedMemosTest, ASearchOverMemosReplacedWhileItRunsReadsTheirNewText) {
+  DBSERVER db(path_, true);
+  ASSERT_TRUE(db.GOTO(2) && db.RLOCK());
+  ASSERT_TRUE(db.FIELDPUT("TEXT", secret("filler", 300 << 10)) && db.COMMIT() && db.UNLOCK());  // past the first piece read
+  ASSERT_TRUE(db.APPEND() && db.FIELDPUT("TEXT", secret("garnet", 200)) && db.COMMIT() && db.UNLOCK());
+  DBSERVER writer(path_, true);
+  std::map<uint32_t, std::string> seen;
+  bool replaced = false;
+  db.table()->scanMemos(1, [&](uint32_t recno, std::string_view text) {
+    seen[recno] = std::string(text.substr(0, 6));
+    if (replaced) return;
+    replaced = true;
+    ASSERT_TRUE(writer.GOTO(4) && writer.RLOCK());
+    ASSERT_TRUE(writer.FIELDPUT("TEXT", secret("hazel", 200)) && writer.COMMIT() && writer.UNLOCK());
+  });
+  EXPECT_EQ(seen[4], "hazel ");
+  EXPECT_EQ(seen.size(), 4u);
+  EXPECT_FALSE(inFile("garnet"));
 }

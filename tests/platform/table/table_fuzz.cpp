@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
@@ -91,8 +92,16 @@ void layOut(const std::string& dir, const uint8_t* data, size_t size) {
     }
     return;
   }
-  makeBase(dir);
-  for (const char* ext : kExts) fs::copy_file(dir + "base" + ext, dir + "t" + ext, fs::copy_options::overwrite_existing);
+  // The base table's files, read once (written through streams, which go on when a signal
+  // interrupts them: the fuzzer's timers do).
+  static const std::vector<std::string> base = [&] {
+    makeBase(dir);
+    std::vector<std::string> files;
+    for (const char* ext : kExts) files.push_back(fileBytes(dir + "base" + ext));
+    return files;
+  }();
+  for (int i = 0; i < 3; ++i)
+    if (i != data[0] % 3) writeBytes(dir + "t" + kExts[i], reinterpret_cast<const uint8_t*>(base[size_t(i)].data()), base[size_t(i)].size());
   writeBytes(dir + std::string("t") + kExts[data[0] % 3], data + 1, size - 1);
 }
 
