@@ -285,17 +285,21 @@ uint32_t FptFile::write(std::string_view data, uint32_t oldBlock) {
 uint32_t FptFile::allocate(std::string_view data, bool durable) {
   const uint64_t needed = blocksFor(data.size());
   AllocationLock lock(file_);
-  // Before the mapped header is touched: another program may have cut the file.
-  const uint64_t size = measure();
-  // Another handle may have allocated since this one last looked.
+  // Another handle may have allocated since this one last looked. (A file cut to nothing
+  // faults in the mapped header, which reports it.)
   const uint32_t nextFree = readNextFree();
   if (nextFree < firstBlock()) {
     throw TableError(fileName(path()) + ": the header's next free block " + std::to_string(nextFree) +
                      " lies inside the header; the memo file is damaged");
   }
+  // Whether another program cut the file is asked of the mapping, without a system call: the
+  // page that holds the last byte before the next free block faults when it is gone. The file
+  // is measured when that leaves a doubt, or when its first page holds it all.
+  const uint64_t at = uint64_t(nextFree) * blockSize_;
+  uint64_t size = blocks_.fileSize();
+  if (at <= 4096 || at > size + kMostPastTheEnd || blocks_.probe(at - 1) != PageMap::kInside) size = measure();
   // Past the end by more than a writer that died between the header and the memo could have
   // left: a memo written there would make the file that long, all but its end a hole.
-  const uint64_t at = uint64_t(nextFree) * blockSize_;
   if (at > size + kMostPastTheEnd) {
     throw TableError(fileName(path()) + ": the header's next free block " + std::to_string(nextFree) + " lies " +
                      std::to_string(at - size) + " bytes past the end of the file; the memo file is damaged");

@@ -87,6 +87,15 @@ bool PageMap::load(uint64_t offset, void* out, size_t length) {
   return true;
 }
 
+PageMap::Probe PageMap::probe(uint64_t offset) {
+  if (!holds(offset, 1)) return kUnknown;
+  (void)__atomic_load_n(base_ + offset, __ATOMIC_RELAXED);
+  if (!MappingGuard::faulted(slot_)) return kInside;
+  // The page of zeros the guard put there must not stay in the mapping.
+  map(size_);
+  return kCut;
+}
+
 bool PageMap::clear(uint64_t offset, size_t length) {
   if (!holds(offset, length)) return false;
   noteIo(IoEvent::Write, file_->path(), offset, length);

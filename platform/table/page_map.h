@@ -39,6 +39,11 @@ class PageMap {
   bool store(uint64_t offset, const void* data, size_t length);
   bool load(uint64_t offset, void* out, size_t length);
   bool clear(uint64_t offset, size_t length);
+  // Whether the page that holds byte `offset` is still part of the file, asked by touching it
+  // (a page past the end of a file cut short faults, and the guard catches it): kInside,
+  // kCut, or kUnknown when the mapping does not hold the byte (the caller measures the file).
+  enum Probe { kUnknown, kInside, kCut };
+  Probe probe(uint64_t offset);
 
  private:
   void map(uint64_t atLeast);
