@@ -10,6 +10,7 @@
 #include "platform/table/field.h"
 #include "platform/table/file_handle.h"
 #include "platform/table/header_map.h"
+#include "platform/table/page_map.h"
 #include "platform/table/value.h"
 
 namespace xbase {
@@ -117,9 +118,13 @@ class DbfFile {
   // The file's length now; a file cut below its header (by another program, under this
   // handle) is reported as a TableError naming it.
   uint64_t measure() const;
+  // After this handle wrote up to `size`: the file is at least that long.
+  void grew(uint64_t size) const;
 
   FileHandle file_;
   HeaderMap header_;
+  // The file mapped whole (writable handles), for the look at where the next record goes.
+  mutable PageMap tail_;
   mutable uint64_t knownSize_ = 0;
   uint32_t unpublished_ = 0;
   uint32_t reserved_ = 0;  // a record reserved but not written yet
