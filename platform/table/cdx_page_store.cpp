@@ -337,12 +337,18 @@ bool PageStore::lockForUpdate(bool wait) {
   }
   if (!file_.lock(kUpdateLockOffset, 1, true, wait)) return false;
   try {
+    // Measured before the mapped header is touched, and once per update for the pages stored
+    // through the mapping: writers that keep the protocol change the length only under this
+    // lock, but another program may have cut the file.
+    const uint64_t size = file_.size();
+    if (size < kHeaderSize)
+      damage("the file was cut short while it was open (it has " + std::to_string(size) + " bytes, its header needs " +
+             std::to_string(kHeaderSize) + ")");
+    pages_.setFileSize(size);
     if (header_.loadLE32(kCounterOffset) != counter_ || poisoned_) reload();
     if (header_.loadLE32(kMarkOffset) != 0 || unsyncedFromEarlierBoot()) {
       interrupted_ = true;
       // A writer that died may have grown (or cut) the file without moving the counter.
-      const uint64_t size = file_.size();
-      pages_.setFileSize(size);
       fileEnd_ = std::max<uint64_t>(fileEnd_, (size + kPageSize - 1) / kPageSize * kPageSize);
     }
     covered_ = coveredRecordsNow(coveredKnown_);
@@ -477,10 +483,8 @@ void PageStore::writeChangedPages() {
   // reaches past the end of the file; the few scattered pages of an everyday update are
   // stored through the mapping instead, where the same pages are written again and again.
   constexpr size_t kLongRun = 8;
-  // The file's size measured once per update: writers that keep the protocol change it only
-  // under the lock this handle holds, but a file cut by anything else must not make a store
-  // through the mapping fault.
-  if (!out_.empty()) pages_.setFileSize(file_.size());
+  // The file's size was measured when the update took the lock (and follows this handle's
+  // own growing and cutting since).
   size_t runStart = 0;
   uint64_t runEnd = 0;
   pieces_.clear();

@@ -151,6 +151,17 @@ bool Tag::cursorAt(const KeyEntry& at) const {
          std::memcmp(cursor_->key(size_t(cursorPos_)), at.key.data(), at.key.size()) == 0;
 }
 
+bool Tag::stepped(const KeyEntry& from, Node* leaf, int pos, bool forwards, KeyEntry& out) {
+  // Every step goes the whole way in the tag's order, so that every walk ends: keys out of
+  // order inside a page, or interior keys that disagree with the leaves, could otherwise lead
+  // a walk round in a circle.
+  const Probe p{reinterpret_cast<const uint8_t*>(from.key.data()), from.key.size(), from.recno};
+  const int c = p.compare(leaf->key(size_t(pos)), leaf->recnos[size_t(pos)], layout_.keyLength);
+  if (forwards ? c >= 0 : c <= 0)
+    ix_.damage("the keys of tag " + info_.name + " are out of order in the page at offset " + std::to_string(leaf->offset));
+  return answer(leaf, pos, out);
+}
+
 bool Tag::next(const KeyEntry& from, KeyEntry& out) {
   return ix_.reading([&] {
     Node* leaf;
@@ -163,9 +174,9 @@ bool Tag::next(const KeyEntry& from, KeyEntry& out) {
       Probe p{reinterpret_cast<const uint8_t*>(from.key.data()), from.key.size(), from.recno};
       if (!seekFirstAtOrAfter(p, leaf, pos)) return false;
       if (p.compare(leaf->key(size_t(pos)), leaf->recnos[size_t(pos)], layout_.keyLength) != 0)
-        return answer(leaf, pos, out);
+        return stepped(from, leaf, pos, true, out);
     }
-    return forward(leaf, pos) && answer(leaf, pos, out);
+    return forward(leaf, pos) && stepped(from, leaf, pos, true, out);
   });
 }
 
@@ -180,9 +191,9 @@ bool Tag::prev(const KeyEntry& from, KeyEntry& out) {
       Probe p{reinterpret_cast<const uint8_t*>(from.key.data()), from.key.size(), from.recno};
       if (!seekLastAtOrBefore(p, leaf, pos)) return false;
       if (p.compare(leaf->key(size_t(pos)), leaf->recnos[size_t(pos)], layout_.keyLength) != 0)
-        return answer(leaf, pos, out);
+        return stepped(from, leaf, pos, false, out);
     }
-    return backward(leaf, pos) && answer(leaf, pos, out);
+    return backward(leaf, pos) && stepped(from, leaf, pos, false, out);
   });
 }
 

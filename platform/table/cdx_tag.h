@@ -97,6 +97,8 @@ class Tag final : public CdxTag {
   int compareNodes(const Node& a, size_t i, const Node& b, size_t j) const;
   bool backward(Node*& leaf, int& pos);
   bool answer(Node* leaf, int pos, KeyEntry& out);
+  // answer() for a step from `from`, which must have moved in that direction.
+  bool stepped(const KeyEntry& from, Node* leaf, int pos, bool forwards, KeyEntry& out);
   bool cursorAt(const KeyEntry& at) const;
   bool locate(const KeyEntry& at, Node*& leaf, int& pos);
 

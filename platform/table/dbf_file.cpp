@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include "platform/table/byte_order.h"
+#include "platform/table/mapping_guard.h"
+#include "platform/table/page_map.h"
 #include "platform/table/table_error.h"
 #include "platform/runtime/text_basics.h"
 
@@ -184,9 +186,11 @@ std::unique_ptr<DbfFile> DbfFile::create(const std::string& path,
     throw;
   }
   dbf->header_.attach(dbf->file_);
+  dbf->tail_.attach(dbf->file_);
   dbf->fields_ = std::move(fields);
   dbf->recordLength_ = recordLength;
   dbf->headerLength_ = static_cast<uint16_t>(headerLength);
+  dbf->fieldListEnd_ = static_cast<uint16_t>(headerLength - 2);
   dbf->recordCount_ = 0;
   dbf->structuralIndex_ = structuralIndex;
   return dbf;
@@ -289,9 +293,11 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly) {
   dbf->fields_ = std::move(fields);
   dbf->recordLength_ = recordLength;
   dbf->headerLength_ = headerLength;
+  dbf->fieldListEnd_ = static_cast<uint16_t>(pos);
   dbf->recordCount_ = count;
   dbf->structuralIndex_ = (fixed[28] & kFlagStructuralIndex) != 0;
   dbf->header_.attach(dbf->file_);
+  dbf->tail_.attach(dbf->file_);
   return dbf;
 }
 
@@ -357,11 +363,59 @@ void DbfFile::readRecord(uint32_t recno, char* buf) const {
   }
 }
 
+uint64_t DbfFile::measure() const {
+  const uint64_t size = file_.size();
+  if (size < headerLength_)
+    throwCutShort(path(), "it has " + std::to_string(size) + " bytes, its header needs " + std::to_string(headerLength_));
+  knownSize_ = size;
+  tail_.setFileSize(size);
+  return size;
+}
+
+void DbfFile::grew(uint64_t size) const {
+  knownSize_ = std::max(knownSize_, size);
+  if (size > tail_.fileSize()) tail_.setFileSize(size);
+}
+
+uint32_t DbfFile::cutStrayRows(std::string* stray) {
+  // A batch of this handle's own holds the header lock: its rows are not stray.
+  if (unpublished_ || reserved_) return 0;
+  refresh();
+  const uint64_t end = recordOffset(recordCount_ + 1);
+  // Asked of the mapping first, without a system call: where the next record goes lies the
+  // end mark, or the end of the file, unless a writer that died left rows there (a row
+  // begins with its deletion flag). A file cut short there faults, which the guard catches.
+  uint8_t next = 0;
+  if (end < tail_.fileSize() && end + recordLength_ >= tail_.fileSize() && tail_.probe(end) == PageMap::kInside &&
+      tail_.load(end, &next, 1) && next == kEndOfFile)
+    return 0;
+  const uint64_t size = measure();
+  if (size <= end + 1) return 0;
+  const uint64_t rows = (size - end) / recordLength_;
+  if (stray) {
+    stray->resize(size_t(rows) * recordLength_);
+    file_.readExact(end, stray->data(), stray->size());
+  }
+  // The cut, then the end mark where the next record goes: other programs that count records
+  // by the file's length then see the count the header says. (A crash in between leaves the
+  // file ending after the last record, without its mark, which every engine accepts.)
+  file_.truncate(end);
+  const uint8_t mark = kEndOfFile;
+  file_.write(end, &mark, 1);
+  unflushed_ = true;
+  knownSize_ = end + 1;
+  tail_.setFileSize(end + 1);
+  return uint32_t(std::min<uint64_t>(rows, UINT32_MAX));
+}
+
 bool DbfFile::fileHolds(uint64_t end) const {
-  // A table file only ever grows while it is shared (emptying it needs it for oneself), so a
-  // size seen once stays true.
+  // The counted records stay while a table is shared (emptying it needs it for oneself, and
+  // stray rows are cut only past the count), so a size seen once holds for them; a file cut
+  // by another program is caught where writes measure it.
   if (end <= knownSize_) return true;
-  knownSize_ = file_.size();
+  const uint64_t size = file_.size();
+  knownSize_ = size;
+  tail_.setFileSize(size);
   return end <= knownSize_;
 }
 
@@ -376,6 +430,12 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
                      " cannot be written, the table has " + std::to_string(recordCount_) + " records");
   }
   const uint64_t offset = recordOffset(recno);
+  // A file another program cut below its header would get the record past its end, after a
+  // gap of zeros: the field list's end mark, read through the mapped first page, tells without
+  // a system call (a file cut to nothing faults there, which the mapping reports).
+  uint8_t mark = 0;
+  header_.load(fieldListEnd_, &mark, 1);
+  if (mark != kHeaderEnd) measure();
   // Writing a record the damaged file lacks would leave a gap of zero bytes before it.
   if (!fileHolds(offset + recordLength_)) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
@@ -425,7 +485,7 @@ void DbfFile::writeReserved(const char* buf) {
   out.back() = static_cast<char>(kEndOfFile);
   file_.write(offset, out.data(), out.size());
   unflushed_ = true;
-  knownSize_ = std::max(knownSize_, offset + out.size());
+  grew(offset + out.size());
   reserved_ = 0;
 }
 
@@ -455,7 +515,7 @@ uint32_t DbfFile::appendUnpublished(const char* buf) {
   out.back() = static_cast<char>(kEndOfFile);
   file_.write(offset, out.data(), out.size());
   unflushed_ = true;
-  knownSize_ = std::max(knownSize_, offset + out.size());
+  grew(offset + out.size());
   ++unpublished_;
   recordCount_ = count + 1;
   return recordCount_;
@@ -495,7 +555,7 @@ uint32_t DbfFile::appendRecord(const char* buf) {
   out.back() = static_cast<char>(kEndOfFile);
   file_.write(offset, out.data(), out.size());
   unflushed_ = true;
-  knownSize_ = std::max(knownSize_, offset + out.size());
+  grew(offset + out.size());
   writeCountAndDate(recno);
   recordCount_ = recno;
   return recno;
@@ -512,6 +572,7 @@ void DbfFile::zap() {
   file_.truncate(uint64_t(headerLength_) + 1);
   recordCount_ = 0;
   knownSize_ = 0;
+  tail_.setFileSize(uint64_t(headerLength_) + 1);
 }
 
 void DbfFile::sync() {

@@ -10,6 +10,7 @@
 #include "platform/table/field.h"
 #include "platform/table/file_handle.h"
 #include "platform/table/header_map.h"
+#include "platform/table/page_map.h"
 #include "platform/table/value.h"
 
 namespace xbase {
@@ -71,6 +72,12 @@ class DbfFile {
   uint32_t reserveUnpublished();
   void publishCount();
   uint32_t unpublished() const { return unpublished_; }
+  // Under the header lock (or exclusive use), outside a batch: whole rows past the count,
+  // which a killed append or batch left behind and other programs that count records by the
+  // file's length would show, are copied to `stray` (when given) and cut off, the end mark
+  // after the last counted record; answers how many there were. Also measures the file (a
+  // file cut below its header is reported), so that the next append finds the length fresh.
+  uint32_t cutStrayRows(std::string* stray);
   // Removes every record (count 0, file cut after the header and end mark).
   void zap();
   // The header's date of the last change (bytes 1 to 3: years since 1900, month, day), read
@@ -108,9 +115,16 @@ class DbfFile {
 
   // Whether the file reaches `end` bytes; asks the system only past the largest size seen.
   bool fileHolds(uint64_t end) const;
+  // The file's length now; a file cut below its header (by another program, under this
+  // handle) is reported as a TableError naming it.
+  uint64_t measure() const;
+  // After this handle wrote up to `size`: the file is at least that long.
+  void grew(uint64_t size) const;
 
   FileHandle file_;
   HeaderMap header_;
+  // The file mapped whole (writable handles), for the look at where the next record goes.
+  mutable PageMap tail_;
   mutable uint64_t knownSize_ = 0;
   uint32_t unpublished_ = 0;
   uint32_t reserved_ = 0;  // a record reserved but not written yet
@@ -118,6 +132,7 @@ class DbfFile {
   FieldList fields_;
   uint16_t recordLength_ = 0;
   uint16_t headerLength_ = 0;
+  uint16_t fieldListEnd_ = 0;  // where the header holds the field list's end mark
   uint32_t recordCount_ = 0;
   bool structuralIndex_ = false;
   uint8_t stamped_[3] = {0, 0, 0};  // the date this handle last wrote into the header

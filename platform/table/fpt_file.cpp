@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "platform/table/byte_order.h"
+#include "platform/table/mapping_guard.h"
 #include "platform/table/table_error.h"
 
 namespace xbase {
@@ -23,6 +25,9 @@ constexpr uint32_t kTypeText = 1;
 // Bulk reads of the memo file go in pieces of this size: small enough to stay in the
 // processor's caches and to cost few page faults, large enough for few system calls.
 constexpr size_t kReadWindow = 256 << 10;
+// How far past the end of the file the next free block may lie: a writer of another engine that
+// moves it before it writes the memo, and dies in between, leaves that memo's length.
+constexpr uint64_t kMostPastTheEnd = uint64_t(16) << 20;
 // Held while blocks are allocated, so two handles never receive the same blocks.
 constexpr uint64_t kAllocationLock = 0x7FFFFFFE;
 
@@ -72,6 +77,7 @@ std::unique_ptr<FptFile> FptFile::create(const std::string& path, uint16_t block
     throw;
   }
   fpt->header_.attach(fpt->file_);
+  fpt->blocks_.attach(fpt->file_);
   return fpt;
 }
 
@@ -89,6 +95,7 @@ std::unique_ptr<FptFile> FptFile::open(const std::string& path, bool readOnly) {
   // A next-free block inside the header is damage too, but it only matters to writers: the
   // memos stay readable, and write() refuses to allocate.
   fpt->header_.attach(fpt->file_);
+  fpt->blocks_.attach(fpt->file_);
   return fpt;
 }
 
@@ -130,6 +137,9 @@ std::string FptFile::read(uint32_t block) const {
   // checked against the size before anything is allocated for it.
   const uint64_t size = getBE32(&first[4]) <= inFirst ? offset + got : file_.size();
   const uint32_t length = checkedLength(block, reinterpret_cast<const uint8_t*>(first), size);
+  // The memo a record shows is the one it gives up when its new text is written: what it needs
+  // for that is kept, so that the writing reads nothing again.
+  lastRead_ = Extent{block, 0, length, digestOf(first + kBlockHeaderSize, std::min<size_t>(length, inFirst))};
   if (length <= inFirst) return std::string(first + kBlockHeaderSize, length);
   std::string data(length, '\0');
   std::memcpy(data.data(), first + kBlockHeaderSize, inFirst);
@@ -138,7 +148,8 @@ std::string FptFile::read(uint32_t block) const {
 }
 
 void FptFile::readMany(const std::vector<Ref>& refs,
-                       const std::function<void(uint32_t tag, std::string_view text)>& visit) const {
+                       const std::function<void(uint32_t tag, std::string_view text)>& visit,
+                       std::vector<Ref>* cleared) const {
   if (refs.empty()) return;
   const uint64_t size = file_.size();
   // Left uninitialised: every byte used is read into it first.
@@ -160,8 +171,12 @@ void FptFile::readMany(const std::vector<Ref>& refs,
     // Memos come in block order: the window only moves forward.
     if (offset < windowStart || offset + kBlockHeaderSize > windowEnd) fill(offset);
     if (offset + kBlockHeaderSize > windowEnd) throw TableError(where(ref.block) + " lies beyond the end of the file");
-    const uint32_t length =
-        checkedLength(ref.block, reinterpret_cast<const uint8_t*>(window.get() + (offset - windowStart)), size);
+    const char* head = window.get() + (offset - windowStart);
+    if (cleared && std::all_of(head, head + kBlockHeaderSize, [](char c) { return c == 0; })) {
+      cleared->push_back(ref);
+      continue;
+    }
+    const uint32_t length = checkedLength(ref.block, reinterpret_cast<const uint8_t*>(head), size);
     const uint64_t end = offset + kBlockHeaderSize + length;
     if (end > windowEnd && kBlockHeaderSize + length <= kReadWindow) fill(offset);
     if (end <= windowEnd) {
@@ -175,26 +190,63 @@ void FptFile::readMany(const std::vector<Ref>& refs,
   }
 }
 
-uint64_t FptFile::reusableBlocks(uint32_t block) const {
-  if (block < firstBlock()) return 0;
-  const uint64_t offset = uint64_t(block) * blockSize_;
+uint64_t FptFile::measure() const {
   const uint64_t size = file_.size();
-  if (offset + kBlockHeaderSize > size) return 0;
-  uint8_t head[kBlockHeaderSize];
-  file_.readExact(offset, head, sizeof head);
-  uint32_t length;
-  try {
-    length = checkedLength(block, head, size);
-  } catch (const TableError&) {
-    return 0;
+  if (size < kHeaderSize)
+    throwCutShort(path(), "it has " + std::to_string(size) + " bytes, its header needs " + std::to_string(kHeaderSize));
+  blocks_.setFileSize(size);
+  return size;
+}
+
+FptFile::Extent FptFile::extentOf(uint32_t block) const {
+  Extent e{block, 0, 0, 0};
+  if (block < firstBlock()) return e;
+  if (lastRead_.block == block) {
+    e = lastRead_;
+    const uint64_t blocks = blocksFor(e.length);
+    if (block + blocks <= readNextFree()) e.blocks = uint32_t(blocks);
+    return e;
   }
-  const uint64_t blocks = blocksFor(length);
+  const uint64_t offset = uint64_t(block) * blockSize_;
+  uint8_t head[kBlockHeaderSize];
+  uint64_t size = blocks_.fileSize();
+  const bool mapped = blocks_.load(offset, head, sizeof head);
+  // The mapping knows the file as this handle last measured it; another handle may have
+  // written past that since.
+  if (!mapped || offset + kBlockHeaderSize + getBE32(&head[4]) > size) {
+    size = file_.size();
+    if (offset + kBlockHeaderSize > size) return e;
+    if (!mapped) file_.readExact(offset, head, sizeof head);
+  }
+  try {
+    e.length = checkedLength(block, head, size);
+  } catch (const TableError&) {
+    return e;
+  }
+  const uint64_t blocks = blocksFor(e.length);
   // Blocks at or past next-free belong to the next allocation, whatever the record says.
-  if (block + blocks > readNextFree()) return 0;
-  return blocks;
+  if (block + blocks > readNextFree()) return e;
+  e.blocks = uint32_t(blocks);
+  e.print = digest(block, e.length);
+  return e;
+}
+
+uint64_t FptFile::digestOf(const char* bytes, size_t n) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (size_t i = 0; i < std::min(n, kDigested); ++i) h = (h ^ uint8_t(bytes[i])) * 1099511628211ull;
+  return h;
+}
+
+uint64_t FptFile::digest(uint32_t block, uint32_t length) const {
+  char bytes[kDigested];
+  const size_t n = std::min<size_t>(length, kDigested);
+  const uint64_t offset = uint64_t(block) * blockSize_ + kBlockHeaderSize;
+  if (!blocks_.load(offset, bytes, n) && file_.readSome(offset, bytes, n) != n) return 0;
+  return digestOf(bytes, n);
 }
 
 void FptFile::writeMemo(uint32_t block, std::string_view data, uint64_t blocks) {
+  if (lastRead_.block == block) lastRead_ = Extent{};
   // Block header, data and padding in one write: a memo is never seen half-written.
   std::vector<char> out(blocks * blockSize_, '\0');
   putBE32(&out[0], kTypeText);
@@ -233,11 +285,24 @@ uint32_t FptFile::write(std::string_view data, uint32_t oldBlock) {
 uint32_t FptFile::allocate(std::string_view data, bool durable) {
   const uint64_t needed = blocksFor(data.size());
   AllocationLock lock(file_);
-  // Another handle may have allocated since this one last looked.
+  // Another handle may have allocated since this one last looked. (A file cut to nothing
+  // faults in the mapped header, which reports it.)
   const uint32_t nextFree = readNextFree();
   if (nextFree < firstBlock()) {
     throw TableError(fileName(path()) + ": the header's next free block " + std::to_string(nextFree) +
                      " lies inside the header; the memo file is damaged");
+  }
+  // Whether another program cut the file is asked of the mapping, without a system call: the
+  // page that holds the last byte before the next free block faults when it is gone. The file
+  // is measured when that leaves a doubt, or when its first page holds it all.
+  const uint64_t at = uint64_t(nextFree) * blockSize_;
+  uint64_t size = blocks_.fileSize();
+  if (at <= 4096 || at > size + kMostPastTheEnd || blocks_.probe(at - 1) != PageMap::kInside) size = measure();
+  // Past the end by more than a writer that died between the header and the memo could have
+  // left: a memo written there would make the file that long, all but its end a hole.
+  if (at > size + kMostPastTheEnd) {
+    throw TableError(fileName(path()) + ": the header's next free block " + std::to_string(nextFree) + " lies " +
+                     std::to_string(at - size) + " bytes past the end of the file; the memo file is damaged");
   }
   if (nextFree + needed > UINT32_MAX) {
     throw TableError(fileName(path()) + ": the memo file is full, a memo of " + std::to_string(data.size()) +
@@ -246,28 +311,56 @@ uint32_t FptFile::allocate(std::string_view data, bool durable) {
   // Data before the header: a crash in between leaves the new blocks unowned, never a
   // next-free that points before live data.
   writeMemo(nextFree, data, needed);
+  const uint64_t end = (uint64_t(nextFree) + needed) * blockSize_;
+  if (end > blocks_.fileSize()) blocks_.setFileSize(end);
   header_.storeBE32(0, static_cast<uint32_t>(nextFree + needed));
   if (durable) sync();
   return nextFree;
 }
 
-uint64_t FptFile::extentOf(uint32_t block) const { return block == 0 ? 0 : reusableBlocks(block); }
-
-uint32_t FptFile::store(std::string_view data, uint32_t spare, bool durable) {
+uint32_t FptFile::store(std::string_view data, const Extent& spare, bool durable) {
   if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no memo can be written");
   if (data.empty()) return 0;
   if (data.size() > UINT32_MAX - kBlockHeaderSize) {
     throw TableError(fileName(path()) + ": a memo of " + std::to_string(data.size()) + " bytes is too long");
   }
-  if (spare != 0) {
-    const uint64_t capacity = reusableBlocks(spare);
-    if (capacity > 0 && blocksFor(data.size()) <= capacity) {
-      writeMemo(spare, data, capacity);
-      if (durable) sync();
-      return spare;
-    }
+  if (spare.blocks > 0 && blocksFor(data.size()) <= spare.blocks) {
+    // Written where the spare memo was: a file cut short since would get it past its end.
+    if (measure() <= uint64_t(spare.block) * blockSize_)
+      throwCutShort(path(), "the memo at block " + std::to_string(spare.block) + " is gone");
+    writeMemo(spare.block, data, spare.blocks);
+    if (durable) sync();
+    return spare.block;
   }
   return allocate(data, durable);
+}
+
+void FptFile::clear(std::vector<Extent> extents) {
+  if (extents.empty() || !file_.writable()) return;
+  const uint64_t size = file_.size();
+  blocks_.setFileSize(size);
+  // Front to back: neighbouring memos share their pages, which the system then maps once.
+  std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.block < b.block; });
+  std::vector<char> zeros;
+  for (const Extent& e : extents) {
+    if (e.blocks == 0) continue;
+    const uint64_t from = uint64_t(e.block) * blockSize_;
+    const uint64_t to = std::min(size, (uint64_t(e.block) + e.blocks) * blockSize_);
+    if (from + kBlockHeaderSize > to) continue;
+    // Still the memo that was given up? After the file was emptied and filled again, other
+    // memos may lie there now.
+    uint8_t head[kBlockHeaderSize];
+    if (!blocks_.load(from, head, sizeof head)) file_.readExact(from, head, sizeof head);
+    const uint32_t type = getBE32(&head[0]);
+    if ((type != kTypeText && type != kTypePicture) || getBE32(&head[4]) != e.length ||
+        digest(e.block, e.length) != e.print)
+      continue;
+    if (!blocks_.clear(from, size_t(to - from))) {
+      zeros.assign(size_t(to - from), '\0');
+      file_.write(from, zeros.data(), zeros.size());
+    }
+    if (lastRead_.block == e.block) lastRead_ = Extent{};
+  }
 }
 
 void FptFile::zap() {
@@ -276,6 +369,8 @@ void FptFile::zap() {
   // Cut first: what other engines keep beyond the 512-byte header (free lists of abandoned
   // blocks) would point at blocks that no longer exist.
   file_.truncate(kHeaderSize);
+  blocks_.setFileSize(kHeaderSize);
+  lastRead_ = Extent{};
   std::vector<uint8_t> header = freshHeader(firstBlock(), blockSize_);
   file_.write(0, header.data(), header.size());
   unflushed_ = true;

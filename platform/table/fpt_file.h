@@ -11,6 +11,7 @@
 
 #include "platform/table/file_handle.h"
 #include "platform/table/header_map.h"
+#include "platform/table/page_map.h"
 
 namespace xbase {
 
@@ -32,13 +33,28 @@ class FptFile {
   // new blocks at the end (allocated under the memo file's lock, so processes never share a
   // block) and the old blocks are abandoned.
   uint32_t write(std::string_view data, uint32_t oldBlock);
+  // The blocks of a memo as they were when its record gave them up, and what they held then:
+  // they are reused or cleared only while they still hold it.
+  struct Extent {
+    uint32_t block = 0;
+    uint32_t blocks = 0;  // 0: no sound memo lies there, nothing to reuse or clear
+    uint32_t length = 0;  // the memo's length, from its block header
+    uint64_t print = 0;   // the digest of its first bytes
+  };
+  // The memo at `block`, read through the mapping where it can be (no system call); blocks 0
+  // when it is no sound memo below the next free block.
+  Extent extentOf(uint32_t block) const;
   // Writes `data` where no record points: into the blocks of `spare` (a memo no record uses
-  // any more, given back by the caller) when they are sound and large enough, else into new
-  // blocks. With `durable`, the data and the next free block moved past it are on the disk
-  // before this returns, so before any record can point to them.
-  uint32_t store(std::string_view data, uint32_t spare, bool durable);
-  // The blocks the memo at `block` occupies; 0 when it is no sound memo.
-  uint64_t extentOf(uint32_t block) const;
+  // any more, given back by the caller, perhaps cleared since) when they are large enough,
+  // else into new blocks. With `durable`, the data and the next free block moved past it are
+  // on the disk before this returns, so before any record can point to them.
+  uint32_t store(std::string_view data, const Extent& spare, bool durable);
+  // Overwrites with zeros the blocks no record points to any more, so that text a user
+  // replaced or removed does not stay readable in the file. An extent that no longer holds
+  // the memo it held when it was given up (the file was emptied and filled again meanwhile)
+  // is left alone, and so is whatever lies past the end of a file cut short. The zeros reach
+  // the disk with the file's next flush or the system's own writing back, not flushed alone.
+  void clear(std::vector<Extent> extents);
 
   // A memo to read in bulk: its first block and the caller's number for it.
   struct Ref {
@@ -47,8 +63,11 @@ class FptFile {
   };
   // Reads the memos of `refs`, sorted by block, in large sequential reads (no system call per
   // memo) and calls `visit` with each; the text is valid during the call only. Damage is
-  // reported as read() reports it.
-  void readMany(const std::vector<Ref>& refs, const std::function<void(uint32_t tag, std::string_view text)>& visit) const;
+  // reported as read() reports it, except that refs whose block header is blank go to
+  // `cleared` when it is given (their record may have given the blocks up, and they been
+  // cleared, while the refs were collected).
+  void readMany(const std::vector<Ref>& refs, const std::function<void(uint32_t tag, std::string_view text)>& visit,
+                std::vector<Ref>* cleared = nullptr) const;
 
   void zap();
   // Flushes to disk what was written since the last flush (nothing when nothing was).
@@ -62,7 +81,15 @@ class FptFile {
   uint64_t blocksFor(uint64_t memoLength) const;
   uint32_t readNextFree() const;
   // How many blocks the memo at `block` may fill in place; 0 when it cannot be reused.
-  uint64_t reusableBlocks(uint32_t block) const;
+  uint64_t reusableBlocks(uint32_t block) const { return extentOf(block).blocks; }
+  // The digest of the first bytes of a memo (at most kDigested): of the memo at `block`, read
+  // through the mapping where it can be, or of the bytes given.
+  static constexpr size_t kDigested = 32;
+  uint64_t digest(uint32_t block, uint32_t length) const;
+  static uint64_t digestOf(const char* bytes, size_t n);
+  // The file's length now, after the mapping's idea of it; a file cut below its header is
+  // reported as a TableError naming it.
+  uint64_t measure() const;
   void writeMemo(uint32_t block, std::string_view data, uint64_t blocks);
   uint32_t allocate(std::string_view data, bool durable);
   // The memo's length from its 8-byte block header, or a TableError naming the damage.
@@ -70,6 +97,10 @@ class FptFile {
 
   FileHandle file_;
   HeaderMap header_;
+  // Memo blocks read and cleared without a system call each (writable handles only).
+  mutable PageMap blocks_;
+  // The last memo read(), as extentOf() would find it (blocks left to it).
+  mutable Extent lastRead_;
   uint16_t blockSize_ = 64;
   bool unflushed_ = false;  // written since the last flush to disk
 };

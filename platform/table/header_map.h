@@ -4,7 +4,9 @@
 // system's page cache with every other handle's reads and writes, so what another process
 // wrote is seen at once and what is stored here reaches their reads at once; it is flushed
 // with the file (fdatasync). Where the system cannot map the file, each access falls back to
-// a positioned read or write.
+// a positioned read or write. A file found cut short under the mapping (mapping_guard.h) is
+// reported as a TableError naming it, at that access and every later one, until the file
+// holds the header again.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +39,18 @@ class HeaderMap {
   void store(size_t offset, const void* in, size_t length);
 
  private:
+  void map() const;
+  void unmap() const;
+  // Reports an access that met the file cut short under the mapping.
+  void checkAccess() const;
+  // An access after that, reaching up to `end`.
+  void afterCut(size_t end) const;
+
   FileHandle* file_ = nullptr;
-  uint8_t* base_ = nullptr;
+  // Dropped by a const access that finds the file cut short, made again once it is whole.
+  mutable uint8_t* base_ = nullptr;
+  mutable int slot_ = -1;
+  mutable bool cut_ = false;
 };
 
 }  // namespace xbase

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "platform/table/mapping_guard.h"
 
 namespace xbase {
 
@@ -12,7 +15,7 @@ namespace {
 // The mapping covers room for growth, so that it is made again only when the file has
 // doubled; address space that is never touched costs nothing.
 constexpr uint64_t kMinimumMapping = uint64_t(16) << 20;
-constexpr uint64_t kMostMapped = uint64_t(4) << 30;  // an index file never grows past 4 GB
+constexpr uint64_t kMostMapped = uint64_t(4) << 30;  // the files mapped here never grow past 4 GB
 
 }  // namespace
 
@@ -25,20 +28,31 @@ void PageMap::attach(FileHandle& file) {
 }
 
 void PageMap::detach() {
-  if (base_) ::munmap(base_, mapped_);
-  base_ = nullptr;
-  mapped_ = 0;
+  unmap();
   file_ = nullptr;
   size_ = 0;
 }
 
-void PageMap::map(uint64_t atLeast) {
-  if (base_) ::munmap(base_, mapped_);
+void PageMap::unmap() {
+  if (base_) {
+    MappingGuard::withdraw(slot_);
+    ::munmap(base_, mapped_);
+  }
   base_ = nullptr;
+  slot_ = -1;
   mapped_ = 0;
+}
+
+void PageMap::map(uint64_t atLeast) {
+  unmap();
   const uint64_t length = std::min(kMostMapped, std::max(kMinimumMapping, atLeast * 2));
   void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file_->fd(), 0);
-  if (p == MAP_FAILED) return;  // every page then goes through the file handle
+  if (p == MAP_FAILED) return;  // every access then goes through the file handle
+  slot_ = MappingGuard::enrol(p, length, true);
+  if (slot_ < 0) {
+    ::munmap(p, length);
+    return;
+  }
   base_ = static_cast<uint8_t*>(p);
   mapped_ = length;
 }
@@ -48,10 +62,45 @@ void PageMap::setFileSize(uint64_t size) {
   if (file_ && size > mapped_ && mapped_ < kMostMapped) map(size);
 }
 
+void PageMap::checkAccess() {
+  if (!MappingGuard::faulted(slot_)) return;
+  // The pages replaced by zeros must not stay in the mapping: it is made anew over the file as
+  // it is now.
+  const uint64_t size = file_->size();
+  map(size);
+  size_ = size;
+  throwCutShort(file_->path(), "it has " + std::to_string(size) + " bytes");
+}
+
 bool PageMap::store(uint64_t offset, const void* data, size_t length) {
-  if (!base_ || offset + length > size_ || offset + length > mapped_) return false;
+  if (!holds(offset, length)) return false;
   noteIo(IoEvent::Write, file_->path(), offset, length);
   std::memcpy(base_ + offset, data, length);
+  checkAccess();
+  return true;
+}
+
+bool PageMap::load(uint64_t offset, void* out, size_t length) {
+  if (!holds(offset, length)) return false;
+  std::memcpy(out, base_ + offset, length);
+  checkAccess();
+  return true;
+}
+
+PageMap::Probe PageMap::probe(uint64_t offset) {
+  if (!holds(offset, 1)) return kUnknown;
+  (void)__atomic_load_n(base_ + offset, __ATOMIC_RELAXED);
+  if (!MappingGuard::faulted(slot_)) return kInside;
+  // The page of zeros the guard put there must not stay in the mapping.
+  map(size_);
+  return kCut;
+}
+
+bool PageMap::clear(uint64_t offset, size_t length) {
+  if (!holds(offset, length)) return false;
+  noteIo(IoEvent::Write, file_->path(), offset, length);
+  std::memset(base_ + offset, 0, length);
+  checkAccess();
   return true;
 }
 

@@ -63,6 +63,17 @@ std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
     if (fpt.empty()) throw TableError(fileName(found) + ": its memo file (.fpt) is missing");
     t->fpt_ = FptFile::open(fpt, readOnly);
   }
+  // Rows a killed writer left past the count go before anyone reads the table, unless another
+  // handle is appending just now (it holds the header lock, and cuts them itself).
+  if (mode == OpenMode::Exclusive) {
+    t->dropStrayRows();
+  } else if (!readOnly && t->dbf_->lockHeader(false)) {
+    struct Unlock {
+      DbfFile& dbf;
+      ~Unlock() { dbf.unlockHeader(); }
+    } unlock{*t->dbf_};
+    t->dropStrayRows();
+  }
   if (t->dbf_->hasStructuralIndex()) {
     std::string cdx = companion(found, ".cdx");
     if (cdx.empty()) throw TableError(fileName(found) + ": its index file (.cdx) is missing");
@@ -100,7 +111,13 @@ std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
   t->record_.assign(t->dbf_->recordLength(), ' ');
   t->original_ = t->record_;
   t->order_ = t->tags_.empty() ? 0 : 1;
-  t->goTop();
+  try {
+    t->goTop();
+  } catch (const TableError&) {
+    // The first record in order lies beyond the end of a file shorter than its count: the
+    // table opens standing on it, and the caller hears of it when it moves there.
+    if (!t->onUnreadRecord_) throw;
+  }
   return t;
 }
 
@@ -223,7 +240,18 @@ Value Table::fieldGet(int field) {
         if (f == field) return text;
       uint32_t block = memoBlock(p, fi.length);
       if (block == 0 || !fpt_) return std::string();
-      return fpt_->read(block);
+      try {
+        return fpt_->read(block);
+      } catch (const TableError&) {
+        // Another handle may have replaced the memo since this one read the record, and
+        // cleared the blocks this buffer names: the memo the record points to now is shown.
+        if (eof_ || holdsRecord(recno_)) throw;
+        disk_.resize(dbf_->recordLength());
+        dbf_->readRecord(recno_, disk_.data());
+        const uint32_t now = memoBlock(disk_.data() + fi.offset, fi.length);
+        if (now == block) throw;
+        return now == 0 ? std::string() : fpt_->read(now);
+      }
     }
   }
   return std::string(p, fi.length);
@@ -288,7 +316,7 @@ void Table::fieldPut(int field, const Value& value) {
       case 'L': {
         auto b = std::get_if<bool>(&value);
         if (!b) throw typeError();
-        out = *b ? "T" : "F";
+        out.assign(1, *b ? 'T' : 'F');
         break;
       }
       case 'D': {
@@ -469,7 +497,15 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
     // Most writes change fields no key is made from (a mark, a memo, one field of many).
     if (had && t.expr->sameSource(before.data(), after.data())) continue;
     t.expr->evaluate(after.data(), keyB_);
-    if (had) {
+    if (!had) {
+      // Beyond the covered records: appended without its keys, by this handle or a writer that
+      // died, or with them by another program of the format, which knows nothing of the
+      // covered count. A key it has goes.
+      if (recno != keylessAppend_) {
+        t.expr->evaluate(before.data(), keyA_);
+        if (keyA_ != keyB_) t.tag->remove(keyA_, recno);
+      }
+    } else {
       t.expr->evaluate(before.data(), keyA_);
       if (keyA_ == keyB_) continue;
     }
@@ -500,7 +536,7 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
 }
 
 void Table::storePendingMemos(uint32_t recno, const std::string& onDisk,
-                              std::vector<std::pair<int, uint32_t>>& replaced) {
+                              std::vector<std::pair<int, FptFile::Extent>>& replaced) {
   const FieldList& f = dbf_->fields();
   const bool mine = holdsRecord(recno);
   for (const auto& [field, text] : pendingMemos_) {
@@ -508,10 +544,10 @@ void Table::storePendingMemos(uint32_t recno, const std::string& onDisk,
     const uint32_t old = memoBlock(onDisk.data() + fi.offset, fi.length);
     // The record this handle holds may reuse the blocks it gave up before; anything else goes
     // to blocks no record points to.
-    uint32_t spare = 0;
+    FptFile::Extent spare;
     auto it = spareMemos_.find({recno, field});
-    if (mine && it != spareMemos_.end() && it->second != old) spare = it->second;
-    uint32_t block = fpt_->store(text, spare, durable_);
+    if (mine && it != spareMemos_.end() && it->second.block != old) spare = it->second;
+    const uint32_t block = fpt_->store(text, spare, durable_);
     if (block == 0) {
       std::memset(record_.data() + fi.offset, ' ', fi.length);
     } else {
@@ -521,8 +557,26 @@ void Table::storePendingMemos(uint32_t recno, const std::string& onDisk,
       std::memset(record_.data() + fi.offset, ' ', fi.length - number.size());
       std::memcpy(record_.data() + fi.offset + fi.length - number.size(), number.data(), number.size());
     }
-    if (block == spare && spare != 0) spareMemos_.erase(it);
-    if (old != 0 && old != block) replaced.emplace_back(field, old);
+    if (block == spare.block && spare.blocks != 0) {
+      // In use again: no longer to be cleared.
+      spareMemos_.erase(it);
+      auto freed = std::find_if(freedMemos_.rbegin(), freedMemos_.rend(),
+                                [&](const FptFile::Extent& e) { return e.block == block; });
+      if (freed != freedMemos_.rend()) freedMemos_.erase(std::next(freed).base());
+    }
+    if (old != 0 && old != block) replaced.emplace_back(field, fpt_->extentOf(old));
+  }
+}
+
+void Table::keepMemoPointers(const std::string& onDisk) {
+  for (const FieldInfo& fi : dbf_->fields()) {
+    if (fi.type != 'M') continue;
+    const int field = int(&fi - dbf_->fields().data());
+    if (std::any_of(pendingMemos_.begin(), pendingMemos_.end(), [&](const auto& p) { return p.first == field; }))
+      continue;
+    // Another handle may have replaced the memo since this one read the record, and cleared
+    // the blocks this buffer still names.
+    std::memcpy(record_.data() + fi.offset, onDisk.data() + fi.offset, fi.length);
   }
 }
 
@@ -553,7 +607,8 @@ void Table::writeRecord(uint32_t recno) {
     dbf_->readRecord(recno, disk_.data());
     before = &disk_;
   }
-  std::vector<std::pair<int, uint32_t>> replaced;
+  std::vector<std::pair<int, FptFile::Extent>> replaced;
+  if (fpt_ && before != &original_) keepMemoPointers(*before);
   if (!pendingMemos_.empty()) storePendingMemos(recno, *before, replaced);
 
   const bool published = recno <= publishedCount();
@@ -588,15 +643,20 @@ void Table::writeRecord(uint32_t recno) {
       ++repairs_;
       IndexUpdate repair(*this, 0, false);
     }
+    if (recno == keylessAppend_) keylessAppend_ = 0;
   } else {
     dbf_->writeRecord(recno, record_.data());
   }
   if (recno >= aheadFirst_ && recno - aheadFirst_ < aheadCount_)
     std::memcpy(ahead_.data() + size_t(recno - aheadFirst_) * record_.size(), record_.data(), record_.size());
-  // The memos the record no longer points to: kept for its next memo while this handle
-  // holds the record (no other writer can then take them for anything else).
-  if (holdsRecord(recno) && !tempLock)
-    for (const auto& [field, block] : replaced) spareMemos_[{recno, field}] = block;
+  // The memos the record no longer points to: cleared at the next commit, and kept for its
+  // next memo while this handle holds the record (no other writer can then take them for
+  // anything else).
+  for (const auto& [field, extent] : replaced) {
+    if (extent.blocks == 0) continue;
+    freedMemos_.push_back(extent);
+    if (holdsRecord(recno) && !tempLock) spareMemos_[{recno, field}] = extent;
+  }
 }
 
 void Table::flush() {
@@ -639,9 +699,11 @@ void Table::append() {
         if (active) t->dbf_->unlockHeader();
       }
     } unlock{this, mode_ != OpenMode::Exclusive};
+    dropStrayRows();
     // The index learns of the record when it is written (below, at the first flush), or from
     // whoever writes next should this handle not get that far.
     recno = dbf_->appendRecord(blank.data());
+    keylessAppend_ = recno;
   }
   recno_ = recno;
   record_ = blank;
@@ -701,6 +763,12 @@ void Table::syncFiles(bool closing) {
   // handle did not write since its last commit is left alone.
   if (fpt_) fpt_->sync();
   dbf_->sync();
+  // The records are on the disk without the memos they gave up: those blocks are cleared.
+  if (fpt_ && !freedMemos_.empty()) {
+    std::vector<FptFile::Extent> freed = std::move(freedMemos_);
+    freedMemos_.clear();
+    fpt_->clear(std::move(freed));
+  }
   for (auto& index : indexes_) index->sync(closing);
 }
 
@@ -710,6 +778,12 @@ void Table::beginBatch() {
   flush();
   if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
     throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for a batch");
+  try {
+    dropStrayRows();
+  } catch (...) {
+    if (mode_ != OpenMode::Exclusive) dbf_->unlockHeader();
+    throw;
+  }
   batch_ = true;
 }
 
@@ -751,6 +825,8 @@ void Table::zap() {
   spareMemos_.clear();
   releaseBatchIndex(false);
   aheadCount_ = 0;
+  freedMemos_.clear();
+  keylessAppend_ = 0;
   dbf_->zap();
   if (fpt_) fpt_->zap();
   if (!indexes_.empty()) {

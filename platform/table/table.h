@@ -265,13 +265,21 @@ class Table {
   void scopeRange(TagState& t, uint64_t& first, uint64_t& end);
   bool visibleEntry(const KeyEntry& e);
   void positionOn(const KeyEntry& e);
+  bool skipSteps(int64_t n);
   bool stepOrdered(bool forward);
   bool stepNatural(bool forward);
   void gotoFirstVisible(bool fromTop);
   void afterMove(int code);
   // Writes the record buffer as record `recno`, with its memos and keys.
   void writeRecord(uint32_t recno);
-  void storePendingMemos(uint32_t recno, const std::string& onDisk, std::vector<std::pair<int, uint32_t>>& replaced);
+  void storePendingMemos(uint32_t recno, const std::string& onDisk,
+                         std::vector<std::pair<int, FptFile::Extent>>& replaced);
+  // Memo fields this handle did not change keep what the record on disk points to.
+  void keepMemoPointers(const std::string& onDisk);
+  // Under the header lock (or exclusive use): rows past the count that a killed append or
+  // batch left behind are cut off, so that programs that count records by the file's length
+  // see the table this engine sees, and the memo blocks only those rows used are cleared.
+  void dropStrayRows();
   void updateKeys(const std::string& before, const std::string& after, uint32_t recno);
   std::string seekBytes(const Value& key, const TagState& t) const;
   TagState* current();
@@ -354,11 +362,16 @@ class Table {
   // original_ is the record as it is on disk: this handle has held it against other writers
   // since it read or wrote it.
   bool originalTrusted_ = false;
+  bool onUnreadRecord_ = false;  // the table stands on a record the file could not give
   std::vector<std::pair<int, std::string>> pendingMemos_;  // memo texts not yet written
   // Memo blocks this handle switched a record away from while holding its lock: no record
   // points to them, so the next memo of that record may go there.
-  std::map<std::pair<uint32_t, int>, uint32_t> spareMemos_;
+  std::map<std::pair<uint32_t, int>, FptFile::Extent> spareMemos_;
+  // Memo blocks records gave up since the last commit: cleared once the records are on the
+  // disk without them.
+  std::vector<FptFile::Extent> freedMemos_;
   std::vector<bool> hadKeys_;  // per index, during an update: the written record had its keys
+  uint32_t keylessAppend_ = 0;  // the record this handle appended, whose keys nobody wrote yet
   bool batch_ = false;
   bool batchIndexHeld_ = false;  // the batch's rewrites hold the index update (writeRecord)
   bool staleTags_ = false;       // some tag went stale under that hold

@@ -1,5 +1,6 @@
 // Records and memo text of one open table in bulk: the records read in large pieces, the
-// memo file read in the order its memos lie, and word search over it.
+// memo file read in the order its memos lie, and word search over it; and the memo blocks of
+// rows a killed writer left past the count.
 #include <algorithm>
 #include <memory>
 
@@ -26,23 +27,29 @@ uint32_t blockOf(const char* field, int length) {
   return v;
 }
 
+// Calls visit(recno, record) for records 1 to `count` (those the file holds), read in pieces
+// of about 256 KiB.
+template <class Visit>
+void forEachRecord(const DbfFile& dbf, uint32_t count, Visit visit) {
+  const size_t reclen = dbf.recordLength();
+  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (256 << 10) / reclen));
+  std::unique_ptr<char[]> chunk(new char[size_t(chunkRecords) * reclen]);
+  for (uint32_t at = 1; at <= count;) {
+    uint32_t want = std::min(chunkRecords, count - at + 1);
+    uint32_t got = dbf.readRecords(at, want, chunk.get());
+    for (uint32_t k = 0; k < got; ++k) visit(at + k, chunk.get() + size_t(k) * reclen);
+    if (got < want) break;  // the file ends before its count: the missing records hold nothing
+    at += want;
+  }
+}
+
 }  // namespace
 
 void Table::readInPieces(const std::function<void(uint32_t recno, const char* record)>& visit) {
   // A damaged count is not taken at its word: only records the file holds are read.
   const uint32_t count =
       dbf_->holdsRecords(dbf_->recordCount()) ? dbf_->recordCount() : std::min(dbf_->recordCount(), dbf_->recordsPresent());
-  const size_t reclen = dbf_->recordLength();
-  // The records in pieces of about 256 KiB.
-  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (256 << 10) / reclen));
-  std::unique_ptr<char[]> chunk(new char[size_t(chunkRecords) * reclen]);
-  for (uint32_t at = 1; at <= count;) {
-    uint32_t want = std::min(chunkRecords, count - at + 1);
-    uint32_t got = dbf_->readRecords(at, want, chunk.get());
-    for (uint32_t k = 0; k < got; ++k) visit(at + k, chunk.get() + size_t(k) * reclen);
-    if (got < want) break;  // the file ends before its count: the missing records are not there to read
-    at += want;
-  }
+  forEachRecord(*dbf_, count, visit);
 }
 
 void Table::scanRecords(const std::function<void(uint32_t recno, std::string_view record)>& visit) {
@@ -83,7 +90,19 @@ void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32
   // Memos appended with their records lie in record order already.
   auto byBlock = [](const FptFile::Ref& a, const FptFile::Ref& b) { return a.block < b.block; };
   if (!std::is_sorted(refs.begin(), refs.end(), byBlock)) std::stable_sort(refs.begin(), refs.end(), byBlock);
-  fpt_->readMany(refs, visit);
+  std::vector<FptFile::Ref> cleared;
+  fpt_->readMany(refs, visit, &cleared);
+  // Memos whose blocks were cleared after their pointers were read: another handle replaced
+  // them meanwhile, and the record points to the new memo now. A record that still points to
+  // a cleared block has lost its memo, which read() reports.
+  std::string rec(dbf_->recordLength(), ' ');
+  for (const FptFile::Ref& ref : cleared) {
+    dbf_->readRecord(ref.tag, rec.data());
+    const uint32_t now = blockOf(rec.data() + fi.offset, fi.length);
+    if (now == 0 || (hideDeleted && rec[0] == '*')) continue;
+    const std::string text = fpt_->read(now);
+    visit(ref.tag, text);
+  }
 }
 
 std::vector<uint32_t> Table::searchMemos(int field, std::string_view word, bool ignoreCase) {
@@ -94,6 +113,44 @@ std::vector<uint32_t> Table::searchMemos(int field, std::string_view word, bool 
   });
   if (!std::is_sorted(hits.begin(), hits.end())) std::sort(hits.begin(), hits.end());
   return hits;
+}
+
+}  // namespace xbase
+
+namespace xbase {
+
+void Table::dropStrayRows() {
+  std::string stray;
+  const uint32_t rows = dbf_->cutStrayRows(fpt_ ? &stray : nullptr);
+  if (rows == 0 || !fpt_) return;
+  const FieldList& fields = dbf_->fields();
+  const size_t reclen = dbf_->recordLength();
+  std::vector<uint32_t> blocks;
+  auto memoBlocks = [&](const char* rec, auto take) {
+    for (const FieldInfo& fi : fields)
+      if (fi.type == 'M')
+        if (const uint32_t block = blockOf(rec + fi.offset, fi.length)) take(block);
+  };
+  for (uint32_t r = 0; r < rows; ++r) memoBlocks(stray.data() + size_t(r) * reclen, [&](uint32_t b) { blocks.push_back(b); });
+  if (blocks.empty()) return;
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  // A row past the count may repeat a counted one (a program that packs a table moves rows
+  // down before it cuts the file): blocks a counted record points to stay.
+  std::vector<bool> used(blocks.size(), false);
+  forEachRecord(*dbf_, dbf_->recordCount(), [&](uint32_t, const char* rec) {
+    memoBlocks(rec, [&](uint32_t b) {
+      auto it = std::lower_bound(blocks.begin(), blocks.end(), b);
+      if (it != blocks.end() && *it == b) used[size_t(it - blocks.begin())] = true;
+    });
+  });
+  std::vector<FptFile::Extent> extents;
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (!used[i]) extents.push_back(fpt_->extentOf(blocks[i]));
+  if (extents.empty()) return;
+  // The cut reaches the disk before the blocks are cleared: the rows never point to them again.
+  dbf_->sync();
+  fpt_->clear(extents);
 }
 
 }  // namespace xbase

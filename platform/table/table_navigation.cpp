@@ -59,17 +59,29 @@ void Table::setEof() {
   pendingMemos_.clear();
   dirty_ = false;
   eof_ = true;
+  onUnreadRecord_ = false;
   positionValid_ = false;
 }
 
 void Table::readCurrent(bool walking) {
   record_.resize(dbf_->recordLength());
-  if (!walking || !readAhead(recno_, record_.data())) dbf_->readRecord(recno_, record_.data());
+  pendingMemos_.clear();
+  dirty_ = false;
+  try {
+    if (!walking || !readAhead(recno_, record_.data())) dbf_->readRecord(recno_, record_.data());
+  } catch (...) {
+    // A record the file lacks: the table stands on it with a blank buffer, which nothing
+    // writes back, and the next move goes on from here.
+    record_.assign(dbf_->recordLength(), ' ');
+    original_ = record_;
+    originalTrusted_ = false;
+    onUnreadRecord_ = true;
+    throw;
+  }
+  onUnreadRecord_ = false;
   ++recordsRead_;
   original_ = record_;
   originalTrusted_ = holdsRecord(recno_);
-  pendingMemos_.clear();
-  dirty_ = false;
 }
 
 bool Table::readAhead(uint32_t recno, char* out) {
@@ -103,12 +115,14 @@ bool Table::visible() {
 void Table::positionOn(const KeyEntry& e) {
   recno_ = e.recno;
   eof_ = false;
-  readCurrent();
+  // The entry is the position before its record is read: a record the file lacks is reported
+  // once, and the next step goes on past it instead of trying it again.
   if (&e != &position_) {
     position_.key.assign(e.key);
     position_.recno = e.recno;
   }
   positionValid_ = true;
+  readCurrent();
 }
 
 bool Table::visibleEntry(const KeyEntry& e) {
@@ -269,6 +283,18 @@ bool Table::stepOrdered(bool forward) {
 bool Table::skip(int64_t n) {
   if (!dbf_) return false;
   flush();
+  try {
+    return skipSteps(n);
+  } catch (const TableError&) {
+    // A record the file lacks leaves the table standing on it, and the next step goes on past
+    // it; anything else (a damaged index, a file cut short) ends the walk at EOF, so that every
+    // loop over an order ends.
+    if (!onUnreadRecord_) setEof();
+    throw;
+  }
+}
+
+bool Table::skipSteps(int64_t n) {
   if (current()) bringIndexUpToDate();
   // Records are read from the file at every step; only the index pages may be stale, and
   // they matter only when the walk follows an order.

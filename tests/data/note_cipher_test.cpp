@@ -168,4 +168,23 @@ TEST_F(NoteCipherStore, MemoAndTypeAreWrittenTogetherOrNotAtAll) {
   EXPECT_TRUE(other.GOTO(1) && other.RLOCK());
 }
 
+// Once a note is enciphered through the notes server, its plain text is gone from the memo
+// file too: the blocks that held it are cleared when the enciphered memo is committed.
+TEST_F(NoteCipherStore, EncipheringLeavesNoPlainTextInTheMemoFile) {
+  const std::string plain =
+      "Meet the courier at the quarry gate at dawn and bring the green ledger; the code word is Halcyon.";
+  apptables::makeNotes(data, {apptables::noteRow("000001", "One", plain), apptables::noteRow("000002", "Two", "kept")});
+  const std::string memoFile = data + "NoteKeep.FPT";
+  ASSERT_NE(readBytes(memoFile).find("courier"), std::string::npos);
+  data::DS_NOTES notes;
+  KELCRYPT table;
+  const NoteCipher::Result stored = NoteCipher(table).encipher(plain, privately("rose"));
+  ASSERT_TRUE(stored.done());
+  ASSERT_TRUE(data::storeEncipheredMemo(notes, 1, stored.text, NoteCipher::ENCRYPTED_BIT));
+  const std::string file = readBytes(memoFile);
+  for (const char* word : {"courier", "quarry", "ledger", "Halcyon", "Meet the"})
+    EXPECT_EQ(file.find(word), std::string::npos) << word;
+  EXPECT_EQ(testkit::onDisk(data + "NoteKeep.dbf", 2, "NOTEMEMO"), "kept");
+}
+
 }  // namespace

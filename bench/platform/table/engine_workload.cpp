@@ -1,9 +1,16 @@
 // engine_workload DIR N: the notes table's everyday work at scale, one line per step:
 // "NAME MILLISECONDS", then what the step asked of the system per operation (reads, writes,
 // locks, flushes) or, for scans, the bytes read and the rate.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -79,9 +86,34 @@ void putNote(DBSERVER& db, uint32_t i, const bench::Note& n) {
   db.FIELDPUT(9, n.memo);
 }
 
+// The word search as a user's first search after starting the program pays it: in a process
+// that has read nothing yet (the files themselves are in the system's cache).
+int firstScan(const std::string& path, double memoBytes) {
+  DBSERVER db(path, true);
+  if (!db.USED()) die(db.LASTERROR());
+  db.SETORDER(0);
+  Step scan{"memo_scan_first"};
+  db.MEMOSEARCH(db.FIELDPOS("NOTEMEMO"), "quote", false);
+  if (!db.LASTERROR().empty()) die(db.LASTERROR());
+  scan.endScan(memoBytes);
+  return 0;
+}
+
+void runFirstScan(const std::string& path, uint64_t memoBytes) {
+  std::fflush(stdout);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string bytes = std::to_string(memoBytes);
+  char* args[] = {self.data(), const_cast<char*>("--first-scan"), const_cast<char*>(path.c_str()), bytes.data(), nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, args, environ) != 0) die("cannot start the first scan");
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) die("the first scan failed");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--first-scan") == 0) return firstScan(argv[2], std::strtod(argv[3], nullptr));
   if (argc != 3) {
     std::fprintf(stderr, "usage: engine_workload DIR N\n");
     return 2;
@@ -124,7 +156,9 @@ int main(int argc, char** argv) {
     skip.end(n);
     if (visited != n) die("skip_ordered visited " + std::to_string(visited));
 
-    // The word search over every memo, as the notes server's text search runs it.
+    // The word search over every memo, as the notes server's text search runs it: first in a
+    // fresh process, then here, where everything is warm.
+    runFirstScan(path, memoBytes);
     db.SETORDER(0);
     Step scan{"memo_scan"};
     size_t hits = db.MEMOSEARCH(db.FIELDPOS("NOTEMEMO"), "quote", false).size();
@@ -136,6 +170,31 @@ int main(int argc, char** argv) {
       plain += std::get<std::string>(db.FIELDGET(9)).find("quote") != std::string::npos;
     if (plain != hits) die("memo_scan found " + std::to_string(hits) + ", a plain search " + std::to_string(plain));
     std::fprintf(stderr, "memo_scan: %zu of %u memos hold the word, %.1f MB of memo\n", hits, n, memoBytes / 1e6);
+
+    // Notes edited as the detail window saves them: the note read, its source and text
+    // replaced, the record written when it is unlocked; one COMMIT at the end.
+    const uint32_t edits = std::max<uint32_t>(1, n / 4);
+    Step update{"update_memo"};
+    for (uint32_t i = 0; i < edits; ++i) {
+      if (!db.GOTO(1 + rng() % n) || !db.RLOCK()) die(db.LASTERROR());
+      db.FIELDGET(9);
+      Note note = makeNote(rng);
+      db.FIELDPUT(4, note.source);
+      db.FIELDPUT(9, note.memo);
+      if (!db.UNLOCK()) die(db.LASTERROR());
+    }
+    if (!db.COMMIT()) die(db.LASTERROR());
+    update.end(edits);
+    // What the edits left for the system to write back (the commit flushed what it must; the
+    // rest goes to the disk later), flushed here so that it is counted, and not in the next step.
+    Step flushed{"update_flush"};
+    for (const char* ext : {".fpt", ".dbf", ".cdx"}) {
+      const std::string file = dir + "NoteKeep" + ext;
+      const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0 || ::fdatasync(fd) != 0) die("cannot flush " + file);
+      ::close(fd);
+    }
+    flushed.end(edits);
 
     Step reindex{"reindex"};
     db.CLOSE();

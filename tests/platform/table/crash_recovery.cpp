@@ -1,7 +1,7 @@
 // Writers killed (SIGKILL) at random moments, a few hundred times: after each kill the table
 // opens, every record whose write completed reads back exactly, the one change in flight is
-// old or new (field by field, and below for whole records and batches), and every tag
-// agrees with the data.
+// old or new (field by field, and below for whole records and batches), every tag agrees with
+// the data, and the file holds no rows past its count.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -96,6 +96,16 @@ struct Record {
   bool deleted = false;
 };
 
+// After recovery, a program that counts records by the file's length sees the count the
+// header says: rows a killed writer left past it are gone, the end mark after the last record.
+void expectLengthAgreesWithCount(const std::string& path, uint32_t count) {
+  const std::string bytes = readFile(path);
+  ASSERT_GE(bytes.size(), 12u);
+  const size_t header = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8, reclen = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+  EXPECT_EQ(bytes.size(), header + count * reclen + 1) << "rows past the count stay in the file";
+  EXPECT_EQ(bytes.back(), '\x1A');
+}
+
 Record readRecord(DBSERVER& db, const Layout& layout, uint32_t recno) {
   Record r;
   EXPECT_TRUE(db.GOTO(recno)) << db.LASTERROR();
@@ -175,6 +185,7 @@ TEST(CrashRecovery, KilledWriterLeavesAConsistentTable) {
     rebuilt += db.table()->indexWasRebuilt();
     db.SETORDER(0);
     uint32_t count = db.LASTREC();
+    expectLengthAgreesWithCount(path, count);
     uint32_t expected = static_cast<uint32_t>(model.size());
     bool appendInFlight = inFlight && pending.kind == kAppend;
     ASSERT_TRUE(count == expected || (appendInFlight && count == expected + 1)) << count << " vs " << expected;
@@ -376,6 +387,7 @@ TEST(CrashRecovery, KilledBatchesAndWholeRecordUpdatesLeaveNoTornRecordAndNoGrow
     rebuilt += db.table()->indexWasRebuilt();
     db.SETORDER(0);
     uint32_t count = db.LASTREC();
+    expectLengthAgreesWithCount(path, count);
     uint32_t expected = static_cast<uint32_t>(model.size());
     uint32_t adding = inFlight && (pending.kind == kSingle || pending.kind == kBatch) ? pending.records : 0;
     ASSERT_TRUE(count == expected || (adding && count == expected + adding)) << count << " vs " << expected;

@@ -311,6 +311,9 @@ TEST(FptCorruptionTest, DamagedMemoFilesAreReportedAndLeftUntouched) {
        "block type 2"},
       {"next free block inside the header", [](std::string& b) { xbase::putBE32(&b[0], 2); },
        [](const std::string& p) { FptFile::open(p, false)->write("new", 0); }, "next free block 2"},
+      // A memo written there would leave a file of 64 GB, all but its end a hole.
+      {"next free block far past the end", [](std::string& b) { xbase::putBE32(&b[0], 0x40000000); },
+       [](const std::string& p) { FptFile::open(p, false)->write("new", 0); }, "next free block 1073741824 lies"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -35,29 +35,6 @@ struct Turn {
   }
 };
 
-int waitFor(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
-
-// Every tag holds exactly one entry per record, with the key the record gives.
-void expectTagsAgree(const std::string& path) {
-  DBSERVER db(path, true);
-  ASSERT_TRUE(db.USED()) << db.LASTERROR();
-  uint32_t count = db.LASTREC();
-  for (int order = 1; order <= 2; ++order) {
-    SCOPED_TRACE(order);
-    std::vector<KeyEntry> stored = db.table()->orderEntries(order);
-    ASSERT_EQ(stored.size(), count);
-    ASSERT_TRUE(db.SETORDER(order));
-    for (const KeyEntry& e : stored) {
-      ASSERT_TRUE(db.GOTO(e.recno));
-      EXPECT_EQ(db.table()->orderKeyVal(), e.key) << "record " << e.recno;
-    }
-  }
-}
-
 class SharedWriters : public ::testing::Test {
  protected:
   void SetUp() override {

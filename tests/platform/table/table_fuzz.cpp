@@ -1,15 +1,22 @@
-// Fuzz entry for the .DBF, .CDX and .FPT readers and writers: the input replaces one of a
-// small table's three files (the first byte says which, and what to do with the table);
-// opening, reading everything and, opened for writing, rebuilding, appending, updating and
-// writing memos must end in success or the engine's error, never a crash or a hang. A table
-// opened read-only is never written.
+// Fuzz entry for the .DBF, .CDX and .FPT readers and writers. An input is either one file that
+// replaces one of a small table's three (the first byte says which, and what to do with the
+// table), or a whole table: the first byte, "QIVT", the lengths of its .DBF, .CDX and .FPT
+// (LE32 each, 0 for a file it has not) and their bytes, so that whole index trees and memos of
+// many blocks are fuzzed together with the records that point into them. Opening, reading
+// through every order and the memos and, opened for writing, rebuilding, appending, updating
+// and writing memos must end in success or the engine's error, never a crash or a hang. A table
+// opened read-only is never written. The files live in a memory-backed folder.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
@@ -19,6 +26,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* const kExts[] = {".dbf", ".cdx", ".fpt"};
+constexpr char kWholeTable[] = "QIVT";
 
 const std::string& workDir() {
   static std::string dir = [] {
@@ -55,30 +65,91 @@ void makeBase(const std::string& dir) {
   db.COMMIT();
 }
 
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Lays out the table the input describes as t.dbf, t.cdx and t.fpt.
+void layOut(const std::string& dir, const uint8_t* data, size_t size) {
+  if (size >= 17 && std::memcmp(data + 1, kWholeTable, 4) == 0) {
+    const uint8_t* p = data + 17;
+    size_t left = size - 17;
+    for (int i = 0; i < 3; ++i) {
+      const size_t length = std::min<size_t>(le32(data + 5 + 4 * i), left);
+      std::error_code ec;
+      fs::remove(dir + "t" + kExts[i], ec);
+      if (length > 0 || i == 0) writeBytes(dir + "t" + kExts[i], p, length);
+      p += length;
+      left -= length;
+    }
+    return;
+  }
+  // The base table's files, read once (written through streams, which go on when a signal
+  // interrupts them: the fuzzer's timers do).
+  static const std::vector<std::string> base = [&] {
+    makeBase(dir);
+    std::vector<std::string> files;
+    for (const char* ext : kExts) files.push_back(fileBytes(dir + "base" + ext));
+    return files;
+  }();
+  for (int i = 0; i < 3; ++i)
+    if (i != data[0] % 3) writeBytes(dir + "t" + kExts[i], reinterpret_cast<const uint8_t*>(base[size_t(i)].data()), base[size_t(i)].size());
+  writeBytes(dir + std::string("t") + kExts[data[0] % 3], data + 1, size - 1);
+}
+
+// The first field of a type, 0 when there is none.
+int fieldOf(xbase::DBSERVER& db, char type) {
+  for (int f = 1; f <= db.FCOUNT(); ++f)
+    if (std::get<std::string>(db.FIELDINFO(2, f)) == std::string(1, type)) return f;
+  return 0;
+}
+
+// Reads through the table as a user's windows do: each order from both ends, the positions a
+// grid asks for, a seek, every field of the records passed, and every memo at once.
 void readEverything(xbase::DBSERVER& db) {
-  int orders = static_cast<int>(std::get<double>(db.ORDERINFO(xbase::DBOI_ORDERCOUNT)));
+  const int orders = static_cast<int>(std::get<double>(db.ORDERINFO(xbase::DBOI_ORDERCOUNT)));
+  auto visit = [&] {
+    for (int f = 1; f <= db.FCOUNT(); ++f) db.FIELDGET(f);
+  };
   for (int order = 0; order <= orders; ++order) {
     db.SETORDER(order);
     int steps = 0;
-    for (db.GOTOP(); !db.EOF() && steps < 1000; db.SKIP(), ++steps) {
-      for (int f = 1; f <= db.FCOUNT(); ++f) db.FIELDGET(f);
-      if (!db.LASTERROR().empty()) break;
+    for (db.GOTOP(); !db.EOF() && steps < 48; db.SKIP(), ++steps) visit();
+    steps = 0;
+    for (db.GOBOTTOM(); !db.BOF() && !db.EOF() && steps < 8; db.SKIP(-1), ++steps) visit();
+    const uint64_t keys = db.ORDERKEYCOUNT();
+    if (keys > 2) {
+      db.ORDERKEYGOTO(keys / 2);
+      db.ORDERKEYNO();
+      visit();
     }
-    if (order > 0) db.SEEK(std::string("10"));
+    if (order > 0) db.SEEK(std::string("10"), true);
   }
-  db.MEMOSEARCH(db.FIELDPOS("M"), "aa", true);
+  if (const int memo = fieldOf(db, 'M')) db.MEMOSEARCH(memo, "aa", true);
 }
 
 // What a writer does with the table: each step may fail, none may crash.
 void writeSome(xbase::DBSERVER& db, unsigned what) {
+  const int text = fieldOf(db, 'C'), number = fieldOf(db, 'N'), memo = fieldOf(db, 'M');
+  auto put = [&](int field, const xbase::Value& value) {
+    if (field) db.FIELDPUT(field, value);
+  };
   if (what & 1) db.REINDEX();
   db.APPEND();
-  db.FIELDPUT("CODE", std::string("NEW001"));
-  db.FIELDPUT("M", std::string(150, 'n'));
+  put(text, std::string("NEW001"));
+  put(memo, std::string(150, 'n'));
   db.UNLOCK();
   if (db.GOTO(1 + what % 7) && db.RLOCK()) {
-    db.FIELDPUT("CODE", std::string("UPD001"));
-    db.FIELDPUT("M", std::string(40, 'u'));
+    put(text, std::string("UPD001"));
+    put(memo, std::string(40, 'u'));
     db.DELETE();
     db.UNLOCK();
   }
@@ -86,8 +157,8 @@ void writeSome(xbase::DBSERVER& db, unsigned what) {
     db.BATCHBEGIN();
     for (int i = 0; i < 3; ++i) {
       db.APPEND();
-      db.FIELDPUT("N", double(i));
-      db.FIELDPUT("M", std::string(70, 'b'));
+      put(number, double(i));
+      put(memo, std::string(70, 'b'));
     }
     db.BATCHEND();
   }
@@ -101,24 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Nothing here waits for another writer: a page that does not read is damage at once.
   xbase::setWaitForOthers(std::chrono::milliseconds(0));
   const std::string& dir = workDir();
-  makeBase(dir);
-  static const char* exts[] = {".dbf", ".cdx", ".fpt"};
-  for (const char* ext : exts) fs::copy_file(dir + "base" + ext, dir + "t" + ext, fs::copy_options::overwrite_existing);
-  {
-    std::ofstream out(dir + std::string("t") + exts[data[0] % 3], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-  }
+  layOut(dir, data, size);
   // The first byte's other bits: read-only or for writing, and what to write.
   const unsigned mode = data[0] / 3;
   const bool writing = mode & 1;
   SetDeleted(mode & 2);
   auto contents = [&] {
     std::string all;
-    for (const char* ext : exts) {
-      std::ifstream in(dir + "t" + ext, std::ios::binary);
-      all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      all += '|';
-    }
+    for (const char* ext : kExts) all += fileBytes(dir + "t" + ext) + '|';
     return all;
   };
   const std::string before = writing ? std::string() : contents();

@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,28 @@ std::vector<uint32_t> walk(xbase::DBSERVER& db) {
   std::vector<uint32_t> out;
   for (db.GOTOP(); !db.EOF(); db.SKIP()) out.push_back(db.RECNO());
   return out;
+}
+
+void expectTagsAgree(const std::string& path) {
+  xbase::DBSERVER db(path, true);
+  ASSERT_TRUE(db.USED()) << db.LASTERROR();
+  uint32_t count = db.LASTREC();
+  for (int order = 1; order <= 2; ++order) {
+    SCOPED_TRACE(order);
+    std::vector<xbase::KeyEntry> stored = db.table()->orderEntries(order);
+    ASSERT_EQ(stored.size(), count);
+    ASSERT_TRUE(db.SETORDER(order));
+    for (const xbase::KeyEntry& e : stored) {
+      ASSERT_TRUE(db.GOTO(e.recno));
+      EXPECT_EQ(db.table()->orderKeyVal(), e.key) << "record " << e.recno;
+    }
+  }
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 }  // namespace xbase_test

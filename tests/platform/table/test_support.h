@@ -1,6 +1,9 @@
-// Helpers shared by the engine tests: the reference fixtures, a walk of an order, and the test
-// kit's temporary folder under the name these tests know it by.
+// Helpers shared by the engine tests: the reference fixtures, a walk of an order, a check of the
+// tags against the records, a child's exit code, and the test kit's temporary folder under the
+// name these tests know it by.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -25,5 +28,12 @@ void writeFile(const std::string& path, const std::string& bytes);
 
 // The record numbers the server steps through from the top of the order in scope to its end.
 std::vector<uint32_t> walk(xbase::DBSERVER& db);
+
+// Every tag of orders 1 and 2 holds exactly one entry per record, with the key the record
+// gives (the table opened shared for writing).
+void expectTagsAgree(const std::string& path);
+
+// The exit code of a child process; 255 when a signal ended it.
+int waitFor(pid_t pid);
 
 }  // namespace xbase_test
