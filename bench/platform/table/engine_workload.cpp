@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     for (uint32_t i = 0; i < edits; ++i) {
       if (!db.GOTO(1 + rng() % n) || !db.RLOCK()) die(db.LASTERROR());
       db.FIELDGET(9);
-      Note note = makeNote(rng);
+      bench::Note note = bench::makeNote(rng);
       db.FIELDPUT(4, note.source);
       db.FIELDPUT(9, note.memo);
       if (!db.UNLOCK()) die(db.LASTERROR());
