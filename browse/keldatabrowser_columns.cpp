@@ -1,12 +1,13 @@
 // The grid's columns: adding, removing, moving, freezing, their widths in the grid's font and
 // how they give up room when the rows are too narrow for them, and the values of their cells.
+#include "browse/keldatabrowser.h"
+
 #include <algorithm>
 #include <vector>
 
 #include <QHeaderView>
 
 #include "browse/browser_model.h"
-#include "browse/keldatabrowser.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"

@@ -1,6 +1,8 @@
 // In-place editing of a cell and the mouse and keys of the grid that begin and end it: the
 // editor over the cell, the value written back to its record, double clicks, the context menu
 // and the row-border cursor.
+#include "browse/keldatabrowser.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -9,7 +11,6 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "browse/keldatabrowser.h"
 #include "browse/keldatabrowser_parts.h"
 #include "core/app_interface.h"
 #include "platform/gui/child_window.h"

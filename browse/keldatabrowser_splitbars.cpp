@@ -1,5 +1,7 @@
 // The grid's vertical split: a second pane of the same rows on the left, and the split bar the
 // user drags out of the left edge, moves, and drags back to remove the split.
+#include "browse/keldatabrowser.h"
+
 #include <algorithm>
 
 #include <QHeaderView>
@@ -8,7 +10,6 @@
 #include <QScrollBar>
 
 #include "browse/browser_model.h"
-#include "browse/keldatabrowser.h"
 #include "browse/keldatabrowser_parts.h"
 
 namespace {

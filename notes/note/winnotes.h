@@ -166,6 +166,9 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   void BUTTONCLICK(QWidget* control) override;
 
  private:
+  // The category boxes, in the order of their bits.
+  static constexpr int kCategoryBoxes[] = {id::_CK_CAT1, id::_CK_CAT2, id::_CK_CAT3, id::_CK_CAT4};
+
   static const gui::DispatchTable<WINNOTES>& events();
   QIVAPP* qapp() const;
   data::DS_NOTES* notes() const;
