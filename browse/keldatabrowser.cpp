@@ -3,27 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QToolButton>
 
 #include "app/kelapp.h"
 #include "browse/browser_model.h"
-#include "core/app_interface.h"
+#include "browse/keldatabrowser_parts.h"
 #include "data/kelserver.h"
 #include "platform/gui/child_window.h"
 #include "platform/gui/colors.h"
-#include "platform/gui/menu.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
@@ -32,8 +24,6 @@ namespace {
 
 // The record number last handed to a row-draw method, shared by every browser.
 uint32_t lastRowDrawn = 0;
-
-bool isMarkedColumn(const KELDATACOLUMN* column) { return column && column->NAMESYM() == "MARKED"; }
 
 std::string properCase(const std::string& s) {
   std::string out = s;
@@ -49,8 +39,12 @@ std::string properCase(const std::string& s) {
   return out;
 }
 
-// At the end of its rows Qt lays the last row on the view's bottom edge and cuts the top one;
-// the rows stay on whole-row positions instead (the last row whole, room below it).
+}  // namespace
+
+namespace browsegrid {
+
+bool isMarkedColumn(const KELDATACOLUMN* column) { return column && column->NAMESYM() == "MARKED"; }
+
 void wholeRowsAtEnd(QTableView& view) {
   const QScrollBar* bar = view.verticalScrollBar();
   if (view.verticalScrollMode() != QAbstractItemView::ScrollPerItem || bar->maximum() <= 0 ||
@@ -63,23 +57,10 @@ void wholeRowsAtEnd(QTableView& view) {
   view.viewport()->update();
 }
 
-// The left pane of a split grid: the same rows, on the same whole-row positions.
-class SplitPane : public QTableView {
- public:
-  using QTableView::QTableView;
+}  // namespace browsegrid
 
- protected:
-  void scrollContentsBy(int dx, int dy) override {
-    QTableView::scrollContentsBy(dx, dy);
-    wholeRowsAtEnd(*this);
-  }
-  void updateGeometries() override {
-    QTableView::updateGeometries();
-    wholeRowsAtEnd(*this);
-  }
-};
-
-}  // namespace
+using browsegrid::isMarkedColumn;
+using browsegrid::wholeRowsAtEnd;
 
 // Paints every cell through the browser: row colours, then the column's drawing.
 class BrowserCellDelegate : public QStyledItemDelegate {
@@ -101,57 +82,6 @@ class BrowserCellDelegate : public QStyledItemDelegate {
 
  private:
   KELDATABROWSER* browser_;
-};
-
-// The split bar the user drags: at the grid's left edge while there is no split and the user
-// may make one, between the two panes once there is. It follows the pointer while dragged.
-class SplitBarHandle : public QWidget {
- public:
-  explicit SplitBarHandle(KELDATABROWSER* browser) : QWidget(browser), browser_(browser) {
-    setCursor(Qt::SplitHCursor);
-    setAutoFillBackground(false);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Button));
-    // A raised edge on either side, so the bar stands out from the rows beside it, and a grip
-    // in its middle.
-    p.setPen(palette().color(QPalette::Light));
-    p.drawLine(0, 0, 0, height() - 1);
-    p.setPen(palette().color(QPalette::Dark));
-    p.drawLine(width() - 1, 0, width() - 1, height() - 1);
-    QColor grip = palette().color(QPalette::WindowText);
-    grip.setAlpha(150);
-    const int x = width() / 2 - 1;
-    for (int i = -3; i <= 3; ++i) p.fillRect(x, height() / 2 + 3 * i, 2, 2, grip);
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton) return;
-    // An open edit ends first, as with a click elsewhere in the grid: its cell is about to move.
-    browser_->ENDEDITFIELD(0);
-    grab_ = event->position().toPoint().x();
-    dragging_ = true;
-    raise();
-    browser_->dragFrom_ = browser_->splitPos_;
-  }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (dragging_) browser_->dragSplitBar(left(event), false);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (!dragging_ || event->button() != Qt::LeftButton) return;
-    dragging_ = false;
-    browser_->dragSplitBar(left(event), true);
-  }
-
- private:
-  // Where the bar's left edge goes: the pointer less where it took hold of the bar.
-  int left(QMouseEvent* event) const { return mapTo(browser_, event->position().toPoint()).x() - grab_; }
-
-  KELDATABROWSER* browser_;
-  int grab_ = 0;
-  bool dragging_ = false;
 };
 
 KELDATABROWSER::KELDATABROWSER(QWidget* owner, data::KELSERVER* server, bool noAutoLayout)
@@ -227,197 +157,6 @@ void KELDATABROWSER::SERVER(data::KELSERVER* server) {
 }
 
 data::KELSERVER* KELDATABROWSER::SERVER() const { return model_->server(); }
-
-// ------------------------------------------------------------------ columns
-
-int KELDATABROWSER::indexOf(const ColumnRef& column) const {
-  if (const int* n = std::get_if<int>(&column)) return *n >= 1 && *n <= COLUMNCOUNT() ? *n - 1 : -1;
-  const std::string name = text::upper(std::get<std::string>(column));
-  for (size_t i = 0; i < columns_.size(); ++i)
-    if (columns_[i]->NAMESYM() == name) return int(i);
-  return -1;
-}
-
-KELDATACOLUMN* KELDATABROWSER::GETCOLUMN(const ColumnRef& column) const {
-  const int i = indexOf(column);
-  return i < 0 ? nullptr : columns_[size_t(i)];
-}
-
-void KELDATABROWSER::ADDCOLUMN(KELDATACOLUMN* column) {
-  if (!column || std::find(columns_.begin(), columns_.end(), column) != columns_.end()) return;
-  ADDCOLUMN(std::vector<KELDATACOLUMN*>{column});
-}
-
-void KELDATABROWSER::ADDCOLUMN(const std::vector<KELDATACOLUMN*>& columns) {
-  for (KELDATACOLUMN* c : columns) {
-    if (!c || std::find(columns_.begin(), columns_.end(), c) != columns_.end()) continue;
-    if (std::none_of(owned_.begin(), owned_.end(), [&](const auto& o) { return o.get() == c; })) owned_.emplace_back(c);
-    c->attach(this);
-    columns_.push_back(c);
-  }
-  columnsRebuilt();
-}
-
-void KELDATABROWSER::columnsRebuilt() {
-  model_->columnsReset();
-  for (int i = 0; i < COLUMNCOUNT(); ++i) applyColumnGeometry(i);
-  applyMovable();
-  SYNC();
-}
-
-KELDATACOLUMN* KELDATABROWSER::REMOVECOLUMN(const ColumnRef& column) {
-  const int i = indexOf(column);
-  if (i < 0) return nullptr;
-  if (editor_ && editColumn_ == i) ENDEDITFIELD(Qt::Key_Escape);
-  KELDATACOLUMN* removed = columns_[size_t(i)];
-  columns_.erase(columns_.begin() + i);
-  columnsRebuilt();
-  return removed;
-}
-
-KELDATACOLUMN* KELDATABROWSER::CURRENTCOLUMN() const {
-  const QModelIndex at = currentIndex();
-  return at.isValid() ? GETCOLUMN(at.column() + 1) : (columns_.empty() ? nullptr : columns_.front());
-}
-
-void KELDATABROWSER::ZAP() {
-  if (columns_.empty()) return;
-  if (editor_) ENDEDITFIELD(Qt::Key_Escape);
-  columns_.clear();
-  model_->columnsReset();
-}
-
-bool KELDATABROWSER::MOVECOLUMN(const ColumnRef& column, int position) {
-  const int i = indexOf(column);
-  if (i < 0) return false;
-  if (i == 0) return true;
-  const int count = COLUMNCOUNT();
-  position = std::clamp(position, 1, count);
-  KELDATACOLUMN* moved = columns_[size_t(i)];
-  columns_.erase(columns_.begin() + i);
-  columns_.insert(columns_.begin() + (position - 1), moved);
-  columnsRebuilt();
-  return true;
-}
-
-void KELDATABROWSER::COLUMNFREEZE(const ColumnRef& column) {
-  if (KELDATACOLUMN* c = GETCOLUMN(column)) {
-    c->ENABLECOLUMNMOVE(false);
-    c->ENABLECOLUMNRESIZE(false);
-  }
-}
-
-void KELDATABROWSER::COLUMNTHAW(const ColumnRef& column) {
-  if (KELDATACOLUMN* c = GETCOLUMN(column)) {
-    c->ENABLECOLUMNMOVE(true);
-    c->ENABLECOLUMNRESIZE(true);
-  }
-}
-
-void KELDATABROWSER::applyMovable() {
-  const bool any = std::any_of(columns_.begin(), columns_.end(), [](KELDATACOLUMN* c) { return c->movable(); });
-  horizontalHeader()->setSectionsMovable(any);
-}
-
-int KELDATABROWSER::columnPixelWidth(int characters) const {
-  return characters * fontMetrics().averageCharWidth() + 6;
-}
-
-void KELDATABROWSER::applyColumnGeometry(int index) {
-  KELDATACOLUMN* column = GETCOLUMN(index + 1);
-  if (!column || index >= horizontalHeader()->count()) return;
-  horizontalHeader()->setSectionResizeMode(index, column->resizable() ? QHeaderView::Interactive : QHeaderView::Fixed);
-  horizontalHeader()->resizeSection(index, columnPixelWidth(column->WIDTH()));
-  if (leftPane_ && index < leftPane_->horizontalHeader()->count())
-    leftPane_->horizontalHeader()->resizeSection(index, columnPixelWidth(column->WIDTH()));
-  fitColumns();
-}
-
-int KELDATABROWSER::naturalWidth(int index) const {
-  const KELDATACOLUMN* column = columns_[size_t(index)];
-  return column->resizable() ? horizontalHeader()->sectionSize(index) : columnPixelWidth(column->WIDTH());
-}
-
-void KELDATABROWSER::fitColumns() {
-  const int count = std::min(COLUMNCOUNT(), horizontalHeader()->count());
-  if (count == 0) return;
-  std::vector<int> width(static_cast<size_t>(count)), least(static_cast<size_t>(count));
-  int total = 0;
-  for (int i = 0; i < count; ++i) {
-    width[size_t(i)] = naturalWidth(i);
-    total += width[size_t(i)];
-    // A column keeps its caption whole and three characters of its cells.
-    const KELDATACOLUMN* column = columns_[size_t(i)];
-    const QString caption = gui::toQt(column->CAPTION());
-    least[size_t(i)] = column->resizable()
-                           ? width[size_t(i)]
-                           : std::min(width[size_t(i)], std::max(columnPixelWidth(3),
-                                                                  horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 12));
-  }
-  // With a split the right pane scrolls sideways: every column as it asks.
-  int missing = leftPane_ ? 0 : total - viewport()->width();
-  while (missing > 0) {
-    int widest = -1;
-    for (int i = 0; i < count; ++i)
-      if (width[size_t(i)] > least[size_t(i)] && (widest < 0 || width[size_t(i)] > width[size_t(widest)])) widest = i;
-    if (widest < 0) break;
-    const int given = std::min(missing, width[size_t(widest)] - least[size_t(widest)]);
-    width[size_t(widest)] -= given;
-    missing -= given;
-  }
-  for (int i = 0; i < count; ++i)
-    if (horizontalHeader()->sectionSize(i) != width[size_t(i)]) horizontalHeader()->resizeSection(i, width[size_t(i)]);
-}
-
-void KELDATABROWSER::columnChanged(KELDATACOLUMN* column) {
-  const int i = int(std::find(columns_.begin(), columns_.end(), column) - columns_.begin());
-  if (i >= COLUMNCOUNT()) return;
-  applyColumnGeometry(i);
-  applyMovable();
-  model_->headerChanged(i, i);
-  viewport()->update();
-}
-
-void KELDATABROWSER::MAKESYSDESCCOL(std::function<std::string()> getName, const std::string& caption, int width) {
-  ZAP();
-  auto* column = new KELDATACOLUMN(40);
-  column->ENABLECOLUMNMOVE(false);
-  column->ENABLECOLUMNRESIZE(false);
-  column->WIDTH(width);
-  column->SETCAPTION(caption, 0);
-  column->BLOCK = [getName](data::KELSERVER&) { return getName ? getName() : std::string(); };
-  ADDCOLUMN(column);
-  QPalette palette = viewport()->palette();
-  palette.setColor(QPalette::Base, gui::basicColor(7));
-  palette.setColor(QPalette::Text, gui::basicColor(0));
-  viewport()->setPalette(palette);
-}
-
-std::string KELDATABROWSER::cellText(int row, int column) const { return model_->cellText(row, column); }
-
-xbase::Value KELDATABROWSER::GETCOLUMNVALUE(const std::string& name, QPoint point) const {
-  return columnValueOfRow(name, rowAt(point.y()));
-}
-
-xbase::Value KELDATABROWSER::columnValueOfRow(const std::string& name, int row) const {
-  const int i = indexOf(name);
-  if (i < 0 || row < 0) return xbase::Value();
-  const KELDATACOLUMN* column = columns_[size_t(i)];
-  const std::string textValue = model_->cellText(row, i).substr(0, 12);
-  switch (column->FIELDSPEC.type) {
-    case 'C':
-    case 'D':
-    case 'N':
-      return column->FIELDSPEC.fromText(textValue);
-  }
-  return xbase::Value();
-}
-
-int KELDATABROWSER::GETCOLUMNSPACE() const {
-  int sum = 0;
-  for (int i = 0; i < std::min(COLUMNCOUNT(), horizontalHeader()->count()); ++i) sum += naturalWidth(i);
-  return sum;
-}
 
 // ------------------------------------------------------------------ rows and the server
 
@@ -803,168 +542,6 @@ void KELDATABROWSER::layoutTitle() {
   if (titleBitmap_) titleBitmap_->setGeometry(2, 2, h, h);
 }
 
-void KELDATABROWSER::ENABLEVERTICALSPLIT(bool on, int mode, int position) {
-  if (!on) {
-    if (QTableView* pane = leftPane_) {
-      leftPane_ = nullptr;
-      pane->viewport()->removeEventFilter(this);
-      delete pane;
-    }
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    splitPos_ = 0;
-    layoutTitle();
-    layoutSplit();
-    viewport()->update();
-    return;
-  }
-  const int w = width();
-  if (position != 0) mode = 4;
-  switch (mode) {
-    case 1: position = w / 4; break;
-    case 2: position = w / 2; break;
-    case 3: position = w / 4 * 3; break;
-    case 11: position = w / 4; break;
-    case 12: position = w / 4 * 3; break;
-    case 13: position = w / 3; break;
-    case 14: position = w / 3 * 2; break;
-    default: break;
-  }
-  if (position <= 0) return;
-  if (!leftPane_) {
-    leftPane_ = new SplitPane(this);
-    leftPane_->setModel(model_);
-    leftPane_->setSelectionModel(selectionModel());
-    leftPane_->setItemDelegate(itemDelegate());
-    leftPane_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    leftPane_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    leftPane_->setFocusPolicy(Qt::NoFocus);
-    leftPane_->verticalHeader()->hide();
-    leftPane_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    leftPane_->verticalHeader()->setMinimumSectionSize(1);
-    leftPane_->verticalHeader()->setDefaultSectionSize(CELLHEIGHT());
-    leftPane_->setVerticalScrollMode(verticalScrollMode());
-    leftPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    leftPane_->setShowGrid(grid_);
-    leftPane_->setFont(font());
-    leftPane_->setPalette(palette());
-    leftPane_->viewport()->setPalette(viewport()->palette());
-    leftPane_->setWordWrap(false);
-    leftPane_->horizontalHeader()->setSectionsMovable(false);
-    leftPane_->horizontalHeader()->setHighlightSections(false);
-    leftPane_->horizontalHeader()->setDefaultAlignment(horizontalHeader()->defaultAlignment());
-    for (int i = 0; i < COLUMNCOUNT(); ++i) {
-      leftPane_->horizontalHeader()->setSectionResizeMode(i, QHeaderView::Fixed);
-      leftPane_->horizontalHeader()->resizeSection(i, naturalWidth(i));
-    }
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, leftPane_->verticalScrollBar(), &QScrollBar::setValue);
-    connect(leftPane_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
-    SETNEWBROWPROC();
-    leftPane_->show();
-  }
-  splitPos_ = position;
-  layoutTitle();
-  layoutSplit();
-}
-
-void KELDATABROWSER::SETNEWBROWPROC() {
-  // The grid's own viewport is handled by its event handlers; a second pane's by the filter.
-  if (leftPane_) leftPane_->viewport()->installEventFilter(this);
-}
-
-int KELDATABROWSER::splitBarWidth() const {
-  return std::max(6, style()->pixelMetric(QStyle::PM_SplitterWidth, nullptr, this));
-}
-
-int KELDATABROWSER::leftMargin() const {
-  return leftPane_ || splitCreation_ ? splitPos_ + splitBarWidth() : 0;
-}
-
-QWidget* KELDATABROWSER::splitBar() const { return splitBar_ && !splitBar_->isHidden() ? splitBar_ : nullptr; }
-
-void KELDATABROWSER::layoutSplit() {
-  const int top = titleLabel_ && !titleLabel_->isHidden() ? titleHeight_ : 0;
-  const int frame = frameWidth();
-  const int h = height() - 2 * frame - top;
-  if (leftPane_) {
-    leftPane_->setGeometry(frame, frame + top, splitPos_, h);
-    leftPane_->verticalScrollBar()->setValue(verticalScrollBar()->value());
-  }
-  const int margin = leftMargin();
-  if (margin > 0) {
-    if (!splitBar_) splitBar_ = new SplitBarHandle(this);
-    splitBar_->setGeometry(frame + splitPos_, frame + top, splitBarWidth(), h);
-    splitBar_->show();
-    splitBar_->raise();
-  } else if (splitBar_) {
-    splitBar_->hide();
-  }
-  // The horizontal scroll bar scrolls the right pane: it begins where that pane begins.
-  if (margin > 0 && !scrollBarSpacer_) {
-    scrollBarSpacer_ = new QWidget;
-    addScrollBarWidget(scrollBarSpacer_, Qt::AlignLeft);
-  }
-  if (scrollBarSpacer_) {
-    scrollBarSpacer_->setFixedWidth(margin);
-    scrollBarSpacer_->setVisible(margin > 0);
-  }
-}
-
-bool KELDATABROWSER::ENABLESPLITBARCREATION(bool on) {
-  splitCreation_ = on;
-  layoutTitle();
-  layoutSplit();
-  return on;
-}
-
-void KELDATABROWSER::dragSplitBar(int left, bool done) {
-  const int frame = frameWidth();
-  const int bar = splitBarWidth();
-  // The right pane keeps at least a bar's width of rows.
-  const int room = width() - 2 * frame - 2 * bar - (ISVBARVISIBLE() ? verticalScrollBar()->width() : 0);
-  int position = std::clamp(left - frame, 0, std::max(0, room));
-  if (leftPane_) {
-    // A bar the user may not make again stays, however far it is dragged.
-    if (!splitCreation_) position = std::max(position, bar);
-    if (done && position < bar) {
-      ENABLEVERTICALSPLIT(false);
-      SPLITBARMOVED();
-      return;
-    }
-    splitPos_ = position;
-    layoutTitle();
-    layoutSplit();
-    if (done && position != dragFrom_) SPLITBARMOVED();
-    return;
-  }
-  if (!splitCreation_ || !splitBar_) return;
-  if (!done) {
-    splitBar_->move(frame + position, splitBar_->y());
-    return;
-  }
-  // Let go near the edge: no split, the bar goes back.
-  if (position < bar) {
-    layoutSplit();
-    return;
-  }
-  ENABLEVERTICALSPLIT(true, 4, position);
-  SETNEWBROWPROC();
-  SPLITBARCREATED();
-}
-
-int KELDATABROWSER::GETSPLITBARPOSITION() const { return leftPane_ ? leftPane_->width() : 0; }
-
-bool KELDATABROWSER::ISBROWSERSPLITTED() const {
-  const int pos = GETSPLITBARPOSITION();
-  const int limit = width() - (ISVBARVISIBLE() ? verticalScrollBar()->width() : 0);
-  return pos > 0 && pos < limit;
-}
-
-void KELDATABROWSER::SPLITBARMOVED() {
-  // As the table's "completion" notification: the rows shown are read again, the count and the
-  // current record stay.
-  model_->tableNotify(xbase::NotifyCompletion);
-}
-
 bool KELDATABROWSER::ISVBARVISIBLE() const { return verticalScrollBar()->isVisible(); }
 
 const QTableView* KELDATABROWSER::paneAt(QPoint point, QPoint& at) const {
@@ -1068,195 +645,3 @@ bool KELDATABROWSER::CELLHASFONT(KELDATACOLUMN*, const xbase::Value&) { return f
 void KELDATABROWSER::GETFRAME(KELDATACOLUMN*, QPainter&, const QRect&, const xbase::Value&) {}
 QIcon KELDATABROWSER::GETICON(KELDATACOLUMN*, const xbase::Value&) { return QIcon(); }
 QColor KELDATABROWSER::GETCOLOR(KELDATACOLUMN*, const xbase::Value&) { return gui::basicColor(0); }
-
-// ------------------------------------------------------------------ editing
-
-void KELDATABROWSER::BEGINEDITFIELD(const QString& firstChar) {
-  ENDEDITFIELD(0);
-  const QModelIndex at = currentIndex();
-  if (!at.isValid() || readOnly_) return;
-  KELDATACOLUMN* column = GETCOLUMN(at.column() + 1);
-  if (!column) return;
-  const QRect cell = visualRect(at);
-  QWidget* editor = column->GETEDITOBJECT(this, 101, cell.topLeft(), cell.size());
-  if (!editor) return;
-  editor_ = editor;
-  editColumn_ = at.column();
-  editRecno_ = recordOfRow(at.row());
-  if (auto* box = qobject_cast<QComboBox*>(editor)) box->setProperty("startIndex", box->currentIndex());
-  if (auto* box = qobject_cast<QCheckBox*>(editor)) box->setProperty("startChecked", box->isChecked());
-  editor->installEventFilter(this);
-  if (!firstChar.isEmpty()) {
-    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-      edit->selectAll();
-      edit->insert(firstChar);
-    }
-  }
-  editor->show();
-  editor->setFocus(Qt::OtherFocusReason);
-}
-
-bool KELDATABROWSER::writeBack(KELDATACOLUMN* column, QWidget* editor, uint32_t recno) {
-  std::string value;
-  if (auto* box = qobject_cast<QComboBox*>(editor)) {
-    if (box->currentIndex() == box->property("startIndex").toInt()) return false;
-    value = gui::fromQt(box->currentText()).value_or("");
-  } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
-    if (check->isChecked() == check->property("startChecked").toBool()) return false;
-    value = check->isChecked() ? "T" : "F";
-  } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-    if (!edit->isModified()) return false;
-    QString refusal;
-    std::optional<std::string> bytes = gui::fromQt(edit->text(), &refusal);
-    if (!bytes) {
-      core::runningApp().ERR24(gui::fromQt(refusal).value_or("") + " Nothing was written.", "DOOO");
-      return false;
-    }
-    value = *bytes;
-  } else {
-    return false;
-  }
-  return column->SETVALUE(value, recno);
-}
-
-void KELDATABROWSER::ENDEDITFIELD(int key) {
-  if (!editor_) return;
-  QWidget* editor = editor_;
-  editor_ = nullptr;
-  editor->removeEventFilter(this);
-  KELDATACOLUMN* column = GETCOLUMN(editColumn_ + 1);
-  const uint32_t recno = editRecno_;
-  editColumn_ = -1;
-  editRecno_ = 0;
-  // The value goes to the record the edit began on, even when the server moved meanwhile.
-  bool written = false;
-  if (key != Qt::Key_Escape && column && recno) written = writeBack(column, editor, recno);
-  editor->hide();
-  editor->deleteLater();
-  if (written) REFRESH();
-  setFocus(Qt::OtherFocusReason);
-}
-
-bool KELDATABROWSER::eventFilter(QObject* watched, QEvent* event) {
-  if (editor_ && watched == editor_) {
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
-        ENDEDITFIELD(key);
-        return true;
-      }
-    } else if (event->type() == QEvent::FocusOut) {
-      const auto reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-        QTimer::singleShot(0, this, [this] { ENDEDITFIELD(0); });
-    }
-  }
-  if (titleLabel_ && watched == titleLabel_ && event->type() == QEvent::MouseButtonDblClick && zummex_) {
-    CAPTIONDOUBLECLICK();
-    return true;
-  }
-  if (leftPane_ && watched == leftPane_->viewport()) {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      const QModelIndex at = leftPane_->indexAt(mouse->position().toPoint());
-      if (at.isValid()) setCurrentIndex(at);
-      cellDoubleClicked();
-      return true;
-    }
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-      mousePressEvent(static_cast<QMouseEvent*>(event));
-      return true;
-    }
-  }
-  return QTableView::eventFilter(watched, event);
-}
-
-gui::Menu* KELDATABROWSER::CONTEXTMENU() const { return contextMenu_.data(); }
-
-void KELDATABROWSER::CONTEXTMENU(gui::Menu* menu) {
-  if (contextMenu_) disconnect(contextMenu_, nullptr, this, nullptr);
-  contextMenu_ = menu;
-  if (!menu) return;
-  // The chosen item goes to the owner's owner, over which the menu shows.
-  connect(menu, &gui::Menu::chosen, this, [this](int id, const QString& event) {
-    if (auto* window = dynamic_cast<gui::ChildWindow*>(OWNEROWNER()))
-      window->menuCommand(id, gui::fromQt(event).value_or(""));
-  });
-}
-
-void KELDATABROWSER::CELLDOUBLECLICK() {
-  KELDATACOLUMN* column = CURRENTCOLUMN();
-  if (auto* target = dynamic_cast<BrowserDoubleClickTarget*>(OWNEROWNER())) {
-    target->BROWSERDOUBLECLICKACTION(column);
-  } else if (auto* owner = dynamic_cast<BrowserDoubleClickTarget*>(owner_.data())) {
-    owner->BROWSERDOUBLECLICKACTION(column);
-  }
-}
-
-void KELDATABROWSER::mouseDoubleClickEvent(QMouseEvent* event) {
-  const QModelIndex at = indexAt(event->position().toPoint());
-  if (!at.isValid()) return;
-  if (currentIndex() != at) setCurrentIndex(at);
-  cellDoubleClicked();
-}
-
-void KELDATABROWSER::cellDoubleClicked() {
-  // In the alternative dispatch a double click edits the cell; otherwise the owners act on it.
-  if (zummex_) {
-    if (!isMarkedColumn(CURRENTCOLUMN()) && !readOnly_) BEGINEDITFIELD();
-  } else {
-    CELLDOUBLECLICK();
-  }
-}
-
-void KELDATABROWSER::mousePressEvent(QMouseEvent* event) {
-  if (editor_) {
-    // The open edit ends first; the focus does not move with this click.
-    ENDEDITFIELD(0);
-    return;
-  }
-  if (event->button() == Qt::RightButton) {
-    if (contextMenu_)
-      if (QMenu* popup = contextMenu_->popupMenu()) popup->exec(event->globalPosition().toPoint());
-    event->accept();
-    return;
-  }
-  QTableView::mousePressEvent(event);
-}
-
-void KELDATABROWSER::mouseMoveEvent(QMouseEvent* event) {
-  QTableView::mouseMoveEvent(event);
-  const QPoint at = event->position().toPoint();
-  const int h = std::max(1, CELLHEIGHT());
-  const int column = columnAt(at.x());
-  bool border = false;
-  if (column >= 0 && !isMarkedColumn(GETCOLUMN(column + 1)) && at.y() > 0) {
-    const int d = (at.y() - rowViewportPosition(std::max(0, rowAt(at.y())))) % h;
-    border = d <= 1 || d >= h - 1;
-  }
-  if (border != rowSizeCursor_) {
-    rowSizeCursor_ = border;
-    if (border) {
-      viewport()->setCursor(Qt::SizeVerCursor);
-    } else {
-      viewport()->unsetCursor();
-    }
-  }
-}
-
-void KELDATABROWSER::keyPressEvent(QKeyEvent* event) {
-  if (zummex_ && event->key() == Qt::Key_Escape) {
-    if (auto* dialog = qobject_cast<QDialog*>(owner_ ? owner_->window() : nullptr)) dialog->reject();
-    return;
-  }
-  if (!readOnly_ && (event->key() == Qt::Key_F2 || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-    BEGINEDITFIELD();
-    return;
-  }
-  const QString typed = event->text();
-  if (!readOnly_ && typed.size() == 1 && typed.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-    BEGINEDITFIELD(typed);
-    return;
-  }
-  QTableView::keyPressEvent(event);
-}

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/start.h"
-#include "notes/qivapp.h"
+#include "notes/shell/qivapp.h"
 #include "platform/system/process_arguments.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@ The generated files are kept in the repository, so the build never needs the ico
 this script again after changing a table below (apt-get install tango-icon-theme first):
 
     python3 resources/make_images.py            rewrites the images
-    python3 resources/make_images.py --table    prints the tables for resources/README.md
+    python3 resources/make_images.py --table    prints the tables for resources/DECISIONS.md
 
 Tango's hand-drawn 16 x 16 and 32 x 32 pictures are used as they are. Where the set has no
 picture of the meaning, one is derived from its pictures: a small badge in a corner, a new hue or

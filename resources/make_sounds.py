@@ -6,7 +6,7 @@ The generated files are kept in the repository, so the build needs nothing of th
 it again after changing the table below:
 
     python3 resources/make_sounds.py            rewrites media/*.wav
-    python3 resources/make_sounds.py --table    prints the table for resources/README.md
+    python3 resources/make_sounds.py --table    prints the table for resources/DECISIONS.md
 
 Every sound is a sum of tones, each with a start, a length, a pitch that may glide, a loudness and
 a decay, so the files come out the same on every run. Python's standard library only."""

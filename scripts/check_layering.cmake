@@ -21,14 +21,21 @@ set(reach_app              platform/gui data output core platform/mail platform/
                            platform/runtime)
 set(reach_windows          app ${reach_app})
 set(reach_browse           windows ${reach_windows})
-set(reach_notes            browse ${reach_browse})
-set(reach_tools            notes ${reach_notes})
+# The rooms of notes/: the shell and application object, then the note windows and the query
+# view, which reach the shell but not each other; notes/ itself (the program) reaches them all.
+set(reach_notes/shell      windows ${reach_windows})
+set(reach_notes/note       notes/shell browse ${reach_browse})
+set(reach_notes/query      notes/shell browse ${reach_browse})
+set(reach_notes            notes/shell notes/note notes/query browse ${reach_browse})
+set(reach_tools            notes/shell ${reach_notes/shell})
 
 # Folders that build and test without a display: no Qt header at all.
 set(standard_only platform/runtime platform/table platform/system platform/office platform/mail core output data)
 
+# A folder inside a listed folder is listed after it (a header's folder is the last that
+# matches).
 set(folders platform/runtime platform/table platform/system platform/office platform/mail core output data
-            platform/gui app windows browse notes tools)
+            platform/gui app windows browse notes notes/shell notes/note notes/query tools)
 set(failures "")
 
 function(check_file file folder)
@@ -64,6 +71,11 @@ foreach(folder IN LISTS folders)
     endif()
     file(GLOB_RECURSE sources "${root}/*.h" "${root}/*.cpp")
     foreach(file IN LISTS sources)
+      # A listed sub-folder keeps its own reach.
+      file(RELATIVE_PATH inner "${root}" "${file}")
+      if(inner MATCHES "^([^/]+)/" AND "${folder}/${CMAKE_MATCH_1}" IN_LIST folders)
+        continue()
+      endif()
       check_file("${file}" ${folder})
     endforeach()
   endforeach()

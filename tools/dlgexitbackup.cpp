@@ -17,7 +17,7 @@
 #include "core/kelregistry.h"
 #include "core/sysid.h"
 #include "data/datamaster.h"
-#include "notes/qivshellwindow.h"
+#include "notes/shell/qivshellwindow.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/system/file_system.h"
 #include "platform/runtime/text_basics.h"

@@ -16,7 +16,7 @@
 
 #include "app/start.h"
 #include "data/qivtables.h"
-#include "notes/qivapp.h"
+#include "notes/shell/qivapp.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
 

@@ -17,8 +17,8 @@
 #include "data/datamaster.h"
 #include "data/ds_notes.h"
 #include "data/ds_systables.h"
-#include "notes/qivmainmenu.h"
-#include "tests/notes/notes_fixture.h"
+#include "notes/shell/qivmainmenu.h"
+#include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/modal_driver.h"
 #include "tools/dlgexitbackup.h"
 

@@ -1,0 +1,263 @@
+// The server's filters: a filter of records or of an evaluation block, its record-number test
+// and candidates, the view's order of a set of records, and the text search over the notes.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/runtime_settings.h"
+#include "platform/runtime/text_basics.h"
+#include "platform/table/text_finder.h"
+#include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
+
+namespace data {
+namespace {
+
+// Word boundaries of whole-word search: the punctuation that can end or start a word in a note.
+const std::string kWordDelimiters = std::string(" ,.\";?!:") + "'()/\\+-@$&#|*";
+
+constexpr const char* kFilterText = "FilterComplex()";
+
+}  // namespace
+
+bool KELSERVER::SETFILTER(std::function<bool()> eval, const std::string& text,
+                          std::function<bool(uint32_t)> recordTest) {
+  filterFn_ = eval;
+  recordTest_ = recordTest;
+  filterText_ = text;
+  return xbase::DBSERVER::SETFILTER(std::move(eval), text, std::move(recordTest));
+}
+
+bool KELSERVER::CLEARFILTER() {
+  filterFn_ = nullptr;
+  recordTest_ = nullptr;
+  filterText_.clear();
+  return xbase::DBSERVER::CLEARFILTER();
+}
+
+void KELSERVER::installFilter() {
+  SETFILTER([this] { return EVAL(); }, kFilterText, filterRecordTest());
+  BINARYSTATE.REGISTERID(STATE_FILTER);
+}
+
+bool KELSERVER::FILTERCOMPLEX() { return true; }
+
+std::function<bool(uint32_t)> KELSERVER::filterRecordTest() { return nullptr; }
+
+const std::vector<uint32_t>* KELSERVER::filterCandidates() { return nullptr; }
+
+void KELSERVER::lookAside(const std::string& order, const std::function<void()>& look) {
+  const uint32_t recno = RECNO();
+  const xbase::Value name = ORDERINFO(xbase::DBOI_NAME);
+  const std::string keptOrder = std::holds_alternative<std::string>(name) ? std::get<std::string>(name) : "";
+  const xbase::Value keptScope[2] = {table() ? table()->scope(0) : xbase::Value(),
+                                     table() ? table()->scope(1) : xbase::Value()};
+  const bool filtered = filterFn_ || recordTest_;
+  SUSPENDNOTIFICATION();
+  if (filtered) xbase::DBSERVER::CLEARFILTER();
+  if (order.empty())
+    SETORDER(0);
+  else
+    SETORDER(std::string_view(order));
+  look();
+  if (keptOrder.empty())
+    SETORDER(0);
+  else
+    SETORDER(std::string_view(keptOrder));
+  for (int which = 0; which < 2; ++which)
+    if (!xbase::isNil(keptScope[which])) ORDERSCOPE(which, keptScope[which]);
+  if (filtered) xbase::DBSERVER::SETFILTER(filterFn_, filterText_, recordTest_);
+  GOTO(recno);
+  RESETNOTIFICATION();
+}
+
+std::vector<uint32_t> KELSERVER::viewOrderOf(const std::vector<uint32_t>& records) {
+  std::vector<std::pair<uint64_t, uint32_t>> placed;  // place in the view, record
+  SUSPENDNOTIFICATION();
+  RECNOSAVE();
+  const bool hideDeleted = runtime::deletedHidden();
+  for (uint32_t recno : records) {
+    if (!GOTO(recno) || EOF()) continue;
+    if (hideDeleted && DELETED()) continue;
+    if (recordTest_ && !recordTest_(recno)) continue;
+    if (filterFn_ && !filterFn_()) continue;
+    // The place among the order's keys in scope (the record number in natural order); 0 when
+    // the scope leaves the record out.
+    const uint64_t at = ORDERKEYNO();
+    if (at != 0) placed.emplace_back(at, recno);
+  }
+  RECNORESTORE();
+  RESETNOTIFICATION();
+  std::sort(placed.begin(), placed.end());
+  placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
+  std::vector<uint32_t> out;
+  out.reserve(placed.size());
+  for (const auto& [at, recno] : placed) out.push_back(recno);
+  return out;
+}
+
+bool KELSERVER::NUKEDUPES() { return false; }
+
+bool KELSERVER::MSGPROGRESSBARACTION(const ::Value&) { return true; }
+
+void KELSERVER::FILTERSET(const std::optional<std::vector<uint32_t>>& records) {
+  FILTERCLEAR();
+  if (records) SEARCHARRAY = *records;
+  hitsData_ = nullptr;
+  installFilter();
+}
+
+void KELSERVER::FILTERCLEAR() {
+  CLEARFILTER();
+  SEARCHARRAY.clear();
+  BINARYSTATE.REMOVEID(STATE_FILTER);
+  FILTERSEARCH = ::Value(std::string());
+  FILTERFIELDPOS = 0;
+  GOTOP();
+}
+
+void KELSERVER::FILTERCOMPLEXSET(int mode, const ::Value& search) {
+  CLEARFILTER();
+  FILTERSEARCH = search;
+  if (mode == 1) {
+    installFilter();
+  } else {
+    BINARYSTATE.REMOVEID(STATE_FILTER);
+  }
+}
+
+void KELSERVER::FILTERPOSSET(const std::string& fieldName) {
+  FILTERFIELDPOS = static_cast<uint16_t>(FIELDPOS(fieldName));
+}
+
+namespace {
+
+// The whole-word test on a memo's text as it is (the finder folds case as upper-casing
+// would): each occurrence, overlapping ones too, counts when a delimiter or the text's start
+// stands before it and a delimiter or the text's end after it.
+bool wholeWordIn(const xbase::TextFinder& finder, std::string_view text) {
+  auto delimiter = [](char c) { return kWordDelimiters.find(c) != std::string::npos; };
+  for (size_t at = finder.find(text); at != xbase::TextFinder::npos; at = finder.find(text, at + 1)) {
+    const size_t after = at + finder.size();
+    if ((at == 0 || delimiter(text[at - 1])) && (after == text.size() || delimiter(text[after]))) return true;
+  }
+  return false;
+}
+
+std::string_view trimmedView(std::string_view s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+}  // namespace
+
+std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& words,
+                                            const std::vector<std::string>& fields, bool allWords,
+                                            bool caseSensitive, bool wholeWords) {
+  std::vector<uint32_t> hits;
+  // An empty word would be found everywhere; the search window can hand one on for a double
+  // blank, and it must not turn the search into "every record".
+  std::vector<xbase::TextFinder> finders;
+  for (const std::string& w : words)
+    if (!w.empty()) finders.emplace_back(caseSensitive ? w : text::upper(w), !caseSensitive);
+  if (finders.empty()) return hits;
+
+  // Whether one field's text, without blanks at either end, holds the words: any of them, or
+  // all of them (all words). The finder folds case as upper-casing would.
+  auto holds = [&](std::string_view value) {
+    value = trimmedView(value);
+    if (value.empty()) return false;
+    bool found = false;
+    for (const xbase::TextFinder& finder : finders) {
+      found = wholeWords ? wholeWordIn(finder, value) : finder.foundIn(value);
+      if (found != allWords) break;
+    }
+    return found;
+  };
+
+  // The records that hold the words in one of the fields, found in bulk at the speed of
+  // memory: the memo fields as their text lies in the memo file, the others from the records
+  // read in large pieces.
+  std::vector<int> positions;
+  for (const std::string& f : fields) positions.push_back(FIELDPOS(f));
+  std::vector<uint32_t> holders;
+  std::vector<const xbase::FieldInfo*> others;
+  bool inBulk = true;
+  for (int pos : positions) {
+    if (pos < 1) continue;
+    const xbase::FieldInfo& info = table()->fields()[size_t(pos) - 1];
+    if (info.type != 'M')
+      others.push_back(&info);
+    else
+      inBulk = inBulk && MEMOSCAN(pos, [&](uint32_t recno, std::string_view memo) {
+                 if (holds(memo)) holders.push_back(recno);
+               });
+  }
+  if (inBulk && !others.empty()) {
+    inBulk = RECORDSCAN([&](uint32_t recno, std::string_view record) {
+      for (const xbase::FieldInfo* info : others) {
+        const std::string_view stored = record.substr(info->offset, info->length);
+        if (info->type == 'C' ? holds(stored) : holds(fieldTextOf(*info, stored))) {
+          holders.push_back(recno);
+          return;
+        }
+      }
+    });
+  }
+  std::sort(holders.begin(), holders.end());
+  holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+
+  if (inBulk && holders.size() * 16 < LASTREC()) return viewOrderOf(holders);
+  SUSPENDNOTIFICATION();
+  RECNOSAVE();
+  if (inBulk) {
+    // The view (its order, scope, filter, deleted records) is walked over those records
+    // alone: every other record is passed over by its number, never read.
+    const std::function<bool()> keptFilter = filterFn_;
+    const std::function<bool(uint32_t)> keptTest = recordTest_;
+    const std::string keptText = filterText_;
+    SETFILTER(keptFilter, keptText, [&holders, keptTest](uint32_t recno) {
+      return std::binary_search(holders.begin(), holders.end(), recno) && (!keptTest || keptTest(recno));
+    });
+    for (bool more = GOTOP(); more && !EOF(); more = SKIP()) hits.push_back(RECNO());
+    if (keptFilter || keptTest)
+      SETFILTER(keptFilter, keptText, keptTest);
+    else
+      CLEARFILTER();
+  } else {
+    // A table that cannot be read in bulk: every record of the view read and tested.
+    for (bool more = GOTOP(); more && !EOF(); more = SKIP()) {
+      for (int pos : positions)
+        if (holds(fieldText(pos))) {
+          hits.push_back(RECNO());
+          break;
+        }
+    }
+  }
+  RECNORESTORE();
+  RESETNOTIFICATION();
+  return hits;
+}
+
+bool KELSERVER::searchHit(uint32_t recno) {
+  if (SEARCHARRAY.size() < 32) return std::find(SEARCHARRAY.begin(), SEARCHARRAY.end(), recno) != SEARCHARRAY.end();
+  // Looked up in a sorted copy, made again whenever the list is another one.
+  if (SEARCHARRAY.data() != hitsData_ || SEARCHARRAY.size() != sortedHits_.size() ||
+      SEARCHARRAY.front() != hitsFront_ || SEARCHARRAY.back() != hitsBack_) {
+    sortedHits_ = SEARCHARRAY;
+    std::sort(sortedHits_.begin(), sortedHits_.end());
+    hitsData_ = SEARCHARRAY.data();
+    hitsFront_ = SEARCHARRAY.front();
+    hitsBack_ = SEARCHARRAY.back();
+  }
+  return std::binary_search(sortedHits_.begin(), sortedHits_.end(), recno);
+}
+
+void KELSERVER::SELECTIVERELATIONSETARRAY(const std::vector<Relation>& relations) {
+  SETSELECTIVERELATION();
+  relationList = relations;
+  for (const Relation& r : relationList) SETSELECTIVERELATION(r.child, r.key, r.keyText);
+}
+
+}  // namespace data

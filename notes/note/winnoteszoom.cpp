@@ -1,0 +1,297 @@
+#include "notes/note/winnoteszoom.h"
+
+#include <algorithm>
+
+#include <QMdiSubWindow>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTextDocument>
+
+#include "app/autoopen.h"
+#include "app/paramswindow.h"
+#include "app/window_registry.h"
+#include "notes/note/multilineeditaction.h"
+#include "notes/note/winnotes.h"
+#include "notes/shell/memo_text.h"
+#include "notes/shell/qivapp.h"
+#include "notes/shell/qivshellwindow.h"
+#include "platform/gui/resource_locator.h"
+#include "platform/gui/shell_window.h"
+#include "platform/runtime/text_basics.h"
+#include "windows/keldetailmenu.h"
+#include "windows/menudescbar.h"
+
+namespace {
+
+using Items = menus::ZoomDetailMenu;
+
+PARAMSWINDOW zoomParams(const WINNOTES* detail) {
+  PARAMSWINDOW params("Z");
+  params.WINID = detail ? detail->WINID : std::string();
+  return params;
+}
+
+}  // namespace
+
+_WINNOTESZOOM::_WINNOTESZOOM(gui::ShellWindow* owner, const PARAMSWINDOW& params)
+    : KELCREATOR(owner, params, layouts::_winNotesZoom::LAYOUT) {
+  bindControls(controls());
+  ODC_MLE_NOTEMEMO = controls().get<MULTILINEEDITACTION>(id::_MLE_NOTEMEMO);
+  ODC_TEXT_DESCBAR = controls().get<MENUDESCBAR>(id::_TEXT_DESCBAR);
+  setCaption("");
+}
+
+WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTESZOOM(owner, zoomParams(detail)) {
+  menu_ = static_cast<ZOOMDETAILMENU*>(MENUCREATE<ZOOMDETAILMENU>());
+  VALID = menu_ != nullptr && detail != nullptr;
+  if (!VALID) return;
+  if (subWindow()) subWindow()->setWindowIcon(gui::loadIcon("NOTECARDYELLOW"));
+  DETAILWINDOW = detail;
+  WINDOWTYPE = NOTEZOOM;
+  PTRID = "Z";
+  WINID = detail->WINID;
+  SERVERCLOSE = false;
+  RESIZEON();
+  MENUSYSTEMSET(true, true, true, false, false);
+  // The style draws a close button on every frame with a system menu: without one the frame
+  // offers no way to close the window at all.
+  if (subWindow()) subWindow()->setWindowFlags(subWindow()->windowFlags() & ~Qt::WindowSystemMenuHint);
+  menu_->OWNERSET(this);
+  setMenu(menu_);
+  QIVAPP* app = QIVAPP::running();
+  ODC_TEXT_DESCBAR->CAPTIONCALC(app && app->USEMENUDESC,
+                                {{"LAUNCH", 75}, {"DETAIL", 87}, {"UTILITIES", 108}, {"HELP", 66}, {"CLOSE", 69}});
+  ODC_TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
+  ODC_MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->ZOOMFONTSIZE : 0, true);
+  if (app && app->USEHELPTIPS)
+    ODC_MLE_NOTEMEMO->setToolTip(
+        QStringLiteral("Doubleclick to open main NOTE DETAIL; Right-Mouse Menu for formatting options"));
+  connect(ODC_MLE_NOTEMEMO, &QTextEdit::textChanged, this, [this] {
+    const QTextDocument* document = ODC_MLE_NOTEMEMO->document();
+    if (document->isModified() && document->isUndoRedoEnabled()) editChanged();
+  });
+  CAPTIONPREFIXSET(detail->sourceText());
+  detail->ZOOMEDITCHANGED = true;
+  ZOOMUPDATE();
+  SHOW();
+  SIZEINIT(app ? app->SIZEVALIDATE("Z") : QSize(500, 400));
+  connect(this, &gui::ChildWindow::activated, this, [this] { ZOOMUPDATE(); });
+}
+
+WINNOTESZOOM::~WINNOTESZOOM() = default;
+
+std::string WINNOTESZOOM::memoText() const { return ODC_MLE_NOTEMEMO->VALUE().value_or(std::string()); }
+
+void WINNOTESZOOM::editChanged() { ZOOMEDITCHANGED = true; }
+
+void WINNOTESZOOM::CAPTIONPREFIXSET(const std::string& source) {
+  CAPTIONPREFIX = (source.empty() ? std::string("ADD NEW") : "\"" + source + "\"") + " Zoom View";
+  setCaption(CAPTIONPREFIX);
+}
+
+void WINNOTESZOOM::ZOOMUPDATE() {
+  if (!DETAILWINDOW || !DETAILWINDOW->ZOOMEDITCHANGED) return;
+  ODC_MLE_NOTEMEMO->setValue(memotext::trimmed(DETAILWINDOW->memoText()));
+  DETAILWINDOW->ZOOMEDITCHANGED = false;
+  ZOOMEDITCHANGED = false;
+}
+
+void WINNOTESZOOM::SHOW() {
+  QIVAPP* app = QIVAPP::running();
+  if (app && app->AUTOHELP && app->AUTOHELP->OPEN("Z")) WINDOWHELP();
+  showMode(0);
+  if (menu_ && DETAILWINDOW) {
+    if (DETAILWINDOW->SETACTION() == ADDING) menu_->DISABLEITEM(Items::RECORDADDNEW);
+    else menu_->ENABLEITEM(Items::RECORDADDNEW);
+  }
+  ODC_MLE_NOTEMEMO->setFocus();
+}
+
+// ---------------------------------------------------------------- sizes
+
+void WINNOTESZOOM::SIZEINIT(QSize outer) {
+  MINCANVASHEIGHT = height();
+  MINCANVASWIDTH = width();
+  MEMOMARGIN = size() - ODC_MLE_NOTEMEMO->size();
+  FRAMESIZE = frameSize() - size();
+  sized_ = true;
+  // The top-left corner stays where the window was placed.
+  const QPoint topLeft = subWindow() ? subWindow()->pos() : pos();
+  setFrameSize(outer);
+  if (subWindow()) subWindow()->move(topLeft);
+}
+
+void WINNOTESZOOM::MEMOPOSITION(QSize canvas) {
+  const QSize memo = canvas - MEMOMARGIN;
+  ODC_MLE_NOTEMEMO->setGeometry(6, canvas.height() - 12 - memo.height(), memo.width(), memo.height());
+}
+
+void WINNOTESZOOM::resizeEvent(QResizeEvent* event) {
+  _WINNOTESZOOM::resizeEvent(event);
+  const QSize canvas = event->size();
+  if (!sized_ || RESIZEASICON(canvas)) return;
+  if (canvas.height() < MINCANVASHEIGHT || canvas.width() < MINCANVASWIDTH) {
+    const QSize outer(std::max(MINCANVASWIDTH, canvas.width()) + FRAMESIZE.width(),
+                      std::max(MINCANVASHEIGHT, canvas.height()) + FRAMESIZE.height());
+    const QPoint topLeft = subWindow() ? subWindow()->pos() : pos();
+    setFrameSize(outer);
+    if (subWindow()) subWindow()->move(topLeft.x(), std::max(0, topLeft.y()));
+    if (APP) APP->MSG24("Minimum Size for Zoom Window");
+    return;
+  }
+  if (isVisible()) MEMOPOSITION(canvas);
+}
+
+void WINNOTESZOOM::WINDOWSIZESAVE() {
+  QSize size = frameSize();
+  if (size.width() < 500) {
+    size.setWidth(500);
+    if (APP) APP->ERR24("Minimum Width set", "CLICK");
+  }
+  if (size.height() < 400) {
+    size.setHeight(400);
+    if (APP) APP->ERR24("Minimum Height set", "CLICK");
+  }
+  if (QIVAPP* app = QIVAPP::running()) app->ZOOMWINSIZE = size;
+}
+
+void WINNOTESZOOM::showEvent(QShowEvent* event) {
+  _WINNOTESZOOM::showEvent(event);
+  ZOOMUPDATE();
+}
+
+// ---------------------------------------------------------------- commands
+
+void WINNOTESZOOM::RECORDSEARCHOPEN() {
+  if (memotext::trimmed(memoText()).empty()) {
+    if (APP) APP->ERR24("No Data", "CLICK");
+    return;
+  }
+  if (SEARCHDIALOG) {
+    SEARCHDIALOG->raise();
+    return;
+  }
+  // The dialog greys this window's Search Replace item itself.
+  SEARCHDIALOG = new DLGSEARCHREPLACE(this, ODC_MLE_NOTEMEMO, *this);
+  const std::string source = DETAILWINDOW ? DETAILWINDOW->sourceText() : std::string();
+  SEARCHDIALOG->setCaption(SEARCHDIALOG->caption() + " Options for \"" + source + "\"");
+  SEARCHDIALOG->show();
+}
+
+void WINNOTESZOOM::RECORDSEARCHCLOSE() {
+  if (!SEARCHDIALOG) return;
+  QPointer<DLGSEARCHREPLACE> dialog = SEARCHDIALOG;
+  SEARCHDIALOG = nullptr;
+  // Later: the dialog may be inside its own button's call.
+  dialog->hide();
+  dialog->deleteLater();
+  if (menu_) menu_->ENABLEITEM(menus::ZoomDetailMenu::RECORDSEARCHOPEN);
+}
+
+gui::Menu* WINNOTESZOOM::searchMenu() { return menu_; }
+int WINNOTESZOOM::searchItem() const { return menus::ZoomDetailMenu::RECORDSEARCHOPEN; }
+
+uint16_t WINNOTESZOOM::searchActionState() {
+  // The zoom window edits for its detail window, whose state it shares.
+  return DETAILWINDOW ? DETAILWINDOW->SETACTION() : VIEWING;
+}
+
+bool WINNOTESZOOM::searchEditBegin() { return DETAILWINDOW && DETAILWINDOW->RECORDEDIT(); }
+
+void WINNOTESZOOM::FILELAUNCH() {
+  std::string text = text::trim(ODC_MLE_NOTEMEMO->selectionValue());
+  if (!memotext::namesTarget(text)) text = memotext::trimmed(memoText());
+  if (DETAILWINDOW) DETAILWINDOW->FILELAUNCHTEXT(text);
+}
+
+void WINNOTESZOOM::RECORDPRINT() {
+  if (DETAILWINDOW) DETAILWINDOW->RECORDPRINTTEXT(memoText(), CAPTIONPREFIX + ":");
+}
+
+void WINNOTESZOOM::FILEQUERY() {
+  if (DETAILWINDOW) DETAILWINDOW->FILEQUERY();
+}
+
+void WINNOTESZOOM::RECORDADDNEW() {
+  if (DETAILWINDOW) DETAILWINDOW->RECORDADDNEW();
+}
+
+void WINNOTESZOOM::RECORDDELETE() {
+  if (DETAILWINDOW) DETAILWINDOW->RECORDDELETE();
+}
+
+void WINNOTESZOOM::WINDOWDETAIL() {
+  if (DETAILWINDOW) DETAILWINDOW->showMode(0);
+}
+
+void WINNOTESZOOM::WINDOWHELP() {
+  if (auto* shell = dynamic_cast<QIVSHELLWINDOW*>(this->shell())) shell->APPHELPQUICK("Z");
+}
+
+void WINNOTESZOOM::DESTROYINIT() {
+  if (!DETAILWINDOW) {
+    closeWindow();
+    return;
+  }
+  QPointer<WINNOTES> detail = DETAILWINDOW;
+  detail->showMode(0);
+  if (detail) detail->RECORDZOOMEXIT();
+}
+
+void WINNOTESZOOM::menuCommand(int itemId, std::string_view event) {
+  if (itemId >= MULTILINEEDITACTION::POPUP && itemId <= MULTILINEEDITACTION::SIZESAVE) {
+    if (ODC_MLE_NOTEMEMO->MENUCOMMANDACTION(itemId)) {
+      ZOOMEDITCHANGED = true;
+      return;
+    }
+    QIVAPP* app = QIVAPP::running();
+    if (const uint16_t size = ODC_MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app ? app->ZOOMFONTSIZE : 0); size > 0) {
+      if (app) app->ZOOMFONTSIZE = size;
+      return;
+    }
+    ODC_MLE_NOTEMEMO->MENUCOMMANDEX(itemId);
+    return;  // the headings do nothing
+  }
+  KELCREATOR::menuCommand(itemId, event);
+}
+
+void WINNOTESZOOM::windowClosing() {
+  RECORDSEARCHCLOSE();
+  // A zoom window the user closes another way hands its text over first.
+  if (DETAILWINDOW && DETAILWINDOW->ZOOMBUDDY == this) {
+    DETAILWINDOW->ZOOMUPDATE();
+    DETAILWINDOW->ZOOMBUDDY = nullptr;
+  }
+}
+
+const gui::DispatchTable<WINNOTESZOOM>& WINNOTESZOOM::events() {
+  static const gui::DispatchTable<WINNOTESZOOM> table{
+      {"FILEQUERY", &WINNOTESZOOM::FILEQUERY},
+      {"FILELAUNCH", &WINNOTESZOOM::FILELAUNCH},
+      {"RECORDADDNEW", &WINNOTESZOOM::RECORDADDNEW},
+      {"RECORDDELETE", &WINNOTESZOOM::RECORDDELETE},
+      {"WINDOWDETAIL", &WINNOTESZOOM::WINDOWDETAIL},
+      {"RECORDPRINT", &WINNOTESZOOM::RECORDPRINT},
+      {"RECORDSEARCHOPEN", &WINNOTESZOOM::RECORDSEARCHOPEN},
+      {"RECORDSEARCHCLOSE", &WINNOTESZOOM::RECORDSEARCHCLOSE},
+      {"WINDOWHELP", &WINNOTESZOOM::WINDOWHELP},
+      {"WINDOWSTATS", &WINNOTESZOOM::WINDOWSTATS},
+      {"WINDOWSIZESAVE", &WINNOTESZOOM::WINDOWSIZESAVE},
+      {"DOUBLECLICKACTION", &WINNOTESZOOM::DOUBLECLICKACTION},
+      {"DESTROYINIT", &WINNOTESZOOM::DESTROYINIT},
+  };
+  return table;
+}
+
+bool WINNOTESZOOM::answers(std::string_view event) { return events().contains(event) || _WINNOTESZOOM::answers(event); }
+
+bool WINNOTESZOOM::handleEvent(std::string_view event) {
+  return events().run(*this, event) || _WINNOTESZOOM::handleEvent(event);
+}
+
+namespace {
+// Opened by its detail window only, never by key.
+const WindowRegistrar registered(WindowClassInfo::of<WINNOTESZOOM>("WINNOTESZOOM", WindowKind::Window)
+                                     .shows(layouts::_winNotesZoom::LAYOUT)
+                                     .runs(menus::ZoomDetailMenu::NAME));
+}  // namespace

@@ -1,0 +1,703 @@
+#include "notes/query/winnotesquery.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+
+#include "app/autoopen.h"
+#include "browse/abstractzoomwindow.h"
+#include "notes/query/browseviewqueryn.h"
+#include "app/dlgoptions.h"
+#include "app/kelbrush.h"
+#include "app/msgbox.h"
+#include "app/paramswindow.h"
+#include "app/usermaster.h"
+#include "app/window_registry.h"
+#include "app/windowmaster.h"
+#include "core/sysid.h"
+#include "data/ds_notes.h"
+#include "notes/query/dlgfiledelete.h"
+#include "notes/shell/dlgnotesoutput.h"
+#include "notes/shell/qivapp.h"
+#include "notes/shell/qivshellwindow.h"
+#include "platform/gui/colors.h"
+#include "platform/gui/text_boundary.h"
+#include "platform/runtime/text_basics.h"
+#include "windows/comboboxreg.h"
+#include "windows/datesle.h"
+#include "windows/kellistbox.h"
+#include "windows/menudescbar.h"
+#include "windows/popupbrowsermenu.h"
+#include "windows/singlelineeditex.h"
+
+namespace {
+
+using Items = menus::KELQueryMenu;
+using TopicItems = menus::PopupFilterTopics;
+
+// The descending key of a date in the order "DateNote": each byte b of its DTOS text becomes
+// (256 - b) mod 256.
+std::string descendKey(const Date& date) {
+  std::string key = date.dtos();
+  for (char& c : key) c = static_cast<char>((256 - static_cast<unsigned char>(c)) % 256);
+  return key;
+}
+
+QIVAPP* qivApp() { return QIVAPP::running(); }
+
+}  // namespace
+
+// ---- the layout ----------------------------------------------------------------------------
+
+_WINNOTESQUERY::_WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params,
+                               std::unique_ptr<data::DS_NOTES> server)
+    : KELQUERY(owner, params, LAYOUT, std::unique_ptr<data::KELSERVER>(server.release())) {
+  bindControls(controls());
+  setCaption("");
+  // The group's value is the name of its chosen button.
+  const char* values[] = {"_RB_Top", "_RB_MiddleTop", "_RB_Middle", "_RB_MiddleBottom", "_RB_Bottom"};
+  for (int n = 1; n <= 5; ++n) sortGroupButton(n)->setObjectName(QString::fromLatin1(values[n - 1]));
+  // "Top" stands left of its button.
+  _RB_TOP->setLayoutDirection(Qt::RightToLeft);
+  // The topics label, the rule above it and the AND / OR buttons stand on black.
+  const QString dark = QStringLiteral("background-color: %1; color: %2;")
+                           .arg(gui::basicColor(0).name(), gui::basicColor(6).name());
+  _TEXT_FILTERTOPICS->setStyleSheet(dark);
+  _TEXT_BLACKBACK->setStyleSheet(dark);
+  // On black the buttons' circles are drawn light, the chosen one filled.
+  const QString circles = QStringLiteral(
+      "QRadioButton { %1 } QRadioButton::indicator { width: 8px; height: 8px; border: 1px solid %2;"
+      " border-radius: 5px; background: white; } QRadioButton::indicator:checked { background: %2; }");
+  for (QRadioButton* button : {_RB_AND, _RB_OR}) button->setStyleSheet(circles.arg(dark, gui::basicColor(6).name()));
+}
+
+QAbstractButton* _WINNOTESQUERY::categoryBox(int n) const {
+  QWidget* boxes[] = {_CK_FILTERCAT1, _CK_FILTERCAT2, _CK_FILTERCAT3, _CK_FILTERCAT4};
+  return n >= 1 && n <= 4 ? qobject_cast<QAbstractButton*>(boxes[n - 1]) : nullptr;
+}
+KELLISTBOX* _WINNOTESQUERY::topicsList() const { return qobject_cast<KELLISTBOX*>(_LBOX_FILTERATTRIBUTES); }
+DATESLE* _WINNOTESQUERY::filterDateStart() const { return qobject_cast<DATESLE*>(_SLE_FILTERDATESTART); }
+DATESLE* _WINNOTESQUERY::filterDateEnd() const { return qobject_cast<DATESLE*>(_SLE_FILTERDATEEND); }
+COMBOBOXREG* _WINNOTESQUERY::filterSource() const { return qobject_cast<COMBOBOXREG*>(_CBOX_FILTERSOURCE); }
+COMBOBOXREG* _WINNOTESQUERY::seekSource() const { return qobject_cast<COMBOBOXREG*>(_CBOX_SEEKSOURCE); }
+DATESLE* _WINNOTESQUERY::seekDate() const { return qobject_cast<DATESLE*>(_SLE_SEEKDATENOTE); }
+QLineEdit* _WINNOTESQUERY::sourceField() const { return qobject_cast<QLineEdit*>(_SLE_SOURCE); }
+QLineEdit* _WINNOTESQUERY::dateField() const { return qobject_cast<QLineEdit*>(_SLE_DATENOTE); }
+MENUDESCBAR* _WINNOTESQUERY::descBar() const { return qobject_cast<MENUDESCBAR*>(_TEXT_DESCBAR); }
+
+QRadioButton* _WINNOTESQUERY::sortGroupButton(int n) const {
+  QRadioButton* buttons[] = {_RB_TOP, _RB_MIDDLETOP, _RB_MIDDLE, _RB_MIDDLEBOTTOM, _RB_BOTTOM};
+  return n >= 1 && n <= 5 ? buttons[n - 1] : nullptr;
+}
+
+std::string _WINNOTESQUERY::sortGroupValue() const {
+  for (int n = 1; n <= 5; ++n)
+    if (sortGroupButton(n)->isChecked()) return sortGroupButton(n)->objectName().toStdString();
+  return {};
+}
+
+void _WINNOTESQUERY::sortGroupValue(const std::string& value) {
+  for (int n = 1; n <= 5; ++n)
+    if (sortGroupButton(n)->objectName().toStdString() == value) sortGroupButton(n)->setChecked(true);
+}
+
+// ---- construction --------------------------------------------------------------------------
+
+// What the zoom list asks of the query view.
+class WINNOTESQUERY::ZoomHost : public ZoomListHost {
+ public:
+  explicit ZoomHost(WINNOTESQUERY& window) : window_(window) {}
+  KELCREATOR& zoomHostWindow() override { return window_; }
+  void HASZOOMWINDOW(bool on) override { window_.KELQUERY::HASZOOMWINDOW = on; }
+  void BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) override { window_.BROWSERDOUBLECLICKACTION(column); }
+
+ private:
+  WINNOTESQUERY& window_;
+};
+
+WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params)
+    : _WINNOTESQUERY(owner, params, std::make_unique<data::DS_NOTES>()) {
+  notes_ = static_cast<data::DS_NOTES*>(SERVER());
+  notes_->OWNER = this;
+  if (!notes_->USED()) {
+    VALID = false;
+    return;
+  }
+  if (!MENUINSTALL()) return;
+  MENUSYSTEMSET(true, true, false, true, false);
+  PAGESIZE = 5;
+
+  QIVAPP* app = qivApp();
+  if (MENUDESCBAR* bar = descBar()) {
+    bar->CAPTIONCALC(app && app->USEMENUDESC, {{"NAVIGATE", 117},
+                                               {"TAGGING", 156},
+                                               {"NOTE DETAIL", 156},
+                                               {"UTILITIES", 124},
+                                               {"FILTER and OUTLINER", 208},
+                                               {"HELP", 64},
+                                               {"CLOSE", 65}});
+    bar->UNDERLINE(QColor(255, 255, 190));
+  }
+  CAPTIONSET(TITLE);
+
+  notes_->ORDERSAVEINIT("DATENOTE");
+  notes_->GOTOP();
+
+  zoomHost_ = std::make_unique<ZoomHost>(*this);
+  OSF_BROWSEVIEWQUERYN = new _BROWSEVIEWQUERYN(this, browseFrame(), notes_);
+  browseFrame()->hide();
+  browser()->INDEXCAPTIONON("COLBLOCK2");
+  gridMenu_ = new POPUPBROWSERMENUFOUR(this);
+  browser()->CONTEXTMENU(gridMenu_);
+  if (app) app->BROWSERSTYLEINIT(*browser());
+  CREATEBOX(OSF_BROWSEVIEWQUERYN, QColor(100, 130, 180), false, 0, 0);
+
+  topicsFill();
+  if (app) {
+    const KELBRUSH brush = app->BRUSHCREATE(4);
+    if (brush.valid()) {
+      QPalette palette = topicsList()->palette();
+      palette.setBrush(QPalette::Base, brush.brush());
+      topicsList()->setPalette(palette);
+    }
+  }
+  _RB_AND->setChecked(true);
+
+  const std::string section =
+      app && app->SYSID ? app->SYSID->ID() + "\\" + app->SYSID->NAME() + "\\AppData\\MRU" : std::string();
+  filterSource()->SETUP("FS", section, "Scr", 8, 1, false);
+  seekSource()->SETUP("SS", section, "Scr", 8, 1, false);
+
+  topicsMenu_ = new gui::Menu(gui::MenuSpec::load(TopicItems::NAME), this);
+  connect(topicsMenu_, &gui::Menu::chosen, this,
+          [this](int, const QString& event) { handleEvent(event.toStdString()); });
+  topicsList()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(topicsList(), &QWidget::customContextMenuRequested, this, &WINNOTESQUERY::topicsContextMenu);
+
+  if (app && app->USEHELPTIPS) tooltipsSet();
+
+  // The user's own changes to the seek controls seek; the program's changes never do.
+  for (QWidget* control : std::initializer_list<QWidget*>{seekSource(), seekDate(), filterSource(),
+                                                           filterDateStart(), filterDateEnd()}) {
+    control->installEventFilter(this);
+    if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
+      combo->lineEdit()->installEventFilter(this);
+  }
+  connect(seekSource()->lineEdit(), &QLineEdit::textEdited, this, [this] { EDITCHANGE(seekSource()); });
+  connect(seekSource(), &QComboBox::activated, this, [this] { LISTBOXSELECT(seekSource()); });
+  connect(seekDate(), &QLineEdit::textChanged, this, [this] {
+    if (seekDate()->isModified()) EDITCHANGE(seekDate());
+  });
+  for (int n = 1; n <= 5; ++n)
+    connect(sortGroupButton(n), &QAbstractButton::clicked, this, [this, n] { sortGroupClicked(n); });
+
+  connect(this, &gui::ChildWindow::activated, this, &WINNOTESQUERY::FOCUSCHANGE);
+
+  sortGroupValue("_RB_Top");
+  currentFieldsShow();
+  ACTIONTYPE = VIEWING;
+  seekDate()->setFocus();
+}
+
+WINNOTESQUERY::~WINNOTESQUERY() = default;
+
+void WINNOTESQUERY::windowClosing() {
+  if (auto* toolbar = dynamic_cast<ShellToolbar*>(shell())) toolbar->TOOLBARPRESS(false, 780);
+  _WINNOTESQUERY::windowClosing();
+}
+
+std::string WINNOTESQUERY::filterEnding() { return ", then \"Set Notes Filter\" from Toolbar"; }
+
+void WINNOTESQUERY::tooltipsSet() {
+  const std::string filter = filterEnding();
+  const std::string seek = ", click to Sort Notes Library (See Column Title)";
+  const std::string date = " DATE FILTER: EditDate (doubleclick for Calendar) ";
+  auto tip = [](QWidget* control, const std::string& text) { control->setToolTip(gui::toQt(text)); };
+  tip(filterSource(), "SOURCE FILTER: Type or Select from Pull-down" + filter);
+  tip(topicsList(), "TOPICS FILTER: Select one or more Topics" + filter + " or Right-Mouse Menu");
+  tip(filterDateStart(), "START" + date + "from" + " which to Filter Notes (none = no limit)" + filter);
+  tip(filterDateEnd(), "END" + date + "to" + " which to Filter Notes (none = no limit)" + filter);
+  tip(seekSource(), "SEEK SOURCE: Type or use Pull-down to select a Note" + seek);
+  tip(seekDate(), "SEEK DATE: Add an EditDate to locate a Note (doubleclick for Calendar)" + seek);
+  tip(sourceField(), "Full Source Name (Book Title, etc.)");
+  tip(dateField(), "Last Edit Date");
+  const char* groups[] = {"Top", "Middle-Top", "Middle", "Middle-Bottom", "Bottom"};
+  for (int n = 1; n <= 5; ++n)
+    tip(sortGroupButton(n), std::string("Scroll Topics to ") + groups[n - 1] + " Sort Group");
+}
+
+void WINNOTESQUERY::showEvent(QShowEvent* event) {
+  _WINNOTESQUERY::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  QIVAPP* app = qivApp();
+  if (!app || !app->shell()) return;
+  app->shell()->LESSONSGUIDE();
+  if (app->AUTOHELP && app->AUTOHELP->OPEN("QV")) WINDOWHELP();
+}
+
+// ---- record commands -----------------------------------------------------------------------
+
+void WINNOTESQUERY::RECORDADDNEW() {
+  if (QIVAPP* app = qivApp(); app && app->shell()) app->shell()->NOTESADDNEW();
+}
+
+void WINNOTESQUERY::WINDOWDETAIL() {
+  if (notes_->EOF()) return;
+  const std::string code = text::trim(xbase::textOf(notes_->FIELDGET("NOTECODE")));
+  if (QIVAPP* app = qivApp(); app && app->shell() && !code.empty()) app->shell()->NOTESDETAIL("N" + code);
+}
+
+void WINNOTESQUERY::RECORDLAUNCH() {
+  if (notes_->EOF()) return;
+  QIVAPP* app = qivApp();
+  if (!app) return;
+  const xbase::Value type = notes_->FIELDGET("NOTETYPE");
+  const bool fileNote = std::holds_alternative<double>(type) && std::get<double>(type) >= 4;
+  // An enciphered text names nothing readable: only the source is offered.
+  const std::string memo =
+      notes_->ISENCRYPTED() ? std::string() : text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO")));
+  app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))), memo, fileNote);
+}
+
+bool WINNOTESQUERY::RECORDDELETE(const std::string& /*kind*/) {
+  if (notes_->EOF()) return false;
+  const bool deleted = notes_->RECORDDELETE();
+  if (deleted) WINDOWREFRESH();
+  return deleted;
+}
+
+void WINNOTESQUERY::RECORDTOUCH() {
+  if (notes_->EOF()) return;
+  notes_->RECORDTOUCH("DATENOTE");
+  BROWSERREFRESH();
+  if (HASZOOMWINDOW && ZOOMWINDOW) ZOOMWINDOW->BROWSERREFRESH();
+}
+
+void WINNOTESQUERY::RECORDTAG() {
+  if (notes_->EOF()) return;
+  if (notes_->ISENCRYPTED()) {
+    uniqueMessage(1);
+    return;
+  }
+  notes_->TAGTOGGLE(true);
+  BROWSERREFRESH();
+}
+
+void WINNOTESQUERY::uniqueMessage(uint16_t number) {
+  if (QIVAPP* app = qivApp()) app->ERRMSGUNIQUE(number);
+}
+
+std::vector<KELDATACOLUMN*> WINNOTESQUERY::WINDOWZOOMCOLS() { return _BROWSEVIEWQUERYN::zoomColumns(); }
+
+void WINNOTESQUERY::WINDOWZOOM() {
+  WINDOWZOOMDLL([this](KELQUERY&) -> KELCREATOR* { return new ABSTRACTZOOMWINDOW(*zoomHost_, WINDOWZOOMCOLS()); },
+                [](KELCREATOR& made) {
+                  auto& zoom = static_cast<ABSTRACTZOOMWINDOW&>(made);
+                  QFont small(QStringLiteral("MS Serif"));
+                  small.setPointSize(7);
+                  if (zoom.browser()) zoom.browser()->SETBROWSERFONT(small);
+                  zoom.SIZEADJUSTZOOM();
+                });
+}
+
+void WINNOTESQUERY::WINDOWSTATS() {
+  const std::array<uint32_t, 3> counts = notes_->INFOGET();
+  const bool filtered = notes_->BINARYSTATE.EXISTS(data::KELSERVER::STATE_FILTER);
+  HELPBOX("Notes in " + std::string(filtered ? "Filtered Library View" : "Library") + ": " +
+              std::to_string(counts[data::DS_NOTES::INFO_ALL]) +
+              ", Tagged: " + std::to_string(counts[data::DS_NOTES::INFO_TAGGED]) +
+              ", Expired: " + std::to_string(counts[data::DS_NOTES::INFO_EXPIRED]),
+          std::string(STATSCAPTION));
+}
+
+void WINNOTESQUERY::WINDOWHELP() {
+  if (QIVAPP* app = qivApp(); app && app->shell()) app->shell()->APPHELPQUICK("QV");
+}
+
+void WINNOTESQUERY::WINDOWREFRESH() {
+  notes_->SKIP(0);
+  if (notes_->DELETED()) notes_->SKIP(-1);
+  BROWSERREFRESH();
+}
+
+KELDATABROWSER* WINNOTESQUERY::browser() const {
+  return OSF_BROWSEVIEWQUERYN ? OSF_BROWSEVIEWQUERYN->BROWSER() : nullptr;
+}
+
+void WINNOTESQUERY::BROWSERREFRESH() {
+  if (browser()) browser()->REFRESH();
+  currentFieldsShow();
+}
+
+void WINNOTESQUERY::BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) {
+  BROWSERDOUBLECLICKACTION(column ? column->NAMESYM() : std::string());
+}
+
+void WINNOTESQUERY::BROWSERDOUBLECLICKACTION(const std::string& columnName) {
+  if (text::upper(columnName) == "TAG")
+    RECORDTAG();
+  else
+    WINDOWDETAIL();
+}
+
+void WINNOTESQUERY::NOTIFY(int code) {
+  _WINNOTESQUERY::NOTIFY(code);
+  currentFieldsShow();
+}
+
+void WINNOTESQUERY::currentFieldsShow() {
+  if (!notes_ || !notes_->USED()) return;
+  const uint16_t kept = SETACTION(LOADING);
+  const bool none = notes_->EOF();
+  sourceField()->setText(none ? QString() : gui::toQt(text::trimRight(xbase::textOf(notes_->FIELDGET("SOURCE")))));
+  const xbase::Value date = notes_->FIELDGET("DATENOTE");
+  const xbase::Date* d = std::get_if<xbase::Date>(&date);
+  dateField()->setText(none || !d || d->empty() ? QString() : gui::toQt(Date::fromDtos(d->dtos()).text()));
+  SETACTION(kept);
+}
+
+// ---- seek ----------------------------------------------------------------------------------
+
+void WINNOTESQUERY::orderCaptions(bool bySource) {
+  if (!browser()) return;
+  if (bySource) {
+    browser()->INDEXCAPTIONON("SOURCE");
+    browser()->INDEXCAPTIONOFF("COLBLOCK2");
+  } else {
+    browser()->INDEXCAPTIONON("COLBLOCK2");
+    browser()->INDEXCAPTIONOFF("SOURCE");
+  }
+}
+
+void WINNOTESQUERY::seekSourceOrder() {
+  const uint16_t kept = SETACTION(LOADING);
+  seekDate()->clear();
+  notes_->ORDERSAVEINIT("Source");
+  orderCaptions(true);
+  SETACTION(kept);
+  BROWSERREFRESH();
+}
+
+void WINNOTESQUERY::seekDateOrder() {
+  const uint16_t kept = SETACTION(LOADING);
+  seekSource()->setEditText(QString());
+  notes_->ORDERSAVEINIT("DateNote");
+  orderCaptions(false);
+  SETACTION(kept);
+  BROWSERREFRESH();
+}
+
+void WINNOTESQUERY::EDITFOCUSCHANGE(QWidget* control) {
+  if (ACTIONTYPE != VIEWING) return;
+  if (control == seekSource()) seekSource()->FILLARRAYCHECK("SS");
+  if (control == filterSource()) filterSource()->FILLARRAYCHECK("FS");
+  if (!notes_->USED() || TAGSTATEON) return;
+  if (control == seekSource())
+    seekSourceOrder();
+  else if (control == seekDate())
+    seekDateOrder();
+}
+
+void WINNOTESQUERY::EDITCHANGE(QWidget* control) {
+  if (ACTIONTYPE != VIEWING) return;
+  if (control == seekSource()) {
+    const std::string text = text::upper(text::trim(seekSource()->CURRENTTEXT()));
+    if (text.empty())
+      notes_->GOTOP();
+    else
+      notes_->SEEK(xbase::Value(text));
+    BROWSERREFRESH();
+  } else if (control == seekDate()) {
+    const Date date = seekDate()->VALUE();
+    if (date.empty()) return;
+    notes_->SEEK(xbase::Value(descendKey(date)));
+    BROWSERREFRESH();
+  }
+}
+
+void WINNOTESQUERY::LISTBOXSELECT(QWidget* control) {
+  if (ACTIONTYPE == LOADING || ACTIONTYPE == NEUTRAL) return;
+  EDITCHANGE(control);
+}
+
+void WINNOTESQUERY::CONTROLSSEEK(bool on) {
+  if (on) {
+    seekSource()->setEnabled(true);
+    seekDate()->setEnabled(true);
+    return;
+  }
+  const uint16_t kept = SETACTION(LOADING);
+  seekSource()->setEditText(QString());
+  seekSource()->setEnabled(false);
+  seekDate()->VALUE(Date());
+  seekDate()->setEnabled(false);
+  SETACTION(kept);
+}
+
+bool WINNOTESQUERY::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    QWidget* control = qobject_cast<QWidget*>(watched);
+    if (control && control->parentWidget() == seekSource()) control = seekSource();
+    if (control && control->parentWidget() == filterSource()) control = filterSource();
+    EDITFOCUSCHANGE(control);
+  }
+  return _WINNOTESQUERY::eventFilter(watched, event);
+}
+
+// ---- filter and search ---------------------------------------------------------------------
+
+uint8_t WINNOTESQUERY::CATEGORYSET() {
+  uint8_t sum = 0;
+  for (int n = 1; n <= 4; ++n)
+    if (categoryBox(n)->isChecked()) sum = static_cast<uint8_t>(sum | (1 << (n - 1)));
+  notes_->FILTERCATEGORY = sum;
+  return sum;
+}
+
+void WINNOTESQUERY::FILTERSET() {
+  if (TAGSTATEON) return;
+  // Every criterion comes from its control, so an emptied control ends its condition; only a
+  // search result stays in force until the filter is cleared.
+  const std::vector<std::string> topics = topicsList()->SELECTEDMULTIGET();
+  bool wanted = CATEGORYSET() > 0 || !notes_->SEARCHARRAY.empty();
+  notes_->FILTERATTRIBUTES = topics;
+  notes_->FILTERTYPE = _RB_AND->isChecked() ? "AND" : "OR";
+  wanted = wanted || !topics.empty();
+  notes_->FILTERDATESTART = filterDateStart()->VALUE();
+  notes_->FILTERDATEEND = filterDateEnd()->VALUE();
+  wanted = wanted || !notes_->FILTERDATESTART.empty() || !notes_->FILTERDATEEND.empty();
+  notes_->FILTERSOURCE = text::upper(text::trim(filterSource()->CURRENTTEXT()));
+  wanted = wanted || !notes_->FILTERSOURCE.empty();
+  if (!wanted) {
+    FILTERCLEAR();
+    return;
+  }
+  if (queryMenu()) queryMenu()->setChecked(Items::FILTERSET, true);
+  CONTROLSSEEK(false);
+  setCaption(CAPTIONPREFIX + FILTEREDVIEW);
+  POINTERACTIONON();
+  const std::vector<uint32_t> search = notes_->SEARCHARRAY;
+  notes_->FILTERSET(search);
+  notes_->GOTOP();
+  POINTERACTIONOFF();
+  if (notes_->EOF()) {
+    FILTERCLEAR();
+    if (APP) APP->MSG24(FILTERFAILTEXT);
+    return;
+  }
+  if (APP) APP->MSG24(FILTEROKTEXT);
+  notes_->BINARYSTATE.REGISTERID(data::KELSERVER::STATE_FILTER);
+  BROWSERREFRESH();
+}
+
+void WINNOTESQUERY::filterControlsReset() {
+  notes_->FILTERCATEGORY = 0;
+  for (int n = 1; n <= 4; ++n) categoryBox(n)->setChecked(false);
+  filterDateStart()->VALUE(Date());
+  filterDateEnd()->VALUE(Date());
+  notes_->FILTERDATESTART = Date();
+  notes_->FILTERDATEEND = Date();
+  filterSource()->setEditText(QString());
+  notes_->FILTERSOURCE.clear();
+  notes_->FILTERTYPE = "AND";
+  _RB_AND->setChecked(true);
+  topicsList()->CLEARSELECTION();
+  notes_->FILTERATTRIBUTES.clear();
+}
+
+void WINNOTESQUERY::FILTERCLEAR() {
+  const uint16_t kept = SETACTION(LOADING);
+  KELQUERY::FILTERCLEAR();
+  if (queryMenu()) queryMenu()->setChecked(Items::FILTERSET, false);
+  CONTROLSSEEK(true);
+  filterControlsReset();
+  BROWSERREFRESH();
+  if (APP) APP->MSG24(ENTIRETEXT);
+  SETACTION(kept);
+}
+
+void WINNOTESQUERY::CONTROLSFILTER(bool on) {
+  KELQUERYMENU* menu = queryMenu();
+  if (!menu) return;
+  if (on) {
+    menu->ENABLEITEM(Items::FILTERCLEAR);
+    menu->ENABLEITEM(Items::FILTERSET);
+  } else {
+    menu->DISABLEITEM(Items::FILTERCLEAR);
+    menu->DISABLEITEM(Items::FILTERSET);
+  }
+  const std::pair<int, const char*> tips[] = {{Items::FILTERCLEAR, "Clear Notes Filter"},
+                                              {Items::FILTERSET, "Set Notes Filter"},
+                                              {Items::TAGON, "Tag All Notes in List"},
+                                              {Items::TAGOFF, "Untag All Notes in List"}};
+  for (const auto& [id, tip] : tips)
+    if (QAction* action = menu->action(id)) action->setToolTip(QString::fromLatin1(on ? tip : TAGGEDTIP));
+}
+
+void WINNOTESQUERY::FILESEARCH() {
+  if (FILESEARCHDLL(SEARCHFIELDSTEXT, {"SOURCE", "NOTEMEMO"})) {
+    if (queryMenu()) queryMenu()->setChecked(Items::FILTERSET, true);
+    notes_->GOTOP();
+    BROWSERREFRESH();
+  } else if (APP) {
+    APP->MSG24(SEARCHFAILTEXT);
+  }
+}
+
+void WINNOTESQUERY::FILEXPORT() {
+  QIVAPP* app = qivApp();
+  if (!app || !app->shell()) return;
+  if (notes_->BINARYSTATE.state() == 0) {
+    DLGOPTIONS options(this, {NOFILTERCAPTION, "Open Outliner Mode", "Current &Work (no new notes)",
+                              "Entire Notes &File"});
+    options.SETICONEX("Icon_Paper");
+    const int mode = options.showModal();
+    app->shell()->OUTLINEROPEN(notes_, mode);
+    return;
+  }
+  if (app->LESSONSGUIDENO == 4) app->LESSONSGUIDENO = 5;
+  app->shell()->OUTLINEROPEN(notes_, 3);
+}
+
+void WINNOTESQUERY::FILTERXPORT() {
+  FILTERSET();
+  FILEXPORT();
+}
+
+bool WINNOTESQUERY::TOPICSGOTO(const std::string& letter) {
+  QIVAPP* app = qivApp();
+  if (!app) return false;
+  std::size_t from = SORTGROUPS.size();
+  for (std::size_t i = 0; i < SORTGROUPS.size(); ++i)
+    if (letter == SORTGROUPS[i]) from = i;
+  for (std::size_t i = from; i < SORTGROUPS.size(); ++i) {
+    const char wanted = SORTGROUPS[i][0];
+    for (std::size_t at = 0; at < app->ATTRIBUTESARRAY.size(); ++at) {
+      const std::string& value = app->ATTRIBUTESARRAY[at].code;
+      if (!value.empty() && value.back() == wanted) {
+        topicsList()->SETTOP(static_cast<int>(at) + 1);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void WINNOTESQUERY::sortGroupClicked(int n) {
+  if (n >= 1 && n <= 5) TOPICSGOTO(SORTGROUPS[n - 1]);
+}
+
+void WINNOTESQUERY::topicsFill() {
+  std::vector<std::pair<std::string, std::string>> items;
+  if (QIVAPP* app = qivApp())
+    for (const data::CodeEntry& entry : app->ATTRIBUTESARRAY) items.emplace_back(entry.description, entry.code);
+  const uint16_t kept = SETACTION(LOADING);
+  topicsList()->FILLUSING(items);
+  SETACTION(kept);
+}
+
+void WINNOTESQUERY::topicsContextMenu(const QPoint& at) {
+  if (topicsMenu_) topicsMenu_->popupMenu()->popup(topicsList()->mapToGlobal(at));
+}
+
+// ---- tagging and group deletion ------------------------------------------------------------
+
+void WINNOTESQUERY::TAGGROUP(bool on) {
+  POINTERACTIONON();
+  notes_->TAGACTIONALL(on ? 1 : 0);
+  POINTERACTIONOFF();
+  BROWSERREFRESH();
+}
+
+void WINNOTESQUERY::FILEDELETE() {
+  DELETETYPE.clear();
+  int result = 0;
+  {
+    DLGFILEDELETE dialog(this, DELETETYPE);
+    result = dialog.showModal();
+  }
+  if (result != 1 || DELETETYPE.empty()) return;
+  notes_->DELETEGROUP(DELETETYPE);
+  BROWSERREFRESH();
+}
+
+void WINNOTESQUERY::FILEPRINT() { printQueryView(this, *notes_); }
+
+// ---- the refresh protocol ------------------------------------------------------------------
+
+void WINNOTESQUERY::FOCUSCHANGE() {
+  if (!VALID || !APP || !APP->WINDOWMASTER) return;
+  uint16_t bits = APP->WINDOWMASTER->SIBMESSAGEREAD(WINID);
+  if (bits >= 4) {
+    topicsFill();
+    bits = static_cast<uint16_t>(bits - 4);
+  }
+  // A note changed elsewhere: the current one is read again too, not only the rows around it.
+  if (bits >= 1) WINDOWREFRESH();
+}
+
+// ---- menus ---------------------------------------------------------------------------------
+
+bool WINNOTESQUERY::gridContextCommand(int itemId) {
+  using Popup = menus::PopupBrowserMenuFour;
+  switch (itemId) {
+    case Popup::DUMMY___OPEN: WINDOWDETAIL(); return true;
+    case Popup::DUMMY___LAUNCH: RECORDLAUNCH(); return true;
+    case Popup::DUMMY___DELETE: RECORDDELETE("Note"); return true;
+    case Popup::DUMMY___TOUCH: RECORDTOUCH(); return true;
+    case Popup::DUMMY___TAGF2UNTAG: RECORDTAG(); return true;
+    case Popup::DUMMY___ADD_NEW: RECORDADDNEW(); return true;
+    case Popup::DUMMY___GRID_LINES: if (browser()) browser()->GRID(); return true;
+    case Popup::DUMMY___GREENBAR: if (browser()) browser()->GREENBAR(); return true;
+    case Popup::STYLEAPPLY: if (browser()) browser()->STYLEAPPLY(); return true;
+    default: return false;
+  }
+}
+
+void WINNOTESQUERY::menuCommand(int itemId, std::string_view event) {
+  if (gridMenu_ && gridMenu_->item(itemId) && gridContextCommand(itemId)) return;
+  _WINNOTESQUERY::menuCommand(itemId, event);
+}
+
+const gui::DispatchTable<WINNOTESQUERY>& WINNOTESQUERY::events() {
+  static const gui::DispatchTable<WINNOTESQUERY> table{
+      {"TAGON", &WINNOTESQUERY::TAGON},
+      {"TAGOFF", &WINNOTESQUERY::TAGOFF},
+      {"RECORDTAG", &WINNOTESQUERY::RECORDTAG},
+      {"RECORDDELETE", &WINNOTESQUERY::RECORDDELETECOMMAND},
+      {"WINDOWZOOM", &WINNOTESQUERY::WINDOWZOOM},
+      {"WINDOWSTATS", &WINNOTESQUERY::WINDOWSTATS},
+      {"WINDOWHELP", &WINNOTESQUERY::WINDOWHELP},
+      {"WINDOWREFRESH", &WINNOTESQUERY::WINDOWREFRESH},
+      {"FILTERSET", &WINNOTESQUERY::FILTERSET},
+      {"FILESEARCH", &WINNOTESQUERY::FILESEARCH},
+      {"FILTERXPORT", &WINNOTESQUERY::FILTERXPORT},
+      {"FILTER_AND_OUTLINER", &WINNOTESQUERY::FILTER_AND_OUTLINER},
+      {"FOCUSCHANGE", &WINNOTESQUERY::FOCUSCHANGE},
+  };
+  return table;
+}
+
+bool WINNOTESQUERY::answers(std::string_view event) {
+  return events().contains(event) || _WINNOTESQUERY::answers(event);
+}
+
+bool WINNOTESQUERY::handleEvent(std::string_view event) {
+  return events().run(*this, event) || _WINNOTESQUERY::handleEvent(event);
+}
+
+namespace {
+const WindowRegistrar registered(
+    WindowClassInfo::of<WINNOTESQUERY>(WINNOTESQUERY::CLASSNAME, WindowKind::Window)
+        .shows(layouts::_winNotesQuery::LAYOUT)
+        .runs(menus::KELQueryMenu::NAME)
+        .runs(menus::PopupFilterTopics::NAME)
+        .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) -> gui::ChildWindow* {
+          return new WINNOTESQUERY(owner, params);
+        })));
+}  // namespace

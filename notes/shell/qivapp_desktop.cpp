@@ -1,0 +1,105 @@
+// The desktop: the windows open at the last exit and the auto-open desktop project reopened at
+// start, the active project opened from the context menu, clearing the desktop of note windows,
+// and the stored window sizes.
+#include <algorithm>
+
+#include "app/autoopen.h"
+#include "app/window_registry.h"
+#include "app/windowmaster.h"
+#include "core/keltoken.h"
+#include "data/ds_projects.h"
+#include "notes/shell/qivapp.h"
+#include "notes/shell/qivmainmenu.h"
+#include "notes/shell/qivshellwindow.h"
+#include "platform/runtime/text_basics.h"
+
+void QIVAPP::AUTOWINDOWSSAVE() {
+  AUTOOPENWINDOWS.clear();
+  if (!WINDOWMASTER) return;
+  std::string keys;
+  for (const auto& slot : WINDOWMASTER->SIBGETARRAY())
+    if (slot) keys += "," + slot->key;
+  if (!keys.empty()) AUTOOPENWINDOWS = keys.substr(1);
+}
+
+bool QIVAPP::AUTOWINDOWSOPEN() {
+  if (!shell_) return true;
+  if (!AUTOOPENPROJECTS() && !AUTOOPENWINDOWS.empty()) {
+    for (const std::string& key : KELTOKEN(AUTOOPENWINDOWS, std::string(",")).ASARRAY()) {
+      if (key == "N_QUERY")
+        shell_->NOTESQUERYAPP();
+      else if (key == "TOPICS")
+        shell_->APPTOPICS();
+      else if (key == "LISTS")
+        shell_->APPLISTS();
+      else if (key.size() >= 6 && key.compare(key.size() - 6, 6, "ADDNEW") == 0)
+        continue;
+      else if (!key.empty() && key[0] == 'N')
+        shell_->NOTESDETAIL(key);
+    }
+    AUTOOPENWINDOWS.clear();
+  }
+  if (AUTOOPENQUERYVIEW) shell_->NOTESQUERYAPP();
+  // A window opened by itself at start that this version lacks is left out without a word:
+  // the user asked for nothing.
+  const WindowClass* lists = WindowRegistry::opener<WindowClass>("WINQUICKLIST");
+  if (AUTOOPENQUICKLIST && lists && *lists) shell_->APPLISTS();
+  if (AUTOHELP && AUTOHELP->OPEN("A")) shell_->APPHELPQUICK("A");
+  return true;
+}
+
+bool QIVAPP::AUTOOPENPROJECTS() {
+  if (AUTOOPENPROJECT.empty()) return false;
+  return AUTOOPENPROJECTSUB(AUTOOPENPROJECT, "Auto-Opening");
+}
+
+bool QIVAPP::AUTOOPENPROJECTSUB(const std::string& project, const std::string& verb) {
+  if (!PROJECTSSERVER || !PROJECTSSERVER->USED()) return false;
+  const std::vector<std::string> keys = PROJECTSSERVER->NOTESASARRAY(PROJECTSSERVER->FORMAT(project));
+  if (keys.empty()) return false;
+  MSG24(verb + " Desktop Project " + text::upper(project));
+  DESKTOPCLEAR();
+  if (shell_)
+    for (const std::string& key : keys) shell_->NOTESDETAIL(text::trim(key));
+  return true;
+}
+
+void QIVAPP::DESKTOPACTIVATE() {
+  if (ACTIVEPROJECT.empty() || ACTIVEPROJECT == data::DS_PROJECTS::NONE_NAME) {
+    MSG24("NO Active Desktop Project has been set (<NONE>)");
+    return;
+  }
+  AUTOOPENPROJECTSUB(ACTIVEPROJECT, "Activating");
+}
+
+void QIVAPP::DESKTOPCLEAR() {
+  if (WINDOWMASTER) WINDOWMASTER->SIBCLOSEALLTYPE("N", {"N_QUERY", "N_ADDNEW"});
+}
+
+bool QIVAPP::DESKTOPMENU(uint32_t itemId) {
+  switch (itemId) {
+    case menus::QIVContextMenu::DESKTOPCLEAR:
+      DESKTOPCLEAR();
+      return true;
+    case menus::QIVContextMenu::APPPROJECTS:
+      if (shell_) shell_->APPPROJECTS();
+      return true;
+    case menus::QIVContextMenu::DESKTOPACTIVATE:
+      DESKTOPACTIVATE();
+      return true;
+    case menus::QIVContextMenu::APPEXIT:
+      if (shell_) shell_->APPEXIT();
+      return true;
+    default:
+      return false;
+  }
+}
+
+QSize QIVAPP::SIZEVALIDATE(const std::string& which) const {
+  QSize stored;
+  if (which == "Z") stored = ZOOMWINSIZE;
+  else if (which == "O") stored = OUTLINERSIZE;
+  else if (which == "Q") stored = QUICKLISTSIZE;
+  const QSize canvas = shell_ ? shell_->canvasSize() : stored;
+  return QSize(std::min(stored.width(), canvas.width()), std::min(stored.height(), canvas.height()));
+}

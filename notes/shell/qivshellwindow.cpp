@@ -1,0 +1,309 @@
+#include "notes/shell/qivshellwindow.h"
+
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QUrl>
+
+#include "app/dlgoptions.h"
+#include "app/emaildata.h"
+#include "app/errormaster.h"
+#include "app/errorreport.h"
+#include "app/paramswindow.h"
+#include "app/usermaster.h"
+#include "app/window_registry.h"
+#include "app/windowmaster.h"
+#include "core/sysid.h"
+#include "data/appuser.h"
+#include "data/ds_notes.h"
+#include "notes/shell/qivapp.h"
+#include "notes/shell/qivmainmenu.h"
+#include "platform/gui/desktop_opener.h"
+#include "platform/runtime/text_basics.h"
+
+// ---- the shell's own class ------------------------------------------------------------------
+
+namespace {
+const WindowRegistrar registered(WindowClassInfo::of<QIVSHELLWINDOW>("QIVSHELLWINDOW", WindowKind::Shell)
+                                     .runs(menus::QIVMainMenu::NAME)
+                                     .runs(menus::QIVContextMenu::NAME));
+}  // namespace
+
+// ---- construction --------------------------------------------------------------------------
+
+QIVSHELLWINDOW::QIVSHELLWINDOW(QIVAPP* owner, QSize minimumSize) : KELSHELLWINDOW(owner), QAPP(owner) {
+  MINIMUMSIZE = minimumSize;
+  HELPWINDOWS = std::make_unique<UNIQUEWINDOWS>();
+}
+
+QIVSHELLWINDOW::~QIVSHELLWINDOW() = default;
+
+void QIVSHELLWINDOW::notAvailable(const std::string& title) {
+  if (APP) APP->ERR24(title + " is not available in this version.", "CLICK");
+}
+
+void QIVSHELLWINDOW::openByKey(const std::string& className, const std::string& title,
+                               const PARAMSWINDOW& params) {
+  const WindowClass* found = WindowRegistry::opener<WindowClass>(className);
+  const bool open = APP && APP->WINDOWMASTER && APP->WINDOWMASTER->ISOPENED(params.WINID);
+  if (!open && (!found || !*found)) {
+    // A toolbar button toggles itself when clicked; nothing opened, so it stands released.
+    TOOLBARPRESS(false, params.MENUID);
+    notAvailable(title);
+    return;
+  }
+  if (APP && APP->WINDOWMASTER)
+    APP->WINDOWMASTER->CREATOR(this, found ? *found : WindowClass(), params);
+}
+
+// ---- window-opening commands ---------------------------------------------------------------
+
+void QIVSHELLWINDOW::NOTESADDNEW() {
+  PARAMSWINDOW params("N");
+  params.WINID = "N_ADDNEW";
+  params.ORIGINTYPE = 1;
+  openByKey("WINNOTES", "The New Note window", params);
+}
+
+void QIVSHELLWINDOW::NOTESDETAIL(const std::string& key) {
+  PARAMSWINDOW params("N");
+  params.WINID = key;
+  params.ORIGINTYPE = 1;
+  params.AUTOOPEN = true;
+  openByKey("WINNOTES", "The Note Detail window", params);
+}
+
+void QIVSHELLWINDOW::NOTESQUERY(uint32_t recordNo, std::optional<uint16_t> x) {
+  PARAMSWINDOW params("N");
+  params.WINID = "N_QUERY";
+  params.MENUID = menus::QIVMainMenu::NOTESQUERYAPP;
+  if (x)
+    params.ORIGINX = *x;
+  else
+    params.ORIGINTYPE = 2;
+  params.RECNO = recordNo;
+  openByKey("WINNOTESQUERY", "The Query View", params);
+}
+
+void QIVSHELLWINDOW::APPTOPICSAT(std::optional<uint16_t> x) {
+  PARAMSWINDOW params("T");
+  params.WINID = "TOPICS";
+  params.MENUID = menus::QIVMainMenu::APPTOPICS;
+  if (x) params.ORIGINX = *x;
+  openByKey("WINTOPICS", "Topics Management", params);
+}
+
+void QIVSHELLWINDOW::APPLISTS() {
+  PARAMSWINDOW params("L");
+  params.WINID = "LISTS";
+  params.MENUID = menus::QIVMainMenu::APPLISTS;
+  params.ORIGINTYPE = 6;
+  if (QAPP) params.SIZE = QAPP->SIZEVALIDATE("Q");
+  openByKey("WINQUICKLIST", "Quick Lists", params);
+}
+
+void QIVSHELLWINDOW::APPPROJECTS() {
+  PARAMSWINDOW params("P");
+  params.WINID = "PROJECTS";
+  params.MENUID = menus::QIVMainMenu::APPPROJECTS;
+  params.ORIGINTYPE = 5;
+  openByKey("WINPROJECTS", "Projects Management", params);
+}
+
+// ---- outliner, toolkit, lessons, desktop ---------------------------------------------------
+
+void QIVSHELLWINDOW::OUTLINEROPEN(data::DS_NOTES* server, int mode) {
+  if (mode <= 0) return;
+  if (!WINOUTLINER) {
+    if (mode == 4) mode = 1;
+    const OutlinerClass* outliner = WindowRegistry::opener<OutlinerClass>(OUTLINERCLASS);
+    if (!outliner || !*outliner) {
+      TOOLBARPRESS(false, menus::QIVMainMenu::APPOUTLINER);
+      notAvailable("The Outliner");
+      return;
+    }
+    try {
+      WINOUTLINER = (*outliner)(*this, server, mode);
+    } catch (...) {
+      // The outliner's own trap: the application goes on without it.
+      runtime::RuntimeError error = runtimeErrorOf(std::current_exception());
+      OUTLINERCLOSE();
+      if (APP) {
+        APP->MEMORYALERT("Outliner");
+        const std::string name = APP->SYSID ? APP->SYSID->NAME() : std::string();
+        error.setDescription(error.description() + "<" + name + ":Internal Memory Trap:Outliner>");
+        if (APP->ERRORMASTER) APP->ERRORMASTER->ERROBJECTWRITE(error);
+      }
+      return;
+    }
+    if (!WINOUTLINER) return;
+    TOOLBARPRESS(true, menus::QIVMainMenu::APPOUTLINER);
+  }
+  if (WINOUTLINER) WINOUTLINER->showMode(0);
+}
+
+void QIVSHELLWINDOW::OUTLINERCLOSE() {
+  if (WINOUTLINER) WINOUTLINER->closeWindow();
+}
+
+void QIVSHELLWINDOW::APPTOOLKIT() {
+  TOOLBARPRESS(true, menus::QIVMainMenu::APPTOOLKIT);
+  if (const ToolkitClass* toolkit = WindowRegistry::opener<ToolkitClass>(TOOLKITCLASS); toolkit && *toolkit)
+    (*toolkit)(*this);
+  else
+    notAvailable("The ToolKit");
+  TOOLBARPRESS(false, menus::QIVMainMenu::APPTOOLKIT);
+}
+
+void QIVSHELLWINDOW::LESSONSGUIDE() {
+  if (!QAPP) return;
+  const uint16_t lesson = QAPP->LESSONSGUIDENO;
+  if (lesson == 0 || QAPP->LESSONSGUIDELOCK == lesson) return;
+  if (const LessonsClass* lessons = WindowRegistry::opener<LessonsClass>(LESSONSCLASS); lessons && *lessons)
+    (*lessons)(*this, lesson);
+  else
+    notAvailable("The Lessons Guide");
+}
+
+void QIVSHELLWINDOW::DESKTOPACTIVATE() {
+  if (QAPP) QAPP->DESKTOPACTIVATE();
+}
+
+void QIVSHELLWINDOW::DESKTOPCLEAR() {
+  if (QAPP) QAPP->DESKTOPCLEAR();
+}
+
+// ---- help and web --------------------------------------------------------------------------
+
+void QIVSHELLWINDOW::APPHELPQUICK(const std::string& code) {
+  if (HELPWINDOWS && HELPWINDOWS->OPENED(code)) return;
+  const HelpBasicClass* help = WindowRegistry::opener<HelpBasicClass>(HELPBASICCLASS);
+  if (!help || !*help) {
+    notAvailable("Quick Help");
+    return;
+  }
+  if (QWidget* dialog = (*help)(*this, code); dialog && HELPWINDOWS) HELPWINDOWS->ADD(code, dialog);
+}
+
+void QIVSHELLWINDOW::APPHELPOPTIONS() {
+  TOOLBARPRESS(true, menus::QIVMainMenu::APPHELPOPTIONS);
+  const std::string nameTitle = APP && APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
+  const std::string version = APP && APP->SYSID ? APP->SYSID->VERSION() : std::string();
+  DLGOPTIONSFOUR chooser(this, {nameTitle + ": " + EMAILDATA::SUPPORTMAIL, "&OPEN", "Help Options",
+                                "&About " + nameTitle + " (Version " + version + ")",
+                                "&Help Overview and Quick Start",
+                                "&Documentation HTML File (opens in Browser)"});
+  if (QRadioButton* unused = chooser.choice(4)) unused->setVisible(false);
+  const int choice = chooser.showModal();
+  TOOLBARPRESS(false, menus::QIVMainMenu::APPHELPOPTIONS);
+  if (choice == 1)
+    APPHELPDIALOG();
+  else if (choice == 2)
+    APPHELPQUICK("A");
+  else if (choice == 3)
+    APPHELPFILERUN();
+}
+
+std::string QIVSHELLWINDOW::webTarget(int choice) const {
+  const std::string site = APP && APP->SYSID ? APP->SYSID->KEL.URL : std::string();
+  if (choice == 1) return site + "kpxAcademic.htm";
+  if (choice == 2) return site + "kpxDownApp.htm";
+  if (choice == 3) return std::string("mailto:") + EMAILDATA::SUPPORTMAIL;
+  return {};
+}
+
+void QIVSHELLWINDOW::APPWEB() {
+  TOOLBARPRESS(true, menus::QIVMainMenu::APPWEB);
+  const std::string nameTitle = APP && APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
+  const std::string version = APP && APP->SYSID ? APP->SYSID->VERSION() : std::string();
+  DLGOPTIONSFOUR chooser(this, {nameTitle + ": INTERNET RESOURCES", "&LAUNCH", "WEB Access Options",
+                                "Check for new \"&Topics and Outlines\"",
+                                "Check for Application &Upgrade, Version > " + version,
+                                "&Email " + nameTitle + " Support"});
+  if (QRadioButton* unused = chooser.choice(4)) unused->setVisible(false);
+  const int choice = chooser.showModal();
+  TOOLBARPRESS(false, menus::QIVMainMenu::APPWEB);
+  const std::string target = webTarget(choice);
+  if (target.empty()) return;
+  gui::openWithDesktop(QUrl(QString::fromStdString(target)), this, [this, target] {
+    if (APP) APP->ERR24("No program could open " + target + ".", "CLICK");
+  });
+}
+
+// ---- exit ----------------------------------------------------------------------------------
+
+void QIVSHELLWINDOW::APPEXIT() {
+  if (HELPWINDOWS) HELPWINDOWS->DESTROYALL();
+  if (APP) APP->EMAILEXIT();
+  if (QAPP) QAPP->AUTOWINDOWSSAVE();
+  OUTLINERCLOSE();
+  SHELLEXIT(true, true);
+}
+
+void QIVSHELLWINDOW::APPEXITQUICK() {
+  if (QAPP) QAPP->AUTOWINDOWSSAVE();
+  OUTLINERCLOSE();
+  SHELLEXIT(false, false);
+}
+
+KELSHELLWINDOW::ExitChoice QIVSHELLWINDOW::SHELLEXITASK(bool pathEditable) {
+  if (const ExitAskClass* ask = WindowRegistry::opener<ExitAskClass>(EXITASKCLASS); ask && *ask)
+    return (*ask)(*this, pathEditable);
+  return KELSHELLWINDOW::SHELLEXITASK(pathEditable);
+}
+
+void QIVSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
+  KELSHELLWINDOW::SHELLEXITRESUME(tablesClosed);
+  if (tablesClosed && QAPP) QAPP->SERVERSOPEN();
+}
+
+// ---- background ----------------------------------------------------------------------------
+
+void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
+  if (!APP || !APP->SYSID) return;
+  std::string current = APP->USERMASTER && APP->USERMASTER->USER ? APP->USERMASTER->USER->SHELLBITMAP : std::string();
+  const std::string tail = ".BMP2!";
+  if (current.size() >= tail.size() && text::upper(current.substr(current.size() - tail.size())) == tail)
+    current.resize(current.size() - 2);
+  FileChoiceSpec picture;
+  picture.mode = "O";
+  picture.fileName = current;
+  picture.masks = {"*.bmp"};
+  picture.descriptions = {"Bitmap (*.BMP) Files"};
+  DLGOPTIONSFILE chooser(this, {"SELECT WALLPAPER IMAGE", "Background Options", "Use Background &Bitmap",
+                                "&Gradient only - no Bitmap"},
+                         picture, std::nullopt);
+  const int choice = chooser.showModal();
+  const std::string nameTitle = APP->SYSID->NAMETITLE(false);
+  if (choice == 1 && !chooser.FILESELECTED.empty()) {
+    APP->SYSID->REGISTRYUSERSET({{"ShellBitmap", chooser.FILESELECTED}});
+    APP->MSG24(chooser.FILESELECTED + " will be used when " + nameTitle + " is re-started.");
+  } else if (choice == 2) {
+    APP->SYSID->REGISTRYUSERSET({{"ShellBitmap", current + "2!"}});
+    APP->MSG24("Gradient will be used when " + nameTitle + " is re-started.");
+  }
+}
+
+void QIVSHELLWINDOW::resizeEvent(QResizeEvent* event) {
+  KELSHELLWINDOW::resizeEvent(event);
+  if (APP && APP->WINDOWMASTER) APP->WINDOWMASTER->SHELLRESIZED();
+}
+
+// ---- events --------------------------------------------------------------------------------
+
+const gui::DispatchTable<QIVSHELLWINDOW>& QIVSHELLWINDOW::events() {
+  static const gui::DispatchTable<QIVSHELLWINDOW> table{
+      {"DESKTOPACTIVATE", &QIVSHELLWINDOW::DESKTOPACTIVATE},
+      {"DESKTOPCLEAR", &QIVSHELLWINDOW::DESKTOPCLEAR},
+      {"APPHELPOPTIONS", &QIVSHELLWINDOW::APPHELPOPTIONS},
+      {"APPEXITQUICK", &QIVSHELLWINDOW::APPEXITQUICK},
+      {"WALLPAPERSETUPUSER", &QIVSHELLWINDOW::WALLPAPERSETUPUSER},
+      {"QIV_SHELL_DESKTOP_NOTES", &QIVSHELLWINDOW::QIV_SHELL_DESKTOP_NOTES},
+  };
+  return table;
+}
+bool QIVSHELLWINDOW::answers(std::string_view event) {
+  return events().contains(event) || KELSHELLWINDOW::answers(event);
+}
+bool QIVSHELLWINDOW::handleEvent(std::string_view event) {
+  return events().run(*this, event) || KELSHELLWINDOW::handleEvent(event);
+}

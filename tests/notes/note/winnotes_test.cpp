@@ -1,0 +1,878 @@
+// The note detail window on the started application: a new note saved with its topics,
+// categories and expiry (and refused without leaving a record when its code cannot be taken,
+// and never with a code the notes table holds already), edit, cancel, touch, tag and delete
+// read back from NoteKeep.dbf and Attribs.dbf, the duplicate of an unsaved screen, two windows on the shared server, the focus messages, quick print and
+// statistics on the window's own note, the zoom window's hand-over and sizes, the Encrypt toggle
+// through the password dialog, search and replace in both windows, and the launch of a note's
+// reference (the desktop's handlers replaced by recorders: nothing opens for real); a topic that
+// cannot be linked, a double click on a topic of a note locked elsewhere, an expiry period the
+// choices do not list, a located file whose path cannot be stored, and a zoom window whose menu
+// cannot be made.
+#include <cstdlib>
+#include <filesystem>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QUrl>
+
+#include "core/date.h"
+#include "core/keldate.h"
+#include "data/ds_attributes.h"
+#include "data/ds_syscodes.h"
+#include "data/note_cipher.h"
+#include "notes/shell/checkboximage.h"
+#include "platform/gui/kelprintingdevice.h"
+#include "platform/gui/resource_locator.h"
+#include "platform/table/file_handle.h"
+#include "resources/menus/ZoomDetailMenu.h"
+#include "tests/notes/note/note_windows_fixture.h"
+#include "tests/notes/shell/url_recorder.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/pdf_text.h"
+#include "tests/support/text_fit.h"
+
+namespace {
+
+using namespace notetest;
+
+std::string today() { return ::Date::today().dtos(); }
+
+TEST_F(NoteWindows, ANewNoteIsSavedWithItsTopicsCategoriesAndExpiryAndTakesTheKeyOfItsCode) {
+  WINNOTES* w = addNew();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->caption(), "ADD NEW Note to Notes Library");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::ADDING);
+  // Every topic available, sorted by sort group and then description as the code table sorts.
+  EXPECT_EQ(shown(w->availableList()), (std::vector<std::string>{"art", "Zoology", "Botany", "Art History"}));
+  EXPECT_TRUE(shown(w->assignedList()).empty());
+  EXPECT_TRUE(box(w, "_CK_KEEPFOREVER")->isChecked());
+  EXPECT_EQ(w->daysKeepBox()->currentData().toString(), QStringLiteral("365"));
+  EXPECT_FALSE(w->daysKeepBox()->isEnabled());
+  EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDADDNEW));
+  EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::DESTROY));
+
+  // Nothing typed: the reason, and no record.
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(status(), "Add a Source");
+  typeSource(w, QStringLiteral("My Book"));
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(status(), "Add a Note");
+  EXPECT_EQ(noteRecords(), 0u);
+
+  typeMemo(w, QStringLiteral("  first line"));
+  QTest::keyClick(w->memoEditor(), Qt::Key_Return);
+  typeText(w->memoEditor(), QStringLiteral("caf\u00e9\u00a0au lait  "));
+  select(w->availableList(), "art");
+  select(w->availableList(), "Botany");
+  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  EXPECT_EQ(shown(w->assignedList()), (std::vector<std::string>{"art", "Botany"}));
+  EXPECT_EQ(shown(w->availableList()), (std::vector<std::string>{"Zoology", "Art History"}));
+  QTest::mouseClick(box(w, "_CK_CAT1"), Qt::LeftButton);
+  QTest::mouseClick(box(w, "_CK_CAT4"), Qt::LeftButton);
+  QTest::mouseClick(box(w, "_CK_KEEPFOREVER"), Qt::LeftButton);
+  EXPECT_TRUE(w->daysKeepBox()->isEnabled());
+  const int twoYears = w->daysKeepBox()->findData(QStringLiteral("730"));
+  w->daysKeepBox()->setCurrentIndex(twoYears);
+  emit w->daysKeepBox()->activated(twoYears);
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::ADDING);
+
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+  EXPECT_EQ(w->MASTERCODE, "000001");
+  EXPECT_EQ(w->WINID, "N000001");
+  EXPECT_EQ(window("N000001"), w);
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N_ADDNEW"), 0);
+  EXPECT_EQ(w->caption(), "\"My Book\" Detail: VIEW");
+  EXPECT_EQ(app().EDITCOUNT, 0);
+  const Stored s = stored("000001");
+  ASSERT_TRUE(s.found);
+  EXPECT_EQ(s.source, "My Book");
+  EXPECT_EQ(s.memo, "first line\r\ncaf\xe9\xa0" "au lait");  // trimmed, CR LF, the no-break space kept
+  EXPECT_EQ(s.category, 9);
+  EXPECT_EQ(s.daysKeep, "730");
+  EXPECT_EQ(s.dateNote, today());
+  EXPECT_EQ(s.dateNuke, (::Date::today() + 730).dtos());
+  EXPECT_EQ(s.type, 0);
+  EXPECT_EQ(links("000001"), (std::vector<std::string>{"000002", "000003"}));
+  // The source leads the remembered list.
+  ASSERT_GT(w->sourceBox()->count(), 0);
+  EXPECT_EQ(w->sourceBox()->itemText(0), QStringLiteral("My Book"));
+
+  // Opening the note again brings this window forward.
+  shell().NOTESDETAIL("N000001");
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
+}
+
+TEST_F(NoteWindows, ANewNoteOpenedByItsKeysTakesWhatIsTypedAndTheClicksOnItsBoxes) {
+  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+A"))));
+  WINNOTES* w = window("N_ADDNEW");
+  ASSERT_NE(w, nullptr);
+  testkit::typeAtWindow(&shell(), "First words");
+  EXPECT_EQ(w->sourceBox()->currentText(), QStringLiteral("First words"));
+  // Clicked where the user sees them, through the shell as the mouse reaches them.
+  for (const char* name : {"_CK_CAT2", "_CK_KEEPFOREVER"}) {
+    QCheckBox* clicked = box(w, name);
+    const bool before = clicked->isChecked();
+    QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, clicked->mapTo(&shell(), clicked->rect().center()));
+    EXPECT_NE(clicked->isChecked(), before) << name;
+  }
+}
+
+TEST_F(NoteWindows, ANewNoteWhoseCodeCannotBeTakenStaysInAddModeAndLeavesNoRecord) {
+  WINNOTES* w = addNew();
+  ASSERT_NE(w, nullptr);
+  typeSource(w, QStringLiteral("Locked out"));
+  typeMemo(w, QStringLiteral("kept text"));
+  {
+    // Another handle holds the whole counter table: the counter answers "ERROR".
+    xbase::DBSERVER other(app().POINTERS->FILESPEC().FULLPATH(), true);
+    ASSERT_TRUE(other.FLOCK());
+    ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+    EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::ADDING);
+    EXPECT_EQ(w->WINID, "N_ADDNEW");
+    EXPECT_NE(status().find("No Note code could be taken"), std::string::npos) << status();
+    EXPECT_EQ(w->memoText(), "kept text");
+    EXPECT_EQ(app().EDITCOUNT, 1);
+  }
+  // Whatever record the refused save took is a deleted one, never a blank live note.
+  for (uint32_t r = 1; r <= noteRecords(); ++r) EXPECT_TRUE(deletedRecord(r)) << r;
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(w->WINID, "N000001");
+  EXPECT_EQ(stored("000001").memo, "kept text");
+  EXPECT_EQ(noteRecords(), 1u);  // the deleted record was reused
+}
+
+// Notes restored from another installation hold codes this installation's counter has not
+// reached: a note saved now takes the first code after them, never one of theirs.
+TEST_F(NoteWindows, ANewNoteNeverTakesACodeTheNotesTableHoldsAlready) {
+  {
+    xbase::DBSERVER restored(data::DS_NOTES::fileName(), true);
+    for (const char* code : {"000001", "000002", "000003"}) {
+      ASSERT_TRUE(restored.APPEND());
+      restored.FIELDPUT("NOTECODE", xbase::Value(std::string(code)));
+      restored.FIELDPUT("SOURCE", xbase::Value(std::string("Restored ") + code));
+      ASSERT_TRUE(restored.UNLOCK());
+    }
+    ASSERT_TRUE(restored.COMMIT());
+  }
+  EXPECT_EQ(saveNewNote(QStringLiteral("Typed here"), QStringLiteral("new text")), "000004");
+  // The note is committed once, all of it together: the counter, then the memo, the record
+  // and its keys, each flushed once.
+  const uint64_t syncs = xbase::ioCounters().syncs;
+  EXPECT_EQ(saveNewNote(QStringLiteral("And here"), QStringLiteral("more text")), "000005");
+  EXPECT_LE(xbase::ioCounters().syncs - syncs, 4u);
+  EXPECT_EQ(stored("000001").source, "Restored 000001");
+  EXPECT_EQ(stored("000004").source, "Typed here");
+  EXPECT_EQ(noteRecords(), 5u);
+}
+
+TEST_F(NoteWindows, EditCancelTouchTagAndDeleteReachTheTables) {
+  const std::string code = saveNewNote(QStringLiteral("Alpha"), QStringLiteral("alpha text"));
+  ASSERT_EQ(code, "000001");
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+
+  // Typing begins an edit under the lock; cancel reads the note back.
+  typeMemo(w, QStringLiteral(" more"));
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_EQ(w->caption(), "\"Alpha\" Detail: EDIT");
+  EXPECT_TRUE(w->editLockHeld());
+  EXPECT_FALSE(w->DESTROY());
+  EXPECT_EQ(status(), KELCREATOR::OPENEDITTEXT);
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+  EXPECT_EQ(w->memoText(), "alpha text");
+  EXPECT_EQ(stored(code).memo, "alpha text");
+
+  // An edit saved: the text and today's date.
+  typeMemo(w, QStringLiteral(" edited"));
+  select(w->availableList(), "Zoology");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "alpha text edited");
+  EXPECT_EQ(links(code), (std::vector<std::string>{"000001"}));
+
+  // Touch stamps today's date and changes nothing else; the date was old before.
+  {
+    data::DS_NOTES& server = *app().NOTESSERVER;
+    server.GOTO(w->LOCKREC);
+    ASSERT_TRUE(server.RLOCK(w->LOCKREC));
+    server.FIELDPUT("DATENOTE", xbase::Value(xbase::Date::fromYmd(2020, 1, 2)));
+    server.COMMIT();
+    server.UNLOCK(w->LOCKREC);
+  }
+  QTest::mouseClick(w->controls().widget("_PB_TOUCH"), Qt::LeftButton);
+  EXPECT_EQ(stored(code).dateNote, today());
+  EXPECT_EQ(stored(code).memo, "alpha text edited");
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));  // the click began an edit, as every button does
+
+  // Tag toggles the mark in the table, on the note even after another window moved the server.
+  app().NOTESSERVER->GOTO(app().NOTESSERVER->LASTREC() + 1);
+  ASSERT_TRUE(choose(w, Items::RECORDTAG));
+  EXPECT_EQ(stored(code).tag, "X");
+  EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDTAG));
+  ASSERT_TRUE(choose(w, Items::RECORDTAG));
+  EXPECT_EQ(stored(code).tag, " ");
+
+  // Delete, confirmed: note and links gone, the window closed.
+  app().CONFIRMDELETIONS = true;
+  QPointer<WINNOTES> watched = w;
+  const uint32_t recno = w->LOCKREC;
+  {
+    ModalDriver user({"&DELETE"});
+    ASSERT_TRUE(choose(w, Items::RECORDDELETE));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "Delete Record for Alpha?");
+  }
+  QTest::qWait(10);
+  EXPECT_TRUE(deletedRecord(recno));
+  EXPECT_FALSE(stored(code).found);
+  EXPECT_TRUE(links(code).empty());
+  EXPECT_TRUE(watched.isNull());
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 0);
+}
+
+TEST_F(NoteWindows, ADuplicateCopiesTheUnsavedScreenAndLeavesTheTopicsArrayAlone) {
+  const data::CodeList topicsBefore = app().ATTRIBUTESARRAY;
+  const std::string code = saveNewNote(QStringLiteral("Source"), QStringLiteral("stored text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  typeMemo(w, QStringLiteral(" unsaved"));
+  select(w->availableList(), "Botany");
+  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  QTest::mouseClick(box(w, "_CK_CAT2"), Qt::LeftButton);
+  ASSERT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDCANCEL));
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+  // The screen changed again, in view now: the copy takes what is shown.
+  typeMemo(w, QStringLiteral(" shown"));
+  w->RECORDDUPLICATE();
+  WINNOTES* copy = window("N_ADDNEW");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->caption(), "DUPLICATE NEW Note to Notes Library");
+  EXPECT_EQ(copy->sourceText(), "Source COPY");
+  EXPECT_EQ(copy->memoText(), "stored text shown");
+  EXPECT_FALSE(app().DUPEFIELDSARRAY.has_value());
+  // Moving topics in the copy leaves the application's topics and the other window alone.
+  select(copy->availableList(), "Zoology");
+  QTest::mouseClick(copy->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  EXPECT_EQ(app().ATTRIBUTESARRAY, topicsBefore);
+  EXPECT_EQ(shown(w->assignedList()), std::vector<std::string>{});
+  ASSERT_TRUE(choose(copy, Items::RECORDSAVE));
+  EXPECT_EQ(copy->WINID, "N000002");
+  EXPECT_EQ(stored("000002").memo, "stored text shown");
+  EXPECT_EQ(stored("000002").source, "Source COPY");
+  EXPECT_EQ(links("000002"), (std::vector<std::string>{"000001"}));
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+}
+
+TEST_F(NoteWindows, TwoWindowsOnTheSharedServerEachWriteTheirOwnNote) {
+  const std::string a = saveNewNote(QStringLiteral("Note A"), QStringLiteral("text A"));
+  const std::string b = saveNewNote(QStringLiteral("Note B"), QStringLiteral("text B"));
+  WINNOTES* wa = window("N" + a);
+  WINNOTES* wb = window("N" + b);
+  ASSERT_TRUE(wa && wb);
+  typeMemo(wa, QStringLiteral(" changed in A"));
+  ASSERT_EQ(wa->ACTIONTYPE, KELCREATOR::EDITING);
+  ASSERT_EQ(wa->memoText(), "text A changed in A");
+  typeMemo(wb, QStringLiteral(" changed in B"));
+  ASSERT_EQ(wa->memoText(), "text A changed in A");
+  QTest::mouseClick(box(wb, "_CK_CAT3"), Qt::LeftButton);
+  ASSERT_TRUE(choose(wb, Items::RECORDSAVE));
+  ASSERT_TRUE(choose(wa, Items::RECORDSAVE));
+  EXPECT_EQ(wa->ACTIONTYPE, KELCREATOR::VIEWING) << status();
+  EXPECT_EQ(stored(a).memo, "text A changed in A");
+  EXPECT_EQ(stored(b).memo, "text B changed in B");
+  EXPECT_EQ(stored(a).category, 0);
+  EXPECT_EQ(stored(b).category, 4);
+  EXPECT_EQ(stored(a).source, "Note A");
+  EXPECT_EQ(stored(b).source, "Note B");
+}
+
+TEST_F(NoteWindows, FocusMessagesRereadTopicsAndTagAndAnEditKeepsItsMoves) {
+  const std::string code = saveNewNote(QStringLiteral("Messages"), QStringLiteral("text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  data::DS_NOTES& server = *app().NOTESSERVER;
+  // Another station links a topic and tags the note.
+  {
+    xbase::DBSERVER other(data::DS_ATTRIBUTES::fileName(), true);
+    ASSERT_TRUE(other.APPEND());
+    other.FIELDPUT("NOTECODE", xbase::Value(code));
+    other.FIELDPUT("SYSCODE", xbase::Value(std::string("000004")));
+    other.COMMIT();
+    other.UNLOCK();
+    xbase::DBSERVER notes(data::DS_NOTES::fileName(), true);
+    notes.GOTO(w->LOCKREC);
+    ASSERT_TRUE(notes.RLOCK(w->LOCKREC));
+    notes.FIELDPUT("TAG", xbase::Value(std::string("X")));
+    notes.COMMIT();
+    notes.UNLOCK(w->LOCKREC);
+  }
+  struct Case {
+    uint16_t bits;
+    bool topics;
+    bool tag;
+  };
+  // 4 re-reads the topics only, 1 the tag only, 5 both; 2 alone only says so.
+  for (const Case c : {Case{2, false, false}, Case{4, true, false}, Case{1, false, true}}) {
+    server.GOTO(server.LASTREC() + 1);
+    const bool taggedBefore = w->TAGGED();
+    const auto topicsBefore = shown(w->assignedList());
+    app().WINDOWMASTER->SIBMESSAGEWRITE(w->WINID, c.bits);
+    w->FOCUSCHANGE();
+    EXPECT_EQ(status(), "here got a Notes msg") << c.bits;
+    EXPECT_EQ(shown(w->assignedList()) != topicsBefore, c.topics) << c.bits;
+    EXPECT_EQ(w->TAGGED() != taggedBefore, c.tag) << c.bits;
+    EXPECT_EQ(server.RECNO(), w->LOCKREC) << c.bits;  // the focus brought the server back
+  }
+  EXPECT_EQ(shown(w->assignedList()), std::vector<std::string>{"Art History"});
+  EXPECT_TRUE(w->TAGGED());
+
+  // While editing, a topics message keeps the user's unsaved moves.
+  select(w->availableList(), "Botany");
+  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  app().WINDOWMASTER->SIBMESSAGEWRITE(w->WINID, 5);
+  w->FOCUSCHANGE();
+  EXPECT_EQ(shown(w->assignedList()), (std::vector<std::string>{"Botany", "Art History"}));
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(links(code), (std::vector<std::string>{"000003", "000004"}));
+}
+
+TEST_F(NoteWindows, QuickPrintAndStatisticsDescribeTheWindowsOwnNote) {
+  const std::string a = saveNewNote(QStringLiteral("Short"), QStringLiteral("12345"));
+  const std::string b = saveNewNote(QStringLiteral("Other"), QStringLiteral("another note entirely"));
+  WINNOTES* w = window("N" + a);
+  ASSERT_NE(w, nullptr);
+  // The shared server stands on the other note, as another window left it.
+  app().NOTESSERVER->GOTO(window("N" + b)->LOCKREC);
+  {
+    ModalDriver user({"&CANCEL"});
+    ASSERT_TRUE(choose(w, Items::RECORDPRINT));
+    ASSERT_EQ(user.seen.size(), 1u) << status();
+    EXPECT_EQ(user.seen[0].caption, "QUICK PRINT NOTE");
+    EXPECT_EQ(user.seen[0].text, "Print \"Short\" Detail:  \"12345...\"?");
+    EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&PRINT", "&CANCEL", "&MORE"}));
+  }
+  // PRINT prints the note (into a PDF file here), and a printer that fails says so.
+  const std::string pdf = run_.install.temp() / "quick.pdf";
+  app().PRINTDEV->setOutputFile(pdf);
+  app().NOTESSERVER->GOTO(window("N" + b)->LOCKREC);
+  {
+    ModalDriver user({"&PRINT"});
+    ASSERT_TRUE(choose(w, Items::RECORDPRINT));
+    EXPECT_EQ(user.seen.size(), 1u);
+  }
+  const std::string printed = pdfText(pdf);
+  EXPECT_NE(printed.find("Printed " + KELDATE().SAYDATEWITHDAY()), std::string::npos) << printed;
+  EXPECT_NE(printed.find("12345\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("another note"), std::string::npos);
+  app().PRINTDEV->setOutputFile(run_.install.temp() / "no/such/quick.pdf");
+  {
+    ModalDriver user({"&PRINT", "&OK"});
+    ASSERT_TRUE(choose(w, Items::RECORDPRINT));
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.seen[1].text, "The printer could not start: nothing was printed.");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(app().PATHRPT())) << "no temporary file left";
+  app().NOTESSERVER->GOTO(window("N" + b)->LOCKREC);
+  {
+    ModalDriver user({"&OK"});
+    ASSERT_TRUE(choose(w, Items::WINDOWSTATS));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "ID: N" + a + ", Last Updated on " + KELDATE().SAYDATEWITHDAY() + ".");
+  }
+}
+
+TEST_F(NoteWindows, TheZoomWindowTakesTheTextAndHandsItsChangesBackBothWays) {
+  const std::string code = saveNewNote(QStringLiteral("My Book"), QStringLiteral("detail text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+  QPointer<WINNOTESZOOM> zoom = w->ZOOMBUDDY;
+  ASSERT_FALSE(zoom.isNull());
+  EXPECT_EQ(zoom->caption(), "\"My Book\" Zoom View");
+  EXPECT_EQ(zoom->memoText(), "detail text");
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);  // never registered
+  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+  EXPECT_EQ(w->ZOOMBUDDY, zoom);  // shown again, not made twice
+  EXPECT_FALSE(zoom->subWindow()->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
+
+  // Zoom to detail: the detail window pulls the change when it gets the focus, and edits.
+  zoom->memoEditor()->setFocus();
+  QTest::keyClick(zoom->memoEditor(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(zoom->memoEditor(), Qt::Key_Return);
+  typeText(zoom->memoEditor(), QStringLiteral("from zoom  "));
+  QTest::keyClick(zoom->memoEditor(), Qt::Key_Return);
+  EXPECT_TRUE(zoom->ZOOMEDITCHANGED);
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+  w->FOCUSCHANGE();
+  EXPECT_EQ(w->memoText(), "detail text\r\nfrom zoom");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_FALSE(zoom->ZOOMEDITCHANGED);
+
+  // Detail to zoom: typed in the detail window, shown when the zoom window comes up.
+  typeMemo(w, QStringLiteral(" and detail"));
+  zoom->ZOOMUPDATE();
+  EXPECT_EQ(zoom->memoText(), "detail text\r\nfrom zoom and detail");
+
+  // Closing the zoom window keeps the detail window registered under the note's key.
+  ASSERT_TRUE(zoom->zoomMenu()->choose(menus::ZoomDetailMenu::DESTROYINIT));
+  QTest::qWait(10);
+  EXPECT_TRUE(zoom.isNull());
+  EXPECT_EQ(window("N" + code), w);
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "detail text\r\nfrom zoom and detail");
+}
+
+// A zoom window whose menu cannot be made (its menu missing from the resources) is not kept by
+// its detail window: the user is told, no zoom window stays, and the next try makes one once
+// the menu is there again.
+TEST_F(NoteWindows, AZoomWindowWhoseMenuCannotBeMadeIsNotKept) {
+  const std::string code = saveNewNote(QStringLiteral("Zoom"), QStringLiteral("text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  const std::string resources = run_.install.temp().path() + "resources/";
+  std::filesystem::copy(gui::resourceDir(), resources, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::remove(resources + "menus/ZoomDetailMenu.menu"));
+  struct ResourcesPutBack {
+    ~ResourcesPutBack() { gui::setResourceDir(""); }
+  } putBack;
+  gui::setResourceDir(resources);
+  {
+    ModalDriver user;
+    w->RECORDZOOM();
+    EXPECT_TRUE(w->ZOOMBUDDY.isNull());
+    ASSERT_FALSE(user.seen.empty());
+    EXPECT_EQ(user.seen.back().caption, "MEMORY LOW WARNING");
+    EXPECT_NE(user.seen.back().text.find("Zoom Detail"), std::string::npos) << user.seen.back().text;
+  }
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shell().findChildren<WINNOTESZOOM*>().isEmpty());
+  gui::setResourceDir("");
+  w->RECORDZOOM();
+  ASSERT_FALSE(w->ZOOMBUDDY.isNull());
+  EXPECT_EQ(w->ZOOMBUDDY->memoText(), "text");
+  w->RECORDZOOMEXIT();
+}
+
+TEST_F(NoteWindows, TheZoomWindowKeepsItsCornerAndItsMinimumAndSavesASizeOfAtLeast500By400) {
+  const std::string code = saveNewNote(QStringLiteral("Sizes"), QStringLiteral("text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  app().ZOOMWINSIZE = QSize(520, 410);
+  w->RECORDZOOM();
+  WINNOTESZOOM* zoom = w->ZOOMBUDDY;
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_EQ(zoom->frameSize(), QSize(520, 410));
+  const QPoint corner = zoom->subWindow()->pos();
+  // Smaller than built: it springs back, corner kept.
+  zoom->setFrameSize(QSize(100, 60));
+  EXPECT_EQ(zoom->width(), zoom->MINCANVASWIDTH);
+  EXPECT_EQ(zoom->height(), zoom->MINCANVASHEIGHT);
+  EXPECT_EQ(zoom->subWindow()->pos(), corner);
+  EXPECT_EQ(status(), "Minimum Size for Zoom Window");
+  // The editor follows a larger canvas with its margins.
+  zoom->setFrameSize(QSize(600, 450));
+  EXPECT_EQ(zoom->size() - zoom->memoEditor()->size(), zoom->MEMOMARGIN);
+  // Saving a small size stores the minimum.
+  zoom->setFrameSize(QSize(450, 380));
+  zoom->menuCommand(MULTILINEEDITACTION::SIZESAVE, "WINDOWSIZESAVE");
+  EXPECT_EQ(app().ZOOMWINSIZE, QSize(500, 400));
+  EXPECT_EQ(status(), "Minimum Height set");
+  w->RECORDZOOMEXIT();
+}
+
+// Both windows as the user sees them: every caption whole. QIV_GRAB_DIR keeps their pictures.
+TEST_F(NoteWindows, BothWindowsShowTheirCaptionsWhole) {
+  const std::string code = saveNewNote(QStringLiteral("A source of some length"), QStringLiteral("Some text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  w->RECORDZOOM();
+  ASSERT_NE(w->ZOOMBUDDY, nullptr);
+  QApplication::processEvents();
+  for (QWidget* form : std::initializer_list<QWidget*>{w, w->ZOOMBUDDY.data()}) {
+    const std::vector<std::string> faults = testing_gui::captionOverflows(form);
+    EXPECT_TRUE(faults.empty()) << form->objectName().toStdString() << ": " << (faults.empty() ? "" : faults[0]);
+  }
+  if (const char* dir = std::getenv("QIV_GRAB_DIR")) {
+    w->subWindow()->grab().save(QString::fromLocal8Bit(dir) + "/winnotes.png");
+    w->ZOOMBUDDY->subWindow()->grab().save(QString::fromLocal8Bit(dir) + "/winnoteszoom.png");
+  }
+  w->RECORDZOOMEXIT();
+}
+
+// A note stored enciphered (as another run of the program left it) opens in its enciphered
+// look: caption, the commands that would show, copy or change its text disabled, every control
+// disabled, and the memo kept exactly as read, trailing blank and line end included.
+TEST_F(NoteWindows, AnEncipheredNoteOpensInItsEncipheredLookWithItsMemoKeptAsRead) {
+  const std::string code = saveNewNote(QStringLiteral("Secret"), QStringLiteral("plain"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  const uint32_t recno = w->LOCKREC;
+  w->closeWindow();
+  QTest::qWait(10);
+  const std::string enciphered = "\x01~\xa0 x\r\n\xfe ";
+  {
+    xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
+    other.GOTO(recno);
+    ASSERT_TRUE(other.RLOCK(recno));
+    other.FIELDPUT("NOTEMEMO", xbase::Value(enciphered));
+    other.FIELDPUT("NOTETYPE", xbase::Value(2.0));
+    other.COMMIT();
+    other.UNLOCK(recno);
+  }
+  w = openNote(code);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->caption(), "\"Secret\" Detail: ENCRYPTED");
+  EXPECT_EQ(w->encipheredMemo(), enciphered);
+  for (int id : {Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::RECORDZOOM, Items::FILELAUNCH,
+                 Items::RECORDTAG, Items::RECORDSEARCHOPEN})
+    EXPECT_FALSE(w->detailMenu()->ISENABLED(id)) << id;
+  EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+  for (const char* name : {"_CBOX_SOURCE", "_MLE_NOTEMEMO", "_CK_CAT1", "_CK_KEEPFOREVER", "_LB_POSSIBLE",
+                           "_PB_SELECT", "_PB_TOUCH", "_RB_Top", "_CBOX_DAYSKEEP"})
+    EXPECT_FALSE(w->controls().widget(name)->isEnabled()) << name;
+  w->RECORDZOOM();
+  EXPECT_TRUE(w->ZOOMBUDDY.isNull());
+  EXPECT_EQ(stored(code).memo, enciphered);
+}
+
+// A topic whose link row cannot be added is named in the status bar and leaves no blank row
+// behind, whether another handle holds the whole link table or only the lock of the record an
+// append would take; the note itself is saved, and its links once the table is free.
+TEST_F(NoteWindows, ATopicWhoseLinkCannotBeAddedIsNamedAndLeavesNoBlankRow) {
+  enum class Held { Table, NextRecord };
+  for (const Held held : {Held::Table, Held::NextRecord}) {
+    const std::string code = saveNewNote(QStringLiteral("Linked"), QStringLiteral("text"));
+    WINNOTES* w = window("N" + code);
+    ASSERT_NE(w, nullptr);
+    select(w->availableList(), "Botany");
+    QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+    typeMemo(w, QStringLiteral(" saved"));
+    {
+      xbase::DBSERVER other(data::DS_ATTRIBUTES::fileName(), true);
+      ASSERT_TRUE(held == Held::Table ? other.FLOCK() : other.RLOCK(other.LASTREC() + 1));
+      ModalDriver user;  // the engine's own refusal may show a box
+      ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+      EXPECT_NE(status().find("Botany"), std::string::npos) << status();
+      EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+    }
+    EXPECT_EQ(stored(code).memo, "text saved");
+    EXPECT_TRUE(links(code).empty());
+    xbase::DBSERVER reader(data::DS_ATTRIBUTES::fileName(), true);
+    for (bool more = reader.GOTOP(); more && !reader.EOF(); more = reader.SKIP(1))
+      EXPECT_FALSE(text::trim(xbase::textOf(reader.FIELDGET("NOTECODE"))).empty()) << "blank row " << reader.RECNO();
+    // With the table free again, the assignment still shown is saved.
+    typeMemo(w, QStringLiteral("!"));
+    ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+    EXPECT_EQ(links(code), std::vector<std::string>{"000003"});
+  }
+}
+
+// A double click moves a topic only once the note's edit has begun: with the note locked
+// elsewhere the edit is refused and neither list changes.
+TEST_F(NoteWindows, ADoubleClickOnATopicMovesNothingWhenTheNoteIsLockedElsewhere) {
+  const std::string code = saveNewNote(QStringLiteral("Locked"), QStringLiteral("text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  select(w->availableList(), "art");
+  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  auto doubleClick = [](LISTBOXTOPICS* list) {
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+  };
+  const auto available = shown(w->availableList());
+  const auto assigned = shown(w->assignedList());
+  {
+    xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
+    ASSERT_TRUE(other.RLOCK(w->LOCKREC));
+    for (LISTBOXTOPICS* list : {w->availableList(), w->assignedList()}) {
+      doubleClick(list);
+      EXPECT_NE(status().find("is in use elsewhere"), std::string::npos) << status();
+      EXPECT_EQ(shown(w->availableList()), available);
+      EXPECT_EQ(shown(w->assignedList()), assigned);
+      EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+      EXPECT_EQ(app().EDITCOUNT, 0);
+    }
+  }
+  // Free again: the same double click begins the edit and moves the topic.
+  doubleClick(w->assignedList());
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_TRUE(shown(w->assignedList()).empty());
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_TRUE(links(code).empty());
+}
+
+// A period the ten choices do not list (written by an older version or by hand) is shown as
+// it is stored and saved again unchanged, the expiry counted from it.
+TEST_F(NoteWindows, AStoredExpiryPeriodOutsideTheChoicesIsShownAndKeptOnSave) {
+  const std::string code = saveNewNote(QStringLiteral("Odd period"), QStringLiteral("text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  const uint32_t recno = w->LOCKREC;
+  w->closeWindow();
+  QTest::qWait(10);
+  {
+    xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
+    other.GOTO(recno);
+    ASSERT_TRUE(other.RLOCK(recno));
+    other.FIELDPUT("DAYSKEEP", xbase::Value(std::string("45")));
+    other.FIELDPUT("DATENUKE", xbase::Value(xbase::Date::fromDtos((::Date::today() + 10).dtos())));
+    other.COMMIT();
+    other.UNLOCK(recno);
+  }
+  w = openNote(code);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->daysKeepBox()->currentData().toString(), QStringLiteral("45"));
+  EXPECT_EQ(w->daysKeepBox()->currentText(), QStringLiteral("45 days"));
+  EXPECT_TRUE(w->daysKeepBox()->isEnabled());
+  EXPECT_FALSE(box(w, "_CK_KEEPFOREVER")->isChecked());
+  typeMemo(w, QStringLiteral(" edited"));
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).daysKeep, "45");
+  EXPECT_EQ(stored(code).dateNuke, (::Date::today() + 45).dtos());
+  // Read again after a cancel, the period is listed once.
+  const int listed = w->daysKeepBox()->count();
+  typeMemo(w, QStringLiteral("!"));
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+  EXPECT_EQ(w->daysKeepBox()->count(), listed);
+  EXPECT_EQ(w->daysKeepBox()->currentData().toString(), QStringLiteral("45"));
+}
+
+// "L&ocate FILE Insert" with a file whose path Windows-1252 cannot hold: refused with a
+// message, nothing inserted, the note left in view.
+TEST_F(NoteWindows, ALocatedFileWhosePathCannotBeStoredIsRefusedAndNothingInserted) {
+  const std::string code = saveNewNote(QStringLiteral("Files"), QStringLiteral("see here"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  const QString path = QString::fromStdString(run_.install.temp().path()) + QStringLiteral("\u0108apitro.txt");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  bool offered = false;
+  testing_gui::onNextModal(
+      [&](QWidget* d) {
+        auto* files = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(files, nullptr);
+        offered = true;
+        testing_gui::chooseFile(files, path);  // as the Open button does
+      },
+      10000, "QFileDialog");
+  w->showMode(0);
+  ASSERT_TRUE(w->memoEditor()->CONTEXTMENU()->choose(MULTILINEEDITACTION::LOCATEFILE));
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(status(), "The file's path holds a character that cannot be stored: nothing was inserted");
+  EXPECT_EQ(w->memoText(), "see here");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+}
+
+TEST_F(NoteWindows, EncryptStoresFirstAndChangesTheWindowOnlyWhenTheStoreSucceeded) {
+  const std::string code = saveNewNote(QStringLiteral("Secret"), QStringLiteral("rose garden"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  // An open edit disables the toggle and says so.
+  typeMemo(w, QStringLiteral("!"));
+  EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDENCRYPT));
+  EXPECT_EQ(w->detailMenu()->action(Items::RECORDENCRYPT)->toolTip(), QStringLiteral("Open Edit disables Encryption"));
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+  ASSERT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDENCRYPT));
+
+  // Another handle holds the note's lock: nothing stored, the window exactly as it was.
+  {
+    xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
+    ASSERT_TRUE(other.RLOCK(w->LOCKREC));
+    answerPassword();
+    ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
+    EXPECT_NE(status().find("its Encryption was not changed"), std::string::npos) << status();
+    EXPECT_EQ(stored(code).memo, "rose garden");
+    EXPECT_EQ(stored(code).type, 0);
+    EXPECT_FALSE(w->ISENCRYPTED());
+    EXPECT_EQ(w->caption(), "\"Secret\" Detail: VIEW");
+    EXPECT_EQ(w->memoText(), "rose garden");
+    EXPECT_FALSE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+    EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+    EXPECT_TRUE(w->memoEditor()->isEnabled());
+    other.UNLOCK(w->LOCKREC);
+  }
+
+  // A private password: stored first, then the enciphered look; the stored bytes decipher back.
+  answerPassword(QStringLiteral("rose "), QStringLiteral("flower"));
+  ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
+  const Stored enciphered = stored(code);
+  EXPECT_EQ(enciphered.type, 2);
+  EXPECT_EQ(w->encipheredMemo(), enciphered.memo);
+  const data::NoteCipher cipher(*app().OLOGIC);
+  const auto header = cipher.header(enciphered.memo);
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(header->hint, "flower");
+  EXPECT_EQ(cipher.decipher(enciphered.memo, {true, false, "ROSE", ""}).text, "rose garden");
+  EXPECT_EQ(w->caption(), "\"Secret\" Detail: ENCRYPTED");
+  EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+  for (int id : {Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::RECORDZOOM, Items::FILELAUNCH,
+                 Items::RECORDTAG, Items::RECORDSEARCHOPEN})
+    EXPECT_FALSE(w->detailMenu()->ISENABLED(id)) << id;
+  EXPECT_FALSE(w->memoEditor()->isEnabled());
+
+  // A wrong password changes nothing; the right one in any case deciphers and stores the text.
+  answerPassword(QStringLiteral("tulip"));
+  ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
+  EXPECT_EQ(status(), "INVALID Password");
+  EXPECT_EQ(stored(code).memo, enciphered.memo);
+  EXPECT_TRUE(w->ISENCRYPTED());
+  EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
+  answerPassword(QStringLiteral("Rose"));
+  ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
+  EXPECT_EQ(stored(code).memo, "rose garden");
+  EXPECT_EQ(stored(code).type, 0);
+  EXPECT_EQ(w->caption(), "\"Secret\" Detail: VIEW");
+  EXPECT_EQ(w->memoText(), "rose garden");
+  EXPECT_TRUE(w->memoEditor()->isEnabled());
+  EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+}
+
+TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClosesWhenTheNoteIsEnciphered) {
+  const std::string code = saveNewNote(QStringLiteral("Find"), QStringLiteral("one two one"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(choose(w, Items::RECORDSEARCHOPEN));
+  QPointer<DLGSEARCHREPLACE> dialog = w->searchDialog();
+  ASSERT_FALSE(dialog.isNull());
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->caption(), "SEARCH REPLACE Options for \"Find\"");
+  EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));  // no second dialog
+  testing_gui::clickNamed(dialog, "_PB_DONE");
+  QApplication::processEvents();
+  QTest::qWait(10);
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+
+  // A replacement in the viewed note begins its edit first; the change is saved as typed.
+  ASSERT_TRUE(choose(w, Items::RECORDSEARCHOPEN));
+  dialog = w->searchDialog();
+  ASSERT_FALSE(dialog.isNull());
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCH"))->setText(QStringLiteral("one"));
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_REPLACE"))->setText(QStringLiteral("1"));
+  testing_gui::clickNamed(dialog, "_PB_REPLACEALL");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_EQ(w->memoText(), "1 two 1");
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "1 two 1");
+
+  // Enciphering closes the dialog, and its item stays grey with the enciphered look.
+  ASSERT_FALSE(dialog.isNull());
+  answerPassword();
+  ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
+  QApplication::processEvents();
+  QTest::qWait(10);
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_EQ(w->searchDialog(), nullptr);
+  EXPECT_TRUE(w->ISENCRYPTED());
+  EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+  ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));  // automatic: deciphered without a question
+  EXPECT_FALSE(w->ISENCRYPTED());
+  EXPECT_EQ(stored(code).memo, "1 two 1");
+
+  // The zoom window's dialog greys the zoom window's item, not the detail window's.
+  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+  QPointer<WINNOTESZOOM> zoom = w->ZOOMBUDDY;
+  ASSERT_FALSE(zoom.isNull());
+  ASSERT_TRUE(zoom->zoomMenu()->choose(menus::ZoomDetailMenu::RECORDSEARCHOPEN));
+  dialog = zoom->searchDialog();
+  ASSERT_FALSE(dialog.isNull());
+  EXPECT_EQ(dialog->caption(), "SEARCH REPLACE Options for \"Find\"");
+  EXPECT_FALSE(zoom->zoomMenu()->ISENABLED(menus::ZoomDetailMenu::RECORDSEARCHOPEN));
+  EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
+  // A replacement in the zoom text begins the viewing detail window's edit, which takes it back.
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCH"))->setText(QStringLiteral("two"));
+  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_REPLACE"))->setText(QStringLiteral("2"));
+  testing_gui::clickNamed(dialog, "_PB_REPLACEALL");
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_EQ(zoom->memoText(), "1 2 1");
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  QApplication::processEvents();
+  QTest::qWait(10);
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_TRUE(zoom->zoomMenu()->ISENABLED(menus::ZoomDetailMenu::RECORDSEARCHOPEN));
+  w->RECORDZOOMEXIT();
+  EXPECT_EQ(w->memoText(), "1 2 1");
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "1 2 1");
+}
+
+// The application ends while a note's search dialog is still open: the dialog goes with the
+// shell's windows and finds no half-destroyed shell on its way out.
+TEST_F(NoteWindows, TheApplicationEndsWithASearchDialogStillOpen) {
+  WINNOTES* w = window("N" + saveNewNote(QStringLiteral("Open"), QStringLiteral("one two")));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(choose(w, Items::RECORDSEARCHOPEN));
+  ASSERT_NE(w->searchDialog(), nullptr);
+  run_.app.reset();
+}
+
+TEST_F(NoteWindows, LaunchOffersTheNotesReferenceFromBothWindowsAndOpensOnlyThroughTheDesktop) {
+  UrlRecorder desktop;
+  const std::string code =
+      saveNewNote(QStringLiteral("www.example.com"), QStringLiteral("see <URL>https://example.org/page</url> there"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  std::string caption, choice;
+  testing_gui::onNextModal([&](QWidget* d) {
+    caption = d->windowTitle().toStdString();
+    auto* expanded = d->findChild<QRadioButton*>(QStringLiteral("_RB_ExpandedSource"));
+    choice = expanded && expanded->isChecked() ? "_RB_ExpandedSource" : "_RB_Source";
+    testing_gui::clickNamed(d, "_PB_OPEN");
+  });
+  ASSERT_TRUE(choose(w, Items::FILELAUNCH));
+  EXPECT_EQ(caption, "WEB LAUNCH");
+  EXPECT_EQ(choice, "_RB_ExpandedSource");
+  EXPECT_EQ(desktop.opened, (std::vector<std::string>{"https://example.org/page"}));
+
+  // From the zoom window, cancelled: nothing opens.
+  desktop.opened.clear();
+  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+  ASSERT_NE(w->ZOOMBUDDY, nullptr);
+  bool shown = false;
+  testing_gui::onNextModal([&](QWidget* d) {
+    shown = true;
+    testing_gui::clickNamed(d, "_PB_CANCEL");
+  });
+  ASSERT_TRUE(w->ZOOMBUDDY->zoomMenu()->choose(menus::ZoomDetailMenu::FILELAUNCH));
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(desktop.opened.empty());
+  w->RECORDZOOMEXIT();
+
+  // A note that names neither kind says so and shows nothing.
+  WINNOTES* plain = openNote(saveNewNote(QStringLiteral("Plain"), QStringLiteral("no reference")));
+  ASSERT_NE(plain, nullptr);
+  ModalDriver user;
+  ASSERT_TRUE(choose(plain, Items::FILELAUNCH));
+  EXPECT_TRUE(user.seen.empty());
+  EXPECT_TRUE(desktop.opened.empty());
+}
+
+// The category boxes of the layout are the picture boxes: 60 x 32, a picture, no text.
+TEST_F(NoteWindows, TheCategoryBoxesArePicturesWithoutText) {
+  WINNOTES* w = addNew();
+  ASSERT_NE(w, nullptr);
+  for (const char* name : {"_CK_CAT1", "_CK_CAT2", "_CK_CAT3", "_CK_CAT4"}) {
+    auto* category = dynamic_cast<CHECKBOXIMAGE*>(box(w, name));
+    ASSERT_NE(category, nullptr) << name;
+    EXPECT_EQ(category->size(), QSize(60, 32)) << name;
+    EXPECT_FALSE(category->icon().isNull()) << name;
+    EXPECT_TRUE(category->text().isEmpty()) << name;
+  }
+}
+
+}  // namespace
+

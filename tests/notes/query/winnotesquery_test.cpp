@@ -1,0 +1,727 @@
+// The query view on the started application over a small notes library with topics and links:
+// plain, tagged and encrypted notes, one expired yesterday, one expiring today, others never.
+// What the user sees (caption, status bar, current-note fields, boxes) and what reached the
+// tables (tags, deletions, links, the archive file).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+
+#include "app/window_registry.h"
+#include "app/windowmaster.h"
+#include "core/date.h"
+#include "data/datamaster.h"
+#include "data/ds_notes.h"
+#include "notes/query/datacolumnnotes.h"
+#include "notes/query/dlgfiledelete.h"
+#include "browse/abstractzoomwindow.h"
+#include "browse/browser_model.h"
+#include "notes/query/winnotesquery.h"
+#include "platform/runtime/text_basics.h"
+#include "platform/table/work_areas.h"
+#include "tests/notes/shell/notes_fixture.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/tables.h"
+#include "tests/support/text_fit.h"
+#include "windows/comboboxreg.h"
+#include "windows/datesle.h"
+#include "windows/kellistbox.h"
+
+namespace {
+
+using Items = menus::KELQueryMenu;
+
+xbase::Date dayOf(const Date& date) { return xbase::Date::fromYmd(date.year(), date.month(), date.day()); }
+
+
+// A query view whose search dialog answers what the test asks.
+class SearchingQuery : public WINNOTESQUERY {
+ public:
+  using WINNOTESQUERY::WINNOTESQUERY;
+  std::optional<SEARCHREQUEST> answer;
+  std::optional<SEARCHREQUEST> SEARCHASK(const std::string&) override { return answer; }
+};
+
+class QueryView : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(run_.start());
+    data_ = app().DATAMASTER->PATHDATA();
+    const Date today = Date::today();
+    auto note = [](const char* code, const char* source, const std::string& memo, double type, double category,
+                   const Date& edited, const Date& expires, const char* tag) {
+      testkit::Row row{{"NOTECODE", std::string(code)}, {"SOURCE", std::string(source)},
+                       {"NOTEMEMO", memo},              {"NOTETYPE", type},
+                       {"CATEGORY", category},          {"DATENOTE", dayOf(edited)},
+                       {"TAG", std::string(tag)}};
+      if (!expires.empty()) row.push_back({"DATENUKE", dayOf(expires)});
+      return row;
+    };
+    appendShared(data_ + "NoteKeep.dbf",
+                     {note("000001", "Theory of War", "war and peace", 0, 7, today - 10, Date(), " "),
+                      note("000002", "Other theory", "peace only", 0, 1, today - 5, today - 1, " "),
+                      note("000003", "Book of days", "war diary", 0, 2, today - 3, today, "X"),
+                      note("000004", "Secret", std::string("\x01\xfe\x80scrambled", 12), 2, 8, today - 1, Date(), " "),
+                      note("000005", "Internet page", "links", 0, 4, today, Date(), "X")});
+    auto link = [](const char* note, const char* topic) {
+      return testkit::Row{{"NOTECODE", std::string(note)}, {"SYSCODE", std::string(topic)}};
+    };
+    appendShared(data_ + "Attribs.dbf", {link("000001", "T00001"), link("000001", "T00002"),
+                                            link("000002", "T00001"), link("000003", "T00002")});
+    app().ATTRIBUTESARRAY = {{"Alpha topic", "T00001MD"}, {"Beta topic", "T00002MR"}};
+  }
+  void TearDown() override {
+    for (auto* window : shell().children()) window->closeWindow();
+  }
+
+  QIVAPP& app() { return *run_.app; }
+  QIVSHELLWINDOW& shell() { return run_.shell(); }
+
+  WINNOTESQUERY* open() {
+    shell().NOTESQUERYAPP();
+    return registered();
+  }
+  WINNOTESQUERY* registered() {
+    const uint16_t at = app().WINDOWMASTER->SIBFIND("N_QUERY");
+    return at ? dynamic_cast<WINNOTESQUERY*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+  }
+  SearchingQuery* openSearching() {
+    PARAMSWINDOW params("N");
+    params.WINID = "N_QUERY";
+    params.MENUID = 780;
+    SearchingQuery* made = nullptr;
+    app().WINDOWMASTER->CREATOR(
+        &shell(),
+        [&made](gui::ShellWindow* owner, const PARAMSWINDOW& p) { return made = new SearchingQuery(owner, p); },
+        params);
+    return made;
+  }
+
+  // The note codes the view lists, in its order; the view ends on its first note.
+  static std::string listed(WINNOTESQUERY* query) {
+    data::DS_NOTES* notes = query->notes();
+    std::string codes;
+    notes->GOTOP();
+    while (!notes->EOF()) {
+      codes += (codes.empty() ? "" : ",") + text::trim(xbase::textOf(notes->FIELDGET("NOTECODE")));
+      notes->SKIP(1);
+    }
+    notes->GOTOP();
+    return codes;
+  }
+  static std::string current(WINNOTESQUERY* query) {
+    return text::trim(xbase::textOf(query->notes()->FIELDGET("NOTECODE")));
+  }
+  std::string onDisk(uint32_t recno, const char* field) {
+    return text::trimRight(testkit::onDisk(data_ + "NoteKeep.dbf", recno, field));
+  }
+
+  StartedApplication run_;
+  std::string data_;
+};
+
+TEST_F(QueryView, OpensNewestFirstWithItsCaptionMenuAndCurrentNote) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+  EXPECT_EQ(query->sourceField()->text().toStdString(), "Internet page");
+  EXPECT_EQ(query->dateField()->text().toStdString(), Date::today().text());
+  EXPECT_TRUE(shell().mainMenu()->isChecked(780));
+  EXPECT_EQ(query->sortGroupValue(), "_RB_Top");
+  EXPECT_TRUE(query->andButton()->isChecked());
+  // The topics list shows the descriptions and hands back the values.
+  ASSERT_EQ(query->topicsList()->count(), 2);
+  EXPECT_EQ(query->topicsList()->GETITEMVALUE(2), "T00002MR");
+
+  // The menu: captions with their keys, separators where the groups end.
+  KELQUERYMENU* menu = query->queryMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->action(Items::FILEPAGEDOWN)->text().toStdString(), "Page &Down\tPage Down");
+  EXPECT_EQ(menu->action(Items::TAGON)->text().toStdString(), "&Tag All\tCtrl+Alt+T");
+  EXPECT_EQ(menu->accelerators().find(QKeySequence(Qt::Key_PageDown)).value_or(0), Items::FILEPAGEDOWN);
+  EXPECT_EQ(menu->accelerators().find(QKeySequence(QStringLiteral("Ctrl+Alt+V"))).value_or(0), Items::TAGSHOW);
+
+  // The user's help tips are on.
+  EXPECT_EQ(query->filterSource()->toolTip().toStdString(),
+            "SOURCE FILTER: Type or Select from Pull-down, then \"Set Notes Filter\" from Toolbar");
+  EXPECT_EQ(query->sortGroupButton(2)->toolTip().toStdString(), "Scroll Topics to Middle-Top Sort Group");
+
+  // A second request brings the same window forward; closing releases the button and closes
+  // the view's own server, never the application's shared one.
+  shell().NOTESQUERYAPP();
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
+  ASSERT_TRUE(query->closeWindow());
+  EXPECT_FALSE(shell().mainMenu()->isChecked(780));
+  ASSERT_NE(app().NOTESSERVER, nullptr);
+  EXPECT_TRUE(app().NOTESSERVER->USED());
+}
+
+// Launch offers the current note's reference through the application's launch dialog.
+TEST_F(QueryView, LaunchOffersTheCurrentNotesReference) {
+  data::DS_NOTES& notes = *app().NOTESSERVER;
+  ASSERT_TRUE(notes.GOTO(5));
+  ASSERT_TRUE(notes.RLOCK(5));
+  notes.FIELDPUT("NOTEMEMO", xbase::Value(std::string("read <URL>https://example.org/q</url> first")));
+  notes.COMMIT();
+  notes.UNLOCK(5);
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  ASSERT_EQ(current(query), "000005");
+  std::string caption, expanded;
+  testing_gui::onNextModal([&](QWidget* d) {
+    caption = d->windowTitle().toStdString();
+    expanded = d->findChild<QTextEdit*>(QStringLiteral("_MLE_ExpandedSource"))->toPlainText().toStdString();
+    testing_gui::clickNamed(d, "_PB_CANCEL");
+  });
+  ASSERT_TRUE(query->queryMenu()->choose(Items::RECORDLAUNCH));
+  EXPECT_EQ(caption, "WEB LAUNCH");
+  EXPECT_EQ(expanded, "https://example.org/q");
+}
+
+// An enciphered note's stored text is never searched for a reference nor shown: launch offers
+// only its source, as a file for an enciphered file note, and names nothing for any other.
+TEST_F(QueryView, LaunchOfAnEncipheredNoteOffersOnlyItsSource) {
+  struct Case {
+    double type;
+    const char* source;
+    bool dialog;
+  } cases[] = {{2, "Secret", false}, {6, "/home/writer/plan.txt", true}};
+  for (const Case& c : cases) {
+    data::DS_NOTES& notes = *app().NOTESSERVER;
+    ASSERT_TRUE(notes.GOTO(4));
+    ASSERT_TRUE(notes.RLOCK(4));
+    // Stored bytes that happen to read as markers around an address.
+    notes.FIELDPUT("NOTEMEMO", xbase::Value(std::string("\x01<URL>https://hidden.example/</URL><FILE>/x</FILE>\xfe")));
+    notes.FIELDPUT("NOTETYPE", xbase::Value(c.type));
+    notes.FIELDPUT("SOURCE", xbase::Value(std::string(c.source)));
+    notes.COMMIT();
+    notes.UNLOCK(4);
+    WINNOTESQUERY* query = open();
+    ASSERT_NE(query, nullptr);
+    query->notes()->GOTO(4);
+    ASSERT_EQ(current(query), "000004");
+    std::string caption, source, expanded;
+    bool sourceChosen = false;
+    if (c.dialog)
+      testing_gui::onNextModal([&](QWidget* d) {
+        caption = d->windowTitle().toStdString();
+        source = d->findChild<QLineEdit*>(QStringLiteral("_SLE_Source"))->text().toStdString();
+        expanded = d->findChild<QTextEdit*>(QStringLiteral("_MLE_ExpandedSource"))->toPlainText().toStdString();
+        sourceChosen = d->findChild<QRadioButton*>(QStringLiteral("_RB_Source"))->isChecked();
+        testing_gui::clickNamed(d, "_PB_CANCEL");
+      });
+    if (c.dialog) {
+      ASSERT_TRUE(query->queryMenu()->choose(Items::RECORDLAUNCH));
+      EXPECT_EQ(caption, "OPEN FILE");
+      EXPECT_EQ(source, c.source);
+      EXPECT_EQ(expanded, "");
+      EXPECT_TRUE(sourceChosen);
+    } else {
+      ModalDriver unexpected;
+      ASSERT_TRUE(query->queryMenu()->choose(Items::RECORDLAUNCH));
+      EXPECT_TRUE(unexpected.seen.empty());
+      EXPECT_EQ(run_.status(), "Note does not define URL or FILE");
+    }
+    query->closeWindow();
+  }
+}
+
+TEST_F(QueryView, PagesByFiveAndNeverEndsPastTheLastNote) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEPAGEDOWN));
+  EXPECT_EQ(current(query), "000001");  // five notes: the last stays current
+  EXPECT_FALSE(query->notes()->EOF());
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEGOTOP));
+  EXPECT_EQ(current(query), "000005");
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEGOBOTTOM));
+  EXPECT_EQ(current(query), "000001");
+  EXPECT_EQ(query->sourceField()->text().toStdString(), "Theory of War");
+}
+
+TEST_F(QueryView, EachFilterCriterionAndTheTopicsWithAndOr) {
+  const Date today = Date::today();
+  struct Case {
+    const char* name;
+    std::vector<int> categories;
+    Date start, end;
+    const char* source;
+    std::vector<int> topics;  // rows of the topics list, 0-based
+    bool orTopics;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"category 1", {1}, {}, {}, "", {}, false, "000002,000001"},
+      {"categories 1 and 3 both", {1, 3}, {}, {}, "", {}, false, "000001"},
+      {"start date on the edit date", {}, today - 5, {}, "", {}, false, "000005,000004,000003,000002"},
+      {"end date on the edit date", {}, {}, today - 5, "", {}, false, "000002,000001"},
+      {"source prefix", {}, {}, {}, "the", {}, false, "000001"},
+      {"topics with AND", {}, {}, {}, "", {0, 1}, false, "000001"},
+      {"topics with OR", {}, {}, {}, "", {0, 1}, true, "000003,000002,000001"},
+  };
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int n : c.categories) query->categoryBox(n)->setChecked(true);
+    query->filterDateStart()->VALUE(c.start);
+    query->filterDateEnd()->VALUE(c.end);
+    query->filterSource()->setEditText(QString::fromLatin1(c.source));
+    for (int row : c.topics) query->topicsList()->item(row)->setSelected(true);
+    (c.orTopics ? query->orButton() : query->andButton())->setChecked(true);
+    ASSERT_TRUE(query->queryMenu()->choose(Items::FILTERSET));
+    EXPECT_EQ(listed(query), c.listed);
+    EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FILTERED VIEW");
+    EXPECT_EQ(run_.status(), WINNOTESQUERY::FILTEROKTEXT);
+    EXPECT_FALSE(query->seekDate()->isEnabled());
+    ASSERT_TRUE(query->queryMenu()->choose(Items::FILTERCLEAR));
+    EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+    EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
+    EXPECT_EQ(run_.status(), WINNOTESQUERY::ENTIRETEXT);
+    EXPECT_FALSE(query->categoryBox(1)->isChecked());
+    EXPECT_TRUE(query->topicsList()->selectedItems().isEmpty());
+    EXPECT_TRUE(query->seekDate()->isEnabled());
+  }
+
+  // Nothing matches: the full view again, the controls reset.
+  query->categoryBox(4)->setChecked(true);
+  query->categoryBox(1)->setChecked(true);
+  query->FILTERSET();
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::FILTERFAILTEXT);
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
+  EXPECT_FALSE(query->categoryBox(4)->isChecked());
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+}
+
+TEST_F(QueryView, SetFilterTakesEveryCriterionFromTheControlsAndKeepsTheSearchUntilCleared) {
+  SearchingQuery* query = openSearching();
+  ASSERT_NE(query, nullptr);
+  // A date filter, then the date emptied and a category set: the old date no longer filters.
+  query->filterDateStart()->VALUE(Date::today() - 1);
+  query->FILTERSET();
+  EXPECT_EQ(listed(query), "000005,000004");
+  query->filterDateStart()->VALUE(Date());
+  query->categoryBox(2)->setChecked(true);
+  query->FILTERSET();
+  EXPECT_EQ(listed(query), "000003,000001");
+  query->FILTERCLEAR();
+
+  // A search for two words (two blanks between them), then a category: both conditions hold.
+  query->answer = SEARCHREQUEST{"war  peace", false, false, true};
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILESEARCH));
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - SEARCHED VIEW { \"war\", \"peace\" }");
+  EXPECT_EQ(listed(query), "000001");
+  EXPECT_EQ(run_.status(), KELQUERY::SEARCHEDTEXT);
+  query->categoryBox(2)->setChecked(true);
+  query->FILTERSET();
+  EXPECT_EQ(listed(query), "000001");
+  query->categoryBox(2)->setChecked(false);
+  query->FILTERSET();  // no criterion left in the controls: the search alone still holds
+  EXPECT_EQ(listed(query), "000001");
+  query->FILTERCLEAR();
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+  EXPECT_TRUE(query->notes()->SEARCHARRAY.empty());
+
+  // A search that finds nothing, or a cancelled one, changes nothing.
+  query->answer = SEARCHREQUEST{"nowhere", false, false, true};
+  query->FILESEARCH();
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::SEARCHFAILTEXT);
+  query->answer.reset();
+  query->FILESEARCH();
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::SEARCHFAILTEXT);
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
+}
+
+TEST_F(QueryView, TheSearchDialogNamesTheFieldsAndItsWordsNarrowTheView) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  testing_gui::onNextModal([](QWidget* dialog) {
+    auto* words = dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCHFOR"));
+    ASSERT_NE(words, nullptr);
+    QTest::keyClicks(words, "diary");
+    testing_gui::clickNamed(dialog, "_PB_SEARCH");
+  });
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILESEARCH));
+  EXPECT_EQ(listed(query), "000003");
+  EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - SEARCHED VIEW { \"diary\" }");
+  testing_gui::onNextModal([](QWidget* dialog) { testing_gui::clickNamed(dialog, "_PB_CANCEL"); });
+  query->FILESEARCH();
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::SEARCHFAILTEXT);
+  EXPECT_EQ(listed(query), "000003");  // the previous view stays
+}
+
+TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  // Tag All tags only the listed notes (category 1: notes 1 and 2).
+  query->categoryBox(1)->setChecked(true);
+  query->FILTERSET();
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGON));
+  EXPECT_EQ(onDisk(1, "TAG"), "X");
+  EXPECT_EQ(onDisk(2, "TAG"), "X");
+  EXPECT_EQ(onDisk(4, "TAG"), "");
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGOFF));
+  EXPECT_EQ(onDisk(1, "TAG"), "");
+  EXPECT_EQ(onDisk(3, "TAG"), "X");  // outside the filter: kept
+
+  // No tagged note among the listed ones: the view stays as it was.
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
+  EXPECT_EQ(run_.status(), KELQUERY::NOTAGGEDTEXT);
+  EXPECT_FALSE(query->TAGSTATEON);
+  EXPECT_TRUE(query->queryMenu()->isEnabled(Items::TAGON));
+  query->FILTERCLEAR();
+
+  // The tagged view and back to the order and note that were current.
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEPAGEDOWN));
+  ASSERT_EQ(current(query), "000001");
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
+  EXPECT_TRUE(query->TAGSTATEON);
+  EXPECT_EQ(run_.status(), KELQUERY::TAGGEDTEXT);
+  EXPECT_EQ(listed(query), "000003,000005");
+  EXPECT_FALSE(query->queryMenu()->isEnabled(Items::TAGON));
+  EXPECT_FALSE(query->queryMenu()->isEnabled(Items::FILTERSET));
+  EXPECT_TRUE(query->queryMenu()->isChecked(Items::TAGSHOW));
+  EXPECT_EQ(query->queryMenu()->action(Items::FILTERSET)->toolTip().toStdString(), WINNOTESQUERY::TAGGEDTIP);
+  EXPECT_FALSE(query->seekSource()->isEnabled());
+  EXPECT_TRUE(query->notes()->BINARYSTATE.EXISTS(data::KELSERVER::STATE_TAGGED));
+  query->notes()->GOBOTTOM();
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
+  EXPECT_FALSE(query->TAGSTATEON);
+  EXPECT_EQ(current(query), "000001");
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+  EXPECT_TRUE(query->queryMenu()->isEnabled(Items::FILTERSET));
+  EXPECT_FALSE(query->notes()->BINARYSTATE.EXISTS(data::KELSERVER::STATE_TAGGED));
+
+  // The encrypted note is never tagged by its toggle; the message shows once in a run.
+  query->notes()->GOTO(4);
+  query->RECORDTAG();
+  EXPECT_EQ(run_.status(), QIVAPP::UNIQUEMESSAGE(1));
+  shell().statusMessage("", 1);
+  query->RECORDTAG();
+  EXPECT_EQ(run_.status(), "");
+  EXPECT_EQ(onDisk(4, "TAG"), "");
+  // A plain note toggles, from the tag column's double click; Tag All tags the encrypted one.
+  query->notes()->GOTO(2);
+  query->BROWSERDOUBLECLICKACTION("tag");
+  EXPECT_EQ(onDisk(2, "TAG"), "X");
+  query->TAGGROUP(true);
+  EXPECT_EQ(onDisk(4, "TAG"), "X");
+}
+
+// What the grid shows, not what the server walks: after each command that changes the view the
+// grid's rows are that view's, and the keys move over them only.
+TEST_F(QueryView, TheGridShowsTheRowsOfTheViewEachCommandMakes) {
+  SearchingQuery* query = openSearching();
+  ASSERT_NE(query, nullptr);
+  KELDATABROWSER* grid = query->browser();
+  ASSERT_NE(grid, nullptr);
+  auto gridRows = [&] {
+    QApplication::processEvents();
+    grid->viewport()->grab();
+    std::string codes;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      codes += (codes.empty() ? "" : ",") + onDisk(grid->recordOfRow(r), "NOTECODE");
+    return codes;
+  };
+  const std::string all = "000005,000004,000003,000002,000001";
+  ASSERT_EQ(gridRows(), all);
+  struct Step {
+    const char* name;
+    std::function<void()> command;
+    const char* rows;
+  } steps[] = {
+      {"View Tagged", [&] { query->queryMenu()->choose(Items::TAGSHOW); }, "000003,000005"},
+      {"View Tagged again", [&] { query->queryMenu()->choose(Items::TAGSHOW); }, "000005,000004,000003,000002,000001"},
+      {"Set Filter",
+       [&] {
+         query->categoryBox(1)->setChecked(true);
+         query->queryMenu()->choose(Items::FILTERSET);
+       },
+       "000002,000001"},
+      {"Clear Filter", [&] { query->queryMenu()->choose(Items::FILTERCLEAR); }, "000005,000004,000003,000002,000001"},
+      {"a text search",
+       [&] {
+         query->answer = SEARCHREQUEST{"war", false, false, true};
+         query->queryMenu()->choose(Items::FILESEARCH);
+       },
+       "000003,000001"},
+      {"Clear Filter after the search", [&] { query->queryMenu()->choose(Items::FILTERCLEAR); }, "000005,000004,000003,000002,000001"},
+      {"the seek source's order", [&] { query->EDITFOCUSCHANGE(query->seekSource()); }, "000003,000005,000002,000004,000001"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.command();
+    EXPECT_EQ(gridRows(), step.rows);
+    EXPECT_EQ(onDisk(grid->recordOfRow(grid->currentRow()), "NOTECODE"), current(query));
+  }
+
+  // In the tagged view Down goes from the first tagged note to the second and no further.
+  query->EDITFOCUSCHANGE(query->seekDate());
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
+  ASSERT_EQ(gridRows(), "000003,000005");
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Home);
+  EXPECT_EQ(current(query), "000003");
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(current(query), "000005");
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(current(query), "000005");
+}
+
+// A library longer than the grid: the five columns fit beside the scroll bar with "Expires"
+// whole, and End shows the last note under whole rows.
+TEST_F(QueryView, ALongLibraryShowsEveryColumnAndWholeRows) {
+  std::vector<testkit::Row> rows;
+  for (int i = 0; i < 60; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", 100 + i);
+    rows.push_back({{"NOTECODE", std::string(code)}, {"SOURCE", "Source " + std::to_string(i)},
+                    {"NOTEMEMO", std::string("a note long enough to be cut in its column ") + code},
+                    {"DATENOTE", dayOf(Date::today() - 20 - i)}, {"DATENUKE", dayOf(Date::today() + 400)}});
+  }
+  appendShared(data_ + "NoteKeep.dbf", rows);
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  query->showMode(0);
+  KELDATABROWSER* grid = query->browser();
+  QApplication::processEvents();
+  grid->viewport()->grab();
+  ASSERT_TRUE(grid->ISVBARVISIBLE());
+  const int last = grid->COLUMNCOUNT() - 1;
+  ASSERT_EQ(grid->model()->headerData(last, Qt::Horizontal).toString(), QStringLiteral("Expires"));
+  EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+  EXPECT_GE(grid->columnWidth(last),
+            grid->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Expires")) + 6);
+  EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_End);
+  QApplication::processEvents();
+  grid->viewport()->grab();
+  const int lastRow = grid->model()->rowCount() - 1;
+  EXPECT_EQ(current(query), "000159");  // the oldest note
+  EXPECT_EQ(grid->rowViewportPosition(grid->rowAt(0)), 0);
+  EXPECT_LE(grid->rowViewportPosition(lastRow) + grid->rowHeight(lastRow), grid->viewport()->height());
+}
+
+TEST_F(QueryView, TheNoteColumnColoursOnlyTheEncryptedPlaceholder) {
+  DATACOLUMNNOTES column(30);
+  EXPECT_EQ(column.CAPTION(), "Note");
+  struct Case {
+    const char* text;
+    bool coloured;
+  };
+  for (const Case c : {Case{data::DS_NOTES::ENCRYPTED_TEXT, true}, Case{" *** not a secret", false}, Case{"plain", false}}) {
+    CellPaint cell;
+    cell.text = c.text;
+    column.CELLTEXTCOLOR.reset();
+    column.CELLCOLOR4NOTES(cell);
+    EXPECT_EQ(column.CELLTEXTCOLOR.has_value(), c.coloured) << c.text;
+  }
+}
+
+TEST_F(QueryView, TheZoomListSharesTheServerAndClosesWithTheView) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  ASSERT_TRUE(query->queryMenu()->choose(Items::WINDOWZOOM));
+  ASSERT_TRUE(query->HASZOOMWINDOW);
+  auto* zoom = dynamic_cast<ABSTRACTZOOMWINDOW*>(query->ZOOMWINDOW.data());
+  ASSERT_NE(zoom, nullptr);
+  ASSERT_NE(zoom->browser(), nullptr);
+  EXPECT_EQ(zoom->browser()->SERVER(), query->notes());
+  EXPECT_EQ(zoom->browser()->COLUMNCOUNT(), 4);
+  ASSERT_TRUE(query->queryMenu()->choose(Items::WINDOWZOOM));
+  EXPECT_EQ(query->ZOOMWINDOW.data(), zoom);  // the open one comes forward
+  QPointer<ABSTRACTZOOMWINDOW> kept = zoom;
+  ASSERT_TRUE(query->closeWindow());
+  EXPECT_TRUE(kept.isNull() || kept->isClosing());
+}
+
+TEST_F(QueryView, DoubleClickOutsideTheTagColumnOpensTheNoteDetail) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  const WindowRegistrar detail(notesWindowInfo("WINNOTES"));
+  query->notes()->GOTO(3);
+  query->BROWSERDOUBLECLICKACTION("SOURCE");
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND("N000003"), 0);
+  EXPECT_EQ(onDisk(3, "TAG"), "X");  // no tag change
+}
+
+TEST_F(QueryView, TheOutlinerHandOffAsksForAModeOnlyWithoutAFilter) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  std::string caption;
+  testing_gui::onNextModal([&caption](QWidget* dialog) {
+    caption = dialog->windowTitle().toStdString();
+    testing_gui::clickNamed(dialog, "_PB_EXIT");
+  });
+  shell().statusMessage("", 1);
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEXPORT));
+  EXPECT_EQ(caption, WINNOTESQUERY::NOFILTERCAPTION);
+  EXPECT_EQ(run_.status(), "");  // left without a mode: nothing opens
+  // With a filter the listed notes go to the outliner at once (not in this version).
+  query->categoryBox(1)->setChecked(true);
+  query->FILTERXPORT();
+  EXPECT_EQ(run_.status(), "The Outliner is not available in this version.");
+}
+
+TEST_F(QueryView, TheSavedDesktopOpensTheQueryView) {
+  app().AUTOOPENWINDOWS = "N_QUERY";
+  app().AUTOOPENQUICKLIST = false;
+  app().AUTOWINDOWSOPEN();
+  ASSERT_NE(registered(), nullptr);
+  EXPECT_EQ(registered()->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
+}
+
+TEST_F(QueryView, StatisticsCountTheListedNotes) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  {
+    ModalDriver user({"&OK"});
+    ASSERT_TRUE(query->queryMenu()->choose(Items::WINDOWSTATS));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].caption, WINNOTESQUERY::STATSCAPTION);
+    EXPECT_EQ(user.seen[0].text, "Notes in Library: 5, Tagged: 2, Expired: 1");
+  }
+  query->categoryBox(2)->setChecked(true);
+  query->FILTERSET();
+  ModalDriver user({"&OK"});
+  query->WINDOWSTATS();
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].text, "Notes in Filtered Library View: 2, Tagged: 1, Expired: 0");
+}
+
+TEST_F(QueryView, PrintOpensTheOutputDialogOverTheView) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  std::string title;
+  testing_gui::onNextModal([&title](QWidget* dialog) {
+    title = dialog->windowTitle().toStdString();
+    testing_gui::clickNamed(dialog, "_PB_CANCEL");
+  });
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEPRINT));
+  EXPECT_EQ(title, "QIV Scrivlane Output Options");
+  EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+}
+
+TEST_F(QueryView, GroupDeletionOfExpiredNotesWithArchive) {
+  // The expired note in two categories and with two topics.
+  appendShared(data_ + "Attribs.dbf", {{{"NOTECODE", std::string("000002")}, {"SYSCODE", std::string("T00002")}}});
+  {
+    xbase::DBSERVER notes(data_ + "NoteKeep.dbf", true);
+    ASSERT_TRUE(notes.GOTO(2) && notes.RLOCK(2) && notes.FIELDPUT("CATEGORY", 3.0) && notes.COMMIT());
+    notes.UNLOCK();
+  }
+  app().CATEGORYARRAY = {{"Person: who said it", "01"}, {"Book", "02"}, {"Internet", "03"}, {"Other", "04"}};
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  const std::string archives = app().DATAMASTER->PATHARC();
+  testing_gui::onNextModal([](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle().toStdString(), DLGFILEDELETE::CAPTION);
+    dialog->findChild<QCheckBox*>(QStringLiteral("_CK_ARCHIVE"))->setChecked(true);
+    testing_gui::clickNamed(dialog, "_PB_DELETE");
+  });
+  ASSERT_TRUE(query->queryMenu()->choose(Items::FILEDELETE));
+  EXPECT_EQ(query->DELETETYPE, "EY");
+  EXPECT_TRUE(testkit::deletedOnDisk(data_ + "NoteKeep.dbf", 2));   // expired yesterday
+  EXPECT_FALSE(testkit::deletedOnDisk(data_ + "NoteKeep.dbf", 3));  // expires today
+  EXPECT_FALSE(testkit::deletedOnDisk(data_ + "NoteKeep.dbf", 1));  // never expires
+  EXPECT_EQ(testkit::liveRows(data_ + "Attribs.dbf", {"NOTECODE", "SYSCODE"}),
+            (std::vector<std::string>{"000001|T00001", "000001|T00002", "000003|T00002"}));
+  EXPECT_EQ(listed(query), "000005,000004,000003,000001");
+  // One archive file holding the deleted note's entry.
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(archives)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  std::ifstream in(files[0], std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_NE(bytes.str().find("    Source: Other theory\r\n"
+                             "Categories: Person, Book\r\n"
+                             "    Topics: Alpha topic / Beta topic\r\n"
+                             "peace only\r\n"),
+            std::string::npos)
+      << bytes.str();
+
+  // EXIT deletes nothing.
+  testing_gui::onNextModal([](QWidget* dialog) { testing_gui::clickNamed(dialog, "_PB_CANCEL"); });
+  query->FILEDELETE();
+  EXPECT_EQ(query->DELETETYPE, "");
+  EXPECT_EQ(listed(query), "000005,000004,000003,000001");
+}
+
+TEST_F(QueryView, DeletionDialogHandsBackItsCode) {
+  struct Case {
+    bool tagged;
+    bool archive;
+    const char* code;
+  };
+  for (const Case c : {Case{false, false, "EN"}, Case{true, true, "TY"}, Case{true, false, "TN"}}) {
+    std::string code = "?";
+    DLGFILEDELETE dialog(&shell(), code);
+    EXPECT_EQ(testing_gui::captionOverflows(&dialog), std::vector<std::string>{});
+    EXPECT_TRUE(dialog.expired()->isChecked());
+    EXPECT_FALSE(dialog.archive()->isChecked());
+    EXPECT_EQ(dialog.tagged()->text().toStdString(), "All &Tagged Notes in Scrivlane List");
+    if (c.tagged) dialog.tagged()->setChecked(true);
+    dialog.archive()->setChecked(c.archive);
+    dialog._PB_DELETE();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(dialog.result(), 1);
+  }
+}
+
+TEST_F(QueryView, SeekByTypingAndByDateSwitchTheOrder) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  query->seekSource()->setFocus();
+  query->EDITFOCUSCHANGE(query->seekSource());
+  QTest::keyClicks(query->seekSource()->lineEdit(), "bo");
+  EXPECT_EQ(current(query), "000003");
+  EXPECT_EQ(listed(query), "000003,000005,000002,000004,000001");  // by source now
+
+  query->EDITFOCUSCHANGE(query->seekDate());
+  EXPECT_EQ(query->seekSource()->currentText().toStdString(), "");
+  query->seekDate()->setText(QString::fromStdString((Date::today() - 3).text()));
+  query->seekDate()->setModified(true);
+  query->EDITCHANGE(query->seekDate());
+  EXPECT_EQ(current(query), "000003");
+  EXPECT_EQ(query->sourceField()->text().toStdString(), "Book of days");
+}
+
+TEST_F(QueryView, SortGroupButtonsScrollTheTopicsToTheNextGroupThatHasOne) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  EXPECT_TRUE(query->TOPICSGOTO("M"));  // no "M" topic: the first "R" one
+  EXPECT_TRUE(query->TOPICSGOTO("D"));
+  EXPECT_FALSE(query->TOPICSGOTO("W"));
+}
+
+TEST_F(QueryView, RefreshMessagesAndTheRefreshByKey) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  app().ATTRIBUTESARRAY.push_back({"Gamma topic", "T00003MW"});
+  app().WINDOWMASTER->SIBMESSAGEWRITE("N", 4);
+  query->FOCUSCHANGE();
+  EXPECT_EQ(query->topicsList()->count(), 3);
+  // A note deleted elsewhere: the refresh by key leaves the view on a live note.
+  query->notes()->GOTO(1);
+  app().NOTESSERVER->GOTO(1);
+  app().NOTESSERVER->DELETE();
+  app().NOTESSERVER->COMMIT();
+  app().WINDOWMASTER->SIBREFRESH("N_QUERY");
+  EXPECT_FALSE(query->notes()->DELETED());
+}
+
+}  // namespace

@@ -1,0 +1,466 @@
+// The notes application started for real on a temporary settings store and installation root:
+// what the shell shows (caption, menus, toolbar, context menu, status bar), what start-up set up,
+// the failure exits, the commands by menu, toolbar and key, and the exit with and without an
+// open edit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/autoopen.h"
+#include "app/usermaster.h"
+#include "app/windowmaster.h"
+#include "core/kelregistry.h"
+#include "data/appuser.h"
+#include "data/ds_notes.h"
+#include "data/ds_projects.h"
+#include "notes/shell/qivmainmenu.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/status_bar.h"
+#include "platform/runtime/runtime_settings.h"
+#include "platform/table/work_areas.h"
+#include "tests/notes/shell/notes_fixture.h"
+#include "tests/notes/shell/url_recorder.h"
+#include "tests/support/environment.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_fit.h"
+
+namespace {
+
+constexpr const char* kCaption = "QIV Scrivlane - a superior Notes Manager, Outliner, and Report Generator";
+
+std::vector<std::string> actionTexts(const QList<QAction*>& actions) {
+  std::vector<std::string> texts;
+  for (QAction* a : actions) texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  return texts;
+}
+
+class NotesApplication : public testing::Test {
+ protected:
+  StartedApplication run_;
+  QIVAPP& app() { return *run_.app; }
+  QIVSHELLWINDOW& shell() { return run_.shell(); }
+  gui::Menu& menu() { return *shell().mainMenu(); }
+  NotesWindow* openKey(const std::string& key, std::string_view className = "WINNOTES") {
+    {
+      const WindowRegistrar stand(notesWindowInfo(className));
+      if (key == "N_QUERY")
+        shell().NOTESQUERYAPP();
+      else if (key == "TOPICS")
+        shell().APPTOPICS();
+      else
+        shell().NOTESDETAIL(key);
+    }
+    const uint16_t at = app().WINDOWMASTER->SIBFIND(key);
+    return at ? dynamic_cast<NotesWindow*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+  }
+};
+
+TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
+  ASSERT_TRUE(run_.start());
+  EXPECT_EQ(shell().caption(), kCaption);
+  EXPECT_TRUE(shell().isVisible());
+  EXPECT_TRUE(shell().isMaximized());  // a new user's shell opens maximised
+  EXPECT_FALSE(shell().windowIcon().isNull());
+  EXPECT_EQ(shell().MINIMUMSIZE, QSize(780, 560));
+
+  // The main menu: one popup with the eleven items.
+  const QList<QAction*> bar = shell().menuBar()->actions();
+  ASSERT_EQ(bar.size(), 1);
+  EXPECT_EQ(bar[0]->text().toStdString(), "&MainMenu");
+  const std::vector<std::string> items{
+      "&Query View\tAlt+Q", "&Topics Management\tAlt+T", "&Outliner\tAlt+O", "Quick &Lists\tAlt+L",
+      "Pro&jects\tAlt+J",   "Tool&Kit Setup and Utilities\tAlt+K", "&Web Resources\tAlt+W",
+      "&Suggestion Box",    "QIV &Help\tAlt+H", "E&xit with Backup Options\tAlt+F4"};
+  EXPECT_EQ(actionTexts(bar[0]->menu()->actions()), items);
+
+  // The toolbar: a separator before each of the ten buttons, caption under the image, tip.
+  QToolBar* toolbar = shell().shownToolBar();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  const QList<QAction*> buttons = toolbar->actions();
+  ASSERT_EQ(buttons.size(), 20);
+  struct Button {
+    int id;
+    const char* caption;
+    const char* tip;
+  };
+  const Button expected[] = {{780, "Query View", "Open Query View into Notes Library "},
+                             {781, "Topics", "Open Topics Management"},
+                             {782, "Outliner", "Open Outliner"},
+                             {783, "Quick Lists", "To Do and other Lists"},
+                             {784, "Projects", "Open Projects Management"},
+                             {785, "ToolKit", "Setup and Utilities ToolKit"},
+                             {786, "Web", "Check Web Resources"},
+                             {787, "Suggestions", "Suggestion Box to email comments"},
+                             {788, "Help", "Help Options"},
+                             {789, "Exit", "Quit Application with Backup Options"}};
+  for (int n = 0; n < 10; ++n) {
+    EXPECT_TRUE(buttons[2 * n]->isSeparator());
+    QAction* button = buttons[2 * n + 1];
+    EXPECT_EQ(button, menu().action(expected[n].id)) << expected[n].caption;  // one action for both
+    EXPECT_EQ(button->iconText().toStdString(), expected[n].caption);
+    EXPECT_EQ(button->toolTip().toStdString(), expected[n].tip);
+    EXPECT_FALSE(button->icon().isNull()) << expected[n].caption;
+  }
+
+  // The desktop's context menu.
+  ASSERT_NE(shell().contextMenu(), nullptr);
+  EXPECT_EQ(actionTexts(shell().contextMenu()->popupMenu()->actions()),
+            (std::vector<std::string>{"DESKTOP NOTES", "-", "Open &Projects Manager", "&Activate Desktop Project",
+                                      "&Clear Desktop Notes", "-", "E&xit QIV Scrivlane"}));
+
+  // The first start's windows (welcome screen, lessons guide) are not part of this version.
+  EXPECT_EQ(run_.status(), "The Lessons Guide is not available in this version.");
+  EXPECT_FALSE(shell().statusBarPanes()->paneText(gui::StatusBar::Pane::Time).isEmpty());
+  ASSERT_NE(shell().OWINPAINT, nullptr);
+  EXPECT_EQ(shell().OWINPAINT->MODE, WINPAINT::MODE_GRADIENT);
+
+  // What the set-up left for the windows.
+  ASSERT_EQ(app().DAYSKEEPARRAY.size(), 10u);
+  EXPECT_EQ(app().DAYSKEEPARRAY[3], (std::pair<std::string, std::string>{"4 months", "120"}));
+  EXPECT_EQ(app().DAYSKEEPARRAY[4], (std::pair<std::string, std::string>{"6 months", "180"}));
+  EXPECT_EQ(app().DAYSKEEPARRAY[9], (std::pair<std::string, std::string>{"10 years", "3650"}));
+  ASSERT_EQ(app().AAPPMESSAGES.size(), 10u);
+  EXPECT_EQ(app().NETMSGGET(1), "deleting expired Notes");
+  EXPECT_EQ(app().NETMSGGET(10), "encrypting a Note");
+  EXPECT_EQ(app().QIVFILEID, "HB4K-PL92-ZD71-QE8M");
+  ASSERT_NE(app().AUTOHELP, nullptr);
+  EXPECT_EQ(app().AUTOHELP->REGFLAGS, "111111111");  // the welcome counts as seen
+  EXPECT_TRUE(app().NOTESSERVER && app().NOTESSERVER->USED());
+  EXPECT_TRUE(app().PROJECTSSERVER && app().PROJECTSSERVER->USED());
+  ASSERT_NE(app().OLOGIC, nullptr);
+  EXPECT_TRUE(app().BACKGROUNDTASKSACTIVE);
+  EXPECT_TRUE(app().ISSERVER);
+  EXPECT_FALSE(app().NETWORK());
+  EXPECT_EQ(runtime::dateFormat(), "mm/dd/yy");
+  ASSERT_EQ(app().SHELLTEXTARRAY.size(), 5u);
+  EXPECT_FALSE(app().WEBPAGE.empty());
+}
+
+TEST_F(NotesApplication, TheFirstStartCountsAsTheWelcomeSeenAndTheNextOpensTheDesktop) {
+  ASSERT_TRUE(run_.start());
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 0);  // a first start opens nothing by itself
+  // The welcome's flag is stored at once, not only at a clean exit.
+  EXPECT_EQ(run_.userValue("AutoHelp"), "111111111");
+  shell().APPEXITQUICK();
+  ASSERT_TRUE(app().APPEXITING);
+
+  run_.restart();
+  ASSERT_TRUE(run_.start());
+  EXPECT_TRUE(app().AUTOOPENQUERYVIEW);
+  const uint16_t query = app().WINDOWMASTER->SIBFIND("N_QUERY");
+  ASSERT_GT(query, 0) << run_.status();
+  EXPECT_TRUE(app().WINDOWMASTER->siblings().windowAt(query)->isVisible());
+  EXPECT_EQ(run_.status().find("not available"), std::string::npos) << run_.status();
+}
+
+TEST_F(NotesApplication, FailedStartsEndWithTheirMessages) {
+  // An installation root that cannot be laid out: the tables cannot be opened.
+  const std::string blocker = run_.install.temp().path() + "file";
+  writeBytes(blocker, "x");
+  run_.install.setAppValue("InstallRoot", blocker + "/QIV/");
+  {
+    ModalDriver driver;
+    EXPECT_FALSE(run_.start());
+    bool quit = false;
+    for (const SeenBox& box : driver.seen)
+      if (box.text == "Opening DBFs Failed.  Application will QUIT." && box.caption == "QIV Scrivlane") quit = true;
+    EXPECT_TRUE(quit);
+  }
+  EXPECT_FALSE(shell().isVisible());
+}
+
+TEST_F(NotesApplication, UninstallRequestEndsStartUpBeforeTheTables) {
+  sys::ProcessArguments::set(std::vector<std::string>{"qiv", "-Uninstall"});
+  ModalDriver driver;
+  EXPECT_FALSE(run_.start());
+  ASSERT_EQ(driver.seen.size(), 1u);
+  EXPECT_NE(driver.seen[0].text.find("not available in this version"), std::string::npos);
+  EXPECT_EQ(app().NOTESSERVER, nullptr);
+}
+
+TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothing) {
+  ASSERT_TRUE(run_.start());
+  struct Case {
+    int id;
+    const char* status;
+  };
+  const Case cases[] = {
+      {781, "Topics Management is not available in this version."},
+      {782, "The Outliner is not available in this version."},
+      {783, "Quick Lists is not available in this version."},
+      {784, "Projects Management is not available in this version."},
+      {785, "The ToolKit is not available in this version."},
+      {787, "The suggestion box is not available in this version."},
+  };
+  for (const Case& c : cases) {
+    // Pressed as a toolbar button.
+    ASSERT_TRUE(menu().choose(c.id)) << c.id;
+    EXPECT_EQ(run_.status(), c.status);
+    EXPECT_FALSE(menu().isChecked(c.id)) << c.id;
+    EXPECT_EQ(app().WINDOWMASTER->COUNT(), 0);
+  }
+  // By key, routed by the shell's accelerator table.
+  shell().statusMessage("", 1);
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+T"))));
+  EXPECT_EQ(run_.status(), "Topics Management is not available in this version.");
+  // The note window is part of this version: Add New opens it.
+  shell().NOTESADDNEW();
+  const uint16_t added = app().WINDOWMASTER->SIBFIND("N_ADDNEW");
+  ASSERT_GT(added, 0);
+  dynamic_cast<KELCREATOR*>(app().WINDOWMASTER->siblings().windowAt(added))->RECORDCANCEL();
+  // The context menu's heading does nothing at all.
+  shell().statusMessage("before", 1);
+  ASSERT_TRUE(shell().contextMenu()->choose(menus::QIVContextMenu::QIV_SHELL_DESKTOP_NOTES));
+  EXPECT_EQ(run_.status(), "before");
+}
+
+TEST_F(NotesApplication, AWindowOpensByKeyOnceAndKeepsItsToolbarButtonPressed) {
+  ASSERT_TRUE(run_.start());
+  {
+    const WindowRegistrar query(notesWindowInfo("WINNOTESQUERY"));
+    EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+    EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+  }
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
+  auto* query = dynamic_cast<NotesWindow*>(app().WINDOWMASTER->siblings().windowAt(1));
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->WINID, "N_QUERY");
+  EXPECT_TRUE(menu().isChecked(780));
+  // Centred in the canvas.
+  const QSize canvas = shell().canvasSize(), frame = query->frameSize();
+  EXPECT_EQ(query->origin(), QPoint((canvas.width() - frame.width()) / 2, (canvas.height() - frame.height()) / 2));
+  EXPECT_TRUE(query->closeWindow());
+  EXPECT_FALSE(menu().isChecked(780));
+}
+
+TEST_F(NotesApplication, OpenEditGreysTheTopicsItemItsButtonAndTheTopicsWindow) {
+  ASSERT_TRUE(run_.start());
+  NotesWindow* topics = openKey("TOPICS", "WINTOPICS");
+  ASSERT_NE(topics, nullptr);
+  app().TOPICSVISIBLE = true;
+  app().EDITCOUNTINC();
+  EXPECT_FALSE(menu().isEnabled(781));
+  EXPECT_FALSE(menu().action(781)->isEnabled());  // the toolbar button shares the action
+  EXPECT_FALSE(topics->isEnabled());
+  EXPECT_TRUE(menu().isEnabled(780));
+  app().EDITCOUNTINC();
+  app().EDITCOUNTDEC();
+  EXPECT_FALSE(menu().isEnabled(781));  // one edit still open
+  app().EDITCOUNTDEC();
+  EXPECT_TRUE(menu().isEnabled(781));
+  EXPECT_TRUE(topics->isEnabled());
+}
+
+TEST_F(NotesApplication, DesktopCommandsAndTheSavedWindowList) {
+  ASSERT_TRUE(run_.start());
+  openKey("N_QUERY", "WINNOTESQUERY");
+  openKey("N000001");
+  openKey("N000002");
+  app().AUTOWINDOWSSAVE();
+  EXPECT_EQ(app().AUTOOPENWINDOWS, "N_QUERY,N000001,N000002");
+
+  EXPECT_TRUE(app().DESKTOPMENU(menus::QIVContextMenu::DESKTOPACTIVATE));
+  EXPECT_EQ(run_.status(), "NO Active Desktop Project has been set (<NONE>)");
+  EXPECT_FALSE(app().DESKTOPMENU(999));
+  ASSERT_TRUE(shell().contextMenu()->choose(menus::QIVContextMenu::DESKTOPCLEAR));
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);  // the query view stays
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N_QUERY"), 1);
+
+  // The windows saved at the last exit open again at start (the query view once).
+  app().AUTOOPENWINDOWS = "N_QUERY,N000007,N_ADDNEW,PROJECTS";
+  app().AUTOOPENQUICKLIST = false;
+  {
+    const WindowRegistrar notes(notesWindowInfo("WINNOTES")), query(notesWindowInfo("WINNOTESQUERY"));
+    app().AUTOWINDOWSOPEN();
+  }
+  EXPECT_EQ(app().AUTOOPENWINDOWS, "");
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 2);
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND("N000007"), 0);
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N_ADDNEW"), 0);
+}
+
+TEST_F(NotesApplication, HelpAndWebChoosersReleaseTheirButtonsAndOpenTheirChoice) {
+  ASSERT_TRUE(run_.start());
+  // The help chooser's third option: the documentation page the build lays beside the program,
+  // handed to the desktop.
+  UrlRecorder desktop;
+  testing_gui::onNextModal([](QWidget* chooser) {
+    auto* third = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_3"));
+    if (third) QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(6, third->height() / 2));
+    testing_gui::clickNamed(chooser, "_PB_ACTION");
+  });
+  ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPHELPOPTIONS));
+  ASSERT_EQ(desktop.opened.size(), 1u) << run_.status();
+  const QUrl page(QString::fromStdString(desktop.opened[0]));
+  EXPECT_TRUE(page.isLocalFile());
+  EXPECT_EQ(page.fileName(), QStringLiteral("QIVDoc.htm"));
+  EXPECT_TRUE(QFileInfo(page.toLocalFile()).isFile());
+  EXPECT_FALSE(menu().isChecked(menus::QIVMainMenu::APPHELPOPTIONS));
+
+  // The web chooser left with its exit button opens nothing.
+  shell().statusMessage("before", 1);
+  testing_gui::onNextModal([](QWidget* chooser) { testing_gui::clickNamed(chooser, "_PB_CANCEL"); });
+  ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPWEB));
+  EXPECT_EQ(run_.status(), "before");
+  EXPECT_FALSE(menu().isChecked(menus::QIVMainMenu::APPWEB));
+  EXPECT_EQ(shell().webTarget(1), "http://www.quorva.example/kpxAcademic.htm");
+  EXPECT_EQ(shell().webTarget(2), "http://www.quorva.example/kpxDownApp.htm");
+  EXPECT_EQ(shell().webTarget(3).rfind("mailto:", 0), 0u);
+  EXPECT_EQ(shell().webTarget(0), "");
+}
+
+TEST_F(NotesApplication, AWebAddressNoProgramOpensIsSaidInTheStatusBar) {
+  ASSERT_TRUE(run_.start());
+  // The desktop's opener as it behaves with no browser installed (exit 3: no program for the
+  // address); once "works" is there, it records the address it was given and succeeds.
+  TempFolder bin;
+  writeBytes(bin / "xdg-open", "#!/bin/sh\nhere=$(dirname \"$0\")\n"
+                               "if [ -e \"$here/works\" ]; then printf '%s' \"$1\" > \"$here/opened\"; exit 0; fi\nexit 3\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  ScopedEnv opener("PATH", bin.path() + ":" + (path ? path : ""));
+  auto launchFirstChoice = [this] {
+    testing_gui::onNextModal([](QWidget* chooser) {
+      auto* first = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_1"));
+      if (first) QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(6, first->height() / 2));
+      testing_gui::clickNamed(chooser, "_PB_ACTION");
+    });
+    ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPWEB));
+  };
+  shell().statusMessage("", 1);
+  launchFirstChoice();
+  for (int waited = 0; run_.status().empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  EXPECT_EQ(run_.status(), "No program could open http://www.quorva.example/kpxAcademic.htm.");
+
+  writeBytes(bin / "works", "");
+  shell().statusMessage("before", 1);
+  launchFirstChoice();
+  for (int waited = 0; readBytes(bin / "opened").empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  QTest::qWait(300);  // the opener's end has been seen
+  EXPECT_EQ(readBytes(bin / "opened"), "http://www.quorva.example/kpxAcademic.htm");
+  EXPECT_EQ(run_.status(), "before");
+}
+
+TEST_F(NotesApplication, ChoosersShowTheirChoicesWhole) {
+  ASSERT_TRUE(run_.start());
+  std::vector<std::string> faults;
+  auto checkNext = [&faults](const std::string& name, const char* exitButton) {
+    testing_gui::onNextModal([&faults, name, exitButton](QWidget* chooser) {
+      for (const std::string& fault : testing_gui::captionOverflows(chooser)) faults.push_back(name + ": " + fault);
+      testing_gui::clickNamed(chooser, exitButton);
+    });
+  };
+  checkNext("help", "_PB_CANCEL");
+  shell().APPHELPOPTIONS();
+  checkNext("web", "_PB_CANCEL");  // "Check for Application &Upgrade, Version > 4.44"
+  shell().APPWEB();
+  checkNext("background", "_PB_EXIT");
+  shell().WALLPAPERSETUPUSER();
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
+}
+
+TEST_F(NotesApplication, BackgroundChoiceIsStoredForTheNextStart) {
+  ASSERT_TRUE(run_.start());
+  const std::string current = app().USERMASTER->USER->SHELLBITMAP;  // ends with ".BMP2!"
+  ASSERT_GE(current.size(), 6u);
+  testing_gui::onNextModal([](QWidget* chooser) {
+    auto* gradient = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_Two"));
+    if (gradient) gradient->setChecked(true);
+    testing_gui::clickNamed(chooser, "_PB_OK");
+  });
+  shell().WALLPAPERSETUPUSER();
+  EXPECT_EQ(run_.userValue("ShellBitmap"), current);  // the old bitmap, gradient only
+  EXPECT_EQ(run_.status(), "Gradient will be used when QIV Scrivlane is re-started.");
+}
+
+TEST_F(NotesApplication, StoredWindowSizesAreCutToTheCanvasAndTheHelpCheckPasses) {
+  ASSERT_TRUE(run_.start());
+  const QSize canvas = shell().canvasSize();
+  app().QUICKLISTSIZE = QSize(5000, 100);
+  app().OUTLINERSIZE = QSize(100, 5000);
+  EXPECT_EQ(app().SIZEVALIDATE("Q"), QSize(canvas.width(), 100));
+  EXPECT_EQ(app().SIZEVALIDATE("O"), QSize(100, canvas.height()));
+  EXPECT_EQ(app().SIZEVALIDATE("Z"), QSize(500, 400).boundedTo(canvas));
+  // With this version the help-table check never asks for an upgrade.
+  for (long records : {0L, 28L, 29L, 40L}) EXPECT_FALSE(QIVAPP::HELPUPGRADEDUE(records, "4.44"));
+  EXPECT_TRUE(QIVAPP::HELPUPGRADEDUE(28, "3.50"));
+  EXPECT_TRUE(QIVAPP::HELPUPGRADEDUE(29, "4.08"));
+  EXPECT_FALSE(QIVAPP::HELPUPGRADEDUE(30, "4.08"));
+  EXPECT_TRUE(app().VERSIONCHECK());
+}
+
+// Drives the exit-and-backup dialog: the exit mode's radio button, then OK (or Escape).
+void answerExitDialog(const char* radioName) {
+  testing_gui::onNextModal(
+      [radioName](QWidget* dialog) {
+        if (!radioName) {
+          QTest::keyClick(dialog, Qt::Key_Escape);
+          return;
+        }
+        auto* radio = dialog->findChild<QRadioButton*>(QString::fromLatin1(radioName));
+        if (radio) QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+        testing_gui::clickNamed(dialog, "_PB_OK");
+      },
+      10000, "DLGEXITBACKUP");
+}
+
+TEST_F(NotesApplication, FullExitWritesTheUserOptionsTheHelpFlagsAndThePlacement) {
+  ASSERT_TRUE(run_.start());
+  // Escape in the exit-and-backup dialog: the application goes on.
+  answerExitDialog(nullptr);
+  ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPEXIT));
+  EXPECT_TRUE(shell().isVisible());
+  EXPECT_FALSE(app().APPEXITING);
+  EXPECT_TRUE(app().NOTESSERVER->USED());
+
+  answerExitDialog("_RB_ExitApp");
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+F4"))));
+  EXPECT_TRUE(app().APPEXITING);
+  EXPECT_FALSE(shell().isVisible());
+  EXPECT_TRUE(xbase::WorkAreas::instance().openAreas().empty());
+  EXPECT_EQ(run_.userValue("ZoomWinWidth"), "500");
+  EXPECT_EQ(run_.userValue("QuickListHeight"), "470");
+  EXPECT_EQ(run_.userValue("ColorMode"), "3");
+  EXPECT_EQ(run_.userValue("LessonsGuideNo"), "0");
+  EXPECT_EQ(run_.userValue("AutoHelp"), "111111111");
+  EXPECT_EQ(run_.userValue("ShellSize").substr(0, 2), "Z_");
+  EXPECT_EQ(KELREGISTRY().GETSTRING("KEL\\QIV\\AppData", "BackupMode"), "A");
+}
+
+TEST_F(NotesApplication, ExitWithAnOpenEditTellsTheUserAndReturnsToTheEdit) {
+  ASSERT_TRUE(run_.start());
+  NotesWindow* note = openKey("N000005");
+  ASSERT_NE(note, nullptr);
+  note->SETACTION(KELCREATOR::ADDING);
+  {
+    ModalDriver driver({"&OK"});
+    shell().APPEXIT();
+    ASSERT_EQ(driver.seen.size(), 1u);  // no exit-and-backup dialog
+    EXPECT_NE(driver.seen[0].text.find("OPEN EDIT: Select Save or Cancel"), std::string::npos);
+  }
+  EXPECT_FALSE(app().APPEXITING);
+  EXPECT_TRUE(shell().isVisible());
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N000005"), 1);
+  EXPECT_TRUE(app().NOTESSERVER->USED());
+  EXPECT_EQ(shell().activeChild(), note);
+
+  // Saved: the quick exit goes through without the dialog.
+  note->SETACTION(KELCREATOR::VIEWING);
+  shell().APPEXITQUICK();
+  EXPECT_TRUE(app().APPEXITING);
+  EXPECT_EQ(run_.userValue("AutoOpenWindows"), "N000005");
+}
+
+}  // namespace
