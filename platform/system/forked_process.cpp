@@ -48,6 +48,7 @@ std::optional<std::string> ForkedProcess::Lines::receive() {
 }
 
 ForkedProcess::ForkedProcess(const std::function<int(Lines&)>& body) {
+  lines_.emplace(-1, -1);  // lines that have ended, until the copy runs
   // Each pipe closes itself in programs either process starts later.
   int down[2];
   int up[2];

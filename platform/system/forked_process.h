@@ -38,7 +38,7 @@ class ForkedProcess {
   ForkedProcess& operator=(const ForkedProcess&) = delete;
 
   bool started() const { return started_; }
-  // This process's end of the lines.
+  // This process's end of the lines (ended ones when the copy could not be started).
   Lines& lines() { return *lines_; }
   // Waits for the copy to end: its exit status; -1 when a signal ended it or it never started.
   int wait();
