@@ -95,9 +95,9 @@ bool KELFILESPEC::createFile(bool appendOnly) {
   if (status.exists()) {
     // Replacing: a read-only file or a folder may not be replaced, as in place. The new file
     // lies hidden next to the old one until it replaces it.
-    if (status.folder) {
-      err = EISDIR;
-    } else if ((err = sys::writeAccess(target)) == 0 && (err = file_.createBeside(target, readOnly)) == 0) {
+    err = status.folder ? EISDIR : sys::writeAccess(target);
+    if (err == 0) err = file_.createBeside(target, readOnly);
+    if (err == 0) {
       replaceTarget_ = target;
       tempPath_ = file_.path();
     }
