@@ -1,10 +1,5 @@
 #include "app/errormaster.h"
 
-#include <malloc.h>
-#include <pthread.h>
-#include <sys/sysinfo.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +13,7 @@
 #include "core/sysid.h"
 #include "data/datamaster.h"
 #include "platform/system/file_system.h"
+#include "platform/system/memory_status.h"
 #include "platform/table/work_areas.h"
 
 namespace {
@@ -78,31 +74,23 @@ bool ensureFolder(const std::string& folder) {
 
 std::vector<std::string> MEMORYREPORT() {
   std::array<uint64_t, 25> values{};
-  const long page = ::sysconf(_SC_PAGESIZE);
-  const struct mallinfo2 heap = ::mallinfo2();
-  values[3] = heap.fordblks;                                   // free heap bytes
-  values[4] = heap.arena + heap.hblkhd;                        // heap obtained from the system
-  values[5] = page > 0 ? (heap.arena + heap.hblkhd) / static_cast<uint64_t>(page) : 0;
-  values[6] = heap.uordblks + heap.hblkhd;                     // heap in use
-  struct sysinfo system {};
-  if (::sysinfo(&system) == 0) {
-    values[9] = static_cast<uint64_t>(system.totalram) * system.mem_unit;
-    values[22] = static_cast<uint64_t>(system.freeram) * system.mem_unit;
-    values[23] = static_cast<uint64_t>(system.totalram) * system.mem_unit;
+  const sys::MemoryStatus memory = sys::memoryStatus();
+  const uint64_t fromSystem = memory.heapArena + memory.heapMapped;
+  values[3] = memory.heapFree;                                 // free heap bytes
+  values[4] = fromSystem;                                      // heap obtained from the system
+  values[5] = memory.pageSize > 0 ? fromSystem / memory.pageSize : 0;
+  values[6] = memory.heapInUse + memory.heapMapped;            // heap in use
+  if (memory.systemKnown) {
+    values[9] = memory.totalRam;
+    values[22] = memory.freeRam;
+    values[23] = memory.totalRam;
   }
   int marker = 0;
   const auto stackPointer = reinterpret_cast<uintptr_t>(&marker);
   values[18] = stackPointer;
-  pthread_attr_t attributes;
-  if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
-    void* low = nullptr;
-    size_t size = 0;
-    if (::pthread_attr_getstack(&attributes, &low, &size) == 0) {
-      const auto base = reinterpret_cast<uintptr_t>(low);
-      values[19] = stackPointer > base ? stackPointer - base : 0;
-      values[20] = size;
-    }
-    ::pthread_attr_destroy(&attributes);
+  if (memory.stackSize > 0) {
+    values[19] = stackPointer > memory.stackLow ? stackPointer - memory.stackLow : 0;
+    values[20] = memory.stackSize;
   }
   std::vector<std::string> lines;
   lines.reserve(kMemoryLabels.size());

@@ -1,6 +1,5 @@
 #include "app/kelapp.h"
 
-#include <sys/sysinfo.h>
 
 #include <filesystem>
 
@@ -32,6 +31,7 @@
 #include "platform/gui/status_bar.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/system/file_system.h"
+#include "platform/system/memory_status.h"
 #include "platform/system/process_arguments.h"
 #include "platform/runtime/text_basics.h"
 
@@ -431,9 +431,9 @@ void KELAPP::BACKGROUNDTASKS() {
     return;
   gui::StatusBar* bar = SHELLWIN->statusBarPanes();
   if (!bar) return;
-  struct sysinfo system {};
-  if (::sysinfo(&system) != 0) return;
-  const uint64_t freeKb = static_cast<uint64_t>(system.freeram) * system.mem_unit / 1024;
+  const sys::MemoryStatus memory = sys::memoryStatus();
+  if (!memory.systemKnown) return;
+  const uint64_t freeKb = memory.freeRam / 1024;
   bar->setMemoryText(std::to_string(freeKb) + "K Free");
 }
 

@@ -1,10 +1,5 @@
 #include "app/kelshellwindow.h"
 
-#include <malloc.h>
-#include <pthread.h>
-#include <sys/resource.h>
-#include <sys/sysinfo.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -25,6 +20,7 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/system/file_system.h"
+#include "platform/system/memory_status.h"
 #include "platform/gui/gui_extensions.h"
 
 namespace {
@@ -279,40 +275,27 @@ std::string KELSHELLWINDOW::MEMORYCHECKCAPTION(const std::string& application) {
 
 std::string KELSHELLWINDOW::MEMORYCHECKTEXT(bool current) {
   const std::string crlf = "\r\n";
-  const struct mallinfo2 heap = ::mallinfo2();
-  struct rlimit stack {};
-  ::getrlimit(RLIMIT_STACK, &stack);
-  struct sysinfo system {};
-  ::sysinfo(&system);
+  const sys::MemoryStatus memory = sys::memoryStatus();
   const int marker = 0;
   const auto stackPointer = reinterpret_cast<uintptr_t>(&marker);
-  unsigned long long stackSize =
-      stack.rlim_cur == RLIM_INFINITY ? 0ULL : static_cast<unsigned long long>(stack.rlim_cur);
+  unsigned long long stackSize = memory.stackLimit;
   unsigned long long stackFree = stackSize;
-  pthread_attr_t attributes;
-  if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
-    void* low = nullptr;
-    std::size_t size = 0;
-    if (::pthread_attr_getstack(&attributes, &low, &size) == 0 && size > 0) {
-      stackSize = size;
-      const auto base = reinterpret_cast<uintptr_t>(low);
-      stackFree = stackPointer > base ? stackPointer - base : 0;
-    }
-    ::pthread_attr_destroy(&attributes);
+  if (memory.stackSize > 0) {
+    stackSize = memory.stackSize;
+    stackFree = stackPointer > memory.stackLow ? stackPointer - memory.stackLow : 0;
   }
-  const unsigned long long unit = system.mem_unit ? system.mem_unit : 1;
   auto n = [](unsigned long long v) { return std::to_string(v); };
   std::string text = std::string(current ? "CURRENT" : "REFRESHED") + " MEMORY VIEW" + crlf + crlf;
-  text += "Dynamic Memory Used: " + n(heap.uordblks) + crlf;
-  text += "Dynamic Memory Max : " + n(heap.arena + heap.hblkhd) + crlf;
-  text += "Dynamic Memory Size: " + n(heap.arena) + crlf;
-  text += "Dynamic Memory Free: " + n(heap.fordblks) + crlf + crlf;
+  text += "Dynamic Memory Used: " + n(memory.heapInUse) + crlf;
+  text += "Dynamic Memory Max : " + n(memory.heapArena + memory.heapMapped) + crlf;
+  text += "Dynamic Memory Size: " + n(memory.heapArena) + crlf;
+  text += "Dynamic Memory Free: " + n(memory.heapFree) + crlf + crlf;
   text += "Stack Pointer   : " + n(stackPointer) + crlf;
   text += "Stack Space Free: " + n(stackFree) + crlf;
   text += "Stack Space Size: " + n(stackSize) + crlf + crlf;
-  text += "Total System Memory Free: " + n(system.freeram * unit) + crlf;
-  text += "Total System Memory Max : " + n(system.totalram * unit) + crlf;
-  text += "Total System Memory in Windows Resources: " + n(system.bufferram * unit);
+  text += "Total System Memory Free: " + n(memory.freeRam) + crlf;
+  text += "Total System Memory Max : " + n(memory.totalRam) + crlf;
+  text += "Total System Memory in Windows Resources: " + n(memory.bufferRam);
   return text;
 }
 

@@ -1,10 +1,5 @@
 #include "app/start.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,13 +10,15 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/shell_window.h"
+#include "platform/system/file_lock.h"
 #include "platform/system/file_system.h"
+#include "platform/system/shared_library.h"
 #include "platform/system/settings_store.h"
 #include "platform/table/work_areas.h"
 
 namespace {
 
-int instanceGuard = -1;  // the locked file descriptor; kept open for the life of the process
+sys::FileLock instanceGuard;  // held for the life of the process
 bool breakPending = false;
 
 constexpr const char* kCrlf = "\r\n";
@@ -42,30 +39,18 @@ std::string APP_INSTANCELOCKFILE(const std::string& shortName, const std::string
 }
 
 bool APP_ALREADYRUNNING(const std::string& shortName, const std::string& suffix) {
-  if (instanceGuard >= 0) return false;
+  if (instanceGuard.held()) return false;
   const std::string path = APP_INSTANCELOCKFILE(shortName, suffix);
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   // Without a guard file nobody can tell whether another copy runs: let this one run.
-  if (fd < 0) return false;
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
-    instanceGuard = fd;
-    return false;
-  }
-  const int error = errno;
-  ::close(fd);
-  if (error != EAGAIN && error != EACCES) return false;
+  if (instanceGuard.tryLock(path) != sys::FileLock::Outcome::HeldElsewhere) return false;
   APP_OKBOX("LOADING APPLICATION", "HELLO!  " + shortName + " is already running...");
   return true;
 }
 
 void APP_INSTANCERELEASE() {
-  if (instanceGuard >= 0) ::close(instanceGuard);
-  instanceGuard = -1;
+  instanceGuard.release();
 }
 
 void APP_OKBOX(const std::string& caption, const std::string& text) {
@@ -78,7 +63,7 @@ bool APP_LIBRARYLOAD(const std::vector<std::string>& names, std::vector<void*>& 
   if (names.empty()) return true;
   handles.assign(names.size(), nullptr);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    void* handle = ::dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = sys::loadLibrary(names[i]);
     if (!handle) {
       APP_OKBOX("LOAD LIBRARY", "ERROR! ... " + names[i] + " could not be installed.  " +
                                     "File NOT found or other error.");
@@ -91,7 +76,7 @@ bool APP_LIBRARYLOAD(const std::vector<std::string>& names, std::vector<void*>& 
 
 void APP_LIBRARYFREE(std::vector<void*>& handles) {
   for (void*& handle : handles) {
-    if (handle) ::dlclose(handle);
+    sys::freeLibrary(handle);
     handle = nullptr;
   }
 }

@@ -3,8 +3,6 @@
 // beside it for the notes server to open.
 #pragma once
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <system_error>
 
 #include "platform/system/child_process.h"
+#include "platform/system/file_system.h"
 #include "platform/table/dbserver.h"
 
 namespace bench {
@@ -39,9 +38,8 @@ inline std::string workloadFolder(int argc, char** argv, const char* program) {
   if (argc == 3) {
     dir = argv[2];
   } else {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(program) + ".XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) die(program, "no temporary folder");
-    dir = pattern;
+    dir = sys::makeTemporaryFolder(std::string(program) + ".");
+    if (dir.empty()) die(program, "no temporary folder");
   }
   if (dir.back() != '/') dir += '/';
   std::filesystem::create_directories(dir);

@@ -1,7 +1,5 @@
 #include "core/filespec.h"
 
-#include <sys/stat.h>
-
 #include "platform/system/file_system.h"
 
 void FILESPEC::setFullPath(const std::string& fullPath) {
@@ -20,7 +18,6 @@ void FILESPEC::setFullPath(const std::string& fullPath) {
 }
 
 std::uint64_t FILESPEC::SIZE() const {
-  struct stat st;
-  if (::stat(sys::resolvePath(FULLPATH()).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
+  const sys::FileStatus status = sys::fileStatus(sys::resolvePath(FULLPATH()));
+  return status.exists() && !status.folder ? status.size : 0;
 }

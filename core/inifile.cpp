@@ -1,14 +1,12 @@
 #include "core/inifile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
+#include "platform/system/open_file.h"
 #include "platform/system/profile_file.h"
 
 namespace {
@@ -57,11 +55,7 @@ INIFILE::INIFILE(const std::string& name, int attributes) : iniName_(name) {
     path_ = sys::resolvePath(iniName_);
   }
   EXISTS = sys::fileExists(path_);
-  if (!EXISTS) {
-    const mode_t mode = (attributes & ATTR_READONLY) ? 0444 : 0666;
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) ::close(fd);
-  }
+  if (!EXISTS) sys::createNewFile(path_, (attributes & ATTR_READONLY) != 0);
 }
 
 std::string INIFILE::GETSTRING(const std::string& section, const std::string& key,

@@ -1,36 +1,18 @@
 #include "core/kelfilespec.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "core/string_functions.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/runtime/memo_lines.h"
 #include "platform/system/file_system.h"
+#include "platform/system/open_file.h"
 
 namespace {
 
 constexpr std::size_t kReadAhead = 64 * 1024;
-
-std::uint64_t fileSizeOf(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-// The new file of an overwrite lies hidden next to the old one until it replaces it.
-std::string tempNameFor(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  return folder + ".~" + name + "." + std::to_string(::getpid()) + "." +
-         std::to_string(counter.fetch_add(1));
-}
 
 }  // namespace
 
@@ -38,9 +20,8 @@ KELFILESPEC::~KELFILESPEC() {
   if (!ISOPEN()) return;
   if (closeQuietly() != 0 && ISOPEN()) {
     // The flush failed: give up the new file rather than put an unflushed one in place.
-    ::close(fd_);
-    fd_ = -1;
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    file_.close();
+    if (!tempPath_.empty()) sys::removeFile(tempPath_);
   }
 }
 
@@ -83,27 +64,19 @@ bool KELFILESPEC::OPEN() {
 }
 
 bool KELFILESPEC::openExisting(bool appendOnly, const char* failureSound) {
-  int flags = O_CLOEXEC;
-  switch (OPENATTRIBUTES & 3) {
-    case 0: flags |= O_RDONLY; break;
-    case 1: flags |= O_WRONLY; break;
-    default: flags |= O_RDWR; break;
-  }
-  if (appendOnly) flags |= O_APPEND;
-  const int fd = ::open(diskPath().c_str(), flags);
-  if (fd < 0) {
-    const int err = errno;
-    fd_ = -1;
+  using Access = sys::OpenFile::Access;
+  const unsigned access = OPENATTRIBUTES & 3;
+  const Access mode = access == 0 ? Access::Read : access == 1 ? Access::Write : Access::ReadWrite;
+  if (const int err = file_.open(diskPath(), mode, appendOnly); err != 0) {
     app().ERR24("Could not open " + FULLPATH() + ": " + sys::errorText(err), failureSound);
     return false;
   }
-  fd_ = fd;
   appendOnly_ = appendOnly;
   written_ = created_ = false;
   replaceTarget_.clear();
   tempPath_.clear();
   dropCache();
-  pos_ = fileSizeOf(fd_);
+  pos_ = file_.size();
   return true;
 }
 
@@ -113,42 +86,30 @@ bool KELFILESPEC::createFile(bool appendOnly) {
   if (ISOPEN()) return true;
   if (!DIREXISTS(PATHPART()) && !DIRCREATE()) return false;
   const std::string target = diskPath();
-  const mode_t mode = (CREATEATTRIBUTES & ATTR_READONLY) ? 0444 : 0666;
-  int fd = -1;
+  const bool readOnly = (CREATEATTRIBUTES & ATTR_READONLY) != 0;
   int err = 0;
-  struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && appendOnly) return openExisting(true, "ALERT");
-  if (exists) {
-    // Replacing: a read-only file or a folder may not be replaced, as in place.
-    if (S_ISDIR(st.st_mode)) {
-      err = EISDIR;
-    } else if (::access(target.c_str(), W_OK) != 0) {
-      err = errno;
-    } else {
-      const std::string temp = tempNameFor(target);
-      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd < 0) {
-        err = errno;
-      } else {
-        replaceTarget_ = target;
-        tempPath_ = temp;
-      }
+  const sys::FileStatus status = sys::fileStatus(target);
+  if (status.exists() && appendOnly) return openExisting(true, "ALERT");
+  replaceTarget_.clear();
+  tempPath_.clear();
+  if (status.exists()) {
+    // Replacing: a read-only file or a folder may not be replaced, as in place. The new file
+    // lies hidden next to the old one until it replaces it.
+    err = status.folder ? EISDIR : sys::writeAccess(target);
+    if (err == 0) err = file_.createBeside(target, readOnly);
+    if (err == 0) {
+      replaceTarget_ = target;
+      tempPath_ = file_.path();
     }
   } else {
     // An appending writer that lost the race to create the file must not empty it.
-    fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (appendOnly ? O_APPEND : O_TRUNC),
-                mode);
-    if (fd < 0) err = errno;
-    replaceTarget_.clear();
-    tempPath_.clear();
+    using Creation = sys::OpenFile::Creation;
+    err = file_.create(target, appendOnly ? Creation::Append : Creation::Truncate, readOnly);
   }
-  if (fd < 0) {
-    fd_ = -1;
+  if (err != 0) {
     app().ERR24("Could not create " + FULLPATH() + ": " + sys::errorText(err), "ALERT");
     return false;
   }
-  fd_ = fd;
   appendOnly_ = appendOnly;
   written_ = true;
   created_ = true;
@@ -159,13 +120,14 @@ bool KELFILESPEC::createFile(bool appendOnly) {
 
 int KELFILESPEC::closeQuietly() {
   if (!ISOPEN()) return 0;
-  if (written_ && ::fsync(fd_) != 0) return errno;
-  int err = ::close(fd_) == 0 ? 0 : errno;
-  fd_ = -1;  // the descriptor is gone even when close reports an error
+  if (written_) {
+    if (const int err = file_.sync(); err != 0) return err;
+  }
+  int err = file_.close();
   std::string folderEntry;
   if (!tempPath_.empty()) {
-    if (err == 0 && ::rename(tempPath_.c_str(), replaceTarget_.c_str()) != 0) err = errno;
-    if (err != 0) ::unlink(tempPath_.c_str());
+    if (err == 0 && std::rename(tempPath_.c_str(), replaceTarget_.c_str()) != 0) err = errno;
+    if (err != 0) sys::removeFile(tempPath_);
     folderEntry = replaceTarget_;
   } else if (created_) {
     folderEntry = diskPath();
@@ -186,7 +148,7 @@ bool KELFILESPEC::CLOSE() {
   return false;
 }
 
-bool KELFILESPEC::ISEOF() const { return !ISOPEN() || pos_ >= fileSizeOf(fd_); }
+bool KELFILESPEC::ISEOF() const { return !ISOPEN() || pos_ >= file_.size(); }
 
 int KELFILESPEC::OPENMODESET(std::optional<int> mode) {
   const int previous = OPENMODE;
@@ -212,14 +174,13 @@ std::string KELFILESPEC::READLINE() {
   for (;;) {
     if (pos_ < cacheOffset_ || pos_ >= cacheOffset_ + cache_.size()) {
       cache_.resize(kReadAhead);
-      const ssize_t n = ::pread(fd_, cache_.data(), kReadAhead, static_cast<off_t>(pos_));
-      if (n < 0) {
-        const int err = errno;
+      std::size_t n = 0;
+      if (const int err = file_.readAt(pos_, cache_.data(), kReadAhead, n); err != 0) {
         cache_.clear();
         app().ERR24("Could not read " + FULLPATH() + ": " + sys::errorText(err), "ERROR");
         break;
       }
-      cache_.resize(static_cast<std::size_t>(n));
+      cache_.resize(n);
       cacheOffset_ = pos_;
       if (n == 0) break;
     }
@@ -242,19 +203,16 @@ std::string KELFILESPEC::READFILE() {
   std::string content;
   if (!ISOPEN()) return content;
   GOTOP();
-  content.resize(fileSizeOf(fd_));
+  content.resize(file_.size());
   std::size_t done = 0;
   while (done < content.size()) {
-    const ssize_t n = ::pread(fd_, content.data() + done, content.size() - done,
-                              static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
+    std::size_t n = 0;
+    if (const int err = file_.readAt(done, content.data() + done, content.size() - done, n); err != 0) {
       app().ERR24("Could not read " + FULLPATH() + ": " + sys::errorText(err), "ERROR");
       break;
     }
     if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    done += n;
   }
   content.resize(done);
   pos_ = done;
@@ -294,37 +252,20 @@ std::uint64_t KELFILESPEC::GOTOP() {
 }
 
 std::uint64_t KELFILESPEC::GOBOTTOM() {
-  pos_ = ISOPEN() ? fileSizeOf(fd_) : 0;
+  pos_ = ISOPEN() ? file_.size() : 0;
   return pos_;
 }
 
 bool KELFILESPEC::writeBytes(const std::string& bytes, std::size_t& written) {
-  written = 0;
   dropCache();
-  while (written < bytes.size()) {
-    ssize_t n;
-    if (appendOnly_)
-      n = ::write(fd_, bytes.data() + written, bytes.size() - written);
-    else
-      n = ::pwrite(fd_, bytes.data() + written, bytes.size() - written,
-                   static_cast<off_t>(pos_ + written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      if (!appendOnly_) pos_ += written;
-      if (written > 0) written_ = true;
-      app().ERR24("Could not write " + FULLPATH() + ": " + sys::errorText(err), "ERROR");
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
+  if (const int err = file_.write(pos_, bytes, written); err != 0) {
+    if (!appendOnly_) pos_ += written;
+    if (written > 0) written_ = true;
+    app().ERR24("Could not write " + FULLPATH() + ": " + sys::errorText(err), "ERROR");
+    return false;
   }
   written_ = true;
-  if (appendOnly_) {
-    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-    pos_ = end < 0 ? fileSizeOf(fd_) : static_cast<std::uint64_t>(end);
-  } else {
-    pos_ += written;
-  }
+  pos_ = appendOnly_ ? file_.appendPosition() : pos_ + written;
   return true;
 }
 
@@ -420,10 +361,11 @@ bool KELFILESPEC::DIRCREATECHAIN() {
 }
 
 std::uint32_t KELFILESPEC::STAMPGET() const {
-  struct stat st;
-  if (::stat(diskPath().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  const sys::FileStatus status = sys::fileStatus(diskPath());
+  if (!status.exists() || status.folder) return 0;
+  const std::time_t modified = static_cast<std::time_t>(status.modified);
   std::tm local{};
-  if (!::localtime_r(&st.st_mtime, &local)) return 0;
+  if (!::localtime_r(&modified, &local)) return 0;
   const int year = local.tm_year + 1900;
   if (year < 1980 || year > 2107) return 0;
   const std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) |
@@ -439,29 +381,29 @@ bool KELFILESPEC::STAMPCOMPARE(const std::string& otherPath) const {
 }
 
 std::uint32_t KELFILESPEC::ATTRIBUTESGET() const {
-  struct stat st;
-  if (::stat(diskPath().c_str(), &st) != 0) return ATTR_INVALID;
+  const sys::FileStatus status = sys::fileStatus(diskPath());
+  if (!status.exists()) return ATTR_INVALID;
   std::uint32_t bits = 0;
-  if ((st.st_mode & 0222) == 0) bits |= ATTR_READONLY;
+  if ((status.permissions & 0222) == 0) bits |= ATTR_READONLY;
   std::string path = diskPath();
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const std::size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.size() > 1 && name.front() == '.' && name != "..") bits |= ATTR_HIDDEN;
-  if (S_ISDIR(st.st_mode)) bits |= ATTR_DIRECTORY;
+  if (status.folder) bits |= ATTR_DIRECTORY;
   return bits == 0 ? ATTR_NORMAL : bits;
 }
 
 bool KELFILESPEC::ATTRIBUTESSET(std::uint32_t attributes) {
   const std::string path = diskPath();
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  mode_t mode = st.st_mode & 07777;
+  const sys::FileStatus status = sys::fileStatus(path);
+  if (!status.exists()) return false;
+  unsigned permissions = status.permissions;
   if (attributes & ATTR_READONLY)
-    mode &= static_cast<mode_t>(~0222);
-  else if ((mode & 0222) == 0)
-    mode |= S_IWUSR;
-  return ::chmod(path.c_str(), mode) == 0;
+    permissions &= ~0222u;
+  else if ((permissions & 0222) == 0)
+    permissions |= 0200;  // the owner's
+  return sys::setPermissions(path, permissions) == 0;
 }
 
 std::string KELFILESPEC::PATHTREE(unsigned levels) const {

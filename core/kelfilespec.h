@@ -17,6 +17,7 @@
 
 #include "core/app_interface.h"
 #include "core/filespec.h"
+#include "platform/system/open_file.h"
 
 class KELFILESPEC : public FILESPEC {
  public:
@@ -62,7 +63,7 @@ class KELFILESPEC : public FILESPEC {
   // Closes; a written file is flushed first. Answers false (and keeps the file open) when that
   // fails.
   bool CLOSE();
-  bool ISOPEN() const { return fd_ >= 0; }
+  bool ISOPEN() const { return file_.isOpen(); }
   // Whether the file exists, whatever the case of its name.
   bool FIND() const;
   // Whether the position is at the end of the file (true when the file is not open).
@@ -149,7 +150,7 @@ class KELFILESPEC : public FILESPEC {
   void dropCache() { cache_.clear(); }
   bool writeBytes(const std::string& bytes, std::size_t& written);
 
-  int fd_ = -1;
+  sys::OpenFile file_;
   bool appendOnly_ = false;
   bool written_ = false;
   bool created_ = false;       // new folder entry: flush the folder at close

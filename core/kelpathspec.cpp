@@ -1,7 +1,5 @@
 #include "core/kelpathspec.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "platform/runtime/text_basics.h"
@@ -12,15 +10,14 @@ namespace {
 // Erases one file. A read-only file is refused, as the system of the data's origin refuses
 // it, so the deletion log shows it instead of it silently vanishing.
 int erasePlainFile(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return errno;
-  if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return EACCES;
+  const sys::FileStatus status = sys::fileStatus(path, false);
+  if (!status.exists()) return status.error;
+  if (status.plainFile && (status.permissions & 0222) == 0) return EACCES;
   return sys::removeFile(path);
 }
 
 bool isFolderTarget(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return sys::fileStatus(path).folder;
 }
 
 }  // namespace

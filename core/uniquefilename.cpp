@@ -1,8 +1,5 @@
 #include "core/uniquefilename.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <unordered_set>
@@ -10,6 +7,7 @@
 #include "core/kelpathspec.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
+#include "platform/system/open_file.h"
 
 bool UNIQUEFILENAME::INIT(const std::string& folder, const std::optional<std::string>& prefix,
                           const std::optional<std::string>& extension,
@@ -34,16 +32,14 @@ bool UNIQUEFILENAME::INIT(const std::string& folder, const std::optional<std::st
     std::snprintf(digits, sizeof digits, "%05u", counter);
     const std::string name = NAMEPREFIX + digits + NAMEEXTENSION;
     if (taken.count(text::lower(name))) continue;
-    const int fd = ::open((onDisk + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
+    const int err = sys::createNewFile(onDisk + name);
+    if (err == 0) {
       sys::syncFolderOf(onDisk + name);
       setFullPath(base + name);
       OPENMODE = MODE_OVERWRITE;
       return true;
     }
-    if (errno == EEXIST) continue;  // another object or process was quicker
-    const int err = errno;
+    if (err == EEXIST) continue;  // another object or process was quicker
     app().ERR24("Could not create " + base + name + ": " + sys::errorText(err), "ALERT");
     setFullPath("");
     return false;

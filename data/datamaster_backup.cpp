@@ -5,6 +5,7 @@
 #include "platform/runtime/text_basics.h"
 #include "data/datamaster.h"
 #include "data/filefamily.h"
+#include "platform/system/file_system.h"
 
 namespace data {
 namespace {
@@ -118,12 +119,12 @@ uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const 
   uint32_t failed = 0;
   for (const std::string& file : files) {
     core::runningApp().MSG24("BACKING UP " + file + " ...");
-    bool ok = copyFileReplacing(source + file, target + file) == 0;
+    bool ok = sys::copyFileReplacing(source + file, target + file) == 0;
     const size_t dot = file.find('.');
     const std::string memo = sys::resolvePath(source + file.substr(0, dot) + ".FPT");
     if (sys::fileExists(memo)) {
       const std::string memoName = memo.substr(memo.rfind('/') + 1);
-      ok = copyFileReplacing(memo, target + memoName) == 0 && ok;
+      ok = sys::copyFileReplacing(memo, target + memoName) == 0 && ok;
     }
     if (!ok) ++failed;
   }

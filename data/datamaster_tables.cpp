@@ -1,9 +1,5 @@
 // The data master's table side: the system tables, creating and opening the application
 // tables, the two catalogues, and the request to rebuild the system index files.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "core/app_interface.h"
@@ -26,21 +22,9 @@ std::string baseWithoutExtension(const std::string& path) {
 }
 
 // A data file flagged as having a structural index cannot be opened once that index file is
-// gone (the flag also decides the lock offsets). Before a new index is built for it, the flag
-// is taken back: nobody can hold such a table open, so no lock offsets change under anyone.
+// gone: before a new index is built for it, the flag is taken back.
 bool readyForNewIndex(const std::string& dataPath) {
-  if (sys::fileExists(baseWithoutExtension(dataPath) + ".cdx")) return true;
-  const std::string path = sys::resolvePath(dataPath);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char flags = 0;
-  bool ok = ::pread(fd, &flags, 1, 28) == 1;
-  if (ok && (flags & 0x01)) {
-    flags = static_cast<unsigned char>(flags & ~0x01);
-    ok = ::pwrite(fd, &flags, 1, 28) == 1 && ::fsync(fd) == 0;
-  }
-  ::close(fd);
-  return ok;
+  return xbase::DBFILESPEC(dataPath).forgetMissingIndex();
 }
 
 // A half-built index would be taken as complete at every later start: it goes, so that the

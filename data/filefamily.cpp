@@ -1,9 +1,5 @@
 #include "data/filefamily.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -14,56 +10,6 @@
 #include "platform/table/dbserver.h"
 
 namespace data {
-
-int copyFileReplacing(const std::string& from, const std::string& to) {
-  const std::string source = sys::resolvePath(from);
-  const std::string target = sys::resolvePath(to);
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (name.empty() || sys::folderExists(target)) return EISDIR;
-
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  const std::string temp = folder + "." + name + ".copying";
-  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    const int error = errno;
-    ::close(in);
-    return error;
-  }
-  int error = 0;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      done += put;
-    }
-    if (error != 0) break;
-  }
-  ::close(in);
-  if (error == 0 && ::fsync(out) != 0) error = errno;
-  if (::close(out) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  sys::syncFolderOf(target);
-  return 0;
-}
 
 FILEFAMILY::FILEFAMILY(const void* owner, const std::string& baseName,
                        const std::vector<std::string>& extensions, const std::string& backupFolder,
@@ -106,7 +52,7 @@ bool FILEFAMILY::fail(const std::string& why) {
   return false;
 }
 
-int FILEFAMILY::copyOne(const std::string& from, const std::string& to) { return copyFileReplacing(from, to); }
+int FILEFAMILY::copyOne(const std::string& from, const std::string& to) { return sys::copyFileReplacing(from, to); }
 
 int FILEFAMILY::eraseOne(const std::string& path) { return sys::removeFile(path); }
 

@@ -23,11 +23,6 @@
 
 namespace data {
 
-// Copies a file to target through a temporary file beside it that is flushed and then renamed
-// over the target (an existing target of another case is replaced under its own name), so the
-// target is always either the old or the complete new copy. 0 or the errno value.
-int copyFileReplacing(const std::string& from, const std::string& to);
-
 class FILEFAMILY {
  public:
   // INIT: owner (the window that runs the rebuild; kept, never read), the table's base name

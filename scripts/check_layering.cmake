@@ -1,5 +1,6 @@
-# Fails when a file includes a header of a folder its layer may not reach, or when a folder
-# below the Qt layer includes a Qt header. docs/architecture.md shows the same table.
+# Fails when a file includes a header of a folder its layer may not reach, when a folder below
+# the Qt layer includes a Qt header, when a file outside platform/ includes an operating-system
+# header, or when an include climbs with "../". docs/architecture.md shows the same table.
 # Run: cmake -DSOURCE_DIR=<checkout> -P scripts/check_layering.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -36,48 +37,113 @@ set(standard_only platform/runtime platform/table platform/system platform/offic
 # matches).
 set(folders platform/runtime platform/table platform/system platform/office platform/mail core output data
             platform/gui app windows browse notes notes/shell notes/note notes/query tools)
+
+
+# The helpers that tests (tests/support/, the test kit) and benchmarks (bench/*.h) share: each
+# file, by its name without the extension, keeps the reach of the folder beside it, and only
+# the tests and benchmarks of folders that reach that folder may use it. The kit's libraries
+# follow the same layers (tests/support/CMakeLists.txt). A new helper needs its line here.
+set(layer_tests/support/environment      platform/runtime)
+set(layer_tests/support/settings_sandbox platform/runtime)
+set(layer_tests/support/temp_folder      platform/runtime)
+set(layer_tests/support/pdf_text         platform/system)
+set(layer_tests/support/smtp_server      platform/system)
+set(layer_tests/support/app_recorder     core)
+set(layer_tests/support/data_app_double  data)
+set(layer_tests/support/installation     data)
+set(layer_tests/support/tables           data)
+set(layer_tests/support/modal_driver     platform/gui)
+set(layer_tests/support/mouse_reach      platform/gui)
+set(layer_tests/support/text_fit         platform/gui)
+set(layer_tests/support/typing           platform/gui)
+set(layer_tests/support/test_app         app)
+set(layer_bench/workload_folder          data)
+set(layer_bench/workload_notes           platform/table)
+
+# Only platform/ (with its tests and benchmarks) talks to the operating system: these headers
+# of POSIX and Linux are refused everywhere else. The C and C++ standard headers stay open to
+# every folder (<csignal> in place of <signal.h>).
+set(os_header_regex "^((sys|arpa|netinet|net|linux|asm|bits|gnu)/.*|(unistd|fcntl|dirent|pwd|grp|signal|dlfcn|poll|termios|pthread|malloc|alloca|utime|utmp|spawn|sched|semaphore|netdb|syslog|libgen|fnmatch|glob|wordexp|ftw|execinfo|mntent|err|getopt|link|elf|ucontext|aio|mqueue|langinfo|iconv|nl_types|ifaddrs|shadow|paths|endian|byteswap|features|strings|ulimit|sysexits|resolv|crypt)\\.h)$")
+set(os_header_places "^(platform|tests/platform|bench/platform)/")
+
+set(code_globs *.h *.hh *.hpp *.c *.cc *.cpp *.cxx)
 set(failures "")
 
-function(check_file file folder)
+# The layer a file of the checkout keeps: its folder's (the longest that holds it), also for the
+# folder's tests and benchmarks; a shared helper's own; "" for any other file.
+function(layer_of_file shown out)
+  set(layer "")
+  if(shown MATCHES "^(tests/support/[^/.]+|bench/[^/.]+)\\.[a-z]+$")
+    set(layer "${layer_${CMAKE_MATCH_1}}")
+    if(NOT layer)
+      set(layer "?")
+    endif()
+  else()
+    string(REGEX REPLACE "^(tests|bench)/" "" inner "${shown}")
+    foreach(candidate IN LISTS folders)
+      string(LENGTH "${candidate}" length)
+      string(LENGTH "${layer}" longest)
+      if(inner MATCHES "^${candidate}/" AND length GREATER longest)
+        set(layer ${candidate})
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${layer}" PARENT_SCOPE)
+endfunction()
+
+# Checks one file whose own layer is `layer` ("" for a file outside the layers: only the rules
+# that hold everywhere apply).
+function(check_file file layer)
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
-  set(allowed ${folder} ${reach_${folder}})
+  set(allowed ${layer} ${reach_${layer}})
   foreach(line IN LISTS lines)
-    if(line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]*)")
-      if(folder IN_LIST standard_only)
-        list(APPEND failures "${shown}: includes Qt (<${CMAKE_MATCH_1}>) below the Qt layer")
+    if(NOT line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+      continue()
+    endif()
+    set(quote "${CMAKE_MATCH_1}")
+    set(target "${CMAKE_MATCH_2}")
+    if(target MATCHES "(^|/)\\.\\./")
+      list(APPEND failures "${shown}: includes ${target}, which climbs with \"../\"")
+    elseif(quote STREQUAL "<")
+      if(target MATCHES "${os_header_regex}" AND NOT shown MATCHES "${os_header_places}")
+        list(APPEND failures "${shown}: includes the operating-system header <${target}> outside platform/")
+      elseif(target MATCHES "^Q[A-Za-z]*(/|$)" AND layer IN_LIST standard_only)
+        list(APPEND failures "${shown}: includes Qt (<${target}>) below the Qt layer")
       endif()
-    elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
-      set(target "${CMAKE_MATCH_1}")
-      set(target_folder "")
-      foreach(candidate IN LISTS folders)
-        if(target MATCHES "^${candidate}/")
-          set(target_folder ${candidate})
-        endif()
-      endforeach()
-      if(target_folder AND NOT target_folder IN_LIST allowed)
-        list(APPEND failures "${shown}: ${folder}/ may not include ${target}")
+    elseif(layer)
+      layer_of_file("${target}" target_layer)
+      if(target_layer STREQUAL "?")
+        list(APPEND failures "${shown}: includes ${target}, a shared helper without a layer")
+      elseif(target_layer AND NOT target_layer IN_LIST allowed)
+        list(APPEND failures "${shown}: ${layer}/ may not include ${target}")
       endif()
     endif()
   endforeach()
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-foreach(folder IN LISTS folders)
-  # The folder's own sources, its tests and its benchmarks keep to the same reach.
-  foreach(root "${SOURCE_DIR}/${folder}" "${SOURCE_DIR}/tests/${folder}" "${SOURCE_DIR}/bench/${folder}")
-    if(NOT IS_DIRECTORY "${root}")
-      continue()
+# Every code file of the checkout, but none of a build tree inside it.
+file(GLOB tops LIST_DIRECTORIES true "${SOURCE_DIR}/*")
+foreach(top IN LISTS tops)
+  file(GLOB build_trees "${top}/CMakeCache.txt" "${top}/*/CMakeCache.txt")
+  get_filename_component(top_name "${top}" NAME)
+  if(NOT IS_DIRECTORY "${top}" OR build_trees OR top_name MATCHES "^\\.")
+    continue()
+  endif()
+  list(TRANSFORM code_globs PREPEND "${top}/" OUTPUT_VARIABLE globs)
+  file(GLOB_RECURSE sources ${globs})
+  foreach(file IN LISTS sources)
+    file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+    if(shown MATCHES "(^|/)CMakeFiles/")
+      continue()  # CMake's own files of a build in the checkout
     endif()
-    file(GLOB_RECURSE sources "${root}/*.h" "${root}/*.cpp")
-    foreach(file IN LISTS sources)
-      # A listed sub-folder keeps its own reach.
-      file(RELATIVE_PATH inner "${root}" "${file}")
-      if(inner MATCHES "^([^/]+)/" AND "${folder}/${CMAKE_MATCH_1}" IN_LIST folders)
-        continue()
-      endif()
-      check_file("${file}" ${folder})
-    endforeach()
+    layer_of_file("${shown}" layer)
+    if(layer STREQUAL "?")
+      list(APPEND failures "${shown}: a shared helper without a layer (add it to scripts/check_layering.cmake)")
+    else()
+      check_file("${file}" "${layer}")
+    endif()
   endforeach()
 endforeach()
 

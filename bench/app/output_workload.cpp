@@ -6,8 +6,6 @@
 //
 // The table is the engine workload's: when DIR holds no NoteKeep.dbf, engine_workload (beside
 // this program) makes one of N notes there first.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -17,8 +17,6 @@
 #include <random>
 #include <string>
 
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -216,8 +214,8 @@ void saveNew(QIVAPP& app, int notes) {
 int main(int argc, char** argv) {
   const int topics = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int notes = argc > 3 ? std::atoi(argv[3]) : 100000;
-  std::filesystem::path dir = argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() /
-                                                                             ("notes_workload." + std::to_string(::getpid()));
+  const std::filesystem::path dir = argc > 2 ? std::string(argv[2]) : sys::makeTemporaryFolder("notes_workload.");
+  if (dir.empty()) bench::die(kProgram, "no temporary folder");
   std::filesystem::create_directories(dir);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QIV_SETTINGS_DIR", (dir / "settings").c_str(), 1);

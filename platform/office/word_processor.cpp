@@ -1,7 +1,5 @@
 #include "platform/office/word_processor.h"
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -27,11 +25,7 @@ constexpr long long kPerMegabyteMs = 60'000;
 // A fresh folder under the system's temporary folder, removed with its content when it goes.
 class WorkFolder {
  public:
-  explicit WorkFolder(const char* kind) {
-    std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / (std::string("qiv-office-") + kind + ".XXXXXX")).string();
-    if (!ec && ::mkdtemp(pattern.data())) path_ = pattern + "/";
-  }
+  explicit WorkFolder(const char* kind) : path_(sys::makeTemporaryFolder(std::string("qiv-office-") + kind + ".")) {}
   ~WorkFolder() {
     std::error_code ignored;
     if (!path_.empty()) fs::remove_all(path_, ignored);

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace sys {
 namespace {
@@ -174,6 +176,27 @@ std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view 
   return entries;
 }
 
+FileStatus fileStatus(const std::string& path, bool followLinks) {
+  FileStatus status;
+  struct stat st;
+  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+    status.error = errno;
+    return status;
+  }
+  status.folder = S_ISDIR(st.st_mode);
+  status.plainFile = S_ISREG(st.st_mode);
+  status.permissions = st.st_mode & 07777;
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modified = static_cast<std::int64_t>(st.st_mtime);
+  return status;
+}
+
+int setPermissions(const std::string& path, unsigned permissions) {
+  return ::chmod(path.c_str(), static_cast<mode_t>(permissions & 07777)) == 0 ? 0 : errno;
+}
+
+int writeAccess(const std::string& path) { return ::access(path.c_str(), W_OK) == 0 ? 0 : errno; }
+
 int makeFolder(const std::string& path) {
   return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }
@@ -194,6 +217,61 @@ int syncFolderOf(const std::string& path) {
   const int rc = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   return rc;
+}
+
+int copyFileReplacing(const std::string& from, const std::string& to) {
+  const std::string source = resolvePath(from);
+  const std::string target = resolvePath(to);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty() || folderExists(target)) return EISDIR;
+
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  const std::string temp = folder + "." + name + ".copying";
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return error;
+  }
+  int error = 0;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    error = writeAll(out, std::string_view(buffer, static_cast<std::size_t>(got)));
+    if (error != 0) break;
+  }
+  ::close(in);
+  if (error == 0 && ::fsync(out) != 0) error = errno;
+  if (::close(out) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  syncFolderOf(target);
+  return 0;
+}
+
+std::string makeTemporaryFolder(const std::string& prefix, const std::string& parent) {
+  std::string folder = parent;
+  if (folder.empty()) {
+    std::error_code error;
+    folder = std::filesystem::temp_directory_path(error).string();
+    if (error) return {};
+  }
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  std::string pattern = folder + prefix + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern + "/";
 }
 
 FileReplacement::FileReplacement(const std::string& path) : target_(resolvePath(path)) {}

@@ -4,6 +4,7 @@
 // Paths use "/"; functions that report a failure answer the errno value (0 = success).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,25 @@ struct FolderEntry {
 // On failure answers no entries and sets *error (when given) to the errno value.
 std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view mask = "*",
                                     int* error = nullptr);
+
+// What the system tells of a path as given (no case is resolved); a symbolic link is followed
+// unless followLinks is false, and then described itself.
+struct FileStatus {
+  int error = 0;          // errno when the path could not be examined (nothing else is set)
+  bool folder = false;
+  bool plainFile = false;  // a regular file: no folder, link, device, pipe or socket
+  unsigned permissions = 0;  // the permission bits, 07777
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // the last write, in seconds since 1970 UTC
+
+  bool exists() const { return error == 0; }
+};
+FileStatus fileStatus(const std::string& path, bool followLinks = true);
+// Sets the permission bits (07777) of a file or folder. 0 or errno.
+int setPermissions(const std::string& path, unsigned permissions);
+// Whether this process may write the existing file as the system judges it (the superuser may
+// write a file without write permission): 0, or errno such as EACCES.
+int writeAccess(const std::string& path);
 
 // Creates one folder level (its parent must exist). 0 or errno.
 int makeFolder(const std::string& path);
@@ -86,5 +106,16 @@ int writeFileAtomic(const std::string& path, std::string_view bytes);
 
 // Flushes the folder that holds path, so a created or renamed entry survives a crash.
 int syncFolderOf(const std::string& path);
+
+// Copies a file to target through a temporary file beside it that is flushed and then renamed
+// over the target (an existing target of another case is replaced under its own name), so the
+// target is always either the old or the complete new copy; the copy gets the usual
+// permissions. 0 or errno.
+int copyFileReplacing(const std::string& from, const std::string& to);
+
+// Makes a new folder, readable by this user only, named prefix and a few random characters,
+// in parent (the system's temporary folder when empty). Its path ending with "/", or "" when
+// it cannot be made.
+std::string makeTemporaryFolder(const std::string& prefix, const std::string& parent = {});
 
 }  // namespace sys

@@ -581,15 +581,19 @@ void DbfFile::sync() {
   unflushed_ = false;
 }
 
-void DbfFile::setStructuralIndex() {
+void DbfFile::setStructuralIndex() { writeStructuralIndexFlag(true); }
+
+void DbfFile::clearStructuralIndex() { writeStructuralIndexFlag(false); }
+
+void DbfFile::writeStructuralIndexFlag(bool present) {
   if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only and cannot be changed");
   uint8_t flags = 0;
   header_.load(28, &flags, 1);
-  flags |= kFlagStructuralIndex;
+  flags = present ? uint8_t(flags | kFlagStructuralIndex) : uint8_t(flags & ~kFlagStructuralIndex);
   header_.store(28, &flags, 1);
   file_.syncData();
   unflushed_ = false;
-  structuralIndex_ = true;
+  structuralIndex_ = present;
 }
 
 void DbfFile::stampDate() {

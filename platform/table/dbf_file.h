@@ -40,6 +40,8 @@ class DbfFile {
   // Sets the table flag of a structural index (flushed to disk); the lock offsets follow it.
   // The caller has the table to itself and moves its own locks.
   void setStructuralIndex();
+  // Takes the flag back, with the same conditions: for a table whose index file is gone.
+  void clearStructuralIndex();
   bool readOnly() const { return !file_.writable(); }
 
   // Record count as of the last header read (with the records of an unfinished batch).
@@ -101,6 +103,7 @@ class DbfFile {
   FileHandle& file() { return file_; }
 
  private:
+  void writeStructuralIndexFlag(bool present);
   void writeReserved(const char* buf);
   void writeReservedBlank();
   DbfFile() = default;

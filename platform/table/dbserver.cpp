@@ -6,7 +6,9 @@
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/runtime/text_basics.h"
+#include "platform/table/dbf_file.h"
 #include "platform/table/table_error.h"
+#include "platform/table/table_names.h"
 #include "platform/table/work_areas.h"
 
 namespace xbase {
@@ -70,6 +72,26 @@ bool DBFILESPEC::CREATE(const std::string& file, const std::vector<FieldDef>& st
   } catch (const std::exception& e) {
     error_ = e.what();
     if (reporter()) reporter()(error_);
+    return false;
+  }
+}
+
+bool DBFILESPEC::forgetMissingIndex() {
+  error_.clear();
+  try {
+    const std::string want = withDbfExtension(absolutePath(path_));
+    const std::string found = findFileNoCase(want);
+    if (found.empty()) throw TableError(want + ": no such table");
+    if (!table_names::companion(found, ".cdx").empty()) return true;
+    std::unique_ptr<DbfFile> dbf = DbfFile::open(found, false);
+    if (!dbf->hasStructuralIndex()) return true;
+    // Nobody can have such a table open as a table; this keeps out anyone who opens it now.
+    if (!dbf->lockPresence(true))
+      throw TableError(table_names::fileName(found) + ": the table is in use elsewhere");
+    dbf->clearStructuralIndex();
+    return true;
+  } catch (const std::exception& e) {
+    error_ = e.what();
     return false;
   }
 }

@@ -40,6 +40,13 @@ class DBFILESPEC {
   // on a bad structure; the reason is in LASTERROR().
   bool CREATE(const std::string& file, const std::vector<FieldDef>& structure, const std::string& driver = "DBFCDX",
               bool unused = false);
+  // A table flagged as having a structural index cannot be opened once its .cdx is gone (the
+  // flag also decides the lock offsets). When the .cdx is missing, the table named at
+  // construction gets its flag taken back, so that it opens again and a new index can be built
+  // for it; a table whose .cdx is there, or that has no flag, is left as it is. Answers false,
+  // with the reason in LASTERROR() for the caller to report, when the table is missing, cannot
+  // be read or written, or is open elsewhere.
+  bool forgetMissingIndex();
   const std::string& LASTERROR() const { return error_; }
 
  private:

@@ -1,7 +1,6 @@
 // The error log: where it lies, what an entry looks like on disk, what a failed write answers,
 // and the "SYSTEM ERROR" box through which a long operation asks whether to go on.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <regex>

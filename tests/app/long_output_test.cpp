@@ -3,8 +3,6 @@
 // test goes on firing) behind a progress dialog, and a job cancelled there leaves its target
 // exactly as it was. A stand-in word processor takes its time, so that there is a moment to
 // watch and to cancel in.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,7 +53,7 @@ class LongOutput : public testing::Test {
                "sleep 1.5\n"
                "name=$(basename \"$previous\")\n"
                "printf '\\320\\317\\021\\340\\241\\261\\032\\341made' > \"$out/${name%.*}.doc\"\n");
-    ::chmod((run.install.temp() / "bin/soffice").c_str(), 0755);
+    fs::permissions(run.install.temp() / "bin/soffice", fs::perms(0755));
   }
   ~LongOutput() override { gui::ProgressDialog::setShowAfter(previousDelay); }
 

@@ -3,10 +3,6 @@
 // the application does (data set-up with SYSFILES, log-on) and then takes and releases locks
 // on a shared table when the test tells it to; the retry boxes it shows travel to the test,
 // which answers them.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,63 +18,36 @@
 #include "data/datamaster.h"
 #include "data/kelserver.h"
 #include "data/qivtables.h"
+#include "platform/system/file_system.h"
+#include "platform/system/forked_process.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_app.h"
 
 namespace {
 
-// One line at a time over a pipe.
-class Channel {
- public:
-  Channel(int in, int out) : in_(in), out_(out) {}
-  void send(const std::string& line) {
-    const std::string bytes = line + "\n";
-    for (std::size_t done = 0; done < bytes.size();) {
-      const ssize_t put = ::write(out_, bytes.data() + done, bytes.size() - done);
-      if (put <= 0) return;
-      done += static_cast<std::size_t>(put);
-    }
-  }
-  // The next line; "<gone>" when the other side closed its end.
-  std::string receive() {
-    for (;;) {
-      const std::size_t end = buffer_.find('\n');
-      if (end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      char chunk[512];
-      const ssize_t got = ::read(in_, chunk, sizeof chunk);
-      if (got <= 0) return "<gone>";
-      buffer_.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
+using Lines = sys::ForkedProcess::Lines;
 
- private:
-  int in_;
-  int out_;
-  std::string buffer_;
-};
+// The next line; "<gone>" when the other side closed its end.
+std::string nextLine(Lines& lines) { return lines.receive().value_or("<gone>"); }
 
 // The station's application object: its boxes go to the test, which answers with the button.
 class StationApp : public TestApp {
  public:
-  explicit StationApp(Channel& channel) : channel_(channel) {}
+  explicit StationApp(Lines& channel) : channel_(channel) {}
   int infoBox(const core::InfoBoxRequest& box) override {
     channel_.send("box " + box.caption + "|" + box.text);
-    return std::atoi(channel_.receive().c_str());
+    return std::atoi(nextLine(channel_).c_str());
   }
 
  private:
-  Channel& channel_;
+  Lines& channel_;
 };
 
 // The station process: starts, says "ready" (or "refused" when its start failed), then serves
 // "lock KEY ACTIVITY" (KEY a record number, positioned on first, or FILE) with "held" or
 // "refused", "unlock KEY" with "ok" or "failed", and "quit".
-void runStation(Channel& channel, const std::string& root, const std::string& node, const std::string& user) {
+void runStation(Lines& channel, const std::string& root, const std::string& node, const std::string& user) {
   Installation install(root);
   install.recordRoot();
   install.setAppValue("InstallNode", node);
@@ -96,7 +65,7 @@ void runStation(Channel& channel, const std::string& root, const std::string& no
   data::KELSERVER shared(install.data() + "Shared.dbf");
   channel.send(shared.USED() ? "ready" : "no table");
   for (;;) {
-    const std::string command = channel.receive();
+    const std::string command = nextLine(channel);
     char key[16] = {};
     int activity = 0;
     if (std::sscanf(command.c_str(), "lock %15s %d", key, &activity) == 2) {
@@ -115,64 +84,40 @@ void runStation(Channel& channel, const std::string& root, const std::string& no
 // A station process seen from the test.
 class Station {
  public:
-  Station(const std::string& root, const std::string& node, const std::string& user) {
-    int down[2];
-    int up[2];
-    if (::pipe(down) != 0 || ::pipe(up) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(down[1]);
-      ::close(up[0]);
-      // The station's own temporary folders (its settings store) lie in the test's, so that
-      // a killed station leaves nothing behind the test.
-      const std::string scratch = root + "../tmp-" + std::to_string(::getpid());
-      std::filesystem::create_directories(scratch);
-      ::setenv("TMPDIR", scratch.c_str(), 1);
-      Channel channel(down[0], up[1]);
-      runStation(channel, root, node, user);
-      ::_exit(0);
-    }
-    ::close(down[0]);
-    ::close(up[1]);
-    channel_ = std::make_unique<Channel>(up[0], down[1]);
-    toChild_ = down[1];
-    fromChild_ = up[0];
-  }
+  Station(const std::string& root, const std::string& node, const std::string& user)
+      : process_([&](Lines& channel) {
+          // The station's own temporary folders (its settings store) lie in the test's, so that
+          // a killed station leaves nothing behind the test.
+          const std::string scratch = sys::makeTemporaryFolder("tmp-", root + "../");
+          setenv("TMPDIR", scratch.c_str(), 1);
+          runStation(channel, root, node, user);
+          return 0;
+        }) {}
   ~Station() {
-    if (pid_ > 0 && running_) {
-      channel_->send("quit");
-      channel_->receive();
+    if (running_) {
+      process_.lines().send("quit");
+      next();
     }
-    if (channel_) {
-      ::close(toChild_);
-      ::close(fromChild_);
-    }
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
   }
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
 
-  std::string next() { return channel_ ? channel_->receive() : "<no process>"; }
-  void answer(int button) { channel_->send(std::to_string(button)); }
+  std::string next() { return process_.started() ? nextLine(process_.lines()) : "<no process>"; }
+  void answer(int button) { process_.lines().send(std::to_string(button)); }
   std::string ask(const std::string& command) {
-    channel_->send(command);
+    process_.lines().send(command);
     return next();
   }
   // Ends the process at once, as a crash or a power cut does: nothing is released.
   void kill() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    process_.kill();
     running_ = false;
   }
   void ended() { running_ = false; }
 
  private:
-  pid_t pid_ = -1;
   bool running_ = true;
-  int toChild_ = -1;
-  int fromChild_ = -1;
-  std::unique_ptr<Channel> channel_;
+  sys::ForkedProcess process_;
 };
 
 class NetworkTwoStations : public ::testing::Test {

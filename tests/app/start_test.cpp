@@ -1,8 +1,6 @@
 // The program's outer frame: one instance at a time, the global error handler with its report,
 // log entry and recovery, the start-up failures, and the extra libraries.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QTimer>
 
@@ -11,6 +9,7 @@
 #include "app/start.h"
 #include "app/usermaster.h"
 #include "platform/gui/fault_guard.h"
+#include "platform/system/file_lock.h"
 #include "data/datamaster.h"
 #include "platform/table/work_areas.h"
 #include "tests/app/window_fixture.h"
@@ -20,22 +19,11 @@ namespace {
 // Another copy of the program: a lock on the guard file from a second open of it.
 class OtherInstance {
  public:
-  OtherInstance() {
-    fd_ = ::open(APP_INSTANCELOCKFILE(APP_SHORTNAME, APP_INSTANCESUFFIX).c_str(),
-                 O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~OtherInstance() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool held() const { return held_; }
+  OtherInstance() { lock_.tryLock(APP_INSTANCELOCKFILE(APP_SHORTNAME, APP_INSTANCESUFFIX)); }
+  bool held() const { return lock_.held(); }
 
  private:
-  int fd_ = -1;
-  bool held_ = false;
+  sys::FileLock lock_;
 };
 
 class Start : public testing::Test {

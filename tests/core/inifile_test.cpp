@@ -1,11 +1,11 @@
 #include "core/inifile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "platform/runtime/runtime_settings.h"
+#include "platform/system/file_system.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -38,7 +38,12 @@ TEST_F(IniFileTest, MakesTheFileItNamesWhenItIsMissing) {
   EXPECT_EQ(INIFILE(dotted).NAME(), dotted);
   EXPECT_TRUE(std::filesystem::exists(dotted));
 
-  if (::geteuid() != 0) {  // permissions do not bind the superuser
+  // Permissions do not bind the superuser: a file without write permission tells whether they
+  // bind this process.
+  const std::string probe = sandbox.temp() / "probe";
+  writeBytes(probe, "");
+  std::filesystem::permissions(probe, std::filesystem::perms::owner_read);
+  if (sys::writeAccess(probe) != 0) {
     INIFILE locked(sandbox.temp() / "LOCKED", INIFILE::ATTR_READONLY);
     EXPECT_FALSE(locked.SETSTRING("S", "K", "v"));
   }

@@ -1,15 +1,13 @@
 #include "core/kelfilespec.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-#include <utime.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 
+#include "platform/system/child_process.h"
+#include "platform/system/file_system.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/temp_folder.h"
 
@@ -228,13 +226,13 @@ TEST_F(FileSpecTest, AnObjectDroppedWhileOpenCommitsWhatItWrote) {
 }
 
 TEST_F(FileSpecTest, FailuresAreReportedOnTheStatusBarWithTheirSounds) {
-  // An existing name that cannot be opened: a socket.
+  // An existing name that cannot be opened: a socket, which stays when the program that
+  // made it has ended.
   const std::string socketPath = dir / "sock";
-  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(sys::runProgram("python3",
+                              {"-c", "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])", socketPath},
+                              std::chrono::seconds(60))
+                  .succeeded());
 
   KELFILESPEC unopenable(socketPath);
   EXPECT_FALSE(unopenable.OPEN());
@@ -247,7 +245,6 @@ TEST_F(FileSpecTest, FailuresAreReportedOnTheStatusBarWithTheirSounds) {
   writeBytes(dir / "plain", "x");
   KELFILESPEC levelIsAFile(dir / "plain/sub/f.txt");
   EXPECT_FALSE(levelIsAFile.OPEN());
-  ::close(s);
 
   const auto errors = app.errors();
   ASSERT_EQ(errors.size(), 3u);
@@ -303,8 +300,8 @@ TEST_F(FileSpecTest, StampIsTheLocalDosDateAndTimeOfTheLastWrite) {
   when.tm_sec = 42;
   when.tm_isdst = -1;
   const std::time_t t = std::mktime(&when);
-  const utimbuf times{t, t};
-  ASSERT_EQ(::utime((dir / "old.txt").c_str(), &times), 0);
+  std::filesystem::last_write_time(dir / "old.txt",
+                                   std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t)));
 
   const std::uint32_t dosDate = (23u << 9) | (12u << 5) | 9u;
   const std::uint32_t dosTime = (15u << 11) | (14u << 5) | 21u;
@@ -323,9 +320,7 @@ TEST_F(FileSpecTest, ReadOnlyAttributeFollowsTheWritePermission) {
   EXPECT_EQ(file.ATTRIBUTESGET(), KELFILESPEC::ATTR_NORMAL);
   EXPECT_TRUE(file.ATTRIBUTESSET(KELFILESPEC::ATTR_READONLY));
   EXPECT_EQ(file.ATTRIBUTESGET(), KELFILESPEC::ATTR_READONLY);
-  struct stat st;
-  ASSERT_EQ(::stat((dir / "f.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0222, 0u);
+  EXPECT_EQ(sys::fileStatus(dir / "f.txt").permissions & 0222, 0u);
   EXPECT_TRUE(file.ATTRIBUTESSET(0));
   EXPECT_EQ(file.ATTRIBUTESGET(), KELFILESPEC::ATTR_NORMAL);
   EXPECT_EQ(KELFILESPEC(dir / "missing").ATTRIBUTESGET(), KELFILESPEC::ATTR_INVALID);

@@ -1,13 +1,13 @@
 #include "core/kellog.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "core/keldate.h"
+#include "platform/system/forked_process.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/temp_folder.h"
 
@@ -84,25 +84,20 @@ TEST_F(LogTest, TwoProcessesAppendingAtOnceKeepEveryLineWhole) {
   const std::string name = dir / "shared";
   KELLOG(name, "TITLE");
   constexpr int kLines = 300;
-  pid_t children[2];
+  std::unique_ptr<sys::ForkedProcess> children[2];
   for (int c = 0; c < 2; ++c) {
-    children[c] = ::fork();
-    ASSERT_GE(children[c], 0);
-    if (children[c] == 0) {
+    children[c] = std::make_unique<sys::ForkedProcess>([&, c](sys::ForkedProcess::Lines&) {
       KELLOG log;
       log.INIT(name);
       for (int i = 0; i < kLines; ++i)
         log.WRITELOG("process " + std::to_string(c) + " line " + std::to_string(i) +
                          std::string(100, 'x'),
                      false);
-      ::_exit(0);
-    }
+      return 0;
+    });
+    ASSERT_TRUE(children[c]->started());
   }
-  for (pid_t child : children) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (const auto& child : children) EXPECT_EQ(child->wait(), 0);
   std::istringstream in(readBytes(name + ".log"));
   std::string line;
   std::getline(in, line);

@@ -1,7 +1,6 @@
 #include "core/kelpathspec.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -28,7 +27,7 @@ class FolderTest : public ::testing::Test {
       lines.push_back(content.substr(start, end - start));
     return lines;
   }
-  void makeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
+  void makeReadOnly(const std::string& path) { fs::permissions(path, fs::perms(0444)); }
 };
 
 TEST(FormatPath, TrimsAndEndsWithExactlyOneSlash) {
@@ -167,7 +166,7 @@ TEST_F(FolderTest, DeleteAllStopsAtTheFirstFailureAndTheNextCallStartsAfresh) {
                 "File deleted: " + dir / "t/a.txt",
                 "File deletion Error for " + dir / "t/b.txt" + ": Permission denied"}));
 
-  ::chmod((dir / "t/b.txt").c_str(), 0644);
+  fs::permissions(dir / "t/b.txt", fs::perms(0644));
   EXPECT_TRUE(folder.DIRDELETEALL___(dir / "t"));
   EXPECT_FALSE(fs::exists(dir / "t/b.txt"));
   EXPECT_FALSE(fs::exists(dir / "t/c.txt"));

@@ -1,12 +1,13 @@
 #include "core/uniquefilename.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
+
+#include "platform/system/forked_process.h"
+#include "platform/system/open_file.h"
 
 #include "tests/support/app_recorder.h"
 #include "tests/support/temp_folder.h"
@@ -72,25 +73,20 @@ TEST_F(UniqueNameTest, TheReservedFileIsWrittenThroughTheObject) {
 
 TEST_F(UniqueNameTest, ProcessesCreatingNamesAtOnceNeverShareOne) {
   constexpr int kChildren = 4, kNames = 40;
-  pid_t children[kChildren];
+  std::unique_ptr<sys::ForkedProcess> children[kChildren];
   for (int c = 0; c < kChildren; ++c) {
-    children[c] = ::fork();
-    ASSERT_GE(children[c], 0);
-    if (children[c] == 0) {
+    children[c] = std::make_unique<sys::ForkedProcess>([&, c](sys::ForkedProcess::Lines&) {
       for (int i = 0; i < kNames; ++i) {
         UNIQUEFILENAME name(dir.path());
-        if (!name.OPEN()) ::_exit(1);
+        if (!name.OPEN()) return 1;
         name.WRITE(std::to_string(c));
         name.CLOSE();
       }
-      ::_exit(0);
-    }
+      return 0;
+    });
+    ASSERT_TRUE(children[c]->started());
   }
-  for (pid_t child : children) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (const auto& child : children) EXPECT_EQ(child->wait(), 0);
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     names.insert(entry.path().filename().string());
@@ -104,9 +100,7 @@ TEST_F(UniqueNameTest, WhenEveryNameIsTakenTheSearchStopsWithAFailure) {
   for (unsigned n = 1; n <= 65535; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "F%05u.T", n);
-    const int fd = ::open((dir / name).c_str(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    ASSERT_EQ(sys::createNewFile(dir / name), 0);
   }
   UNIQUEFILENAME name(dir.path(), "F", ".T");
   EXPECT_EQ(name.FULLPATH(), "");

@@ -3,10 +3,6 @@
 // and a process of its own that holds a table open.
 #pragma once
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +13,7 @@
 #include "data/database_progress.h"
 #include "data/datamaster.h"
 #include "data/qivtables.h"
+#include "platform/system/forked_process.h"
 #include "tests/data/datamaster_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -41,41 +38,20 @@ class RecordingProgress : public data::DatabaseProgress {
 // Another process that has the table open (shared) until this object goes.
 class TableHolder {
  public:
-  explicit TableHolder(const std::string& file) {
-    int ready[2];
-    int release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      xbase::DBSERVER table(file, true);
-      const char state = table.USED() ? 'o' : 'x';
-      if (::write(ready[1], &state, 1) != 1) ::_exit(1);
-      char ignored;
-      while (::read(release[0], &ignored, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char state = 0;
-    holding_ = ::read(ready[0], &state, 1) == 1 && state == 'o';
-    ::close(ready[0]);
-  }
-  ~TableHolder() {
-    if (release_ >= 0) ::close(release_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  TableHolder(const TableHolder&) = delete;
-  TableHolder& operator=(const TableHolder&) = delete;
+  explicit TableHolder(const std::string& file)
+      : process_([file](sys::ForkedProcess::Lines& lines) {
+          xbase::DBSERVER table(file, true);
+          lines.send(table.USED() ? "open" : "refused");
+          while (lines.receive()) {
+          }
+          return 0;
+        }),
+        holding_(process_.lines().receive() == "open") {}
 
   bool holding() const { return holding_; }
 
  private:
-  pid_t pid_ = -1;
-  int release_ = -1;
+  sys::ForkedProcess process_;  // lets the table go when this end of its lines closes
   bool holding_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "data/datamaster.h"
 #include "data/ds_syshelp.h"
 #include "data/qivtables.h"
+#include "platform/system/file_system.h"
 #include "tests/data/datamaster_fixture.h"
 
 namespace {
@@ -27,9 +28,9 @@ std::string keptRoot() {
   std::filesystem::path folder(keep);
   std::error_code error;
   if (std::filesystem::exists(folder, error) && !std::filesystem::is_empty(folder, error)) {
-    std::string pattern = (folder / "first_start.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return {};
-    folder = pattern;
+    const std::string made = sys::makeTemporaryFolder("first_start.", folder.string());
+    if (made.empty()) return {};
+    folder = made;
   }
   std::string root = std::filesystem::absolute(folder, error).string();
   return root.back() == '/' ? root : root + "/";

@@ -2,8 +2,6 @@
 // append to it, an overwrite and a cancel, each read back by converting the documents to text
 // in one run at the end (soffice takes a second or more per start). Without soffice, or when a
 // step fails, the user gets the error box and nothing is written.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,7 +130,7 @@ TEST_F(WordDocumentTest, WithoutAWorkingWordProcessorTheBoxSaysSoAndNothingIsWri
     fs::create_directories(dir / "bin");
     if (c.script) {
       writeBytes(dir / "bin/soffice", "#!/bin/sh\n" + *c.script);
-      ::chmod((dir / "bin/soffice").c_str(), 0755);
+      fs::permissions(dir / "bin/soffice", fs::perms(0755));
     }
     fs::remove(target);
     if (c.existing) writeBytes(target, "the old document");

@@ -1,18 +1,25 @@
 #include "tests/support/temp_folder.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
 TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "qivtest.XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern + "/";
+  // A folder made anew is this test's alone: a name taken already is passed over.
+  thread_local std::mt19937_64 names{std::random_device{}()};
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const fs::path folder = base / ("qivtest." + std::to_string(names() % 1'000'000'000));
+    if (fs::create_directory(folder)) {
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+      path_ = folder.string() + "/";
+    }
+  }
+  if (path_.empty()) throw std::runtime_error("no temporary folder could be made");
 }
 
 TempFolder::~TempFolder() {

@@ -31,6 +31,7 @@
 #include "data/kelserver.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/status_bar.h"
+#include "platform/system/file_system.h"
 #include "platform/table/work_areas.h"
 #include "resources/menus/KELDetailMenu.h"
 #include "resources/menus/QIVMainMenu.h"
@@ -194,9 +195,9 @@ class DetailWindows : public testing::Test {
     std::filesystem::path folder(keep);
     std::error_code error;
     if (std::filesystem::exists(folder, error) && !std::filesystem::is_empty(folder, error)) {
-      std::string pattern = (folder / "detail_windows.XXXXXX").string();
-      if (!::mkdtemp(pattern.data())) return install_.root();
-      folder = pattern;
+      const std::string made = sys::makeTemporaryFolder("detail_windows.", folder.string());
+      if (made.empty()) return install_.root();
+      folder = made;
     }
     std::filesystem::create_directories(folder, error);
     const std::string path = std::filesystem::absolute(folder, error).string();

@@ -1,8 +1,8 @@
 #include "platform/system/file_system.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "tests/support/temp_folder.h"
@@ -73,12 +73,10 @@ TEST(ListFolder, ListsMatchingEntriesSortedWithTheirKinds) {
 TEST(WriteFileAtomic, ReplacesTheWholeFileKeepingItsPermissions) {
   TempFolder dir;
   writeBytes(dir / "Settings.txt", "old, longer content");
-  ::chmod((dir / "Settings.txt").c_str(), 0640);
+  ASSERT_EQ(sys::setPermissions(dir / "Settings.txt", 0640), 0);
   EXPECT_EQ(sys::writeFileAtomic(dir / "settings.txt", "new"), 0);
   EXPECT_EQ(readBytes(dir / "Settings.txt"), "new");
-  struct stat st;
-  ASSERT_EQ(::stat((dir / "Settings.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(sys::fileStatus(dir / "Settings.txt").permissions, 0640u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
   EXPECT_EQ(sys::writeFileAtomic(dir / "fresh.txt", "a\r\nb\r\n"), 0);
@@ -97,6 +95,60 @@ TEST(FolderOperations, AnswerTheSystemsErrorNumbers) {
   EXPECT_EQ(sys::removeFile(dir / "one/f"), ENOENT);
   EXPECT_EQ(sys::removeFolder(dir / "one/"), 0);
   EXPECT_EQ(sys::errorText(ENOENT), "No such file or directory");
+}
+
+TEST(FileStatus, DescribesFilesFoldersAndLinksAsGiven) {
+  TempFolder dir;
+  writeBytes(dir / "f.txt", "12345");
+  fs::create_directory(dir / "sub");
+  fs::create_symlink(dir / "f.txt", dir / "link");
+  ASSERT_EQ(sys::setPermissions(dir / "f.txt", 0640), 0);
+
+  const sys::FileStatus file = sys::fileStatus(dir / "f.txt");
+  EXPECT_TRUE(file.exists());
+  EXPECT_TRUE(file.plainFile);
+  EXPECT_FALSE(file.folder);
+  EXPECT_EQ(file.size, 5u);
+  EXPECT_EQ(file.permissions, 0640u);
+  const auto written = fs::last_write_time(dir / "f.txt");
+  EXPECT_EQ(file.modified, std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written)));
+
+  EXPECT_TRUE(sys::fileStatus(dir / "sub").folder);
+  EXPECT_TRUE(sys::fileStatus(dir / "link").plainFile);
+  EXPECT_FALSE(sys::fileStatus(dir / "link", false).plainFile);
+  EXPECT_TRUE(sys::fileStatus(dir / "link", false).exists());
+  EXPECT_EQ(sys::fileStatus(dir / "F.TXT").error, ENOENT);
+  EXPECT_EQ(sys::setPermissions(dir / "missing", 0600), ENOENT);
+  EXPECT_EQ(sys::writeAccess(dir / "f.txt"), 0);
+  EXPECT_EQ(sys::writeAccess(dir / "missing"), ENOENT);
+}
+
+TEST(CopyFileReplacing, ReplacesTheTargetWholeUnderItsOwnName) {
+  TempFolder dir;
+  writeBytes(dir / "from.dbf", std::string(200000, 'n'));
+  writeBytes(dir / "Backup/FROM.DBF", "old");
+  EXPECT_EQ(sys::copyFileReplacing(dir / "from.dbf", dir / "backup/from.dbf"), 0);
+  EXPECT_EQ(readBytes(dir / "Backup/FROM.DBF"), std::string(200000, 'n'));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Backup"), fs::directory_iterator()), 1);
+
+  EXPECT_EQ(sys::copyFileReplacing(dir / "missing.dbf", dir / "Backup/FROM.DBF"), ENOENT);
+  EXPECT_EQ(sys::copyFileReplacing(dir / "from.dbf", dir / "Backup"), EISDIR);
+  EXPECT_EQ(sys::copyFileReplacing(dir / "from.dbf", dir / "none/x.dbf"), ENOENT);
+  EXPECT_EQ(readBytes(dir / "Backup/FROM.DBF"), std::string(200000, 'n'));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Backup"), fs::directory_iterator()), 1);
+}
+
+TEST(MakeTemporaryFolder, MakesANewPrivateFolderEachTime) {
+  TempFolder dir;
+  const std::string one = sys::makeTemporaryFolder("work.", dir.path());
+  const std::string two = sys::makeTemporaryFolder("work.", dir.path());
+  ASSERT_FALSE(one.empty());
+  EXPECT_NE(one, two);
+  EXPECT_EQ(one.rfind(dir / "work.", 0), 0u) << one;
+  EXPECT_EQ(one.back(), '/');
+  EXPECT_TRUE(fs::is_directory(two));
+  EXPECT_EQ(sys::fileStatus(one).permissions, 0700u);
+  EXPECT_EQ(sys::makeTemporaryFolder("work.", dir / "missing"), "");
 }
 
 }  // namespace

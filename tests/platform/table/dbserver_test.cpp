@@ -10,6 +10,7 @@
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/byte_order.h"
+#include "platform/table/dbf_file.h"
 #include "platform/table/dbserver.h"
 #include "platform/table/file_handle.h"
 #include "platform/table/work_areas.h"
@@ -379,6 +380,35 @@ TEST_F(DbServer, AnErasedIndexIsBuiltAnewWithOnlyTheOrdersCreatedAfter) {
   std::vector<uint32_t> order;
   for (db.GOTOP(); !db.EOF(); db.SKIP()) order.push_back(db.RECNO());
   EXPECT_EQ(order, (std::vector<uint32_t>{2, 3, 4, 5, 1}));
+}
+
+// A table whose index file went missing keeps its flag and is refused; taking the flag back
+// opens it again without orders. Nothing changes while the index is there, while someone
+// holds the table, or for a table without the flag.
+TEST_F(DbServer, ATableWhoseIndexFileIsGoneOpensAgainOnceItsFlagIsTakenBack) {
+  const auto flag = [&] { return readFile(path_)[28] & 0x01; };
+  DBFILESPEC spec(path_);
+  ASSERT_TRUE(spec.forgetMissingIndex()) << spec.LASTERROR();
+  EXPECT_EQ(flag(), 0x01);
+  ASSERT_TRUE(std::filesystem::remove(temp_.path() + "Codes.cdx"));
+  EXPECT_FALSE(DBSERVER(path_, true).USED());
+  {
+    std::unique_ptr<DbfFile> holder = DbfFile::open(path_, true);
+    ASSERT_TRUE(holder->lockPresence(false));
+    EXPECT_FALSE(spec.forgetMissingIndex());
+    EXPECT_NE(spec.LASTERROR().find("in use elsewhere"), std::string::npos) << spec.LASTERROR();
+    EXPECT_EQ(flag(), 0x01);
+  }
+  ASSERT_TRUE(spec.forgetMissingIndex()) << spec.LASTERROR();
+  EXPECT_EQ(flag(), 0x00);
+  EXPECT_TRUE(spec.forgetMissingIndex());
+  DBSERVER db(path_, true);
+  ASSERT_TRUE(db.USED()) << db.LASTERROR();
+  EXPECT_EQ(std::get<double>(db.ORDERINFO(DBOI_ORDERCOUNT)), 0.0);
+  EXPECT_EQ(db.LASTREC(), 5u);
+  DBFILESPEC missing(temp_.path() + "Missing");
+  EXPECT_FALSE(missing.forgetMissingIndex());
+  EXPECT_NE(missing.LASTERROR().find("no such table"), std::string::npos) << missing.LASTERROR();
 }
 
 // Whatever fails below the table class, the caller hears it as the engine's failure naming

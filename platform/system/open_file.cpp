@@ -1,0 +1,133 @@
+#include "platform/system/open_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+namespace sys {
+
+OpenFile::~OpenFile() { close(); }
+
+OpenFile::OpenFile(OpenFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), appending_(other.appending_), path_(std::move(other.path_)) {}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    appending_ = other.appending_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+int OpenFile::open(const std::string& path, Access access, bool appending) {
+  close();
+  int flags = O_CLOEXEC | (appending ? O_APPEND : 0);
+  switch (access) {
+    case Access::Read: flags |= O_RDONLY; break;
+    case Access::Write: flags |= O_WRONLY; break;
+    case Access::ReadWrite: flags |= O_RDWR; break;
+  }
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return errno;
+  fd_ = fd;
+  appending_ = appending;
+  path_ = path;
+  return 0;
+}
+
+int OpenFile::create(const std::string& path, Creation how, bool readOnly) {
+  close();
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC;
+  switch (how) {
+    case Creation::Exclusive: flags |= O_EXCL; break;
+    case Creation::Truncate: flags |= O_TRUNC; break;
+    case Creation::Append: flags |= O_APPEND; break;
+  }
+  const int fd = ::open(path.c_str(), flags, readOnly ? 0444 : 0666);
+  if (fd < 0) return errno;
+  fd_ = fd;
+  appending_ = how == Creation::Append;
+  path_ = path;
+  return 0;
+}
+
+int OpenFile::createBeside(const std::string& target, bool readOnly) {
+  static std::atomic<unsigned> counter{0};
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string stem = folder + ".~" + name + "." + std::to_string(::getpid()) + ".";
+  // A name left by a crashed copy of this process that had the same number is passed over.
+  for (int attempt = 0;; ++attempt) {
+    const int rc = create(stem + std::to_string(counter.fetch_add(1)), Creation::Exclusive, readOnly);
+    if (rc != EEXIST || attempt == 100) return rc;
+  }
+}
+
+std::uint64_t OpenFile::size() const {
+  struct stat st;
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+int OpenFile::readAt(std::uint64_t offset, char* buffer, std::size_t n, std::size_t& got) const {
+  got = 0;
+  if (fd_ < 0) return EBADF;
+  for (;;) {
+    const ssize_t read = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
+    if (read >= 0) {
+      got = static_cast<std::size_t>(read);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int OpenFile::write(std::uint64_t offset, std::string_view bytes, std::size_t& written) {
+  written = 0;
+  if (fd_ < 0) return EBADF;
+  while (written < bytes.size()) {
+    // pwrite would append too, but would not move the position appendPosition reads.
+    const ssize_t n = appending_ ? ::write(fd_, bytes.data() + written, bytes.size() - written)
+                                 : ::pwrite(fd_, bytes.data() + written, bytes.size() - written,
+                                            static_cast<off_t>(offset + written));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+std::uint64_t OpenFile::appendPosition() const {
+  const off_t end = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+  return end < 0 ? size() : static_cast<std::uint64_t>(end);
+}
+
+int OpenFile::sync() {
+  if (fd_ < 0) return EBADF;
+  return ::fsync(fd_) == 0 ? 0 : errno;
+}
+
+int OpenFile::close() {
+  if (fd_ < 0) return 0;
+  // The descriptor is gone even when close reports an error.
+  const int rc = ::close(fd_) == 0 ? 0 : errno;
+  fd_ = -1;
+  appending_ = false;
+  return rc;
+}
+
+int createNewFile(const std::string& path, bool readOnly) {
+  OpenFile file;
+  if (const int rc = file.create(path, OpenFile::Creation::Exclusive, readOnly); rc != 0) return rc;
+  return file.close();
+}
+
+}  // namespace sys

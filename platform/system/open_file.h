@@ -1,0 +1,66 @@
+// One open file read and written at positions its owner keeps, or appended to: the file
+// objects of the layers above, which carry their own positions and report failures in their
+// own words. Every call answers 0 or the errno value; nothing is thrown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sys {
+
+class OpenFile {
+ public:
+  enum class Access { Read, Write, ReadWrite };
+  // How create treats a name that is taken: Exclusive fails with EEXIST, Truncate empties the
+  // file, Append keeps its content and makes every write land at its end.
+  enum class Creation { Exclusive, Truncate, Append };
+
+  OpenFile() = default;
+  // Closes without flushing.
+  ~OpenFile();
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  // Opens an existing file. Appending: every write lands at the end of the file, also when
+  // another process appends at the same time.
+  int open(const std::string& path, Access access, bool appending = false);
+  // Creates the file for reading and writing; a new file gets the usual permissions (less the
+  // process's mask), without any write permission when readOnly.
+  int create(const std::string& path, Creation how, bool readOnly = false);
+  // Creates a new hidden file beside target, named after it, for content that replaces it
+  // later (renamed over it by the caller); path() names it.
+  int createBeside(const std::string& target, bool readOnly = false);
+
+  bool isOpen() const { return fd_ >= 0; }
+  // The path it was opened or created with.
+  const std::string& path() const { return path_; }
+  // The file's length now; 0 when closed or when the system cannot tell.
+  std::uint64_t size() const;
+
+  // One read of up to n bytes from offset; got is 0 at the end of the file.
+  int readAt(std::uint64_t offset, char* buffer, std::size_t n, std::size_t& got) const;
+  // Writes all of bytes from offset (appending: at the end of the file, whatever offset says);
+  // written tells how far it came, also after a failure.
+  int write(std::uint64_t offset, std::string_view bytes, std::size_t& written);
+  // Where this handle's last appending write ended; the file's length when unknown.
+  std::uint64_t appendPosition() const;
+  // Flushes what was written to the disk.
+  int sync();
+  // Closes; the file is closed also when the system reports an error.
+  int close();
+
+ private:
+  int fd_ = -1;
+  bool appending_ = false;
+  std::string path_;
+};
+
+// Creates a new empty file (EEXIST when the name is taken), as OpenFile::create does, and
+// closes it again.
+int createNewFile(const std::string& path, bool readOnly = false);
+
+}  // namespace sys

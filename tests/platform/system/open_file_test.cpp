@@ -1,0 +1,105 @@
+#include "platform/system/open_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/system/file_system.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(OpenFile, CreationTreatsATakenNameAsAsked) {
+  struct Case {
+    sys::OpenFile::Creation how;
+    int result;
+    const char* after;  // the file after writing "new" at offset 0
+  } cases[] = {
+      {sys::OpenFile::Creation::Exclusive, EEXIST, "old content"},
+      {sys::OpenFile::Creation::Truncate, 0, "new"},
+      {sys::OpenFile::Creation::Append, 0, "old contentnew"},
+  };
+  TempFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.how));
+    writeBytes(dir / "f.txt", "old content");
+    sys::OpenFile file;
+    EXPECT_EQ(file.create(dir / "f.txt", c.how), c.result);
+    std::size_t written = 0;
+    if (c.result == 0) {
+      EXPECT_EQ(file.write(0, "new", written), 0);
+    }
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(readBytes(dir / "f.txt"), c.after);
+  }
+  EXPECT_EQ(sys::createNewFile(dir / "ro.txt", true), 0);
+  EXPECT_EQ(sys::fileStatus(dir / "ro.txt").permissions & 0222, 0u);
+  EXPECT_EQ(sys::fileStatus(dir / "ro.txt").size, 0u);
+  EXPECT_EQ(sys::createNewFile(dir / "ro.txt"), EEXIST);
+  EXPECT_EQ(sys::createNewFile(dir / "none/x.txt"), ENOENT);
+}
+
+TEST(OpenFile, ReadsAndWritesAtTheOwnersPositions) {
+  TempFolder dir;
+  sys::OpenFile file;
+  EXPECT_EQ(file.open(dir / "missing", sys::OpenFile::Access::ReadWrite), ENOENT);
+  EXPECT_FALSE(file.isOpen());
+  std::size_t done = 0;
+  EXPECT_EQ(file.write(0, "x", done), EBADF);
+
+  writeBytes(dir / "f.txt", "abcdef");
+  ASSERT_EQ(file.open(dir / "f.txt", sys::OpenFile::Access::ReadWrite), 0);
+  EXPECT_EQ(file.path(), dir / "f.txt");
+  EXPECT_EQ(file.write(2, "XY", done), 0);
+  EXPECT_EQ(done, 2u);
+  EXPECT_EQ(file.write(8, "Z", done), 0);
+  EXPECT_EQ(file.size(), 9u);
+  char buffer[16];
+  ASSERT_EQ(file.readAt(1, buffer, sizeof buffer, done), 0);
+  EXPECT_EQ(std::string(buffer, done), std::string("bXYef\0\0Z", 8));
+  ASSERT_EQ(file.readAt(9, buffer, sizeof buffer, done), 0);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(file.sync(), 0);
+  EXPECT_EQ(file.close(), 0);
+
+  ASSERT_EQ(file.open(dir / "f.txt", sys::OpenFile::Access::Read), 0);
+  EXPECT_EQ(file.write(0, "no", done), EBADF);
+  EXPECT_EQ(readBytes(dir / "f.txt"), std::string("abXYef\0\0Z", 9));
+}
+
+TEST(OpenFile, AppendingWritersNeverOverwriteEachOther) {
+  TempFolder dir;
+  writeBytes(dir / "log", "start\n");
+  sys::OpenFile one, two;
+  ASSERT_EQ(one.open(dir / "log", sys::OpenFile::Access::Write, true), 0);
+  ASSERT_EQ(two.create(dir / "log", sys::OpenFile::Creation::Append), 0);
+  std::size_t done = 0;
+  EXPECT_EQ(one.write(0, "one\n", done), 0);
+  EXPECT_EQ(one.appendPosition(), 10u);
+  EXPECT_EQ(two.write(0, "two\n", done), 0);
+  EXPECT_EQ(two.appendPosition(), 14u);
+  EXPECT_EQ(one.write(0, "three\n", done), 0);
+  EXPECT_EQ(one.appendPosition(), 20u);
+  EXPECT_EQ(readBytes(dir / "log"), "start\none\ntwo\nthree\n");
+}
+
+TEST(OpenFile, ANewFileBesideAnotherIsHiddenAndNamedAfterIt) {
+  TempFolder dir;
+  sys::OpenFile first, second;
+  ASSERT_EQ(first.createBeside(dir / "Report.txt", true), 0);
+  ASSERT_EQ(second.createBeside(dir / "Report.txt"), 0);
+  EXPECT_NE(first.path(), second.path());
+  for (const sys::OpenFile* file : {&first, &second}) {
+    const std::string name = fs::path(file->path()).filename().string();
+    EXPECT_EQ(name.rfind(".~Report.txt.", 0), 0u) << name;
+    EXPECT_EQ(fs::path(file->path()).parent_path(), fs::path(dir.path()).parent_path());
+  }
+  EXPECT_EQ(sys::fileStatus(first.path()).permissions & 0222, 0u);
+  EXPECT_FALSE(fs::exists(dir / "Report.txt"));
+  EXPECT_EQ(second.createBeside(dir / "none/Report.txt"), ENOENT);
+}
+
+}  // namespace
