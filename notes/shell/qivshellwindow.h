@@ -30,20 +30,20 @@ class DS_NOTES;
 class QIVSHELLWINDOW : public KELSHELLWINDOW {
   Q_OBJECT
  public:
-  // The openers the classes the shell opens register, by their names (app/window_names.h).
-  // Through the window master (a WindowClass): WINNOTES, WINNOTESQUERY, WINTOPICS, WINQUICKLIST,
-  // WINPROJECTS. Outside it:
-  // OUTLINEEXPLORER
+  // The openers that the classes the shell opens register under their names
+  // (app/window_names.h). Through the window master, a WindowClass: WINNOTES, WINNOTESQUERY,
+  // WINTOPICS, WINQUICKLIST, WINPROJECTS. Outside it, one type each:
+  // the outliner, OUTLINEEXPLORER;
   using OutlinerClass = std::function<gui::ChildWindow*(QIVSHELLWINDOW& shell, data::DS_NOTES* server, int mode)>;
-  // DLGTOOLKIT
+  // the toolkit, DLGTOOLKIT;
   using ToolkitClass = std::function<void(QIVSHELLWINDOW& shell)>;
-  // DLGWELCOME
+  // the welcome screen, DLGWELCOME;
   using WelcomeClass = std::function<void(QIVSHELLWINDOW& shell, const std::vector<std::string>& texts)>;
-  // WINLESSONS
+  // the lessons guide, WINLESSONS;
   using LessonsClass = std::function<void(QIVSHELLWINDOW& shell, uint16_t lesson)>;
-  // DLGHELPBASIC
+  // a quick-help dialog, DLGHELPBASIC;
   using HelpBasicClass = std::function<QWidget*(QIVSHELLWINDOW& shell, const std::string& code)>;
-  // DLGEXITBACKUP, the exit-and-backup dialog: asks how to leave.
+  // the exit-and-backup dialog, DLGEXITBACKUP, which asks how to leave.
   using ExitAskClass = std::function<ExitChoice(QIVSHELLWINDOW& shell, bool pathEditable)>;
 
   // INIT: the framework shell of the application object; keeps the minimum size and starts
