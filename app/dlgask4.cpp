@@ -1,26 +1,16 @@
 #include "app/dlgask4.h"
 
+#include "app/window_names.h"
 #include "app/window_registry.h"
-#include "platform/gui/event_target.h"
 #include "platform/runtime/text_basics.h"
 
 _DLGASK4::_DLGASK4(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bindControls(controls()); }
 
 DLGASK4::DLGASK4(QWidget* owner) : _DLGASK4(owner) {}
 
-const gui::DispatchTable<DLGASK4>& DLGASK4::events() {
-  static const gui::DispatchTable<DLGASK4> table{{"_PB_OK", &DLGASK4::_PB_OK},
-                                                 {"_PB_CANCEL", &DLGASK4::_PB_CANCEL}};
-  return table;
-}
-bool DLGASK4::answers(std::string_view event) { return events().contains(event) || _DLGASK4::answers(event); }
-bool DLGASK4::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _DLGASK4::handleEvent(event);
-}
-
 namespace {
-const WindowRegistrar registered(
-    WindowClassInfo::of<DLGASK4>("DLGASK4", WindowKind::Dialog).shows(layouts::_dlgAsk4::LAYOUT));
+const WindowRegistrar registered(WindowClassInfo::of<DLGASK4>(windownames::DLGASK4, WindowKind::Dialog)
+                                     .shows(layouts::_dlgAsk4::LAYOUT));
 }  // namespace
 
 std::string ASK4(const std::string& prompt, const std::optional<std::string>& startText,
@@ -28,7 +18,7 @@ std::string ASK4(const std::string& prompt, const std::optional<std::string>& st
   using form = layouts::_dlgAsk4;
   DLGASK4 dialog(nullptr);
   if (startText) dialog.controls().setText(form::id::_SLE_PROMPT, *startText);
-  if (textLimit && *textLimit > 0) dialog.edit()->setMaxLength(*textLimit);
+  if (textLimit && *textLimit > 0) dialog._SLE_PROMPT->setMaxLength(*textLimit);
   if (caption) dialog.setCaption(*caption);
   dialog.controls().setText(form::id::_TEXT_PROMPT, prompt);
   std::string answer;

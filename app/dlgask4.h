@@ -7,7 +7,7 @@
 #include "app/keldialogwindow.h"
 #include "resources/layouts/_dlgAsk4.h"
 
-class _DLGASK4 : public KELDIALOGWINDOW, protected layouts::_dlgAsk4 {
+class _DLGASK4 : public KELDIALOGWINDOW, public layouts::_dlgAsk4 {
   Q_OBJECT
  public:
   explicit _DLGASK4(QWidget* owner);
@@ -19,14 +19,7 @@ class DLGASK4 : public _DLGASK4 {
   explicit DLGASK4(QWidget* owner = nullptr);
   void _PB_OK() { endDialog(1); }
   void _PB_CANCEL() { endDialog(2); }
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
-
-  QLineEdit* edit() const { return _DLGASK4::_SLE_PROMPT; }
-  QLabel* prompt() const { return _DLGASK4::_TEXT_PROMPT; }
-
- private:
-  static const gui::DispatchTable<DLGASK4>& events();
+  QIV_EVENTS(DLGASK4, _DLGASK4, _PB_OK, _PB_CANCEL)
 };
 
 // Asks for a line of text (1252 bytes): the entered text without blanks around it when

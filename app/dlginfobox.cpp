@@ -13,8 +13,8 @@
 #include <QTextLayout>
 
 #include "app/dialog_app.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
-#include "platform/gui/event_target.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/gui/text_measure.h"
@@ -72,21 +72,9 @@ int DLGINFOBOX::SHOW() {
   return showModal();
 }
 
-const gui::DispatchTable<DLGINFOBOX>& DLGINFOBOX::events() {
-  static const gui::DispatchTable<DLGINFOBOX> table{
-      {"_PB_BUTTON1", &DLGINFOBOX::_PB_BUTTON1}, {"_PB_BUTTON2", &DLGINFOBOX::_PB_BUTTON2},
-      {"_PB_BUTTON3", &DLGINFOBOX::_PB_BUTTON3}, {"_PB_BUTTON4", &DLGINFOBOX::_PB_BUTTON4},
-      {"_PB_BUTTON5", &DLGINFOBOX::_PB_BUTTON5}};
-  return table;
-}
-bool DLGINFOBOX::answers(std::string_view event) { return events().contains(event) || _DLGINFOBOX::answers(event); }
-bool DLGINFOBOX::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _DLGINFOBOX::handleEvent(event);
-}
-
 namespace {
-const WindowRegistrar registered(
-    WindowClassInfo::of<DLGINFOBOX>("DLGINFOBOX", WindowKind::Dialog).shows(layouts::_dlgInfoBox::LAYOUT));
+const WindowRegistrar registered(WindowClassInfo::of<DLGINFOBOX>(windownames::DLGINFOBOX, WindowKind::Dialog)
+                                     .shows(layouts::_dlgInfoBox::LAYOUT));
 }  // namespace
 
 void DLGINFOBOX::ENDDIALOGORHELP(uint16_t button) {

@@ -15,7 +15,7 @@
 #include "resources/layouts/_dlgInfoBox.h"
 
 // The layout "_dlgInfoBox" with its controls.
-class _DLGINFOBOX : public KELDIALOGWINDOW, protected layouts::_dlgInfoBox {
+class _DLGINFOBOX : public KELDIALOGWINDOW, public layouts::_dlgInfoBox {
   Q_OBJECT
  public:
   explicit _DLGINFOBOX(QWidget* owner);
@@ -48,13 +48,11 @@ class DLGINFOBOX : public _DLGINFOBOX {
   // word a line would break; taller for its lines, beyond the screen's height with a scroll bar.
   virtual void TEXTINIT(const std::string& text, const std::string& alignment, int growth);
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGINFOBOX, _DLGINFOBOX, _PB_BUTTON1, _PB_BUTTON2, _PB_BUTTON3, _PB_BUTTON4, _PB_BUTTON5)
 
   // What the box shows (tests and callers that inspect it).
   const std::vector<QPushButton*>& BUTTONCONTROLS() const { return buttons_; }
   QTextEdit* textBox() const { return kept_; }
-  QLabel* iconControl() const { return _ICON_INFO; }
   const KELBRUSH& BOXBRUSH() const { return brush_; }
   int lineHeight() const { return lineHeight_; }
 
@@ -66,7 +64,6 @@ class DLGINFOBOX : public _DLGINFOBOX {
   void fitCaption() override {}
 
  private:
-  static const gui::DispatchTable<DLGINFOBOX>& events();
   KELBRUSH brush_;
   std::vector<QPushButton*> buttons_;
   std::optional<HelpPair> HELPOPTION;

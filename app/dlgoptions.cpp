@@ -12,8 +12,8 @@
 
 #include "app/dialog_app.h"
 #include "app/msgbox.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
-#include "platform/gui/event_target.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
@@ -52,16 +52,6 @@ void DLGOPTIONS::SETICONEX(const std::string& iconResource) {
   _RB_TWO->resize(216, 18);
   const QIcon icon = gui::loadIcon(iconResource);
   if (!icon.isNull()) _ICON_OPTIONS->setPixmap(icon.pixmap(32, 32));
-}
-
-const gui::DispatchTable<DLGOPTIONS>& DLGOPTIONS::events() {
-  static const gui::DispatchTable<DLGOPTIONS> table{{"_PB_OK", &DLGOPTIONS::_PB_OK},
-                                                    {"_PB_EXIT", &DLGOPTIONS::_PB_EXIT}};
-  return table;
-}
-bool DLGOPTIONS::answers(std::string_view event) { return events().contains(event) || _DLGOPTIONS::answers(event); }
-bool DLGOPTIONS::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _DLGOPTIONS::handleEvent(event);
 }
 
 // ---------------------------------------------------------------- options with files
@@ -189,23 +179,11 @@ void DLGOPTIONSFOUR::_PB_ACTION() {
   endDialog(0);
 }
 
-const gui::DispatchTable<DLGOPTIONSFOUR>& DLGOPTIONSFOUR::events() {
-  static const gui::DispatchTable<DLGOPTIONSFOUR> table{{"_PB_ACTION", &DLGOPTIONSFOUR::_PB_ACTION},
-                                                        {"_PB_CANCEL", &DLGOPTIONSFOUR::_PB_CANCEL}};
-  return table;
-}
-bool DLGOPTIONSFOUR::answers(std::string_view event) {
-  return events().contains(event) || _DLGOPTIONSFOUR::answers(event);
-}
-bool DLGOPTIONSFOUR::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _DLGOPTIONSFOUR::handleEvent(event);
-}
-
 namespace {
-const WindowRegistrar options(
-    WindowClassInfo::of<DLGOPTIONS>("DLGOPTIONS", WindowKind::Dialog).shows(layouts::_dlgOptions::LAYOUT));
-const WindowRegistrar optionsFile(
-    WindowClassInfo::of<DLGOPTIONSFILE>("DLGOPTIONSFILE", WindowKind::Dialog).shows(layouts::_dlgOptions::LAYOUT));
-const WindowRegistrar optionsFour(
-    WindowClassInfo::of<DLGOPTIONSFOUR>("DLGOPTIONSFOUR", WindowKind::Dialog).shows(layouts::_dlgOptionsFour::LAYOUT));
+const WindowRegistrar options(WindowClassInfo::of<DLGOPTIONS>(windownames::DLGOPTIONS, WindowKind::Dialog)
+                                  .shows(layouts::_dlgOptions::LAYOUT));
+const WindowRegistrar optionsFile(WindowClassInfo::of<DLGOPTIONSFILE>(windownames::DLGOPTIONSFILE, WindowKind::Dialog)
+                                      .shows(layouts::_dlgOptions::LAYOUT));
+const WindowRegistrar optionsFour(WindowClassInfo::of<DLGOPTIONSFOUR>(windownames::DLGOPTIONSFOUR, WindowKind::Dialog)
+                                      .shows(layouts::_dlgOptionsFour::LAYOUT));
 }  // namespace

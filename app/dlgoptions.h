@@ -13,7 +13,7 @@
 #include "resources/layouts/_dlgOptions.h"
 #include "resources/layouts/_dlgOptionsFour.h"
 
-class _DLGOPTIONS : public KELDIALOGWINDOW, protected layouts::_dlgOptions {
+class _DLGOPTIONS : public KELDIALOGWINDOW, public layouts::_dlgOptions {
   Q_OBJECT
  public:
   explicit _DLGOPTIONS(QWidget* owner);
@@ -30,16 +30,11 @@ class DLGOPTIONS : public _DLGOPTIONS {
   void _PB_EXIT() { endDialog(0); }
   // Narrows the choices so that they end left of the icon, and shows the icon resource.
   virtual void SETICONEX(const std::string& iconResource);
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGOPTIONS, _DLGOPTIONS, _PB_OK, _PB_EXIT)
 
   // The name of the selected radio button ("_RB_One", "_RB_Two"), "" when none.
   std::string groupValue() const;
   QRadioButton* choice(int n) const { return n == 1 ? _RB_ONE : _RB_TWO; }
-  QLabel* iconControl() const { return _ICON_OPTIONS; }
-
- private:
-  static const gui::DispatchTable<DLGOPTIONS>& events();
 };
 
 // What a choice of DLGOPTIONSFILE opens.
@@ -72,7 +67,7 @@ class DLGOPTIONSFILE : public DLGOPTIONS {
   std::optional<FileChoiceSpec> specs_[2];
 };
 
-class _DLGOPTIONSFOUR : public gui::Dialog, protected layouts::_dlgOptionsFour {
+class _DLGOPTIONSFOUR : public gui::Dialog, public layouts::_dlgOptionsFour {
   Q_OBJECT
  public:
   explicit _DLGOPTIONSFOUR(QWidget* owner);
@@ -86,10 +81,8 @@ class DLGOPTIONSFOUR : public _DLGOPTIONSFOUR {
 
   void _PB_ACTION();
   void _PB_CANCEL() { endDialog(0); }
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGOPTIONSFOUR, _DLGOPTIONSFOUR, _PB_ACTION, _PB_CANCEL)
   QRadioButton* choice(int n) const;
 
  private:
-  static const gui::DispatchTable<DLGOPTIONSFOUR>& events();
 };

@@ -1,7 +1,7 @@
 #include "app/dlgsearchfile.h"
 
+#include "app/window_names.h"
 #include "app/window_registry.h"
-#include "platform/gui/event_target.h"
 
 _DLGSEARCHFILE::_DLGSEARCHFILE(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bindControls(controls()); }
 
@@ -26,19 +26,7 @@ std::string DLGSEARCHFILE::ANDORVALUE() const {
   return {};
 }
 
-const gui::DispatchTable<DLGSEARCHFILE>& DLGSEARCHFILE::events() {
-  static const gui::DispatchTable<DLGSEARCHFILE> table{{"_PB_SEARCH", &DLGSEARCHFILE::_PB_SEARCH},
-                                                       {"_PB_CANCEL", &DLGSEARCHFILE::_PB_CANCEL}};
-  return table;
-}
-bool DLGSEARCHFILE::answers(std::string_view event) {
-  return events().contains(event) || _DLGSEARCHFILE::answers(event);
-}
-bool DLGSEARCHFILE::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _DLGSEARCHFILE::handleEvent(event);
-}
-
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGSEARCHFILE>("DLGSEARCHFILE", WindowKind::Dialog)
+const WindowRegistrar registered(WindowClassInfo::of<DLGSEARCHFILE>(windownames::DLGSEARCHFILE, WindowKind::Dialog)
                                      .shows(layouts::_dlgSearchFile::LAYOUT));
 }  // namespace

@@ -14,7 +14,7 @@
 #include "app/keldialogwindow.h"
 #include "resources/layouts/_dlgSearchFile.h"
 
-class _DLGSEARCHFILE : public KELDIALOGWINDOW, protected layouts::_dlgSearchFile {
+class _DLGSEARCHFILE : public KELDIALOGWINDOW, public layouts::_dlgSearchFile {
   Q_OBJECT
  public:
   explicit _DLGSEARCHFILE(QWidget* owner);
@@ -41,9 +41,7 @@ class DLGSEARCHFILE : public _DLGSEARCHFILE {
   std::string ANDORVALUE() const;
   bool ALLWORDS() const { return ANDORVALUE() == name::_RB_And; }
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGSEARCHFILE, _DLGSEARCHFILE, _PB_SEARCH, _PB_CANCEL)
 
  private:
-  static const gui::DispatchTable<DLGSEARCHFILE>& events();
 };

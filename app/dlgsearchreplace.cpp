@@ -9,8 +9,8 @@
 
 #include "app/dialog_app.h"
 #include "app/kelcreator.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
-#include "platform/gui/event_target.h"
 #include "platform/gui/menu.h"
 
 _DLGSEARCHREPLACE::_DLGSEARCHREPLACE(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT, false) {
@@ -138,22 +138,7 @@ void DLGSEARCHREPLACE::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-const gui::DispatchTable<DLGSEARCHREPLACE>& DLGSEARCHREPLACE::events() {
-  static const gui::DispatchTable<DLGSEARCHREPLACE> table{
-      {"_PB_FIND", &DLGSEARCHREPLACE::_PB_FIND},       {"_PB_NEXT", &DLGSEARCHREPLACE::_PB_NEXT},
-      {"_PB_REPLACE", &DLGSEARCHREPLACE::_PB_REPLACE}, {"_PB_REPLACEALL", &DLGSEARCHREPLACE::_PB_REPLACEALL},
-      {"_PB_DONE", &DLGSEARCHREPLACE::_PB_DONE},
-  };
-  return table;
-}
-bool DLGSEARCHREPLACE::answers(std::string_view event) {
-  return events().contains(event) || _DLGSEARCHREPLACE::answers(event);
-}
-bool DLGSEARCHREPLACE::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _DLGSEARCHREPLACE::handleEvent(event);
-}
-
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGSEARCHREPLACE>("DLGSEARCHREPLACE", WindowKind::Dialog)
+const WindowRegistrar registered(WindowClassInfo::of<DLGSEARCHREPLACE>(windownames::DLGSEARCHREPLACE, WindowKind::Dialog)
                                      .shows(layouts::_dlgSearchReplace::LAYOUT));
 }  // namespace

@@ -43,7 +43,7 @@ class SearchReplaceOwner {
   virtual void RECORDSEARCHCLOSE() = 0;
 };
 
-class _DLGSEARCHREPLACE : public KELDIALOGWINDOW, protected layouts::_dlgSearchReplace {
+class _DLGSEARCHREPLACE : public KELDIALOGWINDOW, public layouts::_dlgSearchReplace {
   Q_OBJECT
  public:
   explicit _DLGSEARCHREPLACE(QWidget* owner);
@@ -78,8 +78,7 @@ class DLGSEARCHREPLACE : public _DLGSEARCHREPLACE {
   std::size_t NEXTSTART = 0;
   bool SETUPNEEDED = true;
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGSEARCHREPLACE, _DLGSEARCHREPLACE, _PB_FIND, _PB_NEXT, _PB_REPLACE, _PB_REPLACEALL, _PB_DONE)
 
  protected:
   void reject() override;        // Escape
@@ -88,7 +87,6 @@ class DLGSEARCHREPLACE : public _DLGSEARCHREPLACE {
  private:
   // Closes through the owner, which enables its item again; once.
   void closeThroughOwner();
-  static const gui::DispatchTable<DLGSEARCHREPLACE>& events();
   // Lets a viewing owner begin its edit; false when it stays in view.
   bool editAllowed();
   std::u16string replacement() const;

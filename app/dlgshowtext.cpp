@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/window_names.h"
 #include "app/window_registry.h"
-#include "platform/gui/event_target.h"
 #include "resources/layouts/_dlgShowText.h"
 
 using form = layouts::_dlgShowText;
@@ -18,15 +18,7 @@ DLGSHOWTEXT::DLGSHOWTEXT(QWidget* owner, const std::string& path) : KELDIALOGWIN
   controls().setText(form::id::_MLE_TEXT, bytes);
 }
 
-const gui::DispatchTable<DLGSHOWTEXT>& DLGSHOWTEXT::events() {
-  static const gui::DispatchTable<DLGSHOWTEXT> table{{"_PB_CLOSE", &DLGSHOWTEXT::_PB_CLOSE}};
-  return table;
-}
-bool DLGSHOWTEXT::answers(std::string_view event) { return events().contains(event) || KELDIALOGWINDOW::answers(event); }
-bool DLGSHOWTEXT::handleEvent(std::string_view event) {
-  return events().run(*this, event) || KELDIALOGWINDOW::handleEvent(event);
-}
-
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGSHOWTEXT>("DLGSHOWTEXT", WindowKind::Dialog).shows(form::LAYOUT));
+const WindowRegistrar registered(WindowClassInfo::of<DLGSHOWTEXT>(windownames::DLGSHOWTEXT, WindowKind::Dialog)
+                                     .shows(form::LAYOUT));
 }  // namespace

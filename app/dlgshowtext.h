@@ -11,10 +11,8 @@ class DLGSHOWTEXT : public KELDIALOGWINDOW {
   // Shows at most the first 2 MB of the file (as 1252 text); the caption is the path.
   DLGSHOWTEXT(QWidget* owner, const std::string& path);
   void _PB_CLOSE() { endDialog(1); }
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGSHOWTEXT, KELDIALOGWINDOW, _PB_CLOSE)
   static constexpr std::size_t kMaxBytes = 2 * 1024 * 1024;
 
  private:
-  static const gui::DispatchTable<DLGSHOWTEXT>& events();
 };

@@ -14,6 +14,8 @@
 #include "app/soundplayer.h"
 #include "app/start.h"
 #include "app/usermaster.h"
+#include "app/window_names.h"
+#include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/keldate.h"
 #include "core/keltoken.h"
@@ -445,7 +447,12 @@ KELAPP& KELAPP::MAILCHECK() {
 }
 
 KELAPP& KELAPP::SUGGESTIONBOX() {
-  ERR24("The suggestion box is not available in this version.", "CLICK");
+  using SuggestionBox = KELSHELLWINDOW::SuggestionBoxClass;
+  const SuggestionBox* box = WindowRegistry::opener<SuggestionBox>(windownames::DLGSUGGESTIONBOX);
+  if (auto* shell = qobject_cast<KELSHELLWINDOW*>(SHELLWINGET()); shell && box && *box)
+    (*box)(*shell);
+  else
+    ERR24("The suggestion box is not available in this version.", "CLICK");
   return *this;
 }
 

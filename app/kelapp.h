@@ -220,7 +220,9 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   std::string USERPOINTERGET() const override;
   void BACKGROUNDTASKS() override;
   KELAPP& MAILCHECK();
-  // The suggestion box is not available in this version: the status bar says so.
+  // The suggestion box over the shell window, modal (windownames::DLGSUGGESTIONBOX, a
+  // KELSHELLWINDOW::SuggestionBoxClass opener); while no library registers it, the status bar
+  // says that it is not available in this version.
   KELAPP& SUGGESTIONBOX();
   // {name, company} recorded at installation (AppData "UserName" and "Company").
   std::vector<std::string> CLIENTGET() const;

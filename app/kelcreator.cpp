@@ -35,25 +35,6 @@ KELCREATOR::~KELCREATOR() {
   released_ = true;
 }
 
-const gui::DispatchTable<KELCREATOR>& KELCREATOR::events() {
-  static const gui::DispatchTable<KELCREATOR> table{
-      {"DESTROY", &KELCREATOR::WINDOWEXIT},        {"WINDOWEXIT", &KELCREATOR::WINDOWEXIT},
-      {"WINDOWHELP", &KELCREATOR::WINDOWHELP},     {"RECORDTAG", &KELCREATOR::RECORDTAG},
-      {"RECORDSAVE", &KELCREATOR::saveCommand},    {"RECORDCANCEL", &KELCREATOR::RECORDCANCEL},
-      {"BROWSERREFRESH", &KELCREATOR::BROWSERREFRESH}, {"RESIZEON", &KELCREATOR::RESIZEON},
-      {"RESIZEOFF", &KELCREATOR::RESIZEOFF},       {"POINTERACTIONON", &KELCREATOR::POINTERACTIONON},
-      {"POINTERACTIONOFF", &KELCREATOR::POINTERACTIONOFF}};
-  return table;
-}
-
-bool KELCREATOR::answers(std::string_view event) {
-  return events().contains(event) || gui::ChildWindow::answers(event);
-}
-
-bool KELCREATOR::handleEvent(std::string_view event) {
-  return events().run(*this, event) || gui::ChildWindow::handleEvent(event);
-}
-
 uint16_t KELCREATOR::SETACTION(std::optional<uint16_t> state) {
   const uint16_t previous = ACTIONTYPE;
   if (state) ACTIONTYPE = *state;

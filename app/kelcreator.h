@@ -183,8 +183,9 @@ class KELCREATOR : public gui::ChildWindow, public CreatorWindow, public Sibling
   // Whether the user may close the window from its frame (MENUSYSTEMSET keeps Close).
   bool userMayClose() const { return userMayClose_; }
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(KELCREATOR, gui::ChildWindow, (DESTROY, WINDOWEXIT), WINDOWEXIT, WINDOWHELP, RECORDTAG,
+             (RECORDSAVE, saveCommand), RECORDCANCEL, BROWSERREFRESH, RESIZEON, RESIZEOFF, POINTERACTIONON,
+             POINTERACTIONOFF)
 
  protected:
   void serverSet(data::KELSERVER* server) { server_ = server; }
@@ -194,7 +195,6 @@ class KELCREATOR : public gui::ChildWindow, public CreatorWindow, public Sibling
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  static const gui::DispatchTable<KELCREATOR>& events();
   void saveCommand() { RECORDSAVE(); }
   // Once, when the window has really closed: the toolbar button and the register entry go.
   void released();

@@ -11,6 +11,7 @@
 #include "app/kelcreator.h"
 #include "app/msgbox.h"
 #include "app/usermaster.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "core/sysid.h"
 #include "data/appuser.h"
@@ -240,7 +241,8 @@ void KELSHELLWINDOW::WALLPAPERSETUP(int /*mode*/) {
 // ---- ready-made commands -------------------------------------------------------------------
 
 void KELSHELLWINDOW::APPCALENDAR() {
-  if (const CalendarClass* calendar = WindowRegistry::opener<CalendarClass>(CALENDARCLASS); calendar && *calendar)
+  const CalendarClass* calendar = WindowRegistry::opener<CalendarClass>(windownames::DLGCALENDAR);
+  if (calendar && *calendar)
     (*calendar)(*this);
   else if (APP)  // only a program built without the window library has no calendar
     APP->ERR24("The Calendar could not be opened.", "CLICK");
@@ -306,40 +308,6 @@ void KELSHELLWINDOW::MEMORYCHECK(const std::string& application, bool current) {
 bool KELSHELLWINDOW::KELCOLLECT() { return false; }
 
 // ---- events --------------------------------------------------------------------------------
-
-const gui::DispatchTable<KELSHELLWINDOW>& KELSHELLWINDOW::events() {
-  static const gui::DispatchTable<KELSHELLWINDOW> table{
-      {"APPSUGGESTIONBOX", &KELSHELLWINDOW::APPSUGGESTIONBOX},
-      {"APPHELPDIALOG", &KELSHELLWINDOW::APPHELPDIALOG},
-      {"APPHELPFILERUN", &KELSHELLWINDOW::APPHELPFILERUN},
-      {"APPCALENDAR", &KELSHELLWINDOW::APPCALENDAR},
-      {"APPMEMORYCHECK", &KELSHELLWINDOW::APPMEMORYCHECK},
-      {"FILEPRINTERSETUP", &KELSHELLWINDOW::FILEPRINTERSETUP},
-      {"APPRESETLOCKS", &KELSHELLWINDOW::APPRESETLOCKS},
-      {"APPMANAGEMENTMENU", &KELSHELLWINDOW::APPMANAGEMENTMENU},
-      {"LANGUAGEENGLISH", &KELSHELLWINDOW::LANGUAGEENGLISH},
-      {"LANGUAGEFRENCH", &KELSHELLWINDOW::LANGUAGEFRENCH},
-      {"APPOUTLINER", &KELSHELLWINDOW::APPOUTLINER},
-      {"NOTESADDNEW", &KELSHELLWINDOW::NOTESADDNEW},
-      {"NOTESQUERYAPP", &KELSHELLWINDOW::NOTESQUERYAPP},
-      {"OUTLINERCLOSE", &KELSHELLWINDOW::OUTLINERCLOSE},
-      {"LESSONSGUIDE", &KELSHELLWINDOW::LESSONSGUIDE},
-      {"APPWEB", &KELSHELLWINDOW::APPWEB},
-      {"APPTOOLKIT", &KELSHELLWINDOW::APPTOOLKIT},
-      {"APPPROJECTS", &KELSHELLWINDOW::APPPROJECTS},
-      {"APPNOTESCLEARALL", &KELSHELLWINDOW::APPNOTESCLEARALL},
-      {"APPEXIT", &KELSHELLWINDOW::APPEXIT},
-      {"APPLISTS", &KELSHELLWINDOW::APPLISTS},
-      {"APPTOPICS", &KELSHELLWINDOW::APPTOPICS},
-  };
-  return table;
-}
-bool KELSHELLWINDOW::answers(std::string_view event) {
-  return events().contains(event) || gui::ShellWindow::answers(event);
-}
-bool KELSHELLWINDOW::handleEvent(std::string_view event) {
-  return events().run(*this, event) || gui::ShellWindow::handleEvent(event);
-}
 
 bool KELSHELLWINDOW::queryClose() {
   if (exiting_) return true;

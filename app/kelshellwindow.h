@@ -105,11 +105,13 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
 
   // Ready-made commands.
   // The calendar dialog over the shell, modal; its result is not read. The dialog lives in the
-  // window library above: it registers under CALENDARCLASS with a CalendarClass opener.
+  // window library above: it registers as windownames::DLGCALENDAR with a CalendarClass opener.
   void APPCALENDAR();
   using CalendarClass = std::function<void(KELSHELLWINDOW& shell)>;
-  static constexpr const char* CALENDARCLASS = "DLGCALENDAR";
+  // The application's suggestion box (KELAPP::SUGGESTIONBOX), opened over the shell by the
+  // SuggestionBoxClass its library registers.
   void APPSUGGESTIONBOX();
+  using SuggestionBoxClass = std::function<void(KELSHELLWINDOW& shell)>;
   // The print dialog on the application's printing device (PRINTDEV).
   void FILEPRINTERSETUP();
   void APPRESETLOCKS();
@@ -157,8 +159,10 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   KELCREATOR* openEditWindow() const;
   bool exiting() const { return exiting_; }
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(KELSHELLWINDOW, gui::ShellWindow, APPSUGGESTIONBOX, APPHELPDIALOG, APPHELPFILERUN, APPCALENDAR,
+             APPMEMORYCHECK, FILEPRINTERSETUP, APPRESETLOCKS, APPMANAGEMENTMENU, LANGUAGEENGLISH,
+             LANGUAGEFRENCH, APPOUTLINER, NOTESADDNEW, NOTESQUERYAPP, OUTLINERCLOSE, LESSONSGUIDE, APPWEB,
+             APPTOOLKIT, APPPROJECTS, APPNOTESCLEARALL, APPEXIT, APPLISTS, APPTOPICS)
 
  protected:
   // Asks the user how to leave; a shell without the exit-and-backup dialog exits without one.
@@ -174,7 +178,6 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   virtual QSize screenSize() const;
 
  private:
-  static const gui::DispatchTable<KELSHELLWINDOW>& events();
   // Tells the user that an edit is open and brings its window forward.
   void refuseOpenEdit(KELCREATOR* window);
   void removePainting();

@@ -155,7 +155,3 @@ void ABSTRACTZOOMWINDOW::menuCommand(int itemId, std::string_view event) {
   }
   KELCREATOR::menuCommand(itemId, event);
 }
-
-bool ABSTRACTZOOMWINDOW::answers(std::string_view event) { return KELCREATOR::answers(event); }
-
-bool ABSTRACTZOOMWINDOW::handleEvent(std::string_view event) { return KELCREATOR::handleEvent(event); }

@@ -66,9 +66,6 @@ class ABSTRACTZOOMWINDOW : public KELCREATOR, public BrowserDoubleClickTarget {
   void ZOOMMENUCOMMAND(int itemId);
   void menuCommand(int itemId, std::string_view event) override;
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
-
  protected:
   void windowClosing() override;
 

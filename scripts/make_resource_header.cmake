@@ -1,9 +1,12 @@
 # Writes the C++ header of one layout or menu, so that code names its controls and items by the
 # resource's own ids instead of copies (formats in platform/gui/layout_table.h and menu.h).
 # Run by the build (scripts/resource_headers.cmake):
-#   cmake -DRESOURCE=<file.layout|file.menu> -DOUTPUT=<header> -P scripts/make_resource_header.cmake
+#   cmake -DRESOURCE=<file.layout|file.menu> -DOUTPUT=<header> [-DCONTROLS=<controls.table>]
+#         -P scripts/make_resource_header.cmake
 # A layout gives struct layouts::<name>: LAYOUT, id::<control>, name::<control>, one typed member
-# per named control and bindControls (platform/gui/layout_binding.h). A menu gives struct
+# per named control and bindControls (platform/gui/layout_binding.h); each control's C++ class
+# and header come from the table of control classes (CONTROLS, resources/layouts/controls.table
+# by default), and a class the table does not hold fails the build. A menu gives struct
 # menus::<name>: NAME, each item's id under its event's name and each popup's id under
 # POPUP_<its caption>.
 cmake_minimum_required(VERSION 3.25)
@@ -13,9 +16,9 @@ if(NOT RESOURCE OR NOT OUTPUT)
 endif()
 get_filename_component(resource_name "${RESOURCE}" NAME_WE)
 get_filename_component(resource_kind "${RESOURCE}" LAST_EXT)
-get_filename_component(resource_folder "${RESOURCE}" DIRECTORY)
-get_filename_component(resource_folder "${resource_folder}" NAME)
-set(shown "resources/${resource_folder}/${resource_name}${resource_kind}")
+get_filename_component(source_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+get_filename_component(resource_path "${RESOURCE}" ABSOLUTE)
+file(RELATIVE_PATH shown "${source_root}" "${resource_path}")
 
 function(fail why)
   message(FATAL_ERROR "${shown}: ${why}")
@@ -60,7 +63,39 @@ set(line_no 0)
 set(body "")
 
 if(resource_kind STREQUAL ".layout")
+  # The table of control classes: class (lower case) -> C++ class and header.
+  if(NOT CONTROLS)
+    get_filename_component(CONTROLS "${CMAKE_CURRENT_LIST_DIR}/../resources/layouts/controls.table" ABSOLUTE)
+  endif()
+  file(STRINGS "${CONTROLS}" table_lines)
+  set(known_classes "")
+  foreach(row IN LISTS table_lines)
+    string(STRIP "${row}" row)
+    if(row STREQUAL "" OR row MATCHES "^#")
+      continue()
+    endif()
+    string(REPLACE "|" ";" cells "${row}")
+    list(LENGTH cells cell_count)
+    if(NOT cell_count EQUAL 3)
+      message(FATAL_ERROR "${CONTROLS}: \"${row}\" is not \"class | C++ class | header\"")
+    endif()
+    list(GET cells 0 table_class)
+    list(GET cells 1 table_type)
+    list(GET cells 2 table_header)
+    string(STRIP "${table_class}" table_class)
+    string(STRIP "${table_type}" table_type)
+    string(STRIP "${table_header}" table_header)
+    string(TOLOWER "${table_class}" table_class)
+    if(NOT table_header MATCHES "^<")
+      set(table_header "\"${table_header}\"")
+    endif()
+    list(APPEND known_classes "${table_class}")
+    set("type_of_${table_class}" "${table_type}")
+    set("header_of_${table_class}" "${table_header}")
+  endforeach()
+
   set(form "")
+  set(headers "")
   set(ids "")
   set(names "")
   set(members "")
@@ -104,18 +139,37 @@ if(resource_kind STREQUAL ".layout")
     endif()
     list(APPEND seen_names "${name_lower}")
     string(TOLOWER "${class}" class_lower)
+    if(NOT class_lower IN_LIST known_classes)
+      fail("line ${line_no}: the control class ${class} is not in ${CONTROLS}")
+    endif()
+    list(APPEND headers "${header_of_${class_lower}}")
     string(APPEND ids "    static constexpr int ${name} = ${id};\n")
     string(APPEND names "    static constexpr std::string_view ${name} = \"${name}\";\n")
-    string(APPEND members "  gui::WidgetOf<\"${class_lower}\">* ${name} = nullptr;\n")
+    string(APPEND members "  ${type_of_${class_lower}}* ${name} = nullptr;\n")
     string(APPEND binds "    gui::bindControl(controls, LAYOUT, id::${name}, name::${name}, ${name});\n")
   endforeach()
   if(NOT form)
     fail("no \"dialog\" or \"window\" record")
   endif()
+  # Qt's headers first, then ours, each once.
+  list(APPEND headers "\"platform/gui/layout_binding.h\"")
+  list(REMOVE_DUPLICATES headers)
+  list(SORT headers)
+  set(includes "")
+  foreach(header IN LISTS headers)
+    if(header MATCHES "^<")
+      string(APPEND includes "#include ${header}\n")
+    endif()
+  endforeach()
+  string(APPEND includes "\n")
+  foreach(header IN LISTS headers)
+    if(NOT header MATCHES "^<")
+      string(APPEND includes "#include ${header}\n")
+    endif()
+  endforeach()
   set(body "#include <string_view>
 
-#include \"platform/gui/layout_binding.h\"
-
+${includes}
 namespace layouts {
 
 struct ${resource_name} {

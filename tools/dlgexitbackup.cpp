@@ -12,6 +12,7 @@
 
 #include "app/kelapp.h"
 #include "app/msgbox.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "core/kelpathspec.h"
 #include "core/kelregistry.h"
@@ -21,7 +22,6 @@
 #include "platform/gui/text_boundary.h"
 #include "platform/system/file_system.h"
 #include "platform/runtime/text_basics.h"
-#include "resources/layouts/_dlgExitBackup.h"
 #include "windows/slefilepath.h"
 
 namespace {
@@ -35,37 +35,20 @@ std::string storedValue(const std::string& value) {
 
 // ---- the layout ----------------------------------------------------------------------------
 
-_DLGEXITBACKUP::_DLGEXITBACKUP(QWidget* owner, bool modal)
-    : KELDIALOGWINDOW(owner, layouts::_dlgExitBackup::LAYOUT, modal) {
-  layouts::_dlgExitBackup form;
-  form.bindControls(controls());
-  ODC_ICON_PERSONWAVE = form._ICON_PERSONWAVE;
-  ODC_RBG_EXITMODE = form._RBG_ExitMode;
-  ODC_RB_EXITAPP = form._RB_ExitApp;
-  ODC_RB_EXITBACKUP = form._RB_ExitBackup;
-  ODC_RB_EXITRETURN = form._RB_ExitReturn;
-  ODC_ICON_FLOPPY = form._ICON_FLOPPY;
-  ODC_RBG_BACKUPOPTIONS = form._RBG_BackupOptions;
-  ODC_CK_BACKUPFLOPPY = form._CK_BackupFloppy;
-  ODC_FT_DRIVE = form._FT_Drive;
-  ODC_SLE_DRIVE = form._SLE_Drive;
-  ODC_CK_BACKUPHARDDISK = form._CK_BackupHarddisk;
-  gui::bindControl(controls(), layouts::_dlgExitBackup::LAYOUT, layouts::_dlgExitBackup::id::_SLE_Dir,
-                   layouts::_dlgExitBackup::name::_SLE_Dir, ODC_SLE_DIR);
-  ODC_CK_REINDEXSYSFILES = form._CK_ReindexSysFiles;
-  ODC_PB_OK = form._PB_OK;
+_DLGEXITBACKUP::_DLGEXITBACKUP(QWidget* owner, bool modal) : KELDIALOGWINDOW(owner, LAYOUT, modal) {
+  bindControls(controls());
 }
 
 std::string _DLGEXITBACKUP::exitModeValue() const {
   using name = layouts::_dlgExitBackup::name;
-  if (ODC_RB_EXITAPP && ODC_RB_EXITAPP->isChecked()) return std::string(name::_RB_ExitApp);
-  if (ODC_RB_EXITBACKUP && ODC_RB_EXITBACKUP->isChecked()) return std::string(name::_RB_ExitBackup);
-  if (ODC_RB_EXITRETURN && ODC_RB_EXITRETURN->isChecked()) return std::string(name::_RB_ExitReturn);
+  if (_RB_ExitApp && _RB_ExitApp->isChecked()) return std::string(name::_RB_ExitApp);
+  if (_RB_ExitBackup && _RB_ExitBackup->isChecked()) return std::string(name::_RB_ExitBackup);
+  if (_RB_ExitReturn && _RB_ExitReturn->isChecked()) return std::string(name::_RB_ExitReturn);
   return {};
 }
 
 void _DLGEXITBACKUP::exitModeSet(const std::string& name) {
-  for (QRadioButton* button : {ODC_RB_EXITAPP, ODC_RB_EXITBACKUP, ODC_RB_EXITRETURN})
+  for (QRadioButton* button : {_RB_ExitApp, _RB_ExitBackup, _RB_ExitReturn})
     if (button) button->setChecked(button->objectName().toStdString() == name);
 }
 
@@ -87,49 +70,38 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
   // The boxes start as the last exit left them; without a stored type, the hard-disk backup.
   BACKUPTYPE = stored[1].empty() ? std::string("BH") : stored[1];
   if (BACKUPTYPE == "F") {
-    ODC_CK_BACKUPHARDDISK->setEnabled(false);
-    ODC_SLE_DIR->setEnabled(false);
+    _CK_BackupHarddisk->setEnabled(false);
+    _SLE_Dir->setEnabled(false);
   }
   if (BACKUPTYPE == "H") {
-    ODC_CK_BACKUPFLOPPY->setEnabled(false);
-    ODC_SLE_DRIVE->setEnabled(false);
+    _CK_BackupFloppy->setEnabled(false);
+    _SLE_Drive->setEnabled(false);
   }
-  ODC_CK_BACKUPFLOPPY->setChecked(BACKUPTYPE.find('F') != std::string::npos);
-  ODC_CK_BACKUPHARDDISK->setChecked(BACKUPTYPE.find('H') != std::string::npos);
+  _CK_BackupFloppy->setChecked(BACKUPTYPE.find('F') != std::string::npos);
+  _CK_BackupHarddisk->setChecked(BACKUPTYPE.find('H') != std::string::npos);
 
-  ODC_SLE_DRIVE->setText(gui::toQt(stored[2]));
+  _SLE_Drive->setText(gui::toQt(stored[2]));
   BACKUPPATHSTORED = stored[3];
   const std::string root = stored[4].empty() ? std::string() : FORMATPATH(stored[4]);
   BACKUPPATHDEFAULT = root.empty() ? std::string() : root + "backup/";
 
-  ODC_SLE_DIR->PICKERTYPE = SLEFILEPATH::FOLDER;
-  ODC_SLE_DIR->CAPTION = "Backup Folder";
+  _SLE_Dir->PICKERTYPE = SLEFILEPATH::FOLDER;
+  _SLE_Dir->CAPTION = "Backup Folder";
   if (PATHEDITABLE) {
     // A first exit has no stored folder yet: the default stands in the field.
-    ODC_SLE_DIR->CURRENTTEXT(BACKUPPATHSTORED.empty() ? BACKUPPATHDEFAULT : BACKUPPATHSTORED);
+    _SLE_Dir->CURRENTTEXT(BACKUPPATHSTORED.empty() ? BACKUPPATHDEFAULT : BACKUPPATHSTORED);
   } else {
     // Greyed by the field's own disabled brush.
-    ODC_SLE_DIR->CURRENTTEXT(BACKUPPATHDEFAULT);
-    ODC_SLE_DIR->DISABLE();
+    _SLE_Dir->CURRENTTEXT(BACKUPPATHDEFAULT);
+    _SLE_Dir->DISABLE();
   }
-  ODC_SLE_DRIVE->installEventFilter(this);
-  ODC_SLE_DIR->setToolTip(QStringLiteral("Double-click to choose a folder"));
-  ODC_SLE_DRIVE->setToolTip(QStringLiteral("The folder of the external disk; double-click to choose it"));
-}
-
-const gui::DispatchTable<DLGEXITBACKUP>& DLGEXITBACKUP::events() {
-  static const gui::DispatchTable<DLGEXITBACKUP> table{{"_PB_OK", &DLGEXITBACKUP::_PB_OK}};
-  return table;
-}
-bool DLGEXITBACKUP::answers(std::string_view event) {
-  return events().contains(event) || _DLGEXITBACKUP::answers(event);
-}
-bool DLGEXITBACKUP::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _DLGEXITBACKUP::handleEvent(event);
+  _SLE_Drive->installEventFilter(this);
+  _SLE_Dir->setToolTip(QStringLiteral("Double-click to choose a folder"));
+  _SLE_Drive->setToolTip(QStringLiteral("The folder of the external disk; double-click to choose it"));
 }
 
 bool DLGEXITBACKUP::REINDEXSYSFILES() const {
-  return ODC_CK_REINDEXSYSFILES && ODC_CK_REINDEXSYSFILES->isChecked();
+  return _CK_ReindexSysFiles && _CK_ReindexSysFiles->isChecked();
 }
 
 std::string DLGEXITBACKUP::trimmedText(const QLineEdit* edit) const {
@@ -142,10 +114,10 @@ void DLGEXITBACKUP::refuse(const std::string& text) {
 }
 
 void DLGEXITBACKUP::DIRCHECK() {
-  const std::string folder = trimmedText(ODC_SLE_DIR);
+  const std::string folder = trimmedText(_SLE_Dir);
   if (!folder.empty() && data::ISDIRECTORY(FORMATPATH(folder))) return;
   if (app_) app_->ERR24("INVALID Backup Path.  Resetting to default...", "CLICK");
-  ODC_SLE_DIR->CURRENTTEXT(BACKUPPATHDEFAULT);
+  _SLE_Dir->CURRENTTEXT(BACKUPPATHDEFAULT);
 }
 
 void DLGEXITBACKUP::_PB_OK() {
@@ -157,9 +129,9 @@ void DLGEXITBACKUP::_PB_OK() {
     return;
   }
 
-  const bool toDisk = ODC_CK_BACKUPFLOPPY->isChecked();
-  const bool toFolder = ODC_CK_BACKUPHARDDISK->isChecked();
-  const std::string device = trimmedText(ODC_SLE_DRIVE);
+  const bool toDisk = _CK_BackupFloppy->isChecked();
+  const bool toFolder = _CK_BackupHarddisk->isChecked();
+  const std::string device = trimmedText(_SLE_Drive);
   std::string type = BACKUPTYPE.find('B') != std::string::npos ? "B" : "";
   if (toDisk) type += "F";
   if (toFolder) type += "H";
@@ -178,10 +150,10 @@ void DLGEXITBACKUP::_PB_OK() {
 
   // The hard-disk backup goes where the user typed, made below when it does not exist yet; a
   // folder the backup does not use, or none typed, goes back to the default.
-  std::string folder = trimmedText(ODC_SLE_DIR);
+  std::string folder = trimmedText(_SLE_Dir);
   if (!toFolder || folder.empty()) {
     DIRCHECK();
-    folder = trimmedText(ODC_SLE_DIR);
+    folder = trimmedText(_SLE_Dir);
   }
   if (toFolder) {
     if (folder.empty()) {
@@ -224,8 +196,8 @@ void DLGEXITBACKUP::pickFolderInto(QLineEdit* edit, const std::string& title) {
 }
 
 bool DLGEXITBACKUP::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick && watched == ODC_SLE_DRIVE) {
-    pickFolderInto(ODC_SLE_DRIVE, "External Backup Disk");
+  if (event->type() == QEvent::MouseButtonDblClick && watched == _SLE_Drive) {
+    pickFolderInto(_SLE_Drive, "External Backup Disk");
     return true;
   }
   return _DLGEXITBACKUP::eventFilter(watched, event);
@@ -244,7 +216,7 @@ KELSHELLWINDOW::ExitChoice askExit(QIVSHELLWINDOW& shell, bool pathEditable) {
   return choice;
 }
 
-const WindowRegistrar registered(WindowClassInfo::of<DLGEXITBACKUP>(QIVSHELLWINDOW::EXITASKCLASS, WindowKind::Dialog)
+const WindowRegistrar registered(WindowClassInfo::of<DLGEXITBACKUP>(windownames::DLGEXITBACKUP, WindowKind::Dialog)
                                      .shows(layouts::_dlgExitBackup::LAYOUT)
                                      .opens(QIVSHELLWINDOW::ExitAskClass(askExit)));
 

@@ -19,36 +19,15 @@
 #include <string>
 
 #include "app/keldialogwindow.h"
+#include "resources/layouts/_dlgExitBackup.h"
 
 class KELAPP;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class SLEFILEPATH;
 
-// The dialog's layout ("_dlgExitBackup"): one typed control per layout control, in order.
-class _DLGEXITBACKUP : public KELDIALOGWINDOW {
+// The dialog's layout ("_dlgExitBackup") with its controls.
+class _DLGEXITBACKUP : public KELDIALOGWINDOW, public layouts::_dlgExitBackup {
   Q_OBJECT
  public:
   _DLGEXITBACKUP(QWidget* owner, bool modal = true);
-
-  QLabel* ODC_ICON_PERSONWAVE = nullptr;
-  QGroupBox* ODC_RBG_EXITMODE = nullptr;
-  QRadioButton* ODC_RB_EXITAPP = nullptr;
-  QRadioButton* ODC_RB_EXITBACKUP = nullptr;
-  QRadioButton* ODC_RB_EXITRETURN = nullptr;
-  QLabel* ODC_ICON_FLOPPY = nullptr;
-  QGroupBox* ODC_RBG_BACKUPOPTIONS = nullptr;
-  QCheckBox* ODC_CK_BACKUPFLOPPY = nullptr;
-  QLabel* ODC_FT_DRIVE = nullptr;
-  QLineEdit* ODC_SLE_DRIVE = nullptr;
-  QCheckBox* ODC_CK_BACKUPHARDDISK = nullptr;
-  SLEFILEPATH* ODC_SLE_DIR = nullptr;
-  QCheckBox* ODC_CK_REINDEXSYSFILES = nullptr;
-  QPushButton* ODC_PB_OK = nullptr;
 
   // The exit-mode group's value: the name of its checked radio button ("_RB_ExitApp",
   // "_RB_ExitBackup", "_RB_ExitReturn"); "" when none is checked.
@@ -79,14 +58,12 @@ class DLGEXITBACKUP : public _DLGEXITBACKUP {
   // only where the typed folder is not the backup's target, or when none was typed).
   void DIRCHECK();
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGEXITBACKUP, _DLGEXITBACKUP, _PB_OK)
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  static const gui::DispatchTable<DLGEXITBACKUP>& events();
   // The folder edit's and drive edit's text (1252 bytes), trimmed of blanks.
   std::string trimmedText(const QLineEdit* edit) const;
   // Shows a refusal over the dialog.

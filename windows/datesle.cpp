@@ -42,6 +42,6 @@ void DATESLE::mouseDoubleClickEvent(QMouseEvent* event) {
   if (isReadOnly()) return;
   DLGCALENDAR dialog(window(), this);
   // A date outside the calendar's range is refused there: the calendar stays on today.
-  if (const Date date = VALUE(); !date.empty()) dialog.ODCCALENDAR->CURRENTDATE(date);
+  if (const Date date = VALUE(); !date.empty()) dialog.CALENDAR->CURRENTDATE(date);
   if (dialog.SHOW()) userText(gui::toQt(dialog.DSELECTED.text()));
 }

@@ -6,6 +6,7 @@
 
 #include "app/dialog_app.h"
 #include "app/kelshellwindow.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "platform/gui/event_target.h"
 #include "platform/gui/fault_guard.h"
@@ -14,7 +15,6 @@
 
 DLGCALENDAR::DLGCALENDAR(QWidget* owner, QWidget* /*extra*/) : KELDIALOGWINDOW(owner, LAYOUT) {
   bindControls(controls());
-  ODCCALENDAR = qobject_cast<CALENDARCONTROL*>(CALENDAR);
   for (gui::HorizontalSpinner* spinner : {_HS_YEAR, _HS_MONTH, _HS_WEEK, _HS_QTR, _HS_DAY}) {
     spinner->setRange(-100, 100);
     const std::string name = spinner->objectName().toStdString();
@@ -22,7 +22,7 @@ DLGCALENDAR::DLGCALENDAR(QWidget* owner, QWidget* /*extra*/) : KELDIALOGWINDOW(o
       gui::guarded("HORIZONTALSPIN", [&] { HORIZONTALSPIN(name, position); });
     });
   }
-  connect(ODCCALENDAR, &CALENDARCONTROL::DOUBLECLICKED, this, [this](const Date& date) {
+  connect(CALENDAR, &CALENDARCONTROL::DOUBLECLICKED, this, [this](const Date& date) {
     gui::guarded("calendar double click", [&] {
       answer(date);
       EXITCALENDAR();
@@ -37,12 +37,12 @@ bool DLGCALENDAR::SHOW() {
   return answered_;
 }
 
-void DLGCALENDAR::_PB_TODAY() { ODCCALENDAR->CURRENTDATE(Date::today()); }
+void DLGCALENDAR::_PB_TODAY() { CALENDAR->CURRENTDATE(Date::today()); }
 
-void DLGCALENDAR::monthButton(int month) { ODCCALENDAR->CURRENTDATE(MAKEDATE(month)); }
+void DLGCALENDAR::monthButton(int month) { CALENDAR->CURRENTDATE(MAKEDATE(month)); }
 
 Date DLGCALENDAR::MAKEDATE(int month) {
-  const Date current = ODCCALENDAR->CURRENTDATE();
+  const Date current = CALENDAR->CURRENTDATE();
   const int year = current.year();
   const Date date(year, month, std::min(current.day(), Date::daysInMonth(year, month)));
   dlgCalendar::_PB_TODAY->setFocus(Qt::OtherFocusReason);
@@ -55,7 +55,7 @@ void DLGCALENDAR::answer(const Date& date) {
 }
 
 void DLGCALENDAR::_PB_SELECT() {
-  answer(ODCCALENDAR->CURRENTDATE());
+  answer(CALENDAR->CURRENTDATE());
   EXITCALENDAR();
 }
 
@@ -90,35 +90,15 @@ void DLGCALENDAR::HORIZONTALSPIN(std::string_view spinner, int position) {
     if (position == seen) return;
     const int direction = position < seen ? -1 : 1;
     seen = position;
-    if (kind.days) ODCCALENDAR->MOVEDAYS(direction * kind.days);
-    else ODCCALENDAR->MOVEMONTHS(direction * kind.months);
+    if (kind.days) CALENDAR->MOVEDAYS(direction * kind.days);
+    else CALENDAR->MOVEMONTHS(direction * kind.months);
     return;
   }
 }
 
-const gui::DispatchTable<DLGCALENDAR>& DLGCALENDAR::events() {
-  static const gui::DispatchTable<DLGCALENDAR> table{
-      {"_PB_TODAY", &DLGCALENDAR::_PB_TODAY},   {"_PB_JAN", &DLGCALENDAR::_PB_JAN},
-      {"_PB_FEB", &DLGCALENDAR::_PB_FEB},       {"_PB_MAR", &DLGCALENDAR::_PB_MAR},
-      {"_PB_APR", &DLGCALENDAR::_PB_APR},       {"_PB_MAY", &DLGCALENDAR::_PB_MAY},
-      {"_PB_JUN", &DLGCALENDAR::_PB_JUN},       {"_PB_JUL", &DLGCALENDAR::_PB_JUL},
-      {"_PB_AUG", &DLGCALENDAR::_PB_AUG},       {"_PB_SEP", &DLGCALENDAR::_PB_SEP},
-      {"_PB_OCT", &DLGCALENDAR::_PB_OCT},       {"_PB_NOV", &DLGCALENDAR::_PB_NOV},
-      {"_PB_DEC", &DLGCALENDAR::_PB_DEC},       {"_PB_SELECT", &DLGCALENDAR::_PB_SELECT},
-      {"_PB_BLANK", &DLGCALENDAR::_PB_BLANK},   {"_PB_CANCEL", &DLGCALENDAR::_PB_CANCEL},
-      {"_PB_APPT", &DLGCALENDAR::_PB_APPT},     {"_PB_F1", &DLGCALENDAR::_PB_F1},
-      {"_PB_F2", &DLGCALENDAR::_PB_F2},         {"EXITCALENDAR", &DLGCALENDAR::EXITCALENDAR},
-  };
-  return table;
-}
-bool DLGCALENDAR::answers(std::string_view event) { return events().contains(event) || KELDIALOGWINDOW::answers(event); }
-bool DLGCALENDAR::handleEvent(std::string_view event) {
-  return events().run(*this, event) || KELDIALOGWINDOW::handleEvent(event);
-}
-
 namespace {
 const WindowRegistrar registered(
-    WindowClassInfo::of<DLGCALENDAR>(KELSHELLWINDOW::CALENDARCLASS, WindowKind::Dialog)
+    WindowClassInfo::of<DLGCALENDAR>(windownames::DLGCALENDAR, WindowKind::Dialog)
         .shows(layouts::dlgCalendar::LAYOUT)
         .opens(KELSHELLWINDOW::CalendarClass([](KELSHELLWINDOW& shell) {
           DLGCALENDAR dialog(&shell);

@@ -5,7 +5,7 @@
 // end without a result, which SHOW tells the caller.
 //
 //   DLGCALENDAR dialog(owner);
-//   dialog.ODCCALENDAR->CURRENTDATE(date);   // when the caller has one; else today
+//   dialog.CALENDAR->CURRENTDATE(date);   // when the caller has one; else today
 //   if (dialog.SHOW()) use(dialog.DSELECTED);
 #pragma once
 
@@ -15,9 +15,7 @@
 #include "core/date.h"
 #include "resources/layouts/dlgCalendar.h"
 
-class CALENDARCONTROL;
-
-class DLGCALENDAR : public KELDIALOGWINDOW, protected layouts::dlgCalendar {
+class DLGCALENDAR : public KELDIALOGWINDOW, public layouts::dlgCalendar {
   Q_OBJECT
  public:
   // The extra value is accepted and not used (the date entry passes itself).
@@ -58,11 +56,10 @@ class DLGCALENDAR : public KELDIALOGWINDOW, protected layouts::dlgCalendar {
   // when it rose, nothing when it equals the one last seen.
   void HORIZONTALSPIN(std::string_view spinner, int position);
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGCALENDAR, KELDIALOGWINDOW, _PB_TODAY, _PB_JAN, _PB_FEB, _PB_MAR, _PB_APR, _PB_MAY, _PB_JUN,
+             _PB_JUL, _PB_AUG, _PB_SEP, _PB_OCT, _PB_NOV, _PB_DEC, _PB_SELECT, _PB_BLANK, _PB_CANCEL,
+             _PB_APPT, _PB_F1, _PB_F2, EXITCALENDAR)
 
-  // The calendar (control 100).
-  CALENDARCONTROL* ODCCALENDAR = nullptr;
   // The result: empty at creation; set by Select, Blank and the calendar's double click.
   Date DSELECTED;
   // The spinners' positions last seen.
@@ -73,7 +70,6 @@ class DLGCALENDAR : public KELDIALOGWINDOW, protected layouts::dlgCalendar {
   int YEARSPINPOS = 0;
 
  private:
-  static const gui::DispatchTable<DLGCALENDAR>& events();
   void monthButton(int month);
   void answer(const Date& date);
   bool answered_ = false;

@@ -25,19 +25,6 @@ KELDETAIL::KELDETAIL(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::s
 
 KELDETAIL::~KELDETAIL() = default;
 
-const gui::DispatchTable<KELDETAIL>& KELDETAIL::events() {
-  static const gui::DispatchTable<KELDETAIL> table{{"RECORDPRINT", &KELDETAIL::printCommand}};
-  return table;
-}
-
-bool KELDETAIL::answers(std::string_view event) {
-  return events().contains(event) || KELDETAILCOMBO::answers(event);
-}
-
-bool KELDETAIL::handleEvent(std::string_view event) {
-  return events().run(*this, event) || KELDETAILCOMBO::handleEvent(event);
-}
-
 void KELDETAIL::itemsEnabled(std::initializer_list<int> ids, bool on) {
   if (!menu_) return;
   for (int id : ids) {

@@ -53,8 +53,7 @@ class KELDETAIL : public KELDETAILCOMBO {
   // The window's add or edit is counted in the application.
   bool editCounted() const { return editCounted_; }
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(KELDETAIL, KELDETAILCOMBO, (RECORDPRINT, printCommand))
 
  protected:
   void windowClosing() override;
@@ -62,7 +61,6 @@ class KELDETAIL : public KELDETAILCOMBO {
   void itemsEnabled(std::initializer_list<int> ids, bool on);
 
  private:
-  static const gui::DispatchTable<KELDETAIL>& events();
   void printCommand() { RECORDPRINT(); }
   void countEdit();
   void uncountEdit();

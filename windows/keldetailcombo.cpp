@@ -29,19 +29,6 @@ KELDETAILCOMBO::KELDETAILCOMBO(gui::ShellWindow* owner, const PARAMSWINDOW& para
 
 KELDETAILCOMBO::~KELDETAILCOMBO() = default;
 
-const gui::DispatchTable<KELDETAILCOMBO>& KELDETAILCOMBO::events() {
-  static const gui::DispatchTable<KELDETAILCOMBO> table{{"RECORDADDNEW", &KELDETAILCOMBO::addNewCommand}};
-  return table;
-}
-
-bool KELDETAILCOMBO::answers(std::string_view event) {
-  return events().contains(event) || KELCREATOR::answers(event);
-}
-
-bool KELDETAILCOMBO::handleEvent(std::string_view event) {
-  return events().run(*this, event) || KELCREATOR::handleEvent(event);
-}
-
 // ---------------------------------------------------------------- the record
 
 bool KELDETAILCOMBO::gotoLockRec() {

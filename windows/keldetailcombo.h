@@ -70,8 +70,7 @@ class KELDETAILCOMBO : public KELCREATOR {
   // The record lock of the window's edit is held.
   bool editLockHeld() const { return lockHeld_; }
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(KELDETAILCOMBO, KELCREATOR, (RECORDADDNEW, addNewCommand))
 
  protected:
   // Positions the server on LOCKREC; false when the window has no record or the server cannot
@@ -88,7 +87,6 @@ class KELDETAILCOMBO : public KELCREATOR {
   void windowClosing() override;
 
  private:
-  static const gui::DispatchTable<KELDETAILCOMBO>& events();
   void userChange(QWidget* control, ServerBinding::Change kind);
   void addNewCommand() { RECORDADDNEW(); }
   bool saveNew();

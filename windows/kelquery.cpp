@@ -260,27 +260,3 @@ void KELQUERY::windowClosing() {
 
 // ---- events --------------------------------------------------------------------------------
 
-const gui::DispatchTable<KELQUERY>& KELQUERY::events() {
-  static const gui::DispatchTable<KELQUERY> table{
-      {"FILEGOTOP", &KELQUERY::gotoTopCommand},
-      {"FILEGOBOTTOM", &KELQUERY::gotoBottomCommand},
-      {"FILEPAGEUP", &KELQUERY::FILEPAGEUP},
-      {"FILEPAGEDOWN", &KELQUERY::FILEPAGEDOWN},
-      {"FILTERCLEAR", &KELQUERY::filterClearCommand},
-      {"TAGSHOW", &KELQUERY::TAGSHOW},
-      {"FILEDELETE", &KELQUERY::deleteCommand},
-      {"FILEPRINT", &KELQUERY::printCommand},
-      {"FILEXPORT", &KELQUERY::exportCommand},
-      {"RECORDADDNEW", &KELQUERY::addNewCommand},
-      {"WINDOWDETAIL", &KELQUERY::detailCommand},
-      {"RECORDLAUNCH", &KELQUERY::launchCommand},
-      {"RECORDTOUCH", &KELQUERY::touchCommand},
-  };
-  return table;
-}
-
-bool KELQUERY::answers(std::string_view event) { return events().contains(event) || KELCREATOR::answers(event); }
-
-bool KELQUERY::handleEvent(std::string_view event) {
-  return events().run(*this, event) || KELCREATOR::handleEvent(event);
-}

@@ -124,8 +124,10 @@ class KELQUERY : public KELCREATOR {
   virtual void FILEXPORT() {}
   virtual void FILEIMPORTEXCEPTIONS() {}
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(KELQUERY, KELCREATOR, (FILEGOTOP, gotoTopCommand), (FILEGOBOTTOM, gotoBottomCommand), FILEPAGEUP,
+             FILEPAGEDOWN, (FILTERCLEAR, filterClearCommand), TAGSHOW, (FILEDELETE, deleteCommand),
+             (FILEPRINT, printCommand), (FILEXPORT, exportCommand), (RECORDADDNEW, addNewCommand),
+             (WINDOWDETAIL, detailCommand), (RECORDLAUNCH, launchCommand), (RECORDTOUCH, touchCommand))
 
  protected:
   bool queryClose() override;
@@ -135,7 +137,6 @@ class KELQUERY : public KELCREATOR {
 
  private:
   class Observer;
-  static const gui::DispatchTable<KELQUERY>& events();
   void gotoTopCommand() { FILEGOTOP(); }
   void gotoBottomCommand() { FILEGOBOTTOM(); }
   void deleteCommand() { FILEDELETE(); }

@@ -99,8 +99,8 @@ void replaceAll(QIVAPP& app) {
   app.shell()->NOTESADDNEW();
   WINNOTES* add = window(app, "N_ADDNEW");
   if (!add) bench::die(kProgram, "no new-note window");
-  add->sourceBox()->lineEdit()->setText("Large note");
-  add->memoEditor()->setValue(memo);
+  add->_CBOX_SOURCE->lineEdit()->setText("Large note");
+  add->_MLE_NOTEMEMO->setValue(memo);
   if (!add->RECORDSAVE()) bench::die(kProgram, "the large note was not saved");
   const std::string key = add->WINID;
   add->closeWindow();
@@ -118,7 +118,7 @@ void replaceAll(QIVAPP& app) {
   dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCH"))->setText(QString::fromStdString(word));
   dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_REPLACE"))->setText(QString::fromStdString(with));
   QAbstractButton* press = button(dialog, "_PB_REPLACEALL");
-  QTextDocument* document = w->memoEditor()->document();
+  QTextDocument* document = w->_MLE_NOTEMEMO->document();
   int changes = 0, undoSteps = 0;
   const QMetaObject::Connection counted[] = {
       QObject::connect(document, &QTextDocument::contentsChange, [&changes] { ++changes; }),
@@ -140,7 +140,7 @@ void replaceAll(QIVAPP& app) {
     if (changes != 1 || undoSteps != 1)
       bench::die(kProgram, "Replace All changed the edit " + std::to_string(changes) + " times, in " +
                                std::to_string(undoSteps) + " undo steps");
-    w->memoEditor()->undo();
+    w->_MLE_NOTEMEMO->undo();
     if (w->memoText() != memo) bench::die(kProgram, "one undo did not take the replacements back");
   }
   std::printf("replace_all %.1f (%d hits in %zu bytes)\n", total / PASSES, MEMO_LINES, memo.size());
@@ -190,8 +190,8 @@ void saveNew(QIVAPP& app, int notes) {
     app.shell()->NOTESADDNEW();
     WINNOTES* w = window(app, "N_ADDNEW");
     if (!w) bench::die(kProgram, "no new-note window");
-    w->sourceBox()->lineEdit()->setText("Saved in the workload " + QString::number(i));
-    w->memoEditor()->setPlainText("A new note, typed and saved.");
+    w->_CBOX_SOURCE->lineEdit()->setText("Saved in the workload " + QString::number(i));
+    w->_MLE_NOTEMEMO->setPlainText("A new note, typed and saved.");
     QApplication::processEvents();
     const Clock::time_point start = Clock::now();
     if (!w->detailMenu()->choose(menus::KELDetailMenu::RECORDSAVE) || w->ACTIONTYPE != KELCREATOR::VIEWING)
@@ -249,10 +249,10 @@ int main(int argc, char** argv) {
   shell.NOTESADDNEW();
   WINNOTES* add = window(*app, "N_ADDNEW");
   if (!add) bench::die(kProgram, "no new-note window");
-  add->sourceBox()->lineEdit()->setText("Workload note");
-  add->memoEditor()->setPlainText("The workload's note.");
-  for (int row = 0; row < add->availableList()->count(); row += 10) add->availableList()->item(row)->setSelected(true);
-  add->availableList()->TRANSMIGRATE();
+  add->_CBOX_SOURCE->lineEdit()->setText("Workload note");
+  add->_MLE_NOTEMEMO->setPlainText("The workload's note.");
+  for (int row = 0; row < add->_LB_POSSIBLE->count(); row += 10) add->_LB_POSSIBLE->item(row)->setSelected(true);
+  add->_LB_POSSIBLE->TRANSMIGRATE();
   if (!add->RECORDSAVE()) bench::die(kProgram, "the note was not saved");
   const std::string key = add->WINID;
   add->closeWindow();

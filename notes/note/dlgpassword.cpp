@@ -1,10 +1,12 @@
 #include "notes/note/dlgpassword.h"
 
+#include <initializer_list>
+
 #include <QButtonGroup>
 #include <QLineEdit>
 
+#include "app/window_names.h"
 #include "app/window_registry.h"
-#include "platform/gui/event_target.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/cp1252.h"
@@ -14,8 +16,9 @@ _DLGPASSWORD::_DLGPASSWORD(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bi
 
 DLGPASSWORD::DLGPASSWORD(QWidget* owner, const Parameters& parameters) : _DLGPASSWORD(owner) {
   _SLE_MaskWord->setGeometry(_SLE_Password->geometry());
-  for (QLineEdit* box : {plainBox(), _SLE_MaskWord}) box->setMaxLength(static_cast<int>(data::NoteCipher::PASSWORD_MAX));
-  hintBox()->setMaxLength(static_cast<int>(data::NoteCipher::HINT_MAX));
+  for (QLineEdit* box : std::initializer_list<QLineEdit*>{_SLE_Password, _SLE_MaskWord})
+    box->setMaxLength(static_cast<int>(data::NoteCipher::PASSWORD_MAX));
+  _SLE_Hint->setMaxLength(static_cast<int>(data::NoteCipher::HINT_MAX));
   _CK_Mask->setChecked(true);
 
   DIALOGMODE = parameters.mode;
@@ -48,22 +51,18 @@ DLGPASSWORD::DLGPASSWORD(QWidget* owner, const Parameters& parameters) : _DLGPAS
   connect(_CK_Mask, &QCheckBox::clicked, this, [this] { gui::guarded("_CK_Mask", [&] { CONTROLSMASK(); }); });
 }
 
-QLineEdit* DLGPASSWORD::plainBox() const { return qobject_cast<QLineEdit*>(_SLE_Password); }
-QLineEdit* DLGPASSWORD::hintBox() const { return qobject_cast<QLineEdit*>(_SLE_Hint); }
-
 void DLGPASSWORD::CONTROLSPRIVATE(bool isPrivate) {
   AUTOMATICPASSWORD = !isPrivate;
-  for (QWidget* w : {static_cast<QWidget*>(_GBOX_Private), static_cast<QWidget*>(_CK_Mask), _SLE_Password,
-                     static_cast<QWidget*>(_SLE_MaskWord), static_cast<QWidget*>(_TEXT_Password), _SLE_Hint,
-                     static_cast<QWidget*>(_TEXT_Hint)})
+  for (QWidget* w : std::initializer_list<QWidget*>{_GBOX_Private, _CK_Mask, _SLE_Password, _SLE_MaskWord,
+                                                     _TEXT_Password, _SLE_Hint, _TEXT_Hint})
     w->setEnabled(isPrivate);
   if (isPrivate) CONTROLSMASK();
 }
 
 void DLGPASSWORD::CONTROLSMASK() {
   const bool masked = _CK_Mask->isChecked();
-  QLineEdit* shown = masked ? _SLE_MaskWord : plainBox();
-  QLineEdit* hidden = masked ? plainBox() : _SLE_MaskWord;
+  QLineEdit* shown = masked ? _SLE_MaskWord : _SLE_Password;
+  QLineEdit* hidden = masked ? _SLE_Password : _SLE_MaskWord;
   hidden->hide();
   hidden->clear();
   shown->show();
@@ -80,14 +79,14 @@ void DLGPASSWORD::_PB_OK() {
   if (AUTOMATICPASSWORD) {
     answer = {true, true, "", ""};
   } else {
-    QLineEdit* box = _CK_Mask->isChecked() ? _SLE_MaskWord : plainBox();
+    QLineEdit* box = _CK_Mask->isChecked() ? _SLE_MaskWord : _SLE_Password;
     // The boxes refuse what 1252 cannot hold, so the conversion always succeeds.
     const std::string password = runtime::Cp1252::upper(text::trim(gui::fromQt(box->text()).value_or("")));
     answer.automatic = false;
     answer.ok = !password.empty();
     if (answer.ok) {
       answer.password = password;
-      answer.hint = text::trim(gui::fromQt(hintBox()->text()).value_or(""));
+      answer.hint = text::trim(gui::fromQt(_SLE_Hint->text()).value_or(""));
     }
   }
   PASSDATA = answer;
@@ -110,17 +109,7 @@ data::PASSDATA DLGPASSWORD::ASKFORNOTE(QWidget* owner, int mode, const std::stri
   return dialog.PASSDATA;
 }
 
-const gui::DispatchTable<DLGPASSWORD>& DLGPASSWORD::events() {
-  static const gui::DispatchTable<DLGPASSWORD> table{{"_PB_OK", &DLGPASSWORD::_PB_OK},
-                                                     {"_PB_CANCEL", &DLGPASSWORD::_PB_CANCEL}};
-  return table;
-}
-bool DLGPASSWORD::answers(std::string_view event) { return events().contains(event) || _DLGPASSWORD::answers(event); }
-bool DLGPASSWORD::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _DLGPASSWORD::handleEvent(event);
-}
-
 namespace {
-const WindowRegistrar registered(
-    WindowClassInfo::of<DLGPASSWORD>("DLGPASSWORD", WindowKind::Dialog).shows(layouts::_dlgPassWord::LAYOUT));
+const WindowRegistrar registered(WindowClassInfo::of<DLGPASSWORD>(windownames::DLGPASSWORD, WindowKind::Dialog)
+                                     .shows(layouts::_dlgPassWord::LAYOUT));
 }  // namespace

@@ -18,9 +18,7 @@
 #include "data/note_cipher.h"
 #include "resources/layouts/_dlgPassWord.h"
 
-class QLineEdit;
-
-class _DLGPASSWORD : public KELDIALOGWINDOW, protected layouts::_dlgPassWord {
+class _DLGPASSWORD : public KELDIALOGWINDOW, public layouts::_dlgPassWord {
   Q_OBJECT
  public:
   explicit _DLGPASSWORD(QWidget* owner);
@@ -57,11 +55,5 @@ class DLGPASSWORD : public _DLGPASSWORD {
   int DIALOGMODE = 1;
   bool AUTOMATICPASSWORD = false;
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
-
- private:
-  static const gui::DispatchTable<DLGPASSWORD>& events();
-  QLineEdit* plainBox() const;
-  QLineEdit* hintBox() const;
+  QIV_EVENTS(DLGPASSWORD, _DLGPASSWORD, _PB_OK, _PB_CANCEL)
 };

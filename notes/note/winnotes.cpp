@@ -12,6 +12,7 @@
 #include "app/autoopen.h"
 #include "app/kelbrush.h"
 #include "app/paramswindow.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/sysid.h"
@@ -47,11 +48,6 @@ constexpr int kSortButtons[] = {Layout::id::_RB_Top, Layout::id::_RB_MiddleTop, 
 _WINNOTES::_WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params, data::KELSERVER* server)
     : KELDETAIL(owner, params, Layout::LAYOUT, server) {
   bindControls(controls());
-  ODC_CBOX_SOURCE = controls().get<COMBOBOXREG>(id::_CBOX_SOURCE);
-  ODC_MLE_NOTEMEMO = controls().get<MULTILINEEDITACTION>(id::_MLE_NOTEMEMO);
-  ODC_LB_POSSIBLE = controls().get<LISTBOXTOPICS>(id::_LB_POSSIBLE);
-  ODC_LB_SELECTED = controls().get<LISTBOXTOPICS>(id::_LB_SELECTED);
-  ODC_TEXT_DESCBAR = controls().get<MENUDESCBAR>(id::_TEXT_DESCBAR);
   // The two list titles: light text on black.
   for (auto [label, colour] : {std::pair{_TEXT_TOPICSSELECTED, 6}, std::pair{_TEXT_TOPICSPOSSIBLE, 4}}) {
     QPalette p = label->palette();
@@ -108,36 +104,36 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
   CLOSEGUARD = true;
   MENUSYSTEMSET(true, true, false, true, false);
   if (subWindow()) subWindow()->setWindowIcon(gui::loadIcon("NOTECARDYELLOW"));
-  ODC_MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->DETAILFONTSIZE : 0, false);
-  CREATEBOX(ODC_MLE_NOTEMEMO, QColor(100, 130, 180), false, 3, 0);
-  CREATEBOX(ODC_CBOX_SOURCE, QColor(100, 130, 180), true, 3, 0);
+  _MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->DETAILFONTSIZE : 0, false);
+  CREATEBOX(_MLE_NOTEMEMO, QColor(100, 130, 180), false, 3, 0);
+  CREATEBOX(_CBOX_SOURCE, QColor(100, 130, 180), true, 3, 0);
   // The projects box and both topic lists on the application's background of colour 4.
   if (const KELBRUSH brush = APP ? APP->BRUSHCREATE(4) : KELBRUSH(); brush.brush().style() != Qt::NoBrush)
-    for (QWidget* control : std::initializer_list<QWidget*>{projectsBox(), ODC_LB_POSSIBLE, ODC_LB_SELECTED}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{_CBOX_PROJECTS, _LB_POSSIBLE, _LB_SELECTED}) {
       QPalette p = control->palette();
       p.setBrush(QPalette::Base, brush.brush());
       control->setPalette(p);
     }
   if (app && app->PROJECTSSERVER && app->PROJECTSSERVER->USED()) {
     for (const std::string& project : app->PROJECTSSERVER->NOTEPROJECTS(WINID))
-      projectsBox()->addItem(gui::toQt(project));
-    if (projectsBox()->count() > 0) projectsBox()->setCurrentIndex(0);
+      _CBOX_PROJECTS->addItem(gui::toQt(project));
+    if (_CBOX_PROJECTS->count() > 0) _CBOX_PROJECTS->setCurrentIndex(0);
   }
   if (app)
-    for (const auto& [text, days] : app->DAYSKEEPARRAY) daysKeepBox()->addItem(gui::toQt(text), gui::toQt(days));
-  daysKeepBox()->setEnabled(false);
+    for (const auto& [text, days] : app->DAYSKEEPARRAY) _CBOX_DAYSKEEP->addItem(gui::toQt(text), gui::toQt(days));
+  _CBOX_DAYSKEEP->setEnabled(false);
   const std::string section = app && app->SYSID ? app->SYSID->ID() + "\\" + app->SYSID->NAME() + "\\AppData\\MRU" : "";
-  ODC_CBOX_SOURCE->SETUP("DS", section, "Scr", 8, 1, true);
-  ODC_CBOX_SOURCE->lineEdit()->setMaxLength(50);
+  _CBOX_SOURCE->SETUP("DS", section, "Scr", 8, 1, true);
+  _CBOX_SOURCE->lineEdit()->setMaxLength(50);
   _RB_Top->setChecked(true);
   TAGHANDLER = std::make_unique<TAG>(this, Items::RECORDTAG);
   INITBASIC(" to Notes Library");
   if (!VALID) return;
-  ODC_TEXT_DESCBAR->CAPTIONCALC(app && app->USEMENUDESC, {{"LAUNCH", 71}, {"NEW", 57}, {"ZOOM", 49}, {"UTILITIES", 180},
+  _TEXT_DESCBAR->CAPTIONCALC(app && app->USEMENUDESC, {{"LAUNCH", 71}, {"NEW", 57}, {"ZOOM", 49}, {"UTILITIES", 180},
                                                           {"VERIFY", 184}, {"HELP", 72}, {"CLOSE", 65}});
-  ODC_TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
-  ODC_LB_POSSIBLE->SIBLINGSET(ODC_LB_SELECTED);
-  ODC_LB_SELECTED->SIBLINGSET(ODC_LB_POSSIBLE);
+  _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
+  _LB_POSSIBLE->SIBLINGSET(_LB_SELECTED);
+  _LB_SELECTED->SIBLINGSET(_LB_POSSIBLE);
   if (app && app->USEHELPTIPS) tipsSet();
   if (ACTIONTYPE == ADDING) addNewHandOver();
   connect(this, &gui::ChildWindow::activated, this, [this] { FOCUSCHANGE(); });
@@ -147,24 +143,22 @@ WINNOTES::~WINNOTES() = default;
 
 QIVAPP* WINNOTES::qapp() const { return dynamic_cast<QIVAPP*>(APP); }
 data::DS_NOTES* WINNOTES::notes() const { return dynamic_cast<data::DS_NOTES*>(SERVER()); }
-QComboBox* WINNOTES::daysKeepBox() const { return _CBOX_DAYSKEEP; }
-QComboBox* WINNOTES::projectsBox() const { return _CBOX_PROJECTS; }
 
-std::string WINNOTES::sourceText() const { return text::trim(ODC_CBOX_SOURCE->CURRENTTEXT()); }
-std::string WINNOTES::memoText() const { return ODC_MLE_NOTEMEMO->VALUE().value_or(std::string()); }
+std::string WINNOTES::sourceText() const { return text::trim(_CBOX_SOURCE->CURRENTTEXT()); }
+std::string WINNOTES::memoText() const { return _MLE_NOTEMEMO->VALUE().value_or(std::string()); }
 
 void WINNOTES::tipsSet() {
-  ODC_MLE_NOTEMEMO->setToolTip(QStringLiteral("Doubleclick to open Buddy ZOOM DETAIL Window"));
-  projectsBox()->setToolTip(QStringLiteral("Projects using this Note (View only)"));
+  _MLE_NOTEMEMO->setToolTip(QStringLiteral("Doubleclick to open Buddy ZOOM DETAIL Window"));
+  _CBOX_PROJECTS->setToolTip(QStringLiteral("Projects using this Note (View only)"));
   _PB_SELECT->setToolTip(QStringLiteral("Add highlighted TOPICS AVAILABLE to Note Definition"));
   _PB_UNSELECT->setToolTip(QStringLiteral("Remove highlighted TOPICS SELECTED from Note Definition"));
-  ODC_CBOX_SOURCE->setToolTip(QStringLiteral("SOURCE: Type or use Pull-down to select Note Title"));
+  _CBOX_SOURCE->setToolTip(QStringLiteral("SOURCE: Type or use Pull-down to select Note Title"));
   _CK_KEEPFOREVER->setToolTip(QStringLiteral("Permanent Note has no Expiration Date"));
-  ODC_LB_POSSIBLE->setToolTip(QStringLiteral(
+  _LB_POSSIBLE->setToolTip(QStringLiteral(
       "ADD TOPIC(S) to Note Definition: Doubleclick or Group-select then move with Yellow Arrow Button"));
-  ODC_LB_SELECTED->setToolTip(QStringLiteral(
+  _LB_SELECTED->setToolTip(QStringLiteral(
       "REMOVE TOPIC(S) from Note Definition: Doubleclick or Group-select then delete with Red Arrow Button"));
-  daysKeepBox()->setToolTip(QStringLiteral("Set Expiration Date based on selected period"));
+  _CBOX_DAYSKEEP->setToolTip(QStringLiteral("Set Expiration Date based on selected period"));
   _PB_TOUCH->setToolTip(QStringLiteral(
       "TOUCH: Stamp Note with current Date to place it at top of (Date-sorted) list and extend Expiration, if any"));
   const char* names[] = {"Top", "Middle-Top", "Middle", "Middle-Bottom", "Bottom"};
@@ -181,10 +175,10 @@ void WINNOTES::addNewHandOver() {
   auto element = [&](std::size_t n) { return n < items.size() ? items[n].asText() : std::string(); };
   if (element(0) != "AddNoteSpecial") return;
   const uint16_t kept = SETACTION(LOADING);
-  ODC_MLE_NOTEMEMO->setValue(element(1));
+  _MLE_NOTEMEMO->setValue(element(1));
   std::string source = (element(4) == "O" ? "Outline" : "List") + std::string(" ") + element(2);
   if (element(1) != element(3)) source += ": " + element(3);
-  ODC_CBOX_SOURCE->lineEdit()->setText(gui::toQt(source.substr(0, 50)));
+  _CBOX_SOURCE->lineEdit()->setText(gui::toQt(source.substr(0, 50)));
   SETACTION(kept);
   app->SYSDATA = ::Value();
 }
@@ -218,7 +212,7 @@ void WINNOTES::RECORDADDNEWINIT() {
   TOPICSREFRESH(app ? app->ATTRIBUTESARRAY : data::CodeList(), {});
   const uint16_t kept = SETACTION(LOADING);
   _CK_KEEPFOREVER->setChecked(true);
-  daysKeepBox()->setCurrentIndex(daysKeepBox()->findData(QStringLiteral("365")));
+  _CBOX_DAYSKEEP->setCurrentIndex(_CBOX_DAYSKEEP->findData(QStringLiteral("365")));
   SETACTION(kept);
   itemsEnabled({Items::RECORDADDNEW}, false);
 }
@@ -242,21 +236,21 @@ void WINNOTES::RECORDSTUFF(bool store) {
     copy.memo = memotext::trimmed(memoText());
     copy.keepForever = _CK_KEEPFOREVER->isChecked();
     for (int id : kCategoryBoxes) copy.categories.push_back(controls().checked(id));
-    copy.daysKeep = daysKeepBox()->currentData().toString().toStdString();
+    copy.daysKeep = _CBOX_DAYSKEEP->currentData().toString().toStdString();
     copy.source = sourceText();
-    copy.available = ODC_LB_POSSIBLE->TOPICSGET();
-    copy.assigned = ODC_LB_SELECTED->TOPICSGET();
+    copy.available = _LB_POSSIBLE->TOPICSGET();
+    copy.assigned = _LB_SELECTED->TOPICSGET();
     app->DUPEFIELDSARRAY = std::move(copy);
     return;
   }
   const NOTECOPY& copy = *app->DUPEFIELDSARRAY;
-  ODC_MLE_NOTEMEMO->setValue(copy.memo);
+  _MLE_NOTEMEMO->setValue(copy.memo);
   _CK_KEEPFOREVER->setChecked(copy.keepForever);
   for (std::size_t i = 0; i < 4; ++i) controls().setChecked(kCategoryBoxes[i], i < copy.categories.size() && copy.categories[i]);
-  daysKeepBox()->setCurrentIndex(std::max(0, daysKeepBox()->findData(gui::toQt(copy.daysKeep))));
-  ODC_CBOX_SOURCE->lineEdit()->setText(gui::toQt((copy.source + " COPY").substr(0, 50)));
+  _CBOX_DAYSKEEP->setCurrentIndex(std::max(0, _CBOX_DAYSKEEP->findData(gui::toQt(copy.daysKeep))));
+  _CBOX_SOURCE->lineEdit()->setText(gui::toQt((copy.source + " COPY").substr(0, 50)));
   TOPICSREFRESH(copy.available, copy.assigned);
-  daysKeepBox()->setEnabled(!copy.keepForever);
+  _CBOX_DAYSKEEP->setEnabled(!copy.keepForever);
 }
 
 void WINNOTES::RECORDDUPLICATE() {
@@ -352,7 +346,7 @@ void WINNOTES::ENCRYPTENABLE() {
   itemsEnabled(kEncipheredItems, true);
   for (int id : kEncipheredControls) controls().setEnabled(id, true);
   // The period counts only for a note that is not kept forever.
-  daysKeepBox()->setEnabled(!_CK_KEEPFOREVER->isChecked());
+  _CBOX_DAYSKEEP->setEnabled(!_CK_KEEPFOREVER->isChecked());
 }
 
 void WINNOTES::RECORDDELETE() {
@@ -389,13 +383,13 @@ void WINNOTES::EDITCHANGE(QWidget* control) {
 }
 
 void WINNOTES::LISTBOXSELECT(QWidget* control) {
-  if (control == ODC_LB_POSSIBLE || control == ODC_LB_SELECTED || control == projectsBox()) return;
-  if (control == ODC_CBOX_SOURCE) {
+  if (control == _LB_POSSIBLE || control == _LB_SELECTED || control == _CBOX_PROJECTS) return;
+  if (control == _CBOX_SOURCE) {
     // The picked entry becomes the text once the edit has begun.
-    const QString picked = ODC_CBOX_SOURCE->currentText();
+    const QString picked = _CBOX_SOURCE->currentText();
     KELDETAIL::LISTBOXSELECT(control);
     const uint16_t kept = SETACTION(LOADING);
-    ODC_CBOX_SOURCE->lineEdit()->setText(picked);
+    _CBOX_SOURCE->lineEdit()->setText(picked);
     SETACTION(kept);
     return;
   }
@@ -410,17 +404,17 @@ void WINNOTES::BUTTONCLICK(QWidget* control) {
     }
   // Push buttons run their operation first (the base), every click starts an edit.
   KELDETAIL::BUTTONCLICK(control);
-  if (control == _CK_KEEPFOREVER) daysKeepBox()->setEnabled(!_CK_KEEPFOREVER->isChecked());
+  if (control == _CK_KEEPFOREVER) _CBOX_DAYSKEEP->setEnabled(!_CK_KEEPFOREVER->isChecked());
 }
 
 void WINNOTES::PB_SELECT() {
   if (ACTIONTYPE == VIEWING && !RECORDEDIT()) return;
-  ODC_LB_POSSIBLE->TRANSMIGRATE();
+  _LB_POSSIBLE->TRANSMIGRATE();
 }
 
 void WINNOTES::PB_UNSELECT() {
   if (ACTIONTYPE == VIEWING && !RECORDEDIT()) return;
-  ODC_LB_SELECTED->TRANSMIGRATE();
+  _LB_SELECTED->TRANSMIGRATE();
 }
 
 void WINNOTES::FOCUSCHANGE() {
@@ -439,39 +433,8 @@ void WINNOTES::FOCUSCHANGE() {
 
 // ============================================================== dispatch
 
-const gui::DispatchTable<WINNOTES>& WINNOTES::events() {
-  static const gui::DispatchTable<WINNOTES> table{
-      {"FILEQUERY", &WINNOTES::FILEQUERY},
-      {"FILELAUNCH", &WINNOTES::FILELAUNCH},
-      {"RECORDADDNEW", &WINNOTES::RECORDADDNEW},
-      {"RECORDZOOM", &WINNOTES::RECORDZOOM},
-      {"RECORDPRINT", &WINNOTES::RECORDPRINT},
-      {"RECORDDELETE", &WINNOTES::RECORDDELETE},
-      {"RECORDDUPLICATE", &WINNOTES::RECORDDUPLICATE},
-      {"RECORDENCRYPT", &WINNOTES::RECORDENCRYPT},
-      {"RECORDTAG", &WINNOTES::RECORDTAGNOTE},
-      {"RECORDSEARCHOPEN", &WINNOTES::RECORDSEARCHOPEN},
-      {"RECORDSEARCHCLOSE", &WINNOTES::RECORDSEARCHCLOSE},
-      {"RECORDCANCEL", &WINNOTES::RECORDCANCEL},
-      {"WINDOWSTATS", &WINNOTES::WINDOWSTATS},
-      {"WINDOWHELP", &WINNOTES::WINDOWHELP},
-      {"DOUBLECLICKACTION", &WINNOTES::DOUBLECLICKACTION},
-      {"RECORDZOOMEXIT", &WINNOTES::RECORDZOOMEXIT},
-      {"_PB_SELECT", &WINNOTES::PB_SELECT},
-      {"_PB_UNSELECT", &WINNOTES::PB_UNSELECT},
-      {"_PB_TOUCH", &WINNOTES::PB_TOUCH},
-  };
-  return table;
-}
-
-bool WINNOTES::answers(std::string_view event) { return events().contains(event) || _WINNOTES::answers(event); }
-
-bool WINNOTES::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _WINNOTES::handleEvent(event);
-}
-
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<WINNOTES>("WINNOTES", WindowKind::Window)
+const WindowRegistrar registered(WindowClassInfo::of<WINNOTES>(windownames::WINNOTES, WindowKind::Window)
                                      .shows(layouts::_winNotes::LAYOUT)
                                      .runs(menus::KELDetailMenu::NAME)
                                      .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) {

@@ -25,29 +25,17 @@
 #include "resources/layouts/_winNotes.h"
 #include "windows/keldetail.h"
 
-class COMBOBOXREG;
-class LISTBOXTOPICS;
-class MENUDESCBAR;
-class MULTILINEEDITACTION;
 class QIVAPP;
-class QComboBox;
 class WINNOTESZOOM;
 
 namespace data {
 class DS_NOTES;
 }
 
-class _WINNOTES : public KELDETAIL, protected layouts::_winNotes {
+class _WINNOTES : public KELDETAIL, public layouts::_winNotes {
   Q_OBJECT
  public:
   _WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params, data::KELSERVER* server);
-
- protected:
-  COMBOBOXREG* ODC_CBOX_SOURCE = nullptr;
-  MULTILINEEDITACTION* ODC_MLE_NOTEMEMO = nullptr;
-  LISTBOXTOPICS* ODC_LB_POSSIBLE = nullptr;
-  LISTBOXTOPICS* ODC_LB_SELECTED = nullptr;
-  MENUDESCBAR* ODC_TEXT_DESCBAR = nullptr;
 };
 
 // The window is the owner of its search-and-replace dialog: the dialog greys the window's own
@@ -133,12 +121,6 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   void menuCommand(int itemId, std::string_view event) override;
 
   // ---- for the zoom window and tests ----
-  MULTILINEEDITACTION* memoEditor() const { return ODC_MLE_NOTEMEMO; }
-  COMBOBOXREG* sourceBox() const { return ODC_CBOX_SOURCE; }
-  LISTBOXTOPICS* availableList() const { return ODC_LB_POSSIBLE; }
-  LISTBOXTOPICS* assignedList() const { return ODC_LB_SELECTED; }
-  QComboBox* daysKeepBox() const;
-  QComboBox* projectsBox() const;
   // The source box's text, trimmed (1252 bytes).
   std::string sourceText() const;
   // The memo as the editor holds it (stored form), "" when it cannot be held.
@@ -156,8 +138,10 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   bool searchEditBegin() override { return RECORDEDIT(); }
   void searchEditChanged() override { ZOOMEDITCHANGED = true; }
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(WINNOTES, _WINNOTES, FILEQUERY, FILELAUNCH, RECORDADDNEW, RECORDZOOM, RECORDPRINT, RECORDDELETE,
+             RECORDDUPLICATE, RECORDENCRYPT, (RECORDTAG, RECORDTAGNOTE), RECORDSEARCHOPEN, RECORDSEARCHCLOSE,
+             RECORDCANCEL, WINDOWSTATS, WINDOWHELP, DOUBLECLICKACTION, RECORDZOOMEXIT,
+             (_PB_SELECT, PB_SELECT), (_PB_UNSELECT, PB_UNSELECT), (_PB_TOUCH, PB_TOUCH))
 
  protected:
   bool queryClose() override;
@@ -169,7 +153,6 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   // The category boxes, in the order of their bits.
   static constexpr int kCategoryBoxes[] = {id::_CK_CAT1, id::_CK_CAT2, id::_CK_CAT3, id::_CK_CAT4};
 
-  static const gui::DispatchTable<WINNOTES>& events();
   QIVAPP* qapp() const;
   data::DS_NOTES* notes() const;
   void PB_SELECT();

@@ -65,7 +65,7 @@ void WINNOTES::RECORDPRINTTEXT(const std::string& given, const std::string& titl
 }
 
 void WINNOTES::FILELAUNCH() {
-  std::string text = text::trim(ODC_MLE_NOTEMEMO->selectionValue());
+  std::string text = text::trim(_MLE_NOTEMEMO->selectionValue());
   FILELAUNCHTEXT(text);
 }
 
@@ -94,7 +94,7 @@ void WINNOTES::RECORDZOOM() {
 void WINNOTES::ZOOMUPDATE() {
   if (!ZOOMBUDDY || !ZOOMBUDDY->ZOOMEDITCHANGED) return;
   const uint16_t kept = SETACTION(LOADING);
-  ODC_MLE_NOTEMEMO->setValue(memotext::trimmed(ZOOMBUDDY->memoText()));
+  _MLE_NOTEMEMO->setValue(memotext::trimmed(ZOOMBUDDY->memoText()));
   SETACTION(kept);
   if (ACTIONTYPE == VIEWING) RECORDEDIT();
   if (ZOOMBUDDY) ZOOMBUDDY->ZOOMEDITCHANGED = false;
@@ -118,7 +118,7 @@ void WINNOTES::RECORDSEARCHOPEN() {
     return;
   }
   // The dialog greys this window's Search Replace item itself.
-  SEARCHDIALOG = new DLGSEARCHREPLACE(this, ODC_MLE_NOTEMEMO, *this);
+  SEARCHDIALOG = new DLGSEARCHREPLACE(this, _MLE_NOTEMEMO, *this);
   SEARCHDIALOG->setCaption(SEARCHDIALOG->caption() + " Options for \"" + sourceText() + "\"");
   SEARCHDIALOG->show();
 }
@@ -161,7 +161,7 @@ void WINNOTES::RECORDENCRYPT() {
   NOTETYPEBITS.GROUPSTATESET(static_cast<uint16_t>(toggled.noteType));
   encipheredMemo_ = enciphered ? std::string() : toggled.memo;
   const uint16_t kept = SETACTION(LOADING);
-  ODC_MLE_NOTEMEMO->setValue(toggled.memo);
+  _MLE_NOTEMEMO->setValue(toggled.memo);
   SETACTION(kept);
   // The zoom window closes without handing back a copy of the text it no longer shows.
   if (ZOOMBUDDY) ZOOMBUDDY->ZOOMEDITCHANGED = false;
@@ -185,18 +185,18 @@ void WINNOTES::WINDOWHELP() {
 
 void WINNOTES::menuCommand(int itemId, std::string_view event) {
   if (itemId >= MULTILINEEDITACTION::POPUP && itemId <= MULTILINEEDITACTION::SIZESAVE) {
-    if (ODC_MLE_NOTEMEMO->MENUCOMMANDACTION(itemId)) {
+    if (_MLE_NOTEMEMO->MENUCOMMANDACTION(itemId)) {
       ZOOMEDITCHANGED = true;
       if (ACTIONTYPE == VIEWING) RECORDEDIT();
       return;
     }
     if (QIVAPP* app = qapp()) {
-      if (const uint16_t size = ODC_MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app->DETAILFONTSIZE); size > 0) {
+      if (const uint16_t size = _MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app->DETAILFONTSIZE); size > 0) {
         app->DETAILFONTSIZE = size;
         return;
       }
     }
-    ODC_MLE_NOTEMEMO->MENUCOMMANDEX(itemId);
+    _MLE_NOTEMEMO->MENUCOMMANDEX(itemId);
     return;  // the headings do nothing
   }
   KELDETAIL::menuCommand(itemId, event);

@@ -31,13 +31,13 @@ xbase::Date tableDate(const ::Date& date) { return xbase::Date::fromDtos(date.dt
 bool WINNOTES::RECORDVALIDATE() {
   if (sourceText().empty()) {
     if (APP) APP->ERR24("Add a Source", "CHIME");
-    ODC_CBOX_SOURCE->setFocus();
+    _CBOX_SOURCE->setFocus();
     return false;
   }
-  const std::optional<std::string> memo = ODC_MLE_NOTEMEMO->VALUE();
+  const std::optional<std::string> memo = _MLE_NOTEMEMO->VALUE();
   if (!memo || memotext::trimmed(*memo).empty()) {
     if (APP) APP->ERR24("Add a Note", "CHIME");
-    ODC_MLE_NOTEMEMO->setFocus();
+    _MLE_NOTEMEMO->setFocus();
     return false;
   }
   return true;
@@ -98,7 +98,7 @@ void WINNOTES::DATAFILEREAD() {
   const std::string memo = xbase::textOf(server->FIELDGET("NOTEMEMO"));
   // An enciphered memo holds any byte and ends wherever its cipher put it: kept as read.
   encipheredMemo_ = ISENCRYPTED() ? memo : std::string();
-  ODC_MLE_NOTEMEMO->setValue(ISENCRYPTED() ? memo : memotext::trimmed(memo));
+  _MLE_NOTEMEMO->setValue(ISENCRYPTED() ? memo : memotext::trimmed(memo));
   TOOLBARENCRYPT();
   if (auto* tag = dynamic_cast<TAG*>(TAGHANDLER.get())) tag->READ();
   TOPICSREAD();
@@ -133,20 +133,20 @@ void WINNOTES::DAYSKEEPREAD() {
   const auto* date = std::get_if<xbase::Date>(&nuke);
   const bool keptForever = !date || date->empty();
   _CK_KEEPFOREVER->setChecked(keptForever);
-  daysKeepBox()->setEnabled(!keptForever);
+  _CBOX_DAYSKEEP->setEnabled(!keptForever);
   std::string days = text::trim(xbase::textOf(SERVER()->FIELDGET("DAYSKEEP")));
   if (days.empty()) days = "365";
-  int at = daysKeepBox()->findData(gui::toQt(days));
+  int at = _CBOX_DAYSKEEP->findData(gui::toQt(days));
   if (at < 0) {
     // A period the choices do not list is shown as stored, so a save keeps it.
-    daysKeepBox()->addItem(gui::toQt(days + " days"), gui::toQt(days));
-    at = daysKeepBox()->count() - 1;
+    _CBOX_DAYSKEEP->addItem(gui::toQt(days + " days"), gui::toQt(days));
+    at = _CBOX_DAYSKEEP->count() - 1;
   }
-  daysKeepBox()->setCurrentIndex(at);
+  _CBOX_DAYSKEEP->setCurrentIndex(at);
 }
 
 void WINNOTES::DAYSKEEPWRITE() {
-  const std::string days = daysKeepBox()->currentData().toString().toStdString();
+  const std::string days = _CBOX_DAYSKEEP->currentData().toString().toStdString();
   xbase::Date nuke;
   if (!_CK_KEEPFOREVER->isChecked()) nuke = tableDate(::Date::today() + std::atoi(days.c_str()));
   SERVER()->FIELDPUT("DATENUKE", xbase::Value(nuke));
@@ -154,13 +154,13 @@ void WINNOTES::DAYSKEEPWRITE() {
 }
 
 void WINNOTES::COMBOBOXREGREAD() {
-  ODC_CBOX_SOURCE->lineEdit()->setText(gui::toQt(text::trim(xbase::textOf(SERVER()->FIELDGET("SOURCE")))));
+  _CBOX_SOURCE->lineEdit()->setText(gui::toQt(text::trim(xbase::textOf(SERVER()->FIELDGET("SOURCE")))));
 }
 
 void WINNOTES::COMBOBOXREGWRITE() {
   const std::string source = sourceText();
   SERVER()->FIELDPUT("SOURCE", xbase::Value(source));
-  ODC_CBOX_SOURCE->FILLARRAYADJUST(source, {"FS", "SS"});
+  _CBOX_SOURCE->FILLARRAYADJUST(source, {"FS", "SS"});
 }
 
 void WINNOTES::CAPTIONPREFIXSET() {

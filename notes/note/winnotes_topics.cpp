@@ -23,8 +23,8 @@ void WINNOTES::TOPICSREAD() {
   // While the note is being added or edited the user's assignment of every topic that still
   // exists is kept; only topics that are new or gone change.
   const bool keepMoves = isEditing();
-  const data::CodeList& shown = ODC_LB_SELECTED->TOPICSGET();
-  const data::CodeList& shownAvailable = ODC_LB_POSSIBLE->TOPICSGET();
+  const data::CodeList& shown = _LB_SELECTED->TOPICSGET();
+  const data::CodeList& shownAvailable = _LB_POSSIBLE->TOPICSGET();
   auto listed = [](const data::CodeList& list, const data::CodeEntry& entry) {
     return std::any_of(list.begin(), list.end(), [&](const data::CodeEntry& e) { return e.code.substr(0, 6) == entry.code.substr(0, 6); });
   };
@@ -55,7 +55,7 @@ bool WINNOTES::TOPICSWRITE() {
   if (!links || !links->USED()) return false;
   const std::string code = text::trim(xbase::textOf(server->FIELDGET("NOTECODE")));
   if (code.empty()) return false;
-  for (const data::CodeEntry& entry : ODC_LB_POSSIBLE->TOPICSGET()) {
+  for (const data::CodeEntry& entry : _LB_POSSIBLE->TOPICSGET()) {
     if (!links->SEEK(xbase::Value(code + entry.code.substr(0, 6)))) continue;
     const std::string key = std::to_string(links->RECNO());
     bool held = false;
@@ -65,7 +65,7 @@ bool WINNOTES::TOPICSWRITE() {
     }
   }
   std::vector<std::string> refused;
-  for (const data::CodeEntry& entry : ODC_LB_SELECTED->TOPICSGET()) {
+  for (const data::CodeEntry& entry : _LB_SELECTED->TOPICSGET()) {
     const std::string topic = entry.code.substr(0, 6);
     if (links->SEEK(xbase::Value(code + topic))) continue;
     bool written = false;
@@ -92,14 +92,14 @@ bool WINNOTES::TOPICSWRITE() {
 
 void WINNOTES::TOPICSREFRESH(const data::CodeList& available, const data::CodeList& assigned) {
   const uint16_t kept = SETACTION(LOADING);
-  ODC_LB_POSSIBLE->TOPICSSET(available);
-  ODC_LB_POSSIBLE->REFRESH();
-  ODC_LB_SELECTED->TOPICSSET(assigned);
-  ODC_LB_SELECTED->REFRESH();
+  _LB_POSSIBLE->TOPICSSET(available);
+  _LB_POSSIBLE->REFRESH();
+  _LB_SELECTED->TOPICSSET(assigned);
+  _LB_SELECTED->REFRESH();
   SETACTION(kept);
 }
 
-void WINNOTES::TOPICSGOTO(const std::string& letter) { ODC_LB_POSSIBLE->GOTO(SORTGROUPLETTERS(), letter); }
+void WINNOTES::TOPICSGOTO(const std::string& letter) { _LB_POSSIBLE->GOTO(SORTGROUPLETTERS(), letter); }
 
 void WINNOTES::DELETESYSCODE(const std::string& topicCode) {
   data::DS_NOTES* server = notes();

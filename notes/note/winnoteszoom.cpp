@@ -9,6 +9,7 @@
 
 #include "app/autoopen.h"
 #include "app/paramswindow.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "notes/note/multilineeditaction.h"
 #include "notes/note/winnotes.h"
@@ -36,8 +37,6 @@ PARAMSWINDOW zoomParams(const WINNOTES* detail) {
 _WINNOTESZOOM::_WINNOTESZOOM(gui::ShellWindow* owner, const PARAMSWINDOW& params)
     : KELCREATOR(owner, params, layouts::_winNotesZoom::LAYOUT) {
   bindControls(controls());
-  ODC_MLE_NOTEMEMO = controls().get<MULTILINEEDITACTION>(id::_MLE_NOTEMEMO);
-  ODC_TEXT_DESCBAR = controls().get<MENUDESCBAR>(id::_TEXT_DESCBAR);
   setCaption("");
 }
 
@@ -59,15 +58,15 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
   menu_->OWNERSET(this);
   setMenu(menu_);
   QIVAPP* app = QIVAPP::running();
-  ODC_TEXT_DESCBAR->CAPTIONCALC(app && app->USEMENUDESC,
+  _TEXT_DESCBAR->CAPTIONCALC(app && app->USEMENUDESC,
                                 {{"LAUNCH", 75}, {"DETAIL", 87}, {"UTILITIES", 108}, {"HELP", 66}, {"CLOSE", 69}});
-  ODC_TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
-  ODC_MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->ZOOMFONTSIZE : 0, true);
+  _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
+  _MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->ZOOMFONTSIZE : 0, true);
   if (app && app->USEHELPTIPS)
-    ODC_MLE_NOTEMEMO->setToolTip(
+    _MLE_NOTEMEMO->setToolTip(
         QStringLiteral("Doubleclick to open main NOTE DETAIL; Right-Mouse Menu for formatting options"));
-  connect(ODC_MLE_NOTEMEMO, &QTextEdit::textChanged, this, [this] {
-    const QTextDocument* document = ODC_MLE_NOTEMEMO->document();
+  connect(_MLE_NOTEMEMO, &QTextEdit::textChanged, this, [this] {
+    const QTextDocument* document = _MLE_NOTEMEMO->document();
     if (document->isModified() && document->isUndoRedoEnabled()) editChanged();
   });
   CAPTIONPREFIXSET(detail->sourceText());
@@ -80,7 +79,7 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
 
 WINNOTESZOOM::~WINNOTESZOOM() = default;
 
-std::string WINNOTESZOOM::memoText() const { return ODC_MLE_NOTEMEMO->VALUE().value_or(std::string()); }
+std::string WINNOTESZOOM::memoText() const { return _MLE_NOTEMEMO->VALUE().value_or(std::string()); }
 
 void WINNOTESZOOM::editChanged() { ZOOMEDITCHANGED = true; }
 
@@ -91,7 +90,7 @@ void WINNOTESZOOM::CAPTIONPREFIXSET(const std::string& source) {
 
 void WINNOTESZOOM::ZOOMUPDATE() {
   if (!DETAILWINDOW || !DETAILWINDOW->ZOOMEDITCHANGED) return;
-  ODC_MLE_NOTEMEMO->setValue(memotext::trimmed(DETAILWINDOW->memoText()));
+  _MLE_NOTEMEMO->setValue(memotext::trimmed(DETAILWINDOW->memoText()));
   DETAILWINDOW->ZOOMEDITCHANGED = false;
   ZOOMEDITCHANGED = false;
 }
@@ -104,7 +103,7 @@ void WINNOTESZOOM::SHOW() {
     if (DETAILWINDOW->SETACTION() == ADDING) menu_->DISABLEITEM(Items::RECORDADDNEW);
     else menu_->ENABLEITEM(Items::RECORDADDNEW);
   }
-  ODC_MLE_NOTEMEMO->setFocus();
+  _MLE_NOTEMEMO->setFocus();
 }
 
 // ---------------------------------------------------------------- sizes
@@ -112,7 +111,7 @@ void WINNOTESZOOM::SHOW() {
 void WINNOTESZOOM::SIZEINIT(QSize outer) {
   MINCANVASHEIGHT = height();
   MINCANVASWIDTH = width();
-  MEMOMARGIN = size() - ODC_MLE_NOTEMEMO->size();
+  MEMOMARGIN = size() - _MLE_NOTEMEMO->size();
   FRAMESIZE = frameSize() - size();
   sized_ = true;
   // The top-left corner stays where the window was placed.
@@ -123,7 +122,7 @@ void WINNOTESZOOM::SIZEINIT(QSize outer) {
 
 void WINNOTESZOOM::MEMOPOSITION(QSize canvas) {
   const QSize memo = canvas - MEMOMARGIN;
-  ODC_MLE_NOTEMEMO->setGeometry(6, canvas.height() - 12 - memo.height(), memo.width(), memo.height());
+  _MLE_NOTEMEMO->setGeometry(6, canvas.height() - 12 - memo.height(), memo.width(), memo.height());
 }
 
 void WINNOTESZOOM::resizeEvent(QResizeEvent* event) {
@@ -172,7 +171,7 @@ void WINNOTESZOOM::RECORDSEARCHOPEN() {
     return;
   }
   // The dialog greys this window's Search Replace item itself.
-  SEARCHDIALOG = new DLGSEARCHREPLACE(this, ODC_MLE_NOTEMEMO, *this);
+  SEARCHDIALOG = new DLGSEARCHREPLACE(this, _MLE_NOTEMEMO, *this);
   const std::string source = DETAILWINDOW ? DETAILWINDOW->sourceText() : std::string();
   SEARCHDIALOG->setCaption(SEARCHDIALOG->caption() + " Options for \"" + source + "\"");
   SEARCHDIALOG->show();
@@ -199,7 +198,7 @@ uint16_t WINNOTESZOOM::searchActionState() {
 bool WINNOTESZOOM::searchEditBegin() { return DETAILWINDOW && DETAILWINDOW->RECORDEDIT(); }
 
 void WINNOTESZOOM::FILELAUNCH() {
-  std::string text = text::trim(ODC_MLE_NOTEMEMO->selectionValue());
+  std::string text = text::trim(_MLE_NOTEMEMO->selectionValue());
   if (!memotext::namesTarget(text)) text = memotext::trimmed(memoText());
   if (DETAILWINDOW) DETAILWINDOW->FILELAUNCHTEXT(text);
 }
@@ -240,16 +239,16 @@ void WINNOTESZOOM::DESTROYINIT() {
 
 void WINNOTESZOOM::menuCommand(int itemId, std::string_view event) {
   if (itemId >= MULTILINEEDITACTION::POPUP && itemId <= MULTILINEEDITACTION::SIZESAVE) {
-    if (ODC_MLE_NOTEMEMO->MENUCOMMANDACTION(itemId)) {
+    if (_MLE_NOTEMEMO->MENUCOMMANDACTION(itemId)) {
       ZOOMEDITCHANGED = true;
       return;
     }
     QIVAPP* app = QIVAPP::running();
-    if (const uint16_t size = ODC_MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app ? app->ZOOMFONTSIZE : 0); size > 0) {
+    if (const uint16_t size = _MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app ? app->ZOOMFONTSIZE : 0); size > 0) {
       if (app) app->ZOOMFONTSIZE = size;
       return;
     }
-    ODC_MLE_NOTEMEMO->MENUCOMMANDEX(itemId);
+    _MLE_NOTEMEMO->MENUCOMMANDEX(itemId);
     return;  // the headings do nothing
   }
   KELCREATOR::menuCommand(itemId, event);
@@ -264,34 +263,9 @@ void WINNOTESZOOM::windowClosing() {
   }
 }
 
-const gui::DispatchTable<WINNOTESZOOM>& WINNOTESZOOM::events() {
-  static const gui::DispatchTable<WINNOTESZOOM> table{
-      {"FILEQUERY", &WINNOTESZOOM::FILEQUERY},
-      {"FILELAUNCH", &WINNOTESZOOM::FILELAUNCH},
-      {"RECORDADDNEW", &WINNOTESZOOM::RECORDADDNEW},
-      {"RECORDDELETE", &WINNOTESZOOM::RECORDDELETE},
-      {"WINDOWDETAIL", &WINNOTESZOOM::WINDOWDETAIL},
-      {"RECORDPRINT", &WINNOTESZOOM::RECORDPRINT},
-      {"RECORDSEARCHOPEN", &WINNOTESZOOM::RECORDSEARCHOPEN},
-      {"RECORDSEARCHCLOSE", &WINNOTESZOOM::RECORDSEARCHCLOSE},
-      {"WINDOWHELP", &WINNOTESZOOM::WINDOWHELP},
-      {"WINDOWSTATS", &WINNOTESZOOM::WINDOWSTATS},
-      {"WINDOWSIZESAVE", &WINNOTESZOOM::WINDOWSIZESAVE},
-      {"DOUBLECLICKACTION", &WINNOTESZOOM::DOUBLECLICKACTION},
-      {"DESTROYINIT", &WINNOTESZOOM::DESTROYINIT},
-  };
-  return table;
-}
-
-bool WINNOTESZOOM::answers(std::string_view event) { return events().contains(event) || _WINNOTESZOOM::answers(event); }
-
-bool WINNOTESZOOM::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _WINNOTESZOOM::handleEvent(event);
-}
-
 namespace {
 // Opened by its detail window only, never by key.
-const WindowRegistrar registered(WindowClassInfo::of<WINNOTESZOOM>("WINNOTESZOOM", WindowKind::Window)
+const WindowRegistrar registered(WindowClassInfo::of<WINNOTESZOOM>(windownames::WINNOTESZOOM, WindowKind::Window)
                                      .shows(layouts::_winNotesZoom::LAYOUT)
                                      .runs(menus::ZoomDetailMenu::NAME));
 }  // namespace

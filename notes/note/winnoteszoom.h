@@ -18,19 +18,13 @@
 #include "app/kelcreator.h"
 #include "resources/layouts/_winNotesZoom.h"
 
-class MENUDESCBAR;
-class MULTILINEEDITACTION;
 class WINNOTES;
 class ZOOMDETAILMENU;
 
-class _WINNOTESZOOM : public KELCREATOR, protected layouts::_winNotesZoom {
+class _WINNOTESZOOM : public KELCREATOR, public layouts::_winNotesZoom {
   Q_OBJECT
  public:
   _WINNOTESZOOM(gui::ShellWindow* owner, const PARAMSWINDOW& params);
-
- protected:
-  MULTILINEEDITACTION* ODC_MLE_NOTEMEMO = nullptr;
-  MENUDESCBAR* ODC_TEXT_DESCBAR = nullptr;
 };
 
 // It owns its own search-and-replace dialog over the zoom text; a replacement while the detail
@@ -68,7 +62,6 @@ class WINNOTESZOOM : public _WINNOTESZOOM, public SearchReplaceOwner {
   void DESTROYINIT();
   void menuCommand(int itemId, std::string_view event) override;
 
-  MULTILINEEDITACTION* memoEditor() const { return ODC_MLE_NOTEMEMO; }
   ZOOMDETAILMENU* zoomMenu() const { return menu_; }
   // The zoom text in its stored form.
   std::string memoText() const;
@@ -81,8 +74,9 @@ class WINNOTESZOOM : public _WINNOTESZOOM, public SearchReplaceOwner {
   bool searchEditBegin() override;
   void searchEditChanged() override { ZOOMEDITCHANGED = true; }
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(WINNOTESZOOM, _WINNOTESZOOM, FILEQUERY, FILELAUNCH, RECORDADDNEW, RECORDDELETE, WINDOWDETAIL,
+             RECORDPRINT, RECORDSEARCHOPEN, RECORDSEARCHCLOSE, WINDOWHELP, WINDOWSTATS, WINDOWSIZESAVE,
+             DOUBLECLICKACTION, DESTROYINIT)
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -90,7 +84,6 @@ class WINNOTESZOOM : public _WINNOTESZOOM, public SearchReplaceOwner {
   void windowClosing() override;
 
  private:
-  static const gui::DispatchTable<WINNOTESZOOM>& events();
   void editChanged();
 
   ZOOMDETAILMENU* menu_ = nullptr;

@@ -1,6 +1,7 @@
 #include "notes/query/dlgfiledelete.h"
 
 #include "app/kelapp.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "core/sysid.h"
 
@@ -30,21 +31,7 @@ void DLGFILEDELETE::_PB_DELETE() {
   endDialog(1);
 }
 
-const gui::DispatchTable<DLGFILEDELETE>& DLGFILEDELETE::events() {
-  static const gui::DispatchTable<DLGFILEDELETE> table{
-      {"_PB_DELETE", &DLGFILEDELETE::_PB_DELETE},
-      {"_PB_CANCEL", &DLGFILEDELETE::_PB_CANCEL},
-  };
-  return table;
-}
-bool DLGFILEDELETE::answers(std::string_view event) {
-  return events().contains(event) || KELDIALOGWINDOW::answers(event);
-}
-bool DLGFILEDELETE::handleEvent(std::string_view event) {
-  return events().run(*this, event) || KELDIALOGWINDOW::handleEvent(event);
-}
-
 namespace {
-const WindowRegistrar registered(
-    WindowClassInfo::of<DLGFILEDELETE>("DLGFILEDELETE", WindowKind::Dialog).shows(layouts::_dlgFileDelete::LAYOUT));
+const WindowRegistrar registered(WindowClassInfo::of<DLGFILEDELETE>(windownames::DLGFILEDELETE, WindowKind::Dialog)
+                                     .shows(layouts::_dlgFileDelete::LAYOUT));
 }  // namespace

@@ -10,7 +10,7 @@
 #include "app/keldialogwindow.h"
 #include "resources/layouts/_dlgFileDelete.h"
 
-class _DLGFILEDELETE : public KELDIALOGWINDOW, protected layouts::_dlgFileDelete {
+class _DLGFILEDELETE : public KELDIALOGWINDOW, public layouts::_dlgFileDelete {
   Q_OBJECT
  public:
   explicit _DLGFILEDELETE(QWidget* owner);
@@ -29,14 +29,8 @@ class DLGFILEDELETE : public _DLGFILEDELETE {
   // The value of the options group: "_RB_Expired" or "_RB_Tagged".
   std::string groupValue() const;
 
-  QRadioButton* expired() const { return _RB_EXPIRED; }
-  QRadioButton* tagged() const { return _RB_TAGGED; }
-  QCheckBox* archive() const { return _CK_ARCHIVE; }
-
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGFILEDELETE, _DLGFILEDELETE, _PB_DELETE, _PB_CANCEL)
 
  private:
-  static const gui::DispatchTable<DLGFILEDELETE>& events();
   std::string& deleteType_;
 };

@@ -16,6 +16,7 @@
 #include "app/msgbox.h"
 #include "app/paramswindow.h"
 #include "app/usermaster.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/sysid.h"
@@ -76,18 +77,9 @@ _WINNOTESQUERY::_WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& para
 }
 
 QAbstractButton* _WINNOTESQUERY::categoryBox(int n) const {
-  QWidget* boxes[] = {_CK_FILTERCAT1, _CK_FILTERCAT2, _CK_FILTERCAT3, _CK_FILTERCAT4};
-  return n >= 1 && n <= 4 ? qobject_cast<QAbstractButton*>(boxes[n - 1]) : nullptr;
+  QAbstractButton* boxes[] = {_CK_FILTERCAT1, _CK_FILTERCAT2, _CK_FILTERCAT3, _CK_FILTERCAT4};
+  return n >= 1 && n <= 4 ? boxes[n - 1] : nullptr;
 }
-KELLISTBOX* _WINNOTESQUERY::topicsList() const { return qobject_cast<KELLISTBOX*>(_LBOX_FILTERATTRIBUTES); }
-DATESLE* _WINNOTESQUERY::filterDateStart() const { return qobject_cast<DATESLE*>(_SLE_FILTERDATESTART); }
-DATESLE* _WINNOTESQUERY::filterDateEnd() const { return qobject_cast<DATESLE*>(_SLE_FILTERDATEEND); }
-COMBOBOXREG* _WINNOTESQUERY::filterSource() const { return qobject_cast<COMBOBOXREG*>(_CBOX_FILTERSOURCE); }
-COMBOBOXREG* _WINNOTESQUERY::seekSource() const { return qobject_cast<COMBOBOXREG*>(_CBOX_SEEKSOURCE); }
-DATESLE* _WINNOTESQUERY::seekDate() const { return qobject_cast<DATESLE*>(_SLE_SEEKDATENOTE); }
-QLineEdit* _WINNOTESQUERY::sourceField() const { return qobject_cast<QLineEdit*>(_SLE_SOURCE); }
-QLineEdit* _WINNOTESQUERY::dateField() const { return qobject_cast<QLineEdit*>(_SLE_DATENOTE); }
-MENUDESCBAR* _WINNOTESQUERY::descBar() const { return qobject_cast<MENUDESCBAR*>(_TEXT_DESCBAR); }
 
 QRadioButton* _WINNOTESQUERY::sortGroupButton(int n) const {
   QRadioButton* buttons[] = {_RB_TOP, _RB_MIDDLETOP, _RB_MIDDLE, _RB_MIDDLEBOTTOM, _RB_BOTTOM};
@@ -132,7 +124,7 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   PAGESIZE = 5;
 
   QIVAPP* app = qivApp();
-  if (MENUDESCBAR* bar = descBar()) {
+  if (MENUDESCBAR* bar = _TEXT_DESCBAR) {
     bar->CAPTIONCALC(app && app->USEMENUDESC, {{"NAVIGATE", 117},
                                                {"TAGGING", 156},
                                                {"NOTE DETAIL", 156},
@@ -148,8 +140,8 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   notes_->GOTOP();
 
   zoomHost_ = std::make_unique<ZoomHost>(*this);
-  OSF_BROWSEVIEWQUERYN = new _BROWSEVIEWQUERYN(this, browseFrame(), notes_);
-  browseFrame()->hide();
+  OSF_BROWSEVIEWQUERYN = new _BROWSEVIEWQUERYN(this, _FRAME_BROWSE, notes_);
+  _FRAME_BROWSE->hide();
   browser()->INDEXCAPTIONON("COLBLOCK2");
   gridMenu_ = new POPUPBROWSERMENUFOUR(this);
   browser()->CONTEXTMENU(gridMenu_);
@@ -160,37 +152,37 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   if (app) {
     const KELBRUSH brush = app->BRUSHCREATE(4);
     if (brush.valid()) {
-      QPalette palette = topicsList()->palette();
+      QPalette palette = _LBOX_FILTERATTRIBUTES->palette();
       palette.setBrush(QPalette::Base, brush.brush());
-      topicsList()->setPalette(palette);
+      _LBOX_FILTERATTRIBUTES->setPalette(palette);
     }
   }
   _RB_AND->setChecked(true);
 
   const std::string section =
       app && app->SYSID ? app->SYSID->ID() + "\\" + app->SYSID->NAME() + "\\AppData\\MRU" : std::string();
-  filterSource()->SETUP("FS", section, "Scr", 8, 1, false);
-  seekSource()->SETUP("SS", section, "Scr", 8, 1, false);
+  _CBOX_FILTERSOURCE->SETUP("FS", section, "Scr", 8, 1, false);
+  _CBOX_SEEKSOURCE->SETUP("SS", section, "Scr", 8, 1, false);
 
   topicsMenu_ = new gui::Menu(gui::MenuSpec::load(TopicItems::NAME), this);
   connect(topicsMenu_, &gui::Menu::chosen, this,
           [this](int, const QString& event) { handleEvent(event.toStdString()); });
-  topicsList()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(topicsList(), &QWidget::customContextMenuRequested, this, &WINNOTESQUERY::topicsContextMenu);
+  _LBOX_FILTERATTRIBUTES->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(_LBOX_FILTERATTRIBUTES, &QWidget::customContextMenuRequested, this, &WINNOTESQUERY::topicsContextMenu);
 
   if (app && app->USEHELPTIPS) tooltipsSet();
 
   // The user's own changes to the seek controls seek; the program's changes never do.
-  for (QWidget* control : std::initializer_list<QWidget*>{seekSource(), seekDate(), filterSource(),
-                                                           filterDateStart(), filterDateEnd()}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{_CBOX_SEEKSOURCE, _SLE_SEEKDATENOTE, _CBOX_FILTERSOURCE,
+                                                           _SLE_FILTERDATESTART, _SLE_FILTERDATEEND}) {
     control->installEventFilter(this);
     if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
       combo->lineEdit()->installEventFilter(this);
   }
-  connect(seekSource()->lineEdit(), &QLineEdit::textEdited, this, [this] { EDITCHANGE(seekSource()); });
-  connect(seekSource(), &QComboBox::activated, this, [this] { LISTBOXSELECT(seekSource()); });
-  connect(seekDate(), &QLineEdit::textChanged, this, [this] {
-    if (seekDate()->isModified()) EDITCHANGE(seekDate());
+  connect(_CBOX_SEEKSOURCE->lineEdit(), &QLineEdit::textEdited, this, [this] { EDITCHANGE(_CBOX_SEEKSOURCE); });
+  connect(_CBOX_SEEKSOURCE, &QComboBox::activated, this, [this] { LISTBOXSELECT(_CBOX_SEEKSOURCE); });
+  connect(_SLE_SEEKDATENOTE, &QLineEdit::textChanged, this, [this] {
+    if (_SLE_SEEKDATENOTE->isModified()) EDITCHANGE(_SLE_SEEKDATENOTE);
   });
   for (int n = 1; n <= 5; ++n)
     connect(sortGroupButton(n), &QAbstractButton::clicked, this, [this, n] { sortGroupClicked(n); });
@@ -200,7 +192,7 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   sortGroupValue("_RB_Top");
   currentFieldsShow();
   ACTIONTYPE = VIEWING;
-  seekDate()->setFocus();
+  _SLE_SEEKDATENOTE->setFocus();
 }
 
 WINNOTESQUERY::~WINNOTESQUERY() = default;
@@ -217,14 +209,14 @@ void WINNOTESQUERY::tooltipsSet() {
   const std::string seek = ", click to Sort Notes Library (See Column Title)";
   const std::string date = " DATE FILTER: EditDate (doubleclick for Calendar) ";
   auto tip = [](QWidget* control, const std::string& text) { control->setToolTip(gui::toQt(text)); };
-  tip(filterSource(), "SOURCE FILTER: Type or Select from Pull-down" + filter);
-  tip(topicsList(), "TOPICS FILTER: Select one or more Topics" + filter + " or Right-Mouse Menu");
-  tip(filterDateStart(), "START" + date + "from" + " which to Filter Notes (none = no limit)" + filter);
-  tip(filterDateEnd(), "END" + date + "to" + " which to Filter Notes (none = no limit)" + filter);
-  tip(seekSource(), "SEEK SOURCE: Type or use Pull-down to select a Note" + seek);
-  tip(seekDate(), "SEEK DATE: Add an EditDate to locate a Note (doubleclick for Calendar)" + seek);
-  tip(sourceField(), "Full Source Name (Book Title, etc.)");
-  tip(dateField(), "Last Edit Date");
+  tip(_CBOX_FILTERSOURCE, "SOURCE FILTER: Type or Select from Pull-down" + filter);
+  tip(_LBOX_FILTERATTRIBUTES, "TOPICS FILTER: Select one or more Topics" + filter + " or Right-Mouse Menu");
+  tip(_SLE_FILTERDATESTART, "START" + date + "from" + " which to Filter Notes (none = no limit)" + filter);
+  tip(_SLE_FILTERDATEEND, "END" + date + "to" + " which to Filter Notes (none = no limit)" + filter);
+  tip(_CBOX_SEEKSOURCE, "SEEK SOURCE: Type or use Pull-down to select a Note" + seek);
+  tip(_SLE_SEEKDATENOTE, "SEEK DATE: Add an EditDate to locate a Note (doubleclick for Calendar)" + seek);
+  tip(_SLE_SOURCE, "Full Source Name (Book Title, etc.)");
+  tip(_SLE_DATENOTE, "Last Edit Date");
   const char* groups[] = {"Top", "Middle-Top", "Middle", "Middle-Bottom", "Bottom"};
   for (int n = 1; n <= 5; ++n)
     tip(sortGroupButton(n), std::string("Scroll Topics to ") + groups[n - 1] + " Sort Group");
@@ -354,10 +346,10 @@ void WINNOTESQUERY::currentFieldsShow() {
   if (!notes_ || !notes_->USED()) return;
   const uint16_t kept = SETACTION(LOADING);
   const bool none = notes_->EOF();
-  sourceField()->setText(none ? QString() : gui::toQt(text::trimRight(xbase::textOf(notes_->FIELDGET("SOURCE")))));
+  _SLE_SOURCE->setText(none ? QString() : gui::toQt(text::trimRight(xbase::textOf(notes_->FIELDGET("SOURCE")))));
   const xbase::Value date = notes_->FIELDGET("DATENOTE");
   const xbase::Date* d = std::get_if<xbase::Date>(&date);
-  dateField()->setText(none || !d || d->empty() ? QString() : gui::toQt(Date::fromDtos(d->dtos()).text()));
+  _SLE_DATENOTE->setText(none || !d || d->empty() ? QString() : gui::toQt(Date::fromDtos(d->dtos()).text()));
   SETACTION(kept);
 }
 
@@ -376,7 +368,7 @@ void WINNOTESQUERY::orderCaptions(bool bySource) {
 
 void WINNOTESQUERY::seekSourceOrder() {
   const uint16_t kept = SETACTION(LOADING);
-  seekDate()->clear();
+  _SLE_SEEKDATENOTE->clear();
   notes_->ORDERSAVEINIT("Source");
   orderCaptions(true);
   SETACTION(kept);
@@ -385,7 +377,7 @@ void WINNOTESQUERY::seekSourceOrder() {
 
 void WINNOTESQUERY::seekDateOrder() {
   const uint16_t kept = SETACTION(LOADING);
-  seekSource()->setEditText(QString());
+  _CBOX_SEEKSOURCE->setEditText(QString());
   notes_->ORDERSAVEINIT("DateNote");
   orderCaptions(false);
   SETACTION(kept);
@@ -394,26 +386,26 @@ void WINNOTESQUERY::seekDateOrder() {
 
 void WINNOTESQUERY::EDITFOCUSCHANGE(QWidget* control) {
   if (ACTIONTYPE != VIEWING) return;
-  if (control == seekSource()) seekSource()->FILLARRAYCHECK("SS");
-  if (control == filterSource()) filterSource()->FILLARRAYCHECK("FS");
+  if (control == _CBOX_SEEKSOURCE) _CBOX_SEEKSOURCE->FILLARRAYCHECK("SS");
+  if (control == _CBOX_FILTERSOURCE) _CBOX_FILTERSOURCE->FILLARRAYCHECK("FS");
   if (!notes_->USED() || TAGSTATEON) return;
-  if (control == seekSource())
+  if (control == _CBOX_SEEKSOURCE)
     seekSourceOrder();
-  else if (control == seekDate())
+  else if (control == _SLE_SEEKDATENOTE)
     seekDateOrder();
 }
 
 void WINNOTESQUERY::EDITCHANGE(QWidget* control) {
   if (ACTIONTYPE != VIEWING) return;
-  if (control == seekSource()) {
-    const std::string text = text::upper(text::trim(seekSource()->CURRENTTEXT()));
+  if (control == _CBOX_SEEKSOURCE) {
+    const std::string text = text::upper(text::trim(_CBOX_SEEKSOURCE->CURRENTTEXT()));
     if (text.empty())
       notes_->GOTOP();
     else
       notes_->SEEK(xbase::Value(text));
     BROWSERREFRESH();
-  } else if (control == seekDate()) {
-    const Date date = seekDate()->VALUE();
+  } else if (control == _SLE_SEEKDATENOTE) {
+    const Date date = _SLE_SEEKDATENOTE->VALUE();
     if (date.empty()) return;
     notes_->SEEK(xbase::Value(descendKey(date)));
     BROWSERREFRESH();
@@ -427,23 +419,23 @@ void WINNOTESQUERY::LISTBOXSELECT(QWidget* control) {
 
 void WINNOTESQUERY::CONTROLSSEEK(bool on) {
   if (on) {
-    seekSource()->setEnabled(true);
-    seekDate()->setEnabled(true);
+    _CBOX_SEEKSOURCE->setEnabled(true);
+    _SLE_SEEKDATENOTE->setEnabled(true);
     return;
   }
   const uint16_t kept = SETACTION(LOADING);
-  seekSource()->setEditText(QString());
-  seekSource()->setEnabled(false);
-  seekDate()->VALUE(Date());
-  seekDate()->setEnabled(false);
+  _CBOX_SEEKSOURCE->setEditText(QString());
+  _CBOX_SEEKSOURCE->setEnabled(false);
+  _SLE_SEEKDATENOTE->VALUE(Date());
+  _SLE_SEEKDATENOTE->setEnabled(false);
   SETACTION(kept);
 }
 
 bool WINNOTESQUERY::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     QWidget* control = qobject_cast<QWidget*>(watched);
-    if (control && control->parentWidget() == seekSource()) control = seekSource();
-    if (control && control->parentWidget() == filterSource()) control = filterSource();
+    if (control && control->parentWidget() == _CBOX_SEEKSOURCE) control = _CBOX_SEEKSOURCE;
+    if (control && control->parentWidget() == _CBOX_FILTERSOURCE) control = _CBOX_FILTERSOURCE;
     EDITFOCUSCHANGE(control);
   }
   return _WINNOTESQUERY::eventFilter(watched, event);
@@ -463,15 +455,15 @@ void WINNOTESQUERY::FILTERSET() {
   if (TAGSTATEON) return;
   // Every criterion comes from its control, so an emptied control ends its condition; only a
   // search result stays in force until the filter is cleared.
-  const std::vector<std::string> topics = topicsList()->SELECTEDMULTIGET();
+  const std::vector<std::string> topics = _LBOX_FILTERATTRIBUTES->SELECTEDMULTIGET();
   bool wanted = CATEGORYSET() > 0 || !notes_->SEARCHARRAY.empty();
   notes_->FILTERATTRIBUTES = topics;
   notes_->FILTERTYPE = _RB_AND->isChecked() ? "AND" : "OR";
   wanted = wanted || !topics.empty();
-  notes_->FILTERDATESTART = filterDateStart()->VALUE();
-  notes_->FILTERDATEEND = filterDateEnd()->VALUE();
+  notes_->FILTERDATESTART = _SLE_FILTERDATESTART->VALUE();
+  notes_->FILTERDATEEND = _SLE_FILTERDATEEND->VALUE();
   wanted = wanted || !notes_->FILTERDATESTART.empty() || !notes_->FILTERDATEEND.empty();
-  notes_->FILTERSOURCE = text::upper(text::trim(filterSource()->CURRENTTEXT()));
+  notes_->FILTERSOURCE = text::upper(text::trim(_CBOX_FILTERSOURCE->CURRENTTEXT()));
   wanted = wanted || !notes_->FILTERSOURCE.empty();
   if (!wanted) {
     FILTERCLEAR();
@@ -498,15 +490,15 @@ void WINNOTESQUERY::FILTERSET() {
 void WINNOTESQUERY::filterControlsReset() {
   notes_->FILTERCATEGORY = 0;
   for (int n = 1; n <= 4; ++n) categoryBox(n)->setChecked(false);
-  filterDateStart()->VALUE(Date());
-  filterDateEnd()->VALUE(Date());
+  _SLE_FILTERDATESTART->VALUE(Date());
+  _SLE_FILTERDATEEND->VALUE(Date());
   notes_->FILTERDATESTART = Date();
   notes_->FILTERDATEEND = Date();
-  filterSource()->setEditText(QString());
+  _CBOX_FILTERSOURCE->setEditText(QString());
   notes_->FILTERSOURCE.clear();
   notes_->FILTERTYPE = "AND";
   _RB_AND->setChecked(true);
-  topicsList()->CLEARSELECTION();
+  _LBOX_FILTERATTRIBUTES->CLEARSELECTION();
   notes_->FILTERATTRIBUTES.clear();
 }
 
@@ -580,7 +572,7 @@ bool WINNOTESQUERY::TOPICSGOTO(const std::string& letter) {
     for (std::size_t at = 0; at < app->ATTRIBUTESARRAY.size(); ++at) {
       const std::string& value = app->ATTRIBUTESARRAY[at].code;
       if (!value.empty() && value.back() == wanted) {
-        topicsList()->SETTOP(static_cast<int>(at) + 1);
+        _LBOX_FILTERATTRIBUTES->SETTOP(static_cast<int>(at) + 1);
         return true;
       }
     }
@@ -597,12 +589,12 @@ void WINNOTESQUERY::topicsFill() {
   if (QIVAPP* app = qivApp())
     for (const data::CodeEntry& entry : app->ATTRIBUTESARRAY) items.emplace_back(entry.description, entry.code);
   const uint16_t kept = SETACTION(LOADING);
-  topicsList()->FILLUSING(items);
+  _LBOX_FILTERATTRIBUTES->FILLUSING(items);
   SETACTION(kept);
 }
 
 void WINNOTESQUERY::topicsContextMenu(const QPoint& at) {
-  if (topicsMenu_) topicsMenu_->popupMenu()->popup(topicsList()->mapToGlobal(at));
+  if (topicsMenu_) topicsMenu_->popupMenu()->popup(_LBOX_FILTERATTRIBUTES->mapToGlobal(at));
 }
 
 // ---- tagging and group deletion ------------------------------------------------------------
@@ -664,36 +656,9 @@ void WINNOTESQUERY::menuCommand(int itemId, std::string_view event) {
   _WINNOTESQUERY::menuCommand(itemId, event);
 }
 
-const gui::DispatchTable<WINNOTESQUERY>& WINNOTESQUERY::events() {
-  static const gui::DispatchTable<WINNOTESQUERY> table{
-      {"TAGON", &WINNOTESQUERY::TAGON},
-      {"TAGOFF", &WINNOTESQUERY::TAGOFF},
-      {"RECORDTAG", &WINNOTESQUERY::RECORDTAG},
-      {"RECORDDELETE", &WINNOTESQUERY::RECORDDELETECOMMAND},
-      {"WINDOWZOOM", &WINNOTESQUERY::WINDOWZOOM},
-      {"WINDOWSTATS", &WINNOTESQUERY::WINDOWSTATS},
-      {"WINDOWHELP", &WINNOTESQUERY::WINDOWHELP},
-      {"WINDOWREFRESH", &WINNOTESQUERY::WINDOWREFRESH},
-      {"FILTERSET", &WINNOTESQUERY::FILTERSET},
-      {"FILESEARCH", &WINNOTESQUERY::FILESEARCH},
-      {"FILTERXPORT", &WINNOTESQUERY::FILTERXPORT},
-      {"FILTER_AND_OUTLINER", &WINNOTESQUERY::FILTER_AND_OUTLINER},
-      {"FOCUSCHANGE", &WINNOTESQUERY::FOCUSCHANGE},
-  };
-  return table;
-}
-
-bool WINNOTESQUERY::answers(std::string_view event) {
-  return events().contains(event) || _WINNOTESQUERY::answers(event);
-}
-
-bool WINNOTESQUERY::handleEvent(std::string_view event) {
-  return events().run(*this, event) || _WINNOTESQUERY::handleEvent(event);
-}
-
 namespace {
 const WindowRegistrar registered(
-    WindowClassInfo::of<WINNOTESQUERY>(WINNOTESQUERY::CLASSNAME, WindowKind::Window)
+    WindowClassInfo::of<WINNOTESQUERY>(windownames::WINNOTESQUERY, WindowKind::Window)
         .shows(layouts::_winNotesQuery::LAYOUT)
         .runs(menus::KELQueryMenu::NAME)
         .runs(menus::PopupFilterTopics::NAME)

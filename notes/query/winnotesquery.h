@@ -25,12 +25,7 @@
 #include "windows/kelquery.h"
 
 class _BROWSEVIEWQUERYN;
-class COMBOBOXREG;
-class DATESLE;
-class KELLISTBOX;
-class MENUDESCBAR;
 class QAbstractButton;
-class QLineEdit;
 class POPUPBROWSERMENUFOUR;
 namespace data {
 class DS_NOTES;
@@ -39,26 +34,14 @@ namespace gui {
 class Menu;
 }
 
-class _WINNOTESQUERY : public KELQUERY, protected layouts::_winNotesQuery {
+class _WINNOTESQUERY : public KELQUERY, public layouts::_winNotesQuery {
   Q_OBJECT
  public:
   _WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::unique_ptr<data::DS_NOTES> server);
 
-  // The layout's controls as the window library's classes.
+  // The category boxes and the sort group's buttons by their number.
   QAbstractButton* categoryBox(int n) const;  // 1 to 4
-  KELLISTBOX* topicsList() const;
-  DATESLE* filterDateStart() const;
-  DATESLE* filterDateEnd() const;
-  COMBOBOXREG* filterSource() const;
-  COMBOBOXREG* seekSource() const;
-  DATESLE* seekDate() const;
-  QLineEdit* sourceField() const;
-  QLineEdit* dateField() const;
-  MENUDESCBAR* descBar() const;
-  QRadioButton* andButton() const { return _RB_AND; }
-  QRadioButton* orButton() const { return _RB_OR; }
   QRadioButton* sortGroupButton(int n) const;  // 1 (Top) to 5 (Bottom)
-  QWidget* browseFrame() const { return _FRAME_BROWSE; }
   // The value of the sort-group radio group: "_RB_Top" ... "_RB_Bottom"; "" when none.
   std::string sortGroupValue() const;
   void sortGroupValue(const std::string& value);
@@ -67,7 +50,6 @@ class _WINNOTESQUERY : public KELQUERY, protected layouts::_winNotesQuery {
 class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   Q_OBJECT
  public:
-  static constexpr const char* CLASSNAME = "WINNOTESQUERY";
   static constexpr const char* TITLE = "Notes Library";
   static constexpr const char* FILTEREDVIEW = "FILTERED VIEW";
   static constexpr const char* FILTEROKTEXT = "Current View: Filtered Notes Library (FILTER Successful)";
@@ -147,8 +129,9 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   // The tooltip texts (set only with the user's help tips on).
   static std::string filterEnding();
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(WINNOTESQUERY, _WINNOTESQUERY, TAGON, TAGOFF, RECORDTAG, (RECORDDELETE, RECORDDELETECOMMAND),
+             WINDOWZOOM, WINDOWSTATS, WINDOWHELP, WINDOWREFRESH, FILTERSET, FILESEARCH, FILTERXPORT,
+             FILTER_AND_OUTLINER, FOCUSCHANGE)
   // The grid's context menu by item id; other items as every data window's.
   void menuCommand(int itemId, std::string_view event) override;
 
@@ -164,7 +147,6 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   virtual void uniqueMessage(uint16_t number);
 
  private:
-  static const gui::DispatchTable<WINNOTESQUERY>& events();
   void tooltipsSet();
   void currentFieldsShow();
   void seekSourceOrder();

@@ -19,49 +19,20 @@
 #include <vector>
 
 #include "app/keldialogwindow.h"
+#include "resources/layouts/_dlgNotesOutput.h"
 
-class COMBOBOXREG;
 class PARAMSPRINT;
 class QAbstractButton;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class QTextEdit;
-class SLEFILEPATH;
 
 namespace data {
 class KELSERVER;
 }
 
-// The dialog's layout ("_dlgNotesOutput"): one field per control, in resource-id order.
-class _DLGNOTESOUTPUT : public KELDIALOGWINDOW {
+// The dialog's layout ("_dlgNotesOutput") with its controls.
+class _DLGNOTESOUTPUT : public KELDIALOGWINDOW, public layouts::_dlgNotesOutput {
   Q_OBJECT
  public:
   explicit _DLGNOTESOUTPUT(QWidget* owner);
-
-  QPushButton* OCC_PB_WRITE = nullptr;
-  QPushButton* OCC_PB_CANCEL = nullptr;
-  QTextEdit* ODC_MLE_WRITENOTES = nullptr;
-  QLabel* ODC_TEXT_FILENAME = nullptr;
-  QGroupBox* ODC_RBG_WRITENOTESTO = nullptr;
-  QRadioButton* OCC_RB_PRINTER = nullptr;
-  QRadioButton* OCC_RB_FILEDOCUMENT = nullptr;
-  QGroupBox* ODC_RBG_NOTESSELECTION = nullptr;
-  QRadioButton* OCC_RB_OPTION2 = nullptr;
-  QRadioButton* OCC_RB_OPTION3 = nullptr;
-  QRadioButton* OCC_RB_OPTION4 = nullptr;
-  QRadioButton* OCC_RB_OPTION5 = nullptr;
-  QRadioButton* OCC_RB_OPTION1 = nullptr;
-  QGroupBox* ODC_RBG_INCLUDE = nullptr;
-  QCheckBox* ODC_CK_INCLUDESOURCE = nullptr;
-  QCheckBox* ODC_CK_INCLUDEATTRIBUTES = nullptr;
-  SLEFILEPATH* ODC_SLE_FOLDER = nullptr;
-  QLabel* ODC_TEXT_FOLDER = nullptr;
-  COMBOBOXREG* ODC_CBOX_FILENAME = nullptr;
-  QLabel* ODC_ICON_PRINTER = nullptr;
-  QLabel* ODC_ICON_PAPER = nullptr;
 
   // The radio groups' values: the name of the checked button ("_RB_Printer", "_RB_FileDocument";
   // "_RB_Option1" to "_RB_Option5"), "" when none is checked; the setters check the button of
@@ -113,14 +84,12 @@ class DLGNOTESOUTPUT : public _DLGNOTESOUTPUT {
   // PRINTSTART answered; false, with nothing started, when the writer was taken already.
   bool startOutput(data::KELSERVER& server);
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGNOTESOUTPUT, _DLGNOTESOUTPUT, _PB_WRITE, _PB_CANCEL)
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  static const gui::DispatchTable<DLGNOTESOUTPUT>& events();
   // The folder the dialog opened with (the reports folder without its trailing "/").
   std::string defaultFolder_;
 };

@@ -9,10 +9,10 @@
 #include <QUrl>
 
 #include "app/dialog_app.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "notes/shell/memo_text.h"
 #include "notes/shell/qivicons.h"
-#include "platform/gui/event_target.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/cp1252.h"
 #include "platform/runtime/text_basics.h"
@@ -141,13 +141,7 @@ void DLGOPEN::_PB_OPEN() {
   if (launched) endDialog(1);
 }
 
-const gui::DispatchTable<DLGOPEN>& DLGOPEN::events() {
-  static const gui::DispatchTable<DLGOPEN> table{{"_PB_OPEN", &DLGOPEN::_PB_OPEN}, {"_PB_CANCEL", &DLGOPEN::_PB_CANCEL}};
-  return table;
-}
-bool DLGOPEN::answers(std::string_view event) { return events().contains(event) || _DLGOPEN::answers(event); }
-bool DLGOPEN::handleEvent(std::string_view event) { return events().run(*this, event) || _DLGOPEN::handleEvent(event); }
-
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGOPEN>("DLGOPEN", WindowKind::Dialog).shows(layouts::_dlgOpen::LAYOUT));
+const WindowRegistrar registered(WindowClassInfo::of<DLGOPEN>(windownames::DLGOPEN, WindowKind::Dialog)
+                                     .shows(layouts::_dlgOpen::LAYOUT));
 }  // namespace

@@ -15,7 +15,7 @@
 #include "app/keldialogwindow.h"
 #include "resources/layouts/_dlgOpen.h"
 
-class _DLGOPEN : public KELDIALOGWINDOW, protected layouts::_dlgOpen {
+class _DLGOPEN : public KELDIALOGWINDOW, public layouts::_dlgOpen {
   Q_OBJECT
  public:
   _DLGOPEN();
@@ -54,11 +54,9 @@ class DLGOPEN : public _DLGOPEN {
   // rule). The scheme found, if any, is left in scheme.
   static std::optional<std::string> webAddress(const std::string& target, std::string* scheme = nullptr);
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(DLGOPEN, _DLGOPEN, _PB_OPEN, _PB_CANCEL)
 
  private:
-  static const gui::DispatchTable<DLGOPEN>& events();
   bool launchWeb(const std::string& target);
   bool launchFile(const std::string& target, const std::string& kind);
 };

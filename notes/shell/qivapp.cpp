@@ -4,6 +4,7 @@
 #include "app/errormaster.h"
 #include "app/msgbox.h"
 #include "app/usermaster.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/kelcrypt.h"
@@ -173,7 +174,7 @@ void QIVAPP::EXECINIT() {
   __KELTESTING();
   if (AUTOHELP && AUTOHELP->OPEN("!")) {
     using Welcome = QIVSHELLWINDOW::WelcomeClass;
-    if (const Welcome* welcome = WindowRegistry::opener<Welcome>(QIVSHELLWINDOW::WELCOMECLASS); welcome && *welcome) {
+    if (const Welcome* welcome = WindowRegistry::opener<Welcome>(windownames::DLGWELCOME); welcome && *welcome) {
       (*welcome)(*shell_, {SYSID->NAMETITLEDESC(false), "Notes, Topics and Outlines", SYSID->NAMETITLE(false)});
     } else {
       // Without a welcome screen this start stands for one closed with OK and its box as it

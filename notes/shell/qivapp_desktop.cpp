@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/autoopen.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/keltoken.h"
@@ -42,7 +43,7 @@ bool QIVAPP::AUTOWINDOWSOPEN() {
   if (AUTOOPENQUERYVIEW) shell_->NOTESQUERYAPP();
   // A window opened by itself at start that this version lacks is left out without a word:
   // the user asked for nothing.
-  const WindowClass* lists = WindowRegistry::opener<WindowClass>("WINQUICKLIST");
+  const WindowClass* lists = WindowRegistry::opener<WindowClass>(windownames::WINQUICKLIST);
   if (AUTOOPENQUICKLIST && lists && *lists) shell_->APPLISTS();
   if (AUTOHELP && AUTOHELP->OPEN("A")) shell_->APPHELPQUICK("A");
   return true;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/paramswindow.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/sysid.h"
@@ -83,7 +84,7 @@ void QIVAPP::LAUNCH(const std::string& source, const std::string& text, bool fil
 // ---- reports -------------------------------------------------------------------------------
 
 void QIVAPP::APPREPORT(const std::string& reportId, const std::vector<std::string>& data) {
-  const WindowClass* reporter = WindowRegistry::opener<WindowClass>("WINREPORTER");
+  const WindowClass* reporter = WindowRegistry::opener<WindowClass>(windownames::WINREPORTER);
   const bool open = WINDOWMASTER && WINDOWMASTER->ISOPENED(reportId);
   if (!WINDOWMASTER || (!open && (!reporter || !*reporter))) {
     ERR24("The Reporter is not available in this version.", "CLICK");

@@ -10,6 +10,7 @@
 #include "app/errorreport.h"
 #include "app/paramswindow.h"
 #include "app/usermaster.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/sysid.h"
@@ -23,7 +24,7 @@
 // ---- the shell's own class ------------------------------------------------------------------
 
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<QIVSHELLWINDOW>("QIVSHELLWINDOW", WindowKind::Shell)
+const WindowRegistrar registered(WindowClassInfo::of<QIVSHELLWINDOW>(windownames::QIVSHELLWINDOW, WindowKind::Shell)
                                      .runs(menus::QIVMainMenu::NAME)
                                      .runs(menus::QIVContextMenu::NAME));
 }  // namespace
@@ -61,7 +62,7 @@ void QIVSHELLWINDOW::NOTESADDNEW() {
   PARAMSWINDOW params("N");
   params.WINID = "N_ADDNEW";
   params.ORIGINTYPE = 1;
-  openByKey("WINNOTES", "The New Note window", params);
+  openByKey(windownames::WINNOTES, "The New Note window", params);
 }
 
 void QIVSHELLWINDOW::NOTESDETAIL(const std::string& key) {
@@ -69,7 +70,7 @@ void QIVSHELLWINDOW::NOTESDETAIL(const std::string& key) {
   params.WINID = key;
   params.ORIGINTYPE = 1;
   params.AUTOOPEN = true;
-  openByKey("WINNOTES", "The Note Detail window", params);
+  openByKey(windownames::WINNOTES, "The Note Detail window", params);
 }
 
 void QIVSHELLWINDOW::NOTESQUERY(uint32_t recordNo, std::optional<uint16_t> x) {
@@ -81,7 +82,7 @@ void QIVSHELLWINDOW::NOTESQUERY(uint32_t recordNo, std::optional<uint16_t> x) {
   else
     params.ORIGINTYPE = 2;
   params.RECNO = recordNo;
-  openByKey("WINNOTESQUERY", "The Query View", params);
+  openByKey(windownames::WINNOTESQUERY, "The Query View", params);
 }
 
 void QIVSHELLWINDOW::APPTOPICSAT(std::optional<uint16_t> x) {
@@ -89,7 +90,7 @@ void QIVSHELLWINDOW::APPTOPICSAT(std::optional<uint16_t> x) {
   params.WINID = "TOPICS";
   params.MENUID = menus::QIVMainMenu::APPTOPICS;
   if (x) params.ORIGINX = *x;
-  openByKey("WINTOPICS", "Topics Management", params);
+  openByKey(windownames::WINTOPICS, "Topics Management", params);
 }
 
 void QIVSHELLWINDOW::APPLISTS() {
@@ -98,7 +99,7 @@ void QIVSHELLWINDOW::APPLISTS() {
   params.MENUID = menus::QIVMainMenu::APPLISTS;
   params.ORIGINTYPE = 6;
   if (QAPP) params.SIZE = QAPP->SIZEVALIDATE("Q");
-  openByKey("WINQUICKLIST", "Quick Lists", params);
+  openByKey(windownames::WINQUICKLIST, "Quick Lists", params);
 }
 
 void QIVSHELLWINDOW::APPPROJECTS() {
@@ -106,7 +107,7 @@ void QIVSHELLWINDOW::APPPROJECTS() {
   params.WINID = "PROJECTS";
   params.MENUID = menus::QIVMainMenu::APPPROJECTS;
   params.ORIGINTYPE = 5;
-  openByKey("WINPROJECTS", "Projects Management", params);
+  openByKey(windownames::WINPROJECTS, "Projects Management", params);
 }
 
 // ---- outliner, toolkit, lessons, desktop ---------------------------------------------------
@@ -115,7 +116,7 @@ void QIVSHELLWINDOW::OUTLINEROPEN(data::DS_NOTES* server, int mode) {
   if (mode <= 0) return;
   if (!WINOUTLINER) {
     if (mode == 4) mode = 1;
-    const OutlinerClass* outliner = WindowRegistry::opener<OutlinerClass>(OUTLINERCLASS);
+    const OutlinerClass* outliner = WindowRegistry::opener<OutlinerClass>(windownames::OUTLINEEXPLORER);
     if (!outliner || !*outliner) {
       TOOLBARPRESS(false, menus::QIVMainMenu::APPOUTLINER);
       notAvailable("The Outliner");
@@ -147,7 +148,7 @@ void QIVSHELLWINDOW::OUTLINERCLOSE() {
 
 void QIVSHELLWINDOW::APPTOOLKIT() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPTOOLKIT);
-  if (const ToolkitClass* toolkit = WindowRegistry::opener<ToolkitClass>(TOOLKITCLASS); toolkit && *toolkit)
+  if (const ToolkitClass* toolkit = WindowRegistry::opener<ToolkitClass>(windownames::DLGTOOLKIT); toolkit && *toolkit)
     (*toolkit)(*this);
   else
     notAvailable("The ToolKit");
@@ -158,7 +159,7 @@ void QIVSHELLWINDOW::LESSONSGUIDE() {
   if (!QAPP) return;
   const uint16_t lesson = QAPP->LESSONSGUIDENO;
   if (lesson == 0 || QAPP->LESSONSGUIDELOCK == lesson) return;
-  if (const LessonsClass* lessons = WindowRegistry::opener<LessonsClass>(LESSONSCLASS); lessons && *lessons)
+  if (const LessonsClass* lessons = WindowRegistry::opener<LessonsClass>(windownames::WINLESSONS); lessons && *lessons)
     (*lessons)(*this, lesson);
   else
     notAvailable("The Lessons Guide");
@@ -176,7 +177,7 @@ void QIVSHELLWINDOW::DESKTOPCLEAR() {
 
 void QIVSHELLWINDOW::APPHELPQUICK(const std::string& code) {
   if (HELPWINDOWS && HELPWINDOWS->OPENED(code)) return;
-  const HelpBasicClass* help = WindowRegistry::opener<HelpBasicClass>(HELPBASICCLASS);
+  const HelpBasicClass* help = WindowRegistry::opener<HelpBasicClass>(windownames::DLGHELPBASIC);
   if (!help || !*help) {
     notAvailable("Quick Help");
     return;
@@ -246,7 +247,7 @@ void QIVSHELLWINDOW::APPEXITQUICK() {
 }
 
 KELSHELLWINDOW::ExitChoice QIVSHELLWINDOW::SHELLEXITASK(bool pathEditable) {
-  if (const ExitAskClass* ask = WindowRegistry::opener<ExitAskClass>(EXITASKCLASS); ask && *ask)
+  if (const ExitAskClass* ask = WindowRegistry::opener<ExitAskClass>(windownames::DLGEXITBACKUP); ask && *ask)
     return (*ask)(*this, pathEditable);
   return KELSHELLWINDOW::SHELLEXITASK(pathEditable);
 }
@@ -290,20 +291,3 @@ void QIVSHELLWINDOW::resizeEvent(QResizeEvent* event) {
 
 // ---- events --------------------------------------------------------------------------------
 
-const gui::DispatchTable<QIVSHELLWINDOW>& QIVSHELLWINDOW::events() {
-  static const gui::DispatchTable<QIVSHELLWINDOW> table{
-      {"DESKTOPACTIVATE", &QIVSHELLWINDOW::DESKTOPACTIVATE},
-      {"DESKTOPCLEAR", &QIVSHELLWINDOW::DESKTOPCLEAR},
-      {"APPHELPOPTIONS", &QIVSHELLWINDOW::APPHELPOPTIONS},
-      {"APPEXITQUICK", &QIVSHELLWINDOW::APPEXITQUICK},
-      {"WALLPAPERSETUPUSER", &QIVSHELLWINDOW::WALLPAPERSETUPUSER},
-      {"QIV_SHELL_DESKTOP_NOTES", &QIVSHELLWINDOW::QIV_SHELL_DESKTOP_NOTES},
-  };
-  return table;
-}
-bool QIVSHELLWINDOW::answers(std::string_view event) {
-  return events().contains(event) || KELSHELLWINDOW::answers(event);
-}
-bool QIVSHELLWINDOW::handleEvent(std::string_view event) {
-  return events().run(*this, event) || KELSHELLWINDOW::handleEvent(event);
-}

@@ -30,22 +30,21 @@ class DS_NOTES;
 class QIVSHELLWINDOW : public KELSHELLWINDOW {
   Q_OBJECT
  public:
-  // The classes the shell opens, by the name each registers under, and the opener each
-  // registers. Through the window master (a WindowClass): "WINNOTES", "WINNOTESQUERY",
-  // "WINTOPICS", "WINQUICKLIST", "WINPROJECTS". Outside it:
+  // The openers that the classes the shell opens register under their names
+  // (app/window_names.h). Through the window master, a WindowClass: WINNOTES, WINNOTESQUERY,
+  // WINTOPICS, WINQUICKLIST, WINPROJECTS. Outside it, one type each:
+  // the outliner, OUTLINEEXPLORER;
   using OutlinerClass = std::function<gui::ChildWindow*(QIVSHELLWINDOW& shell, data::DS_NOTES* server, int mode)>;
-  static constexpr const char* OUTLINERCLASS = "OUTLINEEXPLORER";
+  // the toolkit, DLGTOOLKIT;
   using ToolkitClass = std::function<void(QIVSHELLWINDOW& shell)>;
-  static constexpr const char* TOOLKITCLASS = "DLGTOOLKIT";
+  // the welcome screen, DLGWELCOME;
   using WelcomeClass = std::function<void(QIVSHELLWINDOW& shell, const std::vector<std::string>& texts)>;
-  static constexpr const char* WELCOMECLASS = "DLGWELCOME";
+  // the lessons guide, WINLESSONS;
   using LessonsClass = std::function<void(QIVSHELLWINDOW& shell, uint16_t lesson)>;
-  static constexpr const char* LESSONSCLASS = "WINLESSONS";
+  // a quick-help dialog, DLGHELPBASIC;
   using HelpBasicClass = std::function<QWidget*(QIVSHELLWINDOW& shell, const std::string& code)>;
-  static constexpr const char* HELPBASICCLASS = "DLGHELPBASIC";
-  // The exit-and-backup dialog: asks how to leave.
+  // the exit-and-backup dialog, DLGEXITBACKUP, which asks how to leave.
   using ExitAskClass = std::function<ExitChoice(QIVSHELLWINDOW& shell, bool pathEditable)>;
-  static constexpr const char* EXITASKCLASS = "DLGEXITBACKUP";
 
   // INIT: the framework shell of the application object; keeps the minimum size and starts
   // the register of the quick-help dialogs.
@@ -86,8 +85,8 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
   // The choice of the web-resources chooser as the address it opens ("" for none).
   std::string webTarget(int choice) const;
 
-  static bool answers(std::string_view event);
-  bool handleEvent(std::string_view event) override;
+  QIV_EVENTS(QIVSHELLWINDOW, KELSHELLWINDOW, DESKTOPACTIVATE, DESKTOPCLEAR, APPHELPOPTIONS, APPEXITQUICK,
+             WALLPAPERSETUPUSER, QIV_SHELL_DESKTOP_NOTES)
 
  protected:
   ExitChoice SHELLEXITASK(bool pathEditable) override;
@@ -95,7 +94,6 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  static const gui::DispatchTable<QIVSHELLWINDOW>& events();
   // Opens the window of the class through the window master, or says that it is not available.
   void openByKey(const std::string& className, const std::string& title, const PARAMSWINDOW& params);
   // The status-bar notice of a window or dialog this version does not have.

@@ -1,11 +1,13 @@
 // The one factory that turns a layout table into Qt widgets. Built-in classes:
 //   FixedText (QLabel), FixedIcon (QLabel showing an icon), SingleLineEdit (QLineEdit),
-//   MultiLineEdit (QPlainTextEdit), RichEdit (QTextEdit), PushButton (QPushButton),
+//   MultiLineEdit (QTextEdit), RichEdit (QTextEdit), PushButton (QPushButton),
 //   CheckBox (QCheckBox), RadioButton (QRadioButton), RadioButtonGroup and GroupBox
 //   (QGroupBox), ListBox (QListWidget), ComboBox (QComboBox), ProgressBar (QProgressBar),
 //   TreeView (QTreeWidget), ListView (QTreeWidget), Grid (QTableView), Line (QFrame),
 //   HorizontalSpinner (spinner.h).
-// Windows and libraries above add their own classes (custom controls) with registerClass.
+// Windows and libraries above add their own classes (custom controls) with registerClass. Every
+// class, built in or added, has its row in resources/layouts/controls.table, by which the layout
+// headers type their controls.
 // Edits are guarded against characters 1252 cannot hold (text_boundary.h).
 #pragma once
 

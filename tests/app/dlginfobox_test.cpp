@@ -85,7 +85,7 @@ TEST(DLGINFOBOX, ALongMessageGrowsTheBoxDownwards) {
   EXPECT_EQ(shown->toPlainText().count(QLatin1Char('\n')), 9);
   const int d = 10 * box.lineHeight() - target.height();
   EXPECT_EQ(box.clientSize().height(), layoutSize(box.font()).height() + d);
-  EXPECT_EQ(box.iconControl()->text(), QStringLiteral("!"));
+  EXPECT_EQ(box._ICON_INFO->text(), QStringLiteral("!"));
   // Colour kind 7 in the user's colour mode paints the box.
   EXPECT_EQ(box.palette().color(QPalette::Window), COLORTABLE(7, 3));
   EXPECT_EQ(box.BOXBRUSH().COLORGET(), 255u + 180u * 256u + 180u * 65536u);
@@ -176,7 +176,7 @@ TEST(DLGINFOBOX, AHelpButtonOpensHelpAndTheBoxStaysUntilAnotherButton) {
 TEST(DLGINFOBOX, ClosingWithoutAButtonAnswersZero) {
   DialogAppDouble app;
   DLGINFOBOX box(nullptr, "Text", "Cap", {{"&OK", ""}}, 5, InfoIcon::resource("Icon_App"));
-  EXPECT_FALSE(box.iconControl()->pixmap().isNull());
+  EXPECT_FALSE(box._ICON_INFO->pixmap().isNull());
   testing_gui::onNextModal([](QWidget* w) { w->close(); });
   EXPECT_EQ(box.SHOW(), 0);
 }

@@ -35,7 +35,7 @@ TEST(DLGOPTIONS, MissingTextsTakeTheirDefaultsAndTheFirstChoiceStarts) {
 
   two.SETICONEX("Icon_Paper");
   EXPECT_EQ(two.choice(1)->size(), QSize(216, 18));
-  EXPECT_FALSE(two.iconControl()->pixmap().isNull());
+  EXPECT_FALSE(two._ICON_OPTIONS->pixmap().isNull());
 }
 
 TEST(DLGOPTIONS, ResultsAreTheChoiceOrZeroForExit) {

@@ -24,10 +24,7 @@ class Probe : public KELDIALOGWINDOW {
   Probe() : KELDIALOGWINDOW(nullptr, "_dlgKelTest") {}
   int ran = 0;
   void APPDO() { ++ran; }
-  bool handleEvent(std::string_view event) override {
-    static const gui::DispatchTable<Probe> table{{"APPDO", &Probe::APPDO}};
-    return table.run(*this, event) || KELDIALOGWINDOW::handleEvent(event);
-  }
+  QIV_EVENTS(Probe, KELDIALOGWINDOW, APPDO)
 };
 
 TEST(KELDIALOGWINDOW, BusyPointerNeedsTheUsersCursorFileAndDoesNotNest) {

@@ -29,7 +29,7 @@ TEST_F(NoteWindows, EncipheringReachesTheQueryViewAtOnceAndTheWindowShowsItsStor
   ASSERT_NE(adding, nullptr);
   typeSource(adding, QStringLiteral("Expiring"));
   typeMemo(adding, QStringLiteral("gone next year"));
-  QTest::mouseClick(box(adding, "_CK_KEEPFOREVER"), Qt::LeftButton);
+  QTest::mouseClick(adding->_CK_KEEPFOREVER, Qt::LeftButton);
   ASSERT_TRUE(choose(adding, Items::RECORDSAVE));
   const std::string expiring = adding->MASTERCODE;
 
@@ -68,8 +68,8 @@ TEST_F(NoteWindows, EncipheringReachesTheQueryViewAtOnceAndTheWindowShowsItsStor
     ASSERT_FALSE(w->ISENCRYPTED());
     EXPECT_EQ(noteCell(w), c.memo);
     EXPECT_FALSE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
-    EXPECT_EQ(box(w, "_CK_KEEPFOREVER")->isChecked(), c.keptForever);
-    EXPECT_EQ(w->daysKeepBox()->isEnabled(), !c.keptForever);
+    EXPECT_EQ(w->_CK_KEEPFOREVER->isChecked(), c.keptForever);
+    EXPECT_EQ(w->_CBOX_DAYSKEEP->isEnabled(), !c.keptForever);
     // Held elsewhere: nothing stored, the button back up.
     {
       xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
@@ -80,7 +80,7 @@ TEST_F(NoteWindows, EncipheringReachesTheQueryViewAtOnceAndTheWindowShowsItsStor
     }
     EXPECT_FALSE(w->ISENCRYPTED());
     EXPECT_FALSE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
-    EXPECT_EQ(w->daysKeepBox()->isEnabled(), !c.keptForever);
+    EXPECT_EQ(w->_CBOX_DAYSKEEP->isEnabled(), !c.keptForever);
   }
 }
 
@@ -133,9 +133,9 @@ TEST_F(NoteWindows, AHundredNotesOpenedFromTheQueryViewAllStayInView) {
     SCOPED_TRACE(code + " \"" + source + "\"");
     // The remembered sources hold this one as it is, in capitals, or (every third) not at all;
     // never as the first entry, which the box would show chosen.
-    if (recno % 3 == 1) query->seekSource()->FILLARRAYADJUST(source, {"DS", "FS"});
-    if (recno % 3 == 2) query->seekSource()->FILLARRAYADJUST(text::upper(source), {"DS", "FS"});
-    query->seekSource()->FILLARRAYADJUST("Another source", {"DS", "FS"});
+    if (recno % 3 == 1) query->_CBOX_SEEKSOURCE->FILLARRAYADJUST(source, {"DS", "FS"});
+    if (recno % 3 == 2) query->_CBOX_SEEKSOURCE->FILLARRAYADJUST(text::upper(source), {"DS", "FS"});
+    query->_CBOX_SEEKSOURCE->FILLARRAYADJUST("Another source", {"DS", "FS"});
     ASSERT_TRUE(query->notes()->GOTO(recno));
     query->showMode(0);
     ASSERT_TRUE(query->queryMenu()->choose(menus::KELQueryMenu::WINDOWDETAIL));
@@ -143,11 +143,11 @@ TEST_F(NoteWindows, AHundredNotesOpenedFromTheQueryViewAllStayInView) {
     ASSERT_NE(w, nullptr);
     QApplication::processEvents();
     // The focus goes round the window's controls and back to the query view.
-    for (QWidget* control = w->sourceBox(); control;) {
+    for (QWidget* control = w->_CBOX_SOURCE; control;) {
       control->setFocus(Qt::TabFocusReason);
       QApplication::processEvents();
       QWidget* next = control->nextInFocusChain();
-      control = next && next != w->sourceBox() && w->isAncestorOf(next) ? next : nullptr;
+      control = next && next != w->_CBOX_SOURCE && w->isAncestorOf(next) ? next : nullptr;
     }
     query->showMode(0);
     query->setFocus();

@@ -1,8 +1,10 @@
 // Every layout and menu of the program against the classes that show them, without opening a
-// window: each control class is one the widget factory builds, each name that runs an operation
-// (a push button, a menu item, a toolbar button, a key) has a handler in the chain of every class
-// that shows the resource, and each class names resources that exist. A misspelt event fails
-// here instead of saying "not available" when the user chooses it.
+// window: each control class is one the widget factory builds, as the C++ class the layout
+// headers type it as, each name that runs an operation (a push button, a menu item, a toolbar
+// button, a key) has a handler in the chain of every class that shows the resource, and each
+// class names resources that exist; every window name the program opens by is registered or
+// listed as not built yet. A misspelt event or window name fails here instead of saying "not
+// available" when the user chooses it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +14,20 @@
 #include <string>
 #include <vector>
 
+#include <QWidget>
+
+#include "app/autoopen.h"
+#include "app/kelshellwindow.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
+#include "app/windowmaster.h"
+#include "notes/shell/qivshellwindow.h"
 #include "platform/gui/event_target.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/widget_factory.h"
 #include "platform/runtime/text_basics.h"
+#include "tests/support/modal_driver.h"
 
 namespace {
 
@@ -161,10 +171,73 @@ TEST(Resources, EveryRegisteredClassShowsResourcesThatExist) {
 // The classes of each library reach this binary, which refers to none of them: they registered
 // themselves. The dialog of the top library answers at exit for the shell below it.
 TEST(Resources, ClassesOfEveryLibraryRegisterThemselves) {
-  for (const char* name : {"DLGASK4", "QIVSHELLWINDOW", "DLGEXITBACKUP"}) EXPECT_NE(WindowRegistry::find(name), nullptr) << name;
+  for (const char* name : {windownames::DLGASK4, windownames::QIVSHELLWINDOW, windownames::DLGEXITBACKUP})
+    EXPECT_NE(WindowRegistry::find(name), nullptr) << name;
   ASSERT_NE(WindowRegistry::shell(), nullptr);
   EXPECT_EQ(WindowRegistry::shell()->name, "QIVSHELLWINDOW");
   EXPECT_TRUE(WindowRegistry::find("dlgexitbackup")->opener.has_value());
+}
+
+// Every name of app/window_names.h: registered, or a window this version does not have yet,
+// whose command says so. A window built later moves from the second list to the first; a class
+// registered under a name the header does not hold fails too, and so does a built window the
+// shell opens by name without the opener its callers ask for.
+TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
+  namespace n = windownames;
+  const char* const registered[] = {
+      n::QIVSHELLWINDOW, n::WINNOTES,      n::WINNOTESQUERY,    n::WINNOTESZOOM, n::DLGEXITBACKUP,
+      n::DLGCALENDAR,    n::DLGASK4,       n::DLGINFOBOX,       n::DLGOPTIONS,   n::DLGOPTIONSFILE,
+      n::DLGOPTIONSFOUR, n::DLGSEARCHFILE, n::DLGSEARCHREPLACE, n::DLGSHOWTEXT,  n::DLGOPEN,
+      n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE};
+  const char* const notYetBuilt[] = {
+      n::WINTOPICS,  n::WINQUICKLIST, n::WINPROJECTS, n::WINREPORTER,  n::OUTLINEEXPLORER,
+      n::DLGTOOLKIT, n::DLGWELCOME,   n::WINLESSONS,  n::DLGHELPBASIC, n::DLGSUGGESTIONBOX};
+  std::vector<std::string> names;
+  for (const char* name : registered) {
+    names.push_back(text::upper(name));
+    EXPECT_NE(WindowRegistry::find(name), nullptr) << name << " is not registered";
+  }
+  for (const char* name : notYetBuilt)
+    EXPECT_EQ(WindowRegistry::find(name), nullptr) << name << " is registered now: list it with the registered ones";
+  for (const WindowClassInfo* info : WindowRegistry::all())
+    EXPECT_NE(std::find(names.begin(), names.end(), text::upper(info->name)), names.end())
+        << info->name << " is registered under a name app/window_names.h does not list";
+  // The built classes the shell opens by name, with the opener their callers ask for.
+  EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTES), nullptr);
+  EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTESQUERY), nullptr);
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::ExitAskClass>(n::DLGEXITBACKUP), nullptr);
+  EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::CalendarClass>(n::DLGCALENDAR), nullptr);
+}
+
+// The table of control classes the layout headers are made by: each class is one the widget
+// factory knows, and the widget it makes is of the C++ class its typed member promises.
+TEST(Resources, EveryControlClassIsTheWidgetItsTypedMemberPromises) {
+  qtApp();
+  AUTOOPEN::registerControls();  // as the application object does at its start
+  QWidget form;
+  std::istringstream table(readText(kResources / "layouts" / "controls.table"));
+  std::vector<std::string> faults;
+  int rows = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (text::trim(line).empty() || text::trim(line).front() == '#') continue;
+    ++rows;
+    // class | C++ class | header
+    const std::size_t bar = line.find('|');
+    const std::string className = text::trim(line.substr(0, bar));
+    const std::string type = text::trim(line.substr(bar + 1, line.find('|', bar + 1) - bar - 1));
+    if (!gui::WidgetFactory::knows(className)) {
+      faults.push_back(className + " is not known to the widget factory");
+      continue;
+    }
+    gui::ControlSpec spec;
+    spec.id = rows;
+    spec.className = className;
+    QWidget* made = gui::WidgetFactory::create(spec, &form, QRect(0, 0, 20, 10), form.font());
+    if (!made || !made->inherits(type.c_str()))
+      faults.push_back(className + " makes a " + (made ? made->metaObject()->className() : "nothing") + ", not a " + type);
+  }
+  EXPECT_GT(rows, 20);
+  EXPECT_TRUE(faults.empty()) << listed(faults);
 }
 
 // A window class whose chain knows one operation.

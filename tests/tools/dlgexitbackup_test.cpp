@@ -68,7 +68,7 @@ class ExitBackupDialog : public testing::Test {
   // The backup folder as the user names it: a double click and the picker's answer.
   void pickFolder(DLGEXITBACKUP& dialog, const std::string& folder) {
     app_->answers = {folder};
-    QTest::mouseDClick(dialog.ODC_SLE_DIR, Qt::LeftButton);
+    QTest::mouseDClick(dialog._SLE_Dir, Qt::LeftButton);
   }
 
   StartedApp<PickingApp> run_;
@@ -83,10 +83,10 @@ TEST_F(ExitBackupDialog, OpensWithTheStoredModeAndBackupPlaces) {
     bool floppy, hardDisk, floppyEnabled, hardDiskEnabled;
   };
   const Case cases[] = {
-      {"B", "", &DLGEXITBACKUP::ODC_RB_EXITBACKUP, false, true, true, true},  // no type yet: hard disk
-      {"A", "BFH", &DLGEXITBACKUP::ODC_RB_EXITAPP, true, true, true, true},
-      {"", "F", &DLGEXITBACKUP::ODC_RB_EXITRETURN, true, false, true, false},
-      {"X", "H", &DLGEXITBACKUP::ODC_RB_EXITRETURN, false, true, false, true},
+      {"B", "", &DLGEXITBACKUP::_RB_ExitBackup, false, true, true, true},  // no type yet: hard disk
+      {"A", "BFH", &DLGEXITBACKUP::_RB_ExitApp, true, true, true, true},
+      {"", "F", &DLGEXITBACKUP::_RB_ExitReturn, true, false, true, false},
+      {"X", "H", &DLGEXITBACKUP::_RB_ExitReturn, false, true, false, true},
   };
   for (const Case& c : cases) {
     store("BackupMode", c.mode);
@@ -95,26 +95,26 @@ TEST_F(ExitBackupDialog, OpensWithTheStoredModeAndBackupPlaces) {
     auto d = open();
     EXPECT_EQ(d->windowTitle().toStdString(), "QUORVA SOFTWARE SYSTEMS - Exit and Backup Options");
     EXPECT_TRUE((d.get()->*c.button)->isChecked()) << c.mode;
-    EXPECT_EQ(d->ODC_CK_BACKUPFLOPPY->isChecked(), c.floppy) << c.type;
-    EXPECT_EQ(d->ODC_CK_BACKUPHARDDISK->isChecked(), c.hardDisk) << c.type;
-    EXPECT_EQ(d->ODC_CK_BACKUPFLOPPY->isEnabled(), c.floppyEnabled) << c.type;
-    EXPECT_EQ(d->ODC_SLE_DRIVE->isEnabled(), c.floppyEnabled) << c.type;
-    EXPECT_EQ(d->ODC_CK_BACKUPHARDDISK->isEnabled(), c.hardDiskEnabled) << c.type;
-    EXPECT_EQ(d->ODC_SLE_DIR->isEnabled(), c.hardDiskEnabled) << c.type;
-    EXPECT_EQ(d->ODC_SLE_DRIVE->text(), QStringLiteral("/media/usb"));
+    EXPECT_EQ(d->_CK_BackupFloppy->isChecked(), c.floppy) << c.type;
+    EXPECT_EQ(d->_CK_BackupHarddisk->isChecked(), c.hardDisk) << c.type;
+    EXPECT_EQ(d->_CK_BackupFloppy->isEnabled(), c.floppyEnabled) << c.type;
+    EXPECT_EQ(d->_SLE_Drive->isEnabled(), c.floppyEnabled) << c.type;
+    EXPECT_EQ(d->_CK_BackupHarddisk->isEnabled(), c.hardDiskEnabled) << c.type;
+    EXPECT_EQ(d->_SLE_Dir->isEnabled(), c.hardDiskEnabled) << c.type;
+    EXPECT_EQ(d->_SLE_Drive->text(), QStringLiteral("/media/usb"));
   }
   // Without a stored folder the default stands in the folder edit; a fixed folder is greyed.
-  EXPECT_EQ(open()->ODC_SLE_DIR->text().toStdString(), install_.root() + "backup/");
+  EXPECT_EQ(open()->_SLE_Dir->text().toStdString(), install_.root() + "backup/");
   auto fixed = open(false);
-  EXPECT_FALSE(fixed->ODC_SLE_DIR->isEnabled());
-  EXPECT_EQ(fixed->ODC_SLE_DIR->text().toStdString(), install_.root() + "backup/");
+  EXPECT_FALSE(fixed->_SLE_Dir->isEnabled());
+  EXPECT_EQ(fixed->_SLE_Dir->text().toStdString(), install_.root() + "backup/");
 }
 
 TEST_F(ExitBackupDialog, EscapeAndTheCloseBoxReturnToTheApplicationAndStoreNothing) {
   store("BackupMode", "A");
   for (int way = 0; way < 2; ++way) {
     auto d = open();
-    d->ODC_CK_BACKUPFLOPPY->setChecked(true);
+    d->_CK_BackupFloppy->setChecked(true);
     if (way == 0)
       QTest::keyClick(d.get(), Qt::Key_Escape);
     else
@@ -127,8 +127,8 @@ TEST_F(ExitBackupDialog, EscapeAndTheCloseBoxReturnToTheApplicationAndStoreNothi
   }
   // Choosing "Return to Application" and OK stores nothing either.
   auto d = open();
-  pickMode(d->ODC_RB_EXITRETURN);
-  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  pickMode(d->_RB_ExitReturn);
+  QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
   EXPECT_EQ(d->BACKUPMODE, "R");
   EXPECT_EQ(d->result(), 1);
   EXPECT_EQ(stored("BackupMode"), "A");
@@ -137,21 +137,21 @@ TEST_F(ExitBackupDialog, EscapeAndTheCloseBoxReturnToTheApplicationAndStoreNothi
 TEST_F(ExitBackupDialog, BackupWithoutAPlaceIsRefusedAndTheDialogStays) {
   store("BackupMode", "B");
   auto d = open();
-  d->ODC_CK_BACKUPHARDDISK->setChecked(false);
+  d->_CK_BackupHarddisk->setChecked(false);
   {
     ModalDriver driver({"&OK"});
-    QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+    QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
     ASSERT_EQ(driver.seen.size(), 1u);
     EXPECT_NE(driver.seen[0].text.find("needs a place for the backup"), std::string::npos);
   }
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->BACKUPMODE, "R");
 
-  d->ODC_CK_BACKUPFLOPPY->setChecked(true);  // an external disk that is not named
-  d->ODC_SLE_DRIVE->clear();
+  d->_CK_BackupFloppy->setChecked(true);  // an external disk that is not named
+  d->_SLE_Drive->clear();
   {
     ModalDriver driver({"&OK"});
-    QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+    QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
     ASSERT_EQ(driver.seen.size(), 1u);
     EXPECT_NE(driver.seen[0].text.find("needs the disk"), std::string::npos);
   }
@@ -168,12 +168,12 @@ TEST_F(ExitBackupDialog, OkStoresTheBackupTypeInItsOrderAndHandsItToTheDataMaste
   const Case cases[] = {{true, true, "BFH"}, {false, true, "BH"}, {true, false, "BF"}};
   for (const Case& c : cases) {
     auto d = open();
-    pickMode(d->ODC_RB_EXITBACKUP);
-    d->ODC_CK_BACKUPFLOPPY->setChecked(c.floppy);
-    d->ODC_CK_BACKUPHARDDISK->setChecked(c.hardDisk);
-    type(d->ODC_SLE_DRIVE, QStringLiteral("  /media/usb  "));
-    d->ODC_CK_REINDEXSYSFILES->setChecked(c.floppy);
-    QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+    pickMode(d->_RB_ExitBackup);
+    d->_CK_BackupFloppy->setChecked(c.floppy);
+    d->_CK_BackupHarddisk->setChecked(c.hardDisk);
+    type(d->_SLE_Drive, QStringLiteral("  /media/usb  "));
+    d->_CK_ReindexSysFiles->setChecked(c.floppy);
+    QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->BACKUPMODE, "B");
     EXPECT_EQ(d->REINDEXSYSFILES(), c.floppy);
@@ -184,10 +184,10 @@ TEST_F(ExitBackupDialog, OkStoresTheBackupTypeInItsOrderAndHandsItToTheDataMaste
   }
   // Exit without a backup stores the choices as well.
   auto d = open();
-  pickMode(d->ODC_RB_EXITAPP);
-  d->ODC_CK_BACKUPFLOPPY->setChecked(false);
-  d->ODC_CK_BACKUPHARDDISK->setChecked(false);
-  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  pickMode(d->_RB_ExitApp);
+  d->_CK_BackupFloppy->setChecked(false);
+  d->_CK_BackupHarddisk->setChecked(false);
+  QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
   EXPECT_EQ(d->BACKUPMODE, "A");
   EXPECT_EQ(stored("BackupType"), "B");
 }
@@ -196,33 +196,33 @@ TEST_F(ExitBackupDialog, TheBackupFolderIsPickedWithADoubleClickAndStoredWithOne
   const std::string own = install_.temp().path() + "mine";
   std::filesystem::create_directories(own);
   auto d = open();
-  const QString shown = d->ODC_SLE_DIR->text();
-  QTest::keyClicks(d->ODC_SLE_DIR, "typed");  // a path field takes no typing
-  EXPECT_EQ(d->ODC_SLE_DIR->text(), shown);
+  const QString shown = d->_SLE_Dir->text();
+  QTest::keyClicks(d->_SLE_Dir, "typed");  // a path field takes no typing
+  EXPECT_EQ(d->_SLE_Dir->text(), shown);
   pickFolder(*d, "");  // the picker cancelled
-  EXPECT_EQ(d->ODC_SLE_DIR->text(), shown);
+  EXPECT_EQ(d->_SLE_Dir->text(), shown);
   EXPECT_EQ(app_->titles, std::vector<std::string>{"Backup Folder"});
   EXPECT_EQ(app_->starts, std::vector<std::string>{shown.toStdString()});
   pickFolder(*d, own);
-  EXPECT_EQ(d->ODC_SLE_DIR->text().toStdString(), own);
-  pickMode(d->ODC_RB_EXITBACKUP);
-  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  EXPECT_EQ(d->_SLE_Dir->text().toStdString(), own);
+  pickMode(d->_RB_ExitBackup);
+  QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
   EXPECT_EQ(stored("BackupPath"), own + "/");
   EXPECT_EQ(app_->DATAMASTER->PATHBACK(), own + "/");
 
   // A folder the caller fixed takes no pick.
   auto fixed = open(false);
   pickFolder(*fixed, own);
-  EXPECT_EQ(fixed->ODC_SLE_DIR->text().toStdString(), install_.root() + "backup/");
+  EXPECT_EQ(fixed->_SLE_Dir->text().toStdString(), install_.root() + "backup/");
 }
 
 TEST_F(ExitBackupDialog, AStoredFolderSinceRemovedIsMadeAgainWhenTheBackupGoesThere) {
   const std::string fresh = install_.temp().path() + "backups/of today/";
   store("BackupPath", fresh);
   auto d = open();
-  EXPECT_EQ(d->ODC_SLE_DIR->text().toStdString(), fresh);
-  pickMode(d->ODC_RB_EXITBACKUP);
-  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  EXPECT_EQ(d->_SLE_Dir->text().toStdString(), fresh);
+  pickMode(d->_RB_ExitBackup);
+  QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(d->BACKUPMODE, "B");
   EXPECT_TRUE(std::filesystem::is_directory(fresh));
@@ -233,9 +233,9 @@ TEST_F(ExitBackupDialog, AStoredFolderSinceRemovedIsMadeAgainWhenTheBackupGoesTh
   // Without the hard-disk backup, a missing folder goes back to the default, which is not made.
   store("BackupPath", install_.temp().path() + "nowhere");
   d = open();
-  pickMode(d->ODC_RB_EXITAPP);
-  d->ODC_CK_BACKUPHARDDISK->setChecked(false);
-  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  pickMode(d->_RB_ExitApp);
+  d->_CK_BackupHarddisk->setChecked(false);
+  QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
   EXPECT_EQ(stored("BackupPath"), install_.root() + "backup/");
   EXPECT_FALSE(std::filesystem::exists(install_.temp().path() + "nowhere"));
 }
@@ -245,10 +245,10 @@ TEST_F(ExitBackupDialog, FolderThatCannotBeMadeIsRefusedAndTheDialogStays) {
   writeBytes(blocker, "x");
   store("BackupPath", blocker + "/backup");
   auto d = open();
-  pickMode(d->ODC_RB_EXITBACKUP);
+  pickMode(d->_RB_ExitBackup);
   {
     ModalDriver driver({"&OK"});
-    QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+    QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
     ASSERT_EQ(driver.seen.size(), 1u);
     EXPECT_NE(driver.seen[0].text.find("The backup folder " + blocker + "/backup/ could not be created"),
               std::string::npos)
@@ -256,7 +256,7 @@ TEST_F(ExitBackupDialog, FolderThatCannotBeMadeIsRefusedAndTheDialogStays) {
   }
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->BACKUPMODE, "R");
-  EXPECT_EQ(d->ODC_SLE_DIR->text().toStdString(), blocker + "/backup");  // as shown, to be picked anew
+  EXPECT_EQ(d->_SLE_Dir->text().toStdString(), blocker + "/backup");  // as shown, to be picked anew
   EXPECT_EQ(stored("BackupPath"), blocker + "/backup");
   EXPECT_EQ(app_->DATAMASTER->BACKUPTYPE(), "B");
 }
@@ -265,10 +265,10 @@ TEST_F(ExitBackupDialog, ExternalDiskTypedIsHandedToTheDataMaster) {
   store("BackupDevice", "/media/old");
   app_->DATAMASTER->BACKUPDATAINIT("B", "", "/media/old", "BF");
   auto d = open();
-  pickMode(d->ODC_RB_EXITBACKUP);
-  d->ODC_CK_BACKUPFLOPPY->setChecked(true);
-  type(d->ODC_SLE_DRIVE, QStringLiteral(" /media/usb "));
-  QTest::mouseClick(d->ODC_PB_OK, Qt::LeftButton);
+  pickMode(d->_RB_ExitBackup);
+  d->_CK_BackupFloppy->setChecked(true);
+  type(d->_SLE_Drive, QStringLiteral(" /media/usb "));
+  QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
   EXPECT_EQ(stored("BackupDevice"), "/media/usb");
   EXPECT_EQ(app_->DATAMASTER->BACKUPDRIVE(), "/media/usb/");
 }

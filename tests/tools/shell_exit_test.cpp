@@ -39,7 +39,7 @@ class NotesShellExit : public testing::Test {
           auto& exit = *static_cast<DLGEXITBACKUP*>(dialog);
           fill(exit);
           driver_.emplace(answers);
-          if (exit.isVisible()) QTest::mouseClick(exit.ODC_PB_OK, Qt::LeftButton);
+          if (exit.isVisible()) QTest::mouseClick(exit._DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
         },
         10000, "DLGEXITBACKUP");
     ASSERT_TRUE(shell().mainMenu()->choose(menus::QIVMainMenu::APPEXIT));
@@ -73,7 +73,7 @@ TEST_F(NotesShellExit, EveryWayBackToTheApplicationPaintsTheWorkspaceAgain) {
   ASSERT_TRUE(run_.start());
   ASSERT_TRUE(workspacePainted());
   const std::function<void(DLGEXITBACKUP&)> ways[] = {
-      [](DLGEXITBACKUP& d) { pick(d.ODC_RB_EXITRETURN); },  // then OK
+      [](DLGEXITBACKUP& d) { pick(d._RB_ExitReturn); },  // then OK
       [](DLGEXITBACKUP& d) { QTest::keyClick(&d, Qt::Key_Escape); },
       [](DLGEXITBACKUP& d) { d.close(); },  // the close box
   };
@@ -106,11 +106,11 @@ TEST_F(NotesShellExit, RebuildThenReturnAfterAnIncompleteBackupKeepsTheTopicsFou
   // Back up to an external disk, rebuild the system files; the disk is not there.
   exitWith(
       [this](DLGEXITBACKUP& d) {
-        pick(d.ODC_RB_EXITBACKUP);
-        d.ODC_CK_BACKUPFLOPPY->setChecked(true);
-        d.ODC_CK_BACKUPHARDDISK->setChecked(false);
-        type(d.ODC_SLE_DRIVE, folderOf("usb"));
-        d.ODC_CK_REINDEXSYSFILES->setChecked(true);
+        pick(d._RB_ExitBackup);
+        d._CK_BackupFloppy->setChecked(true);
+        d._CK_BackupHarddisk->setChecked(false);
+        type(d._SLE_Drive, folderOf("usb"));
+        d._CK_ReindexSysFiles->setChecked(true);
       },
       {"&REBUILD", "&CANCEL", "&Return to Application"});
   ASSERT_EQ(seen.size(), 3u);
@@ -134,10 +134,10 @@ TEST_F(NotesShellExit, ExternalDiskTypedInTheDialogIsTheOneTheBackupAsksForAndFi
   std::filesystem::create_directories(disk);
   exitWith(
       [&](DLGEXITBACKUP& d) {
-        pick(d.ODC_RB_EXITBACKUP);
-        d.ODC_CK_BACKUPFLOPPY->setChecked(true);
-        d.ODC_CK_BACKUPHARDDISK->setChecked(false);
-        type(d.ODC_SLE_DRIVE, disk);
+        pick(d._RB_ExitBackup);
+        d._CK_BackupFloppy->setChecked(true);
+        d._CK_BackupHarddisk->setChecked(false);
+        type(d._SLE_Drive, disk);
       },
       {"&BACKUP"});
   ASSERT_EQ(seen.size(), 1u) << seen.back().text;

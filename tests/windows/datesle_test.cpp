@@ -96,13 +96,13 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
     Date openedOn;
   } cases[] = {
       {"02/10/04", [](DLGCALENDAR& d) {
-         QTest::keyClick(d.ODCCALENDAR, Qt::Key_Right);
+         QTest::keyClick(d.CALENDAR, Qt::Key_Right);
          testing_gui::clickNamed(&d, "_PB_SELECT");
        }, "02/11/04", Date(2004, 2, 10)},
       {"02/10/04", [](DLGCALENDAR& d) { testing_gui::clickNamed(&d, "_PB_BLANK"); }, "  /  /  ",
        Date(2004, 2, 10)},
       {"02/10/04", [](DLGCALENDAR& d) {
-         d.ODCCALENDAR->MOVEMONTHS(5);
+         d.CALENDAR->MOVEMONTHS(5);
          testing_gui::clickNamed(&d, "_PB_CANCEL");
        }, "02/10/04", Date(2004, 2, 10)},
       {"02/10/04", [](DLGCALENDAR& d) { d.close(); }, "02/10/04", Date(2004, 2, 10)},
@@ -119,7 +119,7 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
       auto* dialog = qobject_cast<DLGCALENDAR*>(modal);
       ASSERT_NE(dialog, nullptr);
       owner = dialog->parentWidget();
-      openedOn = dialog->ODCCALENDAR->CURRENTDATE();
+      openedOn = dialog->CALENDAR->CURRENTDATE();
       c.end(*dialog);
     });
     QTest::mouseDClick(field_, Qt::LeftButton);
@@ -151,7 +151,7 @@ TEST_F(DateEntry, ATypedDateOpensTheCalendarAndTheDayClickedThereComesBack) {
   testing_gui::onNextModal([&](QWidget* modal) {
     auto* dialog = qobject_cast<DLGCALENDAR*>(modal);
     ASSERT_NE(dialog, nullptr);
-    CALENDARCONTROL& calendar = *dialog->ODCCALENDAR;
+    CALENDARCONTROL& calendar = *dialog->CALENDAR;
     openedOn = calendar.CURRENTDATE();
     QTest::mouseClick(&calendar, Qt::LeftButton, Qt::NoModifier, calendar.highlightRect(Date(2004, 2, 26)).center());
     testing_gui::clickNamed(dialog, "_PB_SELECT");

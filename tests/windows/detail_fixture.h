@@ -38,6 +38,8 @@
 #include "tests/app/window_fixture.h"
 #include "tests/data/kelserver_fixture.h"
 #include "tests/support/typing.h"
+#include "tests/windows/_winTestNote.h"
+#include "tests/windows/test_layouts.h"
 #include "windows/keldetail.h"
 #include "windows/keldetailmenu.h"
 
@@ -67,28 +69,19 @@ class Shell : public KELSHELLWINDOW {
   }
 };
 
-inline const char* kLayout = R"(
-window | _winTestNote  | -        | Note | 0 0 330 200  |                | MS Sans Serif, 8
-100    | SingleLineEdit | _SLE_SOURCE   |      | 10 10 220 22  | border tabstop |  | SOURCE
-101    | MultiLineEdit  | _MLE_NOTEMEMO |      | 10 40 220 60  | border tabstop |  | NOTEMEMO
-102    | SingleLineEdit | _FLD_DATENOTE |      | 10 110 90 22  | border tabstop |
-103    | SingleLineEdit | _SLE_TYPE     |      | 110 110 40 22 | border tabstop |  | NOTETYPE
-104    | CheckBox       | _CK_KEEP      | Keep | 160 110 70 22 | tabstop        |  | KEEP
-105    | SingleLineEdit | _FLD_NOSUCH   |      | 10 140 90 22  | border         |
-106    | FixedText      | _FT_CODE      |      | 110 140 90 22 |                |  | NOTECODE
-)";
-
 // How a test window starts.
 struct Start {
   bool guard = true;       // its close guard
   bool duplicate = false;  // a new record copied from a template
 };
 
-// A note window as an application builds one on the detail window.
-class NoteWindow : public KELDETAIL {
+// A note window as an application builds one on the detail window, from the layout
+// tests/windows/_winTestNote.layout.
+class NoteWindow : public KELDETAIL, public layouts::_winTestNote {
  public:
   NoteWindow(gui::ShellWindow* owner, const PARAMSWINDOW& params, data::KELSERVER* server, Start start)
-      : KELDETAIL(owner, params, "_winTestNote", server), duplicate_(start.duplicate) {
+      : KELDETAIL(owner, params, LAYOUT, server), duplicate_(start.duplicate) {
+    bindControls(controls());
     SERVERCLOSE = false;  // the server is shared
     CLOSEGUARD = start.guard;
     LOCKREC = params.RECNO;
@@ -98,18 +91,14 @@ class NoteWindow : public KELDETAIL {
     originAfter = origin();
   }
 
-  QLineEdit* source() const { return controls().get<QLineEdit>("_SLE_SOURCE"); }
-  QTextEdit* memo() const { return controls().get<QTextEdit>("_MLE_NOTEMEMO"); }
-  QLineEdit* date() const { return controls().get<QLineEdit>("_FLD_DATENOTE"); }
-  QLineEdit* type() const { return controls().get<QLineEdit>("_SLE_TYPE"); }
-  QAbstractButton* keep() const { return controls().get<QAbstractButton>("_CK_KEEP"); }
-  std::string text(const char* name) const { return controls().text(controls().idOf(name)).value_or("?"); }
+  // What a control shows, as the binding reads it.
+  std::string text(const QWidget* control) const { return controls().text(controls().idOf(control)).value_or("?"); }
 
   void CAPTIONPREFIXSET() override {
-    CAPTIONPREFIX = "\"" + text::trim(text("_SLE_SOURCE")) + "\" Detail: ";
+    CAPTIONPREFIX = "\"" + text::trim(text(_SLE_SOURCE)) + "\" Detail: ";
   }
   bool RECORDVALIDATE() override {
-    if (!text::trim(text("_SLE_SOURCE")).empty()) return true;
+    if (!text::trim(text(_SLE_SOURCE)).empty()) return true;
     APP->ERR24("The Source may not be empty", "ERROR");
     return false;
   }
@@ -130,14 +119,14 @@ class NoteWindow : public KELDETAIL {
   bool RECORDDUPLICATECOPY() override {
     if (!duplicate_) return false;
     const uint16_t kept = SETACTION(LOADING);
-    source()->setText("Copied source");
-    memo()->setPlainText("Copied text");
+    _SLE_SOURCE->setText("Copied source");
+    _MLE_NOTEMEMO->setPlainText("Copied text");
     SETACTION(kept);
     return true;
   }
   void RECORDADDNEWINIT() override {
     const uint16_t kept = SETACTION(LOADING);
-    type()->setText("2");
+    _SLE_TYPE->setText("2");
     SETACTION(kept);
   }
 
@@ -172,7 +161,7 @@ class DetailWindows : public testing::Test {
     shell_->resize(900, 700);
     shell_->show();
 
-    gui::LayoutStore::add(kLayout);
+    testlayouts::add(layouts::_winTestNote::LAYOUT);
     folder_ = tableFolder();
     makeTable(folder_);
     server_ = std::make_unique<data::KELSERVER>(table());

@@ -34,7 +34,7 @@ class CalendarDialog : public testing::Test {
       EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     }
     DLGCALENDAR dialog{nullptr};
-    CALENDARCONTROL& calendar() { return *dialog.ODCCALENDAR; }
+    CALENDARCONTROL& calendar() { return *dialog.CALENDAR; }
     QPushButton* button(const char* name) { return dialog.findChild<QPushButton*>(QString::fromLatin1(name)); }
     void click(const char* name) {
       QPushButton* button = this->button(name);
@@ -139,7 +139,7 @@ TEST_F(CalendarDialog, OnlySelectBlankAndTheDoubleClickEndWithAResult) {
       {"escape", [](DLGCALENDAR& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false, Date(1999, 9, 9)},
       {"double click",
        [](DLGCALENDAR& d) {
-         CALENDARCONTROL& calendar = *d.ODCCALENDAR;
+         CALENDARCONTROL& calendar = *d.CALENDAR;
          const QPoint day = calendar.highlightRect(Date(2004, 2, 20)).center();
          QTest::mouseClick(&calendar, Qt::LeftButton, Qt::NoModifier, day);
          QTest::mouseDClick(&calendar, Qt::LeftButton, Qt::NoModifier, day);
@@ -149,9 +149,9 @@ TEST_F(CalendarDialog, OnlySelectBlankAndTheDoubleClickEndWithAResult) {
   for (const Case& c : cases) {
     DLGCALENDAR dialog(nullptr);
     dialog.DSELECTED = Date(1999, 9, 9);  // what the caller left there: Cancel keeps it
-    dialog.ODCCALENDAR->CURRENTDATE(Date(2004, 2, 10));
+    dialog.CALENDAR->CURRENTDATE(Date(2004, 2, 10));
     testing_gui::onNextModal([&](QWidget*) {
-      dialog.ODCCALENDAR->MOVEDAYS(1);
+      dialog.CALENDAR->MOVEDAYS(1);
       c.end(dialog);
     });
     EXPECT_EQ(dialog.SHOW(), c.result) << c.name;

@@ -12,6 +12,8 @@
 #include "tests/data/kelserver_fixture.h"
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
+#include "tests/windows/_dlgDataTest.h"
+#include "tests/windows/test_layouts.h"
 #include "windows/keldatadialog.h"
 
 namespace {
@@ -22,17 +24,16 @@ class DeveloperApp : public DialogAppDouble {
   bool developer = false;
 };
 
-class Probe : public KELDATADIALOG {
+// The dialog of tests/windows/_dlgDataTest.layout.
+class Probe : public KELDATADIALOG, public layouts::_dlgDataTest {
  public:
-  explicit Probe(data::KELSERVER* server) : KELDATADIALOG(nullptr, "_dlgDataTest", server, false) {
+  explicit Probe(data::KELSERVER* server) : KELDATADIALOG(nullptr, LAYOUT, server, false) {
+    bindControls(controls());
     binding().read();
   }
   int ran = 0;
   void APPDO() { ++ran; }
-  bool handleEvent(std::string_view event) override {
-    static const gui::DispatchTable<Probe> table{{"APPDO", &Probe::APPDO}};
-    return table.run(*this, event) || KELDATADIALOG::handleEvent(event);
-  }
+  QIV_EVENTS(Probe, KELDATADIALOG, APPDO)
 };
 
 TEST(KELDATADIALOG, ShowsItsRecordAndAnswersHelpCommandsAndTheFlagUntilDestroyed) {
@@ -43,18 +44,16 @@ TEST(KELDATADIALOG, ShowsItsRecordAndAnswersHelpCommandsAndTheFlagUntilDestroyed
                    {kelfixture::note("000007", "Seventh", "body text")});
   data::KELSERVER server(dir / "NOTES.DBF");
   ASSERT_TRUE(server.USED() && server.GOTO(1));
-  gui::LayoutStore::add("dialog | _dlgDataTest | - | Data | 0 0 200 80 | modal sysmenu |\n"
-                        "100 | SingleLineEdit | _FLD_TITLE | | 10 10 120 22 | border tabstop |\n"
-                        "101 | SingleLineEdit | _SLE_BODY  | | 10 40 120 22 | border tabstop | | BODY\n");
+  testlayouts::add(layouts::_dlgDataTest::LAYOUT);
   {
     Probe dialog(&server);
     dialog.show();
     EXPECT_EQ(dialog.ACTIONTYPE, 0);
     EXPECT_EQ(dialog.SERVER(), &server);
-    auto* title = dialog.controls().get<QLineEdit>("_FLD_TITLE");
+    QLineEdit* title = dialog._FLD_TITLE;
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Seventh"));
-    EXPECT_EQ(dialog.controls().get<QLineEdit>("_SLE_BODY")->text(), QStringLiteral("body text"));
+    EXPECT_EQ(dialog._SLE_BODY->text(), QStringLiteral("body text"));
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
 
     title->setFocus();

@@ -15,14 +15,14 @@ TEST_F(DetailWindows, ViewShowsTheRecordByFieldTypeAndOnlyAnExistingRecordOpens)
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::VIEWING);
   EXPECT_EQ(window->WINDOWTYPE, KELCREATOR::DETAIL);
   EXPECT_EQ(window->caption(), "\"Alpha\" Detail: VIEW");
-  EXPECT_EQ(window->source()->text(), QStringLiteral("Alpha"));
-  EXPECT_EQ(window->memo()->toPlainText(), QStringLiteral("line one\nline two"));
-  EXPECT_EQ(window->date()->text(), QStringLiteral("03/05/24"));
-  EXPECT_EQ(window->type()->text(), QStringLiteral("3"));
-  EXPECT_TRUE(window->keep()->isChecked());
-  EXPECT_EQ(window->text("_FT_CODE"), "000001");
-  EXPECT_TRUE(window->text("_FLD_NOSUCH").empty());  // names no field of the table
-  EXPECT_EQ(window->source()->maxLength(), 50);
+  EXPECT_EQ(window->_SLE_SOURCE->text(), QStringLiteral("Alpha"));
+  EXPECT_EQ(window->_MLE_NOTEMEMO->toPlainText(), QStringLiteral("line one\nline two"));
+  EXPECT_EQ(window->_FLD_DATENOTE->text(), QStringLiteral("03/05/24"));
+  EXPECT_EQ(window->_SLE_TYPE->text(), QStringLiteral("3"));
+  EXPECT_TRUE(window->_CK_KEEP->isChecked());
+  EXPECT_EQ(window->text(window->_FT_CODE), "000001");
+  EXPECT_TRUE(window->text(window->_FLD_NOSUCH).empty());  // names no field of the table
+  EXPECT_EQ(window->_SLE_SOURCE->maxLength(), 50);
   // Save and Cancel wait for an edit; what the edit switches off is back (the window's own view).
   for (int id : {Items::RECORDSAVE, Items::RECORDCANCEL})
     EXPECT_FALSE(window->detailMenu()->ISENABLED(id)) << id;
@@ -42,8 +42,8 @@ TEST_F(DetailWindows, ViewShowsTheRecordByFieldTypeAndOnlyAnExistingRecordOpens)
 TEST_F(DetailWindows, TypingBeginsAnEditUnderTheLockAndSaveWritesWhatWasTyped) {
   NoteWindow* window = open("N000001", 1);
   ASSERT_NE(window, nullptr);
-  window->source()->selectAll();
-  typeText(window->source(), QStringLiteral("  Caf\u00e9 \u20ac"));
+  window->_SLE_SOURCE->selectAll();
+  typeText(window->_SLE_SOURCE, QStringLiteral("  Caf\u00e9 \u20ac"));
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::EDITING);
   EXPECT_EQ(window->caption(), "\"Alpha\" Detail: EDIT");
   EXPECT_TRUE(window->editLockHeld());
@@ -54,12 +54,12 @@ TEST_F(DetailWindows, TypingBeginsAnEditUnderTheLockAndSaveWritesWhatWasTyped) {
   EXPECT_FALSE(window->detailMenu()->ISENABLED(Items::DESTROY));
   EXPECT_EQ(window->detailMenu()->action(Items::RECORDENCRYPT)->toolTip(),
             QString::fromLatin1(KELDETAIL::ENCRYPTTIP));
-  QTest::keyClick(window->memo(), Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClick(window->memo(), Qt::Key_Return);
-  QTest::keyClicks(window->memo(), QStringLiteral("line three"));
-  window->date()->selectAll();
-  QTest::keyClicks(window->date(), QStringLiteral("12/31/25"));
-  QTest::mouseClick(window->keep(), Qt::LeftButton);
+  QTest::keyClick(window->_MLE_NOTEMEMO, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(window->_MLE_NOTEMEMO, Qt::Key_Return);
+  QTest::keyClicks(window->_MLE_NOTEMEMO, QStringLiteral("line three"));
+  window->_FLD_DATENOTE->selectAll();
+  QTest::keyClicks(window->_FLD_DATENOTE, QStringLiteral("12/31/25"));
+  QTest::mouseClick(window->_CK_KEEP, Qt::LeftButton);
 
   // Closing is refused while the edit is open, and so is the application's exit.
   EXPECT_FALSE(window->DESTROY());
@@ -69,7 +69,7 @@ TEST_F(DetailWindows, TypingBeginsAnEditUnderTheLockAndSaveWritesWhatWasTyped) {
   ASSERT_TRUE(choose(window, Items::RECORDSAVE));
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::VIEWING);
   EXPECT_EQ(stored(1, "SOURCE"), "Caf\xe9 \x80" + std::string(44, ' '));  // leading blanks dropped
-  EXPECT_EQ(window->source()->text(), QStringLiteral("Caf\u00e9 \u20ac"));
+  EXPECT_EQ(window->_SLE_SOURCE->text(), QStringLiteral("Caf\u00e9 \u20ac"));
   EXPECT_EQ(stored(1, "NOTEMEMO"), "line one\r\nline two\r\nline three");
   EXPECT_EQ(stored(1, "DATENOTE"), "20251231");
   EXPECT_EQ(stored(1, "KEEP"), "F");
@@ -86,14 +86,14 @@ TEST_F(DetailWindows, TypingBeginsAnEditUnderTheLockAndSaveWritesWhatWasTyped) {
 TEST_F(DetailWindows, CancelReadsTheRecordBackAndReleasesLockAndCount) {
   NoteWindow* window = open("N000003", 3);
   ASSERT_NE(window, nullptr);
-  QTest::keyClicks(window->memo(), QStringLiteral("more "));
-  QTest::keyClicks(window->type(), QStringLiteral("7"));
+  QTest::keyClicks(window->_MLE_NOTEMEMO, QStringLiteral("more "));
+  QTest::keyClicks(window->_SLE_TYPE, QStringLiteral("7"));
   ASSERT_EQ(window->ACTIONTYPE, KELCREATOR::EDITING);
   ASSERT_TRUE(choose(window, Items::RECORDCANCEL));
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::VIEWING);
-  EXPECT_EQ(window->memo()->toPlainText(), QStringLiteral("third"));
-  EXPECT_EQ(window->type()->text(), QStringLiteral("0"));
-  EXPECT_FALSE(window->VALUECHANGED(window->memo()));
+  EXPECT_EQ(window->_MLE_NOTEMEMO->toPlainText(), QStringLiteral("third"));
+  EXPECT_EQ(window->_SLE_TYPE->text(), QStringLiteral("0"));
+  EXPECT_FALSE(window->VALUECHANGED(window->_MLE_NOTEMEMO));
   EXPECT_EQ(stored(3, "NOTEMEMO"), "third");
   EXPECT_TRUE(lockable(3));
   EXPECT_EQ(app_->EDITCOUNT, 0);
@@ -106,7 +106,7 @@ TEST_F(DetailWindows, NewRecordReusesADeletedOneTakesItsCodeAndAnswersToItsKey) 
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::ADDING);
   EXPECT_EQ(window->caption(), "ADD NEW Note to Notes Library");
-  EXPECT_EQ(window->type()->text(), QStringLiteral("2"));  // the preset
+  EXPECT_EQ(window->_SLE_TYPE->text(), QStringLiteral("2"));  // the preset
   EXPECT_EQ(app_->EDITCOUNT, 1);
   EXPECT_TRUE(server_->DBRLOCKLIST().empty());  // a new record takes no lock before its save
   EXPECT_EQ(window->originAfter, window->originBefore);
@@ -116,8 +116,8 @@ TEST_F(DetailWindows, NewRecordReusesADeletedOneTakesItsCodeAndAnswersToItsKey) 
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::ADDING);
   EXPECT_EQ(status(), "The Source may not be empty");
 
-  QTest::keyClicks(window->source(), QStringLiteral("New source"));
-  QTest::keyClicks(window->memo(), QStringLiteral("new text"));
+  QTest::keyClicks(window->_SLE_SOURCE, QStringLiteral("New source"));
+  QTest::keyClicks(window->_MLE_NOTEMEMO, QStringLiteral("new text"));
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::ADDING);
   ASSERT_TRUE(choose(window, Items::RECORDSAVE));
 
@@ -149,7 +149,7 @@ TEST_F(DetailWindows, DuplicateStartsAsACopyOffsetAndCancelOfANewRecordClosesIt)
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->caption(), "DUPLICATE NEW Note to Notes Library");
   EXPECT_EQ(window->originAfter - window->originBefore, QPoint(20, 5));
-  EXPECT_EQ(window->source()->text(), QStringLiteral("Copied source"));
+  EXPECT_EQ(window->_SLE_SOURCE->text(), QStringLiteral("Copied source"));
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::ADDING);
   EXPECT_EQ(app_->EDITCOUNT, 1);
   EXPECT_FALSE(window->DESTROY());  // the guard holds while adding
@@ -170,10 +170,10 @@ TEST_F(DetailWindows, ProgramFillsNeverBeginAnEditAndBadInputIsRefusedBeforeAnyW
   ASSERT_NE(window, nullptr);
   // The program's changes: inside state 4, a fill of a document, the record read again.
   const uint16_t kept = window->SETACTION(KELCREATOR::LOADING);
-  window->source()->setText("Program");
-  window->keep()->setChecked(false);
+  window->_SLE_SOURCE->setText("Program");
+  window->_CK_KEEP->setChecked(false);
   window->SETACTION(kept);
-  window->memo()->setPlainText("set by the program");
+  window->_MLE_NOTEMEMO->setPlainText("set by the program");
   window->DATAFILEREAD();
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::VIEWING);
   EXPECT_EQ(app_->EDITCOUNT, 0);
@@ -181,8 +181,8 @@ TEST_F(DetailWindows, ProgramFillsNeverBeginAnEditAndBadInputIsRefusedBeforeAnyW
 
   // A user's change in state 4 does not count either.
   window->SETACTION(KELCREATOR::LOADING);
-  QTest::keyClicks(window->type(), QStringLiteral("1"));
-  EXPECT_FALSE(window->VALUECHANGED(window->type()));
+  QTest::keyClicks(window->_SLE_TYPE, QStringLiteral("1"));
+  EXPECT_FALSE(window->VALUECHANGED(window->_SLE_TYPE));
   window->SETACTION(KELCREATOR::VIEWING);
   window->DATAFILEREAD();
 
@@ -192,9 +192,9 @@ TEST_F(DetailWindows, ProgramFillsNeverBeginAnEditAndBadInputIsRefusedBeforeAnyW
     std::string why;
   };
   const Case cases[] = {
-      {window->type(), QStringLiteral("3x"), "NOTETYPE needs a number: \"3x\""},
-      {window->type(), QStringLiteral("300"), "NOTETYPE has room for 2 characters: \"300\""},
-      {window->date(), QStringLiteral("13/45/24"), "DATENOTE needs a date as mm/dd/yy: \"13/45/24\""},
+      {window->_SLE_TYPE, QStringLiteral("3x"), "NOTETYPE needs a number: \"3x\""},
+      {window->_SLE_TYPE, QStringLiteral("300"), "NOTETYPE has room for 2 characters: \"300\""},
+      {window->_FLD_DATENOTE, QStringLiteral("13/45/24"), "DATENOTE needs a date as mm/dd/yy: \"13/45/24\""},
   };
   for (const Case& c : cases) {
     c.control->selectAll();
@@ -215,13 +215,13 @@ TEST_F(DetailWindows, ProgramFillsNeverBeginAnEditAndBadInputIsRefusedBeforeAnyW
 TEST_F(DetailWindows, NewRecordThatCannotBeStoredStaysAsTypedAndLeavesNoBlankRecord) {
   NoteWindow* window = open("N_ADDNEW", 0);
   ASSERT_NE(window, nullptr);
-  QTest::keyClicks(window->source(), QStringLiteral("Kept source"));
+  QTest::keyClicks(window->_SLE_SOURCE, QStringLiteral("Kept source"));
   {
     xbase::DBSERVER other(table(), true);
     ASSERT_TRUE(other.FLOCK());  // the whole table is in use elsewhere
     EXPECT_FALSE(window->RECORDSAVE());
     EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::ADDING);
-    EXPECT_EQ(window->source()->text(), QStringLiteral("Kept source"));
+    EXPECT_EQ(window->_SLE_SOURCE->text(), QStringLiteral("Kept source"));
     EXPECT_EQ(status(), KELDETAILCOMBO::NEWRECORDREFUSED);
     EXPECT_EQ(app_->EDITCOUNT, 1);
     EXPECT_FALSE(topicsEnabled());
@@ -248,7 +248,7 @@ TEST_F(DetailWindows, EditLocksWritesAndUnlocksItsOwnRecordWhereverTheSharedServ
   EXPECT_EQ(server_->RECNO(), 1u);  // getting the focus goes back to the window's record
 
   server_->GOTO(3);  // another window's work moves the shared server
-  QTest::keyClicks(first->source(), QStringLiteral(" one"));
+  QTest::keyClicks(first->_SLE_SOURCE, QStringLiteral(" one"));
   ASSERT_EQ(first->ACTIONTYPE, KELCREATOR::EDITING);
   EXPECT_EQ(server_->DBRLOCKLIST(), std::vector<uint32_t>{1});
   EXPECT_FALSE(lockable(1));
@@ -261,11 +261,11 @@ TEST_F(DetailWindows, EditLocksWritesAndUnlocksItsOwnRecordWhereverTheSharedServ
   EXPECT_TRUE(server_->DBRLOCKLIST().empty());
 
   // A cancel reads back the window's own record, not the one the server stands on.
-  QTest::keyClicks(first->memo(), QStringLiteral("x"));
+  QTest::keyClicks(first->_MLE_NOTEMEMO, QStringLiteral("x"));
   server_->GOTO(3);
   first->RECORDCANCEL();
-  EXPECT_EQ(first->source()->text(), QStringLiteral("Alpha one"));
-  EXPECT_EQ(first->memo()->toPlainText(), QStringLiteral("line one\nline two"));
+  EXPECT_EQ(first->_SLE_SOURCE->text(), QStringLiteral("Alpha one"));
+  EXPECT_EQ(first->_MLE_NOTEMEMO->toPlainText(), QStringLiteral("line one\nline two"));
   EXPECT_TRUE(lockable(1));
 }
 
@@ -274,8 +274,8 @@ TEST_F(DetailWindows, WindowClosedDuringAnEditGivesUpItsLockAndItsCountOnce) {
   NoteWindow* third = open("N000003", 3, {.guard = false});
   ASSERT_NE(first, nullptr);
   ASSERT_NE(third, nullptr);
-  QTest::keyClicks(first->source(), QStringLiteral("!"));
-  QTest::keyClicks(third->source(), QStringLiteral("!"));
+  QTest::keyClicks(first->_SLE_SOURCE, QStringLiteral("!"));
+  QTest::keyClicks(third->_SLE_SOURCE, QStringLiteral("!"));
   ASSERT_EQ(app_->EDITCOUNT, 2);
   EXPECT_TRUE(first->DESTROY());
   EXPECT_TRUE(lockable(1));
@@ -292,7 +292,7 @@ TEST_F(DetailWindows, WindowClosedDuringAnEditGivesUpItsLockAndItsCountOnce) {
   NoteWindow* fresh = open("N_ADDNEW", 0, {.guard = false});
   ASSERT_NE(fresh, nullptr);
   NoteWindow* other = open("N000001", 1, {.guard = false});
-  QTest::keyClicks(other->source(), QStringLiteral("?"));
+  QTest::keyClicks(other->_SLE_SOURCE, QStringLiteral("?"));
   ASSERT_EQ(app_->EDITCOUNT, 2);
   fresh->RECORDCANCEL();
   EXPECT_EQ(app_->EDITCOUNT, 1);
@@ -304,9 +304,9 @@ TEST_F(DetailWindows, RefusedEditLockSaysSoAndShowsTheStoredRecordAgain) {
   ASSERT_NE(window, nullptr);
   xbase::DBSERVER other(table(), true);
   ASSERT_TRUE(other.RLOCK(1));
-  QTest::keyClicks(window->source(), QStringLiteral("lost"));
+  QTest::keyClicks(window->_SLE_SOURCE, QStringLiteral("lost"));
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::VIEWING);
-  EXPECT_EQ(window->source()->text(), QStringLiteral("Alpha"));
+  EXPECT_EQ(window->_SLE_SOURCE->text(), QStringLiteral("Alpha"));
   EXPECT_EQ(status(), "Record# 1 is in use elsewhere: your change was not kept");
   EXPECT_EQ(app_->EDITCOUNT, 0);
   EXPECT_TRUE(topicsEnabled());

@@ -83,13 +83,13 @@ class NoteWindows : public testing::Test {
   }
 
   static void typeSource(WINNOTES* w, const QString& text) {
-    w->sourceBox()->lineEdit()->selectAll();
-    typeText(w->sourceBox()->lineEdit(), text);
+    w->_CBOX_SOURCE->lineEdit()->selectAll();
+    typeText(w->_CBOX_SOURCE->lineEdit(), text);
   }
   static void typeMemo(WINNOTES* w, const QString& text) {
-    w->memoEditor()->setFocus();
-    QTest::keyClick(w->memoEditor(), Qt::Key_End, Qt::ControlModifier);
-    typeText(w->memoEditor(), text);
+    w->_MLE_NOTEMEMO->setFocus();
+    QTest::keyClick(w->_MLE_NOTEMEMO, Qt::Key_End, Qt::ControlModifier);
+    typeText(w->_MLE_NOTEMEMO, text);
   }
   // Chooses an item of the window's menu as the user does: on the window brought to the front.
   static bool choose(WINNOTES* w, int id) {
@@ -160,8 +160,6 @@ class NoteWindows : public testing::Test {
 };
 
 // A check box of the window by its layout name.
-inline QCheckBox* box(WINNOTES* w, const char* name) { return w->controls().get<QCheckBox>(name); }
-
 // The password dialog answered as the user does: the private choice with its password and hint,
 // or OK on what it shows (the automatic choice when enciphering).
 inline void answerPassword(const QString& password = {}, const QString& hint = {}) {

@@ -49,11 +49,11 @@ TEST_F(NoteWindows, ANewNoteIsSavedWithItsTopicsCategoriesAndExpiryAndTakesTheKe
   EXPECT_EQ(w->caption(), "ADD NEW Note to Notes Library");
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::ADDING);
   // Every topic available, sorted by sort group and then description as the code table sorts.
-  EXPECT_EQ(shown(w->availableList()), (std::vector<std::string>{"art", "Zoology", "Botany", "Art History"}));
-  EXPECT_TRUE(shown(w->assignedList()).empty());
-  EXPECT_TRUE(box(w, "_CK_KEEPFOREVER")->isChecked());
-  EXPECT_EQ(w->daysKeepBox()->currentData().toString(), QStringLiteral("365"));
-  EXPECT_FALSE(w->daysKeepBox()->isEnabled());
+  EXPECT_EQ(shown(w->_LB_POSSIBLE), (std::vector<std::string>{"art", "Zoology", "Botany", "Art History"}));
+  EXPECT_TRUE(shown(w->_LB_SELECTED).empty());
+  EXPECT_TRUE(w->_CK_KEEPFOREVER->isChecked());
+  EXPECT_EQ(w->_CBOX_DAYSKEEP->currentData().toString(), QStringLiteral("365"));
+  EXPECT_FALSE(w->_CBOX_DAYSKEEP->isEnabled());
   EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDADDNEW));
   EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::DESTROY));
 
@@ -66,20 +66,20 @@ TEST_F(NoteWindows, ANewNoteIsSavedWithItsTopicsCategoriesAndExpiryAndTakesTheKe
   EXPECT_EQ(noteRecords(), 0u);
 
   typeMemo(w, QStringLiteral("  first line"));
-  QTest::keyClick(w->memoEditor(), Qt::Key_Return);
-  typeText(w->memoEditor(), QStringLiteral("caf\u00e9\u00a0au lait  "));
-  select(w->availableList(), "art");
-  select(w->availableList(), "Botany");
-  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
-  EXPECT_EQ(shown(w->assignedList()), (std::vector<std::string>{"art", "Botany"}));
-  EXPECT_EQ(shown(w->availableList()), (std::vector<std::string>{"Zoology", "Art History"}));
-  QTest::mouseClick(box(w, "_CK_CAT1"), Qt::LeftButton);
-  QTest::mouseClick(box(w, "_CK_CAT4"), Qt::LeftButton);
-  QTest::mouseClick(box(w, "_CK_KEEPFOREVER"), Qt::LeftButton);
-  EXPECT_TRUE(w->daysKeepBox()->isEnabled());
-  const int twoYears = w->daysKeepBox()->findData(QStringLiteral("730"));
-  w->daysKeepBox()->setCurrentIndex(twoYears);
-  emit w->daysKeepBox()->activated(twoYears);
+  QTest::keyClick(w->_MLE_NOTEMEMO, Qt::Key_Return);
+  typeText(w->_MLE_NOTEMEMO, QStringLiteral("caf\u00e9\u00a0au lait  "));
+  select(w->_LB_POSSIBLE, "art");
+  select(w->_LB_POSSIBLE, "Botany");
+  QTest::mouseClick(w->_PB_SELECT, Qt::LeftButton);
+  EXPECT_EQ(shown(w->_LB_SELECTED), (std::vector<std::string>{"art", "Botany"}));
+  EXPECT_EQ(shown(w->_LB_POSSIBLE), (std::vector<std::string>{"Zoology", "Art History"}));
+  QTest::mouseClick(w->_CK_CAT1, Qt::LeftButton);
+  QTest::mouseClick(w->_CK_CAT4, Qt::LeftButton);
+  QTest::mouseClick(w->_CK_KEEPFOREVER, Qt::LeftButton);
+  EXPECT_TRUE(w->_CBOX_DAYSKEEP->isEnabled());
+  const int twoYears = w->_CBOX_DAYSKEEP->findData(QStringLiteral("730"));
+  w->_CBOX_DAYSKEEP->setCurrentIndex(twoYears);
+  emit w->_CBOX_DAYSKEEP->activated(twoYears);
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::ADDING);
 
   ASSERT_TRUE(choose(w, Items::RECORDSAVE));
@@ -101,8 +101,8 @@ TEST_F(NoteWindows, ANewNoteIsSavedWithItsTopicsCategoriesAndExpiryAndTakesTheKe
   EXPECT_EQ(s.type, 0);
   EXPECT_EQ(links("000001"), (std::vector<std::string>{"000002", "000003"}));
   // The source leads the remembered list.
-  ASSERT_GT(w->sourceBox()->count(), 0);
-  EXPECT_EQ(w->sourceBox()->itemText(0), QStringLiteral("My Book"));
+  ASSERT_GT(w->_CBOX_SOURCE->count(), 0);
+  EXPECT_EQ(w->_CBOX_SOURCE->itemText(0), QStringLiteral("My Book"));
 
   // Opening the note again brings this window forward.
   shell().NOTESDETAIL("N000001");
@@ -115,13 +115,12 @@ TEST_F(NoteWindows, ANewNoteOpenedByItsKeysTakesWhatIsTypedAndTheClicksOnItsBoxe
   WINNOTES* w = window("N_ADDNEW");
   ASSERT_NE(w, nullptr);
   testkit::typeAtWindow(&shell(), "First words");
-  EXPECT_EQ(w->sourceBox()->currentText(), QStringLiteral("First words"));
+  EXPECT_EQ(w->_CBOX_SOURCE->currentText(), QStringLiteral("First words"));
   // Clicked where the user sees them, through the shell as the mouse reaches them.
-  for (const char* name : {"_CK_CAT2", "_CK_KEEPFOREVER"}) {
-    QCheckBox* clicked = box(w, name);
+  for (QCheckBox* clicked : std::initializer_list<QCheckBox*>{w->_CK_CAT2, w->_CK_KEEPFOREVER}) {
     const bool before = clicked->isChecked();
     QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, clicked->mapTo(&shell(), clicked->rect().center()));
-    EXPECT_NE(clicked->isChecked(), before) << name;
+    EXPECT_NE(clicked->isChecked(), before) << clicked->objectName().toStdString();
   }
 }
 
@@ -193,9 +192,9 @@ TEST_F(NoteWindows, EditCancelTouchTagAndDeleteReachTheTables) {
 
   // An edit saved: the text and today's date.
   typeMemo(w, QStringLiteral(" edited"));
-  select(w->availableList(), "Zoology");
+  select(w->_LB_POSSIBLE, "Zoology");
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
-  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  QTest::mouseClick(w->_PB_SELECT, Qt::LeftButton);
   ASSERT_TRUE(choose(w, Items::RECORDSAVE));
   EXPECT_EQ(stored(code).memo, "alpha text edited");
   EXPECT_EQ(links(code), (std::vector<std::string>{"000001"}));
@@ -209,7 +208,7 @@ TEST_F(NoteWindows, EditCancelTouchTagAndDeleteReachTheTables) {
     server.COMMIT();
     server.UNLOCK(w->LOCKREC);
   }
-  QTest::mouseClick(w->controls().widget("_PB_TOUCH"), Qt::LeftButton);
+  QTest::mouseClick(w->_PB_TOUCH, Qt::LeftButton);
   EXPECT_EQ(stored(code).dateNote, today());
   EXPECT_EQ(stored(code).memo, "alpha text edited");
   ASSERT_TRUE(choose(w, Items::RECORDCANCEL));  // the click began an edit, as every button does
@@ -246,9 +245,9 @@ TEST_F(NoteWindows, ADuplicateCopiesTheUnsavedScreenAndLeavesTheTopicsArrayAlone
   WINNOTES* w = window("N" + code);
   ASSERT_NE(w, nullptr);
   typeMemo(w, QStringLiteral(" unsaved"));
-  select(w->availableList(), "Botany");
-  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
-  QTest::mouseClick(box(w, "_CK_CAT2"), Qt::LeftButton);
+  select(w->_LB_POSSIBLE, "Botany");
+  QTest::mouseClick(w->_PB_SELECT, Qt::LeftButton);
+  QTest::mouseClick(w->_CK_CAT2, Qt::LeftButton);
   ASSERT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDCANCEL));
   ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
   // The screen changed again, in view now: the copy takes what is shown.
@@ -261,10 +260,10 @@ TEST_F(NoteWindows, ADuplicateCopiesTheUnsavedScreenAndLeavesTheTopicsArrayAlone
   EXPECT_EQ(copy->memoText(), "stored text shown");
   EXPECT_FALSE(app().DUPEFIELDSARRAY.has_value());
   // Moving topics in the copy leaves the application's topics and the other window alone.
-  select(copy->availableList(), "Zoology");
-  QTest::mouseClick(copy->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  select(copy->_LB_POSSIBLE, "Zoology");
+  QTest::mouseClick(copy->_PB_SELECT, Qt::LeftButton);
   EXPECT_EQ(app().ATTRIBUTESARRAY, topicsBefore);
-  EXPECT_EQ(shown(w->assignedList()), std::vector<std::string>{});
+  EXPECT_EQ(shown(w->_LB_SELECTED), std::vector<std::string>{});
   ASSERT_TRUE(choose(copy, Items::RECORDSAVE));
   EXPECT_EQ(copy->WINID, "N000002");
   EXPECT_EQ(stored("000002").memo, "stored text shown");
@@ -284,7 +283,7 @@ TEST_F(NoteWindows, TwoWindowsOnTheSharedServerEachWriteTheirOwnNote) {
   ASSERT_EQ(wa->memoText(), "text A changed in A");
   typeMemo(wb, QStringLiteral(" changed in B"));
   ASSERT_EQ(wa->memoText(), "text A changed in A");
-  QTest::mouseClick(box(wb, "_CK_CAT3"), Qt::LeftButton);
+  QTest::mouseClick(wb->_CK_CAT3, Qt::LeftButton);
   ASSERT_TRUE(choose(wb, Items::RECORDSAVE));
   ASSERT_TRUE(choose(wa, Items::RECORDSAVE));
   EXPECT_EQ(wa->ACTIONTYPE, KELCREATOR::VIEWING) << status();
@@ -325,24 +324,24 @@ TEST_F(NoteWindows, FocusMessagesRereadTopicsAndTagAndAnEditKeepsItsMoves) {
   for (const Case c : {Case{2, false, false}, Case{4, true, false}, Case{1, false, true}}) {
     server.GOTO(server.LASTREC() + 1);
     const bool taggedBefore = w->TAGGED();
-    const auto topicsBefore = shown(w->assignedList());
+    const auto topicsBefore = shown(w->_LB_SELECTED);
     app().WINDOWMASTER->SIBMESSAGEWRITE(w->WINID, c.bits);
     w->FOCUSCHANGE();
     EXPECT_EQ(status(), "here got a Notes msg") << c.bits;
-    EXPECT_EQ(shown(w->assignedList()) != topicsBefore, c.topics) << c.bits;
+    EXPECT_EQ(shown(w->_LB_SELECTED) != topicsBefore, c.topics) << c.bits;
     EXPECT_EQ(w->TAGGED() != taggedBefore, c.tag) << c.bits;
     EXPECT_EQ(server.RECNO(), w->LOCKREC) << c.bits;  // the focus brought the server back
   }
-  EXPECT_EQ(shown(w->assignedList()), std::vector<std::string>{"Art History"});
+  EXPECT_EQ(shown(w->_LB_SELECTED), std::vector<std::string>{"Art History"});
   EXPECT_TRUE(w->TAGGED());
 
   // While editing, a topics message keeps the user's unsaved moves.
-  select(w->availableList(), "Botany");
-  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  select(w->_LB_POSSIBLE, "Botany");
+  QTest::mouseClick(w->_PB_SELECT, Qt::LeftButton);
   ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
   app().WINDOWMASTER->SIBMESSAGEWRITE(w->WINID, 5);
   w->FOCUSCHANGE();
-  EXPECT_EQ(shown(w->assignedList()), (std::vector<std::string>{"Botany", "Art History"}));
+  EXPECT_EQ(shown(w->_LB_SELECTED), (std::vector<std::string>{"Botany", "Art History"}));
   ASSERT_TRUE(choose(w, Items::RECORDSAVE));
   EXPECT_EQ(links(code), (std::vector<std::string>{"000003", "000004"}));
 }
@@ -407,11 +406,11 @@ TEST_F(NoteWindows, TheZoomWindowTakesTheTextAndHandsItsChangesBackBothWays) {
   EXPECT_FALSE(zoom->subWindow()->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
 
   // Zoom to detail: the detail window pulls the change when it gets the focus, and edits.
-  zoom->memoEditor()->setFocus();
-  QTest::keyClick(zoom->memoEditor(), Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClick(zoom->memoEditor(), Qt::Key_Return);
-  typeText(zoom->memoEditor(), QStringLiteral("from zoom  "));
-  QTest::keyClick(zoom->memoEditor(), Qt::Key_Return);
+  zoom->_MLE_NOTEMEMO->setFocus();
+  QTest::keyClick(zoom->_MLE_NOTEMEMO, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(zoom->_MLE_NOTEMEMO, Qt::Key_Return);
+  typeText(zoom->_MLE_NOTEMEMO, QStringLiteral("from zoom  "));
+  QTest::keyClick(zoom->_MLE_NOTEMEMO, Qt::Key_Return);
   EXPECT_TRUE(zoom->ZOOMEDITCHANGED);
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
   w->FOCUSCHANGE();
@@ -482,7 +481,7 @@ TEST_F(NoteWindows, TheZoomWindowKeepsItsCornerAndItsMinimumAndSavesASizeOfAtLea
   EXPECT_EQ(status(), "Minimum Size for Zoom Window");
   // The editor follows a larger canvas with its margins.
   zoom->setFrameSize(QSize(600, 450));
-  EXPECT_EQ(zoom->size() - zoom->memoEditor()->size(), zoom->MEMOMARGIN);
+  EXPECT_EQ(zoom->size() - zoom->_MLE_NOTEMEMO->size(), zoom->MEMOMARGIN);
   // Saving a small size stores the minimum.
   zoom->setFrameSize(QSize(450, 380));
   zoom->menuCommand(MULTILINEEDITACTION::SIZESAVE, "WINDOWSIZESAVE");
@@ -538,9 +537,10 @@ TEST_F(NoteWindows, AnEncipheredNoteOpensInItsEncipheredLookWithItsMemoKeptAsRea
                  Items::RECORDTAG, Items::RECORDSEARCHOPEN})
     EXPECT_FALSE(w->detailMenu()->ISENABLED(id)) << id;
   EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
-  for (const char* name : {"_CBOX_SOURCE", "_MLE_NOTEMEMO", "_CK_CAT1", "_CK_KEEPFOREVER", "_LB_POSSIBLE",
-                           "_PB_SELECT", "_PB_TOUCH", "_RB_Top", "_CBOX_DAYSKEEP"})
-    EXPECT_FALSE(w->controls().widget(name)->isEnabled()) << name;
+  for (QWidget* control : std::initializer_list<QWidget*>{w->_CBOX_SOURCE, w->_MLE_NOTEMEMO, w->_CK_CAT1,
+                                                          w->_CK_KEEPFOREVER, w->_LB_POSSIBLE, w->_PB_SELECT,
+                                                          w->_PB_TOUCH, w->_RB_Top, w->_CBOX_DAYSKEEP})
+    EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
   w->RECORDZOOM();
   EXPECT_TRUE(w->ZOOMBUDDY.isNull());
   EXPECT_EQ(stored(code).memo, enciphered);
@@ -555,8 +555,8 @@ TEST_F(NoteWindows, ATopicWhoseLinkCannotBeAddedIsNamedAndLeavesNoBlankRow) {
     const std::string code = saveNewNote(QStringLiteral("Linked"), QStringLiteral("text"));
     WINNOTES* w = window("N" + code);
     ASSERT_NE(w, nullptr);
-    select(w->availableList(), "Botany");
-    QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+    select(w->_LB_POSSIBLE, "Botany");
+    QTest::mouseClick(w->_PB_SELECT, Qt::LeftButton);
     typeMemo(w, QStringLiteral(" saved"));
     {
       xbase::DBSERVER other(data::DS_ATTRIBUTES::fileName(), true);
@@ -584,30 +584,30 @@ TEST_F(NoteWindows, ADoubleClickOnATopicMovesNothingWhenTheNoteIsLockedElsewhere
   const std::string code = saveNewNote(QStringLiteral("Locked"), QStringLiteral("text"));
   WINNOTES* w = window("N" + code);
   ASSERT_NE(w, nullptr);
-  select(w->availableList(), "art");
-  QTest::mouseClick(w->controls().widget("_PB_SELECT"), Qt::LeftButton);
+  select(w->_LB_POSSIBLE, "art");
+  QTest::mouseClick(w->_PB_SELECT, Qt::LeftButton);
   ASSERT_TRUE(choose(w, Items::RECORDSAVE));
   auto doubleClick = [](LISTBOXTOPICS* list) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
   };
-  const auto available = shown(w->availableList());
-  const auto assigned = shown(w->assignedList());
+  const auto available = shown(w->_LB_POSSIBLE);
+  const auto assigned = shown(w->_LB_SELECTED);
   {
     xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
     ASSERT_TRUE(other.RLOCK(w->LOCKREC));
-    for (LISTBOXTOPICS* list : {w->availableList(), w->assignedList()}) {
+    for (LISTBOXTOPICS* list : {w->_LB_POSSIBLE, w->_LB_SELECTED}) {
       doubleClick(list);
       EXPECT_NE(status().find("is in use elsewhere"), std::string::npos) << status();
-      EXPECT_EQ(shown(w->availableList()), available);
-      EXPECT_EQ(shown(w->assignedList()), assigned);
+      EXPECT_EQ(shown(w->_LB_POSSIBLE), available);
+      EXPECT_EQ(shown(w->_LB_SELECTED), assigned);
       EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
       EXPECT_EQ(app().EDITCOUNT, 0);
     }
   }
   // Free again: the same double click begins the edit and moves the topic.
-  doubleClick(w->assignedList());
+  doubleClick(w->_LB_SELECTED);
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
-  EXPECT_TRUE(shown(w->assignedList()).empty());
+  EXPECT_TRUE(shown(w->_LB_SELECTED).empty());
   ASSERT_TRUE(choose(w, Items::RECORDSAVE));
   EXPECT_TRUE(links(code).empty());
 }
@@ -632,20 +632,20 @@ TEST_F(NoteWindows, AStoredExpiryPeriodOutsideTheChoicesIsShownAndKeptOnSave) {
   }
   w = openNote(code);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->daysKeepBox()->currentData().toString(), QStringLiteral("45"));
-  EXPECT_EQ(w->daysKeepBox()->currentText(), QStringLiteral("45 days"));
-  EXPECT_TRUE(w->daysKeepBox()->isEnabled());
-  EXPECT_FALSE(box(w, "_CK_KEEPFOREVER")->isChecked());
+  EXPECT_EQ(w->_CBOX_DAYSKEEP->currentData().toString(), QStringLiteral("45"));
+  EXPECT_EQ(w->_CBOX_DAYSKEEP->currentText(), QStringLiteral("45 days"));
+  EXPECT_TRUE(w->_CBOX_DAYSKEEP->isEnabled());
+  EXPECT_FALSE(w->_CK_KEEPFOREVER->isChecked());
   typeMemo(w, QStringLiteral(" edited"));
   ASSERT_TRUE(choose(w, Items::RECORDSAVE));
   EXPECT_EQ(stored(code).daysKeep, "45");
   EXPECT_EQ(stored(code).dateNuke, (::Date::today() + 45).dtos());
   // Read again after a cancel, the period is listed once.
-  const int listed = w->daysKeepBox()->count();
+  const int listed = w->_CBOX_DAYSKEEP->count();
   typeMemo(w, QStringLiteral("!"));
   ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
-  EXPECT_EQ(w->daysKeepBox()->count(), listed);
-  EXPECT_EQ(w->daysKeepBox()->currentData().toString(), QStringLiteral("45"));
+  EXPECT_EQ(w->_CBOX_DAYSKEEP->count(), listed);
+  EXPECT_EQ(w->_CBOX_DAYSKEEP->currentData().toString(), QStringLiteral("45"));
 }
 
 // "L&ocate FILE Insert" with a file whose path Windows-1252 cannot hold: refused with a
@@ -669,7 +669,7 @@ TEST_F(NoteWindows, ALocatedFileWhosePathCannotBeStoredIsRefusedAndNothingInsert
       },
       10000, "QFileDialog");
   w->showMode(0);
-  ASSERT_TRUE(w->memoEditor()->CONTEXTMENU()->choose(MULTILINEEDITACTION::LOCATEFILE));
+  ASSERT_TRUE(w->_MLE_NOTEMEMO->CONTEXTMENU()->choose(MULTILINEEDITACTION::LOCATEFILE));
   EXPECT_TRUE(offered);
   EXPECT_EQ(status(), "The file's path holds a character that cannot be stored: nothing was inserted");
   EXPECT_EQ(w->memoText(), "see here");
@@ -701,7 +701,7 @@ TEST_F(NoteWindows, EncryptStoresFirstAndChangesTheWindowOnlyWhenTheStoreSucceed
     EXPECT_EQ(w->memoText(), "rose garden");
     EXPECT_FALSE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
     EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
-    EXPECT_TRUE(w->memoEditor()->isEnabled());
+    EXPECT_TRUE(w->_MLE_NOTEMEMO->isEnabled());
     other.UNLOCK(w->LOCKREC);
   }
 
@@ -721,7 +721,7 @@ TEST_F(NoteWindows, EncryptStoresFirstAndChangesTheWindowOnlyWhenTheStoreSucceed
   for (int id : {Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::RECORDZOOM, Items::FILELAUNCH,
                  Items::RECORDTAG, Items::RECORDSEARCHOPEN})
     EXPECT_FALSE(w->detailMenu()->ISENABLED(id)) << id;
-  EXPECT_FALSE(w->memoEditor()->isEnabled());
+  EXPECT_FALSE(w->_MLE_NOTEMEMO->isEnabled());
 
   // A wrong password changes nothing; the right one in any case deciphers and stores the text.
   answerPassword(QStringLiteral("tulip"));
@@ -736,7 +736,7 @@ TEST_F(NoteWindows, EncryptStoresFirstAndChangesTheWindowOnlyWhenTheStoreSucceed
   EXPECT_EQ(stored(code).type, 0);
   EXPECT_EQ(w->caption(), "\"Secret\" Detail: VIEW");
   EXPECT_EQ(w->memoText(), "rose garden");
-  EXPECT_TRUE(w->memoEditor()->isEnabled());
+  EXPECT_TRUE(w->_MLE_NOTEMEMO->isEnabled());
   EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
 }
@@ -761,8 +761,8 @@ TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClos
   ASSERT_TRUE(choose(w, Items::RECORDSEARCHOPEN));
   dialog = w->searchDialog();
   ASSERT_FALSE(dialog.isNull());
-  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCH"))->setText(QStringLiteral("one"));
-  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_REPLACE"))->setText(QStringLiteral("1"));
+  dialog->_SLE_SEARCH->setText(QStringLiteral("one"));
+  dialog->_SLE_REPLACE->setText(QStringLiteral("1"));
   testing_gui::clickNamed(dialog, "_PB_REPLACEALL");
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
   EXPECT_EQ(w->memoText(), "1 two 1");
@@ -794,8 +794,8 @@ TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClos
   EXPECT_FALSE(zoom->zoomMenu()->ISENABLED(menus::ZoomDetailMenu::RECORDSEARCHOPEN));
   EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
   // A replacement in the zoom text begins the viewing detail window's edit, which takes it back.
-  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCH"))->setText(QStringLiteral("two"));
-  dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_REPLACE"))->setText(QStringLiteral("2"));
+  dialog->_SLE_SEARCH->setText(QStringLiteral("two"));
+  dialog->_SLE_REPLACE->setText(QStringLiteral("2"));
   testing_gui::clickNamed(dialog, "_PB_REPLACEALL");
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
   EXPECT_EQ(zoom->memoText(), "1 2 1");
@@ -865,9 +865,10 @@ TEST_F(NoteWindows, LaunchOffersTheNotesReferenceFromBothWindowsAndOpensOnlyThro
 TEST_F(NoteWindows, TheCategoryBoxesArePicturesWithoutText) {
   WINNOTES* w = addNew();
   ASSERT_NE(w, nullptr);
-  for (const char* name : {"_CK_CAT1", "_CK_CAT2", "_CK_CAT3", "_CK_CAT4"}) {
-    auto* category = dynamic_cast<CHECKBOXIMAGE*>(box(w, name));
-    ASSERT_NE(category, nullptr) << name;
+  for (CHECKBOXIMAGE* category :
+       std::initializer_list<CHECKBOXIMAGE*>{w->_CK_CAT1, w->_CK_CAT2, w->_CK_CAT3, w->_CK_CAT4}) {
+    ASSERT_NE(category, nullptr);
+    const std::string name = category->objectName().toStdString();
     EXPECT_EQ(category->size(), QSize(60, 32)) << name;
     EXPECT_FALSE(category->icon().isNull()) << name;
     EXPECT_TRUE(category->text().isEmpty()) << name;

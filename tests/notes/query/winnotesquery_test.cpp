@@ -136,14 +136,14 @@ TEST_F(QueryView, OpensNewestFirstWithItsCaptionMenuAndCurrentNote) {
   ASSERT_NE(query, nullptr);
   EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
   EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
-  EXPECT_EQ(query->sourceField()->text().toStdString(), "Internet page");
-  EXPECT_EQ(query->dateField()->text().toStdString(), Date::today().text());
+  EXPECT_EQ(query->_SLE_SOURCE->text().toStdString(), "Internet page");
+  EXPECT_EQ(query->_SLE_DATENOTE->text().toStdString(), Date::today().text());
   EXPECT_TRUE(shell().mainMenu()->isChecked(780));
   EXPECT_EQ(query->sortGroupValue(), "_RB_Top");
-  EXPECT_TRUE(query->andButton()->isChecked());
+  EXPECT_TRUE(query->_RB_AND->isChecked());
   // The topics list shows the descriptions and hands back the values.
-  ASSERT_EQ(query->topicsList()->count(), 2);
-  EXPECT_EQ(query->topicsList()->GETITEMVALUE(2), "T00002MR");
+  ASSERT_EQ(query->_LBOX_FILTERATTRIBUTES->count(), 2);
+  EXPECT_EQ(query->_LBOX_FILTERATTRIBUTES->GETITEMVALUE(2), "T00002MR");
 
   // The menu: captions with their keys, separators where the groups end.
   KELQUERYMENU* menu = query->queryMenu();
@@ -154,7 +154,7 @@ TEST_F(QueryView, OpensNewestFirstWithItsCaptionMenuAndCurrentNote) {
   EXPECT_EQ(menu->accelerators().find(QKeySequence(QStringLiteral("Ctrl+Alt+V"))).value_or(0), Items::TAGSHOW);
 
   // The user's help tips are on.
-  EXPECT_EQ(query->filterSource()->toolTip().toStdString(),
+  EXPECT_EQ(query->_CBOX_FILTERSOURCE->toolTip().toStdString(),
             "SOURCE FILTER: Type or Select from Pull-down, then \"Set Notes Filter\" from Toolbar");
   EXPECT_EQ(query->sortGroupButton(2)->toolTip().toStdString(), "Scroll Topics to Middle-Top Sort Group");
 
@@ -248,7 +248,7 @@ TEST_F(QueryView, PagesByFiveAndNeverEndsPastTheLastNote) {
   EXPECT_EQ(current(query), "000005");
   ASSERT_TRUE(query->queryMenu()->choose(Items::FILEGOBOTTOM));
   EXPECT_EQ(current(query), "000001");
-  EXPECT_EQ(query->sourceField()->text().toStdString(), "Theory of War");
+  EXPECT_EQ(query->_SLE_SOURCE->text().toStdString(), "Theory of War");
 }
 
 TEST_F(QueryView, EachFilterCriterionAndTheTopicsWithAndOr) {
@@ -276,23 +276,23 @@ TEST_F(QueryView, EachFilterCriterionAndTheTopicsWithAndOr) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int n : c.categories) query->categoryBox(n)->setChecked(true);
-    query->filterDateStart()->VALUE(c.start);
-    query->filterDateEnd()->VALUE(c.end);
-    query->filterSource()->setEditText(QString::fromLatin1(c.source));
-    for (int row : c.topics) query->topicsList()->item(row)->setSelected(true);
-    (c.orTopics ? query->orButton() : query->andButton())->setChecked(true);
+    query->_SLE_FILTERDATESTART->VALUE(c.start);
+    query->_SLE_FILTERDATEEND->VALUE(c.end);
+    query->_CBOX_FILTERSOURCE->setEditText(QString::fromLatin1(c.source));
+    for (int row : c.topics) query->_LBOX_FILTERATTRIBUTES->item(row)->setSelected(true);
+    (c.orTopics ? query->_RB_OR : query->_RB_AND)->setChecked(true);
     ASSERT_TRUE(query->queryMenu()->choose(Items::FILTERSET));
     EXPECT_EQ(listed(query), c.listed);
     EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FILTERED VIEW");
     EXPECT_EQ(run_.status(), WINNOTESQUERY::FILTEROKTEXT);
-    EXPECT_FALSE(query->seekDate()->isEnabled());
+    EXPECT_FALSE(query->_SLE_SEEKDATENOTE->isEnabled());
     ASSERT_TRUE(query->queryMenu()->choose(Items::FILTERCLEAR));
     EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
     EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
     EXPECT_EQ(run_.status(), WINNOTESQUERY::ENTIRETEXT);
     EXPECT_FALSE(query->categoryBox(1)->isChecked());
-    EXPECT_TRUE(query->topicsList()->selectedItems().isEmpty());
-    EXPECT_TRUE(query->seekDate()->isEnabled());
+    EXPECT_TRUE(query->_LBOX_FILTERATTRIBUTES->selectedItems().isEmpty());
+    EXPECT_TRUE(query->_SLE_SEEKDATENOTE->isEnabled());
   }
 
   // Nothing matches: the full view again, the controls reset.
@@ -309,10 +309,10 @@ TEST_F(QueryView, SetFilterTakesEveryCriterionFromTheControlsAndKeepsTheSearchUn
   SearchingQuery* query = openSearching();
   ASSERT_NE(query, nullptr);
   // A date filter, then the date emptied and a category set: the old date no longer filters.
-  query->filterDateStart()->VALUE(Date::today() - 1);
+  query->_SLE_FILTERDATESTART->VALUE(Date::today() - 1);
   query->FILTERSET();
   EXPECT_EQ(listed(query), "000005,000004");
-  query->filterDateStart()->VALUE(Date());
+  query->_SLE_FILTERDATESTART->VALUE(Date());
   query->categoryBox(2)->setChecked(true);
   query->FILTERSET();
   EXPECT_EQ(listed(query), "000003,000001");
@@ -394,7 +394,7 @@ TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {
   EXPECT_FALSE(query->queryMenu()->isEnabled(Items::FILTERSET));
   EXPECT_TRUE(query->queryMenu()->isChecked(Items::TAGSHOW));
   EXPECT_EQ(query->queryMenu()->action(Items::FILTERSET)->toolTip().toStdString(), WINNOTESQUERY::TAGGEDTIP);
-  EXPECT_FALSE(query->seekSource()->isEnabled());
+  EXPECT_FALSE(query->_CBOX_SEEKSOURCE->isEnabled());
   EXPECT_TRUE(query->notes()->BINARYSTATE.EXISTS(data::KELSERVER::STATE_TAGGED));
   query->notes()->GOBOTTOM();
   ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
@@ -458,7 +458,8 @@ TEST_F(QueryView, TheGridShowsTheRowsOfTheViewEachCommandMakes) {
        },
        "000003,000001"},
       {"Clear Filter after the search", [&] { query->queryMenu()->choose(Items::FILTERCLEAR); }, "000005,000004,000003,000002,000001"},
-      {"the seek source's order", [&] { query->EDITFOCUSCHANGE(query->seekSource()); }, "000003,000005,000002,000004,000001"},
+      {"the seek source's order", [&] { query->EDITFOCUSCHANGE(query->_CBOX_SEEKSOURCE); },
+       "000003,000005,000002,000004,000001"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -468,7 +469,7 @@ TEST_F(QueryView, TheGridShowsTheRowsOfTheViewEachCommandMakes) {
   }
 
   // In the tagged view Down goes from the first tagged note to the second and no further.
-  query->EDITFOCUSCHANGE(query->seekDate());
+  query->EDITFOCUSCHANGE(query->_SLE_SEEKDATENOTE);
   ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
   ASSERT_EQ(gridRows(), "000003,000005");
   grid->setFocus();
@@ -551,7 +552,7 @@ TEST_F(QueryView, TheZoomListSharesTheServerAndClosesWithTheView) {
 TEST_F(QueryView, DoubleClickOutsideTheTagColumnOpensTheNoteDetail) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
-  const WindowRegistrar detail(notesWindowInfo("WINNOTES"));
+  const WindowRegistrar detail(notesWindowInfo(windownames::WINNOTES));
   query->notes()->GOTO(3);
   query->BROWSERDOUBLECLICKACTION("SOURCE");
   EXPECT_GT(app().WINDOWMASTER->SIBFIND("N000003"), 0);
@@ -671,11 +672,11 @@ TEST_F(QueryView, DeletionDialogHandsBackItsCode) {
     std::string code = "?";
     DLGFILEDELETE dialog(&shell(), code);
     EXPECT_EQ(testing_gui::captionOverflows(&dialog), std::vector<std::string>{});
-    EXPECT_TRUE(dialog.expired()->isChecked());
-    EXPECT_FALSE(dialog.archive()->isChecked());
-    EXPECT_EQ(dialog.tagged()->text().toStdString(), "All &Tagged Notes in Scrivlane List");
-    if (c.tagged) dialog.tagged()->setChecked(true);
-    dialog.archive()->setChecked(c.archive);
+    EXPECT_TRUE(dialog._RB_EXPIRED->isChecked());
+    EXPECT_FALSE(dialog._CK_ARCHIVE->isChecked());
+    EXPECT_EQ(dialog._RB_TAGGED->text().toStdString(), "All &Tagged Notes in Scrivlane List");
+    if (c.tagged) dialog._RB_TAGGED->setChecked(true);
+    dialog._CK_ARCHIVE->setChecked(c.archive);
     dialog._PB_DELETE();
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(dialog.result(), 1);
@@ -685,19 +686,19 @@ TEST_F(QueryView, DeletionDialogHandsBackItsCode) {
 TEST_F(QueryView, SeekByTypingAndByDateSwitchTheOrder) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
-  query->seekSource()->setFocus();
-  query->EDITFOCUSCHANGE(query->seekSource());
-  QTest::keyClicks(query->seekSource()->lineEdit(), "bo");
+  query->_CBOX_SEEKSOURCE->setFocus();
+  query->EDITFOCUSCHANGE(query->_CBOX_SEEKSOURCE);
+  QTest::keyClicks(query->_CBOX_SEEKSOURCE->lineEdit(), "bo");
   EXPECT_EQ(current(query), "000003");
   EXPECT_EQ(listed(query), "000003,000005,000002,000004,000001");  // by source now
 
-  query->EDITFOCUSCHANGE(query->seekDate());
-  EXPECT_EQ(query->seekSource()->currentText().toStdString(), "");
-  query->seekDate()->setText(QString::fromStdString((Date::today() - 3).text()));
-  query->seekDate()->setModified(true);
-  query->EDITCHANGE(query->seekDate());
+  query->EDITFOCUSCHANGE(query->_SLE_SEEKDATENOTE);
+  EXPECT_EQ(query->_CBOX_SEEKSOURCE->currentText().toStdString(), "");
+  query->_SLE_SEEKDATENOTE->setText(QString::fromStdString((Date::today() - 3).text()));
+  query->_SLE_SEEKDATENOTE->setModified(true);
+  query->EDITCHANGE(query->_SLE_SEEKDATENOTE);
   EXPECT_EQ(current(query), "000003");
-  EXPECT_EQ(query->sourceField()->text().toStdString(), "Book of days");
+  EXPECT_EQ(query->_SLE_SOURCE->text().toStdString(), "Book of days");
 }
 
 TEST_F(QueryView, SortGroupButtonsScrollTheTopicsToTheNextGroupThatHasOne) {
@@ -714,7 +715,7 @@ TEST_F(QueryView, RefreshMessagesAndTheRefreshByKey) {
   app().ATTRIBUTESARRAY.push_back({"Gamma topic", "T00003MW"});
   app().WINDOWMASTER->SIBMESSAGEWRITE("N", 4);
   query->FOCUSCHANGE();
-  EXPECT_EQ(query->topicsList()->count(), 3);
+  EXPECT_EQ(query->_LBOX_FILTERATTRIBUTES->count(), 3);
   // A note deleted elsewhere: the refresh by key leaves the view on a live note.
   query->notes()->GOTO(1);
   app().NOTESSERVER->GOTO(1);

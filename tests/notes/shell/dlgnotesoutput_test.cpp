@@ -69,7 +69,7 @@ class NotesOutputDialog : public testing::Test {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
   }
   static void typeName(DLGNOTESOUTPUT& d, const QString& text) {
-    QLineEdit* edit = d.ODC_CBOX_FILENAME->lineEdit();
+    QLineEdit* edit = d._CBOX_FILENAME->lineEdit();
     // Focus moves, and the box hears of it, only in the active window.
     d.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -85,8 +85,8 @@ class NotesOutputDialog : public testing::Test {
   }
   static std::vector<std::string> captions(const DLGNOTESOUTPUT& d) {
     std::vector<std::string> out;
-    for (const QRadioButton* b : {d.OCC_RB_OPTION1, d.OCC_RB_OPTION2, d.OCC_RB_OPTION3, d.OCC_RB_OPTION4,
-                                  d.OCC_RB_OPTION5})
+    for (const QRadioButton* b : {d._RB_Option1, d._RB_Option2, d._RB_Option3, d._RB_Option4,
+                                  d._RB_Option5})
       out.push_back(b->text().toStdString());
     return out;
   }
@@ -116,34 +116,34 @@ TEST_F(NotesOutputDialog, OpensWithTheCaptionsTipsAndDefaultsOfItsMode) {
     SCOPED_TRACE(c.group);
     auto d = open(c.outline, c.label);
     EXPECT_EQ(d->windowTitle().toStdString(), "QIV Scrivlane Output Options");
-    EXPECT_EQ(d->ODC_MLE_WRITENOTES->toPlainText().toStdString(),
+    EXPECT_EQ(d->_MLE_WRITENOTES->toPlainText().toStdString(),
               "QIV Scrivlane will compile your notes into various types of Rough Drafts, which can be printed or "
               "opened by MS-Word or your Text Editor for Presentation editing and formatting.");
-    EXPECT_EQ(d->ODC_RBG_NOTESSELECTION->title().toStdString(), c.group);
+    EXPECT_EQ(d->_RBG_NOTESSELECTION->title().toStdString(), c.group);
     EXPECT_EQ(captions(*d), c.captions);
-    EXPECT_EQ(d->OCC_RB_OPTION1->toolTip().toStdString(), c.firstTip);
+    EXPECT_EQ(d->_RB_Option1->toolTip().toStdString(), c.firstTip);
     EXPECT_EQ(d->notesSelectionValue(), c.checked);
     EXPECT_EQ(d->writeNotesToValue(), "_RB_FileDocument");
-    EXPECT_EQ(d->OCC_PB_WRITE->text().toStdString(), "&WRITE");
-    EXPECT_TRUE(d->ODC_CK_INCLUDESOURCE->isChecked());
-    EXPECT_FALSE(d->ODC_CK_INCLUDEATTRIBUTES->isChecked());
-    EXPECT_TRUE(d->ODC_CK_INCLUDESOURCE->isEnabled());
-    EXPECT_TRUE(d->ODC_ICON_PRINTER->isHidden());
-    EXPECT_FALSE(d->ODC_ICON_PAPER->isHidden());
+    EXPECT_EQ(d->_DLGNOTESOUTPUT::_PB_WRITE->text().toStdString(), "&WRITE");
+    EXPECT_TRUE(d->_CK_INCLUDESOURCE->isChecked());
+    EXPECT_FALSE(d->_CK_INCLUDEATTRIBUTES->isChecked());
+    EXPECT_TRUE(d->_CK_INCLUDESOURCE->isEnabled());
+    EXPECT_TRUE(d->_ICON_PRINTER->isHidden());
+    EXPECT_FALSE(d->_ICON_PAPER->isHidden());
     // The reports folder without its trailing "/", picked (never typed) in the folder picker.
     ASSERT_EQ(reports().back(), '/');
-    EXPECT_EQ(d->ODC_SLE_FOLDER->text().toStdString(), reports().substr(0, reports().size() - 1));
-    EXPECT_TRUE(d->ODC_SLE_FOLDER->isReadOnly());
-    EXPECT_EQ(d->ODC_SLE_FOLDER->PICKERTYPE, SLEFILEPATH::FOLDER);
-    EXPECT_EQ(d->ODC_SLE_FOLDER->CAPTION, "Set QIV Scrivlane Directory for FILE or PRINT output...");
+    EXPECT_EQ(d->_SLE_FOLDER->text().toStdString(), reports().substr(0, reports().size() - 1));
+    EXPECT_TRUE(d->_SLE_FOLDER->isReadOnly());
+    EXPECT_EQ(d->_SLE_FOLDER->PICKERTYPE, SLEFILEPATH::FOLDER);
+    EXPECT_EQ(d->_SLE_FOLDER->CAPTION, "Set QIV Scrivlane Directory for FILE or PRINT output...");
     // Today's name stands in the box and first in the remembered list.
-    EXPECT_EQ(d->ODC_CBOX_FILENAME->currentText().toStdString(), defaultName());
-    ASSERT_GT(d->ODC_CBOX_FILENAME->count(), 0);
-    EXPECT_EQ(d->ODC_CBOX_FILENAME->itemText(0).toStdString(), defaultName());
-    EXPECT_EQ(d->ODC_CBOX_FILENAME->LISTNUMBER, 2);
-    EXPECT_EQ(d->ODC_CBOX_FILENAME->LISTCOUNT, 4);
-    EXPECT_EQ(d->ODC_CBOX_FILENAME->VALUEPREFIX, "Fil");
-    EXPECT_EQ(d->ODC_CBOX_FILENAME->REGSECTION, kMru);
+    EXPECT_EQ(d->_CBOX_FILENAME->currentText().toStdString(), defaultName());
+    ASSERT_GT(d->_CBOX_FILENAME->count(), 0);
+    EXPECT_EQ(d->_CBOX_FILENAME->itemText(0).toStdString(), defaultName());
+    EXPECT_EQ(d->_CBOX_FILENAME->LISTNUMBER, 2);
+    EXPECT_EQ(d->_CBOX_FILENAME->LISTCOUNT, 4);
+    EXPECT_EQ(d->_CBOX_FILENAME->VALUEPREFIX, "Fil");
+    EXPECT_EQ(d->_CBOX_FILENAME->REGSECTION, kMru);
     EXPECT_EQ(d->PRINTPARAMS->WIDTH(), 80);
     EXPECT_TRUE(testing_gui::captionOverflows(d.get()).empty())
         << testing_gui::captionOverflows(d.get()).front();
@@ -153,13 +153,13 @@ TEST_F(NotesOutputDialog, OpensWithTheCaptionsTipsAndDefaultsOfItsMode) {
 TEST_F(NotesOutputDialog, TipsShowOnlyWithTheHelpTipsOption) {
   app().USEHELPTIPS = false;
   auto d = open();
-  for (const std::string& tip : tips({d->OCC_RB_OPTION1, d->OCC_RB_OPTION2, d->OCC_RB_OPTION3, d->OCC_RB_OPTION4,
-                                      d->OCC_RB_OPTION5}))
+  for (const std::string& tip : tips({d->_RB_Option1, d->_RB_Option2, d->_RB_Option3, d->_RB_Option4,
+                                      d->_RB_Option5}))
     EXPECT_EQ(tip, "");
   app().USEHELPTIPS = true;
   auto withTips = open(true, "Essay");
-  EXPECT_EQ(tips({withTips->OCC_RB_OPTION1, withTips->OCC_RB_OPTION2, withTips->OCC_RB_OPTION3,
-                  withTips->OCC_RB_OPTION4, withTips->OCC_RB_OPTION5}),
+  EXPECT_EQ(tips({withTips->_RB_Option1, withTips->_RB_Option2, withTips->_RB_Option3,
+                  withTips->_RB_Option4, withTips->_RB_Option5}),
             (std::vector<std::string>{
                 "Write or Print brief Outline Form, showing Branches without full Note Detail",
                 "Write or Print in Outline Form, including Note Detail with Branches",
@@ -183,32 +183,32 @@ TEST_F(NotesOutputDialog, WriteHandsBackTargetScopeAndDetail) {
   const std::string today = defaultName();
   const QString elsewhere = QString::fromStdString(run_.install.temp() / "drafts");
   const Case cases[] = {
-      {"as it opened", &DLGNOTESOUTPUT::OCC_RB_OPTION3, false, "-", "-", true, false, "<reports>" + today, "3", 1},
-      {"an empty name", &DLGNOTESOUTPUT::OCC_RB_OPTION1, false, "", "-", true, true, "<reports>QIVOutput.txt", "1", 3},
-      {"two trailing slashes", &DLGNOTESOUTPUT::OCC_RB_OPTION2, false, "  Essay.doc ", elsewhere + "//", false,
+      {"as it opened", &DLGNOTESOUTPUT::_RB_Option3, false, "-", "-", true, false, "<reports>" + today, "3", 1},
+      {"an empty name", &DLGNOTESOUTPUT::_RB_Option1, false, "", "-", true, true, "<reports>QIVOutput.txt", "1", 3},
+      {"two trailing slashes", &DLGNOTESOUTPUT::_RB_Option2, false, "  Essay.doc ", elsewhere + "//", false,
        true, elsewhere.toStdString() + "/Essay.doc", "2", 2},
-      {"a folder without its slash", &DLGNOTESOUTPUT::OCC_RB_OPTION4, false, "n.txt", elsewhere, false, false,
+      {"a folder without its slash", &DLGNOTESOUTPUT::_RB_Option4, false, "n.txt", elsewhere, false, false,
        elsewhere.toStdString() + "/n.txt", "4", 0},
-      {"an empty folder stays the reports folder", &DLGNOTESOUTPUT::OCC_RB_OPTION5, false, "n.txt", "", true, false,
+      {"an empty folder stays the reports folder", &DLGNOTESOUTPUT::_RB_Option5, false, "n.txt", "", true, false,
        "<reports>n.txt", "5", 1},
-      {"the printer", &DLGNOTESOUTPUT::OCC_RB_OPTION5, true, "ignored.txt", "-", true, true, "", "5", 3},
+      {"the printer", &DLGNOTESOUTPUT::_RB_Option5, true, "ignored.txt", "-", true, true, "", "5", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto d = open();
     click(d.get()->*c.choice);
     if (c.name != "-") typeName(*d, c.name);
-    if (c.folder != "-") d->ODC_SLE_FOLDER->setText(c.folder);
-    if (d->ODC_CK_INCLUDESOURCE->isChecked() != c.source) click(d->ODC_CK_INCLUDESOURCE);
-    if (d->ODC_CK_INCLUDEATTRIBUTES->isChecked() != c.topics) click(d->ODC_CK_INCLUDEATTRIBUTES);
+    if (c.folder != "-") d->_SLE_FOLDER->setText(c.folder);
+    if (d->_CK_INCLUDESOURCE->isChecked() != c.source) click(d->_CK_INCLUDESOURCE);
+    if (d->_CK_INCLUDEATTRIBUTES->isChecked() != c.topics) click(d->_CK_INCLUDEATTRIBUTES);
     if (c.printer) {
-      click(d->OCC_RB_PRINTER);
-      EXPECT_EQ(d->OCC_PB_WRITE->text().toStdString(), "&PRINT");
-      EXPECT_FALSE(d->ODC_CBOX_FILENAME->isEnabled());
-      EXPECT_FALSE(d->ODC_ICON_PRINTER->isHidden());
-      EXPECT_TRUE(d->ODC_ICON_PAPER->isHidden());
+      click(d->_RB_Printer);
+      EXPECT_EQ(d->_DLGNOTESOUTPUT::_PB_WRITE->text().toStdString(), "&PRINT");
+      EXPECT_FALSE(d->_CBOX_FILENAME->isEnabled());
+      EXPECT_FALSE(d->_ICON_PRINTER->isHidden());
+      EXPECT_TRUE(d->_ICON_PAPER->isHidden());
     }
-    QTest::mouseClick(d->OCC_PB_WRITE, Qt::LeftButton);
+    QTest::mouseClick(d->_DLGNOTESOUTPUT::_PB_WRITE, Qt::LeftButton);
     EXPECT_EQ(d->result(), 1);
     std::string expected = c.expectedSource;
     if (expected.rfind("<reports>", 0) == 0) expected = reports() + expected.substr(9);
@@ -220,13 +220,13 @@ TEST_F(NotesOutputDialog, WriteHandsBackTargetScopeAndDetail) {
 
 TEST_F(NotesOutputDialog, BackToTheFileDocumentTheNameComesBackAndExitEndsWithTwo) {
   auto d = open();
-  click(d->OCC_RB_PRINTER);
-  click(d->OCC_RB_FILEDOCUMENT);
-  EXPECT_EQ(d->OCC_PB_WRITE->text().toStdString(), "&WRITE");
-  EXPECT_TRUE(d->ODC_CBOX_FILENAME->isEnabled());
-  EXPECT_TRUE(d->ODC_ICON_PRINTER->isHidden());
-  EXPECT_FALSE(d->ODC_ICON_PAPER->isHidden());
-  QTest::mouseClick(d->OCC_PB_CANCEL, Qt::LeftButton);
+  click(d->_RB_Printer);
+  click(d->_RB_FileDocument);
+  EXPECT_EQ(d->_DLGNOTESOUTPUT::_PB_WRITE->text().toStdString(), "&WRITE");
+  EXPECT_TRUE(d->_CBOX_FILENAME->isEnabled());
+  EXPECT_TRUE(d->_ICON_PRINTER->isHidden());
+  EXPECT_FALSE(d->_ICON_PAPER->isHidden());
+  QTest::mouseClick(d->_DLGNOTESOUTPUT::_PB_CANCEL, Qt::LeftButton);
   EXPECT_EQ(d->result(), 2);
   EXPECT_EQ(d->PRINTPARAMS->SOURCE(), "") << "EXIT fills nothing";
 }
@@ -237,13 +237,13 @@ TEST_F(NotesOutputDialog, OnlyTheOutlineFormsSwitchTheIncludeBoxes) {
     bool enabledInOutlineMode;
   };
   const Step steps[] = {
-      {&DLGNOTESOUTPUT::OCC_RB_OPTION1, false},  // skeletal: no note detail
-      {&DLGNOTESOUTPUT::OCC_RB_OPTION4, false},  // a draft leaves them as they were
-      {&DLGNOTESOUTPUT::OCC_RB_OPTION5, false},
-      {&DLGNOTESOUTPUT::OCC_RB_OPTION2, true},   // full notes outline
-      {&DLGNOTESOUTPUT::OCC_RB_OPTION1, false},
-      {&DLGNOTESOUTPUT::OCC_RB_OPTION3, true},   // numbered outline
-      {&DLGNOTESOUTPUT::OCC_RB_OPTION4, true},
+      {&DLGNOTESOUTPUT::_RB_Option1, false},  // skeletal: no note detail
+      {&DLGNOTESOUTPUT::_RB_Option4, false},  // a draft leaves them as they were
+      {&DLGNOTESOUTPUT::_RB_Option5, false},
+      {&DLGNOTESOUTPUT::_RB_Option2, true},   // full notes outline
+      {&DLGNOTESOUTPUT::_RB_Option1, false},
+      {&DLGNOTESOUTPUT::_RB_Option3, true},   // numbered outline
+      {&DLGNOTESOUTPUT::_RB_Option4, true},
   };
   for (const bool outline : {true, false}) {
     SCOPED_TRACE(outline ? "outline mode" : "notes mode");
@@ -252,8 +252,8 @@ TEST_F(NotesOutputDialog, OnlyTheOutlineFormsSwitchTheIncludeBoxes) {
       click(d.get()->*s.choice);
       ASSERT_TRUE((d.get()->*s.choice)->isChecked());
       const bool expected = outline ? s.enabledInOutlineMode : true;
-      EXPECT_EQ(d->ODC_CK_INCLUDESOURCE->isEnabled(), expected) << (d.get()->*s.choice)->text().toStdString();
-      EXPECT_EQ(d->ODC_CK_INCLUDEATTRIBUTES->isEnabled(), expected);
+      EXPECT_EQ(d->_CK_INCLUDESOURCE->isEnabled(), expected) << (d.get()->*s.choice)->text().toStdString();
+      EXPECT_EQ(d->_CK_INCLUDEATTRIBUTES->isEnabled(), expected);
     }
   }
 }
@@ -263,18 +263,18 @@ TEST_F(NotesOutputDialog, FileNamesTypedArePutFirstAndSavedInTheSettingsStore) {
   {
     auto d = open();
     typeName(*d, "Chapter One.txt");
-    d->ODC_SLE_FOLDER->setFocus();  // the box loses the focus: the name is remembered
-    EXPECT_EQ(d->ODC_CBOX_FILENAME->itemText(0).toStdString(), "Chapter One.txt");
-    EXPECT_EQ(d->ODC_CBOX_FILENAME->itemText(1).toStdString(), defaultName());
-    QTest::mouseClick(d->OCC_PB_CANCEL, Qt::LeftButton);
+    d->_SLE_FOLDER->setFocus();  // the box loses the focus: the name is remembered
+    EXPECT_EQ(d->_CBOX_FILENAME->itemText(0).toStdString(), "Chapter One.txt");
+    EXPECT_EQ(d->_CBOX_FILENAME->itemText(1).toStdString(), defaultName());
+    QTest::mouseClick(d->_DLGNOTESOUTPUT::_PB_CANCEL, Qt::LeftButton);
   }
   EXPECT_EQ(store.GETSTRING(kMru, "Fil1"), "Chapter One.txt");
   EXPECT_EQ(store.GETSTRING(kMru, "Fil2"), defaultName());
   {
     // WRITE while the name is still in the box (its key pressed there) remembers it as well.
     auto d = open();
-    EXPECT_EQ(d->ODC_CBOX_FILENAME->currentText().toStdString(), defaultName());
-    EXPECT_EQ(d->ODC_CBOX_FILENAME->itemText(1).toStdString(), "Chapter One.txt");
+    EXPECT_EQ(d->_CBOX_FILENAME->currentText().toStdString(), defaultName());
+    EXPECT_EQ(d->_CBOX_FILENAME->itemText(1).toStdString(), "Chapter One.txt");
     typeName(*d, "Chapter Two.txt");
     d->_PB_WRITE();
     EXPECT_EQ(d->result(), 1);
@@ -344,7 +344,7 @@ TEST_F(QueryViewPrint, TheTaggedNotesOfTheListGoIntoATextFile) {
         auto* d = qobject_cast<DLGNOTESOUTPUT*>(box);
         ASSERT_NE(d, nullptr);
         d->notesSelectionSet("_RB_Option2");
-        d->ODC_CBOX_FILENAME->setEditText("Tagged.txt");
+        d->_CBOX_FILENAME->setEditText("Tagged.txt");
         testing_gui::onNextModal(answerOffer);
         testing_gui::clickNamed(d, "_PB_WRITE");
       },
@@ -372,8 +372,8 @@ TEST_F(QueryViewPrint, TheTopicsBoxAddsEachNotesCategoriesAndTopics) {
         auto* d = qobject_cast<DLGNOTESOUTPUT*>(box);
         ASSERT_NE(d, nullptr);
         d->notesSelectionSet("_RB_Option5");
-        d->ODC_CK_INCLUDEATTRIBUTES->setChecked(true);
-        d->ODC_CBOX_FILENAME->setEditText("Topics.txt");
+        d->_CK_INCLUDEATTRIBUTES->setChecked(true);
+        d->_CBOX_FILENAME->setEditText("Topics.txt");
         testing_gui::onNextModal([](QWidget* offer) { offer->close(); });
         testing_gui::clickNamed(d, "_PB_WRITE");
       },
@@ -411,7 +411,7 @@ TEST_F(QueryViewPrint, ACancelWhileTheNotesAreCollectedWritesNothing) {
         auto* d = qobject_cast<DLGNOTESOUTPUT*>(box);
         ASSERT_NE(d, nullptr);
         d->notesSelectionSet("_RB_Option5");
-        d->ODC_CBOX_FILENAME->setEditText("All.txt");
+        d->_CBOX_FILENAME->setEditText("All.txt");
         testing_gui::clickNamed(d, "_PB_WRITE");
       },
       10000, "DLGNOTESOUTPUT");
@@ -436,7 +436,7 @@ TEST_F(QueryViewPrint, TheWholeLibraryGoesToThePrinter) {
         ASSERT_NE(d, nullptr);
         d->notesSelectionSet("_RB_Option5");
         d->writeNotesToSet("_RB_Printer");
-        d->ODC_CK_INCLUDEATTRIBUTES->setChecked(false);
+        d->_CK_INCLUDEATTRIBUTES->setChecked(false);
         testing_gui::clickNamed(d, "_PB_WRITE");
       },
       10000, "DLGNOTESOUTPUT");

@@ -218,7 +218,7 @@ TEST_F(NoteLaunch, TheNoteDecidesTheKindAndTheExpandedTarget) {
 TEST_F(NoteLaunch, ReportsOpenTheReporterByKeyOrSayItIsMissing) {
   app().APPREPORT("RPTTOPICS", std::vector<std::string>{"TOPICS USAGE REPORT"});
   EXPECT_EQ(run_.status(), "The Reporter is not available in this version.");
-  const WindowRegistrar stand(notesWindowInfo("WINREPORTER"));
+  const WindowRegistrar stand(notesWindowInfo(windownames::WINREPORTER));
   app().APPREPORT("RPTTOPICS", std::vector<std::string>{"TOPICS USAGE REPORT"});
   app().APPREPORT("RPTTOPICS", std::vector<std::string>{"TOPICS USAGE REPORT"});
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);

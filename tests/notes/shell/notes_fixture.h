@@ -9,6 +9,7 @@
 
 #include "app/kelcreator.h"
 #include "app/paramswindow.h"
+#include "app/window_names.h"
 #include "app/window_registry.h"
 #include "core/kelregistry.h"
 #include "notes/shell/qivapp.h"

@@ -51,7 +51,7 @@ class NotesApplication : public testing::Test {
   QIVAPP& app() { return *run_.app; }
   QIVSHELLWINDOW& shell() { return run_.shell(); }
   gui::Menu& menu() { return *shell().mainMenu(); }
-  NotesWindow* openKey(const std::string& key, std::string_view className = "WINNOTES") {
+  NotesWindow* openKey(const std::string& key, std::string_view className = windownames::WINNOTES) {
     {
       const WindowRegistrar stand(notesWindowInfo(className));
       if (key == "N_QUERY")
@@ -229,7 +229,7 @@ TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothi
 TEST_F(NotesApplication, AWindowOpensByKeyOnceAndKeepsItsToolbarButtonPressed) {
   ASSERT_TRUE(run_.start());
   {
-    const WindowRegistrar query(notesWindowInfo("WINNOTESQUERY"));
+    const WindowRegistrar query(notesWindowInfo(windownames::WINNOTESQUERY));
     EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
     EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
   }
@@ -247,7 +247,7 @@ TEST_F(NotesApplication, AWindowOpensByKeyOnceAndKeepsItsToolbarButtonPressed) {
 
 TEST_F(NotesApplication, OpenEditGreysTheTopicsItemItsButtonAndTheTopicsWindow) {
   ASSERT_TRUE(run_.start());
-  NotesWindow* topics = openKey("TOPICS", "WINTOPICS");
+  NotesWindow* topics = openKey("TOPICS", windownames::WINTOPICS);
   ASSERT_NE(topics, nullptr);
   app().TOPICSVISIBLE = true;
   app().EDITCOUNTINC();
@@ -265,7 +265,7 @@ TEST_F(NotesApplication, OpenEditGreysTheTopicsItemItsButtonAndTheTopicsWindow) 
 
 TEST_F(NotesApplication, DesktopCommandsAndTheSavedWindowList) {
   ASSERT_TRUE(run_.start());
-  openKey("N_QUERY", "WINNOTESQUERY");
+  openKey("N_QUERY", windownames::WINNOTESQUERY);
   openKey("N000001");
   openKey("N000002");
   app().AUTOWINDOWSSAVE();
@@ -282,7 +282,8 @@ TEST_F(NotesApplication, DesktopCommandsAndTheSavedWindowList) {
   app().AUTOOPENWINDOWS = "N_QUERY,N000007,N_ADDNEW,PROJECTS";
   app().AUTOOPENQUICKLIST = false;
   {
-    const WindowRegistrar notes(notesWindowInfo("WINNOTES")), query(notesWindowInfo("WINNOTESQUERY"));
+    const WindowRegistrar notes(notesWindowInfo(windownames::WINNOTES));
+    const WindowRegistrar query(notesWindowInfo(windownames::WINNOTESQUERY));
     app().AUTOWINDOWSOPEN();
   }
   EXPECT_EQ(app().AUTOOPENWINDOWS, "");

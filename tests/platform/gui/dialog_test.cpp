@@ -33,11 +33,7 @@ class TestDialog : public gui::Dialog {
   std::vector<gui::CommandEvent> commands;
   void _PB_ONE() { endDialog(1); }
   void _PB_TWO() { endDialog(2); }
-  bool handleEvent(std::string_view event) override {
-    static const gui::DispatchTable<TestDialog> table{{"_PB_ONE", &TestDialog::_PB_ONE},
-                                                      {"_PB_TWO", &TestDialog::_PB_TWO}};
-    return table.run(*this, event);
-  }
+  QIV_EVENTS(TestDialog, gui::Dialog, _PB_ONE, _PB_TWO)
   void menuCommand(const gui::CommandEvent& c) override { commands.push_back(c); }
 };
 

@@ -16,29 +16,21 @@ class Base : public gui::EventTarget {
  public:
   void SAVE() { ran.push_back("Base::SAVE"); }
   void CLOSE() { ran.push_back("Base::CLOSE"); }
-  bool handleEvent(std::string_view event) override {
-    static const gui::DispatchTable<Base> table{{"SAVE", &Base::SAVE}, {"CLOSE", &Base::CLOSE}};
-    return table.run(*this, event) || gui::EventTarget::handleEvent(event);
-  }
+  QIV_EVENTS(Base, gui::EventTarget, SAVE, CLOSE)
 };
 
+// An event of another name than its member, as a pair.
 class Derived : public Base {
  public:
   void SAVE2() { ran.push_back("Derived::SAVE"); }
   void BREAK() { throw runtime::RuntimeError(runtime::GenCode::State, "broken on purpose"); }
-  bool handleEvent(std::string_view event) override {
-    static const gui::DispatchTable<Derived> table{{"save", &Derived::SAVE2}, {"BREAK", &Derived::BREAK}};
-    return table.run(*this, event) || Base::handleEvent(event);
-  }
+  QIV_EVENTS(Derived, Base, (save, SAVE2), BREAK)
 };
 
 class Shell : public gui::EventTarget {
  public:
   void APPEXIT() { ran.push_back("Shell::APPEXIT"); }
-  bool handleEvent(std::string_view event) override {
-    static const gui::DispatchTable<Shell> table{{"APPEXIT", &Shell::APPEXIT}};
-    return table.run(*this, event);
-  }
+  QIV_EVENTS(Shell, gui::EventTarget, APPEXIT)
   void unhandledEvent(std::string_view event) override { ran.push_back("unhandled " + std::string(event)); }
 };
 
@@ -53,6 +45,13 @@ TEST(EventDispatch, ClassTableThenBaseTablesThenFallBackTarget) {
   EXPECT_FALSE(child.dispatch("NOSUCH"));  // the end of the chain says so
   EXPECT_FALSE(child.dispatch(""));
   EXPECT_EQ(ran, (std::vector<std::string>{"Derived::SAVE", "Base::CLOSE", "Shell::APPEXIT", "unhandled NOSUCH"}));
+
+  // Without an object, the class's chain: its own names and its bases', not the fall-back's.
+  EXPECT_TRUE(Derived::answers("Break"));
+  EXPECT_TRUE(Derived::answers("CLOSE"));
+  EXPECT_FALSE(Derived::answers("SAVE2"));  // a pair's member is not an event
+  EXPECT_FALSE(Derived::answers("APPEXIT"));
+  EXPECT_FALSE(Base::answers("BREAK"));
 }
 
 TEST(EventDispatch, AFaultInAnOperationGoesToTheHandlerAndNoFurther) {

@@ -1,6 +1,7 @@
 // Typed access to a layout's controls through the header the build makes from the layout: it
-// takes exactly the controls the factory built, refuses a layout of another version, and each
-// built-in class is the widget the typed member promises.
+// takes exactly the controls the factory built and refuses a layout of another version. That
+// each control class is the widget its typed member promises is checked over the table of
+// control classes in tests/resources.
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -60,38 +61,6 @@ TEST(LayoutBinding, ALayoutOfAnotherVersionIsRefusedNamingTheControl) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }
   }
-}
-
-template <gui::ControlClassName Class>
-bool madeAsTyped(QWidget* form) {
-  gui::ControlSpec spec;
-  spec.id = 1;
-  spec.className = Class.text;
-  QWidget* made = gui::WidgetFactory::create(spec, form, QRect(0, 0, 20, 10), form->font());
-  return dynamic_cast<gui::WidgetOf<Class>*>(made) != nullptr;
-}
-
-TEST(LayoutBinding, EachBuiltInClassIsTheWidgetItsTypedMemberPromises) {
-  qtApp();
-  QWidget form;
-  EXPECT_TRUE(madeAsTyped<"fixedtext">(&form));
-  EXPECT_TRUE(madeAsTyped<"fixedicon">(&form));
-  EXPECT_TRUE(madeAsTyped<"singlelineedit">(&form));
-  EXPECT_TRUE(madeAsTyped<"multilineedit">(&form));
-  EXPECT_TRUE(madeAsTyped<"richedit">(&form));
-  EXPECT_TRUE(madeAsTyped<"pushbutton">(&form));
-  EXPECT_TRUE(madeAsTyped<"checkbox">(&form));
-  EXPECT_TRUE(madeAsTyped<"radiobutton">(&form));
-  EXPECT_TRUE(madeAsTyped<"radiobuttongroup">(&form));
-  EXPECT_TRUE(madeAsTyped<"groupbox">(&form));
-  EXPECT_TRUE(madeAsTyped<"listbox">(&form));
-  EXPECT_TRUE(madeAsTyped<"combobox">(&form));
-  EXPECT_TRUE(madeAsTyped<"progressbar">(&form));
-  EXPECT_TRUE(madeAsTyped<"treeview">(&form));
-  EXPECT_TRUE(madeAsTyped<"listview">(&form));
-  EXPECT_TRUE(madeAsTyped<"grid">(&form));
-  EXPECT_TRUE(madeAsTyped<"line">(&form));
-  static_assert(std::is_same_v<gui::WidgetOf<"customdial">, QWidget>);
 }
 
 }  // namespace

@@ -32,11 +32,7 @@ class TestShell : public gui::ShellWindow {
  public:
   void SHELLSAVE() { ran.push_back("shell SAVE"); }
   void SHELLONLY() { ran.push_back("shell ONLY"); }
-  bool handleEvent(std::string_view event) override {
-    static const gui::DispatchTable<TestShell> table{{"SAVE", &TestShell::SHELLSAVE},
-                                                     {"ONLY", &TestShell::SHELLONLY}};
-    return table.run(*this, event);
-  }
+  QIV_EVENTS(TestShell, gui::ShellWindow, (SAVE, SHELLSAVE), (ONLY, SHELLONLY))
 };
 
 class TestChild : public gui::ChildWindow {
@@ -44,10 +40,7 @@ class TestChild : public gui::ChildWindow {
   using gui::ChildWindow::ChildWindow;
   bool editing = false;
   void CHILDSAVE() { ran.push_back("child SAVE"); }
-  bool handleEvent(std::string_view event) override {
-    static const gui::DispatchTable<TestChild> table{{"SAVE", &TestChild::CHILDSAVE}};
-    return table.run(*this, event);
-  }
+  QIV_EVENTS(TestChild, gui::ChildWindow, (SAVE, CHILDSAVE))
   bool queryClose() override { return !editing; }
 };
 
