@@ -20,7 +20,9 @@
 
 #include "app/keldialogwindow.h"
 
-class KELAPP;
+namespace app {
+class AppServices;
+}  // namespace app
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -93,5 +95,5 @@ class DLGEXITBACKUP : public _DLGEXITBACKUP {
   void refuse(const std::string& text);
   void pickFolderInto(QLineEdit* edit, const std::string& title);
 
-  KELAPP* app_ = nullptr;
+  app::AppServices* app_ = nullptr;
 };

@@ -29,13 +29,15 @@ class COMBOBOXREG;
 class LISTBOXTOPICS;
 class MENUDESCBAR;
 class MULTILINEEDITACTION;
-class QIVAPP;
 class QComboBox;
 class WINNOTESZOOM;
 
 namespace data {
 class DS_NOTES;
 }
+namespace notes {
+class NotesApp;
+}  // namespace notes
 
 class _WINNOTES : public KELDETAIL, protected layouts::_winNotes {
   Q_OBJECT
@@ -170,7 +172,7 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   static constexpr int kCategoryBoxes[] = {id::_CK_CAT1, id::_CK_CAT2, id::_CK_CAT3, id::_CK_CAT4};
 
   static const gui::DispatchTable<WINNOTES>& events();
-  QIVAPP* qapp() const;
+  notes::NotesApp* qapp() const;
   data::DS_NOTES* notes() const;
   void PB_SELECT();
   void PB_UNSELECT();

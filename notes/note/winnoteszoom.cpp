@@ -7,13 +7,14 @@
 #include <QShowEvent>
 #include <QTextDocument>
 
+#include "app/app_services.h"
 #include "app/autoopen.h"
 #include "app/paramswindow.h"
 #include "app/window_registry.h"
 #include "notes/note/multilineeditaction.h"
 #include "notes/note/winnotes.h"
 #include "notes/shell/memo_text.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/shell_window.h"
@@ -58,12 +59,12 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
   if (subWindow()) subWindow()->setWindowFlags(subWindow()->windowFlags() & ~Qt::WindowSystemMenuHint);
   menu_->OWNERSET(this);
   setMenu(menu_);
-  QIVAPP* app = QIVAPP::running();
-  ODC_TEXT_DESCBAR->CAPTIONCALC(app && app->USEMENUDESC,
+  notes::NotesApp* app = notes::NotesApp::running();
+  ODC_TEXT_DESCBAR->CAPTIONCALC(app && APP->options().USEMENUDESC,
                                 {{"LAUNCH", 75}, {"DETAIL", 87}, {"UTILITIES", 108}, {"HELP", 66}, {"CLOSE", 69}});
   ODC_TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
   ODC_MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->ZOOMFONTSIZE : 0, true);
-  if (app && app->USEHELPTIPS)
+  if (app && APP->options().USEHELPTIPS)
     ODC_MLE_NOTEMEMO->setToolTip(
         QStringLiteral("Doubleclick to open main NOTE DETAIL; Right-Mouse Menu for formatting options"));
   connect(ODC_MLE_NOTEMEMO, &QTextEdit::textChanged, this, [this] {
@@ -97,7 +98,7 @@ void WINNOTESZOOM::ZOOMUPDATE() {
 }
 
 void WINNOTESZOOM::SHOW() {
-  QIVAPP* app = QIVAPP::running();
+  notes::NotesApp* app = notes::NotesApp::running();
   if (app && app->AUTOHELP && app->AUTOHELP->OPEN("Z")) WINDOWHELP();
   showMode(0);
   if (menu_ && DETAILWINDOW) {
@@ -152,7 +153,7 @@ void WINNOTESZOOM::WINDOWSIZESAVE() {
     size.setHeight(400);
     if (APP) APP->ERR24("Minimum Height set", "CLICK");
   }
-  if (QIVAPP* app = QIVAPP::running()) app->ZOOMWINSIZE = size;
+  if (notes::NotesApp* app = notes::NotesApp::running()) app->ZOOMWINSIZE = size;
 }
 
 void WINNOTESZOOM::showEvent(QShowEvent* event) {
@@ -244,7 +245,7 @@ void WINNOTESZOOM::menuCommand(int itemId, std::string_view event) {
       ZOOMEDITCHANGED = true;
       return;
     }
-    QIVAPP* app = QIVAPP::running();
+    notes::NotesApp* app = notes::NotesApp::running();
     if (const uint16_t size = ODC_MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app ? app->ZOOMFONTSIZE : 0); size > 0) {
       if (app) app->ZOOMFONTSIZE = size;
       return;

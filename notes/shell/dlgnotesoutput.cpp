@@ -10,12 +10,12 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "app/window_registry.h"
 #include "core/date.h"
 #include "core/kelpathspec.h"
 #include "data/kelserver.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 #include "output/paramsprint.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/text_boundary.h"
@@ -117,7 +117,7 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
   ODC_ICON_PRINTER->hide();
   PRINTPARAMS->WIDTH(80);
 
-  const KELAPP* app = KELAPP::running();
+  app::AppServices* app = app::services();
   const std::string title = app ? app->SYSIDNAMETITLE() : std::string();
   CAPTIONSET(title + " Output Options");
   ODC_MLE_WRITENOTES->setPlainText(gui::toQt(
@@ -133,7 +133,7 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
     });
 
   ODC_RBG_NOTESSELECTION->setTitle(OUTLINEMODE ? QStringLiteral("Outline Forms") : QStringLiteral("Notes Group"));
-  const bool tips = app && app->USEHELPTIPS;
+  const bool tips = app && app->options().USEHELPTIPS;
   const std::vector<QRadioButton*> choices = options();
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const Choice& c = kChoices[i];
@@ -149,16 +149,17 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
   ODC_CK_INCLUDESOURCE->setChecked(true);
 
   // The folder is picked, never typed: a double click opens the folder picker.
-  const std::string reports = app ? app->PATHRPT() : std::string();
+  const std::string reports = app ? app->dataSide().PATHRPT() : std::string();
   defaultFolder_ = reports.empty() ? reports : reports.substr(0, reports.size() - 1);
   ODC_SLE_FOLDER->PICKERTYPE = SLEFILEPATH::FOLDER;
   ODC_SLE_FOLDER->CAPTION = "Set " + title + " Directory for FILE or PRINT output...";
   ODC_SLE_FOLDER->setText(gui::toQt(defaultFolder_));
 
-  const std::string section = app ? app->SYSIDID() + "\\" + app->SYSIDNAME() + "\\AppData\\MRU" : std::string();
+  const std::string section =
+      app ? app->dataSide().SYSIDID() + "\\" + app->dataSide().SYSIDNAME() + "\\AppData\\MRU" : std::string();
   ODC_CBOX_FILENAME->SETUP(FILELISTID, section, FILEVALUEPREFIX, FILELISTCOUNT, FILELISTNUMBER, true);
-  const QIVAPP* qiv = QIVAPP::running();
-  const std::string name = app ? app->SYSIDNAME() : std::string();
+  const notes::NotesApp* qiv = notes::NotesApp::running();
+  const std::string name = app ? app->dataSide().SYSIDNAME() : std::string();
   ODC_CBOX_FILENAME->FILLARRAYADJUST(name + Date::today().dtos().substr(2) + (qiv ? qiv->OUTPUTEXT : ".txt"), {});
   // The box's own focus goes to its edit field: both are watched, for the name to be remembered.
   ODC_CBOX_FILENAME->installEventFilter(this);
@@ -226,8 +227,8 @@ void DLGNOTESOUTPUT::_PB_WRITE() {
     if (folder.empty()) folder = defaultFolder_;
     std::string name = trimmed(ODC_CBOX_FILENAME->currentText());
     if (name.empty()) {
-      const KELAPP* app = KELAPP::running();
-      name = (app ? app->SYSIDNAME() : std::string()) + "Output.txt";
+      app::AppServices* app = app::services();
+      name = (app ? app->dataSide().SYSIDNAME() : std::string()) + "Output.txt";
     }
     PRINTPARAMS->SOURCE(FORMATPATH(folder) + name);
   } else {
