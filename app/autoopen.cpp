@@ -27,7 +27,8 @@ uint16_t AUTOOPEN::POSGET(const std::string& id) const {
 
 std::string AUTOOPEN::section() const {
   std::string section;
-  if (OWNERAPP && OWNERAPP->identity()) section = OWNERAPP->identity()->ID() + "\\" + OWNERAPP->identity()->NAME();
+  if (const SYSID* identity = OWNERAPP ? OWNERAPP->identity() : nullptr)
+    section = identity->ID() + "\\" + identity->NAME();
   section += "\\UserData\\";
   if (OWNERAPP && OWNERAPP->userMaster()) section += OWNERAPP->userMaster()->LOGGER;
   return section;

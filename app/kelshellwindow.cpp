@@ -130,7 +130,8 @@ void KELSHELLWINDOW::USERSTATUSBAR() {
   gui::StatusBar* bar = statusBarPanes();
   if (!bar) return;
   bar->show();
-  const std::string maker = APP && APP->identity() ? APP->identity()->KEL.COMPANY : std::string("Quorva Software Systems");
+  const std::string maker =
+      APP && APP->identity() ? APP->identity()->KEL.COMPANY : std::string("Quorva Software Systems");
   bar->setStandingMessage(maker + " - Framework for Windows Applications");
   bar->setErrorBeep(true);
   const data::APPUSER* user = APP && APP->userMaster() ? APP->userMaster()->USER.get() : nullptr;

@@ -74,8 +74,8 @@ void _DLGEXITBACKUP::exitModeSet(const std::string& name) {
 DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
     : _DLGEXITBACKUP(owner, true), PATHEDITABLE(pathEditable), app_(app::services()) {
   std::vector<std::string> stored(5);
-  if (app_ && app_->identity())
-    stored = app_->identity()->REGISTRYAPPGET({"BackupMode", "BackupType", "BackupDevice", "BackupPath", "InstallRoot"});
+  if (SYSID* identity = app_ ? app_->identity() : nullptr)
+    stored = identity->REGISTRYAPPGET({"BackupMode", "BackupType", "BackupDevice", "BackupPath", "InstallRoot"});
   for (std::string& value : stored) value = storedValue(value);
   const std::string& mode = stored[0];
 
@@ -209,11 +209,11 @@ void DLGEXITBACKUP::_PB_OK() {
     app_->dataMaster()->BACKUPDATAINIT(BACKUPMODE, folder, BACKUPDEVICE, BACKUPTYPE);
     app_->dataMaster()->BACKUPTYPESET(BACKUPTYPE, folder);
   }
-  if (app_ && app_->identity())
-    app_->identity()->REGISTRYAPPSET({{"BackupMode", BACKUPMODE},
-                                 {"BackupType", BACKUPTYPE},
-                                 {"BackupPath", folder},
-                                 {"BackupDevice", BACKUPDEVICE}});
+  if (SYSID* identity = app_ ? app_->identity() : nullptr)
+    identity->REGISTRYAPPSET({{"BackupMode", BACKUPMODE},
+                              {"BackupType", BACKUPTYPE},
+                              {"BackupPath", folder},
+                              {"BackupDevice", BACKUPDEVICE}});
   endDialog(1);
 }
 

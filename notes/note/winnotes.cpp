@@ -135,7 +135,8 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
   TAGHANDLER = std::make_unique<TAG>(this, Items::RECORDTAG);
   INITBASIC(" to Notes Library");
   if (!VALID) return;
-  ODC_TEXT_DESCBAR->CAPTIONCALC(APP && APP->options().USEMENUDESC, {{"LAUNCH", 71}, {"NEW", 57}, {"ZOOM", 49}, {"UTILITIES", 180},
+  const bool menuDescriptionsVisible = APP && APP->options().USEMENUDESC;
+  ODC_TEXT_DESCBAR->CAPTIONCALC(menuDescriptionsVisible, {{"LAUNCH", 71}, {"NEW", 57}, {"ZOOM", 49}, {"UTILITIES", 180},
                                                           {"VERIFY", 184}, {"HELP", 72}, {"CLOSE", 65}});
   ODC_TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
   ODC_LB_POSSIBLE->SIBLINGSET(ODC_LB_SELECTED);

@@ -134,8 +134,9 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
 
   // The options and services below are the notes application's: none under another one.
   app::AppServices* app = qivApp() ? APP : nullptr;
+  const bool menuDescriptionsVisible = app && app->options().USEMENUDESC;
   if (MENUDESCBAR* bar = descBar()) {
-    bar->CAPTIONCALC(app && app->options().USEMENUDESC, {{"NAVIGATE", 117},
+    bar->CAPTIONCALC(menuDescriptionsVisible, {{"NAVIGATE", 117},
                                                {"TAGGING", 156},
                                                {"NOTE DETAIL", 156},
                                                {"UTILITIES", 124},
@@ -169,8 +170,8 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   }
   _RB_AND->setChecked(true);
 
-  const std::string section =
-      app && app->identity() ? app->identity()->ID() + "\\" + app->identity()->NAME() + "\\AppData\\MRU" : std::string();
+  const SYSID* identity = app ? app->identity() : nullptr;
+  const std::string section = identity ? identity->ID() + "\\" + identity->NAME() + "\\AppData\\MRU" : std::string();
   filterSource()->SETUP("FS", section, "Scr", 8, 1, false);
   seekSource()->SETUP("SS", section, "Scr", 8, 1, false);
 

@@ -256,7 +256,8 @@ void QIVSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
 
 void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
   if (!APP || !APP->identity()) return;
-  std::string current = APP->userMaster() && APP->userMaster()->USER ? APP->userMaster()->USER->SHELLBITMAP : std::string();
+  const USERMASTER* users = APP->userMaster();
+  std::string current = users && users->USER ? users->USER->SHELLBITMAP : std::string();
   const std::string tail = ".BMP2!";
   if (current.size() >= tail.size() && text::upper(current.substr(current.size() - tail.size())) == tail)
     current.resize(current.size() - 2);
