@@ -25,8 +25,8 @@
 
 class QIVSHELLWINDOW;
 
-// Only the application's own files (its start-up, main.cpp, tests) include this header: the
-// windows see the object as notes::NotesApp and app::AppServices.
+// Only the application's own files, notes/main.cpp, tests and benchmarks include this header:
+// the windows and the shell see the object as notes::NotesApp and app::AppServices.
 class QIVAPP : public KELAPP, public notes::NotesApp {
  public:
   static constexpr const char* TITLE = "Scrivlane";
