@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "app/usermaster.h"
 #include "core/kelregistry.h"
 #include "core/sysid.h"
@@ -13,7 +13,7 @@
 
 // ---- AUTOOPEN ------------------------------------------------------------------------------
 
-AUTOOPEN::AUTOOPEN(KELAPP* app, std::vector<std::string> screenIds, const std::string& defaultFlags)
+AUTOOPEN::AUTOOPEN(app::AppUser* app, std::vector<std::string> screenIds, const std::string& defaultFlags)
     : OWNERAPP(app), SCREENIDS(std::move(screenIds)) {
   REGCONNECT(true, defaultFlags);
   RUNFLAGS = REGFLAGS;
@@ -27,9 +27,10 @@ uint16_t AUTOOPEN::POSGET(const std::string& id) const {
 
 std::string AUTOOPEN::section() const {
   std::string section;
-  if (OWNERAPP && OWNERAPP->SYSID) section = OWNERAPP->SYSID->ID() + "\\" + OWNERAPP->SYSID->NAME();
+  if (const SYSID* identity = OWNERAPP ? OWNERAPP->identity() : nullptr)
+    section = identity->ID() + "\\" + identity->NAME();
   section += "\\UserData\\";
-  if (OWNERAPP && OWNERAPP->USERMASTER) section += OWNERAPP->USERMASTER->LOGGER;
+  if (OWNERAPP && OWNERAPP->userMaster()) section += OWNERAPP->userMaster()->LOGGER;
   return section;
 }
 
@@ -107,7 +108,7 @@ void AUTOOPENCHECKBOX::SETUP(const std::string& phrase, const std::string& scree
 }
 
 AUTOOPENOKBUTTON::AUTOOPENOKBUTTON(QWidget* owner, const QString& caption)
-    : QPushButton(caption, owner), OWNERAPP(KELAPP::running()) {
+    : QPushButton(caption, owner), OWNERAPP(app::services()) {
   resize(80, 30);
 }
 

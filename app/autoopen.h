@@ -17,14 +17,17 @@
 #include <QPointer>
 #include <QPushButton>
 
-class KELAPP;
 class AUTOOPENCHECKBOX;
+
+namespace app {
+class AppUser;
+}  // namespace app
 
 class AUTOOPEN {
  public:
   // INIT: keeps the application object and the screen ids, reads the flags (REGCONNECT) and
   // starts this run's flags from them.
-  AUTOOPEN(KELAPP* app, std::vector<std::string> screenIds, const std::string& defaultFlags);
+  AUTOOPEN(app::AppUser* app, std::vector<std::string> screenIds, const std::string& defaultFlags);
   virtual ~AUTOOPEN() = default;
 
   // ---- virtual operations, in order ----
@@ -51,7 +54,7 @@ class AUTOOPEN {
   // Adds the two controls to the layout factory.
   static void registerControls();
 
-  KELAPP* OWNERAPP = nullptr;
+  app::AppUser* OWNERAPP = nullptr;
   std::vector<std::string> SCREENIDS;
   std::string REGFLAGS;
   std::string RUNFLAGS;
@@ -84,10 +87,10 @@ class AUTOOPENOKBUTTON : public QPushButton {
   // right edge, 8 up).
   void CHECKBOXBUDDY(AUTOOPENCHECKBOX* box);
 
-  KELAPP* OWNERAPP = nullptr;
+  app::AppUser* OWNERAPP = nullptr;
   QPointer<AUTOOPENCHECKBOX> CKBUDDY;
 
  protected:
-  // Records the buddy box through the application (KELAPP::AUTOHELPMARK), then acts.
+  // Records the buddy box through the application (app::AppUser::AUTOHELPMARK), then acts.
   void mouseReleaseEvent(QMouseEvent* event) override;
 };

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/app_records.h"
+#include "app/app_user.h"
 #include "app/errorreport.h"
-#include "app/kelapp.h"
 #include "app/msgbox.h"
 #include "core/keldate.h"
 #include "core/kelfilespec.h"
@@ -102,8 +103,8 @@ std::vector<std::string> MEMORYREPORT() {
   return lines;
 }
 
-ERRORMASTER::ERRORMASTER(KELAPP* app)
-    : data::APPMASTER(app ? &app->dataSide() : nullptr), app_(app) {}
+ERRORMASTER::ERRORMASTER(data::DataApp* app, const app::AppUser* user, const app::AppRecords* records)
+    : data::APPMASTER(app), user_(user), records_(records) {}
 
 std::string ERRORMASTER::workingFolder() {
   std::error_code error;
@@ -114,8 +115,8 @@ std::string ERRORMASTER::workingFolder() {
 bool ERRORMASTER::SETUP(const std::string& station) {
   std::string folder;
   // One error folder: the data master's, where the exit mailer and the suggestion box look.
-  if (app_ && app_->DATAMASTER && app_->DATAMASTER->PATHSVALID()) {
-    const std::string dataErrors = app_->DATAMASTER->PATHERR();
+  if (const data::DATAMASTER* master = records_ ? records_->dataMaster() : nullptr; master && master->PATHSVALID()) {
+    const std::string dataErrors = master->PATHERR();
     if (ensureFolder(dataErrors)) folder = dataErrors;
   }
   if (folder.empty()) {
@@ -123,7 +124,7 @@ bool ERRORMASTER::SETUP(const std::string& station) {
     folder = sys::folderExists(working + "error/") ? working + "error/" : working;
   }
   ERRLOGFOLDER = withSlash(sys::resolvePath(folder));
-  const std::string name = app_ && app_->SYSID ? app_->SYSID->NAME() : std::string();
+  const std::string name = user_ && user_->identity() ? user_->identity()->NAME() : std::string();
   ERRLOGFILE = name + "-" + station + "-" + KELDATE().DTOS(2) + ".ERR";
   return true;
 }
@@ -176,12 +177,12 @@ bool ERRORMASTER::ERRLOGWRITECRITICAL(const std::string& text) {
 }
 
 void ERRORMASTER::ERROBJECTWRITE(const runtime::RuntimeError& error) {
-  ERRLOGWRITE(ERR_ASSTRING(error, app_ ? app_->ERRORID() : std::string("App:SysID is NULL_OBJECT")));
+  ERRLOGWRITE(ERR_ASSTRING(error, user_ ? user_->ERRORID() : std::string("App:SysID is NULL_OBJECT")));
 }
 
 void ERRORMASTER::ERRBOX(const std::string& text, bool show, bool ask) {
   ERRLOGWRITE(text);
-  if (app_ && app_->AUTOPILOT) {
+  if (records_ && records_->unattended()) {
     BREAKPENDING = AUTOBREAKONERROR;
     return;
   }

@@ -22,7 +22,10 @@
 #include "data/appmaster.h"
 #include "platform/runtime/runtime_error.h"
 
-class KELAPP;
+namespace app {
+class AppRecords;
+class AppUser;
+}  // namespace app
 
 // The 25 memory lines of a critical entry: each label right-aligned in 40 characters, ": ",
 // the value in decimal (0 for a statistic this system does not have).
@@ -30,8 +33,9 @@ std::vector<std::string> MEMORYREPORT();
 
 class ERRORMASTER : public data::APPMASTER {
  public:
-  // INIT: no pending break, no automatic break.
-  explicit ERRORMASTER(KELAPP* app);
+  // INIT: no pending break, no automatic break. The log is named after the user's identity and
+  // kept in the records' data master's error folder once there is one.
+  ERRORMASTER(data::DataApp* app, const app::AppUser* user, const app::AppRecords* records);
 
   std::string ERRLOGFOLDER;  // ends with "/"; "" until SETUP
   std::string ERRLOGFILE;    // "" until SETUP
@@ -70,5 +74,6 @@ class ERRORMASTER : public data::APPMASTER {
  private:
   bool appendEntry(const std::vector<std::string>& lines);
 
-  KELAPP* app_;
+  const app::AppUser* user_;
+  const app::AppRecords* records_;
 };

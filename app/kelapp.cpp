@@ -13,6 +13,7 @@
 #include "app/msgbox.h"
 #include "app/soundplayer.h"
 #include "app/start.h"
+#include "app/styled_browser.h"
 #include "app/usermaster.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
@@ -39,53 +40,101 @@
 
 namespace {
 
-KELAPP* runningApp = nullptr;
 bool messageLoopRunning = false;
 
-// data/'s view of the application object: every operation forwards to the one of the same
-// name of the application object (or reads its field of that name).
+// data/'s view of the application object: the table services' questions answered from the
+// application object's masters, identity and fields.
 class DataSide final : public data::DataApp {
  public:
   explicit DataSide(KELAPP& app) : app_(app) {}
 
   bool NETWORK() const override { return app_.NETWORK(); }
   std::string NETMSGGET(int32_t code) const override { return app_.NETMSGGET(code); }
+
   void SIBMESSAGEWRITE(const std::string& keyPrefix, uint16_t bit) override {
-    app_.SIBMESSAGEWRITE(keyPrefix, bit);
+    if (app_.WINDOWMASTER) app_.WINDOWMASTER->SIBMESSAGEWRITE(keyPrefix, bit);
   }
-  void SIBDESTROY(const std::string& key) override { app_.SIBDESTROY(key); }
-  void ERRBOX(const std::string& text, bool show, bool ask) override { app_.ERRBOX(text, show, ask); }
-  bool ERRLOGWRITE(const std::string& text) override { return app_.ERRLOGWRITE(text); }
-  bool ERRBOXBREAK(const std::string& text) override { return app_.ERRBOXBREAK(text); }
-  std::string SYSIDNAME() const override { return app_.SYSIDNAME(); }
+  void SIBDESTROY(const std::string& key) override {
+    if (app_.WINDOWMASTER) app_.WINDOWMASTER->SIBDESTROY(key);
+  }
+
+  void ERRBOX(const std::string& text, bool show, bool ask) override {
+    if (app_.ERRORMASTER) {
+      app_.ERRORMASTER->ERRBOX(text, show, ask);
+      return;
+    }
+    // Before the error master exists the text can only be shown.
+    if (show && !app_.AUTOPILOT) {
+      if (ask)
+        ::ERRBOX(text, std::string("SYSTEM ERROR"), BoxButtons{{"&CONTINUE", ""}, {"&ABORT", ""}},
+                 std::string("ALERT"));
+      else
+        ::ERRBOX(text, std::string("SYSTEM ERROR"), std::nullopt, std::string("ALERT"));
+    }
+  }
+  bool ERRLOGWRITE(const std::string& text) override {
+    return app_.ERRORMASTER && app_.ERRORMASTER->ERRLOGWRITE(text);
+  }
+  bool ERRBOXBREAK(const std::string& text) override {
+    ERRORMASTER* errors = app_.ERRORMASTER.get();
+    if (!errors) {
+      ERRBOX(text, true, false);
+      return true;
+    }
+    // An unattended run shows no box: it stops at the first error instead of going on blind.
+    const bool kept = errors->AUTOBREAKONERROR;
+    errors->AUTOBREAKONERROR = true;
+    errors->ERRBOX(text, true, true);
+    errors->AUTOBREAKONERROR = kept;
+    return errors->ERRBREAK();
+  }
+
+  std::string SYSIDNAME() const override {
+    return app_.SYSID ? app_.SYSID->NAME() : std::string(APP_SHORTNAME);
+  }
   std::string SYSIDNAMETITLE() const override { return app_.SYSIDNAMETITLE(); }
   bool KELSYSTEM() const override { return app_.KELSYSTEM(); }
-  std::string SYSIDID() const override { return app_.SYSIDID(); }
+  std::string SYSIDID() const override { return app_.SYSID ? app_.SYSID->ID() : std::string("KEL"); }
+
   std::string ASK4(const std::string& prompt, const std::string& startText) override {
-    return app_.ASK4(prompt, startText);
+    return ::ASK4(prompt, startText);
   }
+
   void SYSFILES(bool codes, bool tables, bool help) override { app_.SYSFILES(codes, tables, help); }
   data::DS_SYSTABLES* TABLES() override { return app_.TABLES.get(); }
   data::DS_SYSLOCKS* NETLOCKS() override { return app_.NETLOCKS.get(); }
-  std::string PATHSYS() const override { return app_.PATHSYS(); }
-  std::string PATHRPT() const override { return app_.PATHRPT(); }
-  std::string PATHARC() const override { return app_.PATHARC(); }
+
+  std::string PATHSYS() const override { return validPaths() ? app_.DATAMASTER->PATHSYS() : std::string(); }
+  std::string PATHRPT() const override { return validPaths() ? app_.DATAMASTER->PATHRPT() : std::string(); }
+  std::string PATHARC() const override { return validPaths() ? app_.DATAMASTER->PATHARC() : std::string(); }
+
   bool CONFIRMDELETIONS() const override { return app_.CONFIRMDELETIONS; }
   std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override {
     return app_.attributesForData();
   }
   std::vector<std::string> CATEGORYARRAY() const override { return app_.categoriesForData(); }
+
   std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder) override {
-    return app_.PTRNEXTGET(counter, holder);
+    std::string code = data::DS_SYSCODES::FAILED;
+    if (app_.POINTERS && app_.POINTERS->USED()) code = app_.POINTERS->PTRNEXT(counter, holder);
+    if (data::DS_SYSCODES::isFailure(code)) ERRLOGWRITE("ERROR in PtrNext Method!!");
+    return code;
   }
   std::vector<std::string> PTRRESERVEGET(
       const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
-    return app_.PTRRESERVEGET(blocks);
+    std::vector<std::string> firsts;
+    if (app_.POINTERS && app_.POINTERS->USED()) firsts = app_.POINTERS->PTRRESERVE(blocks);
+    if (firsts.empty()) ERRLOGWRITE("ERROR in PtrNext Method!!");
+    return firsts;
   }
-  std::string STATIONID() const override { return app_.STATIONID(); }
-  std::string LOGGER() const override { return app_.LOGGER(); }
+  std::string STATIONID() const override {
+    return app_.USERMASTER ? app_.USERMASTER->STATIONID : std::string("xx");
+  }
+  std::string LOGGER() const override { return app_.USERMASTER ? app_.USERMASTER->LOGGER : std::string(); }
 
  private:
+  bool validPaths() const { return app_.DATAMASTER && app_.DATAMASTER->PATHSVALID(); }
+
   KELAPP& app_;
 };
 
@@ -99,7 +148,7 @@ KELAPP::KELAPP()
   previousGui_ = gui::Application::setAppObject(this);
   previousCore_ = core::setRunningApp(this);
   previousData_ = data::setDataApp(dataSide_.get());
-  runningApp = this;
+  app::setServices(this);
   PRINTDEV = std::make_unique<KELPRINTINGDEVICE>();
 }
 
@@ -115,14 +164,14 @@ KELAPP::~KELAPP() {
   USERMASTER.reset();
   ERRORMASTER.reset();
   DATAMASTER.reset();
-  if (runningApp == this) runningApp = nullptr;
+  if (app::services() == this) app::setServices(nullptr);
   if (gui::Application::appObject() == this) gui::Application::setAppObject(previousGui_);
   if (&core::runningApp() == static_cast<core::AppInterface*>(this))
     core::setRunningApp(previousCore_);
   if (&data::dataApp() == dataSide_.get()) data::setDataApp(previousData_);
 }
 
-KELAPP* KELAPP::running() { return runningApp; }
+KELAPP* KELAPP::running() { return dynamic_cast<KELAPP*>(app::services()); }
 
 void KELAPP::SETUPRUNTIME() {
   runtime::setTwelveHourClock(true);
@@ -147,17 +196,17 @@ void KELAPP::SETUPMASTERS(std::unique_ptr<::SYSID> identity,
                           const std::vector<std::string>& stateNames) {
   SYSID = std::move(identity);
   DATAMASTER = std::make_unique<data::DATAMASTER>(&dataSide());
-  ERRORMASTER = std::make_unique<::ERRORMASTER>(this);
-  USERMASTER = std::make_unique<::USERMASTER>(this);
+  ERRORMASTER = std::make_unique<::ERRORMASTER>(&dataSide(), this, this);
+  USERMASTER = std::make_unique<::USERMASTER>(&dataSide(), this);
   DATEMASTER = std::make_unique<data::DATEMASTER>(&dataSide());
-  WINDOWMASTER = std::make_unique<::WINDOWMASTER>(this, cascadingTypes, stateNames);
+  WINDOWMASTER = std::make_unique<::WINDOWMASTER>(&dataSide(), this, cascadingTypes, stateNames);
   CLIENTMASTER = std::make_unique<data::CLIENTMASTER>(&dataSide());
   ADLLMESSAGES.clear();
   for (int n = 1; n <= 16; ++n) ADLLMESSAGES.push_back(data::frameworkActivityText(-n));
 }
 
 void KELAPP::SYSFILES(bool codes, bool tables, bool help) {
-  const std::string folder = PATHSYS();
+  const std::string folder = dataSide().PATHSYS();
   if (codes) POINTERS = std::make_unique<data::DS_SYSCODES>(folder);
   if (tables) TABLES = std::make_unique<data::DS_SYSTABLES>(folder);
   if (help) HELPSERVER = std::make_unique<data::DS_SYSHELP>(folder);
@@ -210,13 +259,12 @@ void KELAPP::APPEXIT() {
   APPEXITDLL();
 }
 
-KELAPP& KELAPP::EMAILEXIT() {
-  if (!DATAMASTER || !DATAMASTER->PATHSVALID()) return *this;
+void KELAPP::EMAILEXIT() {
+  if (!DATAMASTER || !DATAMASTER->PATHSVALID()) return;
   const std::string folder = DATAMASTER->PATHERR();
-  if (sys::listFolder(folder, "*.ERR").empty()) return *this;
+  if (sys::listFolder(folder, "*.ERR").empty()) return;
   ERR24("Error reports are waiting in " + folder + ": sending them by e-mail is not available in this version.",
         "CLICK");
-  return *this;
 }
 
 KELAPP& KELAPP::DEBUGCLOSE() { return *this; }
@@ -291,6 +339,14 @@ void KELAPP::MEMORYALERT(const std::string& where) {
            std::string("MEMORY LOW WARNING"));
 }
 
+void KELAPP::memoryTrap(const std::string& where, const runtime::RuntimeError& error) {
+  MEMORYALERT(where);
+  runtime::RuntimeError report = error;
+  const std::string name = SYSID ? SYSID->NAME() : std::string();
+  report.setDescription(report.description() + "<" + name + ":Internal Memory Trap:" + where + ">");
+  if (ERRORMASTER) ERRORMASTER->ERROBJECTWRITE(report);
+}
+
 void KELAPP::TASKBAR(uint16_t /*show*/) {}
 
 void KELAPP::MSG24(const std::string& text) {
@@ -315,20 +371,6 @@ void KELAPP::PLAYSOUND(const std::string& sound) {
   if (sound.empty() || !SOUNDACTIVE || !DATAMASTER || !DATAMASTER->PATHSVALID()) return;
   const std::string file = SoundPlayer::waveFile(DATAMASTER->PATHMEDIA(), sound);
   if (!file.empty()) sound_->play(file);
-}
-
-std::string KELAPP::PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder) {
-  std::string code = data::DS_SYSCODES::FAILED;
-  if (POINTERS && POINTERS->USED()) code = POINTERS->PTRNEXT(counter, holder);
-  if (data::DS_SYSCODES::isFailure(code)) ERRLOGWRITE("ERROR in PtrNext Method!!");
-  return code;
-}
-
-std::vector<std::string> KELAPP::PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks) {
-  std::vector<std::string> firsts;
-  if (POINTERS && POINTERS->USED()) firsts = POINTERS->PTRRESERVE(blocks);
-  if (firsts.empty()) ERRLOGWRITE("ERROR in PtrNext Method!!");
-  return firsts;
 }
 
 std::string KELAPP::NETMSGGET(int32_t code) const {
@@ -378,17 +420,15 @@ EditItemsMenu* editItemsMenu(const gui::ShellWindow* shell) {
 }
 }  // namespace
 
-KELAPP& KELAPP::EDITCOUNTINC() {
+void KELAPP::EDITCOUNTINC() {
   ++EDITCOUNT;
   if (EditItemsMenu* menu = editItemsMenu(SHELLWIN.data())) menu->EDITITEMS(0);
-  return *this;
 }
 
-KELAPP& KELAPP::EDITCOUNTDEC() {
+void KELAPP::EDITCOUNTDEC() {
   --EDITCOUNT;
   if (EDITCOUNT == 0)
     if (EditItemsMenu* menu = editItemsMenu(SHELLWIN.data())) menu->EDITITEMS(1);
-  return *this;
 }
 
 std::vector<std::string> KELAPP::COMMANDLINEARRAY() const {
@@ -446,14 +486,13 @@ KELAPP& KELAPP::MAILCHECK() {
   return *this;
 }
 
-KELAPP& KELAPP::SUGGESTIONBOX() {
+void KELAPP::SUGGESTIONBOX() {
   using SuggestionBox = KELSHELLWINDOW::SuggestionBoxClass;
   const SuggestionBox* box = WindowRegistry::opener<SuggestionBox>(windownames::DLGSUGGESTIONBOX);
   if (auto* shell = qobject_cast<KELSHELLWINDOW*>(SHELLWINGET()); shell && box && *box)
     (*box)(*shell);
   else
     ERR24("The suggestion box is not available in this version.", "CLICK");
-  return *this;
 }
 
 std::vector<std::string> KELAPP::CLIENTGET() const {
@@ -482,76 +521,14 @@ bool KELAPP::SHELLFILEOPEN(const std::string& file, const std::string& title, in
   return DialogApp::SHELLFILEOPEN(file, title, showCommand);
 }
 
-// ---- what data/ asks -----------------------------------------------------------------------
-
-void KELAPP::SIBMESSAGEWRITE(const std::string& keyPrefix, uint16_t bit) {
-  if (WINDOWMASTER) WINDOWMASTER->SIBMESSAGEWRITE(keyPrefix, bit);
-}
-
-bool KELAPP::SIBDESTROY(const std::string& key) {
-  return !WINDOWMASTER || WINDOWMASTER->SIBDESTROY(key);
-}
-
-void KELAPP::ERRBOX(const std::string& text, bool show, bool ask) {
-  if (ERRORMASTER) {
-    ERRORMASTER->ERRBOX(text, show, ask);
-    return;
-  }
-  // Before the error master exists the text can only be shown.
-  if (show && !AUTOPILOT) {
-    if (ask)
-      ::ERRBOX(text, std::string("SYSTEM ERROR"), BoxButtons{{"&CONTINUE", ""}, {"&ABORT", ""}},
-               std::string("ALERT"));
-    else
-      ::ERRBOX(text, std::string("SYSTEM ERROR"), std::nullopt, std::string("ALERT"));
-  }
-}
-
-bool KELAPP::ERRLOGWRITE(const std::string& text) {
-  return ERRORMASTER && ERRORMASTER->ERRLOGWRITE(text);
-}
-
-bool KELAPP::ERRBOXBREAK(const std::string& text) {
-  if (!ERRORMASTER) {
-    ERRBOX(text, true, false);
-    return true;
-  }
-  // An unattended run shows no box: it stops at the first error instead of going on blind.
-  const bool kept = ERRORMASTER->AUTOBREAKONERROR;
-  ERRORMASTER->AUTOBREAKONERROR = true;
-  ERRORMASTER->ERRBOX(text, true, true);
-  ERRORMASTER->AUTOBREAKONERROR = kept;
-  return ERRORMASTER->ERRBREAK();
-}
-
-std::string KELAPP::SYSIDNAME() const { return SYSID ? SYSID->NAME() : std::string(APP_SHORTNAME); }
+// ---- identity and shell -------------------------------------------------------------------------
 
 std::string KELAPP::SYSIDNAMETITLE() const {
   return SYSID ? SYSID->NAMETITLE(false) : std::string(APP_SHORTNAME);
 }
 
-std::string KELAPP::SYSIDID() const { return SYSID ? SYSID->ID() : std::string("KEL"); }
-
-std::string KELAPP::ASK4(const std::string& prompt, const std::string& startText) {
-  return ::ASK4(prompt, startText);
+void KELAPP::forgetShell(const gui::ShellWindow* shell) {
+  if (SHELLWIN == shell) SHELLWIN = nullptr;
 }
-
-std::string KELAPP::PATHSYS() const {
-  return DATAMASTER && DATAMASTER->PATHSVALID() ? DATAMASTER->PATHSYS() : std::string();
-}
-
-std::string KELAPP::PATHRPT() const {
-  return DATAMASTER && DATAMASTER->PATHSVALID() ? DATAMASTER->PATHRPT() : std::string();
-}
-
-std::string KELAPP::PATHARC() const {
-  return DATAMASTER && DATAMASTER->PATHSVALID() ? DATAMASTER->PATHARC() : std::string();
-}
-
-std::string KELAPP::STATIONID() const {
-  return USERMASTER ? USERMASTER->STATIONID : std::string("xx");
-}
-
-std::string KELAPP::LOGGER() const { return USERMASTER ? USERMASTER->LOGGER : std::string(); }
 
 QWidget* KELAPP::dialogOwner() const { return SHELLWIN.data(); }

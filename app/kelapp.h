@@ -1,11 +1,13 @@
 // KELAPP: the framework's application object. Exactly one exists per process: the entry
 // function (start.h) creates it as the application's subclass (QIVAPP) and runs its START.
 // It is the root of ownership: it holds the identity, the six masters, the system-table
-// servers, the shell window and the settings flags the rest of the framework reads, and it is
-// what core/ (core::AppInterface), the dialogs (app::DialogApp), the GUI layer (gui::AppObject)
-// and data/ (data::DataApp, through dataSide(), which forwards to the operations of the same
-// names here) reach as "the running application object": its constructor makes it the running
-// one for all four, its destructor clears them again.
+// servers, the shell window and the user's options. Code reaches it through the interfaces it
+// implements, never through this header: core/ through core::AppInterface, the dialogs through
+// app::DialogApp, the GUI layer through gui::AppObject, data/ through data::DataApp (the object
+// dataSide() answers, made in kelapp.cpp) and the masters and windows through app::AppServices
+// and its parts (app/app_services.h). Only kelapp.cpp, the application's own subclass and the
+// test kit's application object include this header (scripts/check_app_object.cmake). Its
+// constructor makes it the running one for all of them, its destructor clears them again.
 //
 // Start-up pieces offered to the subclass, in the order its START calls them: SETUPRUNTIME,
 // SETUPMASTERS, (shell window), SYSFILES from the data set-up, USERMASTER SETUP and LOGON,
@@ -26,8 +28,7 @@
 #include <QPointer>
 #include <QSize>
 
-#include "app/dialog_app.h"
-#include "app/styled_browser.h"
+#include "app/app_services.h"
 #include "core/value.h"
 #include "data/data_app.h"
 #include "platform/gui/gui_application.h"
@@ -45,29 +46,20 @@ class DATAMASTER;
 class DATEMASTER;
 class CLIENTMASTER;
 class DS_SYSCODES;
-struct CodeHolder;
 class DS_SYSTABLES;
 class DS_SYSHELP;
 class DS_SYSLOCKS;
 }  // namespace data
 
-// The shell menu's side of the edit counter (the application's main menu implements it):
-// 0 disables the items that must wait while a record is being edited, 1 enables them again.
-class EditItemsMenu {
- public:
-  virtual ~EditItemsMenu() = default;
-  virtual void EDITITEMS(int mode) = 0;
-};
-
-class KELAPP : public gui::AppObject, public app::DialogApp {
+class KELAPP : public gui::AppObject, public app::AppServices, public app::UserOptions {
  public:
   // The start-up failure texts of ERRMSG 1, 2 and 3.
   static constexpr const char* ERRMSG1 = "Opening DBFs Failed.  Application will QUIT.";
   static constexpr const char* ERRMSG2 = "EXITING System Database Application";
   static constexpr const char* ERRMSG3 = "EXITING System Database due to Version Check";
 
-  // INIT: the running application object from now on (GUI layer, core, data, dialogs), with its
-  // printing device. Every other field starts empty, FALSE or 0.
+  // INIT: the running application object from now on (GUI layer, core, data, dialogs, windows),
+  // with its printing device. Every other field starts empty, FALSE or 0.
   KELAPP();
   ~KELAPP() override;
   KELAPP(const KELAPP&) = delete;
@@ -75,8 +67,6 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
 
   // The running application object; nullptr when none.
   static KELAPP* running();
-  // The application object as data/ sees it (its masters hold this).
-  data::DataApp& dataSide() { return *dataSide_; }
 
   // ---- fields ----
   std::unique_ptr<::SYSID> SYSID;
@@ -96,23 +86,13 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   // The printer settings every printout prints on: made at construction, dropped at exit.
   std::unique_ptr<KELPRINTINGDEVICE> PRINTDEV;
 
+  // The user's options stand in app::UserOptions, which this derives from.
   bool ISSERVER = false;
   bool AUTOPILOT = false;           // unattended: error boxes are not shown
-  bool ENABLEMSG24 = false;         // status messages as coloured messages
-  bool SOUNDACTIVE = false;         // named sounds are played
   bool APPEXITING = false;          // the application's exit has begun
   bool BACKGROUNDTASKSACTIVE = false;
   bool INSTALLPATHBROWSE = false;   // read by the installer's set-up dialog
   int32_t EDITCOUNT = 0;
-  uint16_t BROWSERSTYLE = 0;
-  uint16_t RPTFONTSIZE = 0;
-  bool CONFIRMDELETIONS = false;
-  bool USEHELPTIPS = false;
-  bool USEMENUDESC = false;
-  bool AUTOOPENQUERYVIEW = false;
-  uint16_t LESSONSGUIDENO = 0;
-  bool LESSONSGUIDETOGGLE = false;
-  uint16_t LESSONSGUIDELOCK = 0;
   std::vector<std::string> ADLLMESSAGES;   // the framework's 16 activity texts
   std::vector<std::string> AAPPMESSAGES;   // the application's activity texts
   // Drawing objects to destroy at exit: each entry destroys its object when called.
@@ -131,7 +111,7 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
 
   // ---- construction and start-up ----
   // The subclass's whole start-up; returns when start-up gave up or the message loop ended.
-  virtual void START(const std::string& shortName) = 0;
+  void START(const std::string& shortName) override = 0;
   // The process-wide runtime settings: 12-hour clock with "am"/"pm", 2 fixed decimals, deleted
   // records hidden, date epoch this year - 50, unique keys off, shared opening, "DBFCDX".
   void SETUPRUNTIME();
@@ -147,7 +127,7 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   // lock register, node "00", time-out 1.5 s, which holds this station's lock for the run and
   // clears the rows an earlier run of the station left. A register that cannot be opened, or
   // whose station runs already elsewhere (the user has been told), leaves NETLOCKS empty.
-  void SYSFILES(bool codes, bool tables, bool help);
+  void SYSFILES(bool codes, bool tables, bool help) override;
   // The debug log. It is not available in this version: nothing is created or written.
   virtual void DEBUGSETUP(const std::string& fileName = {});
   // The debug log's file name as DEBUGSETUP builds it (ID-station-yymmdd.dbg in the working
@@ -159,17 +139,18 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   int EXEC();
   // Ends the message loop; nothing when it is not running (so that no later dialog's own loop
   // ends at once).
-  void QUIT();
+  void QUIT() override;
   // Whether the message loop of EXEC is running.
   static bool inMessageLoop();
 
   // ---- shut-down ----
   // The application's exit; the framework's: APPEXITING, DEBUGCLOSE, APPEXITDLL. The subclass
   // overrides it and ends in DEBUGCLOSE and APPEXITDLL.
-  virtual void APPEXIT();
+  void APPEXIT() override;
+  bool exiting() const override { return APPEXITING; }
   // Offers the pending error reports for mailing. Mailing is not available in this version:
   // when reports are waiting, the status bar says where they are.
-  KELAPP& EMAILEXIT();
+  void EMAILEXIT() override;
   KELAPP& DEBUGCLOSE();
   KELAPP& WINRESOURCESCLOSE();
   virtual void WINRESOURCESDESTROY(std::vector<std::function<void()>>& objects);
@@ -181,81 +162,67 @@ class KELAPP : public gui::AppObject, public app::DialogApp {
   // ---- services ----
   // Warns (help box) when the screen is smaller than the size.
   virtual void SCREENCHECK(QSize minimum);
-  // The low-memory error box for a place ("Window Creation").
-  virtual void MEMORYALERT(const std::string& where);
+  void MEMORYALERT(const std::string& where) override;
+  void memoryTrap(const std::string& where, const runtime::RuntimeError& error) override;
   // The desktop has no taskbar this program may hide: nothing happens.
   virtual void TASKBAR(uint16_t show);
   void MSG24(const std::string& text) override;
   void ERR24(const std::string& text, const std::string& sound) override;
   void PLAYSOUND(const std::string& sound) override;
-  // The next code of the record-code counter, never one the holder's table holds already;
-  // "ERROR" (logged) when none could be had.
-  std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder = nullptr);
-  // Blocks of codes of several counters in one locked step ({counter, count}): the first code
-  // of each block; empty (logged) when they could not be had.
-  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks);
+  // The activity text of the code (data::DataApp::NETMSGGET).
   std::string NETMSGGET(int32_t code) const;
   // The start-up failure box of code 1, 2 or 3, captioned with the name and title.
   virtual void ERRMSG(uint32_t code);
   // Moves one network-message file from the data master's mail folder into the working
   // folder's "netmail/" and opens it with the desktop.
   virtual void MAILCHECKSUB(const std::string& fileName);
-  // Records an auto-open check box; the framework keeps no auto-open flags (the application's
-  // object does and overrides it).
-  virtual void AUTOHELPMARK(QWidget* control);
+  // The framework keeps no auto-open flags: the application's object does and overrides it.
+  void AUTOHELPMARK(QWidget* control) override;
   virtual std::string HELPGET(const std::string& code);
   virtual void APPREPORT(const Array& data, const std::string& text);
   bool DESKTOPMENU(uint32_t itemId) override;
 
-  KELAPP& EDITCOUNTINC();
-  KELAPP& EDITCOUNTDEC();
+  void EDITCOUNTINC() override;
+  void EDITCOUNTDEC() override;
   // The command line's tokens split at blanks (program path first); empty for an empty line.
   std::vector<std::string> COMMANDLINEARRAY() const;
   // The program's file name without folder and extension.
   std::string APPNAME() const;
-  // Stores the style when given; answers the previous one.
-  uint16_t BROWSERSTYLESET(std::optional<uint16_t> style = std::nullopt);
-  // Applies the stored style to a new grid: the green bar for 2 and 3, grid lines for 1 and 3.
-  void BROWSERSTYLEINIT(StyledBrowser& browser);
+  uint16_t BROWSERSTYLESET(std::optional<uint16_t> style = std::nullopt) override;
+  void BROWSERSTYLEINIT(StyledBrowser& browser) override;
   std::string USERPOINTERGET() const override;
   void BACKGROUNDTASKS() override;
+  void backgroundTasks(bool active) override { BACKGROUNDTASKSACTIVE = active; }
   KELAPP& MAILCHECK();
   // The suggestion box over the shell window, modal (windownames::DLGSUGGESTIONBOX, a
   // KELSHELLWINDOW::SuggestionBoxClass opener); while no library registers it, the status bar
   // says that it is not available in this version.
-  KELAPP& SUGGESTIONBOX();
+  void SUGGESTIONBOX() override;
   // {name, company} recorded at installation (AppData "UserName" and "Company").
   std::vector<std::string> CLIENTGET() const;
   bool ISWORKSTATION() const;
   bool KELSYSTEM() const override;
   void DBGWRITE(const std::string& text) override;
-  gui::ShellWindow* SHELLWINGET() const { return SHELLWIN.data(); }
-  // ID:NAME, vVERSION of the identity; "App:SysID is NULL_OBJECT" without one.
-  std::string ERRORID() const;
+  std::string ERRORID() const override;
   virtual bool ARCHIVEDATABASE(const ::Value& a, const ::Value& b, const ::Value& c);
   virtual void CLEARALLNOTES() {}
-
-  // ---- what data/ asks (data::DataApp, through dataSide()) ----
-  void SIBMESSAGEWRITE(const std::string& keyPrefix, uint16_t bit);
-  // Closes the window of the key; false when it refused (an open edit).
-  bool SIBDESTROY(const std::string& key);
-  // The error master's ERRBOX; before it exists the text is only shown.
-  void ERRBOX(const std::string& text, bool show = true, bool ask = false);
-  // The error master's plain entry; false when there is no error master or the entry failed.
-  bool ERRLOGWRITE(const std::string& text);
-  // The error master's ERRBOX with "&CONTINUE" and "&ABORT", its break-on-error flag on for
-  // the question, then ERRBREAK: true when the work must stop (always without an error master).
-  bool ERRBOXBREAK(const std::string& text);
-  std::string SYSIDNAME() const;
   std::string SYSIDNAMETITLE() const override;
-  std::string SYSIDID() const;
-  std::string ASK4(const std::string& prompt, const std::string& startText);
-  std::string PATHSYS() const;
-  std::string PATHRPT() const;
-  std::string PATHARC() const;
-  std::string STATIONID() const;
-  // The logged-on user's code; "" without a user master.
-  std::string LOGGER() const;
+
+  // ---- the masters and the shell, as the interfaces hand them out ----
+  ::SYSID* identity() const override { return SYSID.get(); }
+  ::USERMASTER* userMaster() const override { return USERMASTER.get(); }
+  app::UserOptions& options() override { return *this; }
+  const app::UserOptions& options() const override { return *this; }
+  data::DATAMASTER* dataMaster() const override { return DATAMASTER.get(); }
+  ::ERRORMASTER* errorMaster() const override { return ERRORMASTER.get(); }
+  ::WINDOWMASTER* windowMaster() const override { return WINDOWMASTER.get(); }
+  gui::ShellWindow* SHELLWINGET() const override { return SHELLWIN.data(); }
+  void forgetShell(const gui::ShellWindow* shell) override;
+  ::Value& handOver() override { return SYSDATA; }
+  bool unattended() const override { return AUTOPILOT; }
+  // The application object as data/ sees it (data::DataApp, made in kelapp.cpp); the masters
+  // hold it.
+  data::DataApp& dataSide() override { return *dataSide_; }
   // The application's lookup lists as data/ reads them: the topics {description, code} and the
   // four category descriptions (bits 1, 2, 4, 8). The framework has none; the application's
   // object answers from its own lists.

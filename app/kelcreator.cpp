@@ -6,9 +6,8 @@
 #include <QPainter>
 #include <QPen>
 
-#include "app/errormaster.h"
+#include "app/app_services.h"
 #include "app/errorreport.h"
-#include "app/kelapp.h"
 #include "app/kelmenu.h"
 #include "app/msgbox.h"
 #include "app/paramswindow.h"
@@ -16,9 +15,10 @@
 #include "core/sysid.h"
 #include "data/kelserver.h"
 #include "platform/gui/pointeranimated.h"
+#include "platform/gui/shell_window.h"
 
 KELCREATOR::KELCREATOR(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName)
-    : gui::ChildWindow(owner, layoutName), APP(KELAPP::running()), PTRID(params.PTRID), WINID(params.WINID) {
+    : gui::ChildWindow(owner, layoutName), APP(app::services()), PTRID(params.PTRID), WINID(params.WINID) {
   connect(this, &gui::ChildWindow::closed, this, [this] { released(); });
   setCursor(Qt::ArrowCursor);
   POINTERANIMATED = std::make_unique<::POINTERANIMATED>(APP ? APP->USERPOINTERGET() : std::string());
@@ -30,8 +30,8 @@ KELCREATOR::~KELCREATOR() {
   // Destroyed without being closed (the shell going away): only the register entry goes; the
   // toolbar may already be gone with the shell.
   disconnect(this, &gui::ChildWindow::closed, this, nullptr);
-  if (!released_ && APP && APP == KELAPP::running() && APP->WINDOWMASTER)
-    APP->WINDOWMASTER->siblings().removeWindow(this);
+  if (!released_ && APP && APP == app::services() && APP->windowMaster())
+    APP->windowMaster()->siblings().removeWindow(this);
   released_ = true;
 }
 
@@ -65,9 +65,9 @@ void KELCREATOR::released() {
   if (auto* toolbar = dynamic_cast<ShellToolbar*>(shell())) toolbar->TOOLBARPRESS(false, SHELLMENUID);
   POINTERACTIONOFF();
   DRAWOBJECTSARRAY.clear();
-  if (APP && APP == KELAPP::running()) {
+  if (APP && APP == app::services()) {
     APP->BACKGROUNDTASKS();
-    if (APP->WINDOWMASTER) APP->WINDOWMASTER->siblings().removeWindow(this);
+    if (APP->windowMaster()) APP->windowMaster()->siblings().removeWindow(this);
   }
 }
 
@@ -177,12 +177,7 @@ KELMENU* KELCREATOR::MENUCREATE(const std::function<KELMENU*()>& maker) {
     return menu;
   } catch (...) {
     runtime::RuntimeError error = runtimeErrorOf(std::current_exception());
-    if (APP) {
-      APP->MEMORYALERT("Menu Creation");
-      const std::string name = APP->SYSID ? APP->SYSID->NAME() : std::string();
-      error.setDescription(error.description() + "<" + name + ":Internal Memory Trap:Menu Creation>");
-      if (APP->ERRORMASTER) APP->ERRORMASTER->ERROBJECTWRITE(error);
-    }
+    if (APP) APP->memoryTrap("Menu Creation", error);
     return nullptr;
   }
 }
@@ -200,7 +195,7 @@ bool KELCREATOR::busyPointerOn() const { return POINTERANIMATED && POINTERANIMAT
 void KELCREATOR::WINDOWSTATSFILE(const std::string& label) {
   if (!server_ || !server_->USED() || !APP) return;
   const xbase::Date changed = server_->LUPDATE();
-  const std::string nameTitle = APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
+  const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   const std::string text = "Last Updated on " + KELDATE(Date::fromDtos(changed.dtos())).SAYDATEWITHDAY() +
                            ", " + "your " + nameTitle + " Library has " + std::to_string(server_->LASTREC()) +
                            " " + label + " " + "(including Deleted Records to be recycled).";

@@ -36,10 +36,12 @@
 #include "app/windowmaster.h"
 #include "platform/gui/child_window.h"
 
-class KELAPP;
 class KELMENU;
 class PARAMSWINDOW;
 class POINTERANIMATED;
+namespace app {
+class AppServices;
+}  // namespace app
 namespace data {
 class KELSERVER;
 }
@@ -95,7 +97,7 @@ class KELCREATOR : public gui::ChildWindow, public CreatorWindow, public Sibling
   KELCREATOR(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName = {});
   ~KELCREATOR() override;
 
-  KELAPP* APP = nullptr;
+  app::AppServices* APP = nullptr;  // the running application object when the window was made
   std::unique_ptr<::POINTERANIMATED> POINTERANIMATED;
   std::string PTRID;   // the window type letter
   std::string WINID;   // the key the window master registers the window under

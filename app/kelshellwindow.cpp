@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "app/kelcreator.h"
 #include "app/msgbox.h"
 #include "app/usermaster.h"
@@ -43,7 +43,7 @@ std::string workingFolder() {
 
 }  // namespace
 
-KELSHELLWINDOW::KELSHELLWINDOW(KELAPP* owner) : APP(owner) {
+KELSHELLWINDOW::KELSHELLWINDOW(app::AppServices* owner) : APP(owner) {
   setQuitOnClose(true);
   setAcceptDrops(false);
   QFont title(QStringLiteral("Times New Roman"));
@@ -51,7 +51,7 @@ KELSHELLWINDOW::KELSHELLWINDOW(KELAPP* owner) : APP(owner) {
   title.setPointSize(40);
   title.setBold(true);
   title.setItalic(true);
-  const std::string text = APP && APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
+  const std::string text = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   OWINPAINTTEXT = std::make_shared<WINTEXT>(text, title, gui::basicColor(3), gui::basicColor(1));
   OWINPAINT = std::make_unique<WINPAINT>();
 }
@@ -60,7 +60,7 @@ KELSHELLWINDOW::~KELSHELLWINDOW() {
   setBackgroundPainter(nullptr);
   // The windows and dialogs still open go with the shell's own widgets, after this: whatever
   // they ask of the application on their way out finds no shell rather than half of one.
-  if (APP && APP->SHELLWIN == this) APP->SHELLWIN = nullptr;
+  if (APP) APP->forgetShell(this);
 }
 
 // ---- toolbar, files and help ---------------------------------------------------------------
@@ -80,7 +80,7 @@ bool KELSHELLWINDOW::SHELLFILEOPEN(const std::string& file, const std::string& t
 }
 
 void KELSHELLWINDOW::APPHELPFILERUNDLL(const std::string& title, int showCommand) {
-  const std::string name = APP && APP->SYSID ? APP->SYSID->NAME() : std::string();
+  const std::string name = APP && APP->identity() ? APP->identity()->NAME() : std::string();
   const std::string folder = workingFolder();
   std::string file = folder + name + "Doc.htm";
   if (!sys::fileExists(file)) file = folder + name + ".doc";
@@ -127,10 +127,11 @@ void KELSHELLWINDOW::USERSTATUSBAR() {
   gui::StatusBar* bar = statusBarPanes();
   if (!bar) return;
   bar->show();
-  const std::string maker = APP && APP->SYSID ? APP->SYSID->KEL.COMPANY : std::string("Quorva Software Systems");
+  const std::string maker =
+      APP && APP->identity() ? APP->identity()->KEL.COMPANY : std::string("Quorva Software Systems");
   bar->setStandingMessage(maker + " - Framework for Windows Applications");
   bar->setErrorBeep(true);
-  const data::APPUSER* user = APP && APP->USERMASTER ? APP->USERMASTER->USER.get() : nullptr;
+  const data::APPUSER* user = APP && APP->userMaster() ? APP->userMaster()->USER.get() : nullptr;
   if (!user) return;
   // The platform's status bar let a message stand for the user's time-out; ours does the same.
   bar->setMessageTimeOut(user->STATUSBARTIMEOUT);
@@ -176,7 +177,7 @@ KELSHELLWINDOW::Placement KELSHELLWINDOW::USERSHOWPLACEMENT(const std::string& s
 QSize KELSHELLWINDOW::screenSize() const { return SCREENDIMENSION(); }
 
 void KELSHELLWINDOW::USERSHOW() {
-  const std::string stored = APP && APP->USERMASTER ? APP->USERMASTER->SHELLSIZEGET() : std::string();
+  const std::string stored = APP && APP->userMaster() ? APP->userMaster()->SHELLSIZEGET() : std::string();
   const QSize screen = screenSize();
   const Placement placement = USERSHOWPLACEMENT(stored, screen, MINIMUMSIZE);
   if (placement.state == 1) {
@@ -231,7 +232,7 @@ void KELSHELLWINDOW::WALLPAPERSETUP(int /*mode*/) {
   // The user's bitmap when its file exists, the gradient otherwise: a chosen wallpaper is what
   // the next start paints (a setting ending in "2!" names no file and so asks for the gradient).
   const std::string bitmap =
-      APP && APP->USERMASTER && APP->USERMASTER->USER ? APP->USERMASTER->USER->SHELLBITMAP : std::string();
+      APP && APP->userMaster() && APP->userMaster()->USER ? APP->userMaster()->USER->SHELLBITMAP : std::string();
   const bool useBitmap = !bitmap.empty() && sys::fileExists(bitmap);
   WINPAINT* painter = useBitmap ? SETPAINT(WINPAINT::MODE_BITMAP, bitmap, OWINPAINTTEXT)
                                 : SETPAINT(WINPAINT::MODE_GRADIENT, {}, OWINPAINTTEXT);
@@ -253,19 +254,19 @@ void KELSHELLWINDOW::APPSUGGESTIONBOX() {
 }
 
 void KELSHELLWINDOW::FILEPRINTERSETUP() {
-  if (APP && APP->PRINTDEV) APP->PRINTDEV->SETUP(this);
+  if (APP && APP->printingDevice()) APP->printingDevice()->SETUP(this);
 }
 
 void KELSHELLWINDOW::APPRESETLOCKS() {
   // The lock register exists only in network mode, which this version never runs in.
-  if (!APP || !APP->NETWORK()) return;
+  if (!APP || !APP->dataSide().NETWORK()) return;
   if (NETBOX("This is a SYSTEM MANAGEMENT FUNCTION.  All users MUST be logged off before Resetting Netlocks.",
              std::string("SYSTEM NETLOCKS"), BoxButtons{{"&RESET", ""}, {"&CANCEL", ""}}))
     APP->ERR24("The network lock register is not available in this version.", "CLICK");
 }
 
 void KELSHELLWINDOW::APPMEMORYCHECK() {
-  const std::string name = APP && APP->SYSID ? APP->SYSID->NAME() : std::string();
+  const std::string name = APP && APP->identity() ? APP->identity()->NAME() : std::string();
   MEMORYCHECK(name, true);
   KELCOLLECT();
   MEMORYCHECK(name, false);

@@ -34,8 +34,11 @@
 #include "app/winpaint.h"
 #include "platform/gui/shell_window.h"
 
-class KELAPP;
 class KELCREATOR;
+
+namespace app {
+class AppServices;
+}  // namespace app
 
 class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   Q_OBJECT
@@ -56,10 +59,10 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   };
 
   // INIT: the shell of the application object; closing it ends the application.
-  explicit KELSHELLWINDOW(KELAPP* owner);
+  explicit KELSHELLWINDOW(app::AppServices* owner);
   ~KELSHELLWINDOW() override;
 
-  KELAPP* APP = nullptr;
+  app::AppServices* APP = nullptr;
   std::unique_ptr<WINPAINT> OWINPAINT;
   std::shared_ptr<WINTEXT> OWINPAINTTEXT;
   std::unique_ptr<UNIQUEWINDOWS> HELPWINDOWS;  // created by the application's shell

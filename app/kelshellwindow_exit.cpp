@@ -2,7 +2,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "app/kelcreator.h"
 #include "app/kelshellwindow.h"
 #include "app/msgbox.h"
@@ -13,8 +13,8 @@
 #include "platform/table/work_areas.h"
 
 KELCREATOR* KELSHELLWINDOW::openEditWindow() const {
-  if (!APP || !APP->WINDOWMASTER) return nullptr;
-  for (const auto& slot : APP->WINDOWMASTER->SIBGETARRAY()) {
+  if (!APP || !APP->windowMaster()) return nullptr;
+  for (const auto& slot : APP->windowMaster()->SIBGETARRAY()) {
     if (!slot || !slot->window) continue;
     auto* window = dynamic_cast<KELCREATOR*>(slot->window.data());
     if (window && window->CLOSEGUARD && window->isEditing()) return window;
@@ -47,7 +47,7 @@ void KELSHELLWINDOW::SHELLEXIT(bool askUser, bool pathEditable) {
     refuseOpenEdit(window);
     return;
   }
-  if (APP) APP->BACKGROUNDTASKSACTIVE = false;
+  if (APP) APP->backgroundTasks(false);
   if (OWINPAINT) removePainting();
   if (!askUser) {
     SHELLEXITBRANCH(true, false, false);
@@ -64,14 +64,14 @@ void KELSHELLWINDOW::SHELLEXIT(bool askUser, bool pathEditable) {
 
 void KELSHELLWINDOW::SHELLEXITBRANCH(bool flag, bool backup, bool reindex) {
   // The windows go first, so that a window that refuses (an open edit) still has its tables.
-  if (APP && APP->WINDOWMASTER && !APP->WINDOWMASTER->SIBCLOSEALL()) {
+  if (APP && APP->windowMaster() && !APP->windowMaster()->SIBCLOSEALL()) {
     refuseOpenEdit(openEditWindow());
     SHELLEXITRESUME(false);
     return;
   }
   xbase::WorkAreas::instance().commitAll();
   xbase::WorkAreas::instance().closeAll();
-  if (reindex && APP && APP->DATAMASTER) APP->DATAMASTER->DBFSYSFILESREINDEX();
+  if (reindex && APP && APP->dataMaster()) APP->dataMaster()->DBFSYSFILESREINDEX();
   if (backup)
     SHELLEXITBACKUP();
   else
@@ -79,7 +79,7 @@ void KELSHELLWINDOW::SHELLEXITBRANCH(bool flag, bool backup, bool reindex) {
 }
 
 void KELSHELLWINDOW::SHELLEXITBACKUP() {
-  const bool complete = APP && APP->DATAMASTER && APP->DATAMASTER->BACKUPDATA();
+  const bool complete = APP && APP->dataMaster() && APP->dataMaster()->BACKUPDATA();
   if (!complete) {
     const bool back = MSGBOX(
         "The backup of your data is NOT complete.  Return to the application (to try again or choose "
@@ -95,12 +95,12 @@ void KELSHELLWINDOW::SHELLEXITBACKUP() {
 }
 
 void KELSHELLWINDOW::SHELLEXITBASIC(bool /*flag*/) {
-  if (APP && APP->WINDOWMASTER && !APP->WINDOWMASTER->SIBCLOSEALL()) {
+  if (APP && APP->windowMaster() && !APP->windowMaster()->SIBCLOSEALL()) {
     refuseOpenEdit(openEditWindow());
     SHELLEXITRESUME(true);
     return;
   }
-  if (APP && APP->USERMASTER) APP->USERMASTER->SHELLSIZESET(shellStateLetter(), shellOrigin(), shellSize());
+  if (APP && APP->userMaster()) APP->userMaster()->SHELLSIZESET(shellStateLetter(), shellOrigin(), shellSize());
   exiting_ = true;
   close();
   if (APP) APP->APPEXIT();
@@ -111,11 +111,11 @@ void KELSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
   if (tablesClosed) {
     // A rebuild asked for on the way out has erased the system indexes already: they are made
     // again before the system tables open, or every lookup in them would find nothing.
-    if (APP->DATAMASTER) APP->DATAMASTER->DBFSYSFILESCHECK();
+    if (APP->dataMaster()) APP->dataMaster()->DBFSYSFILESCHECK();
     APP->SYSFILES(true, true, true);
   }
   WALLPAPERSETUP(2);
-  APP->BACKGROUNDTASKSACTIVE = true;
+  APP->backgroundTasks(true);
 }
 
 std::string KELSHELLWINDOW::shellStateLetter() const {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/app_services.h"
 #include "app/errormaster.h"
 #include "app/errorreport.h"
-#include "app/kelapp.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/message_box.h"
@@ -85,17 +85,17 @@ void APP_LIBRARYFREE(std::vector<void*>& handles) {
 
 void ERR_KELHANDLER(const runtime::RuntimeError& error) {
   std::string text = ERR_ASSTRING(error, "System ERR_KELHandler");
-  KELAPP* app = KELAPP::running();
+  app::AppServices* running = app::services();
   if (text.empty()) {
     text = "*** ERROR! *** Problem in ERR_AsString().";
-  } else if (app && app->ERRORMASTER && !app->ERRORMASTER->ERRLOGWRITECRITICAL(text)) {
+  } else if (running && running->errorMaster() && !running->errorMaster()->ERRLOGWRITECRITICAL(text)) {
     text = std::string("*** ERROR! *** Problem in ErrorMaster:ErrLogWrite()") + kCrlf + text + ".";
   }
-  gui::errorBox(app ? app->SYSIDNAMETITLE() : std::string(APP_SHORTNAME), text);
+  gui::errorBox(running ? running->SYSIDNAMETITLE() : std::string(APP_SHORTNAME), text);
   // Break out of the run: the message loop ends and START's recovery path takes over. During
   // start-up there is no loop to end yet; the loop is then never entered.
   breakPending = true;
-  if (KELAPP::inMessageLoop()) gui::Application::quitLoop(0);
+  if (running) running->QUIT();
 }
 
 bool ERR_BREAKPENDING() { return breakPending; }
@@ -115,7 +115,7 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
   });
   std::vector<std::string> names;
   std::vector<void*> handles;
-  std::unique_ptr<KELAPP> app;
+  std::unique_ptr<app::AppServices> app;
   try {
     if (APP_LIBRARYLOAD(names, handles)) {
       app = makeApp ? makeApp() : nullptr;
@@ -125,7 +125,7 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
     ERR_KELHANDLER(runtimeErrorOf(std::current_exception()));
   }
   // The recovery path: the exit runs at most once, also when it fails itself.
-  if (breakPending && app && !app->APPEXITING) {
+  if (breakPending && app && !app->exiting()) {
     try {
       app->APPEXIT();
     } catch (...) {
@@ -154,7 +154,7 @@ QPoint COORDS(QSize canvas, QSize size, int x) {
 }
 
 QPoint COORDS(QSize size, int x) {
-  KELAPP* app = KELAPP::running();
-  const gui::ShellWindow* shell = app ? app->SHELLWINGET() : nullptr;
+  const app::AppServices* running = app::services();
+  const gui::ShellWindow* shell = running ? running->SHELLWINGET() : nullptr;
   return COORDS(shell ? shell->canvasSize() : QSize(0, 0), size, x);
 }

@@ -24,13 +24,15 @@
 
 #include "platform/runtime/runtime_error.h"
 
-class KELAPP;
+namespace app {
+class AppServices;
+}  // namespace app
 
 inline constexpr const char* APP_SHORTNAME = "QIV";
 inline constexpr const char* APP_INSTANCESUFFIX = "_Am8df_274nn_Ey8uq1P";
 
 // Makes the application object (QIVAPP for the notes application).
-using AppFactory = std::function<std::unique_ptr<KELAPP>()>;
+using AppFactory = std::function<std::unique_ptr<app::AppServices>()>;
 
 // The whole run; answers the process exit code (0). Creates the GUI application when none
 // exists yet (argc must outlive the run).

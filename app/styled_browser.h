@@ -1,5 +1,5 @@
 // What the application object asks of a grid browser when it applies the user's saved style
-// (KELAPP::BROWSERSTYLEINIT): the browsers live above app/, so it sees them through this.
+// (app::AppWindows::BROWSERSTYLEINIT): the browsers live above app/, so it sees them through this.
 #pragma once
 
 class StyledBrowser {

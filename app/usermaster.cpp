@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/kelapp.h"
+#include "app/app_user.h"
 #include "core/kelcrypt.h"
 #include "core/keldate.h"
 #include "core/kelregistry.h"
@@ -30,17 +30,18 @@ long stationNumber(const std::string& station) {
 
 }  // namespace
 
-USERMASTER::USERMASTER(KELAPP* app)
-    : data::APPMASTER(app ? &app->dataSide() : nullptr), app_(app) {}
+USERMASTER::USERMASTER(data::DataApp* app, const app::AppUser* user) : data::APPMASTER(app), user_(user) {}
 
 USERMASTER::~USERMASTER() = default;
 
+::SYSID& USERMASTER::identity() const { return *user_->identity(); }
+
 std::string USERMASTER::appDataSection() const {
-  return app_->SYSID->ID() + "\\" + app_->SYSID->NAME() + "\\AppData";
+  return identity().ID() + "\\" + identity().NAME() + "\\AppData";
 }
 
 std::string USERMASTER::userSection() const {
-  return app_->SYSID->ID() + "\\" + app_->SYSID->NAME() + "\\UserData\\" + LOGGER;
+  return identity().ID() + "\\" + identity().NAME() + "\\UserData\\" + LOGGER;
 }
 
 bool USERMASTER::SETUP(uint16_t startingLevel) {
@@ -52,14 +53,14 @@ bool USERMASTER::SETUP(uint16_t startingLevel) {
 }
 
 bool USERMASTER::LOGON(int /*ignored*/) {
-  const std::string code = stationNumber(STATIONID) == 0 ? "KEL" : app_->SYSID->ID().substr(0, 3);
+  const std::string code = stationNumber(STATIONID) == 0 ? "KEL" : identity().ID().substr(0, 3);
   const std::string section =
-      app_->SYSID->ID() + "\\" + app_->SYSID->NAME() + "\\UserData\\" + code;
-  USER = std::make_unique<data::APPUSER>(section, app_->SYSID->NAME());
+      identity().ID() + "\\" + identity().NAME() + "\\UserData\\" + code;
+  USER = std::make_unique<data::APPUSER>(section, identity().NAME());
   USER->LEVEL = "A";
   SECURITYLEVEL = SECURITYLEVELGET("A");
   LOGGER = code;
-  app_->SYSID->USERSECTIONSETUP(LOGGER);
+  identity().USERSECTIONSETUP(LOGGER);
   return true;
 }
 
@@ -87,7 +88,7 @@ auto USERMASTER::withUsers(F&& f) -> decltype(f(std::declval<data::DS_SYSUSERS&>
   if (USERDBF && USERDBF->USED()) return f(*USERDBF);
   // Only LOGONINIT keeps the users table open; a look-up without it opens the table for the
   // one call, so the answer is the real one.
-  const std::string folder = app_->PATHSYS();
+  const std::string folder = APP->PATHSYS();
   if (folder.empty()) return f(static_cast<data::DS_SYSUSERS*>(nullptr));
   data::DS_SYSUSERS users(folder);
   return users.USED() ? f(users) : f(static_cast<data::DS_SYSUSERS*>(nullptr));
@@ -122,7 +123,7 @@ std::pair<std::string, std::string> USERMASTER::NAMEARRAYGET(
 }
 
 void USERMASTER::LOGONINIT() {
-  const std::string folder = app_->PATHSYS();
+  const std::string folder = APP->PATHSYS();
   if (folder.empty()) return;
   USERDBF = std::make_unique<data::DS_SYSUSERS>(folder);
   data::DS_SYSUSERS& users = *USERDBF;

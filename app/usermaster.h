@@ -17,7 +17,11 @@
 
 #include "data/appmaster.h"
 
-class KELAPP;
+class SYSID;
+
+namespace app {
+class AppUser;
+}  // namespace app
 
 namespace data {
 class APPUSER;
@@ -31,7 +35,8 @@ class USERMASTER : public data::APPMASTER {
   // The display name of the developer account that LOGONINIT seeds.
   static constexpr const char* DEVELOPERNAME = "Quorva Developer";
 
-  explicit USERMASTER(KELAPP* app);
+  // INIT: the sections are the user's identity's (ID\NAME).
+  USERMASTER(data::DataApp* app, const app::AppUser* user);
   ~USERMASTER() override;
 
   std::string STATIONID;       // AppData "InstallNode"; may be empty
@@ -74,5 +79,7 @@ class USERMASTER : public data::APPMASTER {
   template <class F>
   auto withUsers(F&& f) -> decltype(f(std::declval<data::DS_SYSUSERS&>()));
 
-  KELAPP* app_;
+  ::SYSID& identity() const;
+
+  const app::AppUser* user_;
 };

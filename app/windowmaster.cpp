@@ -2,11 +2,9 @@
 
 #include <QMdiSubWindow>
 
-#include "app/errormaster.h"
+#include "app/app_windows.h"
 #include "app/errorreport.h"
-#include "app/kelapp.h"
 #include "app/paramswindow.h"
-#include "core/sysid.h"
 #include "platform/gui/child_window.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/shell_window.h"
@@ -23,9 +21,9 @@ void destroyWindow(gui::ChildWindow* window) {
 
 }  // namespace
 
-WINDOWMASTER::WINDOWMASTER(KELAPP* app, const std::vector<std::string>& types,
+WINDOWMASTER::WINDOWMASTER(data::DataApp* app, app::AppWindows* windows, const std::vector<std::string>& types,
                            const std::vector<std::string>& stateNames)
-    : data::APPMASTER(app ? &app->dataSide() : nullptr), app_(app), placement_(types), siblings_(stateNames) {}
+    : data::APPMASTER(app), windows_(windows), placement_(types), siblings_(stateNames) {}
 
 std::vector<std::string> WINDOWMASTER::GETALL(const std::string& type) const {
   return siblings_.TYPEGET(type);
@@ -72,8 +70,8 @@ void WINDOWMASTER::MINIMIZEALL() { siblings_.MINIMIZEALL(); }
 uint16_t WINDOWMASTER::COUNT() const { return siblings_.COUNT(); }
 
 void WINDOWMASTER::toolbarPress(bool press, uint32_t menuId) {
-  if (menuId == 0 || !app_) return;
-  if (auto* toolbar = dynamic_cast<ShellToolbar*>(app_->SHELLWINGET()))
+  if (menuId == 0 || !windows_) return;
+  if (auto* toolbar = dynamic_cast<ShellToolbar*>(windows_->SHELLWINGET()))
     toolbar->TOOLBARPRESS(press, menuId);
 }
 
@@ -120,11 +118,6 @@ void WINDOWMASTER::CREATOR(gui::ShellWindow* owner, const WindowClass& windowCla
       siblings_.removeWindow(window.data());
       destroyWindow(window.data());
     }
-    if (app_) {
-      app_->MEMORYALERT("Window Creation");
-      const std::string name = app_->SYSID ? app_->SYSID->NAME() : std::string();
-      error.setDescription(error.description() + "<" + name + ":Internal Memory Trap:Window Creation>");
-      if (app_->ERRORMASTER) app_->ERRORMASTER->ERROBJECTWRITE(error);
-    }
+    if (windows_) windows_->memoryTrap("Window Creation", error);
   }
 }

@@ -19,8 +19,11 @@
 #include "app/sizeorigin.h"
 #include "data/appmaster.h"
 
-class KELAPP;
 class PARAMSWINDOW;
+
+namespace app {
+class AppWindows;
+}  // namespace app
 
 namespace gui {
 class ChildWindow;
@@ -55,7 +58,8 @@ class WINDOWMASTER : public data::APPMASTER {
  public:
   // INIT: types are the window types that cascade ({"N"}), stateNames label the pending-change
   // bits 1, 2, 4 ({"TAG", "CRYPT", "ATTRIB"}).
-  WINDOWMASTER(KELAPP* app, const std::vector<std::string>& types,
+  // The shell and the memory alarm are the windows' side of the application object (windows).
+  WINDOWMASTER(data::DataApp* app, app::AppWindows* windows, const std::vector<std::string>& types,
                const std::vector<std::string>& stateNames);
 
   // ---- typed operations, in slot order ----
@@ -102,7 +106,7 @@ class WINDOWMASTER : public data::APPMASTER {
  private:
   void toolbarPress(bool press, uint32_t menuId);
 
-  KELAPP* app_;
+  app::AppWindows* windows_;
   SIZEORIGIN placement_;
   bool canvasKnown_ = false;
   SIBLINGS siblings_;

@@ -5,12 +5,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/errormaster.h"
+#include "app/app_services.h"
 #include "app/errorreport.h"
-#include "app/kelapp.h"
 #include "app/paramswindow.h"
 #include "app/window_registry.h"
-#include "core/sysid.h"
 #include "data/kelserver.h"
 #include "platform/gui/shell_window.h"
 #include "windows/popupbrowsermenu.h"
@@ -40,7 +38,7 @@ PARAMSWINDOW zoomParams(KELCREATOR& query) {
 }  // namespace
 
 ABSTRACTZOOMWINDOW::ABSTRACTZOOMWINDOW(ZoomListHost& query, const std::vector<KELDATACOLUMN*>& columns)
-    : KELCREATOR(query.zoomHostWindow().APP ? query.zoomHostWindow().APP->SHELLWIN.data() : nullptr,
+    : KELCREATOR(query.zoomHostWindow().APP ? query.zoomHostWindow().APP->SHELLWINGET() : nullptr,
                  zoomParams(query.zoomHostWindow())),
       query_(query) {
   open(columns);
@@ -56,12 +54,7 @@ void ABSTRACTZOOMWINDOW::open(const std::vector<KELDATACOLUMN*>& columns) {
     VALID = false;
     if (sibling_) sibling_->HASZOOMWINDOW(false);
     sibling_ = nullptr;
-    if (APP) {
-      APP->MEMORYALERT("Zoom Query");
-      const std::string name = APP->SYSID ? APP->SYSID->NAME() : std::string();
-      error.setDescription(error.description() + "<" + name + ":Internal Memory Trap:Zoom Query>");
-      if (APP->ERRORMASTER) APP->ERRORMASTER->ERROBJECTWRITE(error);
-    }
+    if (APP) APP->memoryTrap("Zoom Query", error);
     hide();
   }
 }
@@ -86,7 +79,7 @@ void ABSTRACTZOOMWINDOW::build(const std::vector<KELDATACOLUMN*>& columns) {
   grid->CONTEXTMENU(menu_.get());
   if (APP) {
     APP->BROWSERSTYLEINIT(*grid);
-    if (APP->SHELLWIN) APP->SHELLWIN->addChild(this);
+    if (gui::ShellWindow* shell = APP->SHELLWINGET()) shell->addChild(this);
   }
 }
 
@@ -105,7 +98,8 @@ void ABSTRACTZOOMWINDOW::windowClosing() {
 ABSTRACTZOOMWINDOW& ABSTRACTZOOMWINDOW::SIZEADJUSTZOOM() {
   KELDATABROWSER* grid = browser();
   if (!grid) return *this;
-  const int shellTop = APP && APP->SHELLWIN ? APP->SHELLWIN->canvasSize().height() : height();
+  const gui::ShellWindow* shell = APP ? APP->SHELLWINGET() : nullptr;
+  const int shellTop = shell ? shell->canvasSize().height() : height();
   const int width = grid->GETCOLUMNSPACE() + grid->verticalScrollBar()->sizeHint().width() + 2 * grid->frameWidth();
   grid->SETBUFFERGRANULARITY(120);
   setFrameSize(QSize(width + 12, shellTop));

@@ -10,7 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "browse/browser_model.h"
 #include "browse/keldatabrowser_parts.h"
 #include "data/kelserver.h"
@@ -366,8 +366,8 @@ bool KELDATABROWSER::DRAWROW(uint32_t recno) {
 void KELDATABROWSER::STYLEAPPLY() {
   if (auto* keeper = dynamic_cast<BrowserStyleKeeper*>(OWNEROWNER())) {
     keeper->BROWSERSTYLESET(browserStyle());
-  } else if (KELAPP* app = KELAPP::running()) {
-    app->BROWSERSTYLESET(browserStyle());
+  } else if (app::AppServices* running = app::services()) {
+    running->BROWSERSTYLESET(browserStyle());
   }
 }
 

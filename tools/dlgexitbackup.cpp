@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "app/msgbox.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
@@ -55,10 +55,10 @@ void _DLGEXITBACKUP::exitModeSet(const std::string& name) {
 // ---- the dialog ----------------------------------------------------------------------------
 
 DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
-    : _DLGEXITBACKUP(owner, true), PATHEDITABLE(pathEditable), app_(KELAPP::running()) {
+    : _DLGEXITBACKUP(owner, true), PATHEDITABLE(pathEditable), app_(app::services()) {
   std::vector<std::string> stored(5);
-  if (app_ && app_->SYSID)
-    stored = app_->SYSID->REGISTRYAPPGET({"BackupMode", "BackupType", "BackupDevice", "BackupPath", "InstallRoot"});
+  if (SYSID* identity = app_ ? app_->identity() : nullptr)
+    stored = identity->REGISTRYAPPGET({"BackupMode", "BackupType", "BackupDevice", "BackupPath", "InstallRoot"});
   for (std::string& value : stored) value = storedValue(value);
   const std::string& mode = stored[0];
 
@@ -176,16 +176,16 @@ void DLGEXITBACKUP::_PB_OK() {
   BACKUPMODE = mode;
   BACKUPDEVICE = device;
   BACKUPTYPE = type;
-  if (app_ && app_->DATAMASTER) {
+  if (app_ && app_->dataMaster()) {
     // The disk typed now is the one this exit's backup asks for, not the one read at start-up.
-    app_->DATAMASTER->BACKUPDATAINIT(BACKUPMODE, folder, BACKUPDEVICE, BACKUPTYPE);
-    app_->DATAMASTER->BACKUPTYPESET(BACKUPTYPE, folder);
+    app_->dataMaster()->BACKUPDATAINIT(BACKUPMODE, folder, BACKUPDEVICE, BACKUPTYPE);
+    app_->dataMaster()->BACKUPTYPESET(BACKUPTYPE, folder);
   }
-  if (app_ && app_->SYSID)
-    app_->SYSID->REGISTRYAPPSET({{"BackupMode", BACKUPMODE},
-                                 {"BackupType", BACKUPTYPE},
-                                 {"BackupPath", folder},
-                                 {"BackupDevice", BACKUPDEVICE}});
+  if (SYSID* identity = app_ ? app_->identity() : nullptr)
+    identity->REGISTRYAPPSET({{"BackupMode", BACKUPMODE},
+                              {"BackupType", BACKUPTYPE},
+                              {"BackupPath", folder},
+                              {"BackupDevice", BACKUPDEVICE}});
   endDialog(1);
 }
 

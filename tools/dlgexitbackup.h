@@ -21,7 +21,9 @@
 #include "app/keldialogwindow.h"
 #include "resources/layouts/_dlgExitBackup.h"
 
-class KELAPP;
+namespace app {
+class AppServices;
+}  // namespace app
 
 // The dialog's layout ("_dlgExitBackup") with its controls.
 class _DLGEXITBACKUP : public KELDIALOGWINDOW, public layouts::_dlgExitBackup {
@@ -70,5 +72,5 @@ class DLGEXITBACKUP : public _DLGEXITBACKUP {
   void refuse(const std::string& text);
   void pickFolderInto(QLineEdit* edit, const std::string& title);
 
-  KELAPP* app_ = nullptr;
+  app::AppServices* app_ = nullptr;
 };

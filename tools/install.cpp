@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/kelapp.h"
+#include "app/app_user.h"
 #include "app/msgbox.h"
 #include "core/kelpathspec.h"
 #include "core/kelregistry.h"
@@ -15,8 +15,8 @@
 #include "platform/runtime/text_basics.h"
 
 INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : app_(app), name_(name) {
-  auto* kelapp = dynamic_cast<KELAPP*>(&app);
-  id_ = kelapp && kelapp->SYSID ? kelapp->SYSID->ID() : std::string("KEL");
+  const auto* user = dynamic_cast<const app::AppUser*>(&app);
+  id_ = user && user->identity() ? user->identity()->ID() : std::string("KEL");
   INSTALLMODE = !sys::ProcessArguments::firstSwitchIs("UNINSTALL");
   REGSECTION = id_ + "\\" + name_ + "\\AppData";
   const std::string root = KELREGISTRY().GETSTRING(REGSECTION, "InstallRoot");
@@ -75,9 +75,9 @@ bool INSTALL::SETUPDEFAULT(const std::string& root) {
   }
   std::string version;
   std::string company = KEL().COMPANY;
-  if (auto* kelapp = dynamic_cast<KELAPP*>(&app_); kelapp && kelapp->SYSID) {
-    version = kelapp->SYSID->VERSION();
-    company = kelapp->SYSID->KEL.COMPANY;
+  if (const auto* user = dynamic_cast<const app::AppUser*>(&app_); user && user->identity()) {
+    version = user->identity()->VERSION();
+    company = user->identity()->KEL.COMPANY;
   }
   // The values an installation records, in the order the installer writes them; a new
   // installation backs up into its own backup folder.

@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "app/windowmaster.h"
 #include "data/kelserver.h"
 #include "windows/keldetailmenu.h"
@@ -115,9 +115,9 @@ void KELDETAIL::RECORDCANCEL() {
 
 void KELDETAIL::RECORDADDNEWREFRESH() {
   const std::string key = PTRID + MASTERCODE;
-  if (APP && APP->WINDOWMASTER) {
-    APP->WINDOWMASTER->SIBCHANGEID(WINID, key);
-    APP->WINDOWMASTER->SIBREFRESH(PTRID + "_QUERY", "10");
+  if (APP && APP->windowMaster()) {
+    APP->windowMaster()->SIBCHANGEID(WINID, key);
+    APP->windowMaster()->SIBREFRESH(PTRID + "_QUERY", "10");
   }
   WINID = key;
   CAPTIONPREFIXSET();

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "platform/runtime/text_basics.h"
 #include "data/kelserver.h"
 #include "platform/gui/layout_table.h"

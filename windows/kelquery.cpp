@@ -1,7 +1,7 @@
 #include "windows/kelquery.h"
 
+#include "app/app_services.h"
 #include "app/dlgsearchfile.h"
-#include "app/kelapp.h"
 #include "app/msgbox.h"
 #include "app/paramswindow.h"
 #include "core/string_functions.h"
@@ -178,7 +178,7 @@ bool KELQUERY::FILESEARCHDLL(const std::string& fieldsText, const std::vector<st
 
 bool KELQUERY::RECORDDELETE(const std::string& kind) {
   if (!SERVER()) return false;
-  if (APP && APP->CONFIRMDELETIONS) {
+  if (APP && APP->options().CONFIRMDELETIONS) {
     const bool confirmed = MSGBOX("DELETE Current " + kind + " Record?", std::string("VERIFY DELETION"),
                                   BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt,
                                   InfoIcon::resource("Icon_Delete"));

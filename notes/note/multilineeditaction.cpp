@@ -7,13 +7,14 @@
 #include <QMouseEvent>
 #include <QTextCursor>
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "core/sysid.h"
 #include "notes/shell/memo_text.h"
 #include "platform/gui/child_window.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/menu.h"
+#include "platform/gui/shell_window.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/gui/widget_factory.h"
 #include "resources/menus/MultiLineEditActionPopup.h"
@@ -171,10 +172,10 @@ void MULTILINEEDITACTION::FORMATTABS() {
 }
 
 bool MULTILINEEDITACTION::INSERTFILE() {
-  KELAPP* app = KELAPP::running();
+  const app::AppServices* app = app::services();
   const std::string caption =
-      "LOCATE FILE for " + (app && app->SYSID ? app->SYSID->NAMETITLE() : std::string());
-  QWidget* owner = app && app->SHELLWIN ? app->SHELLWIN : window();
+      "LOCATE FILE for " + (app && app->identity() ? app->identity()->NAMETITLE() : std::string());
+  QWidget* owner = app && app->SHELLWINGET() ? app->SHELLWINGET() : window();
   const std::string file = fileChooser ? fileChooser(owner, caption) : FILEGET(owner, caption);
   if (file.empty()) return false;
   QTextCursor cursor = textCursor();
@@ -194,7 +195,7 @@ std::string MULTILINEEDITACTION::FILEGET(QWidget* owner, const std::string& capt
   std::optional<std::string> bytes = gui::fromQt(path);
   if (!bytes) {
     // A path the note cannot hold is refused, never changed into another one.
-    if (KELAPP* app = KELAPP::running())
+    if (app::AppServices* app = app::services())
       app->ERR24("The file's path holds a character that cannot be stored: nothing was inserted", "CLICK");
     return {};
   }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/app_services.h"
 #include "app/autoopen.h"
 #include "app/kelbrush.h"
 #include "app/paramswindow.h"
@@ -21,7 +22,7 @@
 #include "notes/note/listboxtopics.h"
 #include "notes/note/multilineeditaction.h"
 #include "notes/shell/memo_text.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/resource_locator.h"
@@ -76,7 +77,7 @@ const std::vector<std::string>& WINNOTES::SORTGROUPLETTERS() {
 
 namespace {
 data::KELSERVER* notesServer() {
-  QIVAPP* app = QIVAPP::running();
+  notes::NotesApp* app = notes::NotesApp::running();
   return app && app->NOTESSERVER ? app->NOTESSERVER.get() : nullptr;
 }
 }  // namespace
@@ -100,7 +101,7 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
     }
     if (!VALID) return;
   }
-  QIVAPP* app = qapp();
+  notes::NotesApp* app = qapp();
   CLOSEGUARD = true;
   MENUSYSTEMSET(true, true, false, true, false);
   if (subWindow()) subWindow()->setWindowIcon(gui::loadIcon("NOTECARDYELLOW"));
@@ -122,26 +123,28 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
   if (app)
     for (const auto& [text, days] : app->DAYSKEEPARRAY) _CBOX_DAYSKEEP->addItem(gui::toQt(text), gui::toQt(days));
   _CBOX_DAYSKEEP->setEnabled(false);
-  const std::string section = app && app->SYSID ? app->SYSID->ID() + "\\" + app->SYSID->NAME() + "\\AppData\\MRU" : "";
+  const std::string section =
+      APP && APP->identity() ? APP->identity()->ID() + "\\" + APP->identity()->NAME() + "\\AppData\\MRU" : "";
   _CBOX_SOURCE->SETUP("DS", section, "Scr", 8, 1, true);
   _CBOX_SOURCE->lineEdit()->setMaxLength(50);
   _RB_Top->setChecked(true);
   TAGHANDLER = std::make_unique<TAG>(this, Items::RECORDTAG);
   INITBASIC(" to Notes Library");
   if (!VALID) return;
-  _TEXT_DESCBAR->CAPTIONCALC(app && app->USEMENUDESC, {{"LAUNCH", 71}, {"NEW", 57}, {"ZOOM", 49}, {"UTILITIES", 180},
+  const bool menuDescriptionsVisible = APP && APP->options().USEMENUDESC;
+  _TEXT_DESCBAR->CAPTIONCALC(menuDescriptionsVisible, {{"LAUNCH", 71}, {"NEW", 57}, {"ZOOM", 49}, {"UTILITIES", 180},
                                                           {"VERIFY", 184}, {"HELP", 72}, {"CLOSE", 65}});
   _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
   _LB_POSSIBLE->SIBLINGSET(_LB_SELECTED);
   _LB_SELECTED->SIBLINGSET(_LB_POSSIBLE);
-  if (app && app->USEHELPTIPS) tipsSet();
+  if (APP && APP->options().USEHELPTIPS) tipsSet();
   if (ACTIONTYPE == ADDING) addNewHandOver();
   connect(this, &gui::ChildWindow::activated, this, [this] { FOCUSCHANGE(); });
 }
 
 WINNOTES::~WINNOTES() = default;
 
-QIVAPP* WINNOTES::qapp() const { return dynamic_cast<QIVAPP*>(APP); }
+notes::NotesApp* WINNOTES::qapp() const { return dynamic_cast<notes::NotesApp*>(APP); }
 data::DS_NOTES* WINNOTES::notes() const { return dynamic_cast<data::DS_NOTES*>(SERVER()); }
 
 std::string WINNOTES::sourceText() const { return text::trim(_CBOX_SOURCE->CURRENTTEXT()); }
@@ -168,10 +171,10 @@ void WINNOTES::tipsSet() {
 
 // The outliner's and the quick lists' hand-over of a new note: its text and where it came from.
 void WINNOTES::addNewHandOver() {
-  QIVAPP* app = qapp();
-  if (!app) return;
-  if (!app->SYSDATA.isArray()) return;
-  const ::Array& items = app->SYSDATA.asArray();
+  if (!qapp()) return;
+  ::Value& handOver = APP->handOver();
+  if (!handOver.isArray()) return;
+  const ::Array& items = handOver.asArray();
   auto element = [&](std::size_t n) { return n < items.size() ? items[n].asText() : std::string(); };
   if (element(0) != "AddNoteSpecial") return;
   const uint16_t kept = SETACTION(LOADING);
@@ -180,14 +183,14 @@ void WINNOTES::addNewHandOver() {
   if (element(1) != element(3)) source += ": " + element(3);
   _CBOX_SOURCE->lineEdit()->setText(gui::toQt(source.substr(0, 50)));
   SETACTION(kept);
-  app->SYSDATA = ::Value();
+  handOver = ::Value();
 }
 
 void WINNOTES::SHOW() {
   showMode(0);
   if (auto* shell = dynamic_cast<QIVSHELLWINDOW*>(this->shell())) {
     shell->LESSONSGUIDE();
-    QIVAPP* app = qapp();
+    notes::NotesApp* app = qapp();
     if (app && app->AUTOHELP && app->AUTOHELP->OPEN("ND")) shell->APPHELPQUICK("ND");
   }
 }
@@ -208,7 +211,7 @@ bool WINNOTES::RECORDALIGN() {
 // ============================================================== add and duplicate
 
 void WINNOTES::RECORDADDNEWINIT() {
-  QIVAPP* app = qapp();
+  notes::NotesApp* app = qapp();
   TOPICSREFRESH(app ? app->ATTRIBUTESARRAY : data::CodeList(), {});
   const uint16_t kept = SETACTION(LOADING);
   _CK_KEEPFOREVER->setChecked(true);
@@ -218,7 +221,7 @@ void WINNOTES::RECORDADDNEWINIT() {
 }
 
 bool WINNOTES::RECORDDUPLICATECOPY() {
-  QIVAPP* app = qapp();
+  notes::NotesApp* app = qapp();
   if (!app || !app->DUPEFIELDSARRAY || app->DUPEFIELDSARRAY->ptrId != PTRID) return false;
   const uint16_t kept = SETACTION(LOADING);
   RECORDSTUFF(false);
@@ -228,7 +231,7 @@ bool WINNOTES::RECORDDUPLICATECOPY() {
 }
 
 void WINNOTES::RECORDSTUFF(bool store) {
-  QIVAPP* app = qapp();
+  notes::NotesApp* app = qapp();
   if (!app) return;
   if (store) {
     NOTECOPY copy;
@@ -278,7 +281,7 @@ bool WINNOTES::RECORDSAVE() {
   refusal_.clear();
   const bool saved = KELDETAIL::RECORDSAVE();
   if (saved) {
-    if (APP && APP->WINDOWMASTER) APP->WINDOWMASTER->SIBREFRESH(PTRID + "_QUERY");
+    if (APP && APP->windowMaster()) APP->windowMaster()->SIBREFRESH(PTRID + "_QUERY");
     if (detailMenu())
       if (QAction* encrypt = detailMenu()->action(Items::RECORDENCRYPT))
         encrypt->setToolTip(QStringLiteral("Encrypt Note (Toggle)"));
@@ -355,12 +358,12 @@ void WINNOTES::RECORDDELETE() {
   data::DS_NOTES* server = notes();
   QPointer<WINNOTES> self = this;
   const std::string query = PTRID + "_QUERY";
-  KELAPP* app = APP;
+  app::AppServices* app = APP;
   if (server && server->RECORDDELETE()) {
     // The server closed this window through the register already; a window it did not find
     // (registered under another key) closes here.
     if (self) self->closeWindow();
-    if (app && app->WINDOWMASTER) app->WINDOWMASTER->SIBREFRESH(query);
+    if (app && app->windowMaster()) app->windowMaster()->SIBREFRESH(query);
   }
 }
 
@@ -420,8 +423,8 @@ void WINNOTES::PB_UNSELECT() {
 void WINNOTES::FOCUSCHANGE() {
   if (!VALID || isClosing() || !RECORDALIGN()) return;
   ZOOMUPDATE();
-  if (!APP || !APP->WINDOWMASTER) return;
-  uint16_t n = APP->WINDOWMASTER->SIBMESSAGEREAD(WINID);
+  if (!APP || !APP->windowMaster()) return;
+  uint16_t n = APP->windowMaster()->SIBMESSAGEREAD(WINID);
   if (n > 0) APP->MSG24("here got a Notes msg");
   if (n >= 4) {
     TOPICSREAD();

@@ -25,12 +25,14 @@
 #include "resources/layouts/_winNotes.h"
 #include "windows/keldetail.h"
 
-class QIVAPP;
 class WINNOTESZOOM;
 
 namespace data {
 class DS_NOTES;
 }
+namespace notes {
+class NotesApp;
+}  // namespace notes
 
 class _WINNOTES : public KELDETAIL, public layouts::_winNotes {
   Q_OBJECT
@@ -153,7 +155,7 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   // The category boxes, in the order of their bits.
   static constexpr int kCategoryBoxes[] = {id::_CK_CAT1, id::_CK_CAT2, id::_CK_CAT3, id::_CK_CAT4};
 
-  QIVAPP* qapp() const;
+  notes::NotesApp* qapp() const;
   data::DS_NOTES* notes() const;
   void PB_SELECT();
   void PB_UNSELECT();

@@ -8,6 +8,7 @@
 
 #include <QScopeGuard>
 
+#include "app/app_services.h"
 #include "app/info_icon.h"
 #include "app/msgbox.h"
 #include "app/windowmaster.h"
@@ -22,7 +23,7 @@
 #include "notes/note/note_encryption.h"
 #include "notes/note/winnoteszoom.h"
 #include "notes/shell/memo_text.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/keldetailmenu.h"
@@ -52,9 +53,9 @@ void WINNOTES::RECORDPRINTTEXT(const std::string& given, const std::string& titl
               InfoIcon::resource("Icon_Printer"), std::string("C"),
               HelpPair{3, "Extensive File Output options are available under Query View Printing."}))
     return;
-  if (!APP || !APP->DATAMASTER) return;
+  if (!APP || !APP->dataMaster()) return;
   UNIQUEFILENAME file;
-  if (!file.INIT(APP->DATAMASTER->PATHRPT()) || !file.OPEN()) return;
+  if (!file.INIT(APP->dataMaster()->PATHRPT()) || !file.OPEN()) return;
   file.WRITE("Printed " + KELDATE().SAYDATEWITHDAYTIME());
   file.WRITEMEMO(text, 80, 3, true);
   // Printed while open (the print reads the open file); a print that fails has said why.
@@ -72,7 +73,7 @@ void WINNOTES::FILELAUNCH() {
 void WINNOTES::FILELAUNCHTEXT(const std::string& given) {
   std::string text = text::trim(given);
   if (!memotext::namesTarget(text)) text = memotext::trimmed(memoText());
-  if (QIVAPP* app = qapp()) app->LAUNCH(sourceText(), text, NOTETYPEBITS.EXISTS(4));
+  if (notes::NotesApp* app = qapp()) app->LAUNCH(sourceText(), text, NOTETYPEBITS.EXISTS(4));
 }
 
 void WINNOTES::RECORDZOOM() {
@@ -141,7 +142,7 @@ void WINNOTES::RECORDENCRYPT() {
   const auto asStored = qScopeGuard([this] {
     if (detailMenu()) detailMenu()->setChecked(Items::RECORDENCRYPT, ISENCRYPTED());
   });
-  QIVAPP* app = qapp();
+  notes::NotesApp* app = qapp();
   data::DS_NOTES* server = notes();
   // The toggle works on a stored note in view only (an open edit disables it).
   if (!app || !app->OLOGIC || !server || LOCKREC == 0 || ACTIONTYPE != VIEWING) return;
@@ -167,7 +168,7 @@ void WINNOTES::RECORDENCRYPT() {
   if (ZOOMBUDDY) ZOOMBUDDY->ZOOMEDITCHANGED = false;
   TOOLBARENCRYPT();
   encryptTipSet();
-  if (APP && APP->WINDOWMASTER) APP->WINDOWMASTER->SIBMESSAGEWRITE("N_QUERY", 2);
+  if (APP && APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE("N_QUERY", 2);
 }
 
 void WINNOTES::WINDOWSTATS() {
@@ -175,7 +176,7 @@ void WINNOTES::WINDOWSTATS() {
   const xbase::Value v = SERVER()->FIELDGET("DATENOTE");
   const auto* date = std::get_if<xbase::Date>(&v);
   const ::Date day = date ? ::Date::fromDtos(date->dtos()) : ::Date();
-  const std::string caption = APP && APP->SYSID ? APP->SYSID->NAMETITLE() + " HELP" : std::string(" HELP");
+  const std::string caption = APP && APP->identity() ? APP->identity()->NAMETITLE() + " HELP" : std::string(" HELP");
   HELPBOX("ID: " + WINID + ", Last Updated on " + KELDATE(day).SAYDATEWITHDAY() + ".", caption);
 }
 
@@ -190,7 +191,7 @@ void WINNOTES::menuCommand(int itemId, std::string_view event) {
       if (ACTIONTYPE == VIEWING) RECORDEDIT();
       return;
     }
-    if (QIVAPP* app = qapp()) {
+    if (notes::NotesApp* app = qapp()) {
       if (const uint16_t size = _MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app->DETAILFONTSIZE); size > 0) {
         app->DETAILFONTSIZE = size;
         return;

@@ -10,13 +10,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "app/app_services.h"
 #include "app/msgbox.h"
 #include "core/date.h"
 #include "data/ds_notes.h"
 #include "data/ds_syscodes.h"
 #include "notes/note/multilineeditaction.h"
 #include "notes/shell/memo_text.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/comboboxreg.h"
@@ -54,7 +55,7 @@ bool WINNOTES::DATAFILEWRITE() {
     // The code is taken only now, with the new record locked: a refused save uses up none; never
     // one the notes table holds already (a table copied from another installation).
     const data::CodeHolder holder{server, "NoteCode", "", ""};
-    const std::string code = APP ? APP->PTRNEXTGET(PTRID, &holder) : std::string("ERROR");
+    const std::string code = APP ? APP->dataSide().PTRNEXTGET(PTRID, &holder) : std::string("ERROR");
     if (code.size() != 6 || code == "ERROR") {
       refusal_ = "No Note code could be taken (the counter \"" + PTRID +
                  "\" answered ERROR): nothing was saved; your entry is still here";

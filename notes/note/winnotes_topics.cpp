@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "app/app_services.h"
 #include "data/ds_attributes.h"
 #include "data/ds_notes.h"
 #include "notes/note/listboxtopics.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 #include "platform/runtime/text_basics.h"
 
 void WINNOTES::TOPICSREAD() {
   data::CodeList available, assigned;
-  QIVAPP* app = qapp();
+  notes::NotesApp* app = qapp();
   data::DS_NOTES* server = notes();
   std::string code;
   if (ACTIONTYPE != ADDING && LOCKREC > 0 && RECORDALIGN()) code = xbase::textOf(server->FIELDGET("NOTECODE"));

@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QTextDocument>
 
+#include "app/app_services.h"
 #include "app/autoopen.h"
 #include "app/paramswindow.h"
 #include "app/window_names.h"
@@ -14,7 +15,7 @@
 #include "notes/note/multilineeditaction.h"
 #include "notes/note/winnotes.h"
 #include "notes/shell/memo_text.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/shell_window.h"
@@ -57,12 +58,12 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
   if (subWindow()) subWindow()->setWindowFlags(subWindow()->windowFlags() & ~Qt::WindowSystemMenuHint);
   menu_->OWNERSET(this);
   setMenu(menu_);
-  QIVAPP* app = QIVAPP::running();
-  _TEXT_DESCBAR->CAPTIONCALC(app && app->USEMENUDESC,
+  notes::NotesApp* app = notes::NotesApp::running();
+  _TEXT_DESCBAR->CAPTIONCALC(app && APP->options().USEMENUDESC,
                                 {{"LAUNCH", 75}, {"DETAIL", 87}, {"UTILITIES", 108}, {"HELP", 66}, {"CLOSE", 69}});
   _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
   _MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->ZOOMFONTSIZE : 0, true);
-  if (app && app->USEHELPTIPS)
+  if (app && APP->options().USEHELPTIPS)
     _MLE_NOTEMEMO->setToolTip(
         QStringLiteral("Doubleclick to open main NOTE DETAIL; Right-Mouse Menu for formatting options"));
   connect(_MLE_NOTEMEMO, &QTextEdit::textChanged, this, [this] {
@@ -96,7 +97,7 @@ void WINNOTESZOOM::ZOOMUPDATE() {
 }
 
 void WINNOTESZOOM::SHOW() {
-  QIVAPP* app = QIVAPP::running();
+  notes::NotesApp* app = notes::NotesApp::running();
   if (app && app->AUTOHELP && app->AUTOHELP->OPEN("Z")) WINDOWHELP();
   showMode(0);
   if (menu_ && DETAILWINDOW) {
@@ -151,7 +152,7 @@ void WINNOTESZOOM::WINDOWSIZESAVE() {
     size.setHeight(400);
     if (APP) APP->ERR24("Minimum Height set", "CLICK");
   }
-  if (QIVAPP* app = QIVAPP::running()) app->ZOOMWINSIZE = size;
+  if (notes::NotesApp* app = notes::NotesApp::running()) app->ZOOMWINSIZE = size;
 }
 
 void WINNOTESZOOM::showEvent(QShowEvent* event) {
@@ -243,7 +244,7 @@ void WINNOTESZOOM::menuCommand(int itemId, std::string_view event) {
       ZOOMEDITCHANGED = true;
       return;
     }
-    QIVAPP* app = QIVAPP::running();
+    notes::NotesApp* app = notes::NotesApp::running();
     if (const uint16_t size = _MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app ? app->ZOOMFONTSIZE : 0); size > 0) {
       if (app) app->ZOOMFONTSIZE = size;
       return;

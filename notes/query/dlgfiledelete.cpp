@@ -1,6 +1,6 @@
 #include "notes/query/dlgfiledelete.h"
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
 #include "core/sysid.h"
@@ -11,8 +11,8 @@ DLGFILEDELETE::DLGFILEDELETE(QWidget* owner, std::string& deleteType)
     : _DLGFILEDELETE(owner), deleteType_(deleteType) {
   setCaption(CAPTION);
   controls().setText(id::_RBG_DELETEOPTIONS, "Delete Note Group Options");
-  const KELAPP* app = KELAPP::running();
-  const std::string title = app && app->SYSID ? app->SYSID->TITLE() : std::string();
+  const app::AppServices* app = app::services();
+  const std::string title = app && app->identity() ? app->identity()->TITLE() : std::string();
   controls().setText(id::_RB_TAGGED, "All &Tagged Notes in " + title + " List");
   _RB_EXPIRED->setChecked(true);
   _CK_ARCHIVE->setChecked(false);

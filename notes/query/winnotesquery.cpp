@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QRadioButton>
 
+#include "app/app_services.h"
 #include "app/autoopen.h"
 #include "browse/abstractzoomwindow.h"
 #include "notes/query/browseviewqueryn.h"
@@ -23,7 +24,7 @@
 #include "data/ds_notes.h"
 #include "notes/query/dlgfiledelete.h"
 #include "notes/shell/dlgnotesoutput.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/text_boundary.h"
@@ -48,7 +49,7 @@ std::string descendKey(const Date& date) {
   return key;
 }
 
-QIVAPP* qivApp() { return QIVAPP::running(); }
+notes::NotesApp* qivApp() { return notes::NotesApp::running(); }
 
 }  // namespace
 
@@ -123,9 +124,11 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   MENUSYSTEMSET(true, true, false, true, false);
   PAGESIZE = 5;
 
-  QIVAPP* app = qivApp();
+  // The options and services below are the notes application's: none under another one.
+  app::AppServices* app = qivApp() ? APP : nullptr;
+  const bool menuDescriptionsVisible = app && app->options().USEMENUDESC;
   if (MENUDESCBAR* bar = _TEXT_DESCBAR) {
-    bar->CAPTIONCALC(app && app->USEMENUDESC, {{"NAVIGATE", 117},
+    bar->CAPTIONCALC(menuDescriptionsVisible, {{"NAVIGATE", 117},
                                                {"TAGGING", 156},
                                                {"NOTE DETAIL", 156},
                                                {"UTILITIES", 124},
@@ -159,8 +162,8 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   }
   _RB_AND->setChecked(true);
 
-  const std::string section =
-      app && app->SYSID ? app->SYSID->ID() + "\\" + app->SYSID->NAME() + "\\AppData\\MRU" : std::string();
+  const SYSID* identity = app ? app->identity() : nullptr;
+  const std::string section = identity ? identity->ID() + "\\" + identity->NAME() + "\\AppData\\MRU" : std::string();
   _CBOX_FILTERSOURCE->SETUP("FS", section, "Scr", 8, 1, false);
   _CBOX_SEEKSOURCE->SETUP("SS", section, "Scr", 8, 1, false);
 
@@ -170,7 +173,7 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   _LBOX_FILTERATTRIBUTES->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(_LBOX_FILTERATTRIBUTES, &QWidget::customContextMenuRequested, this, &WINNOTESQUERY::topicsContextMenu);
 
-  if (app && app->USEHELPTIPS) tooltipsSet();
+  if (app && app->options().USEHELPTIPS) tooltipsSet();
 
   // The user's own changes to the seek controls seek; the program's changes never do.
   for (QWidget* control : std::initializer_list<QWidget*>{_CBOX_SEEKSOURCE, _SLE_SEEKDATENOTE, _CBOX_FILTERSOURCE,
@@ -226,7 +229,7 @@ void WINNOTESQUERY::showEvent(QShowEvent* event) {
   _WINNOTESQUERY::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  QIVAPP* app = qivApp();
+  notes::NotesApp* app = qivApp();
   if (!app || !app->shell()) return;
   app->shell()->LESSONSGUIDE();
   if (app->AUTOHELP && app->AUTOHELP->OPEN("QV")) WINDOWHELP();
@@ -235,18 +238,18 @@ void WINNOTESQUERY::showEvent(QShowEvent* event) {
 // ---- record commands -----------------------------------------------------------------------
 
 void WINNOTESQUERY::RECORDADDNEW() {
-  if (QIVAPP* app = qivApp(); app && app->shell()) app->shell()->NOTESADDNEW();
+  if (notes::NotesApp* app = qivApp(); app && app->shell()) app->shell()->NOTESADDNEW();
 }
 
 void WINNOTESQUERY::WINDOWDETAIL() {
   if (notes_->EOF()) return;
   const std::string code = text::trim(xbase::textOf(notes_->FIELDGET("NOTECODE")));
-  if (QIVAPP* app = qivApp(); app && app->shell() && !code.empty()) app->shell()->NOTESDETAIL("N" + code);
+  if (notes::NotesApp* app = qivApp(); app && app->shell() && !code.empty()) app->shell()->NOTESDETAIL("N" + code);
 }
 
 void WINNOTESQUERY::RECORDLAUNCH() {
   if (notes_->EOF()) return;
-  QIVAPP* app = qivApp();
+  notes::NotesApp* app = qivApp();
   if (!app) return;
   const xbase::Value type = notes_->FIELDGET("NOTETYPE");
   const bool fileNote = std::holds_alternative<double>(type) && std::get<double>(type) >= 4;
@@ -281,7 +284,7 @@ void WINNOTESQUERY::RECORDTAG() {
 }
 
 void WINNOTESQUERY::uniqueMessage(uint16_t number) {
-  if (QIVAPP* app = qivApp()) app->ERRMSGUNIQUE(number);
+  if (notes::NotesApp* app = qivApp()) app->ERRMSGUNIQUE(number);
 }
 
 std::vector<KELDATACOLUMN*> WINNOTESQUERY::WINDOWZOOMCOLS() { return _BROWSEVIEWQUERYN::zoomColumns(); }
@@ -308,7 +311,7 @@ void WINNOTESQUERY::WINDOWSTATS() {
 }
 
 void WINNOTESQUERY::WINDOWHELP() {
-  if (QIVAPP* app = qivApp(); app && app->shell()) app->shell()->APPHELPQUICK("QV");
+  if (notes::NotesApp* app = qivApp(); app && app->shell()) app->shell()->APPHELPQUICK("QV");
 }
 
 void WINNOTESQUERY::WINDOWREFRESH() {
@@ -542,7 +545,7 @@ void WINNOTESQUERY::FILESEARCH() {
 }
 
 void WINNOTESQUERY::FILEXPORT() {
-  QIVAPP* app = qivApp();
+  notes::NotesApp* app = qivApp();
   if (!app || !app->shell()) return;
   if (notes_->BINARYSTATE.state() == 0) {
     DLGOPTIONS options(this, {NOFILTERCAPTION, "Open Outliner Mode", "Current &Work (no new notes)",
@@ -552,7 +555,7 @@ void WINNOTESQUERY::FILEXPORT() {
     app->shell()->OUTLINEROPEN(notes_, mode);
     return;
   }
-  if (app->LESSONSGUIDENO == 4) app->LESSONSGUIDENO = 5;
+  if (APP->options().LESSONSGUIDENO == 4) APP->options().LESSONSGUIDENO = 5;
   app->shell()->OUTLINEROPEN(notes_, 3);
 }
 
@@ -562,7 +565,7 @@ void WINNOTESQUERY::FILTERXPORT() {
 }
 
 bool WINNOTESQUERY::TOPICSGOTO(const std::string& letter) {
-  QIVAPP* app = qivApp();
+  notes::NotesApp* app = qivApp();
   if (!app) return false;
   std::size_t from = SORTGROUPS.size();
   for (std::size_t i = 0; i < SORTGROUPS.size(); ++i)
@@ -586,7 +589,7 @@ void WINNOTESQUERY::sortGroupClicked(int n) {
 
 void WINNOTESQUERY::topicsFill() {
   std::vector<std::pair<std::string, std::string>> items;
-  if (QIVAPP* app = qivApp())
+  if (notes::NotesApp* app = qivApp())
     for (const data::CodeEntry& entry : app->ATTRIBUTESARRAY) items.emplace_back(entry.description, entry.code);
   const uint16_t kept = SETACTION(LOADING);
   _LBOX_FILTERATTRIBUTES->FILLUSING(items);
@@ -623,8 +626,8 @@ void WINNOTESQUERY::FILEPRINT() { printQueryView(this, *notes_); }
 // ---- the refresh protocol ------------------------------------------------------------------
 
 void WINNOTESQUERY::FOCUSCHANGE() {
-  if (!VALID || !APP || !APP->WINDOWMASTER) return;
-  uint16_t bits = APP->WINDOWMASTER->SIBMESSAGEREAD(WINID);
+  if (!VALID || !APP || !APP->windowMaster()) return;
+  uint16_t bits = APP->windowMaster()->SIBMESSAGEREAD(WINID);
   if (bits >= 4) {
     topicsFill();
     bits = static_cast<uint16_t>(bits - 4);

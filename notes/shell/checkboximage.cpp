@@ -1,6 +1,6 @@
 #include "notes/shell/checkboximage.h"
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "notes/shell/qivicons.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/widget_factory.h"
@@ -8,8 +8,8 @@
 CHECKBOXIMAGE::CHECKBOXIMAGE(QWidget* owner, const QString& /*caption*/) : QCheckBox(owner) {
   // Fixed, so that the factory's placement by the layout's rectangle keeps this size.
   setFixedSize(WIDTH, HEIGHT);
-  const KELAPP* app = KELAPP::running();
-  SHOWTIPS = app && app->USEHELPTIPS;
+  const app::AppServices* running = app::services();
+  SHOWTIPS = running && running->options().USEHELPTIPS;
 }
 
 void CHECKBOXIMAGE::IMAGESET(const KELICON& image, const char* tip) {

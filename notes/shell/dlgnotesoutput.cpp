@@ -10,13 +10,13 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "app/kelapp.h"
+#include "app/app_services.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
 #include "core/date.h"
 #include "core/kelpathspec.h"
 #include "data/kelserver.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 #include "output/paramsprint.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/text_boundary.h"
@@ -95,7 +95,7 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
   _ICON_PRINTER->hide();
   PRINTPARAMS->WIDTH(80);
 
-  const KELAPP* app = KELAPP::running();
+  app::AppServices* app = app::services();
   const std::string title = app ? app->SYSIDNAMETITLE() : std::string();
   CAPTIONSET(title + " Output Options");
   _MLE_WRITENOTES->setPlainText(gui::toQt(
@@ -111,7 +111,7 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
     });
 
   _RBG_NOTESSELECTION->setTitle(OUTLINEMODE ? QStringLiteral("Outline Forms") : QStringLiteral("Notes Group"));
-  const bool tips = app && app->USEHELPTIPS;
+  const bool tips = app && app->options().USEHELPTIPS;
   const std::vector<QRadioButton*> choices = options();
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const Choice& c = kChoices[i];
@@ -127,16 +127,17 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
   _CK_INCLUDESOURCE->setChecked(true);
 
   // The folder is picked, never typed: a double click opens the folder picker.
-  const std::string reports = app ? app->PATHRPT() : std::string();
+  const std::string reports = app ? app->dataSide().PATHRPT() : std::string();
   defaultFolder_ = reports.empty() ? reports : reports.substr(0, reports.size() - 1);
   _SLE_FOLDER->PICKERTYPE = SLEFILEPATH::FOLDER;
   _SLE_FOLDER->CAPTION = "Set " + title + " Directory for FILE or PRINT output...";
   _SLE_FOLDER->setText(gui::toQt(defaultFolder_));
 
-  const std::string section = app ? app->SYSIDID() + "\\" + app->SYSIDNAME() + "\\AppData\\MRU" : std::string();
+  const std::string section =
+      app ? app->dataSide().SYSIDID() + "\\" + app->dataSide().SYSIDNAME() + "\\AppData\\MRU" : std::string();
   _CBOX_FILENAME->SETUP(FILELISTID, section, FILEVALUEPREFIX, FILELISTCOUNT, FILELISTNUMBER, true);
-  const QIVAPP* qiv = QIVAPP::running();
-  const std::string name = app ? app->SYSIDNAME() : std::string();
+  const notes::NotesApp* qiv = notes::NotesApp::running();
+  const std::string name = app ? app->dataSide().SYSIDNAME() : std::string();
   _CBOX_FILENAME->FILLARRAYADJUST(name + Date::today().dtos().substr(2) + (qiv ? qiv->OUTPUTEXT : ".txt"), {});
   // The box's own focus goes to its edit field: both are watched, for the name to be remembered.
   _CBOX_FILENAME->installEventFilter(this);
@@ -190,8 +191,8 @@ void DLGNOTESOUTPUT::_PB_WRITE() {
     if (folder.empty()) folder = defaultFolder_;
     std::string name = trimmed(_CBOX_FILENAME->currentText());
     if (name.empty()) {
-      const KELAPP* app = KELAPP::running();
-      name = (app ? app->SYSIDNAME() : std::string()) + "Output.txt";
+      app::AppServices* app = app::services();
+      name = (app ? app->dataSide().SYSIDNAME() : std::string()) + "Output.txt";
     }
     PRINTPARAMS->SOURCE(FORMATPATH(folder) + name);
   } else {

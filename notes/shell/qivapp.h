@@ -21,31 +21,13 @@
 #include <QSize>
 
 #include "app/kelapp.h"
-#include "data/ds_systables.h"
+#include "notes/shell/notes_app.h"
 
-class AUTOOPEN;
-class KELCRYPT;
 class QIVSHELLWINDOW;
 
-namespace data {
-class DS_NOTES;
-class DS_PROJECTS;
-}  // namespace data
-
-// The pending duplicate copy of a note window (DUPEFIELDSARRAY): what the copying window showed,
-// saved or not.
-struct NOTECOPY {
-  std::string ptrId;
-  std::string memo;
-  bool keepForever = true;
-  std::vector<bool> categories;  // boxes 1 to 4
-  std::string daysKeep;
-  std::string source;
-  data::CodeList available;
-  data::CodeList assigned;
-};
-
-class QIVAPP : public KELAPP {
+// Only the application's own files, notes/main.cpp, tests and benchmarks include this header:
+// the windows and the shell see the object as notes::NotesApp and app::AppServices.
+class QIVAPP : public KELAPP, public notes::NotesApp {
  public:
   static constexpr const char* TITLE = "Scrivlane";
   static constexpr const char* DESCRIPTION = "a superior Notes Manager, Outliner, and Report Generator";
@@ -62,34 +44,18 @@ class QIVAPP : public KELAPP {
   // The running one; nullptr when none (or when the running one is another application).
   static QIVAPP* running();
 
-  // ---- fields ----
-  data::CodeList ATTRIBUTESARRAY;  // topics: {description, code + mark + sort group}
-  std::vector<std::pair<std::string, std::string>> DAYSKEEPARRAY;  // {caption, days}
-  data::CodeList CATEGORYARRAY;    // categories: {trimmed description, code}
+  // ---- fields (what the windows share stands in notes::NotesApp) ----
   std::string AUTOOPENWINDOWS;
   bool AUTOOPENQUICKLIST = false;
   std::string AUTOOPENPROJECT;
   std::string ACTIVEPROJECT;
-  uint16_t ZOOMFONTSIZE = 0;
-  uint16_t DETAILFONTSIZE = 0;
-  QSize ZOOMWINSIZE;
-  QSize OUTLINERSIZE;
-  QSize QUICKLISTSIZE;
-  bool TOPICSVISIBLE = false;
-  std::unique_ptr<KELCRYPT> OLOGIC;
-  std::string OUTPUTEXT;
   std::string QIVFILEID;
-  std::optional<NOTECOPY> DUPEFIELDSARRAY;
-  std::string NOTESBRUSHTYPE;
-  std::unique_ptr<data::DS_NOTES> NOTESSERVER;
-  std::unique_ptr<data::DS_PROJECTS> PROJECTSSERVER;
   std::string QUICKLISTFOCUS;
   std::string OUTLINERFOCUS;
   std::vector<uint16_t> UNIQUEMSGSHOWN;
-  std::unique_ptr<AUTOOPEN> AUTOHELP;
 
   // The shell window, owned here from START on.
-  QIVSHELLWINDOW* shell() const { return shell_.get(); }
+  QIVSHELLWINDOW* shell() const override { return shell_.get(); }
 
   // ---- start-up ----
   void START(const std::string& shortName) override;
@@ -103,7 +69,7 @@ class QIVAPP : public KELAPP {
   bool VERSIONCHECK();
   // Whether the help table asks for the help-upgrade box (it does not for this version).
   static bool HELPUPGRADEDUE(long lastRecord, const std::string& version);
-  void SERVERSOPEN();
+  void SERVERSOPEN() override;
   void SERVERSCLOSE();
   void EXECINIT();
   void __KELTESTING() {}
@@ -118,27 +84,20 @@ class QIVAPP : public KELAPP {
   static const std::vector<std::string>& USEROPTNAMES();
 
   // ---- desktop ----
-  void AUTOWINDOWSSAVE();
+  void AUTOWINDOWSSAVE() override;
   bool AUTOWINDOWSOPEN();
   bool AUTOOPENPROJECTS();
   bool AUTOOPENPROJECTSUB(const std::string& project, const std::string& verb);
-  void DESKTOPACTIVATE();
-  void DESKTOPCLEAR();
+  void DESKTOPACTIVATE() override;
+  void DESKTOPCLEAR() override;
   bool DESKTOPMENU(uint32_t itemId) override;
-  // The stored size of a window ("Z" zoom, "O" outliner, "Q" quick lists), each side cut to the
-  // shell's canvas.
-  QSize SIZEVALIDATE(const std::string& which) const;
+  QSize SIZEVALIDATE(const std::string& which) const override;
 
   // ---- services of the note windows ----
-  // The status-bar error of that id (1 to 4) with "CLICK", at most once per run; another id is
-  // remembered and shows nothing.
-  void ERRMSGUNIQUE(uint16_t id);
+  void ERRMSGUNIQUE(uint16_t id) override;
   // The text of unique message id; "" for an id outside 1 to 4.
   static std::string UNIQUEMESSAGE(uint16_t id);
-  // The launch dialog for a note's web address or file: a web address when "<URL>" stands in the
-  // text or the source, else a file when "<FILE>" does or fileNote is set; else the status bar
-  // says "Note does not define URL or FILE". An empty source launches nothing.
-  void LAUNCH(const std::string& source, const std::string& text, bool fileNote);
+  void LAUNCH(const std::string& source, const std::string& text, bool fileNote) override;
   // Opens the reporter window of the report by key through the window master (an open report
   // comes to the front); "The Reporter is not available in this version." while it has none.
   void APPREPORT(const std::string& reportId, const std::vector<std::string>& data);

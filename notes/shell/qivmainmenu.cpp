@@ -1,18 +1,20 @@
 #include "notes/shell/qivmainmenu.h"
 
+#include "app/app_services.h"
 #include "app/windowmaster.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 
 QIVMAINMENU::QIVMAINMENU(QObject* owner) : KELMAINMENU(menus::QIVMainMenu::NAME, owner) {}
 
 void QIVMAINMENU::EDITITEMS(int mode) {
-  QIVAPP* app = QIVAPP::running();
-  const bool topicsOpen = app && app->TOPICSVISIBLE && app->WINDOWMASTER;
+  const notes::NotesApp* notes = notes::NotesApp::running();
+  // The topics window, when it is open.
+  WINDOWMASTER* topics = notes && notes->TOPICSVISIBLE ? app::services()->windowMaster() : nullptr;
   if (mode == 1) {
-    if (topicsOpen) app->WINDOWMASTER->SIBENABLE("TOPICS");
+    if (topics) topics->SIBENABLE("TOPICS");
     ENABLEITEM(menus::QIVMainMenu::APPTOPICS);
   } else {
-    if (topicsOpen) app->WINDOWMASTER->SIBDISABLE("TOPICS");
+    if (topics) topics->SIBDISABLE("TOPICS");
     DISABLEITEM(menus::QIVMainMenu::APPTOPICS);
   }
 }

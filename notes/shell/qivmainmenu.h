@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/kelapp.h"
+#include "app/app_windows.h"
 #include "app/kelmenu.h"
 #include "resources/menus/QIVContextMenu.h"
 #include "resources/menus/QIVMainMenu.h"

@@ -4,9 +4,9 @@
 #include <QResizeEvent>
 #include <QUrl>
 
+#include "app/app_services.h"
 #include "app/dlgoptions.h"
 #include "app/emaildata.h"
-#include "app/errormaster.h"
 #include "app/errorreport.h"
 #include "app/paramswindow.h"
 #include "app/usermaster.h"
@@ -16,7 +16,7 @@
 #include "core/sysid.h"
 #include "data/appuser.h"
 #include "data/ds_notes.h"
-#include "notes/shell/qivapp.h"
+#include "notes/shell/notes_app.h"
 #include "notes/shell/qivmainmenu.h"
 #include "platform/gui/desktop_opener.h"
 #include "platform/runtime/text_basics.h"
@@ -31,7 +31,8 @@ const WindowRegistrar registered(WindowClassInfo::of<QIVSHELLWINDOW>(windownames
 
 // ---- construction --------------------------------------------------------------------------
 
-QIVSHELLWINDOW::QIVSHELLWINDOW(QIVAPP* owner, QSize minimumSize) : KELSHELLWINDOW(owner), QAPP(owner) {
+QIVSHELLWINDOW::QIVSHELLWINDOW(app::AppServices* owner, QSize minimumSize)
+    : KELSHELLWINDOW(owner), QAPP(dynamic_cast<notes::NotesApp*>(owner)) {
   MINIMUMSIZE = minimumSize;
   HELPWINDOWS = std::make_unique<UNIQUEWINDOWS>();
 }
@@ -45,15 +46,15 @@ void QIVSHELLWINDOW::notAvailable(const std::string& title) {
 void QIVSHELLWINDOW::openByKey(const std::string& className, const std::string& title,
                                const PARAMSWINDOW& params) {
   const WindowClass* found = WindowRegistry::opener<WindowClass>(className);
-  const bool open = APP && APP->WINDOWMASTER && APP->WINDOWMASTER->ISOPENED(params.WINID);
+  const bool open = APP && APP->windowMaster() && APP->windowMaster()->ISOPENED(params.WINID);
   if (!open && (!found || !*found)) {
     // A toolbar button toggles itself when clicked; nothing opened, so it stands released.
     TOOLBARPRESS(false, params.MENUID);
     notAvailable(title);
     return;
   }
-  if (APP && APP->WINDOWMASTER)
-    APP->WINDOWMASTER->CREATOR(this, found ? *found : WindowClass(), params);
+  if (APP && APP->windowMaster())
+    APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
 }
 
 // ---- window-opening commands ---------------------------------------------------------------
@@ -128,12 +129,7 @@ void QIVSHELLWINDOW::OUTLINEROPEN(data::DS_NOTES* server, int mode) {
       // The outliner's own trap: the application goes on without it.
       runtime::RuntimeError error = runtimeErrorOf(std::current_exception());
       OUTLINERCLOSE();
-      if (APP) {
-        APP->MEMORYALERT("Outliner");
-        const std::string name = APP->SYSID ? APP->SYSID->NAME() : std::string();
-        error.setDescription(error.description() + "<" + name + ":Internal Memory Trap:Outliner>");
-        if (APP->ERRORMASTER) APP->ERRORMASTER->ERROBJECTWRITE(error);
-      }
+      if (APP) APP->memoryTrap("Outliner", error);
       return;
     }
     if (!WINOUTLINER) return;
@@ -156,9 +152,9 @@ void QIVSHELLWINDOW::APPTOOLKIT() {
 }
 
 void QIVSHELLWINDOW::LESSONSGUIDE() {
-  if (!QAPP) return;
-  const uint16_t lesson = QAPP->LESSONSGUIDENO;
-  if (lesson == 0 || QAPP->LESSONSGUIDELOCK == lesson) return;
+  if (!QAPP || !APP) return;
+  const uint16_t lesson = APP->options().LESSONSGUIDENO;
+  if (lesson == 0 || APP->options().LESSONSGUIDELOCK == lesson) return;
   if (const LessonsClass* lessons = WindowRegistry::opener<LessonsClass>(windownames::WINLESSONS); lessons && *lessons)
     (*lessons)(*this, lesson);
   else
@@ -187,8 +183,8 @@ void QIVSHELLWINDOW::APPHELPQUICK(const std::string& code) {
 
 void QIVSHELLWINDOW::APPHELPOPTIONS() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPHELPOPTIONS);
-  const std::string nameTitle = APP && APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
-  const std::string version = APP && APP->SYSID ? APP->SYSID->VERSION() : std::string();
+  const std::string nameTitle = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
+  const std::string version = APP && APP->identity() ? APP->identity()->VERSION() : std::string();
   DLGOPTIONSFOUR chooser(this, {nameTitle + ": " + EMAILDATA::SUPPORTMAIL, "&OPEN", "Help Options",
                                 "&About " + nameTitle + " (Version " + version + ")",
                                 "&Help Overview and Quick Start",
@@ -205,7 +201,7 @@ void QIVSHELLWINDOW::APPHELPOPTIONS() {
 }
 
 std::string QIVSHELLWINDOW::webTarget(int choice) const {
-  const std::string site = APP && APP->SYSID ? APP->SYSID->KEL.URL : std::string();
+  const std::string site = APP && APP->identity() ? APP->identity()->KEL.URL : std::string();
   if (choice == 1) return site + "kpxAcademic.htm";
   if (choice == 2) return site + "kpxDownApp.htm";
   if (choice == 3) return std::string("mailto:") + EMAILDATA::SUPPORTMAIL;
@@ -214,8 +210,8 @@ std::string QIVSHELLWINDOW::webTarget(int choice) const {
 
 void QIVSHELLWINDOW::APPWEB() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPWEB);
-  const std::string nameTitle = APP && APP->SYSID ? APP->SYSID->NAMETITLE(false) : std::string();
-  const std::string version = APP && APP->SYSID ? APP->SYSID->VERSION() : std::string();
+  const std::string nameTitle = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
+  const std::string version = APP && APP->identity() ? APP->identity()->VERSION() : std::string();
   DLGOPTIONSFOUR chooser(this, {nameTitle + ": INTERNET RESOURCES", "&LAUNCH", "WEB Access Options",
                                 "Check for new \"&Topics and Outlines\"",
                                 "Check for Application &Upgrade, Version > " + version,
@@ -260,8 +256,9 @@ void QIVSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
 // ---- background ----------------------------------------------------------------------------
 
 void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
-  if (!APP || !APP->SYSID) return;
-  std::string current = APP->USERMASTER && APP->USERMASTER->USER ? APP->USERMASTER->USER->SHELLBITMAP : std::string();
+  if (!APP || !APP->identity()) return;
+  const USERMASTER* users = APP->userMaster();
+  std::string current = users && users->USER ? users->USER->SHELLBITMAP : std::string();
   const std::string tail = ".BMP2!";
   if (current.size() >= tail.size() && text::upper(current.substr(current.size() - tail.size())) == tail)
     current.resize(current.size() - 2);
@@ -274,19 +271,19 @@ void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
                                 "&Gradient only - no Bitmap"},
                          picture, std::nullopt);
   const int choice = chooser.showModal();
-  const std::string nameTitle = APP->SYSID->NAMETITLE(false);
+  const std::string nameTitle = APP->identity()->NAMETITLE(false);
   if (choice == 1 && !chooser.FILESELECTED.empty()) {
-    APP->SYSID->REGISTRYUSERSET({{"ShellBitmap", chooser.FILESELECTED}});
+    APP->identity()->REGISTRYUSERSET({{"ShellBitmap", chooser.FILESELECTED}});
     APP->MSG24(chooser.FILESELECTED + " will be used when " + nameTitle + " is re-started.");
   } else if (choice == 2) {
-    APP->SYSID->REGISTRYUSERSET({{"ShellBitmap", current + "2!"}});
+    APP->identity()->REGISTRYUSERSET({{"ShellBitmap", current + "2!"}});
     APP->MSG24("Gradient will be used when " + nameTitle + " is re-started.");
   }
 }
 
 void QIVSHELLWINDOW::resizeEvent(QResizeEvent* event) {
   KELSHELLWINDOW::resizeEvent(event);
-  if (APP && APP->WINDOWMASTER) APP->WINDOWMASTER->SHELLRESIZED();
+  if (APP && APP->windowMaster()) APP->windowMaster()->SHELLRESIZED();
 }
 
 // ---- events --------------------------------------------------------------------------------

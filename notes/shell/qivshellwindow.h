@@ -20,12 +20,14 @@
 
 #include "app/kelshellwindow.h"
 
-class QIVAPP;
 class PARAMSWINDOW;
 
 namespace data {
 class DS_NOTES;
 }
+namespace notes {
+class NotesApp;
+}  // namespace notes
 
 class QIVSHELLWINDOW : public KELSHELLWINDOW {
   Q_OBJECT
@@ -48,10 +50,10 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
 
   // INIT: the framework shell of the application object; keeps the minimum size and starts
   // the register of the quick-help dialogs.
-  QIVSHELLWINDOW(QIVAPP* owner, QSize minimumSize);
+  QIVSHELLWINDOW(app::AppServices* owner, QSize minimumSize);
   ~QIVSHELLWINDOW() override;
 
-  QIVAPP* QAPP = nullptr;
+  notes::NotesApp* QAPP = nullptr;  // the owner as the notes application; nullptr for another one
   QPointer<gui::ChildWindow> WINOUTLINER;
 
   // ---- window-opening commands ----

@@ -89,22 +89,22 @@ TEST_F(Application, MastersAndActivityTexts) {
   EXPECT_EQ(app_->NETMSGGET(1), "deleting expired Notes");
   EXPECT_EQ(app_->ERRORID(), "KEL:QIV, v4.44");
   EXPECT_EQ(app_->SYSIDNAMETITLE(), "QIV Scrivlane");
-  EXPECT_EQ(app_->STATIONID(), "");
+  EXPECT_EQ(app_->dataSide().STATIONID(), "");
 }
 
 TEST_F(Application, WithoutAnIdentityTheErrorSourceSaysSo) {
   EXPECT_EQ(app_->ERRORID(), "App:SysID is NULL_OBJECT");
-  EXPECT_EQ(app_->STATIONID(), "xx");
-  EXPECT_EQ(app_->PATHSYS(), "");
+  EXPECT_EQ(app_->dataSide().STATIONID(), "xx");
+  EXPECT_EQ(app_->dataSide().PATHSYS(), "");
 }
 
 TEST_F(Application, SystemTablesOpenOnRequestAndRecordCodesComeFromTheCounters) {
   startUp();
   ASSERT_TRUE(app_->POINTERS && app_->TABLES && app_->HELPSERVER);
-  EXPECT_EQ(app_->PTRNEXTGET("N"), "000001");
+  EXPECT_EQ(app_->dataSide().PTRNEXTGET("N"), "000001");
   EXPECT_EQ(data::dataApp().PTRNEXTGET("N"), "000002");
   app_->POINTERS->CLOSE();
-  EXPECT_EQ(app_->PTRNEXTGET("N"), "ERROR");
+  EXPECT_EQ(app_->dataSide().PTRNEXTGET("N"), "ERROR");
   EXPECT_NE(readBytes(app_->ERRORMASTER->logPath()).find("ERROR in PtrNext Method!!\r\n\r\n"),
             std::string::npos);
 }
@@ -283,7 +283,7 @@ TEST_F(Application, ExitReleasesWhatHoldsResourcesAndKeepsIdentityDataAndWindowM
   EXPECT_TRUE(app_->SYSID && app_->DATAMASTER && app_->WINDOWMASTER);
   EXPECT_EQ(app_->SHELLWINGET(), nullptr);
   // Afterwards the error log is gone with its master: writes answer false.
-  EXPECT_FALSE(app_->ERRLOGWRITE("after exit"));
+  EXPECT_FALSE(app_->dataSide().ERRLOGWRITE("after exit"));
 }
 
 TEST_F(Application, InNetworkModeTheLockRegisterOpensWithTheSystemTablesAndLetsTheStationGoAtExit) {

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "app/kelapp.h"
 #include "core/keldate.h"
 #include "core/kelfilespec.h"
 #include "output/paramsprint.h"

@@ -49,7 +49,7 @@ TEST_P(LogOn, TheUserCodeFollowsTheStationNumber) {
   EXPECT_EQ(users().USER->LEVEL, "A");
   EXPECT_EQ(users().USER->SECTION(), std::string("KEL\\QIV\\UserData\\") + GetParam().userCode);
   EXPECT_EQ(app_->SYSID->USERSECTION(), std::string("UserData\\") + GetParam().userCode);
-  EXPECT_EQ(app_->STATIONID(), GetParam().installNode ? GetParam().installNode : "");
+  EXPECT_EQ(app_->dataSide().STATIONID(), GetParam().installNode ? GetParam().installNode : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(UserMaster, LogOn,

@@ -215,7 +215,7 @@ TEST_F(WindowMaster, ChangeBitsPostedThroughTheApplicationReachTheWindows) {
   open("N_QUERY", sized("N", 2, QSize(600, 400)));
   open("N000001", sized("N", 1, QSize(300, 200)));
   data::dataApp().SIBMESSAGEWRITE("N", 4);
-  app_->SIBMESSAGEWRITE("N_QUERY", 1);
+  app_->dataSide().SIBMESSAGEWRITE("N_QUERY", 1);
   EXPECT_EQ(master().SIBMESSAGEREAD("N_QUERY"), 5);
   EXPECT_EQ(master().SIBMESSAGEREAD("N000001"), 4);
   master().SIBREFRESH("N_QUERY", "ignored");

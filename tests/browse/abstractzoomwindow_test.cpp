@@ -3,7 +3,6 @@
 // its server open and where it stood.
 #include <QMdiSubWindow>
 
-#include "app/kelapp.h"
 #include "app/paramswindow.h"
 #include "app/windowmaster.h"
 #include "browse/abstractzoomwindow.h"

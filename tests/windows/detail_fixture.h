@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include "app/errormaster.h"
-#include "app/kelapp.h"
 #include "app/kelmenu.h"
 #include "app/kelshellwindow.h"
 #include "app/paramswindow.h"
@@ -104,7 +103,7 @@ class NoteWindow : public KELDETAIL, public layouts::_winTestNote {
   }
   bool DATAFILEWRITE() override {
     if (ACTIONTYPE == ADDING) {
-      MASTERCODE = APP->PTRNEXTGET("N");
+      MASTERCODE = APP->dataSide().PTRNEXTGET("N");
       if (!gotoLockRec() || !SERVER()->FIELDPUT("NOTECODE", xbase::Value(MASTERCODE))) return false;
     }
     return KELDETAIL::DATAFILEWRITE();

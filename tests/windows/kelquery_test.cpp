@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kelapp.h"
 #include "app/paramswindow.h"
 #include "data/kelserver.h"
 #include "platform/gui/shell_window.h"

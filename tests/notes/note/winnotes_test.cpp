@@ -381,7 +381,7 @@ TEST_F(NoteWindows, QuickPrintAndStatisticsDescribeTheWindowsOwnNote) {
     ASSERT_EQ(user.seen.size(), 2u);
     EXPECT_EQ(user.seen[1].text, "The printer could not start: nothing was printed.");
   }
-  EXPECT_TRUE(std::filesystem::is_empty(app().PATHRPT())) << "no temporary file left";
+  EXPECT_TRUE(std::filesystem::is_empty(app().dataSide().PATHRPT())) << "no temporary file left";
   app().NOTESSERVER->GOTO(window("N" + b)->LOCKREC);
   {
     ModalDriver user({"&OK"});

@@ -54,7 +54,7 @@ class NotesOutputDialog : public testing::Test {
     app().USEHELPTIPS = true;
   }
   OutputApp& app() { return *run_.app; }
-  std::string reports() { return app().PATHRPT(); }
+  std::string reports() { return app().dataSide().PATHRPT(); }
   static std::string defaultName() { return "QIV" + Date::today().dtos().substr(2) + ".txt"; }
 
   // The dialog as a caller shows it, run without blocking the test.

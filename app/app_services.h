@@ -1,0 +1,50 @@
+// How the framework's windows, the shell, the masters and the windows above reach the running
+// application object: one object, seen through small interfaces by concern. Messages, boxes,
+// printing and what the dialogs ask are app::DialogApp (over core::AppInterface); the windows
+// and the shell are AppWindows, who runs it AppUser, its records AppRecords, and the run itself
+// AppLife. A master takes only the ones it needs; a window asks app::services() for the whole.
+//
+// The application object (KELAPP, app/kelapp.h) implements them all; app/kelapp.h itself is
+// included only where the application object is made and derived from.
+#pragma once
+
+#include <string>
+
+#include "app/app_records.h"
+#include "app/app_user.h"
+#include "app/app_windows.h"
+#include "app/dialog_app.h"
+
+namespace app {
+
+// The run: start-up, the exit, the message loop.
+class AppLife {
+ public:
+  virtual ~AppLife() = default;
+
+  // The application's whole start-up; returns when start-up gave up or the message loop ended.
+  virtual void START(const std::string& shortName) = 0;
+  // The application's exit (the last step of the shell's exit sequence).
+  virtual void APPEXIT() = 0;
+  // Whether the exit has begun (APPEXITING).
+  virtual bool exiting() const = 0;
+  // Ends the message loop; nothing when it is not running.
+  virtual void QUIT() = 0;
+  // Offers the pending error reports for mailing (the status bar says where they wait).
+  virtual void EMAILEXIT() = 0;
+  // The suggestion box (the status bar says it is not available in this version).
+  virtual void SUGGESTIONBOX() = 0;
+};
+
+class AppServices : public DialogApp, public AppWindows, public AppUser, public AppRecords, public AppLife {
+ public:
+  ~AppServices() override = default;
+};
+
+// The running application object; nullptr when none runs.
+AppServices* services();
+// Makes app the running one (nullptr: none); answers the previous one. The application object
+// does this itself when it is made and when it goes.
+AppServices* setServices(AppServices* app);
+
+}  // namespace app

@@ -1,0 +1,17 @@
+#include "notes/shell/notes_app.h"
+
+#include "app/app_services.h"
+#include "app/autoopen.h"
+#include "core/kelcrypt.h"
+#include "data/ds_notes.h"
+#include "data/ds_projects.h"
+
+namespace notes {
+
+NotesApp::NotesApp() = default;
+
+NotesApp::~NotesApp() = default;
+
+NotesApp* NotesApp::running() { return dynamic_cast<NotesApp*>(app::services()); }
+
+}  // namespace notes

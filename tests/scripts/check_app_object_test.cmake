@@ -1,0 +1,73 @@
+# The check of scripts/check_app_object.cmake on small trees of its own: a tree that holds only
+# the application object's own includes passes; one more file that includes a header of the
+# application object passes or fails as the table below says, and a failure names the file.
+# Run: cmake -DSOURCE_DIR=<checkout> -DWORK_DIR=<scratch folder> -P tests/scripts/check_app_object_test.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(check "${SOURCE_DIR}/scripts/check_app_object.cmake")
+set(tree "${WORK_DIR}/app_object_tree")
+
+# Every tree: the files that may include the application object's headers, each doing so.
+set(own_files
+    "app/kelapp.cpp|#include \"app/kelapp.h\""
+    "notes/shell/qivapp.h|#include \"app/kelapp.h\""
+    "tests/support/test_app.h|#include \"app/kelapp.h\""
+    "notes/shell/qivapp.cpp|#include \"notes/shell/qivapp.h\""
+    "notes/main.cpp|#include \"notes/shell/qivapp.h\"")
+
+# One more file, its include line, and PASS or the failure that names it.
+set(cases
+    "windows/keldetail.cpp|#include \"app/app_services.h\"|PASS"
+    "notes/shell/qivapp_desktop.cpp|#include \"notes/shell/qivapp.h\"|PASS"
+    "tests/notes/shell/shell_test.cpp|#include \"notes/shell/qivapp.h\"|PASS"
+    "bench/notes/notes_workload.cpp|#include \"notes/shell/qivapp.h\"|PASS"
+    "windows/keldetail.cpp|#include \"app/kelapp.h\"|windows/keldetail.cpp: includes app/kelapp.h"
+    "app/windowmaster.cpp|#include <app/kelapp.h>|app/windowmaster.cpp: includes app/kelapp.h"
+    "notes/note/winnotes.h|  #  include \"notes/shell/qivapp.h\"|notes/note/winnotes.h: includes notes/shell/qivapp.h"
+    "notes/shell/qivshellwindow.cpp|#include \"notes/shell/qivapp.h\"|notes/shell/qivshellwindow.cpp: includes notes/shell/qivapp.h"
+    "tests/windows/detail_test.cpp|#include \"app/kelapp.h\"|tests/windows/detail_test.cpp: includes app/kelapp.h")
+
+function(write_file_line entry)
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} path)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${entry}" ${bar} -1 line)
+  file(WRITE "${tree}/${path}" "// a file of the test tree\n${line}\n")
+endfunction()
+
+set(failures "")
+foreach(case IN LISTS cases)
+  string(FIND "${case}" "|" last REVERSE)
+  string(SUBSTRING "${case}" 0 ${last} file_and_line)
+  math(EXPR last "${last} + 1")
+  string(SUBSTRING "${case}" ${last} -1 expected)
+
+  file(REMOVE_RECURSE "${tree}")
+  foreach(own IN LISTS own_files)
+    write_file_line("${own}")
+  endforeach()
+  write_file_line("${file_and_line}")
+
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${tree}" -P "${check}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(expected STREQUAL "PASS")
+    if(NOT result EQUAL 0)
+      list(APPEND failures "${file_and_line}: refused, expected to pass:\n${errors}")
+    endif()
+  elseif(result EQUAL 0)
+    list(APPEND failures "${file_and_line}: passed, expected \"${expected}\"")
+  else()
+    string(FIND "${errors}" "${expected}" at)
+    if(at EQUAL -1)
+      list(APPEND failures "${file_and_line}: refused without \"${expected}\":\n${errors}")
+    endif()
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${tree}")
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "The application-object check missed:\n  ${text}")
+endif()
+list(LENGTH cases count)
+message(STATUS "The application-object check holds for ${count} cases")
