@@ -83,7 +83,9 @@ void DLGSUGGESTIONBOX::_PB_SEND() {
     endDialog(1);
     return;
   }
+  // Disabling SEND moved the focus on to CANCEL, where the next Enter would drop the comment.
   _DLGSUGGESTIONBOX::_PB_SEND->setEnabled(true);
+  _DLGSUGGESTIONBOX::_PB_SEND->setFocus(Qt::OtherFocusReason);
   POINTERACTIONOFF();
 }
 

@@ -60,6 +60,7 @@ TEST_F(SmtpLocalServer, TheSuggestionBoxSendsTheCommentWithTheReportsAndKeepsThe
         QTest::mouseClick(box._DLGSUGGESTIONBOX::_PB_CANCEL, Qt::LeftButton);
       },
       10000, "DLGSUGGESTIONBOX");
+  app().EMAILVALID = false;  // the command opens the box all the same
   ASSERT_TRUE(shell().mainMenu()->choose(menus::QIVMainMenu::APPSUGGESTIONBOX));
   EXPECT_EQ(form.caption, "QIV Scrivlane Suggestion Box");
   EXPECT_EQ(form.to, "support@quorva.example");
@@ -125,6 +126,7 @@ TEST_F(SmtpLocalServer, AFailedSuggestionLeavesTheBoxUsableAndTheRetrySendsTheFo
   }
   EXPECT_TRUE(box->isVisible());
   EXPECT_TRUE(box->_DLGSUGGESTIONBOX::_PB_SEND->isEnabled());
+  EXPECT_EQ(box->focusWidget(), box->_DLGSUGGESTIONBOX::_PB_SEND) << "Enter sends again, never cancels";
   EXPECT_FALSE(box->busyPointerOn());
   EXPECT_FALSE(gui::BusyPointer::isOn());
   EXPECT_EQ(box->_MLE_EMESSAGE->toPlainText(), "Retry please");

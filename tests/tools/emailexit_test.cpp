@@ -1,10 +1,14 @@
 // The offer at exit to mail the pending error reports: what the user is asked, the one mail a
 // real SMTP server receives (read back byte for byte), the reports deleted once it went out,
-// and kept when the user declines or no server takes the mail, with no box at exit then.
+// and kept when the user declines or no server takes the mail, with no box at exit then; the
+// shell's Exit command makes the offer before its dialog, the quick exit never.
 #include <filesystem>
 #include <map>
 
+#include <QTest>
+
 #include "core/keldate.h"
+#include "notes/shell/qivmainmenu.h"
 #include "tests/support/modal_driver.h"
 #include "tests/tools/smtp_fixture.h"
 
@@ -91,6 +95,38 @@ TEST_F(SmtpLocalServer, TheReportsStayWhenTheUserDeclinesOrNoServerTakesThem) {
       EXPECT_EQ(readBytes(errorFolder() + name), bytes) << c.what << ": " << name;
   }
   EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(SmtpLocalServer, TheExitCommandOffersTheReportsBeforeItsDialogAndTheQuickExitDoesNot) {
+  ASSERT_TRUE(run_.start());
+  recordUser();
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  accountAt(server.port(), server.caFile());
+  const std::string report = errorFolder() + "QIV-1-260101.ERR";
+  writeBytes(report, "Error: one\r\n");
+  {
+    bool reportGoneBeforeTheDialog = false;
+    testing_gui::onNextModal(
+        [&](QWidget* dialog) {
+          reportGoneBeforeTheDialog = !std::filesystem::exists(report);
+          QTest::keyClick(dialog, Qt::Key_Escape);  // back to the application
+        },
+        10000, "DLGEXITBACKUP");
+    ModalDriver user({"&SEND"});
+    ASSERT_TRUE(shell().mainMenu()->choose(menus::QIVMainMenu::APPEXIT));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].caption, "INTERNAL SYSTEM MESSAGE");
+    EXPECT_TRUE(reportGoneBeforeTheDialog);
+    EXPECT_EQ(server.received().size(), 1u);
+  }
+  writeBytes(report, "Error: two\r\n");
+  ModalDriver user;
+  shell().APPEXITQUICK();
+  EXPECT_TRUE(app().APPEXITING);
+  EXPECT_TRUE(user.seen.empty());
+  EXPECT_EQ(readBytes(report), "Error: two\r\n");
+  EXPECT_EQ(server.received().size(), 1u);
 }
 
 }  // namespace
