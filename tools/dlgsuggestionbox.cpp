@@ -18,7 +18,7 @@ namespace {
 constexpr const char* SUGGESTION_CRLF = "\r\n";
 
 // The comment without the blanks, tabs and line ends around it.
-std::string trimmedComment(const std::string& text) {
+std::string suggestionCommentTrimmed(const std::string& text) {
   const char* const space = " \t\r\n";
   const std::size_t first = text.find_first_not_of(space);
   if (first == std::string::npos) return {};
@@ -56,7 +56,7 @@ DLGSUGGESTIONBOX::~DLGSUGGESTIONBOX() = default;
 void DLGSUGGESTIONBOX::_PB_SEND() {
   if (!MAILDATA) return;
   app::AppServices* app = app::services();
-  const std::string comment = trimmedComment(controls().text(id::_MLE_EMESSAGE).value_or(""));
+  const std::string comment = suggestionCommentTrimmed(controls().text(id::_MLE_EMESSAGE).value_or(""));
   if (comment.empty()) {
     _MLE_EMESSAGE->setFocus(Qt::OtherFocusReason);
     if (app) app->ERR24(NOCOMMENT, "DING");
@@ -96,7 +96,7 @@ void DLGSUGGESTIONBOX::_PB_CANCEL() {
 }
 
 namespace {
-const WindowRegistrar registered(
+const WindowRegistrar suggestionBoxRegistered(
     WindowClassInfo::of<DLGSUGGESTIONBOX>(windownames::DLGSUGGESTIONBOX, WindowKind::Dialog)
         .shows(layouts::_dlgSuggestionBox::LAYOUT)
         .opens(KELSHELLWINDOW::SuggestionBoxClass([](KELSHELLWINDOW& shell) {

@@ -27,14 +27,26 @@ std::unique_ptr<DLGSUGGESTIONBOX> openSuggestionBox(QWidget* owner) {
   return box;
 }
 
-void typeInto(QLineEdit* edit, const QString& text) {
+// SEND pressed while the mail cannot go out: the one box the user meets (answered with OK),
+// after which the box stays open and ready for another SEND.
+SeenBox mailerBoxAfterSend(DLGSUGGESTIONBOX& box) {
+  ModalDriver user({"&OK"});
+  QTest::mouseClick(box._DLGSUGGESTIONBOX::_PB_SEND, Qt::LeftButton);
+  EXPECT_EQ(user.seen.size(), 1u);
+  EXPECT_TRUE(box.isVisible());
+  EXPECT_TRUE(box._DLGSUGGESTIONBOX::_PB_SEND->isEnabled());
+  if (user.seen.empty()) return {};
+  EXPECT_EQ(user.seen[0].caption, "Quorva Software Systems: SMTP Mailer");
+  return user.seen[0];
+}
+
+void retypeSuggestionField(QLineEdit* edit, const QString& text) {
   edit->clear();
   QTest::keyClicks(edit, text);
 }
 
 TEST_F(SmtpLocalServer, TheSuggestionBoxSendsTheCommentWithTheReportsAndKeepsThem) {
-  ASSERT_TRUE(run_.start());
-  recordUser();
+  ASSERT_TRUE(startAsTheUser());
   LocalSmtpServer server;
   ASSERT_TRUE(server.running()) << server.failure();
   accountAt(server.port(), server.caFile());
@@ -81,7 +93,7 @@ TEST_F(SmtpLocalServer, TheSuggestionBoxSendsTheCommentWithTheReportsAndKeepsThe
   EXPECT_TRUE(box->isVisible());
   EXPECT_TRUE(server.received().empty());
 
-  typeInto(box->_SLE_FROM, QStringLiteral("Jo Smith "));
+  retypeSuggestionField(box->_SLE_FROM, QStringLiteral("Jo Smith "));
   box->_SLE_SUBJECT->setText("Something else");  // read-only for the user; the mail keeps its own
   box->_MLE_EMESSAGE->clear();
   testkit::typeText(box->_MLE_EMESSAGE, QStringLiteral("  Works well \u2013 thanks."));
@@ -109,23 +121,15 @@ TEST_F(SmtpLocalServer, TheSuggestionBoxSendsTheCommentWithTheReportsAndKeepsThe
 }
 
 TEST_F(SmtpLocalServer, AFailedSuggestionLeavesTheBoxUsableAndTheRetrySendsTheFooterOnce) {
-  ASSERT_TRUE(run_.start());
-  recordUser();
+  ASSERT_TRUE(startAsTheUser());
   accountAt(closedPort(), "");
   builtInAt(closedPort());
   auto box = openSuggestionBox(&shell());
   QTest::keyClicks(box->_MLE_EMESSAGE, "Retry please");
-  {
-    ModalDriver user({"&OK"});
-    QTest::mouseClick(box->_DLGSUGGESTIONBOX::_PB_SEND, Qt::LeftButton);
-    ASSERT_EQ(user.seen.size(), 1u);
-    EXPECT_EQ(user.seen[0].caption, "Quorva Software Systems: SMTP Mailer");
-    EXPECT_TRUE(user.seen[0].text.starts_with("INTERNET CONNECTION Failure:  Make sure you have an active link!\n\n"
-                                              "Internal Error Message detail: 127.0.0.1: "))
-        << user.seen[0].text;
-  }
-  EXPECT_TRUE(box->isVisible());
-  EXPECT_TRUE(box->_DLGSUGGESTIONBOX::_PB_SEND->isEnabled());
+  const SeenBox failure = mailerBoxAfterSend(*box);
+  EXPECT_TRUE(failure.text.starts_with("INTERNET CONNECTION Failure:  Make sure you have an active link!\n\n"
+                                       "Internal Error Message detail: 127.0.0.1: "))
+      << failure.text;
   EXPECT_EQ(box->focusWidget(), box->_DLGSUGGESTIONBOX::_PB_SEND) << "Enter sends again, never cancels";
   EXPECT_FALSE(box->busyPointerOn());
   EXPECT_FALSE(gui::BusyPointer::isOn());
@@ -143,8 +147,7 @@ TEST_F(SmtpLocalServer, AFailedSuggestionLeavesTheBoxUsableAndTheRetrySendsTheFo
 }
 
 TEST_F(SmtpLocalServer, ASenderValueThatWouldInjectAHeaderSendsNothing) {
-  ASSERT_TRUE(run_.start());
-  recordUser();
+  ASSERT_TRUE(startAsTheUser());
   run_.install.setAppValue("UserEmail", "jo@quorva-customer.org\r\nBcc: spy@evil.example");
   LocalSmtpServer account;
   LocalSmtpServer builtIn;
@@ -154,15 +157,8 @@ TEST_F(SmtpLocalServer, ASenderValueThatWouldInjectAHeaderSendsNothing) {
   builtInAt(builtIn.port(), builtIn.caFile());
   auto box = openSuggestionBox(&shell());
   QTest::keyClicks(box->_MLE_EMESSAGE, "Hello");
-  {
-    ModalDriver user({"&OK"});
-    QTest::mouseClick(box->_DLGSUGGESTIONBOX::_PB_SEND, Qt::LeftButton);
-    ASSERT_EQ(user.seen.size(), 1u);
-    EXPECT_EQ(user.seen[0].caption, "Quorva Software Systems: SMTP Mailer");
-    EXPECT_NE(user.seen[0].text.find("the mail was not sent"), std::string::npos) << user.seen[0].text;
-  }
-  EXPECT_TRUE(box->isVisible());
-  EXPECT_TRUE(box->_DLGSUGGESTIONBOX::_PB_SEND->isEnabled());
+  const SeenBox refusal = mailerBoxAfterSend(*box);
+  EXPECT_NE(refusal.text.find("the mail was not sent"), std::string::npos) << refusal.text;
   EXPECT_TRUE(account.received().empty());
   EXPECT_TRUE(builtIn.received().empty());
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::map<std::string, std::string>& pendingReports() {
+const std::map<std::string, std::string>& exitMailReports() {
   static const std::map<std::string, std::string> reports{
       {"QIV-1-260101.ERR", std::string("Error: one\0\xFF\r\n", 14)},
       {"QIV-1-260102.ERR", "Error: two\r\n"},
@@ -23,12 +23,11 @@ const std::map<std::string, std::string>& pendingReports() {
 }
 
 TEST_F(SmtpLocalServer, TheExitMailSendsThePendingReportsAndDeletesThem) {
-  ASSERT_TRUE(run_.start());
-  recordUser();
+  ASSERT_TRUE(startAsTheUser());
   LocalSmtpServer server;
   ASSERT_TRUE(server.running()) << server.failure();
   accountAt(server.port(), server.caFile());
-  for (const auto& [name, bytes] : pendingReports()) writeBytes(errorFolder() + name, bytes);
+  for (const auto& [name, bytes] : exitMailReports()) writeBytes(errorFolder() + name, bytes);
   writeBytes(errorFolder() + "QIV-1-260102.dbg", "not a report");
 
   ModalDriver user({"&SEND"});
@@ -50,15 +49,14 @@ TEST_F(SmtpLocalServer, TheExitMailSendsThePendingReportsAndDeletesThem) {
   const std::string head = "AUTO-ERROR REPORT for QIV Scrivlane, ";
   EXPECT_TRUE(received[0].body == head + before + footer || received[0].body == head + after + footer)
       << received[0].body;
-  EXPECT_EQ(received[0].attachments, pendingReports());
-  for (const auto& [name, bytes] : pendingReports())
+  EXPECT_EQ(received[0].attachments, exitMailReports());
+  for (const auto& [name, bytes] : exitMailReports())
     EXPECT_FALSE(std::filesystem::exists(errorFolder() + name)) << name << " was sent and goes";
   EXPECT_TRUE(std::filesystem::exists(errorFolder() + "QIV-1-260102.dbg"));
 }
 
 TEST_F(SmtpLocalServer, TheReportsStayWhenTheUserDeclinesOrNoServerTakesThem) {
-  ASSERT_TRUE(run_.start());
-  recordUser();
+  ASSERT_TRUE(startAsTheUser());
   LocalSmtpServer server;
   ASSERT_TRUE(server.running()) << server.failure();
 
@@ -69,7 +67,7 @@ TEST_F(SmtpLocalServer, TheReportsStayWhenTheUserDeclinesOrNoServerTakesThem) {
     app().EMAILEXIT();
     EXPECT_TRUE(user.seen.empty());
   }
-  for (const auto& [name, bytes] : pendingReports()) writeBytes(errorFolder() + name, bytes);
+  for (const auto& [name, bytes] : exitMailReports()) writeBytes(errorFolder() + name, bytes);
   struct Case {
     const char* what;
     const char* answer;
@@ -91,15 +89,14 @@ TEST_F(SmtpLocalServer, TheReportsStayWhenTheUserDeclinesOrNoServerTakesThem) {
     app().EMAILEXIT();
     ASSERT_EQ(user.seen.size(), 1u) << c.what << ": only the question, no failure box at exit";
     EXPECT_EQ(user.seen[0].caption, "INTERNAL SYSTEM MESSAGE") << c.what;
-    for (const auto& [name, bytes] : pendingReports())
+    for (const auto& [name, bytes] : exitMailReports())
       EXPECT_EQ(readBytes(errorFolder() + name), bytes) << c.what << ": " << name;
   }
   EXPECT_TRUE(server.received().empty());
 }
 
 TEST_F(SmtpLocalServer, TheExitCommandOffersTheReportsBeforeItsDialogAndTheQuickExitDoesNot) {
-  ASSERT_TRUE(run_.start());
-  recordUser();
+  ASSERT_TRUE(startAsTheUser());
   LocalSmtpServer server;
   ASSERT_TRUE(server.running()) << server.failure();
   accountAt(server.port(), server.caFile());

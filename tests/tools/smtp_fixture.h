@@ -26,14 +26,17 @@ class SmtpLocalServer : public testing::Test {
   QIVSHELLWINDOW& shell() { return run_.shell(); }
   std::string errorFolder() { return app().DATAMASTER->PATHERR(); }
 
-  // The user as the installation recorded them (after the start, which records the version).
-  void recordUser() {
+  // Starts the application, then records the user as an installation does (after the start,
+  // which records the version installed).
+  bool startAsTheUser() {
+    if (!run_.start()) return false;
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
              {"UserName", "J\xF6rg Smith"},
              {"UserEmail", "jo@quorva-customer.org"},
              {"InstallVersion", "4.40"},
              {"Company", "Quorva Customer"}})
       run_.install.setAppValue(name, value);
+    return true;
   }
   // The user's mail account: a server on this computer's loopback address.
   static void accountAt(int port, const std::string& caFile) {
