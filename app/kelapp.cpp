@@ -8,6 +8,7 @@
 
 #include "app/errormaster.h"
 #include "app/dlgask4.h"
+#include "app/emaildata.h"
 #include "app/errorreport.h"
 #include "app/kelshellwindow.h"
 #include "app/msgbox.h"
@@ -150,6 +151,7 @@ KELAPP::KELAPP()
   previousData_ = data::setDataApp(dataSide_.get());
   app::setServices(this);
   PRINTDEV = std::make_unique<KELPRINTINGDEVICE>();
+  EMAILVALID = EMAILDATA::EMAILVALID();
 }
 
 KELAPP::~KELAPP() {
@@ -260,11 +262,31 @@ void KELAPP::APPEXIT() {
 }
 
 void KELAPP::EMAILEXIT() {
-  if (!DATAMASTER || !DATAMASTER->PATHSVALID()) return;
+  if (!DATAMASTER || !DATAMASTER->PATHSVALID() || !SYSID) return;
   const std::string folder = DATAMASTER->PATHERR();
-  if (sys::listFolder(folder, "*.ERR").empty()) return;
-  ERR24("Error reports are waiting in " + folder + ": sending them by e-mail is not available in this version.",
-        "CLICK");
+  std::vector<std::string> reports;
+  for (const sys::FolderEntry& entry : sys::listFolder(folder, "*.ERR"))
+    if (!entry.folder) reports.push_back(folder + entry.name);
+  if (reports.empty()) return;
+  if (!MSGBOX("A system Debug or Error Report has been generated.  May we send it to Quorva Software Systems now?",
+              "INTERNAL SYSTEM MESSAGE",
+              BoxButtons{{"&SEND", "Active Internet Connection required"},
+                         {"&CANCEL", "Do not send at this time; we'll send later"}}))
+    return;
+
+  const std::string crlf = "\r\n";
+  EMAILDATA mail(SYSID->ID() + "\\" + SYSID->NAME() + "\\AppData",
+                 {{"Version Installed", "InstallVersion"}, {"Company", "Company"}});
+  mail.EFILESATTACH = reports;
+  mail.ESUBJECT = SYSID->NAMETITLE() + " Error Report Attached";
+  mail.EMAILFOOTER += crlf + "Version Current: " + SYSID->VERSION() + crlf + mail.REGDATAASSTRING(true);
+  mail.EMAILBODY = "AUTO-ERROR REPORT for " + SYSID->NAMETITLE() + ", " + KELDATE().SAYDATEWITHDAYTIME();
+  // At exit nobody is left to act on a failure: the reports wait for the next exit.
+  mail.SMTPSEND(false);
+  // Only what went out is deleted; a report that cannot be removed is sent again next time.
+  if (mail.SMTPSUCCESS)
+    for (const std::string& report : reports) sys::removeFile(report);
+  mail.CLEANUP();
 }
 
 KELAPP& KELAPP::DEBUGCLOSE() { return *this; }
@@ -491,8 +513,8 @@ void KELAPP::SUGGESTIONBOX() {
   const SuggestionBox* box = WindowRegistry::opener<SuggestionBox>(windownames::DLGSUGGESTIONBOX);
   if (auto* shell = qobject_cast<KELSHELLWINDOW*>(SHELLWINGET()); shell && box && *box)
     (*box)(*shell);
-  else
-    ERR24("The suggestion box is not available in this version.", "CLICK");
+  else  // only a program built without the tools library has no suggestion box
+    ERR24("The Suggestion Box could not be opened.", "CLICK");
 }
 
 std::vector<std::string> KELAPP::CLIENTGET() const {

@@ -92,6 +92,7 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   bool APPEXITING = false;          // the application's exit has begun
   bool BACKGROUNDTASKSACTIVE = false;
   bool INSTALLPATHBROWSE = false;   // read by the installer's set-up dialog
+  bool EMAILVALID = false;          // mail can go out (SMTP with TLS): known at construction
   int32_t EDITCOUNT = 0;
   std::vector<std::string> ADLLMESSAGES;   // the framework's 16 activity texts
   std::vector<std::string> AAPPMESSAGES;   // the application's activity texts
@@ -148,8 +149,8 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   // overrides it and ends in DEBUGCLOSE and APPEXITDLL.
   void APPEXIT() override;
   bool exiting() const override { return APPEXITING; }
-  // Offers the pending error reports for mailing. Mailing is not available in this version:
-  // when reports are waiting, the status bar says where they are.
+  // Offers to mail the pending error reports (the error folder's "*.ERR") to the maker; sent
+  // without a failure box, and deleted once the server took them.
   void EMAILEXIT() override;
   KELAPP& DEBUGCLOSE();
   KELAPP& WINRESOURCESCLOSE();
@@ -195,8 +196,8 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   void backgroundTasks(bool active) override { BACKGROUNDTASKSACTIVE = active; }
   KELAPP& MAILCHECK();
   // The suggestion box over the shell window, modal (windownames::DLGSUGGESTIONBOX, a
-  // KELSHELLWINDOW::SuggestionBoxClass opener); while no library registers it, the status bar
-  // says that it is not available in this version.
+  // KELSHELLWINDOW::SuggestionBoxClass opener); in a program without it, the status bar says
+  // that it could not be opened.
   void SUGGESTIONBOX() override;
   // {name, company} recorded at installation (AppData "UserName" and "Company").
   std::vector<std::string> CLIENTGET() const;

@@ -42,6 +42,7 @@ TEST_F(Application, IsTheRunningApplicationObjectForEveryLayerWhileItLives) {
   EXPECT_EQ(&core::runningApp(), static_cast<core::AppInterface*>(app_.get()));
   EXPECT_EQ(&data::dataApp(), &app_->dataSide());
   EXPECT_EQ(gui::Application::appObject(), static_cast<gui::AppObject*>(app_.get()));
+  EXPECT_TRUE(app_->EMAILVALID) << "this machine's libcurl offers SMTP with TLS";
   app_.reset();
   EXPECT_EQ(KELAPP::running(), nullptr);
   EXPECT_EQ(gui::Application::appObject(), nullptr);
@@ -307,21 +308,6 @@ TEST_F(Application, InNetworkModeTheLockRegisterOpensWithTheSystemTablesAndLetsT
   // The station's lock went with the register: the station can start again.
   data::DS_SYSLOCKS again(install_.system(), "00", 0, &stationFour);
   EXPECT_TRUE(again.STATIONOPEN());
-}
-
-TEST_F(Application, PendingErrorReportsAreNamedAtExitSinceMailingIsNotAvailable) {
-  startUp();
-  RecordingShell shell;
-  app_->SHELLWIN = &shell;
-  app_->EMAILEXIT();
-  EXPECT_EQ(shell.statusBarPanes()->message(), "");
-  writeBytes(app_->DATAMASTER->PATHERR() + "QIV-1-260101.err", "Error: ...");
-  app_->EMAILEXIT();
-  EXPECT_EQ(shell.statusBarPanes()->message(),
-            "Error reports are waiting in " + app_->DATAMASTER->PATHERR() +
-                ": sending them by e-mail is not available in this version.");
-  EXPECT_TRUE(std::filesystem::exists(app_->DATAMASTER->PATHERR() + "QIV-1-260101.err"));
-  app_->SHELLWIN = nullptr;
 }
 
 TEST_F(Application, NetworkMessagesMoveToTheWorkingFolderAndOpen) {

@@ -167,18 +167,14 @@ TEST_F(ShellWindowBase, StatusMessagesOfTheApplicationAreColouredByKind) {
   // The application's messages: plain ones white on black, errors yellow on red.
   app_->ERR24("Failed", "");
   EXPECT_EQ(messageLabel(*shell_)->palette().color(QPalette::Window), QColor(255, 0, 0));
-  // Every "not available" message in the one style of errors.
-  writeBytes(app_->DATAMASTER->PATHERR() + "QIV-1-test.ERR", "report");
-  for (const auto& say : std::vector<std::function<void()>>{[&] { app_->SUGGESTIONBOX(); }, [&] { app_->EMAILEXIT(); },
-                                                            [&] { shell_->SHELLFILEOPEN("", "Documentation Help", 1); }}) {
-    shell_->STATUSMESSAGE("", 1);
-    say();
-    EXPECT_NE(statusText(*shell_).find("vailable in this version"), std::string::npos) << statusText(*shell_);
-    QLabel* label = messageLabel(*shell_);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 255, 0)) << statusText(*shell_);
-    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(255, 0, 0)) << statusText(*shell_);
-  }
+  // A "not available" message in the one style of errors.
+  shell_->STATUSMESSAGE("", 1);
+  shell_->SHELLFILEOPEN("", "Documentation Help", 1);
+  EXPECT_NE(statusText(*shell_).find("vailable in this version"), std::string::npos) << statusText(*shell_);
+  QLabel* label = messageLabel(*shell_);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+  EXPECT_EQ(label->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
 TEST_F(ShellWindowBase, HelpForAnItemSaysItComesWithTheHelpPagesAndNamesNothingInternal) {

@@ -202,7 +202,6 @@ TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothi
       {783, "Quick Lists is not available in this version."},
       {784, "Projects Management is not available in this version."},
       {785, "The ToolKit is not available in this version."},
-      {787, "The suggestion box is not available in this version."},
   };
   for (const Case& c : cases) {
     // Pressed as a toolbar button.
