@@ -103,19 +103,15 @@ TEST_F(SmtpLocalServer, TheExitCommandOffersTheReportsBeforeItsDialogAndTheQuick
   const std::string report = errorFolder() + "QIV-1-260101.ERR";
   writeBytes(report, "Error: one\r\n");
   {
-    bool reportGoneBeforeTheDialog = false;
-    testing_gui::onNextModal(
-        [&](QWidget* dialog) {
-          reportGoneBeforeTheDialog = !std::filesystem::exists(report);
-          QTest::keyClick(dialog, Qt::Key_Escape);  // back to the application
-        },
-        10000, "DLGEXITBACKUP");
-    ModalDriver user({"&SEND"});
+    // One driver answers both boxes in turn, so the order they came in is the order it saw.
+    ModalDriver user({"&SEND", ""});  // the exit dialog closed without a button: back to work
     ASSERT_TRUE(shell().mainMenu()->choose(menus::QIVMainMenu::APPEXIT));
-    ASSERT_EQ(user.seen.size(), 1u);
+    ASSERT_EQ(user.seen.size(), 2u);
     EXPECT_EQ(user.seen[0].caption, "INTERNAL SYSTEM MESSAGE");
-    EXPECT_TRUE(reportGoneBeforeTheDialog);
+    EXPECT_EQ(user.seen[1].caption, "QUORVA SOFTWARE SYSTEMS - Exit and Backup Options");
+    EXPECT_FALSE(std::filesystem::exists(report));
     EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_FALSE(app().APPEXITING);
   }
   writeBytes(report, "Error: two\r\n");
   ModalDriver user;
