@@ -267,13 +267,15 @@ void KELDEBUG::DBMETHOD(const std::string& name, bool withCallStack) {
 
 // ---- table servers -------------------------------------------------------------------------
 
+bool KELDEBUG::serverDumpHead(bool valid, const std::string& title, const char* defaultTitle) {
+  if (!OPEN()) return false;
+  DBSAY(title.empty() ? std::string(defaultTitle) : title);
+  if (!valid) DBSAY("INVALID Server Object");
+  return valid;
+}
+
 void KELDEBUG::DBSERVER(xbase::DBSERVER* server, const std::string& title) {
-  if (!OPEN()) return;
-  DBSAY(title.empty() ? std::string("<DBServerData>") : title);
-  if (!server) {
-    DBSAY("INVALID Server Object");
-    return;
-  }
+  if (!serverDumpHead(server != nullptr, title, "<DBServerData>")) return;
   DBSAY("DBI_ALIAS = " + server->ALIAS());
   DBSAY("Object Name and Path: " + server->FILESPEC().FILENAME() + ", " + server->FILESPEC().FULLPATH());
   DBSAY("Index RDD = " + server->DRIVER());
@@ -283,12 +285,7 @@ void KELDEBUG::DBSERVER(xbase::DBSERVER* server, const std::string& title) {
 }
 
 void KELDEBUG::DBSERVERSTATE(data::KELSERVER* server, const std::string& title, bool tagStateOn) {
-  if (!OPEN()) return;
-  DBSAY(title.empty() ? std::string("<KELServerData>") : title);
-  if (!server) {
-    DBSAY("INVALID Server Object");
-    return;
-  }
+  if (!serverDumpHead(server != nullptr, title, "<KELServerData>")) return;
   DBSAY("DBI_ALIAS = " + server->ALIAS());
   DBSAY("RecNo = " + std::to_string(server->RECNO()));
   DBSAY("TAG ON = " + SAYLOGIC(tagStateOn));

@@ -95,6 +95,9 @@ class KELDEBUG {
   // which is why it is a member: the unwinder names it) and the unwinder left out.
   static std::vector<sys::StackFrame> callers();
   void write(const std::string& line);
+  // Opens the log and writes a server dump's title (the default for an empty one), then
+  // "INVALID Server Object" without a server; true when the dump goes on.
+  bool serverDumpHead(bool valid, const std::string& title, const char* defaultTitle);
   void arraySub(const Array& array);
   std::string arraySubEx(const Array& array, std::uint16_t width, std::string row);
 

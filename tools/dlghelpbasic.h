@@ -72,7 +72,7 @@ class DLGHELPBASIC : public _DLGHELPBASIC {
 
   // The shell's quick help for a window code: the screen of the code, captioned, filled and
   // placed at the top right of the shell's workspace, shown. A code without a screen in the
-  // help sets shows only the tool-tips area.
+  // help sets keeps the layout's caption and areas (no window asks for one).
   static DLGHELPBASIC* OPEN(QIVSHELLWINDOW& shell, const std::string& code);
 
  protected:
