@@ -12,7 +12,7 @@ namespace {
 
 // A row's fields: split at every bar with a blank on either side (the placeholder's bars have
 // none), each trimmed.
-std::vector<std::string> fieldsOf(std::string_view row) {
+std::vector<std::string> helpSetFieldsOf(std::string_view row) {
   std::vector<std::string> fields;
   std::size_t from = 0;
   for (std::size_t at = row.find('|'); at != std::string_view::npos; at = row.find('|', at + 1)) {
@@ -46,7 +46,7 @@ bool HelpSets::parse(std::string_view text, HelpSets& sets, std::string* error) 
     ++number;
     const std::string row = text::trim(line);
     if (row.empty() || row.front() == '#') continue;
-    const std::vector<std::string> f = fieldsOf(row);
+    const std::vector<std::string> f = helpSetFieldsOf(row);
     const std::string& kind = f[0];
     if (kind == "text" && f.size() == 3) {
       sets.texts.push_back({f[1], f[2]});

@@ -29,7 +29,7 @@ void keldebugCallStackProbe(KELDEBUG& log) { log.DBCALLSTACK(); }
 namespace {
 
 // The entries of a log, without the line ends (which must all be CR LF).
-std::vector<std::string> logLines(const std::string& path) {
+std::vector<std::string> debugLogLines(const std::string& path) {
   const std::string bytes = readBytes(path);
   std::vector<std::string> lines;
   std::size_t from = 0;
@@ -72,7 +72,7 @@ TEST_F(DebugLog, NewFileHasItsHeaderAnExistingOneItsSeparatorAndEveryEntryItsInd
     KELDEBUG log(&app_, path(), true);
     log.SAY("second run");
   }
-  const std::vector<std::string> lines = logLines(path());
+  const std::vector<std::string> lines = debugLogLines(path());
   ASSERT_EQ(lines.size(), 6u);
   const std::regex header(std::regex_replace(today(), std::regex("[./]"), "\\$&") + " ([01][0-9]|2[0-3]):[0-5][0-9] " +
                           std::regex_replace(path(), std::regex("[./]"), "\\$&"));
@@ -112,7 +112,7 @@ TEST_F(DebugLog, ValuesArraysCountersAndEventsInTheirLayouts) {
   log.DBDISPATCH(&escape);
   QEvent user(QEvent::User);
   log.DBDISPATCH(&user);
-  const std::vector<std::string> lines = logLines(path());
+  const std::vector<std::string> lines = debugLogLines(path());
   const std::vector<std::string> entries(lines.begin() + 2, lines.end());
   const std::vector<std::string> expected = {
       "   cName Type: String, Value: abc",
@@ -145,7 +145,7 @@ TEST_F(DebugLog, ValuesArraysCountersAndEventsInTheirLayouts) {
 TEST_F(DebugLog, CallStackNamesTheCallerFirstDemangledWithoutALine) {
   KELDEBUG log(&app_, path(), true);
   keldebugCallStackProbe(log);
-  const std::vector<std::string> lines = logLines(path());
+  const std::vector<std::string> lines = debugLogLines(path());
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[2], "     <call stack>");
   EXPECT_EQ(lines[3], "      Called from: " + std::string("keldebugCallStackProbe(KELDEBUG&)").append(17, ' ') +
@@ -166,7 +166,7 @@ TEST_F(DebugLog, ServersTheirOrderAndTheOpenWorkAreas) {
   log.DBSERVERSTATE(&server, "", true);
   log.DBORDER(&server);
   log.DBSERVERAREAS();
-  const std::vector<std::string> lines = logLines(path());
+  const std::vector<std::string> lines = debugLogLines(path());
   const std::vector<std::string> entries(lines.begin() + 2, lines.end());
   const std::string alias = server.ALIAS();
   const std::string area = std::to_string(server.AREA());
@@ -252,7 +252,7 @@ TEST_F(ApplicationDebugLog, WritesOnlyBetweenSetUpAndCloseOnADeveloperSystem) {
   EXPECT_EQ(app_->debugLog(), nullptr);
   app_->DBGWRITE("after the close");
 
-  const std::vector<std::string> lines = logLines(file);
+  const std::vector<std::string> lines = debugLogLines(file);
   const std::vector<std::string> entries(lines.begin() + 2, lines.end());
   const std::vector<std::string> expected = {"   NOTES", "yo, THIS rec IS nuked", "   ",
                                              "** KELCollect: Number of Collections so far: " + std::to_string(collections),

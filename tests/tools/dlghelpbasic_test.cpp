@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string withNameTitle(std::string text) {
+std::string quickHelpNameTitle(std::string text) {
   const std::string from = HelpSets::PLACEHOLDER;
   const std::string to = std::string(APP_SHORTNAME) + " " + QIVAPP::TITLE;
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -33,7 +33,7 @@ std::string withNameTitle(std::string text) {
 }
 
 template <class Window>
-std::vector<Window*> openOf() {
+std::vector<Window*> quickHelpWindowsOf() {
   std::vector<Window*> found;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* window = qobject_cast<Window*>(w); window && window->isVisible()) found.push_back(window);
@@ -49,7 +49,7 @@ class QuickHelp : public testing::Test {
   // The screen of the code, opened through the shell's command; nullptr when none shows.
   DLGHELPBASIC* open(const std::string& code) {
     shell().APPHELPQUICK(code);
-    for (DLGHELPBASIC* screen : openOf<DLGHELPBASIC>())
+    for (DLGHELPBASIC* screen : quickHelpWindowsOf<DLGHELPBASIC>())
       if (screen->windowCode() == code) return screen;
     return nullptr;
   }
@@ -67,8 +67,8 @@ TEST_F(QuickHelp, EveryHelpSetShowsOneScreenWithItsAreasAndEveryTextTranslated) 
     SCOPED_TRACE(set.code);
     DLGHELPBASIC* screen = open(set.code);
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->windowTitle().toStdString(), "QUICK HELP for " + withNameTitle(set.caption));
-    EXPECT_EQ(screen->_CK_AUTOOPEN->text().toStdString(), stem + withNameTitle(set.phrase));
+    EXPECT_EQ(screen->windowTitle().toStdString(), "QUICK HELP for " + quickHelpNameTitle(set.caption));
+    EXPECT_EQ(screen->_CK_AUTOOPEN->text().toStdString(), stem + quickHelpNameTitle(set.phrase));
     const auto areas = screen->areas();
     for (std::size_t i = 0; i < areas.size(); ++i) {
       const auto [title, area] = areas[i];
@@ -78,13 +78,13 @@ TEST_F(QuickHelp, EveryHelpSetShowsOneScreenWithItsAreasAndEveryTextTranslated) 
       }
       EXPECT_TRUE(title->isVisible() && area->isVisible()) << i;
       EXPECT_EQ(title->text().toStdString(), set.areas[i].title);
-      EXPECT_EQ(area->VALUE(), withNameTitle(app().HELPGET(set.areas[i].code)));
+      EXPECT_EQ(area->VALUE(), quickHelpNameTitle(app().HELPGET(set.areas[i].code)));
       EXPECT_EQ(area->toPlainText().indexOf(QStringLiteral("+|cName|+")), -1);
     }
     // The tool-tips text is filled before the table comes, and translated as well.
     const std::string tips = app().HELPGET("03");
     ASSERT_NE(tips.find(HelpSets::PLACEHOLDER), std::string::npos);
-    EXPECT_EQ(screen->_RTF_TOOLTIPS->VALUE(), withNameTitle(tips));
+    EXPECT_EQ(screen->_RTF_TOOLTIPS->VALUE(), quickHelpNameTitle(tips));
     // What stands below the areas moved up with them and is whole on the shortened screen.
     EXPECT_TRUE(screen->_TEXT_HELPPOPUP->isVisible());
     EXPECT_LT(screen->_TEXT_HELPPOPUP->geometry().bottom(), screen->_CK_AUTOOPEN->geometry().top());
@@ -99,14 +99,14 @@ TEST_F(QuickHelp, EveryHelpSetShowsOneScreenWithItsAreasAndEveryTextTranslated) 
     // Asked again: the same screen, no second one.
     shell().APPHELPQUICK(set.code);
     int same = 0;
-    for (DLGHELPBASIC* s : openOf<DLGHELPBASIC>()) same += s->windowCode() == set.code;
+    for (DLGHELPBASIC* s : quickHelpWindowsOf<DLGHELPBASIC>()) same += s->windowCode() == set.code;
     EXPECT_EQ(same, 1);
   }
   EXPECT_GT(fullHeight, 0);
-  EXPECT_EQ(openOf<DLGHELPBASIC>().size(), HelpSets::load().screens.size());
+  EXPECT_EQ(quickHelpWindowsOf<DLGHELPBASIC>().size(), HelpSets::load().screens.size());
   // The exit's first step closes them all.
   shell().HELPWINDOWS->DESTROYALL();
-  EXPECT_TRUE(QTest::qWaitFor([] { return openOf<DLGHELPBASIC>().empty(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return quickHelpWindowsOf<DLGHELPBASIC>().empty(); }, 3000));
 }
 
 TEST_F(QuickHelp, PopUpsOnePerAreaEscapeClosesThePopUpOrTheScreenWithItsPopUps) {
@@ -114,7 +114,7 @@ TEST_F(QuickHelp, PopUpsOnePerAreaEscapeClosesThePopUpOrTheScreenWithItsPopUps) 
   ASSERT_NE(screen, nullptr);
   doubleClick(screen->_RTF_DESC1);
   doubleClick(screen->_RTF_DESC1);
-  std::vector<DLGHELPPOPUP*> popups = openOf<DLGHELPPOPUP>();
+  std::vector<DLGHELPPOPUP*> popups = quickHelpWindowsOf<DLGHELPPOPUP>();
   ASSERT_EQ(popups.size(), 1u);
   EXPECT_EQ(popups[0]->windowTitle().toStdString(), "About QUICK LISTS");
   EXPECT_EQ(popups[0]->_RT_MESSAGE->toHtml(), screen->_RTF_DESC1->toHtml());
@@ -122,16 +122,16 @@ TEST_F(QuickHelp, PopUpsOnePerAreaEscapeClosesThePopUpOrTheScreenWithItsPopUps) 
 
   // Escape in the pop-up closes it alone.
   QTest::keyClick(popups[0]->_RT_MESSAGE, Qt::Key_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([] { return openOf<DLGHELPPOPUP>().empty(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return quickHelpWindowsOf<DLGHELPPOPUP>().empty(); }, 3000));
   EXPECT_TRUE(screen->isVisible());
 
   doubleClick(screen->_RTF_DESC1);
   doubleClick(screen->_RTF_DESC2);
-  EXPECT_EQ(openOf<DLGHELPPOPUP>().size(), 2u);
+  EXPECT_EQ(quickHelpWindowsOf<DLGHELPPOPUP>().size(), 2u);
   // Escape in an area closes the screen and its pop-ups; asked again, a new screen opens.
   QPointer<DLGHELPBASIC> gone(screen);
   QTest::keyClick(screen->_RTF_DESC3, Qt::Key_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !gone && openOf<DLGHELPPOPUP>().empty(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !gone && quickHelpWindowsOf<DLGHELPPOPUP>().empty(); }, 3000));
   EXPECT_FALSE(shell().HELPWINDOWS->OPENED("L"));
   EXPECT_NE(open("L"), nullptr);
 }
@@ -144,7 +144,7 @@ TEST_F(QuickHelp, OkRecordsTheAutoOpenBoxTheCloseBoxRecordsNothing) {
   EXPECT_EQ(screen->_CK_AUTOOPEN->isChecked(), before);
   screen->_CK_AUTOOPEN->setChecked(!before);
   QTest::mouseClick(screen->_DLGHELPBASIC::_PB_OK, Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([] { return openOf<DLGHELPBASIC>().empty(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return quickHelpWindowsOf<DLGHELPBASIC>().empty(); }, 3000));
   EXPECT_EQ(flags.REGCHECKED("QV"), !before);
 
   screen = open("QV");
@@ -152,7 +152,7 @@ TEST_F(QuickHelp, OkRecordsTheAutoOpenBoxTheCloseBoxRecordsNothing) {
   EXPECT_EQ(screen->_CK_AUTOOPEN->isChecked(), !before);
   screen->_CK_AUTOOPEN->setChecked(before);
   screen->close();  // the close box
-  EXPECT_TRUE(QTest::qWaitFor([] { return openOf<DLGHELPBASIC>().empty(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return quickHelpWindowsOf<DLGHELPBASIC>().empty(); }, 3000));
   EXPECT_EQ(flags.REGCHECKED("QV"), !before);
   EXPECT_FALSE(shell().HELPWINDOWS->OPENED("QV"));
 }
