@@ -10,6 +10,7 @@
 #include "app/dlgask4.h"
 #include "app/emaildata.h"
 #include "app/errorreport.h"
+#include "app/keldebug.h"
 #include "app/kelshellwindow.h"
 #include "app/msgbox.h"
 #include "app/soundplayer.h"
@@ -166,6 +167,7 @@ KELAPP::~KELAPP() {
   USERMASTER.reset();
   ERRORMASTER.reset();
   DATAMASTER.reset();
+  debugLog_.reset();
   if (app::services() == this) app::setServices(nullptr);
   if (gui::Application::appObject() == this) gui::Application::setAppObject(previousGui_);
   if (&core::runningApp() == static_cast<core::AppInterface*>(this))
@@ -225,13 +227,18 @@ void KELAPP::SYSFILES(bool codes, bool tables, bool help) {
 std::string KELAPP::debugFileName() const {
   const std::string station = USERMASTER ? USERMASTER->STATIONID : std::string("xx");
   const std::string id = SYSID ? SYSID->ID() : std::string();
-  const std::string working = ERRORMASTER::workingFolder();
-  const std::string folder = sys::folderExists(working + "error/") ? working + "error/" : working;
+  std::string folder;
+  if (ERRORMASTER) {
+    folder = ERRORMASTER->errorFolder();
+  } else {
+    const std::string working = ERRORMASTER::workingFolder();
+    folder = sys::folderExists(working + "error/") ? working + "error/" : working;
+  }
   return folder + id + "-" + station + "-" + KELDATE().DTOS(2) + ".dbg";
 }
 
-void KELAPP::DEBUGSETUP(const std::string& /*fileName*/) {
-  // The debug log comes with a later version; DBGWRITE writes nothing meanwhile.
+void KELAPP::DEBUGSETUP(const std::string& fileName) {
+  debugLog_ = std::make_unique<KELDEBUG>(this, fileName.empty() ? debugFileName() : fileName, KELSYSTEM());
 }
 
 // ---- the message loop ----------------------------------------------------------------------
@@ -289,7 +296,11 @@ void KELAPP::EMAILEXIT() {
   mail.CLEANUP();
 }
 
-KELAPP& KELAPP::DEBUGCLOSE() { return *this; }
+KELAPP& KELAPP::DEBUGCLOSE() {
+  if (debugLog_) debugLog_->CLOSE();
+  debugLog_.reset();
+  return *this;
+}
 
 KELAPP& KELAPP::WINRESOURCESCLOSE() {
   WINRESOURCESDESTROY(APPDRAWOBJECTS);
@@ -432,6 +443,13 @@ std::string KELAPP::HELPGET(const std::string& code) {
   return HELPSERVER && HELPSERVER->USED() ? HELPSERVER->HELPGET(code) : std::string();
 }
 
+void KELAPP::HELPCONTROL(QWidget* window, const std::string& helpContext) {
+  if (auto* shell = dynamic_cast<KELSHELLWINDOW*>(SHELLWIN.data()))
+    shell->HELPCONTROL(window, helpContext);
+  else
+    DialogApp::HELPCONTROL(window, helpContext);
+}
+
 void KELAPP::APPREPORT(const Array& /*data*/, const std::string& /*text*/) {}
 
 bool KELAPP::DESKTOPMENU(uint32_t /*itemId*/) { return false; }
@@ -526,8 +544,9 @@ bool KELAPP::ISWORKSTATION() const { return !ISSERVER && !KELSYSTEM(); }
 
 bool KELAPP::KELSYSTEM() const { return SYSID && SYSID->KELSYSTEM; }
 
-void KELAPP::DBGWRITE(const std::string& /*text*/) {
-  // No debug log in this version (DEBUGSETUP creates none): nothing is written.
+void KELAPP::DBGWRITE(const std::string& text) {
+  // Before DEBUGSETUP and after DEBUGCLOSE there is no log to write to.
+  if (debugLog_) debugLog_->SAY(text);
 }
 
 std::string KELAPP::ERRORID() const {

@@ -40,6 +40,7 @@ class KELPRINTINGDEVICE;
 class USERMASTER;
 class WINDOWMASTER;
 class SoundPlayer;
+class KELDEBUG;
 
 namespace data {
 class DATAMASTER;
@@ -129,11 +130,13 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   // clears the rows an earlier run of the station left. A register that cannot be opened, or
   // whose station runs already elsewhere (the user has been told), leaves NETLOCKS empty.
   void SYSFILES(bool codes, bool tables, bool help) override;
-  // The debug log. It is not available in this version: nothing is created or written.
+  // The developer's debug log (KELDEBUG) on the file name, debugFileName() when none is given.
+  // It writes only on a developer system; the file opens with the first entry.
   virtual void DEBUGSETUP(const std::string& fileName = {});
-  // The debug log's file name as DEBUGSETUP builds it (ID-station-yymmdd.dbg in the working
-  // folder's "error/" subfolder, or the working folder itself).
+  // The debug log's file name as DEBUGSETUP builds it (ID-station-yymmdd.dbg in the error
+  // master's folder).
   std::string debugFileName() const;
+  ::KELDEBUG* debugLog() const override { return debugLog_.get(); }
 
   // ---- the message loop ----
   // Runs the GUI message loop until QUIT; answers its exit code.
@@ -152,6 +155,7 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   // Offers to mail the pending error reports (the error folder's "*.ERR") to the maker; sent
   // without a failure box, and deleted once the server took them.
   void EMAILEXIT() override;
+  // Closes the debug log for good and lets it go.
   KELAPP& DEBUGCLOSE();
   KELAPP& WINRESOURCESCLOSE();
   virtual void WINRESOURCESDESTROY(std::vector<std::function<void()>>& objects);
@@ -179,7 +183,9 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   virtual void MAILCHECKSUB(const std::string& fileName);
   // The framework keeps no auto-open flags: the application's object does and overrides it.
   void AUTOHELPMARK(QWidget* control) override;
-  virtual std::string HELPGET(const std::string& code);
+  std::string HELPGET(const std::string& code) override;
+  // Context help through the shell (KELSHELLWINDOW::HELPCONTROL); without a shell, the dialogs'.
+  void HELPCONTROL(QWidget* window, const std::string& helpContext) override;
   virtual void APPREPORT(const Array& data, const std::string& text);
   bool DESKTOPMENU(uint32_t itemId) override;
 
@@ -244,6 +250,7 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   bool debugOn_ = false;
   uint16_t colorMode_ = 0;
   std::unique_ptr<SoundPlayer> sound_;
+  std::unique_ptr<KELDEBUG> debugLog_;
   std::unique_ptr<data::DataApp> dataSide_;
   core::AppInterface* previousCore_ = nullptr;
   data::DataApp* previousData_ = nullptr;

@@ -39,6 +39,8 @@ inline constexpr const char* DLGOPEN = "DLGOPEN";
 inline constexpr const char* DLGNOTESOUTPUT = "DLGNOTESOUTPUT";
 inline constexpr const char* DLGPASSWORD = "DLGPASSWORD";
 inline constexpr const char* DLGFILEDELETE = "DLGFILEDELETE";
+inline constexpr const char* DLGHELP = "DLGHELP";
+inline constexpr const char* DLGHELPPOPUP = "DLGHELPPOPUP";
 inline constexpr const char* WINNOTESZOOM = "WINNOTESZOOM";
 
 }  // namespace windownames

@@ -188,10 +188,11 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
       n::QIVSHELLWINDOW, n::WINNOTES,      n::WINNOTESQUERY,    n::WINNOTESZOOM, n::DLGEXITBACKUP,
       n::DLGCALENDAR,    n::DLGASK4,       n::DLGINFOBOX,       n::DLGOPTIONS,   n::DLGOPTIONSFILE,
       n::DLGOPTIONSFOUR, n::DLGSEARCHFILE, n::DLGSEARCHREPLACE, n::DLGSHOWTEXT,  n::DLGOPEN,
-      n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE,    n::DLGSUGGESTIONBOX};
-  const char* const notYetBuilt[] = {n::WINTOPICS,       n::WINQUICKLIST, n::WINPROJECTS,
-                                     n::WINREPORTER,     n::OUTLINEEXPLORER, n::DLGTOOLKIT,
-                                     n::DLGWELCOME,      n::WINLESSONS,   n::DLGHELPBASIC};
+      n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE,    n::DLGSUGGESTIONBOX, n::DLGHELPBASIC,
+      n::DLGHELPPOPUP,   n::DLGHELP};
+  const char* const notYetBuilt[] = {n::WINTOPICS,   n::WINQUICKLIST, n::WINPROJECTS,
+                                     n::WINREPORTER, n::OUTLINEEXPLORER, n::DLGTOOLKIT,
+                                     n::DLGWELCOME,  n::WINLESSONS};
   std::vector<std::string> names;
   for (const char* name : registered) {
     names.push_back(text::upper(name));
@@ -208,6 +209,7 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
   EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::ExitAskClass>(n::DLGEXITBACKUP), nullptr);
   EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::CalendarClass>(n::DLGCALENDAR), nullptr);
   EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::SuggestionBoxClass>(n::DLGSUGGESTIONBOX), nullptr);
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::HelpBasicClass>(n::DLGHELPBASIC), nullptr);
 }
 
 // The table of control classes the layout headers are made by: each class is one the widget
