@@ -48,7 +48,24 @@ class StartedApplication : public StartedApp<QIVAPP> {
   }
   ~StartedApplication() { app.reset(); }  // while the data home is still the test's
 
-  bool start() { return app->STARTUP("QIV"); }
+  // A start as the program makes it. A first start greets the user with the modal welcome
+  // screen and starts the tour of lessons, a later one opens the desktop's windows; a test asks
+  // for that (firstStartScreens). The others start on a quiet desktop: welcome seen, tour off,
+  // no window opening by itself, unless the user's settings already say otherwise.
+  bool start(bool firstStartScreens = false) {
+    if (!firstStartScreens) {
+      KELREGISTRY registry;
+      const std::string user = "KEL\\QIV\\UserData\\KEL";
+      const std::pair<std::string, std::string> quiet[] = {
+          {"AutoHelp", "1" + std::string(QIVAPP::HELPSCREENDEFAULTS).substr(1)},
+          {"LessonsGuideNo", "0"},
+          {"AutoOpenQueryView", "0"},
+          {"AutoOpenQuickList", "0"}};
+      for (const auto& [name, value] : quiet)
+        if (registry.GETSTRING(user, name).empty()) registry.WRITESTRING(user, name, value);
+    }
+    return app->STARTUP("QIV");
+  }
   // A new application object on the same installation, as the next start of the program makes
   // it once this run has ended.
   void restart() {
