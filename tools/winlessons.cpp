@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPalette>
@@ -147,8 +149,27 @@ WINLESSONS::WINLESSONS(QIVSHELLWINDOW* owner, uint16_t n) : _WINLESSONS(owner), 
 void WINLESSONS::SHOW() {
   // Placed once shown: the frame has its final size only then.
   showMode(0);
+  place();
+  // The first lesson comes up while the shell may still grow to its stored size: until the user
+  // moves the window it keeps its place on the canvas as that grows.
+  if (shell_ && shell_->clientArea()) shell_->clientArea()->viewport()->installEventFilter(this);
+}
+
+void WINLESSONS::place() {
+  placed_ = false;
   const long across = COORDS(across_);
   setOrigin(QPoint(static_cast<int>(across), static_cast<int>(VERTICAL)));
+  if (subWindow()) placedAt_ = subWindow()->pos();
+}
+
+bool WINLESSONS::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && subWindow() && !isClosing()) {
+    if (subWindow()->pos() == placedAt_)
+      place();
+    else
+      watched->removeEventFilter(this);
+  }
+  return _WINLESSONS::eventFilter(watched, event);
 }
 
 long WINLESSONS::COORDS(long request) {

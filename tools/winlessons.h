@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include <QPoint>
 #include <QSize>
 
 #include "platform/gui/child_window.h"
@@ -68,9 +69,13 @@ class WINLESSONS : public _WINLESSONS {
  protected:
   // Closed only by its own buttons: not by the frame, its menu or keys.
   bool queryClose() override { return closingByProgram(); }
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QIVSHELLWINDOW* shell_ = nullptr;
+  void place();
+
   bool placed_ = false;
   long across_ = 0;
+  QPoint placedAt_;
 };

@@ -179,6 +179,20 @@ TEST_F(Lessons, StandsAcrossTheCanvasAsEachLessonAsks) {
   EXPECT_EQ(w->origin().x(), room / 2);
   EXPECT_EQ(w->VERTICAL, (shell().canvasSize().height() - w->frameSize().height()) / 2);
 
+  // The shell still growing to its size: the lesson keeps its place on the canvas, until the
+  // user moves it.
+  shell().showNormal();
+  shell().resize(shell().size() + QSize(100, 80));
+  QTest::qWait(50);
+  const long grown = shell().canvasSize().width() - w->frameSize().width();
+  ASSERT_NE(grown, room);
+  EXPECT_EQ(w->origin().x(), grown / 2);
+  w->subWindow()->move(w->subWindow()->pos() + QPoint(7, 7));
+  const QPoint moved = w->subWindow()->pos();
+  shell().resize(shell().size() - QSize(100, 80));
+  QTest::qWait(50);
+  EXPECT_EQ(w->subWindow()->pos(), moved);
+
   struct Screen {
     QSize size;
     bool small;
