@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/kelcreator.h"
+#include "bench/workload_start.h"
 #include "app/paramswindow.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
@@ -53,17 +54,7 @@ class StartedApplication : public StartedApp<QIVAPP> {
   // for that (firstStartScreens). The others start on a quiet desktop: welcome seen, tour off,
   // no window opening by itself, unless the user's settings already say otherwise.
   bool start(bool firstStartScreens = false) {
-    if (!firstStartScreens) {
-      KELREGISTRY registry;
-      const std::string user = "KEL\\QIV\\UserData\\KEL";
-      const std::pair<std::string, std::string> quiet[] = {
-          {"AutoHelp", "1" + std::string(QIVAPP::HELPSCREENDEFAULTS).substr(1)},
-          {"LessonsGuideNo", "0"},
-          {"AutoOpenQueryView", "0"},
-          {"AutoOpenQuickList", "0"}};
-      for (const auto& [name, value] : quiet)
-        if (registry.GETSTRING(user, name).empty()) registry.WRITESTRING(user, name, value);
-    }
+    if (!firstStartScreens) bench::quietFirstStart();
     return app->STARTUP("QIV");
   }
   // A new application object on the same installation, as the next start of the program makes
