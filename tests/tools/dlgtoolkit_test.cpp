@@ -36,8 +36,8 @@
 
 namespace {
 
-constexpr const char* kUser = "KEL\\QIV\\UserData\\KEL";
-constexpr const char* kTail = " will be used when QIV Scrivlane is re-started.";
+constexpr const char* kToolkitUser = "KEL\\QIV\\UserData\\KEL";
+constexpr const char* kToolkitTail = " will be used when QIV Scrivlane is re-started.";
 
 // A window of the application that refuses to close, as one with an edit under way does.
 class StubbornWindow : public NotesWindow {
@@ -78,8 +78,8 @@ class Toolkit : public testing::Test {
   }
   QIVAPP& app() { return *run_.app; }
   QIVSHELLWINDOW& shell() { return run_.shell(); }
-  std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kUser, name); }
-  void store(const std::string& name, const std::string& value) { KELREGISTRY().WRITESTRING(kUser, name, value); }
+  std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kToolkitUser, name); }
+  void store(const std::string& name, const std::string& value) { KELREGISTRY().WRITESTRING(kToolkitUser, name, value); }
   // The wallpaper as the user's record has it when the toolkit opens.
   void wallpaper(const std::string& setting) {
     store("ShellBitmap", setting);
@@ -194,7 +194,7 @@ TEST_F(Toolkit, WallpaperChoicesAreStoredForTheNextStart) {
   const Case cases[] = {
       // The gradient switched off: the bitmap remembered behind the marker.
       {"/pictures/Sky.BMP2!", [](DLGTOOLKIT& d) { tick(d._CK_WALLPAPERGRADIENT); }, "/pictures/Sky.BMP",
-       std::string("/pictures/Sky.BMP") + kTail},
+       std::string("/pictures/Sky.BMP") + kToolkitTail},
       // The gradient switched on after another bitmap was picked: the loaded one is remembered.
       {"/pictures/Sky.BMP",
        [&](DLGTOOLKIT& d) {
@@ -203,7 +203,7 @@ TEST_F(Toolkit, WallpaperChoicesAreStoredForTheNextStart) {
          EXPECT_EQ(d._SLE_WALLPAPERBITMAP->text().toStdString(), "Lake.BMP");
          tick(d._CK_WALLPAPERGRADIENT);
        },
-       "/pictures/Sky.BMP2!", std::string("Gradient") + kTail},
+       "/pictures/Sky.BMP2!", std::string("Gradient") + kToolkitTail},
       // A new bitmap picked: its full path.
       {"/pictures/Sky.BMP2!",
        [&](DLGTOOLKIT& d) {
@@ -211,14 +211,14 @@ TEST_F(Toolkit, WallpaperChoicesAreStoredForTheNextStart) {
          testing_gui::onNextModal([&](QWidget* picker) { EXPECT_TRUE(testing_gui::chooseFile(picker, QString::fromStdString(picked))); });
          QTest::mouseDClick(d._SLE_WALLPAPERBITMAP, Qt::LeftButton);
        },
-       picked, picked + kTail},
+       picked, picked + kToolkitTail},
       // Nothing changed: nothing written, nothing said.
       {"/pictures/Sky.BMP", [](DLGTOOLKIT&) {}, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loaded);
     wallpaper(c.loaded);
-    KELREGISTRY().DELETEENTRY(kUser, "ShellBitmap");
+    KELREGISTRY().DELETEENTRY(kToolkitUser, "ShellBitmap");
     shell().statusMessage("", 1);
     withToolkit([&](DLGTOOLKIT& d) {
       c.user(d);

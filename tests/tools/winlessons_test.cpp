@@ -15,11 +15,11 @@
 namespace {
 
 // The topics window as a stand-in that notes where it was asked to stand.
-std::optional<int> topicsOriginX;
+std::optional<int> lessonsTopicsOriginX;
 class TopicsStandIn : public NotesWindow {
  public:
   TopicsStandIn(gui::ShellWindow* shell, const PARAMSWINDOW& params) : NotesWindow(shell, params) {
-    topicsOriginX = params.ORIGINX;
+    lessonsTopicsOriginX = params.ORIGINX;
   }
 };
 
@@ -123,10 +123,10 @@ TEST_F(Lessons, NextOpensTheWindowOfTheNextLessonAndItsLesson) {
                                   .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) {
                                     return new TopicsStandIn(owner, params);
                                   })));
-  topicsOriginX.reset();
+  lessonsTopicsOriginX.reset();
   next(guide(1));
   EXPECT_EQ(app().LESSONSGUIDENO, 2);
-  EXPECT_EQ(topicsOriginX, WINLESSONS::IS800X600() ? 1 : 10);
+  EXPECT_EQ(lessonsTopicsOriginX, WINLESSONS::IS800X600() ? 1 : 10);
   ASSERT_NE(shown(), nullptr);
   EXPECT_EQ(shown()->LESSONNO, 2);
 
