@@ -108,7 +108,7 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   bool NETWORK() const { return network_; }
   void DEBUGON(bool on) { debugOn_ = on; }
   bool DEBUGON() const override { return debugOn_; }
-  void COLORMODE(uint16_t mode) { colorMode_ = mode; }
+  void COLORMODE(uint16_t mode) override { colorMode_ = mode; }
   uint16_t COLORMODE() const override { return colorMode_; }
 
   // ---- construction and start-up ----

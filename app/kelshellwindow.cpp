@@ -17,6 +17,7 @@
 #include "app/window_registry.h"
 #include "core/sysid.h"
 #include "data/appuser.h"
+#include "data/ds_syslocks.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/geometry.h"
 #include "platform/gui/kelprintingdevice.h"
@@ -258,11 +259,15 @@ void KELSHELLWINDOW::FILEPRINTERSETUP() {
 }
 
 void KELSHELLWINDOW::APPRESETLOCKS() {
-  // The lock register exists only in network mode, which this version never runs in.
+  // The lock register exists only in network mode.
   if (!APP || !APP->dataSide().NETWORK()) return;
-  if (NETBOX("This is a SYSTEM MANAGEMENT FUNCTION.  All users MUST be logged off before Resetting Netlocks.",
-             std::string("SYSTEM NETLOCKS"), BoxButtons{{"&RESET", ""}, {"&CANCEL", ""}}))
-    APP->ERR24("The network lock register is not available in this version.", "CLICK");
+  data::DS_SYSLOCKS* locks = APP->dataSide().NETLOCKS();
+  if (!locks) return;
+  if (!NETBOX("This is a SYSTEM MANAGEMENT FUNCTION.  All users MUST be logged off before Resetting Netlocks.",
+              std::string("SYSTEM NETLOCKS"), BoxButtons{{"&RESET", ""}, {"&CANCEL", ""}}))
+    return;
+  // A refusal (another station still running) has been told by the register's own box.
+  if (locks->RESETNETLOCKS()) APP->MSG24("The network locks have been reset.");
 }
 
 void KELSHELLWINDOW::APPMEMORYCHECK() {

@@ -118,6 +118,8 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   using SuggestionBoxClass = std::function<void(KELSHELLWINDOW& shell)>;
   // The print dialog on the application's printing device (PRINTDEV).
   void FILEPRINTERSETUP();
+  // Network mode only: after the "SYSTEM NETLOCKS" question, blanks every row of the lock
+  // register (every other station must be logged off; the register refuses otherwise).
   void APPRESETLOCKS();
   void APPMANAGEMENTMENU() {}
   void LANGUAGENEW(const std::string& /*language*/) {}

@@ -59,6 +59,7 @@ set(layer_tests/support/typing           platform/gui)
 set(layer_tests/support/test_app         app)
 set(layer_bench/workload_folder          data)
 set(layer_bench/workload_notes           platform/table)
+set(layer_bench/workload_start           notes/shell)
 
 # Only platform/ (with its tests and benchmarks) talks to the operating system: these headers
 # of POSIX and Linux are refused everywhere else. The C and C++ standard headers stay open to

@@ -25,6 +25,7 @@
 #include "app/windowmaster.h"
 #include "bench/workload_folder.h"
 #include "bench/workload_notes.h"
+#include "bench/workload_start.h"
 #include "data/ds_attributes.h"
 #include "data/ds_notes.h"
 #include "data/ds_syscodes.h"
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
   sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
   gui::Application::ensure();
+  bench::quietFirstStart();
   auto app = std::make_unique<QIVAPP>();
   if (!app->STARTUP("QIV")) bench::die(kProgram, "the application did not start");
   app->LESSONSGUIDENO = 0;

@@ -65,6 +65,7 @@ class NotesApp {
   std::string OUTPUTEXT;
   std::optional<NOTECOPY> DUPEFIELDSARRAY;
   std::string NOTESBRUSHTYPE;
+  bool AUTOOPENQUICKLIST = false;  // the quick lists open at start-up
   std::unique_ptr<data::DS_NOTES> NOTESSERVER;
   std::unique_ptr<data::DS_PROJECTS> PROJECTSSERVER;
   std::unique_ptr<AUTOOPEN> AUTOHELP;
@@ -92,6 +93,8 @@ class NotesApp {
   virtual void DESKTOPCLEAR() = 0;
   // Opens the notes and projects servers (again, after the exit sequence closed the tables).
   virtual void SERVERSOPEN() = 0;
+  // Closes them, so that a database function has the tables to itself.
+  virtual void SERVERSCLOSE() = 0;
 };
 
 }  // namespace notes

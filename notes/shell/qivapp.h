@@ -46,7 +46,6 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
 
   // ---- fields (what the windows share stands in notes::NotesApp) ----
   std::string AUTOOPENWINDOWS;
-  bool AUTOOPENQUICKLIST = false;
   std::string AUTOOPENPROJECT;
   std::string ACTIVEPROJECT;
   std::string QIVFILEID;
@@ -70,7 +69,7 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   // Whether the help table asks for the help-upgrade box (it does not for this version).
   static bool HELPUPGRADEDUE(long lastRecord, const std::string& version);
   void SERVERSOPEN() override;
-  void SERVERSCLOSE();
+  void SERVERSCLOSE() override;
   void EXECINIT();
   void __KELTESTING() {}
   void ATTRIBUTESARRAYREAD(const std::string& type);

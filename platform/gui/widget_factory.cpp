@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
@@ -57,7 +58,13 @@ QWidget* makeFixedIcon(const ControlSpec& spec, QWidget* parent) {
   label->setAlignment(Qt::AlignCenter);
   if (!spec.caption.empty()) {
     const QIcon icon = loadIcon(spec.caption);
-    if (!icon.isNull()) label->setPixmap(icon.pixmap(32, 32));
+    if (!icon.isNull()) {
+      label->setPixmap(icon.pixmap(32, 32));
+    } else if (const QPixmap bitmap = loadBitmap(spec.caption); !bitmap.isNull()) {
+      // A dialog's picture (bitmaps/BMP_*) fills the place its layout gives it.
+      label->setPixmap(bitmap);
+      label->setScaledContents(true);
+    }
   }
   return label;
 }

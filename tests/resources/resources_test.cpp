@@ -133,6 +133,7 @@ std::string listed(const std::vector<std::string>& faults) {
 }
 
 TEST(Resources, EveryLayoutBuildsKnownControlsAndEveryButtonHasAHandler) {
+  AUTOOPEN::registerControls();  // as the application object does at its start
   const std::vector<fs::path> files = resourceFiles("layouts", ".layout");
   ASSERT_FALSE(files.empty());
   std::vector<std::string> faults;
@@ -189,10 +190,9 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
       n::DLGCALENDAR,    n::DLGASK4,       n::DLGINFOBOX,       n::DLGOPTIONS,   n::DLGOPTIONSFILE,
       n::DLGOPTIONSFOUR, n::DLGSEARCHFILE, n::DLGSEARCHREPLACE, n::DLGSHOWTEXT,  n::DLGOPEN,
       n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE,    n::DLGSUGGESTIONBOX, n::DLGHELPBASIC,
-      n::DLGHELPPOPUP,   n::DLGHELP};
-  const char* const notYetBuilt[] = {n::WINTOPICS,   n::WINQUICKLIST, n::WINPROJECTS,
-                                     n::WINREPORTER, n::OUTLINEEXPLORER, n::DLGTOOLKIT,
-                                     n::DLGWELCOME,  n::WINLESSONS};
+      n::DLGHELPPOPUP,   n::DLGHELP,       n::DLGTOOLKIT,       n::DLGWELCOME,   n::WINLESSONS};
+  const char* const notYetBuilt[] = {n::WINTOPICS, n::WINQUICKLIST, n::WINPROJECTS, n::WINREPORTER,
+                                     n::OUTLINEEXPLORER};
   std::vector<std::string> names;
   for (const char* name : registered) {
     names.push_back(text::upper(name));
@@ -210,6 +210,9 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
   EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::CalendarClass>(n::DLGCALENDAR), nullptr);
   EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::SuggestionBoxClass>(n::DLGSUGGESTIONBOX), nullptr);
   EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::HelpBasicClass>(n::DLGHELPBASIC), nullptr);
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::ToolkitClass>(n::DLGTOOLKIT), nullptr);
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::WelcomeClass>(n::DLGWELCOME), nullptr);
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::LessonsClass>(n::WINLESSONS), nullptr);
 }
 
 // The table of control classes the layout headers are made by: each class is one the widget

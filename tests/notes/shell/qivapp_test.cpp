@@ -120,8 +120,8 @@ TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
             (std::vector<std::string>{"DESKTOP NOTES", "-", "Open &Projects Manager", "&Activate Desktop Project",
                                       "&Clear Desktop Notes", "-", "E&xit QIV Scrivlane"}));
 
-  // The first start's windows (welcome screen, lessons guide) are not part of this version.
-  EXPECT_EQ(run_.status(), "The Lessons Guide is not available in this version.");
+  // A start past the welcome and the tour opens the desktop's windows.
+  EXPECT_EQ(run_.status().find("not available"), std::string::npos) << run_.status();
   EXPECT_FALSE(shell().statusBarPanes()->paneText(gui::StatusBar::Pane::Time).isEmpty());
   ASSERT_NE(shell().OWINPAINT, nullptr);
   EXPECT_EQ(shell().OWINPAINT->MODE, WINPAINT::MODE_GRADIENT);
@@ -148,16 +148,17 @@ TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
   EXPECT_FALSE(app().WEBPAGE.empty());
 }
 
-TEST_F(NotesApplication, TheFirstStartCountsAsTheWelcomeSeenAndTheNextOpensTheDesktop) {
-  ASSERT_TRUE(run_.start());
-  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 0);  // a first start opens nothing by itself
-  // The welcome's flag is stored at once, not only at a clean exit.
+TEST_F(NotesApplication, TheWelcomeOfTheFirstStartIsRecordedAtOnceAndTheNextOpensTheDesktop) {
+  testing_gui::onNextModal([](QWidget* welcome) { testing_gui::clickNamed(welcome, "_PB_OK"); }, 10000, "DLGWELCOME");
+  ASSERT_TRUE(run_.start(true));
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 0);  // the tour instead of the desktop's windows
+  // The welcome's OK is stored at once, not only at a clean exit.
   EXPECT_EQ(run_.userValue("AutoHelp"), "111111111");
   shell().APPEXITQUICK();
   ASSERT_TRUE(app().APPEXITING);
 
   run_.restart();
-  ASSERT_TRUE(run_.start());
+  ASSERT_TRUE(run_.start(true));
   EXPECT_TRUE(app().AUTOOPENQUERYVIEW);
   const uint16_t query = app().WINDOWMASTER->SIBFIND("N_QUERY");
   ASSERT_GT(query, 0) << run_.status();
@@ -201,7 +202,6 @@ TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothi
       {782, "The Outliner is not available in this version."},
       {783, "Quick Lists is not available in this version."},
       {784, "Projects Management is not available in this version."},
-      {785, "The ToolKit is not available in this version."},
   };
   for (const Case& c : cases) {
     // Pressed as a toolbar button.
