@@ -47,9 +47,6 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   // ---- fields (what the windows share stands in notes::NotesApp) ----
   std::string AUTOOPENWINDOWS;
   bool AUTOOPENQUICKLIST = false;
-  std::string AUTOOPENPROJECT;
-  std::string ACTIVEPROJECT;
-  std::string QIVFILEID;
   std::string QUICKLISTFOCUS;
   std::string OUTLINERFOCUS;
   std::vector<uint16_t> UNIQUEMSGSHOWN;
@@ -73,7 +70,7 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   void SERVERSCLOSE();
   void EXECINIT();
   void __KELTESTING() {}
-  void ATTRIBUTESARRAYREAD(const std::string& type);
+  void ATTRIBUTESARRAYREAD(const std::string& type) override;
 
   // ---- per-user options ----
   void USEROPTSSETUP();
@@ -100,7 +97,7 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   void LAUNCH(const std::string& source, const std::string& text, bool fileNote) override;
   // Opens the reporter window of the report by key through the window master (an open report
   // comes to the front); "The Reporter is not available in this version." while it has none.
-  void APPREPORT(const std::string& reportId, const std::vector<std::string>& data);
+  void APPREPORT(const std::string& reportId, const std::vector<std::string>& data) override;
   void APPREPORT(const Array& data, const std::string& reportId) override;
 
   // ---- exit ----
