@@ -20,6 +20,9 @@
 
 #include <QSize>
 
+class QPainter;
+class QRect;
+
 #include "app/kelapp.h"
 #include "notes/shell/notes_app.h"
 
@@ -88,6 +91,10 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   void DESKTOPACTIVATE() override;
   void DESKTOPCLEAR() override;
   bool DESKTOPMENU(uint32_t itemId) override;
+  // Draws the shell's title (SHELLTEXTARRAY: text, points, text colour code, shadow colour code,
+  // placement flags) into the client rectangle, its shadow 3 pixels right of and below it.
+  // Nothing calls it: the shell paints its own centred title.
+  void SHELLWINDOWWRITE(QPainter& painter, const QRect& client) const;
   QSize SIZEVALIDATE(const std::string& which) const override;
 
   // ---- services of the note windows ----
