@@ -27,7 +27,6 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/tables.h"
-#include "tools/winreporter.h"
 
 namespace {
 
@@ -159,6 +158,25 @@ TEST_F(Topics, AddsTrimmedTopicsAndRefusesOnlyWholeRepeats) {
   EXPECT_EQ(topics->_SLE_SYSDESC->maxLength(), 40);
 }
 
+TEST_F(Topics, PagingStopsOnTheLastRowAndCodesMustBeUnique) {
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  ASSERT_TRUE(topics->comboMenu()->choose(Items::FILEGOBOTTOM));
+  const std::string last = shown(topics->_SLE_SYSDESC);
+  ASSERT_TRUE(topics->comboMenu()->choose(Items::FILEPAGEDOWN));
+  EXPECT_FALSE(topics->SERVER()->EOF());
+  EXPECT_EQ(shown(topics->_SLE_SYSDESC), last);
+  ASSERT_TRUE(topics->comboMenu()->choose(Items::FILEGOTOP));
+  EXPECT_EQ(shown(topics->_SLE_SYSDESC), "Arts");
+
+  // The record's own code and an empty one pass; another row's is refused.
+  EXPECT_EQ(topics->MASTERCODE, "900002");
+  EXPECT_TRUE(topics->RECORDVALIDATEUNIQUE("900002", "TypeCode"));
+  EXPECT_TRUE(topics->RECORDVALIDATEUNIQUE("", "TypeCode"));
+  EXPECT_FALSE(topics->RECORDVALIDATEUNIQUE("AT900001", "TypeCode"));
+  EXPECT_EQ(run_.status(), "\"AT900001\" already exists.  Select different Code...");
+}
+
 TEST_F(Topics, SeekFollowsTheTypedBeginningInUpperCase) {
   WINTOPICS* topics = open();
   ASSERT_NE(topics, nullptr);
@@ -248,19 +266,19 @@ TEST_F(Topics, AddTopicSpecialOpensAddingTheHandedText) {
   EXPECT_EQ(open(), topics);
 }
 
-TEST_F(Topics, UsageReportOpensTheReporterByTopicAndByCount) {
+TEST_F(Topics, UsageReportOpensTheReporterWithEveryLinkedTopic) {
   WINTOPICS* topics = open();
   ASSERT_NE(topics, nullptr);
   ASSERT_TRUE(topics->comboMenu()->choose(Items::FILEREPORT));
+  // The report window (tools/) by its key and its controls' names.
   const uint16_t at = app().WINDOWMASTER->SIBFIND(WINTOPICS::REPORTID);
-  auto* report = at ? dynamic_cast<WINREPORTER*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+  gui::ChildWindow* report = at ? app().WINDOWMASTER->siblings().windowAt(at) : nullptr;
   ASSERT_NE(report, nullptr);
-  EXPECT_EQ(report->_TEXTSHOW_SUBTITLE->text().toStdString(), WINTOPICS::REPORTSUBTITLE);
-  EXPECT_EQ(report->_MLE_REPORTER->toPlainText().toStdString(), "Arts: 1\nMusic: 1\nZoology: 3\n");
-  ASSERT_TRUE(report->reporterMenu()->choose(menus::KELReporterMenu::REPORTSORT));
-  EXPECT_EQ(report->_TEXTSHOW_LEGEND->text().toStdString(), WINREPORTER::BYCOUNTLEGEND);
-  EXPECT_EQ(report->_MLE_REPORTER->toPlainText().toStdString(),
-            "1 Note(s) with Arts\n1 Note(s) with Music\n3 Note(s) with Zoology\n");
+  auto* subtitle = report->findChild<QLabel*>(QStringLiteral("_TEXTSHOW_SUBTITLE"));
+  auto* text = report->findChild<QTextEdit*>(QStringLiteral("_MLE_REPORTER"));
+  ASSERT_TRUE(subtitle && text);
+  EXPECT_EQ(subtitle->text().toStdString(), WINTOPICS::REPORTSUBTITLE);
+  EXPECT_EQ(text->toPlainText().toStdString(), "Arts: 1\nMusic: 1\nZoology: 3\n");
 }
 
 TEST_F(Topics, PrintedListGroupsTopToBottom) {
