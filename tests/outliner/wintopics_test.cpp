@@ -12,12 +12,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
 
 #include "app/windowmaster.h"
 #include "core/kelfilespec.h"
 #include "data/datamaster.h"
+#include "data/ds_syscodes.h"
 #include "data/ds_systables.h"
 #include "data/topics_file.h"
 #include "outliner/wintopics.h"
@@ -329,6 +331,60 @@ TEST_F(Topics, TopicsFileCarriesTheHeaderAndThePaddedDescriptionsInOrder) {
   EXPECT_NE(bytes.find(padded("Music") + padded("Zoology")), std::string::npos);
   EXPECT_TRUE(data::topicsfile::carriesId("File ID: " + app().QIVFILEID + " anything", app().QIVFILEID));
   EXPECT_FALSE(data::topicsfile::carriesId("File ID: HB4K", app().QIVFILEID));
+}
+
+TEST_F(Topics, ANewTopicWithoutACodeIsNotSavedAndTheWindowStaysAdding) {
+  // The counter has no code left.
+  ASSERT_TRUE(app().POINTERS->PTRINIT("T", 6));
+  ASSERT_NE(app().POINTERS->PTRSET("T", "999999"), "<?>");
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  const std::map<std::string, std::string> before = topicsOnDisk();
+  ASSERT_TRUE(topics->comboMenu()->choose(Items::RECORDADDNEW));
+  type(topics->_SLE_SYSDESC, "Poetry");
+  EXPECT_FALSE(topics->RECORDSAVE());
+  EXPECT_EQ(topics->ACTIONTYPE, KELCREATOR::ADDING);
+  EXPECT_EQ(topicsOnDisk(), before);
+  EXPECT_FALSE(run_.status().empty());
+}
+
+TEST_F(Topics, ExportThenImportThroughTheCommandAddsNothingNewAndRefusesAForeignFile) {
+  const std::string path = app().DATAMASTER->PATHRPT() + "XPT_Round.txt";
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  // The options box, then the file dialog, then the completion box.
+  auto run = [&](const char* option, const std::string& file) {
+    std::string done;
+    testing_gui::onNextModal([&, option, file](QWidget* box) {
+      testing_gui::onNextModal([&, file](QWidget* dialog) {
+        testing_gui::onNextModal([&](QWidget* last) {
+          done = last->windowTitle().toStdString();
+          testing_gui::clickNamed(last, "_PB_BUTTON1");
+          if (last->isVisible()) last->close();
+        });
+        EXPECT_TRUE(testing_gui::chooseFile(dialog, QString::fromStdString(file)));
+      });
+      box->findChild<QRadioButton*>(QString::fromLatin1(option))->setChecked(true);
+      testing_gui::clickNamed(box, "_PB_OK");
+    });
+    topics->FILEXPORT();
+    return done;
+  };
+  EXPECT_NE(run("_RB_Two", path).find("TOPICS LIST EXPORT"), std::string::npos);
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.rfind(data::topicsfile::HEADER, 0), 0u);
+
+  const std::map<std::string, std::string> before = topicsOnDisk();
+  EXPECT_NE(run("_RB_One", path).find("TOPICS LIST IMPORT"), std::string::npos);
+  EXPECT_EQ(topicsOnDisk(), before);
+  EXPECT_TRUE(topics->TOPICSCHANGED);
+
+  // A file without the ID line.
+  const std::string foreign = app().DATAMASTER->PATHRPT() + "XPT_Foreign.txt";
+  std::ofstream(foreign, std::ios::binary) << "*** something else ***\r\nno id here\r\nPoetry\r\n";
+  EXPECT_NE(run("_RB_One", foreign).find("FILE IMPORT ERROR"), std::string::npos);
+  EXPECT_EQ(topicsOnDisk(), before);
 }
 
 }  // namespace
