@@ -154,4 +154,25 @@ TEST_F(Projects, StoresTheOpenNotesAndActivatesThem) {
   EXPECT_EQ(run_.status(), WINPROJECTS::SELECTPROJECT);
 }
 
+TEST_F(Projects, TheAutoOpenProjectOpensAtTheNextStartAfterARename) {
+  WINPROJECTS* window = open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(add(window, "Thesis"));
+  shell().NOTESDETAIL("N000012");
+  window->FILEINSERT(data::DS_PROJECTS::MODE_INSERT);
+  QTest::mouseClick(window->_CK_AUTOOPEN, Qt::LeftButton);
+  type(window->_SLE_PROJECT, "Final Thesis");
+  ASSERT_TRUE(window->RECORDSAVE());
+  EXPECT_EQ(app().AUTOOPENPROJECT, "Final Thesis");
+  app().WINDOWMASTER->SIBDESTROY("N000012");
+  shell().APPEXITQUICK();
+  ASSERT_TRUE(app().APPEXITING);
+
+  run_.restart();
+  ASSERT_TRUE(run_.start());
+  EXPECT_EQ(app().AUTOOPENPROJECT, "Final Thesis");
+  EXPECT_EQ(app().ACTIVEPROJECT, "Final Thesis");
+  EXPECT_TRUE(app().WINDOWMASTER->ISOPENED("N000012"));
+}
+
 }  // namespace
