@@ -217,6 +217,7 @@ int main(int argc, char** argv) {
   }
   KELFILESPEC in(file);
   if (!in.OPEN()) bench::die(kProgram, "no import file");
+  in.GOTOP();
   in.READLINE();
   in.READLINE();
   start = Clock::now();
