@@ -42,8 +42,8 @@ namespace {
 // What an edit shows, in the table's characters (1252); what it cannot hold is dropped.
 std::string topicsText(const QString& text) { return gui::fromQt(text).value_or(std::string()); }
 
-using ComboItems = menus::KELComboMenu;
-using GridItems = menus::PopupBrowserMenuTwo;
+using TopicsComboItems = menus::KELComboMenu;
+using TopicsGridItems = menus::PopupBrowserMenuTwo;
 
 notes::NotesApp* topicsNotesApp() { return notes::NotesApp::running(); }
 
@@ -106,12 +106,12 @@ WINTOPICS::~WINTOPICS() = default;
 
 void WINTOPICS::tipsSet() {
   if (gui::Menu* menu = comboMenu()) {
-    const std::pair<int, const char*> tips[] = {{ComboItems::RECORDADDNEW, "Add New Topic"},
-                                                {ComboItems::RECORDDELETE, "Delete Highlighted Topic"},
-                                                {ComboItems::FILEPRINT, "Print Topics List"},
-                                                {ComboItems::FILEREPORT, "Report Topics Usage"},
-                                                {ComboItems::FILEXPORT, "Import/Export Topics List"},
-                                                {ComboItems::DESTROY, "Exit Topics Management"}};
+    const std::pair<int, const char*> tips[] = {{TopicsComboItems::RECORDADDNEW, "Add New Topic"},
+                                                {TopicsComboItems::RECORDDELETE, "Delete Highlighted Topic"},
+                                                {TopicsComboItems::FILEPRINT, "Print Topics List"},
+                                                {TopicsComboItems::FILEREPORT, "Report Topics Usage"},
+                                                {TopicsComboItems::FILEXPORT, "Import/Export Topics List"},
+                                                {TopicsComboItems::DESTROY, "Exit Topics Management"}};
     for (const auto& [id, tip] : tips)
       if (QAction* action = menu->action(id)) action->setToolTip(QString::fromLatin1(tip));
   }
@@ -363,19 +363,19 @@ bool WINTOPICS::importFile(const std::string& path) {
 void WINTOPICS::menuCommand(int itemId, std::string_view event) {
   if (gridMenu_ && gridMenu_->item(itemId)) {
     switch (itemId) {
-      case GridItems::DUMMY___ADD_NEW:
+      case TopicsGridItems::DUMMY___ADD_NEW:
         if (!isEditing()) RECORDADDNEW();
         return;
-      case GridItems::DUMMY___DELETE:
+      case TopicsGridItems::DUMMY___DELETE:
         RECORDDELETETOPIC();
         return;
-      case GridItems::DUMMY___GRID_LINES:
+      case TopicsGridItems::DUMMY___GRID_LINES:
         browser()->GRID();
         return;
-      case GridItems::DUMMY___GREENBAR:
+      case TopicsGridItems::DUMMY___GREENBAR:
         browser()->GREENBAR();
         return;
-      case GridItems::STYLEAPPLY:
+      case TopicsGridItems::STYLEAPPLY:
         browser()->STYLEAPPLY();
         return;
       default:

@@ -6,7 +6,7 @@
 #include "data/kelserver.h"
 
 namespace {
-using ComboItems = menus::KELComboMenu;
+using KelComboItems = menus::KELComboMenu;
 }  // namespace
 
 KELCOMBOMENU::KELCOMBOMENU(QObject* owner) : KELMENU(menus::KELComboMenu::NAME, owner) {}
@@ -53,16 +53,16 @@ void KELCOMBO::FILEPAGEDOWN() {
 
 namespace {
 // What an open record leaves to the user: save and cancel; everything else waits.
-constexpr std::initializer_list<int> kViewItems = {
-    ComboItems::RECORDADDNEW, ComboItems::RECORDDELETE, ComboItems::FILEPRINT,    ComboItems::FILEREPORT,
-    ComboItems::FILEXPORT,    ComboItems::FILEGOTOP,    ComboItems::FILEPAGEUP,   ComboItems::FILEPAGEDOWN,
-    ComboItems::FILEGOBOTTOM, ComboItems::DESTROY};
+constexpr std::initializer_list<int> kComboViewItems = {
+    KelComboItems::RECORDADDNEW, KelComboItems::RECORDDELETE, KelComboItems::FILEPRINT,    KelComboItems::FILEREPORT,
+    KelComboItems::FILEXPORT,    KelComboItems::FILEGOTOP,    KelComboItems::FILEPAGEUP,   KelComboItems::FILEPAGEDOWN,
+    KelComboItems::FILEGOBOTTOM, KelComboItems::DESTROY};
 }  // namespace
 
 bool KELCOMBO::RECORDEDIT() {
   bool ok = true;
-  itemsEnabled(kViewItems, false);
-  itemsEnabled({ComboItems::RECORDSAVE, ComboItems::RECORDCANCEL}, true);
+  itemsEnabled(kComboViewItems, false);
+  itemsEnabled({KelComboItems::RECORDSAVE, KelComboItems::RECORDCANCEL}, true);
   if (ACTIONTYPE == ADDING) {
     // The new record does not exist yet: nothing to lock.
     setCaption(CAPTIONPREFIX + "ADD NEW");
@@ -81,8 +81,8 @@ bool KELCOMBO::RECORDEDIT() {
 void KELCOMBO::RECORDVIEW() {
   ACTIONTYPE = VIEWING;
   setCaption(CAPTIONPREFIX + "VIEW");
-  itemsEnabled(kViewItems, true);
-  itemsEnabled({ComboItems::RECORDSAVE, ComboItems::RECORDCANCEL}, false);
+  itemsEnabled(kComboViewItems, true);
+  itemsEnabled({KelComboItems::RECORDSAVE, KelComboItems::RECORDCANCEL}, false);
   BROWSERENABLE();
   BROWSERREFRESH();
 }
