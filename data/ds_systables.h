@@ -58,9 +58,9 @@ class DS_SYSTABLES : public KELSERVER {
   // line whose description the type holds already (compared whole, in upper case: DESCKEY) and
   // a repeat of an earlier line add nothing. The new entries' codes are taken from the
   // application's counter in one locked step (when the table holds a code of that block, one
-  // at a time past what it holds); each
-  // entry reuses a deleted record or appends one, is written under its record lock (activity
-  // -14) with the mark and sort group "M", and the table is committed once at the end. When no
+  // at a time past what it holds); each entry reuses a deleted record or appends one, is
+  // written under its record lock (activity -14) with the mark and sort group "M", and the
+  // table is committed once at the end. When no
   // codes can be had nothing is added; an entry whose record cannot be had or locked is
   // counted; one status-bar error reports either. The server ends scoped to the type, in the
   // order and on the record it had before. Answers the number of entries added.

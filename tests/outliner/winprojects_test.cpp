@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include "app/windowmaster.h"
@@ -133,7 +134,15 @@ TEST_F(Projects, StoresTheOpenNotesAndActivatesThem) {
   shell().NOTESDETAIL("N000012");
   shell().NOTESDETAIL("N000015");
   shell().NOTESQUERYAPP();
-  window->FILEINSERT(data::DS_PROJECTS::MODE_INSERT);
+  // Insert, as the user answers its question; then again: nothing more.
+  std::string asked;
+  testing_gui::onNextModal([&](QWidget* box) {
+    asked = box->windowTitle().toStdString();
+    box->findChild<QRadioButton*>(QStringLiteral("_RB_One"))->setChecked(true);
+    testing_gui::clickNamed(box, "_PB_OK");
+  });
+  window->FILEUPDATE();
+  EXPECT_EQ(asked, "DESKTOP NOTES");
   window->FILEINSERT(data::DS_PROJECTS::MODE_INSERT);
   EXPECT_EQ(rows(), (std::vector<std::string>{"Work:", "Work:N000012", "Work:N000015"}));
 
