@@ -2,6 +2,7 @@
 // file, the font size and its preselection.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +15,8 @@
 #include "data/datamaster.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/modal_driver.h"
+#include "platform/gui/kelprintingdevice.h"
+#include "tests/support/pdf_text.h"
 #include "tools/winreporter.h"
 
 namespace {
@@ -74,6 +77,26 @@ TEST_F(Reporter, ShowsByTopicThenByCountAndWritesTheShownOrderToAFile) {
   // Back by topic: the text built first, as it was.
   report->REPORTSORT();
   EXPECT_EQ(shown(report), "Art: 12\nMusic: 3\nZoology: 3\n");
+}
+
+TEST_F(Reporter, PrintsTheTitleBlockAndTheShownOrder) {
+  const std::string pdf = run_.app->DATAMASTER->PATHRPT() + "report.pdf";
+  run_.app->PRINTDEV->setOutputFile(pdf);
+  SavingReporter* report = open({"TOPICS USAGE REPORT", "Music", "3", "Art", "12"});
+  ASSERT_NE(report, nullptr);
+  report->REPORTSORT();
+  report->REPORTPRINT();
+  EXPECT_EQ(run_.status(), WINREPORTER::PRINTDONE);
+  const std::string printed = pdfText(pdf);
+  const std::size_t title = printed.find("TOPICS USAGE REPORT - ");
+  const std::size_t music = printed.find("3 Note(s) with Music"), art = printed.find("12 Note(s) with Art");
+  ASSERT_NE(title, std::string::npos);
+  ASSERT_NE(music, std::string::npos);
+  EXPECT_LT(title, music);
+  EXPECT_LT(music, art);
+  // The temporary file is gone.
+  for (const auto& entry : std::filesystem::directory_iterator(run_.app->DATAMASTER->PATHRPT()))
+    EXPECT_NE(entry.path().filename().string().rfind("UNIQ_", 0), 0u) << entry.path();
 }
 
 TEST_F(Reporter, FontDialogOpensOnTheStoredSizeOrTheNearestAndSetsTheDefault) {
