@@ -61,6 +61,9 @@ class NotesApp {
   QSize OUTLINERSIZE;
   QSize QUICKLISTSIZE;
   bool TOPICSVISIBLE = false;
+  std::string AUTOOPENPROJECT;  // the desktop project opened at start-up ("" none)
+  std::string ACTIVEPROJECT;    // the project the shell's context menu activates
+  std::string QIVFILEID;        // the file ID that topics and template files carry
   std::unique_ptr<KELCRYPT> OLOGIC;
   std::string OUTPUTEXT;
   std::optional<NOTECOPY> DUPEFIELDSARRAY;
@@ -83,6 +86,11 @@ class NotesApp {
   // The stored size of a window ("Z" zoom, "O" outliner, "Q" quick lists), each side cut to the
   // shell's canvas.
   virtual QSize SIZEVALIDATE(const std::string& which) const = 0;
+  // Reads the topics (type "AT") or categories again from the code table.
+  virtual void ATTRIBUTESARRAYREAD(const std::string& type) = 0;
+  // Opens the report window of the report id (an open one comes to the front) with the data:
+  // the subtitle, then each row's topic and count.
+  virtual void APPREPORT(const std::string& reportId, const std::vector<std::string>& data) = 0;
 
   // ---- what the shell asks ----
   // Keeps the keys of the open windows for the next start (AUTOOPENWINDOWS).

@@ -20,6 +20,9 @@
 
 #include <QSize>
 
+class QPainter;
+class QRect;
+
 #include "app/kelapp.h"
 #include "notes/shell/notes_app.h"
 
@@ -46,9 +49,6 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
 
   // ---- fields (what the windows share stands in notes::NotesApp) ----
   std::string AUTOOPENWINDOWS;
-  std::string AUTOOPENPROJECT;
-  std::string ACTIVEPROJECT;
-  std::string QIVFILEID;
   std::string QUICKLISTFOCUS;
   std::string OUTLINERFOCUS;
   std::vector<uint16_t> UNIQUEMSGSHOWN;
@@ -72,7 +72,7 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   void SERVERSCLOSE() override;
   void EXECINIT();
   void __KELTESTING() {}
-  void ATTRIBUTESARRAYREAD(const std::string& type);
+  void ATTRIBUTESARRAYREAD(const std::string& type) override;
 
   // ---- per-user options ----
   void USEROPTSSETUP();
@@ -90,6 +90,10 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   void DESKTOPACTIVATE() override;
   void DESKTOPCLEAR() override;
   bool DESKTOPMENU(uint32_t itemId) override;
+  // Draws the shell's title (SHELLTEXTARRAY: text, points, text colour code, shadow colour code,
+  // placement flags) into the client rectangle, its shadow 3 pixels right of and below it.
+  // Nothing calls it: the shell paints its own centred title.
+  void SHELLWINDOWWRITE(QPainter& painter, const QRect& client) const;
   QSize SIZEVALIDATE(const std::string& which) const override;
 
   // ---- services of the note windows ----
@@ -99,7 +103,7 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   void LAUNCH(const std::string& source, const std::string& text, bool fileNote) override;
   // Opens the reporter window of the report by key through the window master (an open report
   // comes to the front); "The Reporter is not available in this version." while it has none.
-  void APPREPORT(const std::string& reportId, const std::vector<std::string>& data);
+  void APPREPORT(const std::string& reportId, const std::vector<std::string>& data) override;
   void APPREPORT(const Array& data, const std::string& reportId) override;
 
   // ---- exit ----

@@ -190,9 +190,9 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
       n::DLGCALENDAR,    n::DLGASK4,       n::DLGINFOBOX,       n::DLGOPTIONS,   n::DLGOPTIONSFILE,
       n::DLGOPTIONSFOUR, n::DLGSEARCHFILE, n::DLGSEARCHREPLACE, n::DLGSHOWTEXT,  n::DLGOPEN,
       n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE,    n::DLGSUGGESTIONBOX, n::DLGHELPBASIC,
-      n::DLGHELPPOPUP,   n::DLGHELP,       n::DLGTOOLKIT,       n::DLGWELCOME,   n::WINLESSONS};
-  const char* const notYetBuilt[] = {n::WINTOPICS, n::WINQUICKLIST, n::WINPROJECTS, n::WINREPORTER,
-                                     n::OUTLINEEXPLORER};
+      n::DLGHELPPOPUP,   n::DLGHELP,       n::DLGTOOLKIT,       n::DLGWELCOME,   n::WINLESSONS,
+      n::WINTOPICS,      n::WINPROJECTS,   n::WINREPORTER};
+  const char* const notYetBuilt[] = {n::WINQUICKLIST, n::OUTLINEEXPLORER};
   std::vector<std::string> names;
   for (const char* name : registered) {
     names.push_back(text::upper(name));
@@ -206,6 +206,8 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
   // The built classes the shell opens by name, with the opener their callers ask for.
   EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTES), nullptr);
   EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTESQUERY), nullptr);
+  for (const char* name : {n::WINTOPICS, n::WINPROJECTS, n::WINREPORTER})
+    EXPECT_NE(WindowRegistry::opener<WindowClass>(name), nullptr) << name;
   EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::ExitAskClass>(n::DLGEXITBACKUP), nullptr);
   EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::CalendarClass>(n::DLGCALENDAR), nullptr);
   EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::SuggestionBoxClass>(n::DLGSUGGESTIONBOX), nullptr);
