@@ -40,5 +40,7 @@ inline constexpr const char* DLGNOTESOUTPUT = "DLGNOTESOUTPUT";
 inline constexpr const char* DLGPASSWORD = "DLGPASSWORD";
 inline constexpr const char* DLGFILEDELETE = "DLGFILEDELETE";
 inline constexpr const char* WINNOTESZOOM = "WINNOTESZOOM";
+inline constexpr const char* DLGSETUPUSER = "DLGSETUPUSER";
+inline constexpr const char* DLGUNINSTALL = "DLGUNINSTALL";
 
 }  // namespace windownames

@@ -36,6 +36,21 @@ std::string APPUSER::programFolder() {
   return folder;
 }
 
+namespace {
+std::string& appuserDeliveryOverride() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+std::string APPUSER::deliveryFolder() {
+  const std::string& named = appuserDeliveryOverride();
+  if (named.empty()) return programFolder();
+  return named.back() == '/' ? named : named + "/";
+}
+
+void APPUSER::setDeliveryFolder(const std::string& folder) { appuserDeliveryOverride() = folder; }
+
 std::string APPUSER::cursorsFolder() {
   const std::string program = programFolder();
   return program.empty() ? std::string() : program + "Cursors/";
