@@ -27,41 +27,19 @@ namespace {
 
 // The application as the table set-up sees it while the seed is made: no windows, no users, no
 // network; errors are printed for the build's log.
-class SeedApp final : public data::DataApp {
+class SeedApp final : public data::QuietDataApp {
  public:
   data::DATAMASTER* master = nullptr;
 
-  bool NETWORK() const override { return false; }
-  std::string NETMSGGET(int32_t code) const override { return data::frameworkActivityText(code); }
-  void SIBMESSAGEWRITE(const std::string&, uint16_t) override {}
-  void SIBDESTROY(const std::string&) override {}
   void ERRBOX(const std::string& text, bool, bool) override { std::cerr << text << "\n"; }
   bool ERRLOGWRITE(const std::string& text) override {
     std::cerr << text << "\n";
     return true;
   }
-  bool ERRBOXBREAK(const std::string& text) override {
-    std::cerr << text << "\n";
-    return true;
-  }
-  std::string SYSIDNAME() const override { return "QIV"; }
   std::string SYSIDNAMETITLE() const override { return "QIV Scrivlane"; }
-  bool KELSYSTEM() const override { return false; }
-  std::string SYSIDID() const override { return "KEL"; }
-  std::string ASK4(const std::string&, const std::string&) override { return {}; }
-  void SYSFILES(bool, bool, bool) override {}
-  data::DS_SYSTABLES* TABLES() override { return nullptr; }
-  data::DS_SYSLOCKS* NETLOCKS() override { return nullptr; }
   std::string PATHSYS() const override { return master ? master->PATHSYS() : std::string(); }
   std::string PATHRPT() const override { return master ? master->PATHRPT() : std::string(); }
   std::string PATHARC() const override { return master ? master->PATHARC() : std::string(); }
-  bool CONFIRMDELETIONS() const override { return false; }
-  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
-  std::vector<std::string> CATEGORYARRAY() const override { return {}; }
-  std::string PTRNEXTGET(const std::string&, const data::CodeHolder*) override { return "ERROR"; }
-  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&) override { return {}; }
-  std::string STATIONID() const override { return "01"; }
-  std::string LOGGER() const override { return "KEL"; }
 };
 
 using SeedRow = std::vector<std::pair<std::string, xbase::Value>>;

@@ -20,12 +20,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kAppData = "KEL\\QIV\\AppData";
-constexpr const char* kCompany = "QUORVA SOFTWARE SYSTEMS";
+constexpr const char* kInstallAppData = "KEL\\QIV\\AppData";
+constexpr const char* kInstallCompany = "QUORVA SOFTWARE SYSTEMS";
 
 // Three folders to make (and one whose flag says not to), three files to copy, one more file
 // for the finishing script; [backup] leaves out Device, which must not be written back.
-const char* const kIif =
+const char* const kInstallIif =
     "; test delivery\r\n"
     "[sysinfo]\r\nnumber_dirs=4\r\nnumber_install=3\r\nnumber_uninstall=1\r\n"
     "[dirs]\r\ndir01=data\\,1\r\ndir02=system/,1\r\ndir03=kept\\,0\r\ndir04=media\\,1\r\n"
@@ -33,7 +33,7 @@ const char* const kIif =
     "[uninstall]\r\nfile01=extra file.txt\r\n"
     "[Backup]\r\nmode=A\r\nType=BH\r\nPath=\r\n";
 
-std::vector<std::string> linesOf(const std::string& text) {
+std::vector<std::string> installLinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
@@ -48,18 +48,18 @@ class Installer : public testing::Test {
   void SetUp() override {
     sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
     fs::create_directories(delivery_);
-    writeBytes(delivery_ + "QIV.IIF", kIif);
+    writeBytes(delivery_ + "QIV.IIF", kInstallIif);
     writeBytes(delivery_ + "Notes.dbf", "seed notes");
     writeBytes(delivery_ + "DING.wav", "ding");
     writeBytes(delivery_ + "SysLocks.dbf", "locks");
     data::APPUSER::setDeliveryFolder(delivery_);
   }
 
-  std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kAppData, name); }
+  std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kInstallAppData, name); }
   std::string settings() { return readBytes(install_.settingsFolder() + "/settings.txt"); }
   // The setup log without its title line.
   std::vector<std::string> logLines() {
-    std::vector<std::string> lines = linesOf(readBytes(root_ + "QIVSetup.log"));
+    std::vector<std::string> lines = installLinesOf(readBytes(root_ + "QIVSetup.log"));
     if (!lines.empty()) lines.erase(lines.begin());
     return lines;
   }
@@ -87,14 +87,14 @@ TEST_F(Installer, FirstStartInstallsFromTheDeliveryAndLaterStartsOnlyCheck) {
   ASSERT_TRUE(installed());
   ASSERT_EQ(seen_.size(), 2u);
   EXPECT_EQ(seen_[0].caption, "QUORVA SOFTWARE SYSTEMS - Setup for QIV Scrivlane");
-  EXPECT_EQ(seen_[1].caption, kCompany);
+  EXPECT_EQ(seen_[1].caption, kInstallCompany);
   EXPECT_EQ(seen_[1].text, "QIV Scrivlane has been INSTALLED on your Computer.");
 
   EXPECT_EQ(readBytes(root_ + "data/Notes.dbf"), "seed notes");
   EXPECT_EQ(readBytes(root_ + "media/DING.wav"), "ding");
   EXPECT_EQ(readBytes(root_ + "system/SysLocks.dbf"), "locks");
   EXPECT_FALSE(fs::exists(root_ + "kept")) << "a folder whose flag is not 1 is not made";
-  EXPECT_EQ(readBytes(delivery_ + "QIV.IIF"), kIif) << "the delivery is only read";
+  EXPECT_EQ(readBytes(delivery_ + "QIV.IIF"), kInstallIif) << "the delivery is only read";
   EXPECT_TRUE(fs::exists(delivery_ + "Notes.dbf")) << "files are copied, not moved out of the delivery";
 
   const std::pair<const char*, std::string> values[] = {
@@ -161,7 +161,7 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
        nt + " had Missing File(s) and could NOT be Installed!", "Missing File: media/DING.wav", true},
       {"nothing to install",
        [](auto& d, auto&) {
-         std::string iif = kIif;
+         std::string iif = kInstallIif;
          iif.replace(iif.find("number_install=3"), 16, "number_install=0");
          writeBytes(d + "QIV.IIF", iif);
        },
@@ -175,7 +175,7 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
        "ERROR creating Folder: ", true},
       {"failed copy",
        [](auto& d, auto&) {
-         std::string iif = kIif;
+         std::string iif = kInstallIif;
          iif.replace(iif.find("file02=media\\DING.wav"), 21, "file02=sounds\\DING.wav");
          writeBytes(d + "QIV.IIF", iif);
        },
@@ -192,7 +192,7 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
     c.arrange(delivery_, root);
     EXPECT_FALSE(start(c.answers));
     ASSERT_FALSE(seen_.empty());
-    EXPECT_EQ(seen_.back().caption, kCompany);
+    EXPECT_EQ(seen_.back().caption, kInstallCompany);
     EXPECT_EQ(seen_.back().text, c.box);
     EXPECT_EQ(stored("InstallRoot"), c.recorded ? root : "");
     const std::string log = readBytes(root + "QIVSetup.log");
@@ -289,7 +289,7 @@ TEST_F(Uninstaller, ConfirmedRemovesSettingsMenuEntryAndFoldersAndLeavesAScript)
   for (const char* name : {"QIV.EXE", "QIV.LOG", "QIV.DOC", "QIV.IIF", "QIV.TXT", "QIV.BAT", "QIV.DAT",
                                   "QIV.ICO", "QIV.BMP", "extra file.txt", "UNQIV.bat", "DemoQIV.ZIP", "QIVSetup.ZIP"})
     expected.push_back("rm -f -- " + quotedRoot + name + "'");
-  EXPECT_EQ(linesOf(readBytes(script)), expected);
+  EXPECT_EQ(installLinesOf(readBytes(script)), expected);
   EXPECT_EQ(readBytes(script).find('\r'), std::string::npos);
   EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
 
@@ -318,7 +318,7 @@ TEST_F(Uninstaller, FolderThatCannotBeRemovedIsReportedAndNoScriptIsWritten) {
 
 // ---- the set-up dialog -------------------------------------------------------------------------
 
-class PickingApp : public TestApp {
+class SetupPickingApp : public TestApp {
  public:
   std::string picked;
   std::string pickFolder(const std::string& /*title*/, const std::string& /*start*/) override { return picked; }
@@ -347,7 +347,7 @@ TEST(SetUpDialog, OfferedFolderIsShownGreyedAndTakenAsItIs) {
 }
 
 TEST(SetUpDialog, ChosenFolderEndsWithTheNameAndIsMadeWhenConfirmed) {
-  StartedApp<PickingApp> run;
+  StartedApp<SetupPickingApp> run;
   run.app->INSTALLPATHBROWSE = true;
   const std::string base = run.install.temp().path();
   DLGSETUPUSER dialog(nullptr, base + "offered/");
