@@ -220,6 +220,8 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   ::USERMASTER* userMaster() const override { return USERMASTER.get(); }
   app::UserOptions& options() override { return *this; }
   const app::UserOptions& options() const override { return *this; }
+  bool installPathBrowse() const override { return INSTALLPATHBROWSE; }
+  std::string webPage() const override { return WEBPAGE; }
   data::DATAMASTER* dataMaster() const override { return DATAMASTER.get(); }
   ::ERRORMASTER* errorMaster() const override { return ERRORMASTER.get(); }
   ::WINDOWMASTER* windowMaster() const override { return WINDOWMASTER.get(); }

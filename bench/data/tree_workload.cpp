@@ -43,7 +43,7 @@ double since(Clock::time_point start) {
 }
 
 // Record codes from the counter table in the folder; everything else answers quietly.
-class CountersApp final : public data::DataApp {
+class CountersApp final : public data::QuietDataApp {
  public:
   explicit CountersApp(const std::string& folder) : codes_(folder, true) {
     if (!codes_.USED()) die("no counter table");
@@ -51,34 +51,17 @@ class CountersApp final : public data::DataApp {
   }
   ~CountersApp() override { data::setDataApp(nullptr); }
 
-  bool NETWORK() const override { return false; }
-  std::string NETMSGGET(int32_t code) const override { return data::frameworkActivityText(code); }
-  void SIBMESSAGEWRITE(const std::string&, uint16_t) override {}
-  void SIBDESTROY(const std::string&) override {}
   void ERRBOX(const std::string& text, bool, bool) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
   bool ERRLOGWRITE(const std::string& text) override {
     std::fprintf(stderr, "log: %s\n", text.c_str());
     return true;
   }
-  std::string SYSIDNAME() const override { return "QIV"; }
   std::string SYSIDNAMETITLE() const override { return "QIV Scrivlane"; }
-  bool KELSYSTEM() const override { return false; }
-  std::string SYSIDID() const override { return "KEL"; }
-  std::string ASK4(const std::string&, const std::string&) override { return {}; }
-  void SYSFILES(bool, bool, bool) override {}
-  data::DS_SYSTABLES* TABLES() override { return nullptr; }
-  data::DS_SYSLOCKS* NETLOCKS() override { return nullptr; }
   bool ERRBOXBREAK(const std::string& text) override {
     std::fprintf(stderr, "error: %s\n", text.c_str());
     return true;
   }
-  std::string LOGGER() const override { return {}; }
-  std::string PATHSYS() const override { return {}; }
-  std::string PATHRPT() const override { return {}; }
-  std::string PATHARC() const override { return {}; }
   bool CONFIRMDELETIONS() const override { return false; }
-  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
-  std::vector<std::string> CATEGORYARRAY() const override { return {}; }
   std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder) override {
     return codes_.PTRNEXT(counter, holder);
   }

@@ -69,6 +69,14 @@ QWidget* makeFixedIcon(const ControlSpec& spec, QWidget* parent) {
   return label;
 }
 
+// A picture of the bitmaps, drawn over the control's whole rectangle.
+QWidget* makeFixedBitmap(const ControlSpec& spec, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setScaledContents(true);
+  if (!spec.caption.empty()) label->setPixmap(loadBitmap(spec.caption));
+  return label;
+}
+
 QWidget* makeSingleLineEdit(const ControlSpec& spec, QWidget* parent) {
   auto* edit = new QLineEdit(caption(spec), parent);
   edit->setReadOnly(spec.hasStyle("readonly"));
@@ -167,6 +175,7 @@ std::map<std::string, WidgetFactory::Creator>& creators() {
     std::map<std::string, WidgetFactory::Creator> m;
     m["fixedtext"] = makeFixedText;
     m["fixedicon"] = makeFixedIcon;
+    m["fixedbitmap"] = makeFixedBitmap;
     m["singlelineedit"] = makeSingleLineEdit;
     m["multilineedit"] = [](const ControlSpec& s, QWidget* p) { return makeMultiLineEdit(s, p, false); };
     m["richedit"] = [](const ControlSpec& s, QWidget* p) { return makeMultiLineEdit(s, p, true); };

@@ -191,7 +191,7 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
       n::DLGOPTIONSFOUR, n::DLGSEARCHFILE, n::DLGSEARCHREPLACE, n::DLGSHOWTEXT,  n::DLGOPEN,
       n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE,    n::DLGSUGGESTIONBOX, n::DLGHELPBASIC,
       n::DLGHELPPOPUP,   n::DLGHELP,       n::DLGTOOLKIT,       n::DLGWELCOME,   n::WINLESSONS,
-      n::WINTOPICS,      n::WINPROJECTS,   n::WINREPORTER};
+      n::WINTOPICS,      n::WINPROJECTS,   n::WINREPORTER,      n::DLGSETUPUSER, n::DLGUNINSTALL};
   const char* const notYetBuilt[] = {n::WINQUICKLIST, n::OUTLINEEXPLORER};
   std::vector<std::string> names;
   for (const char* name : registered) {

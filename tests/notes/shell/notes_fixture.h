@@ -40,12 +40,13 @@ inline WindowClassInfo notesWindowInfo(std::string_view className) {
   return WindowClassInfo::of<NotesWindow>(className, WindowKind::Window).opens(notesWindowClass());
 }
 
-// The notes application started for real, as its START does it, on an installation of the
-// test's own with the default data home there.
+// The notes application started for real, as its START does it, on a complete installation of
+// the test's own (so that no set-up dialog comes) with the default data home there.
 class StartedApplication : public StartedApp<QIVAPP> {
  public:
   StartedApplication() : StartedApp<QIVAPP>(Made), home_(install.temp().path() + "share") {
     sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
+    install.recordRoot();
   }
   ~StartedApplication() { app.reset(); }  // while the data home is still the test's
 

@@ -184,10 +184,10 @@ TEST_F(NotesApplication, FailedStartsEndWithTheirMessages) {
 
 TEST_F(NotesApplication, UninstallRequestEndsStartUpBeforeTheTables) {
   sys::ProcessArguments::set(std::vector<std::string>{"qiv", "-Uninstall"});
-  ModalDriver driver;
+  ModalDriver driver({"&CANCEL"});
   EXPECT_FALSE(run_.start());
   ASSERT_EQ(driver.seen.size(), 1u);
-  EXPECT_NE(driver.seen[0].text.find("not available in this version"), std::string::npos);
+  EXPECT_EQ(driver.seen[0].caption, "QUORVA SOFTWARE SYSTEMS: Uninstall Application");
   EXPECT_EQ(app().NOTESSERVER, nullptr);
 }
 
