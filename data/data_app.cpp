@@ -24,7 +24,8 @@ class QuietDataApp final : public DataApp {
   std::string PATHSYS() const override { return {}; }
   std::string PATHRPT() const override { return {}; }
   std::string PTRNEXTGET(const std::string&, const CodeHolder*) override { return "ERROR"; }
-  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&) override {
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&,
+                                         const CodeHolder*) override {
     return {};
   }
   std::string STATIONID() const override { return "xx"; }

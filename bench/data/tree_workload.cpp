@@ -82,8 +82,9 @@ class CountersApp final : public data::DataApp {
   std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder) override {
     return codes_.PTRNEXT(counter, holder);
   }
-  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
-    return codes_.PTRRESERVE(blocks);
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                         const data::CodeHolder* holder) override {
+    return codes_.PTRRESERVE(blocks, holder);
   }
   std::string STATIONID() const override { return "01"; }
 
