@@ -39,6 +39,7 @@ inline constexpr const char* DLGOPEN = "DLGOPEN";
 inline constexpr const char* DLGNOTESOUTPUT = "DLGNOTESOUTPUT";
 inline constexpr const char* DLGPASSWORD = "DLGPASSWORD";
 inline constexpr const char* DLGFILEDELETE = "DLGFILEDELETE";
+inline constexpr const char* DLGEXPLORERASK4 = "DLGEXPLORERASK4";
 inline constexpr const char* WINNOTESZOOM = "WINNOTESZOOM";
 
 }  // namespace windownames

@@ -49,9 +49,7 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   bool AUTOOPENQUICKLIST = false;
   std::string AUTOOPENPROJECT;
   std::string ACTIVEPROJECT;
-  std::string QIVFILEID;
   std::string QUICKLISTFOCUS;
-  std::string OUTLINERFOCUS;
   std::vector<uint16_t> UNIQUEMSGSHOWN;
 
   // The shell window, owned here from START on.

@@ -188,9 +188,9 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
       n::QIVSHELLWINDOW, n::WINNOTES,      n::WINNOTESQUERY,    n::WINNOTESZOOM, n::DLGEXITBACKUP,
       n::DLGCALENDAR,    n::DLGASK4,       n::DLGINFOBOX,       n::DLGOPTIONS,   n::DLGOPTIONSFILE,
       n::DLGOPTIONSFOUR, n::DLGSEARCHFILE, n::DLGSEARCHREPLACE, n::DLGSHOWTEXT,  n::DLGOPEN,
-      n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE};
+      n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE,    n::DLGEXPLORERASK4, n::OUTLINEEXPLORER};
   const char* const notYetBuilt[] = {
-      n::WINTOPICS,  n::WINQUICKLIST, n::WINPROJECTS, n::WINREPORTER,  n::OUTLINEEXPLORER,
+      n::WINTOPICS,  n::WINQUICKLIST, n::WINPROJECTS, n::WINREPORTER,
       n::DLGTOOLKIT, n::DLGWELCOME,   n::WINLESSONS,  n::DLGHELPBASIC, n::DLGSUGGESTIONBOX};
   std::vector<std::string> names;
   for (const char* name : registered) {
@@ -205,6 +205,7 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
   // The built classes the shell opens by name, with the opener their callers ask for.
   EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTES), nullptr);
   EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTESQUERY), nullptr);
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::OutlinerClass>(n::OUTLINEEXPLORER), nullptr);
   EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::ExitAskClass>(n::DLGEXITBACKUP), nullptr);
   EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::CalendarClass>(n::DLGCALENDAR), nullptr);
 }
