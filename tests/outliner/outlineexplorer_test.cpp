@@ -171,9 +171,10 @@ class Outliner : public testing::Test {
 };
 
 TEST_F(Outliner, OpensInModeOneWithTheSeededSectionsAndNoPanel) {
-  shell().APPOUTLINER();
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+O"))));
   OUTLINEEXPLORER* window = outliner();
   ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(shell().mainMenu()->isChecked(782)) << "the Outliner button stays pressed";
   EXPECT_EQ(window->caption(), "QIV Outliner");
   EXPECT_FALSE(window->listPaneShown());
   EXPECT_FALSE(window->menu()->isEnabled(Items::BRANCHPANEL));
@@ -427,6 +428,7 @@ TEST_F(Outliner, SizeAndFocusAreRememberedForTheNextOpening) {
   ASSERT_TRUE(outliner()->closeWindow());
   QApplication::processEvents();
   EXPECT_EQ(app().OUTLINERFOCUS, focus);
+  EXPECT_FALSE(shell().mainMenu()->isChecked(782)) << "the Outliner button is released";
   open(nullptr, 4);
   ASSERT_NE(outliner(), nullptr);
   EXPECT_EQ(tree().selectedItem()->node.child, theme->node.child);
