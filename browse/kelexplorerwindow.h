@@ -1,6 +1,6 @@
 // KELEXPLORERWINDOW: the framework's explorer window, a data window of two panes side by side:
 // a tree view (TREEVIEW) and a list view (LISTVIEW) in a splitter. Its branch commands do no
-// work of their own (TreeViewCommands). The subclass makes the two panes (setPanes) and supplies
+// work of their own (browse/treeviewcommands.h). The subclass makes the two panes (setPanes) and supplies
 // what the tree does.
 #pragma once
 
@@ -14,7 +14,7 @@
 
 class QSplitter;
 
-class KELEXPLORERWINDOW : public KELCREATOR, public TreeViewCommands {
+class KELEXPLORERWINDOW : public KELCREATOR {
   Q_OBJECT
  public:
   KELEXPLORERWINDOW(gui::ShellWindow* owner, const PARAMSWINDOW& params);
@@ -31,6 +31,8 @@ class KELEXPLORERWINDOW : public KELCREATOR, public TreeViewCommands {
   // Shows or hides the list pane.
   void listPaneShow(bool shown);
   bool listPaneShown() const;
+
+  QIV_TREE_COMMAND_MEMBERS
 
   QIV_EVENTS(KELEXPLORERWINDOW, KELCREATOR, QIV_TREE_COMMANDS)
 

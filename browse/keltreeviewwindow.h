@@ -1,5 +1,5 @@
 // KELTREEVIEWWINDOW: the framework's data window that hosts one tree view bound to a tree table
-// (the quick lists' base). Its branch commands go to the tree view (TreeViewCommands); a label
+// (the quick lists' base). Its branch commands go to the tree view (browse/treeviewcommands.h); a label
 // edit that ends with a text is written to the item and the table, unless the window is
 // closing, the text is empty, or the item is the root (never stored) or an exception node; at
 // closing the tree keeps its focus for the next opening and closes its table. The subclass
@@ -14,7 +14,7 @@
 #include "browse/keltreeview.h"
 #include "browse/treeviewcommands.h"
 
-class KELTREEVIEWWINDOW : public KELCREATOR, public TreeViewCommands, public TreeViewHost {
+class KELTREEVIEWWINDOW : public KELCREATOR, public TreeViewHost {
   Q_OBJECT
  public:
   KELTREEVIEWWINDOW(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName = {});
@@ -32,6 +32,8 @@ class KELTREEVIEWWINDOW : public KELCREATOR, public TreeViewCommands, public Tre
   void POINTERACTIONOFF() override { KELCREATOR::POINTERACTIONOFF(); }
   bool labelEditBegins(TreeItem& item) override;
   void labelEditEnds(TreeItem& item, const std::string& text) override;
+
+  QIV_TREE_COMMAND_MEMBERS
 
   QIV_EVENTS(KELTREEVIEWWINDOW, KELCREATOR, QIV_TREE_COMMANDS)
 
