@@ -1,6 +1,7 @@
 // What the tree workloads share: a library of outlines in an outline table of their own.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "bench/workload_folder.h"
@@ -16,18 +17,17 @@ inline std::string outlineCode(char level, long n) {
   return std::string(1, level) + std::string(6 - digits.size(), '0') + digits;
 }
 
-// The library, appended in one batch, Outlines.dbf made anew in dir; the counters (the counter
-// table made anew unless makeCounters is false, for a running application's own) set past every
-// code used: 1,000 outlines, 200 in each of the five sections, ten branches each down to level
+// The library, appended in one batch, Outlines.dbf made anew in dir; the counters (of a counter
+// table made anew in dir, or of the running application's when given) set past every code used: 1,000 outlines, 200 in each of the five sections, ten branches each down to level
 // 5, each branch with 10 note nodes, and under the first outline one branch of 1,000 nodes
 // (99 level-3 branches of 9 notes each and 9 notes), 110,005 nodes in all.
-inline void makeOutlineLibrary(const std::string& dir, const char* program, bool makeCounters = true) {
+inline void makeOutlineLibrary(const std::string& dir, const char* program, data::DS_SYSCODES* counters = nullptr) {
   auto die = [program](const std::string& what) { bench::die(program, what); };
   std::string error;
   const data::TableStructure fields = data::QivTables::DBFOUTLINE("D");
   const data::TableStructure tags = data::QivTables::DBFOUTLINE("I");
   if (!data::makeTable(dir, "Outlines", ".dbf", ".cdx", "DBFCDX", fields.fields, tags.tags, &error)) die(error);
-  if (makeCounters && !data::MAKESYSCODES(dir, ".dbf", ".cdx", "DBFCDX")) die("no counter table");
+  if (!counters && !data::MAKESYSCODES(dir, ".dbf", ".cdx", "DBFCDX")) die("no counter table");
   xbase::DBSERVER table(dir + "Outlines.dbf", false);
   if (!table.USED() || !table.BATCHBEGIN()) die("cannot fill the outline table");
   long next[11] = {};  // per level 1..9, 10 = note nodes
@@ -82,11 +82,12 @@ inline void makeOutlineLibrary(const std::string& dir, const char* program, bool
   if (!table.BATCHEND()) die("batch not written");
   table.CLOSE();
 
-  data::DS_SYSCODES codes(dir, true);
+  std::unique_ptr<data::DS_SYSCODES> made;
+  if (!counters) counters = (made = std::make_unique<data::DS_SYSCODES>(dir, true)).get();
   for (int level = 1; level <= 10; ++level) {
     const std::string name = level == 10 ? "X" : std::string(1, static_cast<char>('0' + level));
-    if (!codes.PTRINIT(name, 6)) die("counter " + name);
-    codes.PTRSET(name, std::to_string(next[level]));
+    if (!counters->PTRINIT(name, 6)) die("counter " + name);
+    counters->PTRSET(name, std::to_string(next[level]));
   }
 }
 

@@ -330,23 +330,17 @@ void KELTREEVIEW::SETITEM_STATE(uint16_t state) {
   viewport()->update();
 }
 
-void KELTREEVIEW::SETITEM_BOLD() {
-  TreeItem* item = selectedItem();
-  if (!item || ISROOT(item) || !server_) return;
-  item->node.setStyle(data::tree::STYLE_BOLD, !item->node.bold());
-  if (!server_->UPDATEBOLD(item->node)) {
-    item->node.setStyle(data::tree::STYLE_BOLD, !item->node.bold());
-    status(WRITEERRORTEXT, "ERROR");
-  }
-  SETITEMATTRIBUTES(item);
-}
+void KELTREEVIEW::SETITEM_BOLD() { toggleStyle(data::tree::STYLE_BOLD); }
+void KELTREEVIEW::SETITEM_DISABLED() { toggleStyle(data::tree::STYLE_DISABLED); }
 
-void KELTREEVIEW::SETITEM_DISABLED() {
+void KELTREEVIEW::toggleStyle(int bit) {
   TreeItem* item = selectedItem();
   if (!item || ISROOT(item) || !server_) return;
-  item->node.setStyle(data::tree::STYLE_DISABLED, !item->node.disabled());
-  if (!server_->UPDATEDISABLED(item->node)) {
-    item->node.setStyle(data::tree::STYLE_DISABLED, !item->node.disabled());
+  const bool set = (item->node.style & bit) == 0;
+  item->node.setStyle(bit, set);
+  const bool written = bit == data::tree::STYLE_BOLD ? server_->UPDATEBOLD(item->node) : server_->UPDATEDISABLED(item->node);
+  if (!written) {
+    item->node.setStyle(bit, !set);
     status(WRITEERRORTEXT, "ERROR");
   }
   SETITEMATTRIBUTES(item);

@@ -235,6 +235,8 @@ class KELTREEVIEW : public QTreeWidget {
 
  private:
   friend class TreeItemDelegate;
+  // Flips one style bit (bold or disabled) of the selected item in the table and the tree.
+  void toggleStyle(int bit);
   std::unique_ptr<data::TREEVIEWSERVER> server_;
   TreeItem* dropHighlight_ = nullptr;
 };

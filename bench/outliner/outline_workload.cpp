@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     if (!bench::appendNotes(table, first, kNotes)) bench::die(kProgram, "cannot fill the notes table");
     app->POINTERS->PTRSET("N", bench::noteCode(first + kNotes - 1));
   }
-  bench::makeOutlineLibrary(data, kProgram, false);
+  bench::makeOutlineLibrary(data, kProgram, app->POINTERS.get());
 
   Clock::time_point start = Clock::now();
   shell.OUTLINEROPEN(nullptr, 1);
@@ -114,11 +114,9 @@ int main(int argc, char** argv) {
   std::printf("search_miss %.1f (%zu found)\n", since(start), found);
   shell.statusBarPanes();
 
-  TreeItem* papers = KELTREEVIEW::childNamed(tree.ROOTITEM, data::DS_OUTLINES::PAPERS);
-  TreeItem* first = papers ? KELTREEVIEW::childNamed(papers, bench::outlineCode('1', 1)) : nullptr;
   TreeItem* big = nullptr;
-  for (int i = 0; first && i < first->childCount(); ++i)
-    if (first->childItem(i)->node.title == "Big branch") big = first->childItem(i);
+  for (TreeItem* item : tree.allItems())
+    if (item->node.title == "Big branch") big = item;
   if (!big) bench::die(kProgram, "no big branch");
   QMimeData note;
   const auto& row = outliner->list()->model().rows().front();
@@ -128,7 +126,7 @@ int main(int argc, char** argv) {
   settle();
   std::printf("drop_note %.1f (%d children)\n", since(start), big->childCount());
 
-  TreeItem* reports = KELTREEVIEW::childNamed(tree.ROOTITEM, data::DS_OUTLINES::REPORTS);
+  TreeItem* reports = KELTREEVIEW::childNamed(tree.ROOTITEM, data::DS_OUTLINES::REPORTS);  // another section
   TreeItem* target = reports ? reports->childItem(0) : nullptr;
   if (!target) bench::die(kProgram, "no outline in Reports");
   const std::size_t nodes = KELTREEVIEW::branchOf(big).size();
@@ -138,9 +136,9 @@ int main(int argc, char** argv) {
   if (!moved) bench::die(kProgram, "the branch was not moved");
   std::printf("move_branch %.1f (%zu nodes)\n", since(start), nodes);
 
-  TreeItem* books = KELTREEVIEW::childNamed(tree.ROOTITEM, data::DS_OUTLINES::BOOKS);
-  TreeItem* into = books ? books->childItem(0) : nullptr;
-  if (!into) bench::die(kProgram, "no outline in Books");
+  TreeItem* papers = KELTREEVIEW::childNamed(tree.ROOTITEM, data::DS_OUTLINES::PAPERS);
+  TreeItem* into = papers ? papers->childItem(0) : nullptr;
+  if (!into) bench::die(kProgram, "no outline in Papers");
   start = Clock::now();
   TreeItem* copy = tree.BRANCH_COPY(moved, into, '2');
   settle();

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "app/paramswindow.h"
+#include "app/dlgoptions.h"
 #include "browse/dlgexplorerask4.h"
 #include "data/datamaster.h"
 #include "data/ds_notes.h"
@@ -458,6 +459,49 @@ TEST_F(Outliner, DraftOfAnOutlineGoesToATextFile) {
             std::string::npos)
       << written;
   EXPECT_NE(written.find("Items printed ***"), std::string::npos);
+}
+
+TEST_F(Outliner, TheNumberedDraftAsksItsLabellingAndACancelWritesNothing) {
+  open(nullptr, 1);
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::BOOKS);
+  tree().SELECTITEMEX(outline);
+  auto chooseNumbered = [](const char* file, const char* labelling) {
+    testing_gui::onNextModal(
+        [file, labelling](QWidget* box) {
+          auto* dialog = qobject_cast<DLGNOTESOUTPUT*>(box);
+          ASSERT_NE(dialog, nullptr);
+          dialog->notesSelectionSet("_RB_Option3");
+          dialog->_CBOX_FILENAME->setEditText(file);
+          testing_gui::onNextModal([labelling](QWidget* question) {
+            if (*labelling == '\0') {
+              testing_gui::clickNamed(question, "_PB_EXIT");
+              return;
+            }
+            auto* options = qobject_cast<DLGOPTIONS*>(question);
+            ASSERT_NE(options, nullptr);
+            EXPECT_EQ(options->windowTitle().toStdString(), "OUTLINER - Output Branch Labeling");
+            options->choice(std::string(labelling) == "roman" ? 2 : 1)->setChecked(true);
+            testing_gui::onNextModal([](QWidget* offer) { offer->close(); });
+            testing_gui::clickNamed(question, "_PB_OK");
+          });
+          testing_gui::clickNamed(dialog, "_PB_WRITE");
+        },
+        10000, "DLGNOTESOUTPUT");
+  };
+  chooseNumbered("Roman.txt", "roman");
+  run(Items::BRANCHPRINT);
+  const std::string roman = readBytes(app().DATAMASTER->PATHRPT() + "Roman.txt");
+  EXPECT_NE(roman.find("NUMBERED OUTLINE FORM\r\n"), std::string::npos) << roman;
+  EXPECT_NE(roman.find("    I. Introduction\r\n    II. <Chapter Theme>\r\n        A. <Add Topic>\r\n"), std::string::npos)
+      << roman;
+  chooseNumbered("Legal.txt", "legal");
+  run(Items::BRANCHPRINT);
+  const std::string legal = readBytes(app().DATAMASTER->PATHRPT() + "Legal.txt");
+  EXPECT_NE(legal.find("    [1] Introduction\r\n    [2] <Chapter Theme>\r\n        [2.1] <Add Topic>\r\n"), std::string::npos)
+      << legal;
+  chooseNumbered("None.txt", "");
+  run(Items::BRANCHPRINT);
+  EXPECT_FALSE(std::filesystem::exists(app().DATAMASTER->PATHRPT() + "None.txt"));
 }
 
 }  // namespace
