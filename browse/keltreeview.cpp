@@ -1,6 +1,7 @@
 #include "browse/keltreeview.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -205,27 +206,44 @@ void KELTREEVIEW::BRANCH_FOCUS(TreeItem* item) {
 TreeItem* KELTREEVIEW::makeItem(const data::TreeNode& node) {
   auto* item = new TreeItem(node);
   item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-  SETITEMATTRIBUTES(item);
+  // A new item has the default font and colour: only what differs is set, a hundred thousand
+  // times over at a load.
+  item->setText(0, gui::toQt(node.title));
+  item->setIcon(0, iconOf(node.image));
+  if (node.bold()) item->setFont(0, boldFont());
+  if (node.disabled()) item->setForeground(0, QBrush(Qt::gray));
   return item;
+}
+
+const QIcon& KELTREEVIEW::iconOf(uint16_t stored) {
+  auto found = icons_.find(stored);
+  if (found != icons_.end()) return found->second;
+  const auto [image, selected] = OWNER.IMAGEDBF2ICONS(stored);
+  QIcon icon = image;
+  if (!selected.isNull())
+    for (const QSize& size : selected.availableSizes()) icon.addPixmap(selected.pixmap(size), QIcon::Selected);
+  return icons_.emplace(stored, icon).first->second;
+}
+
+const QFont& KELTREEVIEW::boldFont() {
+  if (!boldFont_) {
+    boldFont_ = std::make_unique<QFont>(font());
+    boldFont_->setBold(true);
+  }
+  return *boldFont_;
 }
 
 void KELTREEVIEW::SETITEMATTRIBUTES(TreeItem* item) {
   if (!item || ISROOT(item)) return;
   item->setText(0, gui::toQt(item->node.title));
-  const auto [image, selected] = OWNER.IMAGEDBF2ICONS(item->node.image);
-  QIcon icon = image;
-  if (!selected.isNull()) {
-    for (const QSize& size : selected.availableSizes()) icon.addPixmap(selected.pixmap(size), QIcon::Selected);
-  }
-  item->setIcon(0, icon);
-  QFont font = item->font(0);
-  if (font.bold() != item->node.bold()) {
-    font.setBold(item->node.bold());
-    item->setFont(0, font);
-  }
+  item->setIcon(0, iconOf(item->node.image));
+  if (item->node.bold())
+    item->setFont(0, boldFont());
+  else
+    item->setData(0, Qt::FontRole, QVariant());
   if (item->node.disabled())
     item->setForeground(0, QBrush(Qt::gray));
-  else if (item->foreground(0).color() == Qt::gray)
+  else
     item->setData(0, Qt::ForegroundRole, QVariant());
 }
 
@@ -526,12 +544,16 @@ void KELTREEVIEW::BRANCH_VIEWIMAGE(uint16_t state) {
 std::vector<TreeItem*> KELTREEVIEW::BRANCH_SEARCH(TreeItem* item) {
   std::vector<TreeItem*> found;
   if (!item) return found;
-  const QString wanted = gui::toQt(SEARCHTEXT).toUpper();
+  // ASCII case-blind containment over the stored titles: no text is made per item.
+  const std::string& wanted = SEARCHTEXT;
+  const auto sameLetter = [](char a, char b) { return text::upper(a) == text::upper(b); };
   std::vector<TreeItem*> stack{item};
   while (!stack.empty()) {
     TreeItem* at = stack.back();
     stack.pop_back();
-    if (!wanted.isEmpty() && at->text(0).toUpper().contains(wanted)) found.push_back(at);
+    const std::string& title = at->node.title;
+    if (!wanted.empty() && std::search(title.begin(), title.end(), wanted.begin(), wanted.end(), sameLetter) != title.end())
+      found.push_back(at);
     for (int i = at->childCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
   }
   if (found.empty()) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -237,6 +238,12 @@ class KELTREEVIEW : public QTreeWidget {
   friend class TreeItemDelegate;
   // Flips one style bit (bold or disabled) of the selected item in the table and the tree.
   void toggleStyle(int bit);
+  // The item icon of a stored image number (selected image included), made once.
+  const QIcon& iconOf(uint16_t stored);
+  const QFont& boldFont();
+
   std::unique_ptr<data::TREEVIEWSERVER> server_;
   TreeItem* dropHighlight_ = nullptr;
+  std::map<uint16_t, QIcon> icons_;
+  std::unique_ptr<QFont> boldFont_;
 };
