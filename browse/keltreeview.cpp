@@ -34,6 +34,10 @@ class TreeItemDelegate : public QStyledItemDelegate {
       const QIcon state = tree_.OWNER.STATEICON(item->node.state);
       const int edge = option.decorationSize.height() > 0 ? option.decorationSize.height() : 16;
       QRect mark(option.rect.left(), option.rect.top() + (option.rect.height() - edge) / 2, edge, edge);
+      // The selection covers the whole row, the state image's place included.
+      if (option.state & QStyle::State_Selected)
+        painter->fillRect(QRect(option.rect.left(), option.rect.top(), edge + 2, option.rect.height()),
+                          option.palette.highlight());
       if (!state.isNull()) state.paint(painter, mark);
       shown.rect.setLeft(shown.rect.left() + edge + 2);
     }
@@ -282,30 +286,19 @@ std::vector<TreeItem*> KELTREEVIEW::allItems() const {
 }
 
 TreeItem* KELTREEVIEW::BRANCH_ADDNEW(const std::string& text, char level, uint16_t image, TreeItem* parent) {
-  if (!parent || !server_) return nullptr;
-  const std::string child = data::tree::newChild(level, server_.get());
-  if (child.empty()) {
-    status(data::tree::NO_CODE_MESSAGE);
-    return nullptr;
-  }
-  data::TreeNode node;
-  node.parent = parent->name();
-  node.child = child;
-  node.title = text::trim(text).substr(0, data::tree::TITLE_WIDTH);
-  node.image = OWNER.IMAGEINDEX2DBF(image);
-  if (!server_->ITEMWRITETEXT(node.parent, child, node.title, node.image, false)) {
-    status(WRITEERRORTEXT, "ERROR");
-    return nullptr;
-  }
-  TreeItem* item = makeItem(node);
-  parent->addChild(item);
-  BRANCH_FOCUS(item);
+  TreeItem* item = addNode(parent, level, "", text::trim(text), OWNER.IMAGEINDEX2DBF(image));
+  if (item) BRANCH_FOCUS(item);
   return item;
 }
 
 TreeItem* KELTREEVIEW::NOTEADD(TreeItem* parent, const std::string& cargo, const std::string& text, uint16_t image) {
+  return addNode(parent, LEVELS.exception, cargo, text, image);
+}
+
+TreeItem* KELTREEVIEW::addNode(TreeItem* parent, char level, const std::string& cargo, const std::string& text,
+                               uint16_t image) {
   if (!parent || !server_) return nullptr;
-  const std::string child = data::tree::newChild(LEVELS.exception, server_.get());
+  const std::string child = data::tree::newChild(level, server_.get());
   if (child.empty()) {
     status(data::tree::NO_CODE_MESSAGE);
     return nullptr;

@@ -236,6 +236,10 @@ class KELTREEVIEW : public QTreeWidget {
 
  private:
   friend class TreeItemDelegate;
+  // Writes a new node of the level under parent (its code from the level's counter), then adds
+  // its item; nullptr, with the status bar told why, when no code could be had or the write
+  // failed.
+  TreeItem* addNode(TreeItem* parent, char level, const std::string& cargo, const std::string& text, uint16_t image);
   // Flips one style bit (bold or disabled) of the selected item in the table and the tree.
   void toggleStyle(int bit);
   // The item icon of a stored image number (selected image included), made once.

@@ -30,7 +30,6 @@ class OUTLINEEXPLORER : public KELEXPLORERWINDOW, public TreeViewHost, public no
   Q_OBJECT
  public:
   static constexpr const char* STATUSTEXT = " Outliner:  Use Drag & Drop to insert Notes and reposition Branches";
-  static constexpr const char* WEBADDRESS = "https://www.qiv-scrivlane.example/outlines";
   static constexpr int MINWIDTH = 670;
   static constexpr int MINHEIGHT = 400;
 

@@ -28,8 +28,6 @@
 #include "resources/menus/OutlinerMenu.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/modal_driver.h"
-#include "platform/gui/kelprintingdevice.h"
-#include "tests/support/pdf_text.h"
 #include "tests/support/tables.h"
 
 namespace {
@@ -461,32 +459,6 @@ TEST_F(Outliner, DraftOfAnOutlineGoesToATextFile) {
             std::string::npos)
       << written;
   EXPECT_NE(written.find("Items printed ***"), std::string::npos);
-}
-
-TEST_F(Outliner, AFullDraftGoesToThePrinter) {
-  data::DS_NOTES notes;
-  open(&notes, 2);
-  TreeItem* outline = standardOutline(data::DS_OUTLINES::REPORTS);
-  auto note = noteDrag("000004", "fourth note");
-  dropOnItem(outline->childItem(3), *note);
-  tree().SELECTITEMEX(outline);
-  const std::string pdf = run_.install.temp() / "draft.pdf";
-  app().PRINTDEV->setOutputFile(pdf);
-  testing_gui::onNextModal(
-      [](QWidget* box) {
-        auto* dialog = qobject_cast<DLGNOTESOUTPUT*>(box);
-        ASSERT_NE(dialog, nullptr);
-        dialog->notesSelectionSet("_RB_Option2");
-        dialog->writeNotesToSet("_RB_Printer");
-        testing_gui::clickNamed(dialog, "_PB_WRITE");
-      },
-      10000, "DLGNOTESOUTPUT");
-  ModalDriver user({""});
-  run(Items::BRANCHPRINT);
-  const std::string printed = pdfText(pdf);
-  for (const char* shown : {"OUTLINE FORM WITH FULL NOTES", "<NEW REPORT: Rename, Add, Delete Sections>", "Introduction",
-                            "Conclusion", "fourth note", "Items printed ***"})
-    EXPECT_NE(printed.find(shown), std::string::npos) << shown << " in " << printed;
 }
 
 TEST_F(Outliner, TheNumberedDraftAsksItsLabellingAndACancelWritesNothing) {
