@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include "app/paramswindow.h"
+#include "app/windowmaster.h"
+#include "core/value.h"
 #include "app/dlgoptions.h"
 #include "browse/dlgexplorerask4.h"
 #include "data/datamaster.h"
@@ -459,6 +461,22 @@ TEST_F(Outliner, DraftOfAnOutlineGoesToATextFile) {
             std::string::npos)
       << written;
   EXPECT_NE(written.find("Items printed ***"), std::string::npos);
+}
+
+TEST_F(Outliner, ANewNoteFromALineItemLeavesNoHandOverWhenItsWindowIsOpen) {
+  open(nullptr, 1);
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::PAPERS);
+  tree().SELECTITEMEX(outline->childItem(0));
+  outliner()->ADDSPECIALNOTE();
+  const uint16_t added = app().WINDOWMASTER->SIBFIND("N_ADDNEW");
+  ASSERT_GT(added, 0) << "the new note window opened";
+  EXPECT_FALSE(app().handOver().isArray()) << "the new note window took the hand-over";
+
+  tree().SELECTITEMEX(outline->childItem(3));
+  outliner()->ADDSPECIALNOTE();
+  EXPECT_EQ(run_.status(), "ADD NEW Note Window is already opened.  New Note CANNOT be inserted.");
+  EXPECT_FALSE(app().handOver().isArray()) << "no stale text for the next new note";
+  dynamic_cast<KELCREATOR*>(app().WINDOWMASTER->siblings().windowAt(added))->RECORDCANCEL();
 }
 
 TEST_F(Outliner, TheNumberedDraftAsksItsLabellingAndACancelWritesNothing) {
