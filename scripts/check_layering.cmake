@@ -61,6 +61,7 @@ set(layer_tests/support/typing           platform/gui)
 set(layer_tests/support/test_app         app)
 set(layer_bench/workload_folder          data)
 set(layer_bench/workload_outlines        data)
+set(layer_bench/workload_app             notes)
 set(layer_bench/workload_notes           platform/table)
 
 # Only platform/ (with its tests and benchmarks) talks to the operating system: these headers

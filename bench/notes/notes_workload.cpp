@@ -23,6 +23,7 @@
 #include <QTextDocument>
 
 #include "app/windowmaster.h"
+#include "bench/workload_app.h"
 #include "bench/workload_folder.h"
 #include "bench/workload_notes.h"
 #include "data/ds_attributes.h"
@@ -206,14 +207,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argc > 2 ? std::string(argv[2]) : sys::makeTemporaryFolder("notes_workload.");
   if (dir.empty()) bench::die(kProgram, "no temporary folder");
   std::filesystem::create_directories(dir);
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("QIV_SETTINGS_DIR", (dir / "settings").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
-  sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
-  gui::Application::ensure();
-  auto app = std::make_unique<QIVAPP>();
-  if (!app->STARTUP("QIV")) bench::die(kProgram, "the application did not start");
-  app->LESSONSGUIDENO = 0;
+  auto app = bench::startNotesApp(dir, argv[0], kProgram);
   QIVSHELLWINDOW& shell = *app->shell();
 
   // The topics, in four sort groups.

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QMimeData>
 
+#include "bench/workload_app.h"
 #include "bench/workload_notes.h"
 #include "bench/workload_outlines.h"
 #include "data/datamaster.h"
@@ -57,14 +58,7 @@ void settle() {
 
 int main(int argc, char** argv) {
   const std::string dir = bench::workloadFolder(argc, argv, kProgram);
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("QIV_SETTINGS_DIR", (dir + "settings").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (dir + "share").c_str(), 1);
-  sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
-  gui::Application::ensure();
-  auto app = std::make_unique<QIVAPP>();
-  if (!app->STARTUP("QIV")) bench::die(kProgram, "the application did not start");
-  app->LESSONSGUIDENO = 0;
+  auto app = bench::startNotesApp(dir, argv[0], kProgram);
   QIVSHELLWINDOW& shell = *app->shell();
   shell.resize(1280, 1000);
   shell.show();
