@@ -24,6 +24,7 @@
 
 #include "app/windowmaster.h"
 #include "bench/workload_folder.h"
+#include "bench/workload_start.h"
 #include "browse/keldatabrowser.h"
 #include "core/kelfilespec.h"
 #include "data/datamaster.h"
@@ -142,14 +143,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argc > 1 ? std::string(argv[1]) : sys::makeTemporaryFolder("organisers_workload.");
   if (dir.empty()) bench::die(kProgram, "no temporary folder");
   std::filesystem::create_directories(dir);
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("QIV_SETTINGS_DIR", (dir / "settings").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
-  sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
-  gui::Application::ensure();
-  auto app = std::make_unique<QIVAPP>();
-  if (!app->STARTUP("QIV")) bench::die(kProgram, "the application did not start");
-  app->LESSONSGUIDENO = 0;
+  auto app = bench::startNotesApp(dir, argv[0], kProgram);
   app->options().CONFIRMDELETIONS = false;
   QIVSHELLWINDOW& shell = *app->shell();
   fillTables(*app);
