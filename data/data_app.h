@@ -143,7 +143,9 @@ class QuietDataApp : public DataApp {
   std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
   std::vector<std::string> CATEGORYARRAY() const override { return {}; }
   std::string PTRNEXTGET(const std::string&, const CodeHolder*) override { return "ERROR"; }
-  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&) override { return {}; }
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&, const CodeHolder*) override {
+    return {};
+  }
   std::string STATIONID() const override { return "xx"; }
   std::string LOGGER() const override { return {}; }
 };
