@@ -122,10 +122,10 @@ class DataSide final : public data::DataApp {
     if (data::DS_SYSCODES::isFailure(code)) ERRLOGWRITE("ERROR in PtrNext Method!!");
     return code;
   }
-  std::vector<std::string> PTRRESERVEGET(
-      const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                         const data::CodeHolder* holder) override {
     std::vector<std::string> firsts;
-    if (app_.POINTERS && app_.POINTERS->USED()) firsts = app_.POINTERS->PTRRESERVE(blocks);
+    if (app_.POINTERS && app_.POINTERS->USED()) firsts = app_.POINTERS->PTRRESERVE(blocks, holder);
     if (firsts.empty()) ERRLOGWRITE("ERROR in PtrNext Method!!");
     return firsts;
   }

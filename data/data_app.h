@@ -101,9 +101,11 @@ class DataApp {
   virtual std::string PTRNEXTGET(const std::string& counter, const CodeHolder* holder = nullptr) = 0;
   // Reserves a block of codes of each named counter ({name, how many}) in one locked step that
   // is on disk before the answer: the first code of each block, in the order asked (the others
-  // follow it); empty when no block could be had (nothing reserved, the failure logged).
-  virtual std::vector<std::string> PTRRESERVEGET(
-      const std::vector<std::pair<std::string, uint32_t>>& blocks) = 0;
+  // follow it); empty when no block could be had (nothing reserved, the failure logged). With
+  // the table that holds the counters' codes (each under the holder's prefix + the counter's
+  // name), no block takes a code that table holds already (DS_SYSCODES::PTRRESERVE).
+  virtual std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                                 const CodeHolder* holder = nullptr) = 0;
   // This workstation's station number (user master), "xx" when there is no user master.
   virtual std::string STATIONID() const = 0;
   // The logged-on user's code (user master); "" when there is no user master.
@@ -141,7 +143,9 @@ class QuietDataApp : public DataApp {
   std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
   std::vector<std::string> CATEGORYARRAY() const override { return {}; }
   std::string PTRNEXTGET(const std::string&, const CodeHolder*) override { return "ERROR"; }
-  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&) override { return {}; }
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&, const CodeHolder*) override {
+    return {};
+  }
   std::string STATIONID() const override { return "xx"; }
   std::string LOGGER() const override { return {}; }
 };

@@ -28,6 +28,7 @@ set(reach_notes/shell      windows ${reach_windows})
 set(reach_notes/note       notes/shell browse ${reach_browse})
 set(reach_notes/query      notes/shell browse ${reach_browse})
 set(reach_notes            notes/shell notes/note notes/query browse ${reach_browse})
+# The outliner stands on every room of notes/; tools/ stands on it.
 set(reach_outliner         notes ${reach_notes})
 set(reach_tools            outliner notes/shell ${reach_notes/shell})
 
@@ -59,6 +60,7 @@ set(layer_tests/support/text_fit         platform/gui)
 set(layer_tests/support/typing           platform/gui)
 set(layer_tests/support/test_app         app)
 set(layer_bench/workload_folder          data)
+set(layer_bench/workload_outlines        data)
 set(layer_bench/workload_notes           platform/table)
 set(layer_bench/workload_start           notes/shell)
 

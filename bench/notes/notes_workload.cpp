@@ -159,18 +159,7 @@ void fillNotes(QIVAPP& app, int notes) {
   const std::string last = text::trim(app.POINTERS->PTRSET("N", ""));
   const int first = std::atoi(last.c_str()) + 1;
   xbase::DBSERVER table(data::DS_NOTES::fileName(), true);
-  if (!table.USED() || !table.BATCHBEGIN()) bench::die(kProgram, "cannot fill the notes table");
-  std::mt19937 rng(42);
-  for (int n = first; n < first + notes; ++n) {
-    if (!table.APPEND()) bench::die(kProgram, "a note could not be added");
-    const bench::Note note = bench::makeNote(rng);
-    table.FIELDPUT("NOTECODE", xbase::Value(code(n)));
-    table.FIELDPUT("SOURCE", xbase::Value(note.source));
-    table.FIELDPUT("CATEGORY", xbase::Value(note.category));
-    table.FIELDPUT("DATENOTE", xbase::Value(note.date));
-    table.FIELDPUT("NOTEMEMO", xbase::Value(note.memo));
-  }
-  if (!table.BATCHEND() || !table.COMMIT()) bench::die(kProgram, "cannot fill the notes table");
+  if (!bench::appendNotes(table, first, notes)) bench::die(kProgram, "cannot fill the notes table");
   app.POINTERS->PTRSET("N", code(first + notes - 1));
 }
 

@@ -60,6 +60,8 @@ class NotesApp {
   QSize ZOOMWINSIZE;
   QSize OUTLINERSIZE;
   QSize QUICKLISTSIZE;
+  std::string OUTLINERFOCUS;  // PARENT + CHILD of the item the outliner selects when it opens
+  std::string QIVFILEID;      // the file ID that template and topics export files carry
   bool TOPICSVISIBLE = false;
   std::string AUTOOPENPROJECT;  // the desktop project opened at start-up ("" none)
   std::string ACTIVEPROJECT;    // the project the shell's context menu activates

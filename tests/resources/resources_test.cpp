@@ -191,8 +191,9 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
       n::DLGOPTIONSFOUR, n::DLGSEARCHFILE, n::DLGSEARCHREPLACE, n::DLGSHOWTEXT,  n::DLGOPEN,
       n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE,    n::DLGSUGGESTIONBOX, n::DLGHELPBASIC,
       n::DLGHELPPOPUP,   n::DLGHELP,       n::DLGTOOLKIT,       n::DLGWELCOME,   n::WINLESSONS,
-      n::WINTOPICS,      n::WINPROJECTS,   n::WINREPORTER,      n::DLGSETUPUSER, n::DLGUNINSTALL};
-  const char* const notYetBuilt[] = {n::WINQUICKLIST, n::OUTLINEEXPLORER};
+      n::WINTOPICS,      n::WINPROJECTS,   n::WINREPORTER,      n::DLGSETUPUSER, n::DLGUNINSTALL,
+      n::DLGEXPLORERASK4, n::OUTLINEEXPLORER};
+  const char* const notYetBuilt[] = {n::WINQUICKLIST};
   std::vector<std::string> names;
   for (const char* name : registered) {
     names.push_back(text::upper(name));
@@ -208,6 +209,7 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
   EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTESQUERY), nullptr);
   for (const char* name : {n::WINTOPICS, n::WINPROJECTS, n::WINREPORTER})
     EXPECT_NE(WindowRegistry::opener<WindowClass>(name), nullptr) << name;
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::OutlinerClass>(n::OUTLINEEXPLORER), nullptr);
   EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::ExitAskClass>(n::DLGEXITBACKUP), nullptr);
   EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::CalendarClass>(n::DLGCALENDAR), nullptr);
   EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::SuggestionBoxClass>(n::DLGSUGGESTIONBOX), nullptr);

@@ -202,7 +202,6 @@ TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothi
   };
   const Case cases[] = {
       {781, "Topics Management is not available in this version."},
-      {782, "The Outliner is not available in this version."},
       {783, "Quick Lists is not available in this version."},
       {784, "Projects Management is not available in this version."},
   };
