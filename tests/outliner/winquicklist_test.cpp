@@ -129,6 +129,18 @@ class QuickLists : public testing::Test {
         10000, "DLGEXPLORERASK4");
     return seen;
   }
+  // Searches the selected branch for the text, typed into the ask-for dialog.
+  void search(const std::string& typed) {
+    testing_gui::onNextModal(
+        [typed](QWidget* box) {
+          auto* dialog = qobject_cast<DLGEXPLORERASK4*>(box);
+          ASSERT_NE(dialog, nullptr);
+          dialog->_SLE_NEWNAME->setText(QString::fromStdString(typed));
+          testing_gui::clickNamed(dialog, "_PB_ACTION");
+        },
+        10000, "DLGEXPLORERASK4");
+    run(Items::BRANCHSEARCH);
+  }
   const ListRow* row(const std::string& child) {
     rows_ = stored();
     for (const ListRow& r : rows_)
@@ -291,28 +303,12 @@ TEST_F(QuickLists, MarksToggleOnListsAndItemsAndSearchShowsTheMatches) {
   select(tree().ROOTITEM);
   run(Items::BRANCHCOLLAPSE);
   EXPECT_FALSE(list("pre-Notes")->isExpanded());
-  testing_gui::onNextModal(
-      [](QWidget* box) {
-        auto* dialog = qobject_cast<DLGEXPLORERASK4*>(box);
-        ASSERT_NE(dialog, nullptr);
-        dialog->_SLE_NEWNAME->setText(QStringLiteral("printer"));
-        testing_gui::clickNamed(dialog, "_PB_ACTION");
-      },
-      10000, "DLGEXPLORERASK4");
-  run(Items::BRANCHSEARCH);
+  search("printer");
   EXPECT_EQ(tree().SEARCHTEXT, "PRINTER");
   EXPECT_TRUE(list("pre-Notes")->isExpanded()) << "the match is shown";
   EXPECT_EQ(call->node.title, "Call the printer");
 
-  testing_gui::onNextModal(
-      [](QWidget* box) {
-        auto* dialog = qobject_cast<DLGEXPLORERASK4*>(box);
-        ASSERT_NE(dialog, nullptr);
-        dialog->_SLE_NEWNAME->setText(QStringLiteral("zebra"));
-        testing_gui::clickNamed(dialog, "_PB_ACTION");
-      },
-      10000, "DLGEXPLORERASK4");
-  run(Items::BRANCHSEARCH);
+  search("zebra");
   EXPECT_EQ(run_.status(), KELTREEVIEW::NOMATCHTEXT);
 }
 
