@@ -1,14 +1,19 @@
 // What the workloads that start the notes application share (and the notes tests, which start
 // it the same way): the start of a user who has seen the welcome screen and ended the tour of
 // lessons, on a desktop where no window opens by itself, so that nothing modal waits for a click
-// and no window the caller did not ask for is open.
+// and no window the caller did not ask for is open; for a workload, also a complete installation
+// of its own, so that the installer asks nothing.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
 #include "core/kelregistry.h"
+#include "data/appuser.h"
 #include "notes/shell/qivapp.h"
+#include "platform/system/desktop_entry.h"
 
 namespace bench {
 
@@ -24,6 +29,21 @@ inline void quietFirstStart() {
       {"AutoOpenQuickList", "0"}};
   for (const auto& [name, value] : quiet)
     if (registry.GETSTRING(user, name).empty()) registry.WRITESTRING(user, name, value);
+}
+
+// Before the application's start on the settings store and data home of a workload (its
+// QIV_SETTINGS_DIR and XDG_DATA_HOME): a delivery folder in folder with an install-information
+// file that installs nothing, and the installation recorded complete at the default root, so
+// that the installer neither stops the start nor shows its set-up dialog; then the quiet start.
+inline void installedQuietStart(const std::string& folder) {
+  const std::string delivery = (std::filesystem::path(folder) / "delivery").string() + "/";
+  std::filesystem::create_directories(delivery);
+  std::ofstream(delivery + "QIV.IIF") << "[sysinfo]\nnumber_dirs=0\nnumber_install=0\nnumber_uninstall=0\n";
+  data::APPUSER::setDeliveryFolder(delivery);
+  KELREGISTRY registry;
+  registry.WRITESTRING("KEL\\QIV\\AppData", "InstallRoot", sys::dataHome() + "QuorvaSoftwareSystems/QIV/");
+  registry.WRITESTRING("KEL\\QIV\\AppData", "InstallProgram", delivery);
+  quietFirstStart();
 }
 
 }  // namespace bench

@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
   sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
   gui::Application::ensure();
-  bench::quietFirstStart();
+  bench::installedQuietStart(dir.string());
   auto app = std::make_unique<QIVAPP>();
   if (!app->STARTUP("QIV")) bench::die(kProgram, "the application did not start");
   app->LESSONSGUIDENO = 0;

@@ -26,6 +26,7 @@
 
 #include "app/windowmaster.h"
 #include "bench/workload_folder.h"
+#include "bench/workload_start.h"
 #include "browse/keldatabrowser.h"
 #include "core/kelfilespec.h"
 #include "data/datamaster.h"
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
   sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
   gui::Application::ensure();
+  bench::installedQuietStart(dir.string());
   auto app = std::make_unique<QIVAPP>();
   if (!app->STARTUP("QIV")) bench::die(kProgram, "the application did not start");
   app->LESSONSGUIDENO = 0;

@@ -25,6 +25,7 @@
 
 #include "bench/workload_notes.h"
 #include "bench/workload_outlines.h"
+#include "bench/workload_start.h"
 #include "data/datamaster.h"
 #include "data/ds_notes.h"
 #include "data/ds_syscodes.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (dir + "share").c_str(), 1);
   sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
   gui::Application::ensure();
+  bench::installedQuietStart(dir);
+  bench::installedQuietStart(dir);
   auto app = std::make_unique<QIVAPP>();
   if (!app->STARTUP("QIV")) bench::die(kProgram, "the application did not start");
   app->LESSONSGUIDENO = 0;
