@@ -1,12 +1,14 @@
 // What the workloads that start the notes application share (and the notes tests, which start
 // it the same way): the start of a user who has seen the welcome screen and ended the tour of
 // lessons, on a desktop where no window opens by itself, so that nothing modal waits for a click
-// and no window the caller did not ask for is open; and the start itself, offscreen as the
-// program starts, in a folder of the workload's (its settings and data home there).
+// and no window the caller did not ask for is open; for a workload, also a complete installation
+// of its own, so that the installer asks nothing, and the start itself, offscreen as the program
+// starts, in a folder of the workload's (its settings and data home there).
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,8 +16,10 @@
 
 #include "bench/workload_folder.h"
 #include "core/kelregistry.h"
+#include "data/appuser.h"
 #include "notes/shell/qivapp.h"
 #include "platform/gui/gui_application.h"
+#include "platform/system/desktop_entry.h"
 #include "platform/system/process_arguments.h"
 
 namespace bench {
@@ -34,13 +38,28 @@ inline void quietFirstStart() {
     if (registry.GETSTRING(user, name).empty()) registry.WRITESTRING(user, name, value);
 }
 
+// Before the application's start on the settings store and data home of a workload (its
+// QIV_SETTINGS_DIR and XDG_DATA_HOME): a delivery folder in folder with an install-information
+// file that installs nothing, and the installation recorded complete at the default root, so
+// that the installer neither stops the start nor shows its set-up dialog; then the quiet start.
+inline void installedQuietStart(const std::string& folder) {
+  const std::string delivery = (std::filesystem::path(folder) / "delivery").string() + "/";
+  std::filesystem::create_directories(delivery);
+  std::ofstream(delivery + "QIV.IIF") << "[sysinfo]\nnumber_dirs=0\nnumber_install=0\nnumber_uninstall=0\n";
+  data::APPUSER::setDeliveryFolder(delivery);
+  KELREGISTRY registry;
+  registry.WRITESTRING("KEL\\QIV\\AppData", "InstallRoot", sys::dataHome() + "QuorvaSoftwareSystems/QIV/");
+  registry.WRITESTRING("KEL\\QIV\\AppData", "InstallProgram", delivery);
+  quietFirstStart();
+}
+
 inline std::unique_ptr<QIVAPP> startNotesApp(const std::filesystem::path& dir, const char* argv0, const char* program) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QIV_SETTINGS_DIR", (dir / "settings").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
   sys::ProcessArguments::set(std::vector<std::string>{argv0});
   gui::Application::ensure();
-  quietFirstStart();
+  installedQuietStart(dir.string());
   auto app = std::make_unique<QIVAPP>();
   if (!app->STARTUP("QIV")) die(program, "the application did not start");
   app->LESSONSGUIDENO = 0;

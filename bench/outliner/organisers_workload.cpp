@@ -1,14 +1,16 @@
-// organisers_workload [DIR]: the topics window, the usage report and the projects window,
-// offscreen, on a fresh installation in DIR (a new temporary folder unless given). The
-// application starts as the program does; 2,000 topics are added to the code table (one of them
-// "Big") and 200,000 topic links to the link table (10,000 of them to "Big", 10,000 to "Gone"),
-// 50 notes to the notes table. Then, one line per step, "NAME MILLISECONDS":
+// organisers_workload [DIR]: the topics window, the usage report, the quick lists and the
+// projects window, offscreen, on a fresh installation in DIR (a new temporary folder unless
+// given). The application starts as the program does; 2,000 topics are added to the code table
+// (one of them "Big") and 200,000 topic links to the link table (10,000 of them to "Big", 10,000
+// to "Gone"), 50 notes to the notes table, 5,000 items to the quick lists (50 lists, open, of 9
+// items of 10 sub-items each). Then, one line per step, "NAME MILLISECONDS":
 //   topics_open     the shell's topics command to the first painted grid (mean of REPEAT);
 //   seek            one typed key of the incremental seek (mean of SEEKS keys);
 //   usage_report    the report command to the report window shown;
 //   merge           "Big" merged into another topic, confirmed;
 //   delete_linked   "Gone" deleted with its 10,000 links;
 //   import          a topics file of 2,000 new topics inserted;
+//   lists_open      the shell's quick-lists command to the tree loaded and painted (mean of REPEAT);
 //   project_activate a project of the 50 notes activated (desktop cleared, 50 windows opened).
 #include <chrono>
 #include <cstdio>
@@ -31,12 +33,14 @@
 #include "data/ds_attributes.h"
 #include "data/ds_notes.h"
 #include "data/ds_projects.h"
+#include "data/ds_quicklist.h"
 #include "data/ds_syscodes.h"
 #include "data/ds_systables.h"
 #include "data/topics_file.h"
 #include "notes/shell/qivapp.h"
 #include "notes/shell/qivshellwindow.h"
 #include "outliner/winprojects.h"
+#include "outliner/winquicklist.h"
 #include "outliner/wintopics.h"
 #include "platform/gui/gui_application.h"
 #include "platform/runtime/text_basics.h"
@@ -52,6 +56,9 @@ constexpr int LINKS = 200000;
 constexpr int BIGLINKS = 10000;
 constexpr int NOTES = 50;
 constexpr int REPEAT = 5;
+constexpr int LISTS = 50;
+constexpr int LISTITEMS = 9;
+constexpr int LISTSUBITEMS = 10;
 
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
@@ -134,6 +141,33 @@ void fillTables(QIVAPP& app) {
   }
   if (!notes.BATCHEND() || !notes.COMMIT()) bench::die(kProgram, "cannot fill the notes table");
   app.POINTERS->PTRSET("N", code(NOTES));
+
+  xbase::DBSERVER lists(data::DS_QUICKLIST::fileName(), true);
+  if (!lists.USED() || !lists.BATCHBEGIN()) bench::die(kProgram, "cannot fill the quick lists");
+  auto listItem = [&](const std::string& parent, const std::string& child, const std::string& title, double style) {
+    if (!lists.APPEND()) bench::die(kProgram, "a quick-list item could not be added");
+    lists.FIELDPUT("PARENT", xbase::Value(parent));
+    lists.FIELDPUT("CHILD", xbase::Value(child));
+    lists.FIELDPUT("TITLE", xbase::Value(title));
+    lists.FIELDPUT("ISELECT", xbase::Value(2.0));
+    lists.FIELDPUT("STYLE", xbase::Value(style));
+  };
+  int item = 0;
+  int subItem = 0;
+  for (int n = 1; n <= LISTS; ++n) {
+    const std::string list = "0" + code(n);
+    listItem("!!!ROOT", list, "Workload list " + std::to_string(n), 6);  // bold, open
+    for (int i = 0; i < LISTITEMS; ++i) {
+      ++item;
+      const std::string child = "1" + code(item);
+      listItem(list, child, "Item " + std::to_string(item), 4);
+      for (int j = 0; j < LISTSUBITEMS; ++j) {
+        ++subItem;
+        listItem(child, "2" + code(subItem), "Sub-item " + std::to_string(subItem), 0);
+      }
+    }
+  }
+  if (!lists.BATCHEND() || !lists.COMMIT()) bench::die(kProgram, "cannot fill the quick lists");
   app.ATTRIBUTESARRAYREAD("AT");
 }
 
@@ -221,6 +255,24 @@ int main(int argc, char** argv) {
   if (added != TOPICS) bench::die(kProgram, "the import did not add every topic");
   topics->closeWindow();
   QApplication::processEvents();
+
+  // ---- the quick lists ----
+  total = 0;
+  for (int i = 0; i < REPEAT; ++i) {
+    start = Clock::now();
+    shell.APPLISTS();
+    const uint16_t listsAt = app->WINDOWMASTER->SIBFIND("LISTS");
+    auto* lists = listsAt ? dynamic_cast<WINQUICKLIST*>(app->WINDOWMASTER->siblings().windowAt(listsAt)) : nullptr;
+    if (!lists || !lists->tree()) bench::die(kProgram, "no quick lists window");
+    QApplication::processEvents();
+    lists->tree()->viewport()->repaint();
+    total += since(start);
+    if (lists->tree()->allItems().size() != 1 + LISTS * (1 + LISTITEMS * (1 + LISTSUBITEMS)))
+      bench::die(kProgram, "the quick lists did not load every item");
+    lists->closeWindow();
+    QApplication::processEvents();
+  }
+  std::printf("lists_open %.1f (%d items)\n", total / REPEAT, LISTS * (1 + LISTITEMS * (1 + LISTSUBITEMS)));
 
   // ---- the projects window ----
   data::DS_PROJECTS& projects = *app->PROJECTSSERVER;

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (work + "share").c_str(), 1);
   sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
   gui::Application::ensure();
-  bench::quietFirstStart();
+  bench::installedQuietStart(work);
   auto app = std::make_unique<QIVAPP>();
   if (!app->STARTUP("QIV")) die("the application did not start");
   QIVSHELLWINDOW& shell = *app->shell();

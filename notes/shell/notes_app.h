@@ -61,6 +61,7 @@ class NotesApp {
   QSize OUTLINERSIZE;
   QSize QUICKLISTSIZE;
   std::string OUTLINERFOCUS;  // PARENT + CHILD of the item the outliner selects when it opens
+  std::string QUICKLISTFOCUS;  // PARENT + CHILD of the item the quick lists select when they open
   std::string QIVFILEID;      // the file ID that template and topics export files carry
   bool TOPICSVISIBLE = false;
   std::string AUTOOPENPROJECT;  // the desktop project opened at start-up ("" none)

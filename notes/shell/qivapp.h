@@ -49,7 +49,6 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
 
   // ---- fields (what the windows share stands in notes::NotesApp) ----
   std::string AUTOOPENWINDOWS;
-  std::string QUICKLISTFOCUS;
   std::vector<uint16_t> UNIQUEMSGSHOWN;
 
   // The shell window, owned here from START on.

@@ -45,8 +45,8 @@ bool QIVAPP::AUTOWINDOWSOPEN() {
     AUTOOPENWINDOWS.clear();
   }
   if (AUTOOPENQUERYVIEW) shell_->NOTESQUERYAPP();
-  // A window opened by itself at start that this version lacks is left out without a word:
-  // the user asked for nothing.
+  // A window opened by itself at start that the program does not hold (a smaller program of
+  // the tests) is left out without a word: the user asked for nothing.
   const WindowClass* lists = WindowRegistry::opener<WindowClass>(windownames::WINQUICKLIST);
   if (AUTOOPENQUICKLIST && lists && *lists) shell_->APPLISTS();
   if (AUTOHELP && AUTOHELP->OPEN("A")) shell_->APPHELPQUICK("A");

@@ -192,8 +192,8 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
       n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE,    n::DLGSUGGESTIONBOX, n::DLGHELPBASIC,
       n::DLGHELPPOPUP,   n::DLGHELP,       n::DLGTOOLKIT,       n::DLGWELCOME,   n::WINLESSONS,
       n::WINTOPICS,      n::WINPROJECTS,   n::WINREPORTER,      n::DLGSETUPUSER, n::DLGUNINSTALL,
-      n::DLGEXPLORERASK4, n::OUTLINEEXPLORER};
-  const char* const notYetBuilt[] = {n::WINQUICKLIST};
+      n::DLGEXPLORERASK4, n::OUTLINEEXPLORER, n::WINQUICKLIST};
+  const std::vector<const char*> notYetBuilt{};
   std::vector<std::string> names;
   for (const char* name : registered) {
     names.push_back(text::upper(name));
@@ -207,7 +207,7 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
   // The built classes the shell opens by name, with the opener their callers ask for.
   EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTES), nullptr);
   EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTESQUERY), nullptr);
-  for (const char* name : {n::WINTOPICS, n::WINPROJECTS, n::WINREPORTER})
+  for (const char* name : {n::WINTOPICS, n::WINPROJECTS, n::WINREPORTER, n::WINQUICKLIST})
     EXPECT_NE(WindowRegistry::opener<WindowClass>(name), nullptr) << name;
   EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::OutlinerClass>(n::OUTLINEEXPLORER), nullptr);
   EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::ExitAskClass>(n::DLGEXITBACKUP), nullptr);

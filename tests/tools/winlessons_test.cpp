@@ -164,7 +164,7 @@ TEST_F(Lessons, DoneOpensTheQueryViewAndCancelOpensNothing) {
   cancel(last);
   EXPECT_EQ(app().LESSONSGUIDENO, 0);
   EXPECT_GT(app().WINDOWMASTER->SIBFIND("N_QUERY"), 0);
-  EXPECT_EQ(run_.status(), "Quick Lists is not available in this version.");
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND("LISTS"), 0);
 }
 
 TEST_F(Lessons, StandsAcrossTheCanvasAsEachLessonAsks) {

@@ -193,8 +193,9 @@ TEST_F(NotesApplication, UninstallRequestEndsStartUpBeforeTheTables) {
 
 TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothing) {
   ASSERT_TRUE(run_.start());
-  // A program without the topics and projects windows.
+  // A program without the topics, quick lists and projects windows.
   const WindowRegistrar noTopics(WindowClassInfo::of<NotesWindow>(windownames::WINTOPICS, WindowKind::Window));
+  const WindowRegistrar noLists(WindowClassInfo::of<NotesWindow>(windownames::WINQUICKLIST, WindowKind::Window));
   const WindowRegistrar noProjects(WindowClassInfo::of<NotesWindow>(windownames::WINPROJECTS, WindowKind::Window));
   struct Case {
     int id;
