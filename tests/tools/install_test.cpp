@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr const char* kAppData = "KEL\\QIV\\AppData";
+constexpr const char* kInstallAppData = "KEL\\QIV\\AppData";
 
 class Installer : public testing::Test {
  protected:
   void SetUp() override { sys::ProcessArguments::set(std::vector<std::string>{"qiv"}); }
-  std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kAppData, name); }
+  std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kInstallAppData, name); }
 
   StartedApp<> run_;
   Installation& install_ = run_.install;
