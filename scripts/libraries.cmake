@@ -1,8 +1,8 @@
 # How a library, a test binary or a program is compiled and linked, in one place, so that a new
 # folder gets the same by one call (qiv_library, qiv_qt_library in the top CMakeLists.txt,
 # qiv_test in tests/):
-# - Unity builds: a target's sources are compiled in batches of QIV_UNITY_BATCH files, one
-#   compiler run each. Most of a unit's time goes on the headers it includes and on the inline
+# - Unity builds: a target's sources are compiled in batches of QIV_UNITY_BATCH files (a test
+#   binary's of QIV_TEST_UNITY_BATCH), one compiler run each. Most of a unit's time goes on the headers it includes and on the inline
 #   and template code they bring, which every unit compiles (and the sanitizers instrument)
 #   again; a batch pays for that once. The files of one batch share one unit, so a file-local
 #   helper (anonymous namespace, static) needs a name no other file of its folder uses
@@ -14,6 +14,10 @@
 #   takes many times as long for.
 option(QIV_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(QIV_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unit of a unity build")
+# Test files share more than their headers: the assertions' templates for the same types and
+# the fixtures, which each unit instantiates and the sanitizers instrument again. One unit of
+# all 27 tests of app/ took two thirds of the CPU time of four batches of eight.
+set(QIV_TEST_UNITY_BATCH 16 CACHE STRING "Test sources compiled together in one unit of a unity build")
 
 find_program(QIV_MOLD mold)
 if(QIV_MOLD)
@@ -28,9 +32,14 @@ if(QIV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-subobject-linkage)
 endif()
 
-# Compiles TARGET's sources in batches when unity builds are on.
+# Compiles TARGET's sources in batches when unity builds are on: of QIV_UNITY_BATCH files, or
+# of the size given.
 function(qiv_batch target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QIV_UNITY} UNITY_BUILD_BATCH_SIZE ${QIV_UNITY_BATCH})
+  set(size ${QIV_UNITY_BATCH})
+  if(ARGC GREATER 1)
+    set(size ${ARGV1})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QIV_UNITY} UNITY_BUILD_BATCH_SIZE ${size})
 endfunction()
 
 # The precompiled standard headers of the libraries below the Qt layer.
