@@ -2,11 +2,13 @@
 # folder gets the same by one call (qiv_library, qiv_qt_library in the top CMakeLists.txt,
 # qiv_test in tests/):
 # - Unity builds: a target's sources are compiled in batches of QIV_UNITY_BATCH files (a test
-#   binary's of QIV_TEST_UNITY_BATCH), one compiler run each. Most of a unit's time goes on the headers it includes and on the inline
-#   and template code they bring, which every unit compiles (and the sanitizers instrument)
-#   again; a batch pays for that once. The files of one batch share one unit, so a file-local
-#   helper (anonymous namespace, static) needs a name no other file of its folder uses
-#   (docs/architecture.md). QIV_UNITY=OFF builds file by file.
+#   binary's of QIV_TEST_UNITY_BATCH), one compiler run each. Most of a unit's time goes on the
+#   headers it includes and on the inline and template code they bring, which every unit
+#   compiles (and the sanitizers instrument) again; a batch pays for that once. The files of
+#   one batch share one unit, so a file-local helper (anonymous namespace, static) needs a
+#   name no other file of its folder uses (docs/architecture.md). QIV_UNITY=OFF builds file by
+#   file; QIV_UNITY_BATCH=0 and QIV_TEST_UNITY_BATCH=0 compile each target as one unit, which
+#   shows every clash at once.
 # - One precompiled header per layer: qiv_std_pch for the libraries of standard C++,
 #   qiv_qt_pch for the Qt libraries; test binaries reuse their test kit's (tests/support).
 # - mold as the linker where it is installed (scripts/setup.sh installs it): the test build
