@@ -4,7 +4,10 @@
 // (app/kelapp.cpp); code above reaches it through app::services() (app/app_services.h).
 #pragma once
 
+#include <string>
+
 class ERRORMASTER;
+class KELDEBUG;
 
 namespace data {
 class DATAMASTER;
@@ -29,6 +32,12 @@ class AppRecords {
   // Opens the requested system-table servers on the system folder (the record-code counters,
   // the code tables, the help texts) and, in network mode, the lock register.
   virtual void SYSFILES(bool codes, bool tables, bool help) = 0;
+  // The help text of a help code (the help table's memo); the table's first text for a code it
+  // lacks; "" without a help table.
+  virtual std::string HELPGET(const std::string& code) = 0;
+  // The developer's debug log (app/keldebug.h); nullptr before DEBUGSETUP and after DEBUGCLOSE.
+  // It writes only on a developer system.
+  virtual ::KELDEBUG* debugLog() const = 0;
 };
 
 }  // namespace app

@@ -30,9 +30,9 @@ class AppLife {
   virtual bool exiting() const = 0;
   // Ends the message loop; nothing when it is not running.
   virtual void QUIT() = 0;
-  // Offers the pending error reports for mailing (the status bar says where they wait).
+  // Offers to mail the pending error reports; deletes them once they went out.
   virtual void EMAILEXIT() = 0;
-  // The suggestion box (the status bar says it is not available in this version).
+  // The suggestion box over the shell window, modal.
   virtual void SUGGESTIONBOX() = 0;
 };
 

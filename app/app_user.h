@@ -45,6 +45,10 @@ class AppUser {
   virtual const UserOptions& options() const = 0;
   // Records a help screen's auto-open check box (the application keeps the flags per user).
   virtual void AUTOHELPMARK(QWidget* control) = 0;
+  // Whether the installation's set-up dialog lets the user choose the folder (INSTALLPATHBROWSE).
+  virtual bool installPathBrowse() const = 0;
+  // The address of the application's web page (WEBPAGE).
+  virtual std::string webPage() const = 0;
 };
 
 }  // namespace app

@@ -61,8 +61,10 @@ class DialogApp : public core::AppInterface {
   // The identity's name and title (SYSID:NAMETITLE(false)), the default caption of boxes.
   // The same operation data::DataApp asks for: one override serves both.
   virtual std::string SYSIDNAMETITLE() const = 0;
-  // The current user's colour mode (per-user option ColorMode).
+  // The current user's colour mode (per-user option ColorMode): 1 none, 2 standard, 3
+  // enhanced (0, a missing value, is shown as enhanced). The setter takes the toolkit's choice.
   virtual uint16_t COLORMODE() const { return 3; }
+  virtual void COLORMODE(uint16_t /*mode*/) {}
   // A brush of a numbered colour in the colour mode (COLORTABLE).
   virtual KELBRUSH BRUSHCREATE(uint16_t colour);
   // The current user's animated busy-pointer file; "" before log-on.

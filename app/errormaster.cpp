@@ -112,7 +112,7 @@ std::string ERRORMASTER::workingFolder() {
   return error ? std::string("./") : withSlash(cwd);
 }
 
-bool ERRORMASTER::SETUP(const std::string& station) {
+std::string ERRORMASTER::errorFolder() const {
   std::string folder;
   // One error folder: the data master's, where the exit mailer and the suggestion box look.
   if (const data::DATAMASTER* master = records_ ? records_->dataMaster() : nullptr; master && master->PATHSVALID()) {
@@ -123,7 +123,11 @@ bool ERRORMASTER::SETUP(const std::string& station) {
     const std::string working = workingFolder();
     folder = sys::folderExists(working + "error/") ? working + "error/" : working;
   }
-  ERRLOGFOLDER = withSlash(sys::resolvePath(folder));
+  return withSlash(sys::resolvePath(folder));
+}
+
+bool ERRORMASTER::SETUP(const std::string& station) {
+  ERRLOGFOLDER = errorFolder();
   const std::string name = user_ && user_->identity() ? user_->identity()->NAME() : std::string();
   ERRLOGFILE = name + "-" + station + "-" + KELDATE().DTOS(2) + ".ERR";
   return true;

@@ -68,6 +68,10 @@ class ERRORMASTER : public data::APPMASTER {
   // The full path of the log; "" before SETUP.
   std::string logPath() const { return ERRLOGFILE.empty() ? std::string() : ERRLOGFOLDER + ERRLOGFILE; }
 
+  // The folder SETUP chooses (the data master's error folder, made when missing, else the
+  // working folder's "error/" or the working folder), ending with "/".
+  std::string errorFolder() const;
+
   // The process's working folder, ending with "/".
   static std::string workingFolder();
 

@@ -8,7 +8,9 @@
 
 #include "app/errormaster.h"
 #include "app/dlgask4.h"
+#include "app/emaildata.h"
 #include "app/errorreport.h"
+#include "app/keldebug.h"
 #include "app/kelshellwindow.h"
 #include "app/msgbox.h"
 #include "app/soundplayer.h"
@@ -120,10 +122,10 @@ class DataSide final : public data::DataApp {
     if (data::DS_SYSCODES::isFailure(code)) ERRLOGWRITE("ERROR in PtrNext Method!!");
     return code;
   }
-  std::vector<std::string> PTRRESERVEGET(
-      const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                         const data::CodeHolder* holder) override {
     std::vector<std::string> firsts;
-    if (app_.POINTERS && app_.POINTERS->USED()) firsts = app_.POINTERS->PTRRESERVE(blocks);
+    if (app_.POINTERS && app_.POINTERS->USED()) firsts = app_.POINTERS->PTRRESERVE(blocks, holder);
     if (firsts.empty()) ERRLOGWRITE("ERROR in PtrNext Method!!");
     return firsts;
   }
@@ -150,6 +152,7 @@ KELAPP::KELAPP()
   previousData_ = data::setDataApp(dataSide_.get());
   app::setServices(this);
   PRINTDEV = std::make_unique<KELPRINTINGDEVICE>();
+  EMAILVALID = EMAILDATA::EMAILVALID();
 }
 
 KELAPP::~KELAPP() {
@@ -164,6 +167,7 @@ KELAPP::~KELAPP() {
   USERMASTER.reset();
   ERRORMASTER.reset();
   DATAMASTER.reset();
+  debugLog_.reset();
   if (app::services() == this) app::setServices(nullptr);
   if (gui::Application::appObject() == this) gui::Application::setAppObject(previousGui_);
   if (&core::runningApp() == static_cast<core::AppInterface*>(this))
@@ -223,13 +227,18 @@ void KELAPP::SYSFILES(bool codes, bool tables, bool help) {
 std::string KELAPP::debugFileName() const {
   const std::string station = USERMASTER ? USERMASTER->STATIONID : std::string("xx");
   const std::string id = SYSID ? SYSID->ID() : std::string();
-  const std::string working = ERRORMASTER::workingFolder();
-  const std::string folder = sys::folderExists(working + "error/") ? working + "error/" : working;
+  std::string folder;
+  if (ERRORMASTER) {
+    folder = ERRORMASTER->errorFolder();
+  } else {
+    const std::string working = ERRORMASTER::workingFolder();
+    folder = sys::folderExists(working + "error/") ? working + "error/" : working;
+  }
   return folder + id + "-" + station + "-" + KELDATE().DTOS(2) + ".dbg";
 }
 
-void KELAPP::DEBUGSETUP(const std::string& /*fileName*/) {
-  // The debug log comes with a later version; DBGWRITE writes nothing meanwhile.
+void KELAPP::DEBUGSETUP(const std::string& fileName) {
+  debugLog_ = std::make_unique<KELDEBUG>(this, fileName.empty() ? debugFileName() : fileName, KELSYSTEM());
 }
 
 // ---- the message loop ----------------------------------------------------------------------
@@ -260,14 +269,38 @@ void KELAPP::APPEXIT() {
 }
 
 void KELAPP::EMAILEXIT() {
-  if (!DATAMASTER || !DATAMASTER->PATHSVALID()) return;
+  if (!DATAMASTER || !DATAMASTER->PATHSVALID() || !SYSID) return;
   const std::string folder = DATAMASTER->PATHERR();
-  if (sys::listFolder(folder, "*.ERR").empty()) return;
-  ERR24("Error reports are waiting in " + folder + ": sending them by e-mail is not available in this version.",
-        "CLICK");
+  std::vector<std::string> reports;
+  for (const sys::FolderEntry& entry : sys::listFolder(folder, "*.ERR"))
+    if (!entry.folder) reports.push_back(folder + entry.name);
+  if (reports.empty()) return;
+  if (!MSGBOX("A system Debug or Error Report has been generated.  May we send it to Quorva Software Systems now?",
+              "INTERNAL SYSTEM MESSAGE",
+              BoxButtons{{"&SEND", "Active Internet Connection required"},
+                         {"&CANCEL", "Do not send at this time; we'll send later"}}))
+    return;
+
+  const std::string crlf = "\r\n";
+  EMAILDATA mail(SYSID->ID() + "\\" + SYSID->NAME() + "\\AppData",
+                 {{"Version Installed", "InstallVersion"}, {"Company", "Company"}});
+  mail.EFILESATTACH = reports;
+  mail.ESUBJECT = SYSID->NAMETITLE() + " Error Report Attached";
+  mail.EMAILFOOTER += crlf + "Version Current: " + SYSID->VERSION() + crlf + mail.REGDATAASSTRING(true);
+  mail.EMAILBODY = "AUTO-ERROR REPORT for " + SYSID->NAMETITLE() + ", " + KELDATE().SAYDATEWITHDAYTIME();
+  // At exit nobody is left to act on a failure: the reports wait for the next exit.
+  mail.SMTPSEND(false);
+  // Only what went out is deleted; a report that cannot be removed is sent again next time.
+  if (mail.SMTPSUCCESS)
+    for (const std::string& report : reports) sys::removeFile(report);
+  mail.CLEANUP();
 }
 
-KELAPP& KELAPP::DEBUGCLOSE() { return *this; }
+KELAPP& KELAPP::DEBUGCLOSE() {
+  if (debugLog_) debugLog_->CLOSE();
+  debugLog_.reset();
+  return *this;
+}
 
 KELAPP& KELAPP::WINRESOURCESCLOSE() {
   WINRESOURCESDESTROY(APPDRAWOBJECTS);
@@ -410,6 +443,13 @@ std::string KELAPP::HELPGET(const std::string& code) {
   return HELPSERVER && HELPSERVER->USED() ? HELPSERVER->HELPGET(code) : std::string();
 }
 
+void KELAPP::HELPCONTROL(QWidget* window, const std::string& helpContext) {
+  if (auto* shell = dynamic_cast<KELSHELLWINDOW*>(SHELLWIN.data()))
+    shell->HELPCONTROL(window, helpContext);
+  else
+    DialogApp::HELPCONTROL(window, helpContext);
+}
+
 void KELAPP::APPREPORT(const Array& /*data*/, const std::string& /*text*/) {}
 
 bool KELAPP::DESKTOPMENU(uint32_t /*itemId*/) { return false; }
@@ -491,8 +531,8 @@ void KELAPP::SUGGESTIONBOX() {
   const SuggestionBox* box = WindowRegistry::opener<SuggestionBox>(windownames::DLGSUGGESTIONBOX);
   if (auto* shell = qobject_cast<KELSHELLWINDOW*>(SHELLWINGET()); shell && box && *box)
     (*box)(*shell);
-  else
-    ERR24("The suggestion box is not available in this version.", "CLICK");
+  else  // only a program built without the tools library has no suggestion box
+    ERR24("The Suggestion Box could not be opened.", "CLICK");
 }
 
 std::vector<std::string> KELAPP::CLIENTGET() const {
@@ -504,8 +544,9 @@ bool KELAPP::ISWORKSTATION() const { return !ISSERVER && !KELSYSTEM(); }
 
 bool KELAPP::KELSYSTEM() const { return SYSID && SYSID->KELSYSTEM; }
 
-void KELAPP::DBGWRITE(const std::string& /*text*/) {
-  // No debug log in this version (DEBUGSETUP creates none): nothing is written.
+void KELAPP::DBGWRITE(const std::string& text) {
+  // Before DEBUGSETUP and after DEBUGCLOSE there is no log to write to.
+  if (debugLog_) debugLog_->SAY(text);
 }
 
 std::string KELAPP::ERRORID() const {

@@ -40,6 +40,7 @@ class KELPRINTINGDEVICE;
 class USERMASTER;
 class WINDOWMASTER;
 class SoundPlayer;
+class KELDEBUG;
 
 namespace data {
 class DATAMASTER;
@@ -92,6 +93,7 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   bool APPEXITING = false;          // the application's exit has begun
   bool BACKGROUNDTASKSACTIVE = false;
   bool INSTALLPATHBROWSE = false;   // read by the installer's set-up dialog
+  bool EMAILVALID = false;          // mail can go out (SMTP with TLS): known at construction
   int32_t EDITCOUNT = 0;
   std::vector<std::string> ADLLMESSAGES;   // the framework's 16 activity texts
   std::vector<std::string> AAPPMESSAGES;   // the application's activity texts
@@ -106,7 +108,7 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   bool NETWORK() const { return network_; }
   void DEBUGON(bool on) { debugOn_ = on; }
   bool DEBUGON() const override { return debugOn_; }
-  void COLORMODE(uint16_t mode) { colorMode_ = mode; }
+  void COLORMODE(uint16_t mode) override { colorMode_ = mode; }
   uint16_t COLORMODE() const override { return colorMode_; }
 
   // ---- construction and start-up ----
@@ -128,11 +130,13 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   // clears the rows an earlier run of the station left. A register that cannot be opened, or
   // whose station runs already elsewhere (the user has been told), leaves NETLOCKS empty.
   void SYSFILES(bool codes, bool tables, bool help) override;
-  // The debug log. It is not available in this version: nothing is created or written.
+  // The developer's debug log (KELDEBUG) on the file name, debugFileName() when none is given.
+  // It writes only on a developer system; the file opens with the first entry.
   virtual void DEBUGSETUP(const std::string& fileName = {});
-  // The debug log's file name as DEBUGSETUP builds it (ID-station-yymmdd.dbg in the working
-  // folder's "error/" subfolder, or the working folder itself).
+  // The debug log's file name as DEBUGSETUP builds it (ID-station-yymmdd.dbg in the error
+  // master's folder).
   std::string debugFileName() const;
+  ::KELDEBUG* debugLog() const override { return debugLog_.get(); }
 
   // ---- the message loop ----
   // Runs the GUI message loop until QUIT; answers its exit code.
@@ -148,9 +152,10 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   // overrides it and ends in DEBUGCLOSE and APPEXITDLL.
   void APPEXIT() override;
   bool exiting() const override { return APPEXITING; }
-  // Offers the pending error reports for mailing. Mailing is not available in this version:
-  // when reports are waiting, the status bar says where they are.
+  // Offers to mail the pending error reports (the error folder's "*.ERR") to the maker; sent
+  // without a failure box, and deleted once the server took them.
   void EMAILEXIT() override;
+  // Closes the debug log for good and lets it go.
   KELAPP& DEBUGCLOSE();
   KELAPP& WINRESOURCESCLOSE();
   virtual void WINRESOURCESDESTROY(std::vector<std::function<void()>>& objects);
@@ -178,7 +183,9 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   virtual void MAILCHECKSUB(const std::string& fileName);
   // The framework keeps no auto-open flags: the application's object does and overrides it.
   void AUTOHELPMARK(QWidget* control) override;
-  virtual std::string HELPGET(const std::string& code);
+  std::string HELPGET(const std::string& code) override;
+  // Context help through the shell (KELSHELLWINDOW::HELPCONTROL); without a shell, the dialogs'.
+  void HELPCONTROL(QWidget* window, const std::string& helpContext) override;
   virtual void APPREPORT(const Array& data, const std::string& text);
   bool DESKTOPMENU(uint32_t itemId) override;
 
@@ -195,8 +202,8 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   void backgroundTasks(bool active) override { BACKGROUNDTASKSACTIVE = active; }
   KELAPP& MAILCHECK();
   // The suggestion box over the shell window, modal (windownames::DLGSUGGESTIONBOX, a
-  // KELSHELLWINDOW::SuggestionBoxClass opener); while no library registers it, the status bar
-  // says that it is not available in this version.
+  // KELSHELLWINDOW::SuggestionBoxClass opener); in a program without it, the status bar says
+  // that it could not be opened.
   void SUGGESTIONBOX() override;
   // {name, company} recorded at installation (AppData "UserName" and "Company").
   std::vector<std::string> CLIENTGET() const;
@@ -213,6 +220,8 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   ::USERMASTER* userMaster() const override { return USERMASTER.get(); }
   app::UserOptions& options() override { return *this; }
   const app::UserOptions& options() const override { return *this; }
+  bool installPathBrowse() const override { return INSTALLPATHBROWSE; }
+  std::string webPage() const override { return WEBPAGE; }
   data::DATAMASTER* dataMaster() const override { return DATAMASTER.get(); }
   ::ERRORMASTER* errorMaster() const override { return ERRORMASTER.get(); }
   ::WINDOWMASTER* windowMaster() const override { return WINDOWMASTER.get(); }
@@ -243,6 +252,7 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   bool debugOn_ = false;
   uint16_t colorMode_ = 0;
   std::unique_ptr<SoundPlayer> sound_;
+  std::unique_ptr<KELDEBUG> debugLog_;
   std::unique_ptr<data::DataApp> dataSide_;
   core::AppInterface* previousCore_ = nullptr;
   data::DataApp* previousData_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/kelbrush.h"
 
+#include "app/msgbox.h"
+#include "core/rgbsplit.h"
 #include "platform/gui/colors.h"
 
 QColor COLORTABLE(uint16_t nColor, uint16_t nMode) {
@@ -39,4 +41,16 @@ void KELBRUSH::DESTROY() {
   if (!valid_) return;
   brush_ = QBrush();
   valid_ = false;
+}
+
+std::vector<std::string> RGBSPLITTEST() {
+  std::vector<std::string> texts;
+  for (const int number : {5, 6, 8, 10, 2}) {
+    const QColor colour = gui::systemColor(number);
+    const RGBSPLIT split(static_cast<std::uint32_t>(colour.red() + colour.green() * 256 + colour.blue() * 65536));
+    texts.push_back("System Color " + std::to_string(number) + ":  Red " + std::to_string(split.RED()) + ", Green " +
+                    std::to_string(split.GREEN()) + ", Blue " + std::to_string(split.BLUE()));
+    DBGBOX(texts.back(), std::string("RGBSPLIT"));
+  }
+  return texts;
 }

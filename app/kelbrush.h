@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <QBrush>
 #include <QColor>
@@ -28,3 +30,9 @@ class KELBRUSH {
   QBrush brush_;
   bool valid_ = false;
 };
+
+// RGBSPLIT:TEST, the developer's check of the system colours: for each of the colours 5, 6, 8,
+// 10 and 2 (window, window frame, window text, active border, active caption of the
+// application's palette) the number and its three components in the developer box (DBGBOX,
+// shown only in developer mode). Answers the boxes' texts in that order.
+std::vector<std::string> RGBSPLITTEST();

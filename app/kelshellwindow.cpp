@@ -8,13 +8,16 @@
 #include <QTimer>
 
 #include "app/app_services.h"
+#include "app/dlghelp.h"
 #include "app/kelcreator.h"
+#include "app/keldebug.h"
 #include "app/msgbox.h"
 #include "app/usermaster.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
 #include "core/sysid.h"
 #include "data/appuser.h"
+#include "data/ds_syslocks.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/geometry.h"
 #include "platform/gui/kelprintingdevice.h"
@@ -34,12 +37,6 @@ long numberOf(const std::string& text) {
   return std::strtol(text.c_str() + at, nullptr, 10);
 }
 
-std::string workingFolder() {
-  std::error_code error;
-  std::string folder = std::filesystem::current_path(error).string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 }  // namespace
 
@@ -81,14 +78,16 @@ bool KELSHELLWINDOW::SHELLFILEOPEN(const std::string& file, const std::string& t
 
 void KELSHELLWINDOW::APPHELPFILERUNDLL(const std::string& title, int showCommand) {
   const std::string name = APP && APP->identity() ? APP->identity()->NAME() : std::string();
-  const std::string folder = workingFolder();
+  // The page is laid beside the program, wherever the program was started from.
+  const std::string folder = data::APPUSER::programFolder();
   std::string file = folder + name + "Doc.htm";
   if (!sys::fileExists(file)) file = folder + name + ".doc";
   SHELLFILEOPEN(file, title, showCommand);
 }
 
-void KELSHELLWINDOW::APPHELPDIALOGDLL(const std::string& /*text*/) {
-  if (APP) APP->ERR24("The About dialog is not available in this version.", "CLICK");
+void KELSHELLWINDOW::APPHELPDIALOGDLL(const std::string& text) {
+  DLGHELP about(this, text);
+  about.showModal();
 }
 
 void KELSHELLWINDOW::APPHELPQUICK(const std::string& /*code*/) {}
@@ -100,7 +99,9 @@ long KELSHELLWINDOW::HELPCONTEXTID(const std::string& helpContext) {
 }
 
 void KELSHELLWINDOW::HELPCONTROL(QWidget* /*window*/, const std::string& /*helpContext*/) {
-  if (APP) APP->ERR24(app::DialogApp::NOHELPTEXT, "CLICK");
+  // The help this system ships is the documentation page of all help texts; context help
+  // opens it (there is no help file of numbered contexts to open at the item).
+  APPHELPFILERUN();
 }
 
 // ---- status bar ----------------------------------------------------------------------------
@@ -258,17 +259,21 @@ void KELSHELLWINDOW::FILEPRINTERSETUP() {
 }
 
 void KELSHELLWINDOW::APPRESETLOCKS() {
-  // The lock register exists only in network mode, which this version never runs in.
+  // The lock register exists only in network mode.
   if (!APP || !APP->dataSide().NETWORK()) return;
-  if (NETBOX("This is a SYSTEM MANAGEMENT FUNCTION.  All users MUST be logged off before Resetting Netlocks.",
-             std::string("SYSTEM NETLOCKS"), BoxButtons{{"&RESET", ""}, {"&CANCEL", ""}}))
-    APP->ERR24("The network lock register is not available in this version.", "CLICK");
+  data::DS_SYSLOCKS* locks = APP->dataSide().NETLOCKS();
+  if (!locks) return;
+  if (!NETBOX("This is a SYSTEM MANAGEMENT FUNCTION.  All users MUST be logged off before Resetting Netlocks.",
+              std::string("SYSTEM NETLOCKS"), BoxButtons{{"&RESET", ""}, {"&CANCEL", ""}}))
+    return;
+  // A refusal (another station still running) has been told by the register's own box.
+  if (locks->RESETNETLOCKS()) APP->MSG24("The network locks have been reset.");
 }
 
 void KELSHELLWINDOW::APPMEMORYCHECK() {
   const std::string name = APP && APP->identity() ? APP->identity()->NAME() : std::string();
   MEMORYCHECK(name, true);
-  KELCOLLECT();
+  KELCOLLECT(APP ? APP->debugLog() : nullptr);
   MEMORYCHECK(name, false);
 }
 
@@ -306,7 +311,25 @@ void KELSHELLWINDOW::MEMORYCHECK(const std::string& application, bool current) {
   HELPBOX(MEMORYCHECKTEXT(current), MEMORYCHECKCAPTION(application));
 }
 
-bool KELSHELLWINDOW::KELCOLLECT() { return false; }
+namespace {
+long kelCollectCount = 0;
+bool kelCollectRunning = false;
+}  // namespace
+
+bool KELSHELLWINDOW::KELCOLLECT(KELDEBUG* log) {
+  if (kelCollectRunning) return false;
+  kelCollectRunning = true;
+  sys::trimHeap();
+  ++kelCollectCount;
+  if (log) {
+    log->SAY("\r\n** KELCollect: Number of Collections so far: " + std::to_string(kelCollectCount));
+    log->SAY("KELCollect: " + DYNCHECKSAY());
+  }
+  kelCollectRunning = false;
+  return true;
+}
+
+long KELSHELLWINDOW::KELCOLLECTCOUNT() { return kelCollectCount; }
 
 // ---- events --------------------------------------------------------------------------------
 

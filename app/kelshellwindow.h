@@ -35,6 +35,7 @@
 #include "platform/gui/shell_window.h"
 
 class KELCREATOR;
+class KELDEBUG;
 
 namespace app {
 class AppServices;
@@ -71,9 +72,9 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   // ---- virtual operations, in slot order ----
   // Presses (true) or releases the main toolbar's button of the menu item; 0 does nothing.
   void TOOLBARPRESS(bool press, uint32_t menuId) override;
-  // Opens the help document NAME + "Doc.htm", else NAME + ".doc", of the working folder.
+  // Opens the help document NAME + "Doc.htm", else NAME + ".doc", of the program's folder.
   virtual void APPHELPFILERUNDLL(const std::string& title, int showCommand);
-  // The about dialog (not in this version: the status bar says so).
+  // The about box (DLGHELP), modal over the shell.
   virtual void APPHELPDIALOGDLL(const std::string& text);
   // The exit sequence (see above).
   virtual void SHELLEXIT(bool askUser, bool pathEditable);
@@ -102,8 +103,8 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   static Placement USERSHOWPLACEMENT(const std::string& stored, QSize screen, QSize minimum);
   // The help context number after the first "IDH_" (0 when none follows).
   static long HELPCONTEXTID(const std::string& helpContext);
-  // Context help: the help pages are not part of this version; the status bar says that the
-  // item's help comes with them (DialogApp::NOHELPTEXT).
+  // Context help: opens the documentation page (APPHELPFILERUN), which holds every help text;
+  // no help file of numbered contexts exists to open at the item.
   void HELPCONTROL(QWidget* window, const std::string& helpContext);
 
   // Ready-made commands.
@@ -117,6 +118,8 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   using SuggestionBoxClass = std::function<void(KELSHELLWINDOW& shell)>;
   // The print dialog on the application's printing device (PRINTDEV).
   void FILEPRINTERSETUP();
+  // Network mode only: after the "SYSTEM NETLOCKS" question, blanks every row of the lock
+  // register (every other station must be logged off; the register refuses otherwise).
   void APPRESETLOCKS();
   void APPMANAGEMENTMENU() {}
   void LANGUAGENEW(const std::string& /*language*/) {}
@@ -130,8 +133,12 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   static std::string MEMORYCHECKTEXT(bool current);
   static std::string MEMORYCHECKCAPTION(const std::string& application);
   static void MEMORYCHECK(const std::string& application, bool current);
-  // Memory is managed by the language here: there is nothing to collect; answers false.
-  static bool KELCOLLECT();
+  // The heap's collection: the allocator gives its free memory back to the system. Answers
+  // false, doing nothing, while one runs; otherwise counts it and, with a debug log, writes the
+  // count so far and the heap check there.
+  static bool KELCOLLECT(KELDEBUG* log = nullptr);
+  // The collections run so far.
+  static long KELCOLLECTCOUNT();
 
   // The application's menu events, answered empty here; the application's shell overrides them.
   virtual void APPOUTLINER() {}

@@ -39,6 +39,11 @@ inline constexpr const char* DLGOPEN = "DLGOPEN";
 inline constexpr const char* DLGNOTESOUTPUT = "DLGNOTESOUTPUT";
 inline constexpr const char* DLGPASSWORD = "DLGPASSWORD";
 inline constexpr const char* DLGFILEDELETE = "DLGFILEDELETE";
+inline constexpr const char* DLGHELP = "DLGHELP";
+inline constexpr const char* DLGHELPPOPUP = "DLGHELPPOPUP";
+inline constexpr const char* DLGEXPLORERASK4 = "DLGEXPLORERASK4";
 inline constexpr const char* WINNOTESZOOM = "WINNOTESZOOM";
+inline constexpr const char* DLGSETUPUSER = "DLGSETUPUSER";
+inline constexpr const char* DLGUNINSTALL = "DLGUNINSTALL";
 
 }  // namespace windownames

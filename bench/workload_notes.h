@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "platform/table/dbserver.h"
 #include "platform/table/value.h"
 
 namespace bench {
@@ -27,6 +28,29 @@ inline Note makeNote(std::mt19937& rng) {
   n.category = double(rng() % 16);
   n.date = xbase::Date::fromYmd(2000 + int(rng() % 26), 1 + int(rng() % 12), 1 + int(rng() % 28));
   return n;
+}
+
+// A note code: six digits.
+inline std::string noteCode(int n) {
+  std::string digits = std::to_string(n);
+  return std::string(6 - digits.size(), '0') + digits;
+}
+
+// count notes (makeNote's sequence from seed 42) appended to the open notes table in one batch,
+// coded from first on; false when the batch could not be written.
+inline bool appendNotes(xbase::DBSERVER& table, int first, int count) {
+  if (!table.USED() || !table.BATCHBEGIN()) return false;
+  std::mt19937 rng(42);
+  for (int n = first; n < first + count; ++n) {
+    if (!table.APPEND()) return false;
+    const Note note = makeNote(rng);
+    table.FIELDPUT("NOTECODE", xbase::Value(noteCode(n)));
+    table.FIELDPUT("SOURCE", xbase::Value(note.source));
+    table.FIELDPUT("CATEGORY", xbase::Value(note.category));
+    table.FIELDPUT("DATENOTE", xbase::Value(note.date));
+    table.FIELDPUT("NOTEMEMO", xbase::Value(note.memo));
+  }
+  return table.BATCHEND() && table.COMMIT();
 }
 
 }  // namespace bench

@@ -29,18 +29,27 @@ uint16_t wordOf(const std::string& text) {
 }  // namespace
 
 std::string APPUSER::programFolder() {
-  std::error_code error;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || program.empty()) {
-    const std::vector<std::string> arguments = sys::ProcessArguments::all();
-    if (arguments.empty() || arguments.front().empty()) return {};
-    program = std::filesystem::absolute(arguments.front(), error);
-    if (error) return {};
-  }
-  std::string folder = program.parent_path().string();
+  const std::string program = sys::ProcessArguments::programFile();
+  if (program.empty()) return {};
+  std::string folder = std::filesystem::path(program).parent_path().string();
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }
+
+namespace {
+std::string& appuserDeliveryOverride() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+std::string APPUSER::deliveryFolder() {
+  const std::string& named = appuserDeliveryOverride();
+  if (named.empty()) return programFolder();
+  return named.back() == '/' ? named : named + "/";
+}
+
+void APPUSER::setDeliveryFolder(const std::string& folder) { appuserDeliveryOverride() = folder; }
 
 std::string APPUSER::cursorsFolder() {
   const std::string program = programFolder();

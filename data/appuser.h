@@ -41,6 +41,10 @@ class APPUSER {
   static std::string cursorsFolder();
   // The folder of the running program, ending with "/".
   static std::string programFolder();
+  // The folder the program was delivered in, which the installer takes its files from: the
+  // program's folder, unless a test named a delivery of its own ("" puts the program's back).
+  static std::string deliveryFolder();
+  static void setDeliveryFolder(const std::string& folder);
 
   // The seventeen defaults in the order they are written, for the given application name.
   static std::vector<std::pair<std::string, std::string>> defaults(const std::string& name);

@@ -7,37 +7,6 @@ namespace {
 
 // Stands in while no application object runs (tools, start-up, tests without a double), so
 // the table services never have to check for one.
-class QuietDataApp final : public DataApp {
- public:
-  bool NETWORK() const override { return false; }
-  std::string NETMSGGET(int32_t code) const override { return frameworkActivityText(code); }
-  void SIBMESSAGEWRITE(const std::string&, uint16_t) override {}
-  void ERRBOX(const std::string&, bool, bool) override {}
-  bool ERRLOGWRITE(const std::string&) override { return true; }
-  bool ERRBOXBREAK(const std::string&) override { return true; }
-  std::string SYSIDNAME() const override { return "QIV"; }
-  std::string SYSIDNAMETITLE() const override { return "QIV"; }
-  bool KELSYSTEM() const override { return false; }
-  std::string SYSIDID() const override { return "KEL"; }
-  std::string ASK4(const std::string&, const std::string&) override { return {}; }
-  void SYSFILES(bool, bool, bool) override {}
-  std::string PATHSYS() const override { return {}; }
-  std::string PATHRPT() const override { return {}; }
-  std::string PTRNEXTGET(const std::string&, const CodeHolder*) override { return "ERROR"; }
-  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&) override {
-    return {};
-  }
-  std::string STATIONID() const override { return "xx"; }
-  std::string LOGGER() const override { return {}; }
-  DS_SYSLOCKS* NETLOCKS() override { return nullptr; }
-  void SIBDESTROY(const std::string&) override {}
-  std::string PATHARC() const override { return {}; }
-  DS_SYSTABLES* TABLES() override { return nullptr; }
-  bool CONFIRMDELETIONS() const override { return true; }
-  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
-  std::vector<std::string> CATEGORYARRAY() const override { return {}; }
-};
-
 QuietDataApp quietApp;
 DataApp* current = nullptr;
 

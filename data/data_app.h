@@ -5,7 +5,7 @@
 // entries dropped, every record code "ERROR".
 //
 // Additions: declare each new operation below its group with a one-line comment, give it a
-// default in the quiet stand-in (data/data_app.cpp) and in the test double.
+// default in the quiet stand-in (QuietDataApp below) and in the test double.
 #pragma once
 
 #include <cstdint>
@@ -101,13 +101,51 @@ class DataApp {
   virtual std::string PTRNEXTGET(const std::string& counter, const CodeHolder* holder = nullptr) = 0;
   // Reserves a block of codes of each named counter ({name, how many}) in one locked step that
   // is on disk before the answer: the first code of each block, in the order asked (the others
-  // follow it); empty when no block could be had (nothing reserved, the failure logged).
-  virtual std::vector<std::string> PTRRESERVEGET(
-      const std::vector<std::pair<std::string, uint32_t>>& blocks) = 0;
+  // follow it); empty when no block could be had (nothing reserved, the failure logged). With
+  // the table that holds the counters' codes (each under the holder's prefix + the counter's
+  // name), no block takes a code that table holds already (DS_SYSCODES::PTRRESERVE).
+  virtual std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                                 const CodeHolder* holder = nullptr) = 0;
   // This workstation's station number (user master), "xx" when there is no user master.
   virtual std::string STATIONID() const = 0;
   // The logged-on user's code (user master); "" when there is no user master.
   virtual std::string LOGGER() const = 0;
+};
+
+// The framework's activity texts, entry 1 first (shared by the application object and the
+// stand-ins so that lock messages read the same everywhere).
+std::string frameworkActivityText(int32_t code);
+
+// The quiet stand-in: network mode off, the built-in activity texts, no folders, posts and error
+// entries dropped, every record code "ERROR". Programs without an application object (the
+// build's tools, workloads) derive from it and answer only what they use.
+class QuietDataApp : public DataApp {
+ public:
+  bool NETWORK() const override { return false; }
+  std::string NETMSGGET(int32_t code) const override { return frameworkActivityText(code); }
+  void SIBMESSAGEWRITE(const std::string&, uint16_t) override {}
+  void SIBDESTROY(const std::string&) override {}
+  void ERRBOX(const std::string&, bool, bool) override {}
+  bool ERRLOGWRITE(const std::string&) override { return true; }
+  bool ERRBOXBREAK(const std::string&) override { return true; }
+  std::string SYSIDNAME() const override { return "QIV"; }
+  std::string SYSIDNAMETITLE() const override { return "QIV"; }
+  bool KELSYSTEM() const override { return false; }
+  std::string SYSIDID() const override { return "KEL"; }
+  std::string ASK4(const std::string&, const std::string&) override { return {}; }
+  void SYSFILES(bool, bool, bool) override {}
+  DS_SYSTABLES* TABLES() override { return nullptr; }
+  DS_SYSLOCKS* NETLOCKS() override { return nullptr; }
+  std::string PATHSYS() const override { return {}; }
+  std::string PATHRPT() const override { return {}; }
+  std::string PATHARC() const override { return {}; }
+  bool CONFIRMDELETIONS() const override { return true; }
+  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
+  std::vector<std::string> CATEGORYARRAY() const override { return {}; }
+  std::string PTRNEXTGET(const std::string&, const CodeHolder*) override { return "ERROR"; }
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&) override { return {}; }
+  std::string STATIONID() const override { return "xx"; }
+  std::string LOGGER() const override { return {}; }
 };
 
 // The running application object as data/ sees it; the quiet stand-in when none is set.
@@ -116,8 +154,5 @@ DataApp& dataApp();
 // nullptr when the stand-in was in place.
 DataApp* setDataApp(DataApp* app);
 
-// The framework's activity texts, entry 1 first (shared by the application object and the
-// stand-ins so that lock messages read the same everywhere).
-std::string frameworkActivityText(int32_t code);
 
 }  // namespace data

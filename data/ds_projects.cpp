@@ -56,6 +56,14 @@ std::vector<uint32_t> DS_PROJECTS::projectRows(const std::string& key) {
   return rows;
 }
 
+bool DS_PROJECTS::projectExists(const std::string& name) {
+  if (!USED() || text::trim(name).empty()) return false;
+  const std::string key = FORMAT(name);
+  bool found = false;
+  lookAside("ProjName", [&] { found = !projectRows(key).empty(); });
+  return found;
+}
+
 std::vector<std::string> DS_PROJECTS::PROJECTSASARRAY() {
   std::vector<std::string> names{NONE_NAME};
   if (!USED()) return names;

@@ -63,6 +63,9 @@ class DS_PROJECTS : public KELSERVER {
   // The project key of a name: without leading blanks, upper-cased, padded or cut to the width
   // of PROJNAME.
   virtual std::string FORMAT(const std::string& name);
+  // Whether a project of the name's key is stored (a name that differs only in case, in leading
+  // blanks or after the width of PROJNAME is the same project). Order and record stay.
+  bool projectExists(const std::string& name);
 
  private:
   // The row numbers of the project of the key, in the order "ProjName" (which must be active).

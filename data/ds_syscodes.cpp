@@ -79,42 +79,49 @@ std::optional<uint64_t> codeAfter(std::string_view text, const std::string& pref
   return number;
 }
 
+// The highest code of the width among the keys of the table's current order that begin with
+// the prefix; 0 when none. Codes of the width lie last among those keys: only keys with other
+// bytes after the prefix (letters, marks) sort after them and are passed over.
+uint64_t highestHeld(KELSERVER& table, const std::string& prefix, int width) {
+  for (bool more = table.SEEK(xbase::Value(prefix), false, true); more && !table.EOF(); more = table.SKIP(-1)) {
+    const std::string key = xbase::textOf(table.ORDERKEYVAL());
+    if (key.compare(0, prefix.size(), prefix) != 0) break;
+    if (const std::optional<uint64_t> code = codeAfter(key, prefix, width)) return *code;
+  }
+  return 0;
+}
+
 struct CodesInUse {
   bool holdsWanted = false;  // a record of the table holds the wanted code
   uint64_t highest = 0;      // the highest code of the width the table holds; 0 when none
 };
 
-// What the holder's table holds of a counter's codes: whether it holds `wanted`, and (when it
-// does) the highest code of the width.
-CodesInUse codesInUse(const CodeHolder& holder, int width, uint64_t wanted) {
+// What the holder's table holds of the codes first to last of a counter: whether it holds any
+// of them, and (when it does) the highest code of the width it holds.
+CodesInUse codesInRange(const CodeHolder& holder, int width, uint64_t first, uint64_t last) {
   CodesInUse used;
   KELSERVER& table = *holder.table;
   if (holder.order.empty() || !table.ORDEREXISTS(holder.order)) {
-    // No order on the codes: every record is read, in bulk, without moving the server.
     const int pos = table.FIELDPOS(holder.field);
     if (pos == 0) return used;
     const xbase::FieldInfo& info = table.table()->fields()[size_t(pos) - 1];
+    // No order on the codes: every record is read, in bulk, without moving the server.
     table.RECORDSCAN([&](uint32_t, std::string_view record) {
       const std::optional<uint64_t> code = codeAfter(record.substr(info.offset, info.length), holder.prefix, width);
       if (!code) return;
-      used.holdsWanted = used.holdsWanted || *code == wanted;
+      used.holdsWanted = used.holdsWanted || (*code >= first && *code <= last);
       used.highest = std::max(used.highest, *code);
     });
+    if (!used.holdsWanted) used.highest = 0;
     return used;
   }
+  // The first key at or after the range's first code tells whether the range is free.
   table.lookAside(holder.order, [&] {
-    used.holdsWanted = table.SEEK(xbase::Value(holder.prefix + zeroPadded(wanted, width)));
-    if (!used.holdsWanted) return;
-    // Codes of the width lie last among the keys that begin with the prefix: only keys with
-    // other bytes after the prefix (letters, marks) sort after them and are passed over.
-    for (bool more = table.SEEK(xbase::Value(holder.prefix), false, true); more && !table.EOF(); more = table.SKIP(-1)) {
-      const std::string key = xbase::textOf(table.ORDERKEYVAL());
-      if (key.compare(0, holder.prefix.size(), holder.prefix) != 0) break;
-      if (const std::optional<uint64_t> code = codeAfter(key, holder.prefix, width)) {
-        used.highest = *code;
-        break;
-      }
-    }
+    table.SEEK(xbase::Value(holder.prefix + zeroPadded(first, width)), true);
+    if (table.EOF()) return;
+    const std::optional<uint64_t> code = codeAfter(xbase::textOf(table.ORDERKEYVAL()), holder.prefix, width);
+    used.holdsWanted = code && *code <= last;
+    if (used.holdsWanted) used.highest = highestHeld(table, holder.prefix, width);
   });
   return used;
 }
@@ -260,7 +267,7 @@ std::optional<uint64_t> DS_SYSCODES::freeCodeAfter(uint64_t number, int width, c
   if (number >= largest) return exhausted(number);
   const uint64_t next = number + 1;
   if (!holder || !holder->table || !holder->table->USED()) return next;
-  const CodesInUse used = codesInUse(*holder, width, next);
+  const CodesInUse used = codesInRange(*holder, width, next, next);
   if (!used.holdsWanted) return next;
   if (used.highest >= largest) return exhausted(used.highest);
   dataApp().ERRLOGWRITE("Counter " + name + " was behind its table, which holds " + zeroPadded(next, width) +
@@ -286,7 +293,7 @@ std::string DS_SYSCODES::PTRFIND(KELSERVER& server, const std::string& field) {
 }
 
 std::vector<std::string> DS_SYSCODES::PTRRESERVE(
-    const std::vector<std::pair<std::string, uint32_t>>& blocks) {
+    const std::vector<std::pair<std::string, uint32_t>>& blocks, const CodeHolder* holder) {
   if (!USED() || blocks.empty()) return {};
   for (const auto& [name, count] : blocks) {
     if (!validName(name) || count == 0) {
@@ -320,6 +327,21 @@ std::vector<std::string> DS_SYSCODES::PTRRESERVE(
           break;
         }
         counter.last = *number;
+      }
+    }
+    if (fresh && holder && holder->table && holder->table->USED()) {
+      // Every code the counter's blocks would take, as far as the table holds one: the blocks
+      // start past the highest code the table holds instead.
+      uint32_t total = 0;
+      for (const auto& [other, n] : blocks)
+        if (other == name) total += n;
+      const CodeHolder own{holder->table, holder->order, holder->prefix + name, holder->field};
+      const CodesInUse used = codesInRange(own, counter.width, counter.last + 1, counter.last + total);
+      if (used.holdsWanted) {
+        dataApp().ERRLOGWRITE("Counter " + name + " was behind its table, which holds codes after " +
+                              zeroPadded(counter.last, counter.width) + ": moved past " +
+                              zeroPadded(used.highest, counter.width));
+        counter.last = std::max(counter.last, used.highest);
       }
     }
     if (counter.last + count > largestOfWidth(counter.width)) {

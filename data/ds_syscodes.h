@@ -75,8 +75,13 @@ class DS_SYSCODES : public KELSERVER {
   // each block in the order asked (a counter named twice gives two blocks one after the
   // other). Empty, with nothing written, when the table is locked elsewhere, a counter is
   // damaged or has no room left in its width for its block (logged), or a count is 0; a write
-  // that fails half-way may leave a counter past its block, never before it.
-  std::vector<std::string> PTRRESERVE(const std::vector<std::pair<std::string, uint32_t>>& blocks);
+  // that fails half-way may leave a counter past its block, never before it. With the table
+  // that holds the counters' codes (each counter's under the holder's prefix followed by the
+  // counter's name: a tree table's CHILD under its level character), a block never takes a
+  // code that table holds: a counter whose blocks would, starts them past the highest code of
+  // its width in use there (logged), as PTRNEXT does.
+  std::vector<std::string> PTRRESERVE(const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                      const CodeHolder* holder = nullptr);
 
   // Whether a code answered by PTRNEXT (or the application's PTRNEXTGET) is the failure.
   static bool isFailure(const std::string& code) { return code == FAILED; }

@@ -1,5 +1,6 @@
 #include "data/ds_systables.h"
 
+#include <set>
 #include <string>
 #include <utility>
 
@@ -91,57 +92,122 @@ std::string DS_SYSTABLES::DESCEXGET(const std::string& type, const std::string& 
   return DESCGET(type, extendedCode.substr(0, codeWidth_));
 }
 
+std::string DS_SYSTABLES::DESCKEY(const std::string& description) const {
+  std::string key = text::trim(description);
+  if (key.size() > descWidth_) key = text::trimRight(key.substr(0, descWidth_));
+  return text::upper(key);
+}
+
+bool DS_SYSTABLES::importCodesHeld(const std::string& typeKey, const std::string& first, std::size_t count) {
+  const uint64_t from = std::stoull(first);
+  bool held = false;
+  lookAside("TypeCode", [&] {
+    // The first key at or after the block's first code: codes of one width sort as numbers.
+    SEEK(xbase::Value(typeKey + first), true);
+    if (EOF()) return;
+    const std::string key = xbase::textOf(ORDERKEYVAL());
+    if (key.compare(0, typeKey.size(), typeKey) != 0) return;
+    const std::string code = text::trim(key.substr(typeKey.size()));
+    if (code.size() != first.size() || code.find_first_not_of("0123456789") != std::string::npos) return;
+    held = std::stoull(code) < from + count;
+  });
+  return held;
+}
+
+bool DS_SYSTABLES::DESCEXISTS(const std::string& type, const std::string& description) {
+  if (!USED()) return false;
+  // The whole key of "TypeDesc", padded: a seek matches any key that begins with the value,
+  // so only the full width finds the one description and not a longer one that begins so.
+  const std::string key = fitted(type, 2) + fitted(DESCKEY(description), descWidth_);
+  bool found = false;
+  lookAside("TypeDesc", [&] { found = SEEK(xbase::Value(key)) && !EOF(); });
+  return found;
+}
+
 std::size_t DS_SYSTABLES::FILEINSERT(KELFILESPEC& file, const std::string& type, const std::string& counter) {
   if (!USED() || allBlank(type)) return 0;
+  const std::string typeKey = fitted(type, 2);
+
+  // The file's new descriptions, in its order, each once.
+  std::vector<std::string> entries;
+  std::set<std::string> seen;
+  while (!file.ISEOF()) {
+    std::string line = text::trim(file.READLINE());
+    if (line.empty()) continue;
+    // A longer line could never be found again in the index and would come in anew each time.
+    if (line.size() > descWidth_) line = text::trimRight(line.substr(0, descWidth_));
+    const std::string key = DESCKEY(line);
+    if (!seen.insert(key).second || DESCEXISTS(type, line)) continue;
+    entries.push_back(std::move(line));
+  }
+  if (entries.empty()) return 0;
+
+  // Every code of the import in one locked step: a code handed out one at a time is first
+  // committed to disk, which a long list would pay for once per line. A table brought from
+  // elsewhere may hold codes of that block already; then each line takes its code alone, past
+  // whatever the table holds (the block is left unused).
+  const std::vector<std::string> firsts =
+      dataApp().PTRRESERVEGET({{counter, static_cast<uint32_t>(entries.size())}});
+  const bool blockFree = !firsts.empty() && !DS_SYSCODES::isFailure(firsts.front()) &&
+                         !importCodesHeld(typeKey, firsts.front(), entries.size());
+  std::vector<std::string> codes;
+  codes.reserve(entries.size());
+  if (blockFree) {
+    const std::string& first = firsts.front();
+    const uint64_t firstNumber = std::stoull(first);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      std::string code = std::to_string(firstNumber + i);
+      if (code.size() < first.size()) code.insert(0, first.size() - code.size(), '0');
+      codes.push_back(std::move(code));
+    }
+  } else {
+    const CodeHolder holder{this, "TypeCode", typeKey, ""};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      std::string code = dataApp().PTRNEXTGET(counter, &holder);
+      if (code.empty() || DS_SYSCODES::isFailure(code)) break;
+      codes.push_back(std::move(code));
+    }
+  }
+  if (codes.size() < entries.size()) {
+    core::runningApp().ERR24("Nothing was imported: no new codes could be had for " + std::to_string(entries.size()) +
+                                 (entries.size() == 1 ? " line." : " lines."),
+                             "ERROR");
+    return 0;
+  }
+
   std::size_t added = 0;
   std::size_t refused = 0;
   SUSPENDNOTIFICATION();
   RECNOSAVE();
   ORDERSAVE("TypeDesc");
   SETSCOPE("");
-  const std::string typeKey = fitted(type, 2);
-
-  while (!file.ISEOF()) {
-    std::string line = file.READLINE();
-    if (allBlank(line)) continue;
-    // A longer line could never be found again in the index and would come in anew each time.
-    if (line.size() > descWidth_) line.resize(descWidth_);
-    if (SEEK(typeKey + text::upper(line))) continue;
-
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& code = codes[i];
     if (!APPENDFROMDELETED()) {
       ++refused;
       continue;
     }
     const uint32_t recno = RECNO();
     const std::string key = std::to_string(recno);
-    const bool locked = NETLOCK(key, kActivityEnteringData);
-    // Never a code the table holds already (a code table brought from elsewhere).
-    const CodeHolder holder{this, "TypeCode", typeKey, ""};
-    const std::string code = locked ? dataApp().PTRNEXTGET(counter, &holder) : std::string();
-    if (!locked || code.empty() || DS_SYSCODES::isFailure(code)) {
+    if (!NETLOCK(key, kActivityEnteringData)) {
       // Give the blank record back for reuse rather than leave a row without a code.
       DELETE();
-      COMMIT();
-      if (locked)
-        NETUNLOCK(key);
-      else
-        UNLOCK(recno);
+      UNLOCK(recno);
       ++refused;
       continue;
     }
     const bool written = FIELDPUT("SYSTYPE", typeKey) && FIELDPUT("SYSCODE", code) &&
                          FIELDPUT("SYSMARK", std::string(IMPORT_LETTER)) &&
-                         FIELDPUT("SYSSORT", std::string(IMPORT_LETTER)) && FIELDPUT("SYSDESC", line) &&
-                         COMMIT();
+                         FIELDPUT("SYSSORT", std::string(IMPORT_LETTER)) && FIELDPUT("SYSDESC", entries[i]);
     if (!written) {
       DELETE();
-      COMMIT();
       ++refused;
     } else {
       ++added;
     }
     NETUNLOCK(key);
   }
+  COMMIT();
 
   ORDERRESTORE();
   SETSCOPE(type);
@@ -150,7 +216,7 @@ std::size_t DS_SYSTABLES::FILEINSERT(KELFILESPEC& file, const std::string& type,
   if (added) NOTIFY(xbase::NotifyFileChange);
   if (refused)
     core::runningApp().ERR24(std::to_string(refused) + (refused == 1 ? " imported line was" : " imported lines were") +
-                                 " not added: no free record, record lock or new code could be had.",
+                                 " not added: no free record or record lock could be had.",
                              "ERROR");
   return added;
 }

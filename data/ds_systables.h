@@ -54,25 +54,37 @@ class DS_SYSTABLES : public KELSERVER {
   virtual CodeList FILLUSINGARRAYEXGET(const std::string& type, const std::string& noneText,
                                        bool withNone, const std::string& order, bool trim);
   // Imports the open file's lines (from its current position to its end) as entries of the
-  // type: an empty or all-blank line is skipped, a line is cut to the description width, and a
-  // line already present (a description of the type beginning with it, in any letter case)
-  // adds nothing. Each new entry reuses a deleted record or appends one, holds its record
-  // lock (activity -14), takes its code from the application's counter and gets the mark and
-  // sort group "M". An entry whose record or code cannot be had is taken back (its record
-  // deleted again) and counted; one status-bar error reports them after the import. The
-  // server ends scoped to the type, in the order and on the record it had before. Answers the
-  // number of entries added.
+  // type: each line trimmed and cut to the description width; an empty or all-blank line, a
+  // line whose description the type holds already (compared whole, in upper case: DESCKEY) and
+  // a repeat of an earlier line add nothing. The new entries' codes are taken from the
+  // application's counter in one locked step (when the table holds a code of that block, one
+  // at a time past what it holds); each entry reuses a deleted record or appends one, is
+  // written under its record lock (activity -14) with the mark and sort group "M", and the
+  // table is committed once at the end. When no
+  // codes can be had nothing is added; an entry whose record cannot be had or locked is
+  // counted; one status-bar error reports either. The server ends scoped to the type, in the
+  // order and on the record it had before. Answers the number of entries added.
   virtual std::size_t FILEINSERT(KELFILESPEC& file, const std::string& type, const std::string& counter);
+  // The form in which two descriptions are the same entry: without leading and trailing blanks,
+  // cut to the description width, upper-cased (ASCII letters).
+  std::string DESCKEY(const std::string& description) const;
+  // Whether an entry of the type has exactly that description, in DESCKEY's form (not merely
+  // one that begins with it). Order, scope and record stay as they were.
+  bool DESCEXISTS(const std::string& type, const std::string& description);
   // SYSDESC (untrimmed) of the type's entry with exactly that code, else "<unknown>". Order and
   // scope stay as they were.
   virtual std::string DESCGET(const std::string& type, const std::string& code);
   // DESCGET with the first code-width characters of an extended code.
   virtual std::string DESCEXGET(const std::string& type, const std::string& extendedCode);
 
-  // The width of SYSCODE (6).
+  // The widths of SYSCODE (6) and SYSDESC (40).
   std::size_t codeWidth() const { return codeWidth_; }
+  std::size_t descWidth() const { return descWidth_; }
 
  private:
+  // Whether the type holds a code of the block of count codes from first (TypeCode order).
+  bool importCodesHeld(const std::string& typeKey, const std::string& first, std::size_t count);
+
   std::size_t codeWidth_ = 6;
   std::size_t descWidth_ = 40;
 };

@@ -30,6 +30,9 @@ class PARAMSPRINT;
 
 namespace data {
 
+// A value of the table engine as the framework's loose value (the empty engine value is NIL).
+::Value toCoreValue(const xbase::Value& v);
+
 class KELSERVER : public xbase::DBSERVER {
  public:
   // Bits of BINARYSTATE.

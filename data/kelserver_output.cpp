@@ -15,7 +15,6 @@
 #include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {
-namespace {
 
 ::Value toCoreValue(const xbase::Value& v) {
   if (const auto* s = std::get_if<std::string>(&v)) return ::Value(*s);
@@ -29,8 +28,6 @@ namespace {
   }
   return ::Value();
 }
-
-}  // namespace
 
 using serverparts::isTagged;
 

@@ -49,7 +49,7 @@ std::string newChild(char level, KELSERVER* tree) {
   return std::string(1, level) + code;
 }
 
-std::vector<std::string> newChildren(const std::string& levels) {
+std::vector<std::string> newChildren(const std::string& levels, KELSERVER* tree) {
   if (levels.empty()) return {};
   // How many codes each counter gives, in the order the levels first occur.
   std::vector<std::pair<std::string, uint32_t>> blocks;
@@ -60,7 +60,9 @@ std::vector<std::string> newChildren(const std::string& levels) {
     if (fresh) blocks.push_back({std::string(1, level), 0});
     ++blocks[it->second].second;
   }
-  const std::vector<std::string> firsts = dataApp().PTRRESERVEGET(blocks);
+  // Each counter's codes stand in the tree's CHILD after its level character, the counter's name.
+  const CodeHolder holder{tree, "", "", "CHILD"};
+  const std::vector<std::string> firsts = dataApp().PTRRESERVEGET(blocks, tree ? &holder : nullptr);
   if (firsts.size() != blocks.size()) return {};
   std::vector<uint64_t> next;
   for (const std::string& first : firsts) {

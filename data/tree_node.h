@@ -62,9 +62,10 @@ std::string noteCodeOfCargo(const std::string& cargo);
 // NO_CODE_MESSAGE.
 std::string newChild(char level, KELSERVER* tree = nullptr);
 // New CHILD codes for many nodes at once, one per character of levels, in that order: every
-// counter's block is reserved in one locked step that is on disk before the codes are used.
-// Empty when any level is not one or the codes could not be had (nothing was reserved then).
-std::vector<std::string> newChildren(const std::string& levels);
+// counter's block is reserved in one locked step that is on disk before the codes are used,
+// never taking a CHILD the tree table (when given) holds already. Empty when any level is not
+// one or the codes could not be had (nothing was reserved then).
+std::vector<std::string> newChildren(const std::string& levels, KELSERVER* tree = nullptr);
 
 }  // namespace tree
 

@@ -403,7 +403,7 @@ TreeAppend TREEVIEWSERVER::APPENDBRANCH(TreeBranch branch, const std::string& to
   std::string levels;
   levels.reserve(branch.size());
   for (const TreeNode& node : branch.nodes) levels += node.level();
-  const std::vector<std::string> codes = tree::newChildren(levels);
+  const std::vector<std::string> codes = tree::newChildren(levels, this);
   if (codes.size() != branch.size()) {
     made.noCodes = true;
     return made;

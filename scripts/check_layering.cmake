@@ -28,7 +28,9 @@ set(reach_notes/shell      windows ${reach_windows})
 set(reach_notes/note       notes/shell browse ${reach_browse})
 set(reach_notes/query      notes/shell browse ${reach_browse})
 set(reach_notes            notes/shell notes/note notes/query browse ${reach_browse})
-set(reach_tools            notes/shell ${reach_notes/shell})
+# The outliner stands on every room of notes/; tools/ stands on it.
+set(reach_outliner         notes ${reach_notes})
+set(reach_tools            outliner notes/shell ${reach_notes/shell})
 
 # Folders that build and test without a display: no Qt header at all.
 set(standard_only platform/runtime platform/table platform/system platform/office platform/mail core output data)
@@ -36,7 +38,7 @@ set(standard_only platform/runtime platform/table platform/system platform/offic
 # A folder inside a listed folder is listed after it (a header's folder is the last that
 # matches).
 set(folders platform/runtime platform/table platform/system platform/office platform/mail core output data
-            platform/gui app windows browse notes notes/shell notes/note notes/query tools)
+            platform/gui app windows browse notes notes/shell notes/note notes/query outliner tools)
 
 
 # The helpers that tests (tests/support/, the test kit) and benchmarks (bench/*.h) share: each
@@ -58,7 +60,9 @@ set(layer_tests/support/text_fit         platform/gui)
 set(layer_tests/support/typing           platform/gui)
 set(layer_tests/support/test_app         app)
 set(layer_bench/workload_folder          data)
+set(layer_bench/workload_outlines        data)
 set(layer_bench/workload_notes           platform/table)
+set(layer_bench/workload_start           notes/shell)
 
 # Only platform/ (with its tests and benchmarks) talks to the operating system: these headers
 # of POSIX and Linux are refused everywhere else. The C and C++ standard headers stay open to

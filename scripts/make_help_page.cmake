@@ -1,45 +1,57 @@
 # Writes the documentation page: every help text of resources/sysHelp under the heading of the
 # Quick Help screen that shows it, as the screens show them (the placeholder "+|cName|+" turned
-# into the program's name and title). Run by the build (qiv_ship_help in CMakeLists.txt):
-#   cmake -DHELP_DIR=<resources/sysHelp> -DOUTPUT=<folder/QIVDoc.htm> -DNAME_TITLE=<QIV Scrivlane>
-#         -P scripts/make_help_page.cmake
+# into the program's name and title). The screens, their areas and the files of the help codes
+# come from resources/helpSets.table, which the program reads too. Run by the build
+# (qiv_ship_help in CMakeLists.txt):
+#   cmake -DHELP_DIR=<resources/sysHelp> -DTABLE=<resources/helpSets.table> -DOUTPUT=<folder/QIVDoc.htm>
+#         -DNAME_TITLE=<QIV Scrivlane> -P scripts/make_help_page.cmake
 # The page is plain ASCII HTML, like the help texts it is made of.
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT HELP_DIR OR NOT OUTPUT OR NOT NAME_TITLE)
-  message(FATAL_ERROR "usage: cmake -DHELP_DIR=<folder> -DOUTPUT=<page> -DNAME_TITLE=<name and title> -P make_help_page.cmake")
+if(NOT HELP_DIR OR NOT TABLE OR NOT OUTPUT OR NOT NAME_TITLE)
+  message(FATAL_ERROR "usage: cmake -DHELP_DIR=<folder> -DTABLE=<helpSets.table> -DOUTPUT=<page> -DNAME_TITLE=<name and title> -P make_help_page.cmake")
 endif()
 
-# The sections in page order: an anchor, the heading, then "area title|help file" for each help
-# area, in the order the screen shows them. The general texts come first: the one shown where a
-# help area has no text of its own and the tool-tips text of every screen.
-set(sections GENERAL A ST QV ND Z OE L P)
-set(GENERAL "GENERAL HELP"
-    "USING HELP|Default" "TOOLTIPS|ToolTips")
-set(A "QUICK HELP for ${NAME_TITLE}"
-    "QUICK START and HELP|QuickStart" "ADD YOUR OWN INFORMATION|AddNew" "TOPICS|AboutTopics"
-    "FACT SHEET|QuickStartDefs")
-set(ST "QUICK HELP for Topic Keywords (System Tables)"
-    "About TOPICS MANAGEMENT|AddTopics" "SORT GROUPS|SortGroups"
-    "USAGE REPORTS and the MERGE FUNCTION|MergeFunction" "IMPORT and EXPORT|ImportTopics")
-set(QV "QUICK HELP for Query View"
-    "About QUERY VIEW|AboutQueryView" "SEEK and SORT|Seek" "FILTERS|Filter" "TAGGING|Tagging"
-    "TEXT SEARCH and OTHER OPTIONS|OtherOptions")
-set(ND "QUICK HELP for Notes Detail"
-    "About NOTE DETAIL|AboutNoteDetail" "EDIT|Edit" "LAUNCH|Launch" "ENCRYPTION|Encryption"
-    "ZOOM BUDDY WINDOW|ZoomBuddy")
-set(Z "QUICK HELP for Zoom Window"
-    "About ZOOM DETAIL|AboutZoom" "TEXT FORMATTING|TextFormat" "FILEs and URLs|LaunchResources"
-    "SEARCH and REPLACE|SearchReplace")
-set(OE "QUICK HELP for Outliner"
-    "About OUTLINER|AboutOutliner" "CREATING NEW OUTLINES|CreateOutline"
-    "OPERATIONS and SPECIAL CASES|Features" "ABOUT NOTES and the NOTES PANEL|NotesPanel"
-    "EXPORT and IMPORT|OutlinerXPort")
-set(L "QUICK HELP for Lists"
-    "About QUICK LISTS|AboutQuickLists" "ADDING ITEMS|QuickLists" "BRANCH ACTIONS|QuickListsManage")
-set(P "QUICK HELP for Projects"
-    "About PROJECTS|AboutProjects" "WORKING WITH PROJECTS|ProjectsWork"
-    "DESKTOP ENVIRONMENT|ProjectDesktop")
+# The table's rows: "kind | field | field [| field]", fields separated by a bar with a blank on
+# either side (the placeholder's bars have none).
+file(STRINGS "${TABLE}" rows)
+set(sections GENERAL)
+set(GENERAL_heading "GENERAL HELP")
+set(GENERAL_areas "")
+foreach(row IN LISTS rows)
+  string(STRIP "${row}" row)
+  if(row STREQUAL "" OR row MATCHES "^#")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t]+\\|[ \t]+" ";" fields "${row}")
+  list(LENGTH fields count)
+  list(GET fields 0 kind)
+  if(kind STREQUAL "text" AND count EQUAL 3)
+    list(GET fields 1 code)
+    list(GET fields 2 file)
+    set(file_${code} "${file}")
+  elseif(kind STREQUAL "general" AND count EQUAL 3)
+    list(GET fields 1 title)
+    list(GET fields 2 code)
+    list(APPEND GENERAL_areas "${title}|${code}")
+  elseif(kind STREQUAL "screen" AND count EQUAL 4)
+    list(GET fields 1 screen)
+    list(GET fields 2 caption)
+    list(APPEND sections ${screen})
+    set(${screen}_heading "QUICK HELP for ${caption}")
+    set(${screen}_areas "")
+  elseif(kind STREQUAL "area" AND count EQUAL 4)
+    list(GET fields 1 screen)
+    list(GET fields 2 title)
+    list(GET fields 3 code)
+    if(NOT DEFINED ${screen}_heading)
+      message(FATAL_ERROR "${TABLE}: an area of the screen ${screen} before its screen row: ${row}")
+    endif()
+    list(APPEND ${screen}_areas "${title}|${code}")
+  else()
+    message(FATAL_ERROR "${TABLE}: a row of the wrong form: ${row}")
+  endif()
+endforeach()
 
 function(escape text out)
   string(REPLACE "&" "&amp;" text "${text}")
@@ -52,15 +64,18 @@ escape("${NAME_TITLE}" name_title)
 set(contents "")
 set(body "")
 foreach(section IN LISTS sections)
-  list(POP_FRONT ${section} heading)
+  string(REPLACE "+|cName|+" "${NAME_TITLE}" heading "${${section}_heading}")
   escape("${heading}" heading)
   string(APPEND contents "<li><a href=\"#${section}\">${heading}</a></li>\n")
   string(APPEND body "<h2 id=\"${section}\">${heading}</h2>\n")
-  foreach(area IN LISTS ${section})
+  foreach(area IN LISTS ${section}_areas)
     string(REPLACE "|" ";" area "${area}")
     list(GET area 0 title)
-    list(GET area 1 file)
-    set(file "${HELP_DIR}/${file}.html")
+    list(GET area 1 code)
+    if(NOT DEFINED file_${code})
+      message(FATAL_ERROR "${TABLE}: \"${title}\" shows the help code ${code}, which has no text row")
+    endif()
+    set(file "${HELP_DIR}/${file_${code}}.html")
     if(NOT EXISTS "${file}")
       message(FATAL_ERROR "${file}: the help text of \"${title}\" is missing")
     endif()

@@ -2,38 +2,86 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
+
+#include <QIcon>
+#include <QPixmap>
+#include <QTemporaryDir>
 
 #include "app/app_user.h"
 #include "app/msgbox.h"
 #include "core/kelpathspec.h"
 #include "core/kelregistry.h"
 #include "core/sysid.h"
+#include "data/appuser.h"
+#include "platform/gui/resource_locator.h"
+#include "platform/runtime/text_basics.h"
+#include "platform/system/desktop_entry.h"
 #include "platform/system/file_system.h"
 #include "platform/system/process_arguments.h"
-#include "platform/runtime/text_basics.h"
+#include "tools/dlgsetupuser.h"
+
+namespace {
+
+// The longest value the install-information file answers.
+constexpr std::size_t kInstallIifValueMax = 127;
+
+// A relative path of the install-information file, which may be written with "\" or "/".
+std::string installSlashes(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+std::string installTwoDigits(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+
+}  // namespace
 
 INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : app_(app), name_(name) {
-  const auto* user = dynamic_cast<const app::AppUser*>(&app);
-  id_ = user && user->identity() ? user->identity()->ID() : std::string("KEL");
+  title_ = name;
+  KEL maker;
+  if (const auto* user = dynamic_cast<const app::AppUser*>(&app); user && user->identity()) {
+    const SYSID& identity = *user->identity();
+    id_ = identity.ID();
+    title_ = identity.TITLE();
+    desc_ = identity.DESC();
+    version_ = identity.VERSION();
+    maker = identity.KEL;
+    webPage_ = user->webPage();
+  }
+  company_ = maker.COMPANY;
+  url_ = maker.URL;
+  if (webPage_.empty()) webPage_ = url_;
+
   INSTALLMODE = !sys::ProcessArguments::firstSwitchIs("UNINSTALL");
   REGSECTION = id_ + "\\" + name_ + "\\AppData";
-  const std::string root = KELREGISTRY().GETSTRING(REGSECTION, "InstallRoot");
+  KELREGISTRY registry;
+  const std::string root = registry.GETSTRING(REGSECTION, "InstallRoot");
   INSTALLROOT = root.empty() ? std::string() : FORMATPATH(root);
+  const std::string program = registry.GETSTRING(REGSECTION, "InstallProgram");
+  INSTALLPROGRAM = program.empty() ? std::string() : FORMATPATH(program);
+  DELIVERY = data::APPUSER::deliveryFolder();
+  FILEIIFNAME = DELIVERY + name_ + ".IIF";
+  // While the system tables still lie only in the delivery, the installation is not complete.
+  INSTALLCOMPLETE = !INSTALLROOT.empty() &&
+                    !(sys::fileExists(DELIVERY + "SysLocks.dbf") && !sys::fileExists(INSTALLROOT + "system/SysLocks.dbf"));
+  setupLogInit();
+}
+
+void INSTALL::setupLogInit() {
+  const std::string root = INSTALLROOT.empty() ? defaultInstallRoot(name_) : INSTALLROOT;
+  SETUPLOG.INIT(root + name_ + "Setup", text::upper(name_) + " INSTALLATION LOG FILE");
 }
 
 std::string INSTALL::defaultInstallRoot(const std::string& name) {
-  std::string base;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-    base = data;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::string(home) + "/.local/share";
-  } else {
+  std::string base = sys::dataHome();
+  if (base.empty()) {
     std::error_code error;
-    base = std::filesystem::current_path(error).string();
+    base = FORMATPATH(std::filesystem::current_path(error).string());
   }
-  return FORMATPATH(base) + "QuorvaSoftwareSystems/" + name + "/";
+  return base + "QuorvaSoftwareSystems/" + name + "/";
 }
 
 void INSTALL::activate() {
@@ -45,60 +93,251 @@ void INSTALL::activate() {
 
 namespace {
 // Every program that holds the check runs it at each start.
-const bool activated = (INSTALL::activate(), true);
+const bool installActivated = (INSTALL::activate(), true);
 }  // namespace
 
 bool INSTALL::ISINSTALLED() {
   INSTALLOK = false;
-  if (!INSTALLMODE) {
-    ERRBOX("Removing " + name_ + " from this computer is not available in this version.  Your data "
-           "stays where it is; start " + name_ + " without UNINSTALL to go on working with it.",
-           text::upper(KEL().COMPANY));
-    return false;
+  if (sys::fileExists(FILEIIFNAME)) {
+    iifRead();
+    if (INSTALLMODE) SETUP();
+    else SETDOWN();
+  } else {
+    ERRORMSG(1);
   }
-  if (!INSTALLROOT.empty()) {
-    INSTALLOK = true;
-    return true;
-  }
-  INSTALLOK = SETUPDEFAULT(defaultInstallRoot(name_));
   return INSTALLOK;
 }
 
-bool INSTALL::SETUPDEFAULT(const std::string& root) {
-  std::error_code error;
-  std::filesystem::create_directories(root, error);
-  if (error || !sys::folderExists(root)) {
-    ERRBOX("ERROR creating Folder: " + root + "\r\n" + "Something has prevented automatic creation of "
-           "Directories (" + (error ? error.message() : std::string("unknown error")) + ").",
-           text::upper(KEL().COMPANY));
-    return false;
+void INSTALL::iifRead() {
+  iif_.clear();
+  std::ifstream in(sys::resolvePath(FILEIIFNAME), std::ios::binary);
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
+    line = text::trim(line);
+    if (!line.empty() && line.back() == '\r') line = text::trim(line.substr(0, line.size() - 1));
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      const std::size_t close = line.find(']');
+      section = text::upper(text::trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string value = text::trim(line.substr(equals + 1));
+    if (value.size() > kInstallIifValueMax) value = text::trim(value.substr(0, kInstallIifValueMax));
+    iif_.push_back({section, {text::upper(text::trim(line.substr(0, equals))), value}});
   }
-  std::string version;
-  std::string company = KEL().COMPANY;
-  if (const auto* user = dynamic_cast<const app::AppUser*>(&app_); user && user->identity()) {
-    version = user->identity()->VERSION();
-    company = user->identity()->KEL.COMPANY;
+}
+
+std::string INSTALL::iifValue(const std::string& section, const std::string& key) const {
+  const std::string s = text::upper(section);
+  const std::string k = text::upper(key);
+  for (const auto& [entrySection, entry] : iif_)
+    if (entrySection == s && entry.first == k) return entry.second;
+  return {};
+}
+
+void INSTALL::SETUP() {
+  if (INSTALLEDALREADY()) return;
+  if (INSTALLCOMPLETE) {
+    // A root recorded before installations named their delivery is adopted by this one.
+    if (INSTALLPROGRAM.empty()) KELREGISTRY().WRITESTRING(REGSECTION, "InstallProgram", DELIVERY);
+    INSTALLOK = true;
+    return;
   }
-  // The values an installation records, in the order the installer writes them; a new
-  // installation backs up into its own backup folder.
-  KELREGISTRY registry;
-  registry.writeStrings(REGSECTION, {{"InstallRoot", root},
-                                     {"InstallSound", "1"},
-                                     {"InstallNode", "01"},
-                                     {"InstallVersion", version},
-                                     {"InstallMedia", root + "media/"},
-                                     {"BackupMode", "A"},
-                                     {"BackupDevice", ""},
-                                     {"BackupType", "BH"},
-                                     {"BackupPath", root + "backup/"},
-                                     {"LastUser", "KEL"}});
-  if (!registry.SUCCESS()) {
-    ERRBOX("The installation in " + root + " could not be recorded in the settings store (error " +
-               std::to_string(registry.LASTERROR()) + ").",
-           text::upper(company));
-    return false;
-  }
-  INSTALLROOT = root;
-  app_.MSG24(name_ + " has been installed in " + root + " (" + company + ").");
+  if (SETUPUSER()) SETUPMAP();
+}
+
+bool INSTALL::INSTALLEDALREADY() {
+  if (!INSTALLCOMPLETE || INSTALLPROGRAM.empty()) return false;
+  if (text::upper(INSTALLPROGRAM) == text::upper(DELIVERY)) return false;
+  ERRBOX(nameTitle() + " already exists in " + INSTALLROOT + ".  Hello.  You must use existing copy, or Uninstall and then " +
+             "re-Install" + " if you wish to change Directories.  " + "Visit " + webPage_ +
+             " for latest version information." + "\r\n\r\n" +
+             "MAKE SURE YOU HAVE BACKUP COPIES OF YOUR DATA ON EXTERNAL DISKS " + "BEFORE CHANGING FOLDERS!!",
+         std::string("DUPLICATE INSTALLATION"));
   return true;
+}
+
+bool INSTALL::SETUPUSER() {
+  std::string path;
+  std::string sound;
+  int result = 0;
+  {
+    DLGSETUPUSER dialog(nullptr, INSTALLROOT.empty() ? defaultInstallRoot(name_) : INSTALLROOT);
+    result = dialog.showModal();
+    path = dialog.USERPATH;
+    sound = dialog.USERSOUND;
+  }
+  if (result != 1) {
+    ERRORMSG(6);
+    return false;
+  }
+  KELREGISTRY().writeStrings(REGSECTION, {{"InstallRoot", path}, {"InstallSound", sound}, {"InstallProgram", DELIVERY}});
+  INSTALLROOT = path;
+  INSTALLPROGRAM = DELIVERY;
+  setupLogInit();
+  SETUPWINREMOVE();
+  INSTALLCOMPLETE = !INSTALLROOT.empty();
+  return true;
+}
+
+sys::DesktopLauncher INSTALL::launcher() const {
+  sys::DesktopLauncher entry;
+  entry.id = "QuorvaSoftwareSystems-" + name_;
+  entry.name = nameTitle();
+  entry.comment = desc_;
+  entry.program = sys::ProcessArguments::programFile();
+  entry.actions.push_back({"remove", nameTitle() + " (remove only)", {"UNINSTALL"}});
+  return entry;
+}
+
+void INSTALL::SETUPWINREMOVE() {
+  sys::DesktopLauncher entry = launcher();
+  // The icon goes to the icon theme from a file: the application's icon, written for the copy.
+  QTemporaryDir folder;
+  if (folder.isValid()) {
+    const QString file = folder.filePath("icon.png");
+    if (gui::loadIcon("Icon_App").pixmap(entry.iconSize, entry.iconSize).save(file, "PNG"))
+      entry.iconFile = file.toStdString();
+  }
+  const int error = entry.install();
+  if (error == 0) SETUPLOG.WRITELOG("Menu entry: " + entry.entryPath(), false);
+  else SETUPLOG.WRITELOG("Menu entry NOT written: " + entry.entryPath() + ": " + sys::errorText(error), false);
+}
+
+void INSTALL::SETUPMAP() {
+  SETUPREGWRITE();
+  INSTALLOK = false;
+  ARRAYSFILL();
+  if (!FILESDATAEXIST()) {
+    ERRORMSG(7);
+    return;
+  }
+  if (!DIRSCREATE()) {
+    ERRORMSG(9);
+    return;
+  }
+  // The finishing script of an earlier removal must not wait in a new installation.
+  const std::string batch = INSTALLROOT + FILEBATCHNAME;
+  if (sys::fileExists(batch)) sys::removeFile(sys::resolvePath(batch));
+  if (!FILESDATAMOVE()) {
+    ERRORMSG(8);
+    return;
+  }
+  MSGBOXOK(nameTitle() + " has been INSTALLED on your Computer.", text::upper(company_));
+  INSTALLOK = true;
+}
+
+void INSTALL::SETUPREGWRITE() {
+  KELREGISTRY().writeStrings(REGSECTION, {{"InstallNode", "01"},
+                                          {"InstallVersion", version_},
+                                          {"InstallMedia", INSTALLROOT + "media/"},
+                                          {"BackupMode", iifValue("backup", "Mode")},
+                                          {"BackupDevice", iifValue("backup", "Device")},
+                                          {"BackupType", iifValue("backup", "Type")},
+                                          {"BackupPath", iifValue("backup", "Path")},
+                                          {"LastUser", "KEL"}});
+  SETUPLOG.WRITELOG("Registry entries: OK", false);
+}
+
+void INSTALL::ARRAYSFILL() {
+  const auto count = [this](const char* key) {
+    const int n = std::atoi(iifValue("sysinfo", key).c_str());
+    return n < 0 ? 0 : (n > 99 ? 99 : n);
+  };
+  if (const int dirs = count("number_dirs"); dirs > 0) {
+    DIRSARRAY.assign(static_cast<std::size_t>(dirs), std::string());
+    for (int i = 1; i <= dirs; ++i) {
+      const std::string value = iifValue("dirs", "dir" + installTwoDigits(i));
+      if (value.size() >= 2 && value.back() == '1') {
+        const std::string folder = text::trim(installSlashes(value.substr(0, value.size() - 2)));
+        if (!folder.empty()) DIRSARRAY[static_cast<std::size_t>(i - 1)] = FORMATPATH(folder);
+      }
+    }
+  }
+  const char* section = INSTALLMODE ? "install" : "uninstall";
+  if (const int files = count(INSTALLMODE ? "number_install" : "number_uninstall"); files > 0) {
+    FILESARRAY.assign(static_cast<std::size_t>(files), std::string());
+    for (int i = 1; i <= files; ++i)
+      FILESARRAY[static_cast<std::size_t>(i - 1)] = installSlashes(iifValue(section, "file" + installTwoDigits(i)));
+  }
+}
+
+std::string INSTALL::FILENAME(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool INSTALL::FILESDATAEXIST() {
+  if (FILESARRAY.empty()) return false;
+  for (const std::string& entry : FILESARRAY) {
+    const std::string name = FILENAME(entry);
+    if (name.empty() || !sys::fileExists(DELIVERY + name)) {
+      SETUPLOG.WRITELOG("Missing File: " + entry, false);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool INSTALL::DIRSCREATE() {
+  for (const std::string& slot : DIRSARRAY) {
+    if (slot.empty()) continue;
+    const std::string folder = INSTALLROOT + slot;
+    if (!KELPATHSPEC(folder).DIRVALIDATE()) {
+      SETUPLOG.WRITELOG("ERROR creating Folder: " + folder + "\r\n" +
+                            "Something has prevented automatic creation of Directories." + "\r\n" +
+                            "...To continue, " + text::upper(folder) +
+                            " may be created manually under the current Installation Folder.",
+                        false);
+      return false;
+    }
+    SETUPLOG.WRITELOG("Creating Folder: " + folder, false);
+  }
+  return true;
+}
+
+bool INSTALL::FILESDATAMOVE() {
+  bool failed = false;
+  for (const std::string& entry : FILESARRAY) {
+    const std::string source = DELIVERY + FILENAME(entry);
+    // A file that stands in the root already is the user's, or an earlier installation's: it
+    // counts as installed and is never replaced.
+    const int error = sys::copyFileNew(sys::resolvePath(source), INSTALLROOT + entry);
+    if (error == 0 || error == EEXIST) continue;
+    if (!failed) SETUPLOG.WRITELOG("FILE COPY/DELETE SECTION", true);
+    failed = true;
+    SETUPLOG.WRITELOG("FILE ERROR on " + source + ": " + sys::errorText(error), false);
+    if (INSTALLMODE) return false;
+    ERRORMSG(3);
+  }
+  return !(failed && INSTALLMODE);
+}
+
+std::string INSTALL::ERRORTEXT(int number) const {
+  const std::string nt = text::upper(nameTitle());
+  const std::string filePhrase = "Installation IIF File";
+  const std::string download = "You must download Demo" + name_ + ".ZIP again from " + company_ + " at " + url_;
+  const std::string notify = "Notify " + company_ + " at " + url_;
+  const std::string tail = " and could NOT be Installed!";
+  switch (number) {
+    case 1: return "INVALID " + filePhrase + ".  " + download;
+    case 3: return "NON-FATAL FILE INSTALLATION ERROR.  See the " + nt + ".LOG File and " + notify;
+    case 4: return nt + " has already been installed.";
+    case 6: return nt + " Installation abandoned by User.";
+    case 7: return nt + " had Missing File(s)" + tail;
+    case 8: return nt + " failed to copy required File(s)" + tail;
+    case 9: return nt + " failed to create required Directories" + tail;
+    case 10:
+      return nt + " failed to uninstall all Registry Entries (perhaps Admin Policy Rights are not granted).  "
+                  "This is MINOR: Uninstall will continue without removing entries.";
+    default: return {};
+  }
+}
+
+void INSTALL::ERRORMSG(int number) {
+  const std::string text = ERRORTEXT(number);
+  ERRBOX(text, text::upper(company_));
+  SETUPLOG.WRITELOG(text, false);
 }

@@ -1,45 +1,110 @@
-// INSTALL: the installation check that every start runs before the tables are declared. Its
-// answer decides whether start-up goes on.
+// INSTALL: the installer and uninstaller, run by the installation check of every start before
+// the tables are declared. Its answer decides whether start-up goes on.
 //
-// The program is delivered as a program folder that may be read-only; the installation root,
-// below which the data, system, error, backup and other folders lie, is a user-writable folder
-// that the settings store names ("InstallRoot" in ID\NAME\AppData). A start whose settings store
-// names no installation root lays out the default root ($XDG_DATA_HOME/QuorvaSoftwareSystems/
-// <NAME>/, ~/.local/share/... without XDG_DATA_HOME) and records it with the installation
-// values a new installation starts with, so that the first start of a fresh machine simply
-// works. A start with the command-line word UNINSTALL ends start-up: removing an installation is
-// not available in this version, and the user is told so.
+// The program is delivered as one folder, the delivery (the program's own folder, possibly
+// read-only): beside the program lie the install-information file NAME + ".IIF" and every file
+// its [install] section names, by bare name. The installation root, below which the data,
+// system, error, backup and other folders lie, is a user-writable folder that the settings
+// store names ("InstallRoot" in ID\NAME\AppData, with the delivery that installed it in
+// "InstallProgram"). The first start asks for the root in the set-up dialog, records the
+// installation, creates the [dirs] folders, copies each delivered file into place and puts the
+// program's launcher into the user's desktop menu; later starts only check that the
+// installation is complete and belongs to this delivery. A start with the command-line word
+// UNINSTALL removes the installation instead (install_remove.cpp), in two steps: the settings
+// and the folders now, the remaining files by a script the user runs afterwards.
+//
+// The install-information file is only ever read: the delivery may be read-only, and what it
+// says must stay as delivered. A file that already stands in the root is never replaced, so a
+// repeated installation cannot put the delivered tables over the user's notes.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/app_interface.h"
+#include "core/kellog.h"
+
+namespace sys {
+struct DesktopLauncher;
+}  // namespace sys
 
 class INSTALL {
  public:
-  // INIT: the application object and its short name ("QIV"); reads the recorded root.
+  // INIT: the application object and its short name ("QIV"); reads the recorded root and
+  // decides from the command line whether this start installs or uninstalls.
   INSTALL(core::AppInterface& app, const std::string& name);
 
-  // Makes the installation ready and answers whether start-up may go on.
+  // Runs the installation check or the uninstall and answers whether start-up may go on.
   bool ISINSTALLED();
 
-  // The installation root a new installation gets, ending with "/".
+  // ---- installation (install.cpp)
+  void SETUP();
+  // The installation is complete but was made from another delivery: says so and answers true.
+  bool INSTALLEDALREADY();
+  // The set-up dialog; records the confirmed root. False (after error 6) when the user quit.
+  bool SETUPUSER();
+  // Puts the program's launcher, with its remove action, into the user's desktop menu.
+  void SETUPWINREMOVE();
+  void SETUPMAP();
+  void SETUPREGWRITE();
+  // The [dirs] folders and the [install] or [uninstall] files of the install-information file.
+  void ARRAYSFILL();
+  bool FILESDATAEXIST();
+  bool DIRSCREATE();
+  bool FILESDATAMOVE();
+  // The part of a path after its last "/" or "\".
+  static std::string FILENAME(const std::string& path);
+  // Shows and logs the installer's error message of that number.
+  void ERRORMSG(int number);
+  std::string ERRORTEXT(int number) const;
+
+  // ---- uninstallation (install_remove.cpp)
+  void SETDOWN();
+  bool REMOVEMAP();
+  bool REMOVEDIRS();
+  bool REMOVEBATCH();
+  // The lines of the finishing script for the current root and [uninstall] files.
+  std::string BATCHTEXT() const;
+
+  // The installation root a new installation is offered, ending with "/".
   static std::string defaultInstallRoot(const std::string& name);
+  // The program's launcher in the user's desktop menu (its icon file not set).
+  sys::DesktopLauncher launcher() const;
   // Makes ISINSTALLED the check the application identity runs at start-up. Done once before
   // the program starts (install.cpp); tests that replaced the check put it back with it.
   static void activate();
 
-  std::string INSTALLROOT;  // the recorded root, ending with "/"; "" when none is recorded
+  std::string INSTALLROOT;  // the recorded (or confirmed) root, ending with "/"; "" when none
+  std::string INSTALLPROGRAM;  // the delivery that made the recorded installation; "" when none
   bool INSTALLOK = false;
+  bool INSTALLCOMPLETE = false;
   bool INSTALLMODE = true;  // false: the start asked for an uninstall
   std::string REGSECTION;   // ID\NAME\AppData
+  std::string DELIVERY;     // the delivery folder, ending with "/"
+  std::string FILEIIFNAME;  // DELIVERY + NAME + ".IIF"
+  std::string FILEBATCHNAME = "FINISH.sh";
+  std::vector<std::string> DIRSARRAY;   // folders below the root, ending with "/"; "" skipped
+  std::vector<std::string> FILESARRAY;  // [install] or [uninstall] entries, with "/" separators
+  KELLOG SETUPLOG;
 
  private:
-  // Records a new installation in root and creates the root; false (after an error box) when
-  // the folder cannot be had.
-  bool SETUPDEFAULT(const std::string& root);
+  // A value of the install-information file, trimmed, at most 127 characters; "" when the
+  // section or key is missing. Sections and keys are found whatever their case.
+  std::string iifValue(const std::string& section, const std::string& key) const;
+  void iifRead();
+  // Points the setup log at the root in use (the default root while none is known).
+  void setupLogInit();
+  // name and title, e.g. "QIV Scrivlane"
+  std::string nameTitle() const { return name_ + " " + title_; }
 
   core::AppInterface& app_;
   std::string name_;
-  std::string id_;
+  std::string id_ = "KEL";
+  std::string title_;
+  std::string desc_;
+  std::string version_;
+  std::string company_;
+  std::string url_;
+  std::string webPage_;
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> iif_;  // section, key, value
 };

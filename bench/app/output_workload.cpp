@@ -88,7 +88,8 @@ class WorkloadApp final : public app::DialogApp, public data::DataApp {
   std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
   std::vector<std::string> CATEGORYARRAY() const override { return {"Research", "Quotes", "Drafts", "Misc"}; }
   std::string PTRNEXTGET(const std::string&, const data::CodeHolder*) override { return "ERROR"; }
-  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&) override {
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&,
+                                         const data::CodeHolder*) override {
     return {};
   }
   std::string STATIONID() const override { return "01"; }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/workload_folder.h"
+#include "bench/workload_outlines.h"
 #include "data/data_app.h"
 #include "data/datamaster.h"
 #include "data/ds_notes.h"
@@ -43,7 +44,7 @@ double since(Clock::time_point start) {
 }
 
 // Record codes from the counter table in the folder; everything else answers quietly.
-class CountersApp final : public data::DataApp {
+class CountersApp final : public data::QuietDataApp {
  public:
   explicit CountersApp(const std::string& folder) : codes_(folder, true) {
     if (!codes_.USED()) die("no counter table");
@@ -51,119 +52,29 @@ class CountersApp final : public data::DataApp {
   }
   ~CountersApp() override { data::setDataApp(nullptr); }
 
-  bool NETWORK() const override { return false; }
-  std::string NETMSGGET(int32_t code) const override { return data::frameworkActivityText(code); }
-  void SIBMESSAGEWRITE(const std::string&, uint16_t) override {}
-  void SIBDESTROY(const std::string&) override {}
   void ERRBOX(const std::string& text, bool, bool) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
   bool ERRLOGWRITE(const std::string& text) override {
     std::fprintf(stderr, "log: %s\n", text.c_str());
     return true;
   }
-  std::string SYSIDNAME() const override { return "QIV"; }
   std::string SYSIDNAMETITLE() const override { return "QIV Scrivlane"; }
-  bool KELSYSTEM() const override { return false; }
-  std::string SYSIDID() const override { return "KEL"; }
-  std::string ASK4(const std::string&, const std::string&) override { return {}; }
-  void SYSFILES(bool, bool, bool) override {}
-  data::DS_SYSTABLES* TABLES() override { return nullptr; }
-  data::DS_SYSLOCKS* NETLOCKS() override { return nullptr; }
   bool ERRBOXBREAK(const std::string& text) override {
     std::fprintf(stderr, "error: %s\n", text.c_str());
     return true;
   }
-  std::string LOGGER() const override { return {}; }
-  std::string PATHSYS() const override { return {}; }
-  std::string PATHRPT() const override { return {}; }
-  std::string PATHARC() const override { return {}; }
   bool CONFIRMDELETIONS() const override { return false; }
-  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
-  std::vector<std::string> CATEGORYARRAY() const override { return {}; }
   std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder) override {
     return codes_.PTRNEXT(counter, holder);
   }
-  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
-    return codes_.PTRRESERVE(blocks);
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                         const data::CodeHolder* holder) override {
+    return codes_.PTRRESERVE(blocks, holder);
   }
   std::string STATIONID() const override { return "01"; }
 
  private:
   data::DS_SYSCODES codes_;
 };
-
-std::string code(char level, long n) {
-  std::string digits = std::to_string(n);
-  return std::string(1, level) + std::string(6 - digits.size(), '0') + digits;
-}
-
-// The library, appended in one batch; the counters set past every code used.
-void makeLibrary(const std::string& dir) {
-  std::string error;
-  const data::TableStructure fields = data::QivTables::DBFOUTLINE("D");
-  const data::TableStructure tags = data::QivTables::DBFOUTLINE("I");
-  if (!data::makeTable(dir, "Outlines", ".dbf", ".cdx", "DBFCDX", fields.fields, tags.tags, &error)) die(error);
-  if (!data::MAKESYSCODES(dir, ".dbf", ".cdx", "DBFCDX")) die("no counter table");
-  xbase::DBSERVER table(dir + "Outlines.dbf", false);
-  if (!table.USED() || !table.BATCHBEGIN()) die("cannot fill the outline table");
-  long next[11] = {};  // per level 1..9, 10 = note nodes
-  auto add = [&](const std::string& parent, const std::string& child, const std::string& title,
-                 const std::string& cargo, double image) {
-    if (!(table.APPEND() && table.FIELDPUT("PARENT", parent) && table.FIELDPUT("CHILD", child) &&
-          table.FIELDPUT("CARGO", cargo) && table.FIELDPUT("TITLE", title) && table.FIELDPUT("ISELECT", image)))
-      die("append failed");
-  };
-  auto notesUnder = [&](const std::string& branch, int count) {
-    for (int i = 0; i < count; ++i) {
-      const long n = ++next[10];
-      add(branch, code('X', n), "note " + std::to_string(n), "N" + code('0', n % 100000).substr(1), 1);
-    }
-  };
-  for (const data::TreeDefault& section : data::DS_OUTLINES::sections()) {
-    const std::string name = "0" + section.name;
-    add(data::tree::ROOT_PARENT, name, section.title, "", section.image);
-    for (int o = 0; o < 200; ++o) {
-      const std::string outline = code('1', ++next[1]);
-      add(name, outline, "Outline " + std::to_string(next[1]), "", 3);
-      notesUnder(outline, 10);
-      for (int b = 0; b < 3; ++b) {
-        const std::string two = code('2', ++next[2]);
-        add(outline, two, "Branch", "", 3);
-        notesUnder(two, 10);
-        const std::string three = code('3', ++next[3]);
-        add(two, three, "Sub-branch", "", 3);
-        notesUnder(three, 10);
-        if (b < 2) {
-          const std::string four = code('4', ++next[4]);
-          add(three, four, "Detail", "", 3);
-          notesUnder(four, 10);
-          if (b == 0) {
-            const std::string five = code('5', ++next[5]);
-            add(four, five, "Point", "", 3);
-            notesUnder(five, 10);
-          }
-        }
-      }
-    }
-  }
-  // One branch of 1,000 nodes under the first outline: 100 level-2 branches of 9 notes each.
-  const std::string big = code('2', ++next[2]);
-  add(code('1', 1), big, "Big branch", "", 3);
-  for (int b = 0; b < 99; ++b) {
-    const std::string three = code('3', ++next[3]);
-    add(big, three, "Part", "", 3);
-    notesUnder(three, 9);
-  }
-  notesUnder(big, 9);
-  if (!table.BATCHEND()) die("batch not written");
-  table.CLOSE();
-
-  data::DS_SYSCODES codes(dir, true);
-  for (int level = 1; level <= 10; ++level) {
-    const std::string name = level == 10 ? "X" : std::string(1, static_cast<char>('0' + level));
-    if (!codes.PTRINIT(name, 6)) die("counter " + name);
-    codes.PTRSET(name, std::to_string(next[level]));
-  }
-}
 
 // DIR, or a new folder in the system's temporary folder; ending in "/".
 std::string folderOf(int argc, char** argv) {
@@ -191,7 +102,7 @@ int main(int argc, char** argv) {
   runtime::setDeletedHidden(true);
   // Every run on a library of its own making: the steps change it.
   for (const char* file : {"Outlines.dbf", "Outlines.cdx", "SysCodes.dbf", "SysCodes.cdx"}) std::filesystem::remove(dir + file);
-  makeLibrary(dir);
+  bench::makeOutlineLibrary(dir, kProgram);
   CountersApp app(dir);
   data::DS_OUTLINES outlines("", true);
   if (!outlines.USED()) die("cannot open the outline table");
@@ -203,30 +114,30 @@ int main(int argc, char** argv) {
   if (all.size() < 110000) die("the tree holds " + std::to_string(all.size()) + " nodes");
 
   start = Clock::now();
-  const data::TreeBranch outline = outlines.READBRANCH(data::DS_OUTLINES::BOOKS, code('1', 2));
+  const data::TreeBranch outline = outlines.READBRANCH(data::DS_OUTLINES::BOOKS, bench::outlineCode('1', 2));
   std::printf("read_outline %.1f\n", since(start));
   if (outline.size() != 110) die("the outline holds " + std::to_string(outline.size()) + " nodes");
 
   std::string bigCode;
-  for (const data::TreeNode& n : outlines.READTREE(code('1', 1)).nodes)
+  for (const data::TreeNode& n : outlines.READTREE(bench::outlineCode('1', 1)).nodes)
     if (n.title == "Big branch") bigCode = n.child;
-  const data::TreeBranch big = outlines.READBRANCH(code('1', 1), bigCode);
+  const data::TreeBranch big = outlines.READBRANCH(bench::outlineCode('1', 1), bigCode);
   if (big.size() != 1000) die("the big branch holds " + std::to_string(big.size()) + " nodes");
   start = Clock::now();
-  const data::TreeCopy copy = data::copyBranch(outlines, big, code('1', 3), '2', levels);
+  const data::TreeCopy copy = data::copyBranch(outlines, big, bench::outlineCode('1', 3), '2', levels);
   std::printf("copy_branch %.1f\n", since(start));
   if (!copy.ok || copy.nodes.size() != 1000) die("copy failed");
 
-  const data::TreeBranch three = outlines.READTREE(code('1', 2));
+  const data::TreeBranch three = outlines.READTREE(bench::outlineCode('1', 2));
   std::vector<data::TreeNode> twos;
   for (const data::TreeNode& n : three.nodes)
-    if (n.level() == '2' && n.parent == code('1', 2)) twos.push_back(n);
+    if (n.level() == '2' && n.parent == bench::outlineCode('1', 2)) twos.push_back(n);
   start = Clock::now();
   if (twos.size() < 2 || !outlines.SWITCH(twos[0], twos[1])) die("switch failed");
   std::printf("switch %.1f\n", since(start));
 
   start = Clock::now();
-  if (!outlines.ITEMADOPT(code('1', 1), bigCode, code('1', 4))) die("adopt failed");
+  if (!outlines.ITEMADOPT(bench::outlineCode('1', 1), bigCode, bench::outlineCode('1', 4))) die("adopt failed");
   std::printf("adopt %.1f\n", since(start));
 
   start = Clock::now();

@@ -25,6 +25,7 @@
 #include "app/windowmaster.h"
 #include "bench/workload_folder.h"
 #include "bench/workload_notes.h"
+#include "bench/workload_start.h"
 #include "data/ds_attributes.h"
 #include "data/ds_notes.h"
 #include "data/ds_syscodes.h"
@@ -158,18 +159,7 @@ void fillNotes(QIVAPP& app, int notes) {
   const std::string last = text::trim(app.POINTERS->PTRSET("N", ""));
   const int first = std::atoi(last.c_str()) + 1;
   xbase::DBSERVER table(data::DS_NOTES::fileName(), true);
-  if (!table.USED() || !table.BATCHBEGIN()) bench::die(kProgram, "cannot fill the notes table");
-  std::mt19937 rng(42);
-  for (int n = first; n < first + notes; ++n) {
-    if (!table.APPEND()) bench::die(kProgram, "a note could not be added");
-    const bench::Note note = bench::makeNote(rng);
-    table.FIELDPUT("NOTECODE", xbase::Value(code(n)));
-    table.FIELDPUT("SOURCE", xbase::Value(note.source));
-    table.FIELDPUT("CATEGORY", xbase::Value(note.category));
-    table.FIELDPUT("DATENOTE", xbase::Value(note.date));
-    table.FIELDPUT("NOTEMEMO", xbase::Value(note.memo));
-  }
-  if (!table.BATCHEND() || !table.COMMIT()) bench::die(kProgram, "cannot fill the notes table");
+  if (!bench::appendNotes(table, first, notes)) bench::die(kProgram, "cannot fill the notes table");
   app.POINTERS->PTRSET("N", code(first + notes - 1));
 }
 
@@ -217,14 +207,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argc > 2 ? std::string(argv[2]) : sys::makeTemporaryFolder("notes_workload.");
   if (dir.empty()) bench::die(kProgram, "no temporary folder");
   std::filesystem::create_directories(dir);
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("QIV_SETTINGS_DIR", (dir / "settings").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
-  sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
-  gui::Application::ensure();
-  auto app = std::make_unique<QIVAPP>();
-  if (!app->STARTUP("QIV")) bench::die(kProgram, "the application did not start");
-  app->LESSONSGUIDENO = 0;
+  auto app = bench::startNotesApp(dir, argv[0], kProgram);
   QIVSHELLWINDOW& shell = *app->shell();
 
   // The topics, in four sort groups.

@@ -60,11 +60,17 @@ class NotesApp {
   QSize ZOOMWINSIZE;
   QSize OUTLINERSIZE;
   QSize QUICKLISTSIZE;
+  std::string OUTLINERFOCUS;  // PARENT + CHILD of the item the outliner selects when it opens
+  std::string QIVFILEID;      // the file ID that template and topics export files carry
   bool TOPICSVISIBLE = false;
+  std::string AUTOOPENPROJECT;  // the desktop project opened at start-up ("" none)
+  std::string ACTIVEPROJECT;    // the project the shell's context menu activates
+  std::string QIVFILEID;        // the file ID that topics and template files carry
   std::unique_ptr<KELCRYPT> OLOGIC;
   std::string OUTPUTEXT;
   std::optional<NOTECOPY> DUPEFIELDSARRAY;
   std::string NOTESBRUSHTYPE;
+  bool AUTOOPENQUICKLIST = false;  // the quick lists open at start-up
   std::unique_ptr<data::DS_NOTES> NOTESSERVER;
   std::unique_ptr<data::DS_PROJECTS> PROJECTSSERVER;
   std::unique_ptr<AUTOOPEN> AUTOHELP;
@@ -82,6 +88,11 @@ class NotesApp {
   // The stored size of a window ("Z" zoom, "O" outliner, "Q" quick lists), each side cut to the
   // shell's canvas.
   virtual QSize SIZEVALIDATE(const std::string& which) const = 0;
+  // Reads the topics (type "AT") or categories again from the code table.
+  virtual void ATTRIBUTESARRAYREAD(const std::string& type) = 0;
+  // Opens the report window of the report id (an open one comes to the front) with the data:
+  // the subtitle, then each row's topic and count.
+  virtual void APPREPORT(const std::string& reportId, const std::vector<std::string>& data) = 0;
 
   // ---- what the shell asks ----
   // Keeps the keys of the open windows for the next start (AUTOOPENWINDOWS).
@@ -92,6 +103,8 @@ class NotesApp {
   virtual void DESKTOPCLEAR() = 0;
   // Opens the notes and projects servers (again, after the exit sequence closed the tables).
   virtual void SERVERSOPEN() = 0;
+  // Closes them, so that a database function has the tables to itself.
+  virtual void SERVERSCLOSE() = 0;
 };
 
 }  // namespace notes

@@ -174,15 +174,11 @@ void QIVAPP::EXECINIT() {
   __KELTESTING();
   if (AUTOHELP && AUTOHELP->OPEN("!")) {
     using Welcome = QIVSHELLWINDOW::WelcomeClass;
-    if (const Welcome* welcome = WindowRegistry::opener<Welcome>(windownames::DLGWELCOME); welcome && *welcome) {
+    if (const Welcome* welcome = WindowRegistry::opener<Welcome>(windownames::DLGWELCOME); welcome && *welcome)
       (*welcome)(*shell_, {SYSID->NAMETITLEDESC(false), "Notes, Topics and Outlines", SYSID->NAMETITLE(false)});
-    } else {
-      // Without a welcome screen this start stands for one closed with OK and its box as it
-      // starts (ticked): it is not to open again, and the flag is stored at once, so that the
-      // next start opens the desktop even when this run never reaches its exit.
-      AUTOHELP->MARK("!", true);
-      AUTOHELP->REGCONNECT(false);
-    }
+    // What the welcome's OK recorded is stored at once, so that the next start opens the
+    // desktop even when this run never reaches its exit.
+    AUTOHELP->REGCONNECT(false);
     shell_->LESSONSGUIDE();
     return;
   }

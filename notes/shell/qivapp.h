@@ -20,6 +20,9 @@
 
 #include <QSize>
 
+class QPainter;
+class QRect;
+
 #include "app/kelapp.h"
 #include "notes/shell/notes_app.h"
 
@@ -46,12 +49,7 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
 
   // ---- fields (what the windows share stands in notes::NotesApp) ----
   std::string AUTOOPENWINDOWS;
-  bool AUTOOPENQUICKLIST = false;
-  std::string AUTOOPENPROJECT;
-  std::string ACTIVEPROJECT;
-  std::string QIVFILEID;
   std::string QUICKLISTFOCUS;
-  std::string OUTLINERFOCUS;
   std::vector<uint16_t> UNIQUEMSGSHOWN;
 
   // The shell window, owned here from START on.
@@ -70,10 +68,10 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   // Whether the help table asks for the help-upgrade box (it does not for this version).
   static bool HELPUPGRADEDUE(long lastRecord, const std::string& version);
   void SERVERSOPEN() override;
-  void SERVERSCLOSE();
+  void SERVERSCLOSE() override;
   void EXECINIT();
   void __KELTESTING() {}
-  void ATTRIBUTESARRAYREAD(const std::string& type);
+  void ATTRIBUTESARRAYREAD(const std::string& type) override;
 
   // ---- per-user options ----
   void USEROPTSSETUP();
@@ -91,6 +89,10 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   void DESKTOPACTIVATE() override;
   void DESKTOPCLEAR() override;
   bool DESKTOPMENU(uint32_t itemId) override;
+  // Draws the shell's title (SHELLTEXTARRAY: text, points, text colour code, shadow colour code,
+  // placement flags) into the client rectangle, its shadow 3 pixels right of and below it.
+  // Nothing calls it: the shell paints its own centred title.
+  void SHELLWINDOWWRITE(QPainter& painter, const QRect& client) const;
   QSize SIZEVALIDATE(const std::string& which) const override;
 
   // ---- services of the note windows ----
@@ -100,7 +102,7 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   void LAUNCH(const std::string& source, const std::string& text, bool fileNote) override;
   // Opens the reporter window of the report by key through the window master (an open report
   // comes to the front); "The Reporter is not available in this version." while it has none.
-  void APPREPORT(const std::string& reportId, const std::vector<std::string>& data);
+  void APPREPORT(const std::string& reportId, const std::vector<std::string>& data) override;
   void APPREPORT(const Array& data, const std::string& reportId) override;
 
   // ---- exit ----

@@ -3,6 +3,10 @@
 // and the stored window sizes.
 #include <algorithm>
 
+#include <QFont>
+#include <QPainter>
+#include <QPaintDevice>
+
 #include "app/autoopen.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
@@ -103,4 +107,46 @@ QSize QIVAPP::SIZEVALIDATE(const std::string& which) const {
   else if (which == "Q") stored = QUICKLISTSIZE;
   const QSize canvas = shell_ ? shell_->canvasSize() : stored;
   return QSize(std::min(stored.width(), canvas.width()), std::min(stored.height(), canvas.height()));
+}
+
+// ---- the title on the shell's background ---------------------------------------------------
+
+namespace {
+
+// Placement flags of the title: 1 centred, 2 right, 4 centred vertically, 8 bottom, 16 broken
+// into lines, 32 one line; none is left and top.
+int shellTitleAlignment(int64_t flags) {
+  int alignment = (flags & 1) ? Qt::AlignHCenter : (flags & 2) ? Qt::AlignRight : Qt::AlignLeft;
+  alignment |= (flags & 4) ? Qt::AlignVCenter : (flags & 8) ? Qt::AlignBottom : Qt::AlignTop;
+  if ((flags & 16) && !(flags & 32)) alignment |= Qt::TextWordWrap;
+  return alignment;
+}
+
+}  // namespace
+
+void QIVAPP::SHELLWINDOWWRITE(QPainter& painter, const QRect& client) const {
+  auto element = [this](std::size_t n) { return n < SHELLTEXTARRAY.size() ? SHELLTEXTARRAY[n] : ::Value(); };
+  const QString text = QString::fromStdString(element(0).asText());
+  const int points = static_cast<int>(element(1).asNumber());
+  const std::string textCode = element(2).asText();
+  const std::string shadowCode = element(3).asText();
+  const int alignment = shellTitleAlignment(static_cast<int64_t>(element(4).asNumber()));
+
+  painter.save();
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setBold(true);
+  font.setItalic(true);
+  const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+  font.setPixelSize(std::max(1, points * dpi / 72));
+  painter.setFont(font);
+  const QColor shadow = shadowCode == "D" ? QColor(50, 50, 50) : shadowCode == "L" ? QColor(200, 200, 200) : QColor(0, 0, 0);
+  const QColor colour = textCode == "T"   ? QColor(255, 100, 50)
+                        : textCode == "B" ? QColor(0, 0, 255)
+                        : textCode == "K" ? QColor(0, 0, 0)
+                                          : QColor(255, 255, 255);
+  painter.setPen(shadow);
+  painter.drawText(client.translated(-7, -27), alignment, text);
+  painter.setPen(colour);
+  painter.drawText(client.translated(-10, -30), alignment, text);
+  painter.restore();
 }

@@ -17,6 +17,7 @@
 #include "data/appuser.h"
 #include "data/ds_notes.h"
 #include "notes/shell/notes_app.h"
+#include "notes/shell/outliner_window.h"
 #include "notes/shell/qivmainmenu.h"
 #include "platform/gui/desktop_opener.h"
 #include "platform/runtime/text_basics.h"
@@ -116,7 +117,8 @@ void QIVSHELLWINDOW::APPPROJECTS() {
 
 void QIVSHELLWINDOW::OUTLINEROPEN(data::DS_NOTES* server, int mode) {
   if (mode <= 0) return;
-  if (!WINOUTLINER) {
+  const bool wasOpen = WINOUTLINER && !WINOUTLINER->isClosing();
+  if (!wasOpen) {
     if (mode == 4) mode = 1;
     const OutlinerClass* outliner = WindowRegistry::opener<OutlinerClass>(windownames::OUTLINEEXPLORER);
     if (!outliner || !*outliner) {
@@ -136,7 +138,15 @@ void QIVSHELLWINDOW::OUTLINEROPEN(data::DS_NOTES* server, int mode) {
     if (!WINOUTLINER) return;
     TOOLBARPRESS(true, menus::QIVMainMenu::APPOUTLINER);
   }
-  if (WINOUTLINER) WINOUTLINER->showMode(0);
+  auto* outliner = dynamic_cast<notes::OutlinerWindow*>(WINOUTLINER.data());
+  if (!outliner) {
+    WINOUTLINER->showMode(0);
+    return;
+  }
+  // A mode-3 request refills the open outliner's notes panel; so does a mode-2 one when the
+  // panel was never filled (the outliner opened in mode 1), which would otherwise show empty.
+  if (wasOpen && server && (mode == 3 || (mode == 2 && !outliner->LISTVIEWFILLED()))) outliner->LISTVIEWSETUP(server);
+  outliner->SHOW(mode);
 }
 
 void QIVSHELLWINDOW::OUTLINERCLOSE() {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
@@ -57,8 +58,22 @@ QWidget* makeFixedIcon(const ControlSpec& spec, QWidget* parent) {
   label->setAlignment(Qt::AlignCenter);
   if (!spec.caption.empty()) {
     const QIcon icon = loadIcon(spec.caption);
-    if (!icon.isNull()) label->setPixmap(icon.pixmap(32, 32));
+    if (!icon.isNull()) {
+      label->setPixmap(icon.pixmap(32, 32));
+    } else if (const QPixmap bitmap = loadBitmap(spec.caption); !bitmap.isNull()) {
+      // A dialog's picture (bitmaps/BMP_*) fills the place its layout gives it.
+      label->setPixmap(bitmap);
+      label->setScaledContents(true);
+    }
   }
+  return label;
+}
+
+// A picture of the bitmaps, drawn over the control's whole rectangle.
+QWidget* makeFixedBitmap(const ControlSpec& spec, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setScaledContents(true);
+  if (!spec.caption.empty()) label->setPixmap(loadBitmap(spec.caption));
   return label;
 }
 
@@ -160,6 +175,7 @@ std::map<std::string, WidgetFactory::Creator>& creators() {
     std::map<std::string, WidgetFactory::Creator> m;
     m["fixedtext"] = makeFixedText;
     m["fixedicon"] = makeFixedIcon;
+    m["fixedbitmap"] = makeFixedBitmap;
     m["singlelineedit"] = makeSingleLineEdit;
     m["multilineedit"] = [](const ControlSpec& s, QWidget* p) { return makeMultiLineEdit(s, p, false); };
     m["richedit"] = [](const ControlSpec& s, QWidget* p) { return makeMultiLineEdit(s, p, true); };

@@ -1,5 +1,6 @@
 // The one factory that turns a layout table into Qt widgets. Built-in classes:
-//   FixedText (QLabel), FixedIcon (QLabel showing an icon), SingleLineEdit (QLineEdit),
+//   FixedText (QLabel), FixedIcon (QLabel showing an icon, or a dialog picture from bitmaps/
+//   filling its place), SingleLineEdit (QLineEdit),
 //   MultiLineEdit (QTextEdit), RichEdit (QTextEdit), PushButton (QPushButton),
 //   CheckBox (QCheckBox), RadioButton (QRadioButton), RadioButtonGroup and GroupBox
 //   (QGroupBox), ListBox (QListWidget), ComboBox (QComboBox), ProgressBar (QProgressBar),

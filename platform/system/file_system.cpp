@@ -219,13 +219,19 @@ int syncFolderOf(const std::string& path) {
   return rc;
 }
 
-int copyFileReplacing(const std::string& from, const std::string& to) {
+namespace {
+
+// The copy through a flushed temporary file beside the target; replace: renamed over the target,
+// else linked to its name, which fails with EEXIST when something stands there (also one made
+// meanwhile by another process).
+int copyThroughTemporary(const std::string& from, const std::string& to, bool replace) {
   const std::string source = resolvePath(from);
   const std::string target = resolvePath(to);
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (name.empty() || folderExists(target)) return EISDIR;
+  if (!replace && lexists(target)) return EEXIST;
 
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
@@ -252,13 +258,31 @@ int copyFileReplacing(const std::string& from, const std::string& to) {
   ::close(in);
   if (error == 0 && ::fsync(out) != 0) error = errno;
   if (::close(out) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) {
+    if (replace) {
+      if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    } else if (::link(temp.c_str(), target.c_str()) != 0) {
+      error = errno;
+    } else {
+      ::unlink(temp.c_str());
+    }
+  }
   if (error != 0) {
     ::unlink(temp.c_str());
     return error;
   }
   syncFolderOf(target);
   return 0;
+}
+
+}  // namespace
+
+int copyFileReplacing(const std::string& from, const std::string& to) {
+  return copyThroughTemporary(from, to, true);
+}
+
+int copyFileNew(const std::string& from, const std::string& to) {
+  return copyThroughTemporary(from, to, false);
 }
 
 std::string makeTemporaryFolder(const std::string& prefix, const std::string& parent) {

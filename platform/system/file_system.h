@@ -112,6 +112,10 @@ int syncFolderOf(const std::string& path);
 // target is always either the old or the complete new copy; the copy gets the usual
 // permissions. 0 or errno.
 int copyFileReplacing(const std::string& from, const std::string& to);
+// Copies a file to a target that does not exist yet, in the same way; a file found there
+// (whatever the case of its name, also one made meanwhile by another process) is never
+// replaced: EEXIST, with the target as it was. 0 or errno.
+int copyFileNew(const std::string& from, const std::string& to);
 
 // Makes a new folder, readable by this user only, named prefix and a few random characters,
 // in parent (the system's temporary folder when empty). Its path ending with "/", or "" when

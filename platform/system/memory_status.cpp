@@ -43,4 +43,6 @@ MemoryStatus memoryStatus() {
   return status;
 }
 
+bool trimHeap() { return ::malloc_trim(0) == 1; }
+
 }  // namespace sys

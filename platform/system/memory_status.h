@@ -27,4 +27,8 @@ struct MemoryStatus {
 
 MemoryStatus memoryStatus();
 
+// Gives the heap's free memory back to the system (the allocator's trim); answers whether any
+// was given back.
+bool trimHeap();
+
 }  // namespace sys

@@ -1,6 +1,7 @@
 #include "platform/system/process_arguments.h"
 #include "platform/runtime/text_basics.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -43,6 +44,18 @@ std::vector<std::string> ProcessArguments::all() {
   std::lock_guard lock(guard);
   if (!recorded) recorded = readOwnArguments();
   return *recorded;
+}
+
+std::string ProcessArguments::programFile() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || program.empty()) {
+    const std::vector<std::string> arguments = all();
+    if (arguments.empty() || arguments.front().empty()) return {};
+    program = std::filesystem::absolute(arguments.front(), error);
+    if (error) return {};
+  }
+  return program.string();
 }
 
 std::string ProcessArguments::commandLine() {

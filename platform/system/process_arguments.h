@@ -18,6 +18,9 @@ class ProcessArguments {
 
   // Program path first; empty only when the system tells nothing.
   static std::vector<std::string> all();
+  // The running program's file as the system names it (links resolved), else the program path
+  // of all() made absolute; "" when neither is known.
+  static std::string programFile();
   // The arguments joined by single blanks, program path first (the classic command-line text).
   static std::string commandLine();
   // The first argument after the program path with one leading "/" or "-" removed, ASCII

@@ -446,6 +446,8 @@ std::vector<uint32_t> DBSERVER::DBRLOCKLIST() const {
   return table_ ? table_->lockedRecords() : std::vector<uint32_t>();
 }
 
+bool DBSERVER::FLOCKED() const { return table_ && table_->tableLocked(); }
+
 // ---------------------------------------------------------------- changes
 
 bool DBSERVER::APPEND() {

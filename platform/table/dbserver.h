@@ -149,6 +149,8 @@ class DBSERVER {
   bool FLOCK();
   bool UNLOCK(uint32_t recno = 0);
   std::vector<uint32_t> DBRLOCKLIST() const;
+  // Whether this handle holds the table's lock (FLOCK).
+  bool FLOCKED() const;
 
   bool APPEND();
   bool DELETE();

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/errormaster.h"
+#include "app/kelshellwindow.h"
 #include "app/soundplayer.h"
 #include "app/usermaster.h"
 #include "app/windowmaster.h"
@@ -42,6 +43,7 @@ TEST_F(Application, IsTheRunningApplicationObjectForEveryLayerWhileItLives) {
   EXPECT_EQ(&core::runningApp(), static_cast<core::AppInterface*>(app_.get()));
   EXPECT_EQ(&data::dataApp(), &app_->dataSide());
   EXPECT_EQ(gui::Application::appObject(), static_cast<gui::AppObject*>(app_.get()));
+  EXPECT_TRUE(app_->EMAILVALID) << "this machine's libcurl offers SMTP with TLS";
   app_.reset();
   EXPECT_EQ(KELAPP::running(), nullptr);
   EXPECT_EQ(gui::Application::appObject(), nullptr);
@@ -286,6 +288,58 @@ TEST_F(Application, ExitReleasesWhatHoldsResourcesAndKeepsIdentityDataAndWindowM
   EXPECT_FALSE(app_->dataSide().ERRLOGWRITE("after exit"));
 }
 
+TEST_F(Application, TheShellsResetOfTheLockRegisterAsksFirstAndBlanksEveryRow) {
+  install_.setAppValue("InstallNode", "4");
+  app_->NETWORK(true);
+  startUp();
+  ASSERT_TRUE(app_->NETLOCKS);
+  KELSHELLWINDOW shell(app_.get());
+  app_->SHELLWIN = &shell;  // the status bar the application writes to
+  struct Unhook {
+    TestApp& app;
+    ~Unhook() { app.SHELLWIN = nullptr; }
+  } unhook{*app_};
+  {
+    // A station that was killed holding a record lock left its row behind.
+    DataAppDouble stationSeven;
+    stationSeven.stationId = "7";
+    data::DS_SYSLOCKS seven(install_.system(), "00", 0, &stationSeven);
+    ASSERT_TRUE(seven.TIMEDLOCK("NOTEKEEP", "12"));
+  }
+  ASSERT_TRUE(app_->NETLOCKS->ISLOCKED("NOTEKEEP"));
+  {
+    ModalDriver user({"&CANCEL"});
+    shell.APPRESETLOCKS();
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].caption, "SYSTEM NETLOCKS");
+    EXPECT_EQ(user.seen[0].text,
+              "This is a SYSTEM MANAGEMENT FUNCTION.  All users MUST be logged off before Resetting Netlocks.");
+    EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&RESET", "&CANCEL"}));
+  }
+  EXPECT_TRUE(app_->NETLOCKS->ISLOCKED("NOTEKEEP"));
+  {
+    ModalDriver user({"&RESET"});
+    shell.APPRESETLOCKS();
+    EXPECT_EQ(user.seen.size(), 1u);
+  }
+  EXPECT_FALSE(app_->NETLOCKS->ISLOCKED("NOTEKEEP"));
+  EXPECT_EQ(shell.statusBarPanes()->message(), "The network locks have been reset.");
+  // The station still holds its own lock: a second start of it is refused.
+  DataAppDouble stationFour;
+  stationFour.stationId = "4";
+  ModalDriver user({"&OK"});
+  data::DS_SYSLOCKS twin(install_.system(), "00", 0, &stationFour);
+  EXPECT_FALSE(twin.STATIONOPEN());
+}
+
+TEST_F(Application, OutsideNetworkModeTheResetOfTheLockRegisterDoesNothing) {
+  startUp();
+  KELSHELLWINDOW shell(app_.get());
+  ModalDriver user;
+  shell.APPRESETLOCKS();
+  EXPECT_TRUE(user.seen.empty());
+}
+
 TEST_F(Application, InNetworkModeTheLockRegisterOpensWithTheSystemTablesAndLetsTheStationGoAtExit) {
   install_.setAppValue("InstallNode", "4");
   app_->NETWORK(true);
@@ -307,21 +361,6 @@ TEST_F(Application, InNetworkModeTheLockRegisterOpensWithTheSystemTablesAndLetsT
   // The station's lock went with the register: the station can start again.
   data::DS_SYSLOCKS again(install_.system(), "00", 0, &stationFour);
   EXPECT_TRUE(again.STATIONOPEN());
-}
-
-TEST_F(Application, PendingErrorReportsAreNamedAtExitSinceMailingIsNotAvailable) {
-  startUp();
-  RecordingShell shell;
-  app_->SHELLWIN = &shell;
-  app_->EMAILEXIT();
-  EXPECT_EQ(shell.statusBarPanes()->message(), "");
-  writeBytes(app_->DATAMASTER->PATHERR() + "QIV-1-260101.err", "Error: ...");
-  app_->EMAILEXIT();
-  EXPECT_EQ(shell.statusBarPanes()->message(),
-            "Error reports are waiting in " + app_->DATAMASTER->PATHERR() +
-                ": sending them by e-mail is not available in this version.");
-  EXPECT_TRUE(std::filesystem::exists(app_->DATAMASTER->PATHERR() + "QIV-1-260101.err"));
-  app_->SHELLWIN = nullptr;
 }
 
 TEST_F(Application, NetworkMessagesMoveToTheWorkingFolderAndOpen) {

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include "app/dlghelp.h"
 #include "app/errormaster.h"
 #include "app/kelcreator.h"
 #include "app/keldialogwindow.h"
@@ -167,21 +168,19 @@ TEST_F(ShellWindowBase, StatusMessagesOfTheApplicationAreColouredByKind) {
   // The application's messages: plain ones white on black, errors yellow on red.
   app_->ERR24("Failed", "");
   EXPECT_EQ(messageLabel(*shell_)->palette().color(QPalette::Window), QColor(255, 0, 0));
-  // Every "not available" message in the one style of errors.
-  writeBytes(app_->DATAMASTER->PATHERR() + "QIV-1-test.ERR", "report");
-  for (const auto& say : std::vector<std::function<void()>>{[&] { app_->SUGGESTIONBOX(); }, [&] { app_->EMAILEXIT(); },
-                                                            [&] { shell_->SHELLFILEOPEN("", "Documentation Help", 1); }}) {
-    shell_->STATUSMESSAGE("", 1);
-    say();
-    EXPECT_NE(statusText(*shell_).find("vailable in this version"), std::string::npos) << statusText(*shell_);
-    QLabel* label = messageLabel(*shell_);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 255, 0)) << statusText(*shell_);
-    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(255, 0, 0)) << statusText(*shell_);
-  }
+  // A "not available" message in the one style of errors.
+  shell_->STATUSMESSAGE("", 1);
+  shell_->SHELLFILEOPEN("", "Documentation Help", 1);
+  EXPECT_NE(statusText(*shell_).find("vailable in this version"), std::string::npos) << statusText(*shell_);
+  QLabel* label = messageLabel(*shell_);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+  EXPECT_EQ(label->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
-TEST_F(ShellWindowBase, HelpForAnItemSaysItComesWithTheHelpPagesAndNamesNothingInternal) {
+TEST_F(ShellWindowBase, HelpForAnItemAndTheHelpCommandOpenTheDocumentationPageBesideTheProgram) {
+  const std::string page = data::APPUSER::programFolder() + "QIVDoc.htm";
+  ASSERT_TRUE(sys::fileExists(page)) << page;
   // F1 on a dialog's control, as on the query view's options.
   KELDIALOGWINDOW dialog(shell_.get(), "_dlgOptions");
   testing_gui::onNextModal([](QWidget* w) {
@@ -189,12 +188,42 @@ TEST_F(ShellWindowBase, HelpForAnItemSaysItComesWithTheHelpPagesAndNamesNothingI
     w->close();
   });
   dialog.showModal();
-  EXPECT_EQ(statusText(*shell_), "Help for this item comes with the help pages.");
-  // In the style of every "not available" message: yellow on red.
-  EXPECT_EQ(messageLabel(*shell_)->palette().color(QPalette::Window), QColor(255, 0, 0));
-  shell_->statusMessage("", 1);
+  ASSERT_EQ(app_->shownFiles.size(), 1u);
+  EXPECT_EQ(app_->shownFiles[0], page);
   shell_->HELPCONTROL(shell_.get(), "IDH_1234");
-  EXPECT_EQ(statusText(*shell_), "Help for this item comes with the help pages.");
+  shell_->APPHELPFILERUN();
+  EXPECT_EQ(app_->shownFiles, std::vector<std::string>(3, page));
+  // Started from another folder, the program still finds the page beside itself.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(install_.root());
+  shell_->APPHELPFILERUN();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(app_->shownFiles.size(), 4u);
+  EXPECT_EQ(app_->shownFiles.back(), page);
+}
+
+TEST_F(ShellWindowBase, AboutBoxNamesTheApplicationItsVersionTheMakerAndTheMainFolder) {
+  KELREGISTRY().writeStrings("KEL\\QIV\\AppData", {{"InstallRoot", "/opt/qiv/"}});
+  std::vector<std::string> shown;
+  testing_gui::onNextModal([&](QWidget* w) {
+    auto& about = *static_cast<DLGHELP*>(w);
+    shown = {w->windowTitle().toStdString(), about._TEXT_APPNAME->text().toStdString(),
+             about._TEXT_COPYRIGHT->text().toStdString(), about._TEXT_URL->text().toStdString(),
+             about._TEXT_INSTALLROOT->text().toStdString()};
+    QTest::mouseClick(about._DLGHELP::_PB_OK, Qt::LeftButton);
+  }, 5000, "DLGHELP");
+  shell_->APPHELPDIALOG();
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[0], "QUORVA SOFTWARE SYSTEMS - Notes, Outlines and Topics Software");
+  EXPECT_EQ(shown[1], "QIV SCRIVLANE - Version 4.44");
+  EXPECT_EQ(shown[2], DLGHELP::COPYRIGHT);
+  EXPECT_EQ(shown[3], "http://www.quorva.example/");
+  EXPECT_EQ(shown[4], "Main Folder: /opt/qiv/");
+
+  // No installation root recorded: the line names none.
+  KELREGISTRY().writeStrings("KEL\\QIV\\AppData", {{"InstallRoot", ""}});
+  DLGHELP bare(shell_.get(), "R");
+  EXPECT_EQ(bare._TEXT_INSTALLROOT->text().toStdString(), "Main Folder: ");
 }
 
 TEST_F(ShellWindowBase, PrinterSetupRunsThePrintDialogOnTheApplicationsPrintingDevice) {

@@ -8,6 +8,7 @@
 #include "tests/data/system_tables_fixture.h"
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -62,6 +63,48 @@ TEST_F(ReserveTest, ABlockWithoutRoomOrALockedTableReservesNothing) {
   other.UNLOCK();
   EXPECT_EQ(codes.PTRRESERVE({{"5", 1}}), (std::vector<std::string>{"000008"}));
   EXPECT_EQ(systables::recordCount(file()), 2u);
+}
+
+// A table restored from elsewhere may hold codes past its counters. Given that table, no block
+// takes a code it holds: a counter whose blocks would start past its highest code in use, found
+// by a scan of the codes (a tree table's CHILD after the level character) or by their order (a
+// topic's type in front); the other counters keep their places.
+TEST_F(ReserveTest, BlocksNeverTakeACodeTheirTableHolds) {
+  systables::addRows(file(), {{{"PTRDEFINE", std::string("2")}, {"PTRCODE", std::string("000004")}, {"PTRLEN", 6.0}},
+                              {{"PTRDEFINE", std::string("5")}, {"PTRCODE", std::string("000001")}, {"PTRLEN", 6.0}},
+                              {{"PTRDEFINE", std::string("T")}, {"PTRCODE", std::string("000001")}, {"PTRLEN", 6.0}}});
+  TempFolder trees;
+  auto node = [](const std::string& parent, const std::string& child) -> testkit::Row {
+    return {{"PARENT", parent}, {"CHILD", child}};
+  };
+  testkit::makeAppTable(trees.path(), "Outlines",
+                        {node("!!!ROOT", "01PAPER"), node("01PAPER", "2000007"), node("01PAPER", "2000005"),
+                         node("2000005", "3000009"), node("2000005", "5ERROR")});
+  data::KELSERVER tree(trees / "Outlines.DBF", true);
+  ASSERT_TRUE(tree.USED());
+  const data::CodeHolder children{&tree, "", "", "CHILD"};
+  TempFolder topicsDir;
+  systables::makeSysTable(topicsDir.path());
+  systables::addRows(topicsDir / "SysTable.DBF", {{{"SYSTYPE", std::string("AT")}, {"SYSCODE", std::string("000003")}},
+                                                  {{"SYSTYPE", std::string("CA")}, {"SYSCODE", std::string("000009")}}});
+  data::KELSERVER topics(topicsDir / "SysTable.DBF", true);
+  const data::CodeHolder topicCodes{&topics, "TypeCode", "A", ""};
+
+  DS_SYSCODES codes(dir.path(), true);
+  // "2": its blocks (5 to 7) meet 5 and 7, so they start after 7; "3" is new and 1 is free; "5"
+  // takes 2 to 4, which the table does not hold ("5ERROR" is no code).
+  EXPECT_EQ(codes.PTRRESERVE({{"2", 2}, {"3", 1}, {"2", 1}, {"5", 3}}, &children),
+            (std::vector<std::string>{"000008", "000001", "000010", "000002"}));
+  EXPECT_EQ(onDisk(file(), 1, "PTRCODE"), "000010    ");
+  EXPECT_EQ(onDisk(file(), 2, "PTRCODE"), "000004    ");
+  EXPECT_EQ(onDisk(file(), 4, "PTRCODE"), "000001    ");
+  ASSERT_EQ(app.logEntries.size(), 1u);
+  EXPECT_NE(app.logEntries[0].find("Counter 2 was behind its table"), std::string::npos) << app.logEntries[0];
+
+  // By the order: the topics' block (2 and 3) meets 3; another type's codes do not count.
+  EXPECT_EQ(codes.PTRRESERVE({{"T", 2}}, &topicCodes), (std::vector<std::string>{"000004"}));
+  EXPECT_EQ(onDisk(file(), 3, "PTRCODE"), "000005    ");
+  EXPECT_EQ(codes.PTRRESERVE({{"T", 1}}, &topicCodes), (std::vector<std::string>{"000006"}));
 }
 
 }  // namespace

@@ -111,18 +111,23 @@ TEST_F(SysTablesTest, ImportAddsEachNewLineOnceWithACounterCodeAndEndsScopedWher
   ASSERT_TRUE(tables.GOTO(1));
 
   KELFILESPEC source;
-  importFile(source, "Biology\r\nbiology\r\n\r\n   \r\nAr\r\nart\nChemistry\r\n");
-  EXPECT_EQ(tables.FILEINSERT(source, "AT", "T"), 2u);
+  // "Ar" is a description of its own, not the beginning of Art; " art " is Art; a line keeps
+  // no blanks around it.
+  importFile(source, "Biology\r\n  biology\r\n\r\n   \r\nAr\r\n art \nChemistry\r\n");
+  EXPECT_EQ(tables.FILEINSERT(source, "AT", "T"), 3u);
 
-  // Biology went into the deleted record 3, Chemistry was appended; Ar and art were present.
-  EXPECT_EQ(recordCount(file()), 4u);
+  // Biology went into the deleted record 3, Ar and Chemistry were appended; the codes were
+  // taken in one block.
+  EXPECT_EQ(recordCount(file()), 5u);
   EXPECT_EQ(onDisk(file(), 3, "SYSDESC"), descPadded("Biology"));
   EXPECT_EQ(onDisk(file(), 3, "SYSCODE"), "000031");
   EXPECT_EQ(onDisk(file(), 3, "SYSMARK") + onDisk(file(), 3, "SYSSORT"), "MM");
   EXPECT_FALSE(systables::deletedOnDisk(file(), 3));
-  EXPECT_EQ(onDisk(file(), 4, "SYSDESC"), descPadded("Chemistry"));
-  EXPECT_EQ(onDisk(file(), 4, "SYSCODE"), "000032");
-  EXPECT_EQ(app.codesGiven, (std::vector<std::string>{"T:000031", "T:000032"}));
+  EXPECT_EQ(onDisk(file(), 4, "SYSDESC"), descPadded("Ar"));
+  EXPECT_EQ(onDisk(file(), 5, "SYSDESC"), descPadded("Chemistry"));
+  EXPECT_EQ(onDisk(file(), 5, "SYSCODE"), "000033");
+  EXPECT_EQ(app.reservations, (std::vector<std::string>{"T:000031+3"}));
+  EXPECT_TRUE(app.codesGiven.empty());
 
   EXPECT_EQ(tables.RECNO(), 1u);
   EXPECT_EQ(currentOrder(tables), "TYPEDESC");
@@ -130,6 +135,35 @@ TEST_F(SysTablesTest, ImportAddsEachNewLineOnceWithACounterCodeAndEndsScopedWher
   tables.GOTOP();
   EXPECT_EQ(std::get<std::string>(tables.FIELDGET("SYSTYPE")), "AT");  // the category is out of view
   EXPECT_TRUE(recorder.errors().empty());
+}
+
+TEST_F(SysTablesTest, ImportWhoseBlockTheTableHoldsTakesItsCodesOneAtATime) {
+  // A table brought from elsewhere holds 000032 of the block the counter would give.
+  systables::addRows(file(), {entry("AT", "000032", "M", "M", "Art")});
+  app.nextCodes["T"] = 31;
+  int next = 40;
+  app.codeSource = [&](const std::string&, const data::CodeHolder* holder) {
+    EXPECT_TRUE(holder != nullptr);
+    return "0000" + std::to_string(next++);
+  };
+  DS_SYSTABLES tables(dir.path(), true);
+  KELFILESPEC source;
+  importFile(source, "Biology\r\nChemistry\r\n");
+  EXPECT_EQ(tables.FILEINSERT(source, "AT", "T"), 2u);
+  EXPECT_EQ(app.codesGiven, (std::vector<std::string>{"T:000040", "T:000041"}));
+  EXPECT_EQ(onDisk(file(), 2, "SYSCODE"), "000040");
+  EXPECT_EQ(onDisk(file(), 3, "SYSCODE"), "000041");
+}
+
+TEST_F(SysTablesTest, DescriptionExistsOnlyWhenWholeAndTrimmed) {
+  systables::addRows(file(), {entry("AT", "000001", "M", "M", "Arts"), entry("CA", "000002", "M", "M", "Art")});
+  DS_SYSTABLES tables(dir.path(), true);
+  EXPECT_FALSE(tables.DESCEXISTS("AT", "art"));
+  EXPECT_TRUE(tables.DESCEXISTS("AT", "  arts "));
+  EXPECT_FALSE(tables.DESCEXISTS("AT", "arts and crafts"));
+  EXPECT_TRUE(tables.DESCEXISTS("CA", "ART"));
+  EXPECT_EQ(tables.DESCKEY("  Poetry  "), "POETRY");
+  EXPECT_EQ(tables.DESCKEY(std::string(45, 'q')), std::string(40, 'Q'));
 }
 
 TEST_F(SysTablesTest, ImportCutsLongLinesToTheDescriptionSoASecondImportAddsNothing) {
@@ -144,22 +178,15 @@ TEST_F(SysTablesTest, ImportCutsLongLinesToTheDescriptionSoASecondImportAddsNoth
   EXPECT_EQ(onDisk(file(), 1, "SYSDESC"), std::string(40, 'q'));
 }
 
-TEST_F(SysTablesTest, LineWithoutACodeIsTakenBackAndReportedOnce) {
-  app.nextCodes["T"] = 999999;  // one code left, then "ERROR"
+TEST_F(SysTablesTest, ImportWithoutCodesAddsNothingAndSaysSo) {
+  app.nextCodes["T"] = 999999;  // one code left: no block of three
   DS_SYSTABLES tables(dir.path(), true);
   KELFILESPEC source;
   importFile(source, "Alpha\r\nBeta\r\nGamma\r\n");
-  EXPECT_EQ(tables.FILEINSERT(source, "AT", "T"), 1u);
-
-  // No row carries the code "ERROR" and no blank row is left live: the record taken for Beta
-  // went back to the deleted ones and served Gamma's attempt, which was taken back as well.
-  EXPECT_EQ(tables.FILLUSINGARRAYGET("AT", "", false, "TypeCode", true), (CodeList{{"Alpha", "999999"}}));
-  EXPECT_EQ(recordCount(file()), 2u);
-  EXPECT_TRUE(systables::deletedOnDisk(file(), 2));
-  EXPECT_EQ(onDisk(file(), 2, "SYSCODE"), "      ");
+  EXPECT_EQ(tables.FILEINSERT(source, "AT", "T"), 0u);
+  EXPECT_EQ(recordCount(file()), 0u);
   ASSERT_EQ(recorder.errors().size(), 1u);
-  EXPECT_EQ(recorder.errors()[0].text,
-            "2 imported lines were not added: no free record, record lock or new code could be had.");
+  EXPECT_EQ(recorder.errors()[0].text, "Nothing was imported: no new codes could be had for 3 lines.");
   EXPECT_EQ(recorder.errors()[0].sound, "ERROR");
 }
 

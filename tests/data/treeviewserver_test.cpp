@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/ds_syscodes.h"
+#include "tests/data/system_tables_fixture.h"
 #include "tests/data/tree_fixture.h"
 #include "data/ds_quicklist.h"  // last: the table header withdraws the C library's EOF macro
 
@@ -336,6 +338,34 @@ TEST_F(TreeServerTest, ANewBranchGetsNewCodesAndIsAppendedInOneBatch) {
   DS_OUTLINES reader("", true);
   EXPECT_EQ(shape(reader.READTREE(ROOT)), (std::vector<std::string>{"04FRGMT Fragments", "  2000010 copy",
                                                                     "    3000012 under", "    X000011N000005 note"}));
+}
+
+// The counters live apart from the tree, which a restore may have brought back with codes past
+// them: the reservation is made with the tree in view, so a new branch never repeats a CHILD
+// the table holds.
+TEST_F(TreeServerTest, ABranchsReservationSkipsTheCodesTheTreeHolds) {
+  makeTree({node(ROOT, "04FRGMT", "Fragments"), node("04FRGMT", "2000001", "restored"),
+            node("2000001", "X000001", "note", "N000001", 1), node("2000001", "X000002", "note", "N000003", 1)});
+  systables::makeSysCodes(data);
+  data::DS_SYSCODES counters(data, true);
+  ASSERT_TRUE(counters.PTRINIT("2", 6) && counters.PTRINIT("X", 6));
+  dataApp.reserveSource = [&](const std::vector<std::pair<std::string, uint32_t>>& blocks, const data::CodeHolder* holder) {
+    return counters.PTRRESERVE(blocks, holder);
+  };
+  DS_OUTLINES outlines("", true);
+  TreeBranch fresh;
+  TreeNode branch, note;
+  branch.child = "2";
+  branch.title = "new";
+  note.child = "X";
+  note.cargo = "N000002";
+  fresh.add(branch, -1);
+  fresh.add(note, 0);
+  const data::TreeAppend made = outlines.APPENDBRANCH(fresh, "04FRGMT");
+  ASSERT_TRUE(made.ok);
+  EXPECT_EQ(made.nodes.nodes[0].child, "2000002");
+  EXPECT_EQ(made.nodes.nodes[1].child, "X000003");
+  EXPECT_EQ(made.nodes.nodes[1].parent, "2000002");
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include "app/start.h"
 #include "data/qivtables.h"
 #include "notes/shell/qivapp.h"
+#include "platform/system/file_system.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
+#include "tools/helpsets.h"
 
 namespace {
 
@@ -169,6 +171,33 @@ std::map<std::string, std::pair<std::string, std::string>> screenOfEveryCode() {
           {"34", {projects, "About PROJECTS"}},
           {"35", {projects, "WORKING WITH PROJECTS"}},
           {"36", {projects, "DESKTOP ENVIRONMENT"}}};
+}
+
+// The screens' table, which the page is made from, names each help code's file as the help
+// table is filled, and each screen's areas as the program shows them.
+TEST(HelpTexts, TheScreensTableAgreesWithTheHelpTableAndTheScreens) {
+  const HelpSets& sets = HelpSets::load();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const HelpText& text : sets.texts) files.emplace_back(text.code, (kHelp / (text.file + ".html")).string());
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const auto& [code, file] : data::QivTables::helpSources(kHelp.string() + "/"))
+    expected.emplace_back(code, fs::path(file).lexically_normal().string());
+  for (auto& [code, file] : files) file = fs::path(sys::resolvePath(file)).lexically_normal().string();
+  EXPECT_EQ(files, expected);
+  const auto screens = screenOfEveryCode();
+  for (const HelpScreen& screen : sets.screens)
+    for (const HelpArea& area : screen.areas) {
+      const auto shown = screens.find(area.code);
+      ASSERT_NE(shown, screens.end()) << area.code;
+      EXPECT_EQ(shown->second.first, "QUICK HELP for " + replaced(screen.caption, kPlaceholder, nameTitle()));
+      EXPECT_EQ(shown->second.second, area.title);
+    }
+  std::string why;
+  HelpSets parsed;
+  EXPECT_FALSE(HelpSets::parse("screen | QV | Query View | QUERY VIEW opens.\narea | ND | EDIT | 15\n", parsed, &why));
+  EXPECT_EQ(why, "line 2: an area of ND outside its screen's rows");
+  EXPECT_FALSE(HelpSets::parse("text | 01\n", parsed, &why));
+  EXPECT_EQ(why, "line 1: a row of the wrong form: text | 01");
 }
 
 TEST(HelpTexts, TheDocumentationPageHoldsEveryTextUnderItsScreenHeading) {

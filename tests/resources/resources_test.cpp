@@ -133,6 +133,7 @@ std::string listed(const std::vector<std::string>& faults) {
 }
 
 TEST(Resources, EveryLayoutBuildsKnownControlsAndEveryButtonHasAHandler) {
+  AUTOOPEN::registerControls();  // as the application object does at its start
   const std::vector<fs::path> files = resourceFiles("layouts", ".layout");
   ASSERT_FALSE(files.empty());
   std::vector<std::string> faults;
@@ -188,10 +189,11 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
       n::QIVSHELLWINDOW, n::WINNOTES,      n::WINNOTESQUERY,    n::WINNOTESZOOM, n::DLGEXITBACKUP,
       n::DLGCALENDAR,    n::DLGASK4,       n::DLGINFOBOX,       n::DLGOPTIONS,   n::DLGOPTIONSFILE,
       n::DLGOPTIONSFOUR, n::DLGSEARCHFILE, n::DLGSEARCHREPLACE, n::DLGSHOWTEXT,  n::DLGOPEN,
-      n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE};
-  const char* const notYetBuilt[] = {
-      n::WINTOPICS,  n::WINQUICKLIST, n::WINPROJECTS, n::WINREPORTER,  n::OUTLINEEXPLORER,
-      n::DLGTOOLKIT, n::DLGWELCOME,   n::WINLESSONS,  n::DLGHELPBASIC, n::DLGSUGGESTIONBOX};
+      n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE,    n::DLGSUGGESTIONBOX, n::DLGHELPBASIC,
+      n::DLGHELPPOPUP,   n::DLGHELP,       n::DLGTOOLKIT,       n::DLGWELCOME,   n::WINLESSONS,
+      n::WINTOPICS,      n::WINPROJECTS,   n::WINREPORTER,      n::DLGSETUPUSER, n::DLGUNINSTALL,
+      n::DLGEXPLORERASK4, n::OUTLINEEXPLORER};
+  const char* const notYetBuilt[] = {n::WINQUICKLIST};
   std::vector<std::string> names;
   for (const char* name : registered) {
     names.push_back(text::upper(name));
@@ -205,8 +207,16 @@ TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
   // The built classes the shell opens by name, with the opener their callers ask for.
   EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTES), nullptr);
   EXPECT_NE(WindowRegistry::opener<WindowClass>(n::WINNOTESQUERY), nullptr);
+  for (const char* name : {n::WINTOPICS, n::WINPROJECTS, n::WINREPORTER})
+    EXPECT_NE(WindowRegistry::opener<WindowClass>(name), nullptr) << name;
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::OutlinerClass>(n::OUTLINEEXPLORER), nullptr);
   EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::ExitAskClass>(n::DLGEXITBACKUP), nullptr);
   EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::CalendarClass>(n::DLGCALENDAR), nullptr);
+  EXPECT_NE(WindowRegistry::opener<KELSHELLWINDOW::SuggestionBoxClass>(n::DLGSUGGESTIONBOX), nullptr);
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::HelpBasicClass>(n::DLGHELPBASIC), nullptr);
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::ToolkitClass>(n::DLGTOOLKIT), nullptr);
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::WelcomeClass>(n::DLGWELCOME), nullptr);
+  EXPECT_NE(WindowRegistry::opener<QIVSHELLWINDOW::LessonsClass>(n::WINLESSONS), nullptr);
 }
 
 // The table of control classes the layout headers are made by: each class is one the widget

@@ -49,6 +49,9 @@ class DataAppDouble : public data::DataApp {
   std::map<std::string, long> nextCodes;
   // When set, the codes come from here instead (a real counter table: counters.PTRNEXT).
   std::function<std::string(const std::string& counter, const data::CodeHolder* holder)> codeSource;
+  std::function<std::vector<std::string>(const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                         const data::CodeHolder* holder)>
+      reserveSource;
   bool logWritable = true;
   // ERRBOXBREAK's answers, taken from the front (true: stop); then true.
   std::vector<bool> breakAnswers;
@@ -120,9 +123,11 @@ class DataAppDouble : public data::DataApp {
     return code;
   }
   // Every block of a reservation takes its codes from nextCodes; a block that would pass
-  // 999999 makes the whole reservation fail with nothing taken.
-  std::vector<std::string> PTRRESERVEGET(
-      const std::vector<std::pair<std::string, uint32_t>>& blocks) override {
+  // 999999 makes the whole reservation fail with nothing taken. With reserveSource set, that
+  // answers instead (a real counter table, say).
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                         const data::CodeHolder* holder = nullptr) override {
+    if (reserveSource) return reserveSource(blocks, holder);
     std::map<std::string, long> next = nextCodes;
     std::vector<std::string> firsts;
     for (const auto& [counter, count] : blocks) {

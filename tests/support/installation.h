@@ -23,7 +23,12 @@ class Installation {
   const TempFolder& temp() const { return sandbox_.temp(); }
   std::string settingsFolder() const { return sandbox_.settingsFolder(); }
 
-  // Records the installation root as the installer does.
+  // The test's delivery: a folder holding an install-information file that installs nothing,
+  // which the installer reads in place of the program's folder while this lives.
+  std::string delivery() const { return sandbox_.temp().path() + "delivery/"; }
+
+  // Records a complete installation of the test's delivery in the root, as the installer does,
+  // so that a start meets no set-up dialog.
   void recordRoot() const;
   // A value of the application's settings section.
   void setAppValue(const std::string& name, const std::string& value) const;

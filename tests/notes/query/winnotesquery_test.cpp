@@ -28,6 +28,7 @@
 #include "browse/abstractzoomwindow.h"
 #include "browse/browser_model.h"
 #include "notes/query/winnotesquery.h"
+#include "notes/shell/outliner_window.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/table/work_areas.h"
 #include "tests/notes/shell/notes_fixture.h"
@@ -571,10 +572,12 @@ TEST_F(QueryView, TheOutlinerHandOffAsksForAModeOnlyWithoutAFilter) {
   ASSERT_TRUE(query->queryMenu()->choose(Items::FILEXPORT));
   EXPECT_EQ(caption, WINNOTESQUERY::NOFILTERCAPTION);
   EXPECT_EQ(run_.status(), "");  // left without a mode: nothing opens
-  // With a filter the listed notes go to the outliner at once (not in this version).
+  // With a filter the listed notes go to the outliner at once, its notes panel filled.
   query->categoryBox(1)->setChecked(true);
   query->FILTERXPORT();
-  EXPECT_EQ(run_.status(), "The Outliner is not available in this version.");
+  auto* outliner = dynamic_cast<notes::OutlinerWindow*>(shell().WINOUTLINER.data());
+  ASSERT_NE(outliner, nullptr);
+  EXPECT_TRUE(outliner->LISTVIEWFILLED());
 }
 
 TEST_F(QueryView, TheSavedDesktopOpensTheQueryView) {

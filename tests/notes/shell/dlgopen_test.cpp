@@ -216,8 +216,12 @@ TEST_F(NoteLaunch, TheNoteDecidesTheKindAndTheExpandedTarget) {
 }
 
 TEST_F(NoteLaunch, ReportsOpenTheReporterByKeyOrSayItIsMissing) {
-  app().APPREPORT("RPTTOPICS", std::vector<std::string>{"TOPICS USAGE REPORT"});
-  EXPECT_EQ(run_.status(), "The Reporter is not available in this version.");
+  {
+    // A program without the report window.
+    const WindowRegistrar missing(WindowClassInfo::of<NotesWindow>(windownames::WINREPORTER, WindowKind::Window));
+    app().APPREPORT("RPTTOPICS", std::vector<std::string>{"TOPICS USAGE REPORT"});
+    EXPECT_EQ(run_.status(), "The Reporter is not available in this version.");
+  }
   const WindowRegistrar stand(notesWindowInfo(windownames::WINREPORTER));
   app().APPREPORT("RPTTOPICS", std::vector<std::string>{"TOPICS USAGE REPORT"});
   app().APPREPORT("RPTTOPICS", std::vector<std::string>{"TOPICS USAGE REPORT"});

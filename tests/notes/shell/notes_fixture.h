@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/kelcreator.h"
+#include "bench/workload_start.h"
 #include "app/paramswindow.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
@@ -39,16 +40,24 @@ inline WindowClassInfo notesWindowInfo(std::string_view className) {
   return WindowClassInfo::of<NotesWindow>(className, WindowKind::Window).opens(notesWindowClass());
 }
 
-// The notes application started for real, as its START does it, on an installation of the
-// test's own with the default data home there.
+// The notes application started for real, as its START does it, on a complete installation of
+// the test's own (so that no set-up dialog comes) with the default data home there.
 class StartedApplication : public StartedApp<QIVAPP> {
  public:
   StartedApplication() : StartedApp<QIVAPP>(Made), home_(install.temp().path() + "share") {
     sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
+    install.recordRoot();
   }
   ~StartedApplication() { app.reset(); }  // while the data home is still the test's
 
-  bool start() { return app->STARTUP("QIV"); }
+  // A start as the program makes it. A first start greets the user with the modal welcome
+  // screen and starts the tour of lessons, a later one opens the desktop's windows; a test asks
+  // for that (firstStartScreens). The others start on a quiet desktop: welcome seen, tour off,
+  // no window opening by itself, unless the user's settings already say otherwise.
+  bool start(bool firstStartScreens = false) {
+    if (!firstStartScreens) bench::quietFirstStart();
+    return app->STARTUP("QIV");
+  }
   // A new application object on the same installation, as the next start of the program makes
   // it once this run has ended.
   void restart() {

@@ -120,8 +120,8 @@ TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
             (std::vector<std::string>{"DESKTOP NOTES", "-", "Open &Projects Manager", "&Activate Desktop Project",
                                       "&Clear Desktop Notes", "-", "E&xit QIV Scrivlane"}));
 
-  // The first start's windows (welcome screen, lessons guide) are not part of this version.
-  EXPECT_EQ(run_.status(), "The Lessons Guide is not available in this version.");
+  // A start past the welcome and the tour opens the desktop's windows.
+  EXPECT_EQ(run_.status().find("not available"), std::string::npos) << run_.status();
   EXPECT_FALSE(shell().statusBarPanes()->paneText(gui::StatusBar::Pane::Time).isEmpty());
   ASSERT_NE(shell().OWINPAINT, nullptr);
   EXPECT_EQ(shell().OWINPAINT->MODE, WINPAINT::MODE_GRADIENT);
@@ -148,16 +148,17 @@ TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
   EXPECT_FALSE(app().WEBPAGE.empty());
 }
 
-TEST_F(NotesApplication, TheFirstStartCountsAsTheWelcomeSeenAndTheNextOpensTheDesktop) {
-  ASSERT_TRUE(run_.start());
-  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 0);  // a first start opens nothing by itself
-  // The welcome's flag is stored at once, not only at a clean exit.
+TEST_F(NotesApplication, TheWelcomeOfTheFirstStartIsRecordedAtOnceAndTheNextOpensTheDesktop) {
+  testing_gui::onNextModal([](QWidget* welcome) { testing_gui::clickNamed(welcome, "_PB_OK"); }, 10000, "DLGWELCOME");
+  ASSERT_TRUE(run_.start(true));
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 0);  // the tour instead of the desktop's windows
+  // The welcome's OK is stored at once, not only at a clean exit.
   EXPECT_EQ(run_.userValue("AutoHelp"), "111111111");
   shell().APPEXITQUICK();
   ASSERT_TRUE(app().APPEXITING);
 
   run_.restart();
-  ASSERT_TRUE(run_.start());
+  ASSERT_TRUE(run_.start(true));
   EXPECT_TRUE(app().AUTOOPENQUERYVIEW);
   const uint16_t query = app().WINDOWMASTER->SIBFIND("N_QUERY");
   ASSERT_GT(query, 0) << run_.status();
@@ -183,26 +184,26 @@ TEST_F(NotesApplication, FailedStartsEndWithTheirMessages) {
 
 TEST_F(NotesApplication, UninstallRequestEndsStartUpBeforeTheTables) {
   sys::ProcessArguments::set(std::vector<std::string>{"qiv", "-Uninstall"});
-  ModalDriver driver;
+  ModalDriver driver({"&CANCEL"});
   EXPECT_FALSE(run_.start());
   ASSERT_EQ(driver.seen.size(), 1u);
-  EXPECT_NE(driver.seen[0].text.find("not available in this version"), std::string::npos);
+  EXPECT_EQ(driver.seen[0].caption, "QUORVA SOFTWARE SYSTEMS: Uninstall Application");
   EXPECT_EQ(app().NOTESSERVER, nullptr);
 }
 
 TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothing) {
   ASSERT_TRUE(run_.start());
+  // A program without the topics and projects windows.
+  const WindowRegistrar noTopics(WindowClassInfo::of<NotesWindow>(windownames::WINTOPICS, WindowKind::Window));
+  const WindowRegistrar noProjects(WindowClassInfo::of<NotesWindow>(windownames::WINPROJECTS, WindowKind::Window));
   struct Case {
     int id;
     const char* status;
   };
   const Case cases[] = {
       {781, "Topics Management is not available in this version."},
-      {782, "The Outliner is not available in this version."},
       {783, "Quick Lists is not available in this version."},
       {784, "Projects Management is not available in this version."},
-      {785, "The ToolKit is not available in this version."},
-      {787, "The suggestion box is not available in this version."},
   };
   for (const Case& c : cases) {
     // Pressed as a toolbar button.

@@ -48,6 +48,7 @@ TEST(ResourceImages, EveryToolbarButtonOfTheMenusHasADrawnImage) {
   }
 }
 
+// A fixed icon shows an icon, or a dialog's picture from bitmaps/.
 TEST(ResourceImages, EveryIconALayoutShowsIsShipped) {
   qtApp();
   const auto layouts = resourcesIn("layouts", ".layout");
@@ -56,7 +57,8 @@ TEST(ResourceImages, EveryIconALayoutShowsIsShipped) {
     for (const gui::ControlSpec& control : gui::LayoutStore::load(name).controls) {
       if (control.className != "FixedIcon" || control.caption.empty()) continue;
       const QIcon icon = gui::loadIcon(control.caption);
-      EXPECT_TRUE(!icon.isNull() && drawn(icon.pixmap(32, 32).toImage())) << name << " " << control.caption;
+      const QImage shown = icon.isNull() ? gui::loadBitmap(control.caption).toImage() : icon.pixmap(32, 32).toImage();
+      EXPECT_TRUE(!shown.isNull() && drawn(shown)) << name << " " << control.caption;
     }
   }
 }

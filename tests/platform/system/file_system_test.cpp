@@ -138,6 +138,27 @@ TEST(CopyFileReplacing, ReplacesTheTargetWholeUnderItsOwnName) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Backup"), fs::directory_iterator()), 1);
 }
 
+TEST(CopyFileNew, CopiesOnlyWhereNothingStandsAndGivesTheCopyTheUsualPermissions) {
+  TempFolder dir;
+  writeBytes(dir / "delivery/Notes.dbf", "seed");
+  ASSERT_EQ(sys::setPermissions(dir / "delivery/Notes.dbf", 0444), 0);  // a read-only delivery
+  writeBytes(dir / "root/data/NOTES.DBF", "the user's notes");
+
+  // A file of the name, whatever its case, is kept as it is.
+  EXPECT_EQ(sys::copyFileNew(dir / "delivery/Notes.dbf", dir / "root/data/Notes.dbf"), EEXIST);
+  EXPECT_EQ(readBytes(dir / "root/data/NOTES.DBF"), "the user's notes");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "root/data"), fs::directory_iterator()), 1);
+
+  EXPECT_EQ(sys::copyFileNew(dir / "delivery/Notes.dbf", dir / "root/data/Topics.dbf"), 0);
+  EXPECT_EQ(readBytes(dir / "root/data/Topics.dbf"), "seed");
+  EXPECT_NE(sys::fileStatus(dir / "root/data/Topics.dbf").permissions & 0200u, 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "root/data"), fs::directory_iterator()), 2);
+
+  EXPECT_EQ(sys::copyFileNew(dir / "delivery/none.dbf", dir / "root/data/none.dbf"), ENOENT);
+  EXPECT_EQ(sys::copyFileNew(dir / "delivery/Notes.dbf", dir / "root/none/x.dbf"), ENOENT);
+  EXPECT_FALSE(fs::exists(dir / "root/data/none.dbf"));
+}
+
 TEST(MakeTemporaryFolder, MakesANewPrivateFolderEachTime) {
   TempFolder dir;
   const std::string one = sys::makeTemporaryFolder("work.", dir.path());

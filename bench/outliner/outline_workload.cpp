@@ -1,0 +1,157 @@
+// outline_workload [DIR]: the outliner, offscreen, on a fresh installation in DIR (a new temporary
+// folder unless given) whose notes table holds 100,000 notes and whose Outlines.dbf holds 1,000
+// outlines across the five sections, branches down to level 5, 110,005 nodes in all (100,000
+// of them note nodes). The application starts as the program does. One line per step,
+// "NAME MILLISECONDS":
+//   open          the outliner in mode 1: the table read, every item built, the focus selected,
+//                 the first paint
+//   panel_fill    a mode-3 request refilling the notes panel from a server of 100,000 notes
+//   expand_all    every branch of the library expanded from the root, laid out and painted
+//   collapse_all  the same collapsed
+//   search_miss   a search of every item for a text none holds
+//   drop_note     a note from the panel dropped onto a branch of 108 children (check, write,
+//                 re-read), through the tree's drop handler
+//   move_branch   a branch of 1,000 nodes moved into another section's outline
+//   copy_branch   the same branch copied with 1,000 new codes
+//   draft_full    the full-notes draft (form 2) of that branch with its memos to a text file
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QMimeData>
+
+#include "bench/workload_notes.h"
+#include "bench/workload_outlines.h"
+#include "bench/workload_start.h"
+#include "data/datamaster.h"
+#include "data/ds_notes.h"
+#include "data/ds_syscodes.h"
+#include "data/kelserver.h"
+#include "data/outline_draft.h"
+#include "notes/shell/qivapp.h"
+#include "notes/shell/qivshellwindow.h"
+#include "outliner/outlineexplorer.h"
+#include "output/paramsprint.h"
+#include "platform/gui/gui_application.h"
+#include "platform/runtime/text_basics.h"
+#include "platform/system/process_arguments.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kProgram = "outline_workload";
+constexpr int kNotes = 100000;
+
+double since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void settle() {
+  QApplication::processEvents();
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string dir = bench::workloadFolder(argc, argv, kProgram);
+  auto app = bench::startNotesApp(dir, argv[0], kProgram);
+  QIVSHELLWINDOW& shell = *app->shell();
+  shell.resize(1280, 1000);
+  shell.show();
+  const std::string data = app->DATAMASTER->PATHDATA();
+
+  // The notes (untimed), the counter moved past them, and the library of outlines.
+  {
+    const int first = std::atoi(text::trim(app->POINTERS->PTRSET("N", "")).c_str()) + 1;
+    xbase::DBSERVER table(data + "NoteKeep.dbf", true);
+    if (!bench::appendNotes(table, first, kNotes)) bench::die(kProgram, "cannot fill the notes table");
+    app->POINTERS->PTRSET("N", bench::noteCode(first + kNotes - 1));
+  }
+  bench::makeOutlineLibrary(data, kProgram, app->POINTERS.get());
+
+  Clock::time_point start = Clock::now();
+  shell.OUTLINEROPEN(nullptr, 1);
+  auto* outliner = dynamic_cast<OUTLINEEXPLORER*>(shell.WINOUTLINER.data());
+  if (!outliner) bench::die(kProgram, "the outliner did not open");
+  TVOUTLINER& tree = *outliner->tree();
+  outliner->repaint();
+  settle();
+  std::printf("open %.1f (%zu items)\n", since(start), tree.allItems().size());
+
+  data::DS_NOTES& notes = *app->NOTESSERVER;
+  notes.GOBOTTOM();
+  start = Clock::now();
+  shell.OUTLINEROPEN(&notes, 3);
+  outliner->repaint();
+  settle();
+  std::printf("panel_fill %.1f (%zu notes)\n", since(start), outliner->list()->model().rows().size());
+
+  tree.SELECTITEMEX(tree.ROOTITEM);
+  start = Clock::now();
+  outliner->BRANCHEXPAND();
+  tree.repaint();
+  settle();
+  std::printf("expand_all %.1f\n", since(start));
+  start = Clock::now();
+  outliner->BRANCHCOLLAPSE();
+  tree.repaint();
+  settle();
+  std::printf("collapse_all %.1f\n", since(start));
+
+  tree.SEARCHTEXT = "NOWHERE IN THE LIBRARY";
+  start = Clock::now();
+  const std::size_t found = tree.BRANCH_SEARCH(tree.ROOTITEM).size();
+  std::printf("search_miss %.1f (%zu found)\n", since(start), found);
+  shell.statusBarPanes();
+
+  TreeItem* big = nullptr;
+  for (TreeItem* item : tree.allItems())
+    if (item->node.title == "Big branch") big = item;
+  if (!big) bench::die(kProgram, "no big branch");
+  QMimeData note;
+  const auto& row = outliner->list()->model().rows().front();
+  note.setData(TVOUTLINER::NOTEMIME, QByteArray::fromStdString(row[1] + "\t" + row[0]));
+  start = Clock::now();
+  if (!tree.MOUSEUPACTION(&note, big)) bench::die(kProgram, "the note was not dropped");
+  settle();
+  std::printf("drop_note %.1f (%d children)\n", since(start), big->childCount());
+
+  TreeItem* reports = KELTREEVIEW::childNamed(tree.ROOTITEM, data::DS_OUTLINES::REPORTS);  // another section
+  TreeItem* target = reports ? reports->childItem(0) : nullptr;
+  if (!target) bench::die(kProgram, "no outline in Reports");
+  const std::size_t nodes = KELTREEVIEW::branchOf(big).size();
+  start = Clock::now();
+  TreeItem* moved = tree.BRANCH_MOVE(big, target);
+  settle();
+  if (!moved) bench::die(kProgram, "the branch was not moved");
+  std::printf("move_branch %.1f (%zu nodes)\n", since(start), nodes);
+
+  TreeItem* papers = KELTREEVIEW::childNamed(tree.ROOTITEM, data::DS_OUTLINES::PAPERS);
+  TreeItem* into = papers ? papers->childItem(0) : nullptr;
+  if (!into) bench::die(kProgram, "no outline in Papers");
+  start = Clock::now();
+  TreeItem* copy = tree.BRANCH_COPY(moved, into, '2');
+  settle();
+  if (!copy) bench::die(kProgram, "the branch was not copied");
+  std::printf("copy_branch %.1f (%zu nodes)\n", since(start), KELTREEVIEW::branchOf(copy).size());
+
+  std::unique_ptr<PARAMSPRINT> writer = data::newOutputWriter();
+  writer->SOURCE(dir + "draft.txt");
+  writer->CODETYPE("2");
+  writer->DETAIL(1);
+  writer->FILESHOW = false;
+  start = Clock::now();
+  if (!data::printOutlineDraft(*outliner->NOTESERVER, std::move(writer), KELTREEVIEW::branchOf(moved), "Report", 1))
+    bench::die(kProgram, "the draft was not written");
+  std::printf("draft_full %.1f (%ju bytes)\n", since(start),
+              static_cast<uintmax_t>(std::filesystem::file_size(dir + "draft.txt")));
+
+  outliner->closeWindow();
+  settle();
+  app.reset();
+  return 0;
+}

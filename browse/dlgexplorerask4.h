@@ -1,0 +1,29 @@
+// The tree views' ask-for dialog: a confirmation, a new name or a search text. The action button
+// carries the action word, the caption the upper-cased caption, the message line stands above
+// the edit, which starts with the given text (disabled for a plain confirmation).
+#pragma once
+
+#include <string>
+
+#include "app/keldialogwindow.h"
+#include "browse/keltreeview.h"
+#include "resources/layouts/_dlgExplorerAsk4.h"
+
+class _DLGEXPLORERASK4 : public KELDIALOGWINDOW, public layouts::_dlgExplorerAsk4 {
+  Q_OBJECT
+ public:
+  explicit _DLGEXPLORERASK4(QWidget* owner);
+};
+
+class DLGEXPLORERASK4 : public _DLGEXPLORERASK4 {
+  Q_OBJECT
+ public:
+  DLGEXPLORERASK4(QWidget* owner, const ASK4PARAMS& params, uint16_t textLimit);
+
+  // The edit's text without blanks around it.
+  std::string TEXTGET() const;
+  void _PB_ACTION() { endDialog(1); }
+  void _PB_CANCEL() { endDialog(2); }
+
+  QIV_EVENTS(DLGEXPLORERASK4, _DLGEXPLORERASK4, _PB_ACTION, _PB_CANCEL)
+};

@@ -1,0 +1,65 @@
+// KELLISTVIEW: the framework's list view, a report view of rows of text under named columns,
+// each row with the list's one small image. It is a QTreeView without branches over a model
+// (ListViewModel) that holds plain rows, so a list of a hundred thousand rows costs no widget
+// per row. DRAGANDDROP says whether rows may be dragged out of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QTreeView>
+
+class ListViewModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  struct Column {
+    std::string name;
+    std::string caption;
+    int width = 0;  // characters
+  };
+  using Row = std::vector<std::string>;
+
+  explicit ListViewModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+  // Replaces the columns and every row.
+  void reset(std::vector<Column> columns, std::vector<Row> rows);
+  void append(Row row);
+  void removeRowAt(int row);
+  void setImage(const QIcon& image) { image_ = image; }
+
+  const std::vector<Column>& columns() const { return columns_; }
+  const std::vector<Row>& rows() const { return rows_; }
+  // The value of the named column in the row; "" when there is none.
+  std::string value(int row, const std::string& column) const;
+  int columnNamed(const std::string& name) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  std::vector<Column> columns_;
+  std::vector<Row> rows_;
+  QIcon image_;
+};
+
+class KELLISTVIEW : public QTreeView {
+  Q_OBJECT
+ public:
+  explicit KELLISTVIEW(QWidget* parent = nullptr);
+
+  bool DRAGANDDROP = false;
+  ListViewModel& model() { return model_; }
+  const ListViewModel& model() const { return model_; }
+  // The row under the current index; -1 when none.
+  int currentRow() const;
+  // Column widths from their character counts.
+  void fitColumns();
+
+ private:
+  ListViewModel model_;
+};

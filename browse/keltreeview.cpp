@@ -1,0 +1,736 @@
+#include "browse/keltreeview.h"
+
+#include <algorithm>
+#include <map>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "app/app_services.h"
+#include "app/kelshellwindow.h"
+#include "app/windowmaster.h"
+#include "core/sysid.h"
+#include "browse/dlgexplorerask4.h"
+#include "core/value.h"
+#include "data/tree_branch_copy.h"
+#include "data/tree_print.h"
+#include "output/paramsprint.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/text_boundary.h"
+#include "platform/runtime/text_basics.h"
+
+// Paints the state image left of the item's own image, the drop highlight as a frame apart
+// from the selection, and limits a label edit to the owner's text limit.
+class TreeItemDelegate : public QStyledItemDelegate {
+ public:
+  explicit TreeItemDelegate(KELTREEVIEW& tree) : QStyledItemDelegate(&tree), tree_(tree) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    TreeItem* item = tree_.itemOf(tree_.itemFromIndex(index));
+    QStyleOptionViewItem shown = option;
+    if (item && item->node.state > 0) {
+      const QIcon state = tree_.OWNER.STATEICON(item->node.state);
+      const int edge = option.decorationSize.height() > 0 ? option.decorationSize.height() : 16;
+      QRect mark(option.rect.left(), option.rect.top() + (option.rect.height() - edge) / 2, edge, edge);
+      // The selection covers the whole row, the state image's place included.
+      if (option.state & QStyle::State_Selected)
+        painter->fillRect(QRect(option.rect.left(), option.rect.top(), edge + 2, option.rect.height()),
+                          option.palette.highlight());
+      if (!state.isNull()) state.paint(painter, mark);
+      shown.rect.setLeft(shown.rect.left() + edge + 2);
+    }
+    QStyledItemDelegate::paint(painter, shown, index);
+    if (item && item == tree_.dropHighlight_) {
+      painter->save();
+      QPen pen(option.palette.color(QPalette::Highlight));
+      pen.setStyle(Qt::DashLine);
+      painter->setPen(pen);
+      painter->drawRect(shown.rect.adjusted(0, 0, -1, -1));
+      painter->restore();
+    }
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    TreeItem* item = tree_.itemOf(tree_.itemFromIndex(index));
+    if (item && item->node.state > 0) size.rwidth() += 18;
+    return size;
+  }
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      line->setMaxLength(tree_.OWNER.labelLimit());
+      gui::guardCp1252(line);
+    }
+    return editor;
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    TreeItem* item = tree_.itemOf(tree_.itemFromIndex(index));
+    if (line && item) tree_.labelEdited(item, line->text());
+  }
+
+ private:
+  KELTREEVIEW& tree_;
+};
+
+std::unique_ptr<PARAMSPRINT> TreeViewHost::PRINTPARAMSGET() { return nullptr; }
+
+TreeItem* TreeItem::NEXTGET() const {
+  QTreeWidgetItem* up = parent();
+  if (!up) return nullptr;
+  const int at = up->indexOfChild(const_cast<TreeItem*>(this));
+  if (at > 0) return static_cast<TreeItem*>(up->child(at - 1));
+  if (at + 1 < up->childCount()) return static_cast<TreeItem*>(up->child(at + 1));
+  return up->type() == Type ? static_cast<TreeItem*>(up) : nullptr;
+}
+
+KELTREEVIEW::KELTREEVIEW(TreeViewHost& host, QWidget* parent) : QTreeWidget(parent), OWNER(host) {
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setUniformRowHeights(true);
+  setIconSize(QSize(16, 16));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  setItemDelegate(new TreeItemDelegate(*this));
+}
+
+KELTREEVIEW::~KELTREEVIEW() = default;
+
+void KELTREEVIEW::status(const std::string& text, const std::string& sound) const {
+  if (app::AppServices* app = app::services()) app->ERR24(text, sound);
+}
+
+QWidget* KELTREEVIEW::dialogOwner() const { return window(); }
+
+// ---- set-up, load --------------------------------------------------------------------------
+
+void KELTREEVIEW::SETUPROOT(const std::string& code, const std::string& caption, const QIcon& icon) {
+  clear();
+  dropHighlight_ = nullptr;
+  data::TreeNode root;
+  root.child = code;
+  root.title = caption;
+  root.setStyle(data::tree::STYLE_BOLD, true);
+  ROOTITEM = new TreeItem(root);
+  ROOTITEM->setText(0, gui::toQt(caption));
+  ROOTITEM->setIcon(0, icon);
+  QFont font = ROOTITEM->font(0);
+  font.setBold(true);
+  ROOTITEM->setFont(0, font);
+  ROOTITEM->setFlags(ROOTITEM->flags() | Qt::ItemIsEditable);
+  addTopLevelItem(ROOTITEM);
+}
+
+uint16_t KELTREEVIEW::SETUP(std::unique_ptr<data::TREEVIEWSERVER> server, const std::vector<data::TreeDefault>& defaults,
+                            char top, char exception, const std::string& levels, const std::string& focus) {
+  server_ = std::move(server);
+  LEVELS.top = top;
+  LEVELS.exception = exception;
+  LEVELS.levels = levels;
+  if (!server_ || !server_->USED()) return static_cast<uint16_t>(data::tree::TITLE_WIDTH);
+  server_->SEEDDEFAULTS(defaults, top);
+  TREECREATE(focus);
+  return static_cast<uint16_t>(data::tree::TITLE_WIDTH);
+}
+
+void KELTREEVIEW::TREECREATE(const std::string& focus) {
+  if (!ROOTITEM || !server_) return;
+  dropHighlight_ = nullptr;
+  qDeleteAll(ROOTITEM->takeChildren());
+  server_->INITITEMFOCUS = focus;
+  const data::TreeBranch all = server_->READTREE(ROOTITEM->name());
+  std::vector<TreeItem*> made;
+  batchLayout([&] {
+    made = addBranch(ROOTITEM, all);
+    ROOTITEM->setExpanded(true);
+  });
+  if (all.focus >= 0 && static_cast<std::size_t>(all.focus) < made.size())
+    BRANCH_FOCUS(made[all.focus]);
+  else
+    SELECTITEMEX(ROOTITEM);
+}
+
+void KELTREEVIEW::TREECLEANUP() {
+  TreeItem* item = selectedItem();
+  if (item && !ISROOT(item)) OWNER.INITITEMFOCUSSET(data::TREEVIEWSERVER::key(item->DBFPARENT(), item->node.child));
+  if (server_) server_->CLOSE();
+  server_.reset();
+}
+
+std::vector<TreeItem*> KELTREEVIEW::addBranch(TreeItem* parent, const data::TreeBranch& branch) {
+  std::vector<TreeItem*> made;
+  made.reserve(branch.size());
+  QList<QTreeWidgetItem*> tops;
+  std::vector<TreeItem*> expand;
+  for (std::size_t i = 0; i < branch.size(); ++i) {
+    TreeItem* item = makeItem(branch.nodes[i]);
+    made.push_back(item);
+    const int32_t up = branch.parent[i];
+    if (up >= 0 && static_cast<std::size_t>(up) < i)
+      made[up]->addChild(item);
+    else
+      tops.append(item);
+    if (item->node.expanded() && !item->node.disabled()) expand.push_back(item);
+  }
+  parent->addChildren(tops);
+  for (TreeItem* item : expand) item->setExpanded(true);
+  return made;
+}
+
+// ---- items ---------------------------------------------------------------------------------
+
+void KELTREEVIEW::setDropHighlight(TreeItem* item) {
+  if (item == dropHighlight_) return;
+  TreeItem* old = dropHighlight_;
+  dropHighlight_ = item;
+  if (old) viewport()->update(visualItemRect(old));
+  if (item) viewport()->update(visualItemRect(item));
+}
+
+void KELTREEVIEW::SELECTITEMEX(TreeItem* item) {
+  setDropHighlight(nullptr);
+  if (!item) return;
+  setCurrentItem(item);
+}
+
+void KELTREEVIEW::BRANCH_FOCUS(TreeItem* item) {
+  if (!item) return;
+  batchLayout([&] {
+    for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
+  });
+  SELECTITEMEX(item);
+  scrollToItem(item);
+}
+
+TreeItem* KELTREEVIEW::makeItem(const data::TreeNode& node) {
+  auto* item = new TreeItem(node);
+  item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+  // A new item has the default font and colour: only what differs is set, a hundred thousand
+  // times over at a load.
+  item->setText(0, gui::toQt(node.title));
+  item->setIcon(0, iconOf(node.image));
+  if (node.bold()) item->setFont(0, boldFont());
+  if (node.disabled()) item->setForeground(0, QBrush(Qt::gray));
+  return item;
+}
+
+const QIcon& KELTREEVIEW::iconOf(uint16_t stored) {
+  auto found = icons_.find(stored);
+  if (found != icons_.end()) return found->second;
+  const auto [image, selected] = OWNER.IMAGEDBF2ICONS(stored);
+  QIcon icon = image;
+  if (!selected.isNull())
+    for (const QSize& size : selected.availableSizes()) icon.addPixmap(selected.pixmap(size), QIcon::Selected);
+  return icons_.emplace(stored, icon).first->second;
+}
+
+const QFont& KELTREEVIEW::boldFont() {
+  if (!boldFont_) {
+    boldFont_ = std::make_unique<QFont>(font());
+    boldFont_->setBold(true);
+  }
+  return *boldFont_;
+}
+
+void KELTREEVIEW::SETITEMATTRIBUTES(TreeItem* item) {
+  if (!item || ISROOT(item)) return;
+  item->setText(0, gui::toQt(item->node.title));
+  item->setIcon(0, iconOf(item->node.image));
+  if (item->node.bold())
+    item->setFont(0, boldFont());
+  else
+    item->setData(0, Qt::FontRole, QVariant());
+  if (item->node.disabled())
+    item->setForeground(0, QBrush(Qt::gray));
+  else
+    item->setData(0, Qt::ForegroundRole, QVariant());
+}
+
+TreeItem* KELTREEVIEW::childNamed(const TreeItem* parent, const std::string& name) {
+  if (!parent) return nullptr;
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (parent->childItem(i)->name() == name) return parent->childItem(i);
+  return nullptr;
+}
+
+data::TreeBranch KELTREEVIEW::branchOf(const TreeItem* item) {
+  data::TreeBranch branch;
+  if (!item) return branch;
+  std::vector<std::pair<const TreeItem*, int32_t>> stack{{item, -1}};
+  while (!stack.empty()) {
+    auto [at, up] = stack.back();
+    stack.pop_back();
+    const auto index = static_cast<int32_t>(branch.size());
+    branch.add(at->node, up);
+    for (int i = at->childCount() - 1; i >= 0; --i) stack.emplace_back(at->childItem(i), index);
+  }
+  return branch;
+}
+
+std::vector<TreeItem*> KELTREEVIEW::allItems() const {
+  std::vector<TreeItem*> items;
+  std::vector<TreeItem*> stack;
+  if (ROOTITEM) stack.push_back(ROOTITEM);
+  while (!stack.empty()) {
+    TreeItem* at = stack.back();
+    stack.pop_back();
+    items.push_back(at);
+    for (int i = at->childCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
+  }
+  return items;
+}
+
+TreeItem* KELTREEVIEW::BRANCH_ADDNEW(const std::string& text, char level, uint16_t image, TreeItem* parent) {
+  TreeItem* item = addNode(parent, level, "", text::trim(text), OWNER.IMAGEINDEX2DBF(image));
+  if (item) BRANCH_FOCUS(item);
+  return item;
+}
+
+TreeItem* KELTREEVIEW::NOTEADD(TreeItem* parent, const std::string& cargo, const std::string& text, uint16_t image) {
+  return addNode(parent, LEVELS.exception, cargo, text, image);
+}
+
+TreeItem* KELTREEVIEW::addNode(TreeItem* parent, char level, const std::string& cargo, const std::string& text,
+                               uint16_t image) {
+  if (!parent || !server_) return nullptr;
+  const std::string child = data::tree::newChild(level, server_.get());
+  if (child.empty()) {
+    status(data::tree::NO_CODE_MESSAGE);
+    return nullptr;
+  }
+  data::TreeNode node;
+  node.parent = parent->name();
+  node.child = child;
+  node.cargo = cargo;
+  node.title = text.substr(0, data::tree::TITLE_WIDTH);
+  node.image = image;
+  if (!server_->ITEMWRITETEXT(node.parent, child + cargo, node.title, image, false)) {
+    status(WRITEERRORTEXT, "ERROR");
+    return nullptr;
+  }
+  TreeItem* item = makeItem(node);
+  parent->addChild(item);
+  return item;
+}
+
+bool KELTREEVIEW::EDITUPDATE(TreeItem* item) {
+  if (!item || ISROOT(item) || !server_) return false;
+  item->node.image = OWNER.IMAGEINDEX2DBF(item->node.image);
+  SETITEMATTRIBUTES(item);
+  if (server_->ITEMWRITETVI(item->DBFPARENT(), item->name(), item->node)) return true;
+  status(WRITEERRORTEXT, "ERROR");
+  return false;
+}
+
+// ---- toggles -------------------------------------------------------------------------------
+
+void KELTREEVIEW::SETITEM_STATE(uint16_t state) {
+  TreeItem* item = selectedItem();
+  if (!item || ISROOT(item) || !server_) return;
+  const uint16_t was = item->node.state;
+  item->node.state = was == state ? 0 : state;
+  if (!server_->UPDATESTATE(item->node)) {
+    item->node.state = was;
+    status(WRITEERRORTEXT, "ERROR");
+  }
+  viewport()->update();
+}
+
+void KELTREEVIEW::SETITEM_BOLD() { toggleStyle(data::tree::STYLE_BOLD); }
+void KELTREEVIEW::SETITEM_DISABLED() { toggleStyle(data::tree::STYLE_DISABLED); }
+
+void KELTREEVIEW::toggleStyle(int bit) {
+  TreeItem* item = selectedItem();
+  if (!item || ISROOT(item) || !server_) return;
+  const bool set = (item->node.style & bit) == 0;
+  item->node.setStyle(bit, set);
+  const bool written = bit == data::tree::STYLE_BOLD ? server_->UPDATEBOLD(item->node) : server_->UPDATEDISABLED(item->node);
+  if (!written) {
+    item->node.setStyle(bit, !set);
+    status(WRITEERRORTEXT, "ERROR");
+  }
+  SETITEMATTRIBUTES(item);
+}
+
+// ---- levels --------------------------------------------------------------------------------
+
+std::pair<TreeItem*, TreeItem*> KELTREEVIEW::TOPLEVELOBJECTSGET(TreeItem* item) const {
+  if (!item || ISROOT(item)) return {nullptr, nullptr};
+  TreeItem* below = nullptr;
+  for (TreeItem* at = item; at && !ISROOT(at); at = at->parentItem()) {
+    if (ISTOPLEVEL(at)) return {at, below};
+    below = at;
+  }
+  return {nullptr, nullptr};
+}
+
+std::vector<std::string> KELTREEVIEW::TOPLEVELNAMESGET(TreeItem* item) const {
+  if (!item || ISROOT(item) || !ROOTITEM) {
+    const std::string rootText = ROOTITEM ? ROOTITEM->node.title : std::string();
+    const std::string rootName = ROOTITEM ? ROOTITEM->name() : std::string();
+    return {rootText, rootName, "<None>", rootName};
+  }
+  const auto [top, below] = TOPLEVELOBJECTSGET(item);
+  return {top ? top->node.title : std::string(), top ? top->name() : std::string(),
+          below ? below->node.title : std::string(), below ? below->name() : std::string()};
+}
+
+std::vector<data::TreeNode> KELTREEVIEW::pathNodes(const TreeItem* item) const {
+  std::vector<data::TreeNode> path;
+  for (const TreeItem* at = item; at && !ISROOT(at); at = at->parentItem()) path.push_back(at->node);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+// ---- moves, drops, copies ------------------------------------------------------------------
+
+void KELTREEVIEW::MOVER(bool up) {
+  TreeItem* item = selectedItem();
+  if (!item || ISROOT(item) || ISTOPLEVEL(item) || !server_) {
+    if (app::AppServices* app = app::services()) app->PLAYSOUND("CLICK");
+    return;
+  }
+  TreeItem* parent = item->parentItem();
+  const int at = parent->indexOfChild(item);
+  TreeItem* sibling = nullptr;
+  for (int i = at + (up ? -1 : 1); i >= 0 && i < parent->childCount(); i += up ? -1 : 1) {
+    if (parent->childItem(i)->LEVELGET() == item->LEVELGET()) {
+      sibling = parent->childItem(i);
+      break;
+    }
+  }
+  if (!sibling || !data::TREEVIEWSERVER::SWITCHABLE(item->node, sibling->node) || !server_->SWITCH(item->node, sibling->node)) {
+    if (app::AppServices* app = app::services()) app->PLAYSOUND("CLICK");
+    return;
+  }
+  // The codes changed hands: each item takes the other's CHILD, its children follow it by
+  // PARENT. The items change places among their siblings.
+  std::swap(item->node.child, sibling->node.child);
+  std::swap(item->node.recno, sibling->node.recno);
+  const int from = parent->indexOfChild(item);
+  const int to = parent->indexOfChild(sibling);
+  const bool open = item->isExpanded();
+  parent->takeChild(std::max(from, to));
+  parent->takeChild(std::min(from, to));
+  TreeItem* first = from < to ? sibling : item;
+  TreeItem* second = from < to ? item : sibling;
+  parent->insertChild(std::min(from, to), first);
+  parent->insertChild(std::max(from, to), second);
+  for (TreeItem* moved : {item, sibling})
+    for (int i = 0; i < moved->childCount(); ++i) moved->childItem(i)->node.parent = moved->name();
+  item->setExpanded(open);
+  SELECTITEMEX(item);
+}
+
+bool KELTREEVIEW::DRAGITEMVALID(const TreeItem* dragged, const TreeItem* target) {
+  for (const TreeItem* at = target; at; at = at->parentItem()) {
+    if (at == dragged) {
+      status(NESTEDTEXT);
+      return false;
+    }
+  }
+  return true;
+}
+
+int KELTREEVIEW::DRAGITEMOPTIONS() {
+  core::OptionsRequest request;
+  request.caption = "OUTLINER Drag and Drop";
+  request.groupCaption = "Options";
+  request.firstChoice = "&Move Branch";
+  request.secondChoice = "&Copy Branch";
+  request.icon = "Icon_Paper";
+  app::AppServices* app = app::services();
+  return app ? app->askOptions(request) : 0;
+}
+
+TreeItem* KELTREEVIEW::BRANCH_MOVE(TreeItem* dragged, TreeItem* target) {
+  if (!dragged || !target || !server_ || !DRAGITEMVALID(dragged, target)) return nullptr;
+  if (!server_->ITEMADOPT(dragged->DBFPARENT(), dragged->node.child, target->name())) {
+    status(COPYFAILEDTEXT, "ERROR");
+    return nullptr;
+  }
+  const std::string name = dragged->name();
+  delete dragged;
+  refreshChildren(target);
+  TreeItem* moved = childNamed(target, name);
+  if (moved) BRANCH_FOCUS(moved);
+  return moved;
+}
+
+TreeItem* KELTREEVIEW::BRANCH_COPY(TreeItem* source, TreeItem* parent, char level) {
+  if (!source || !parent || !server_ || !DRAGITEMVALID(source, parent)) return nullptr;
+  OWNER.POINTERACTIONON();
+  const data::TreeCopy copy = data::copyBranch(*server_, branchOf(source), parent->name(), level, LEVELS);
+  OWNER.POINTERACTIONOFF();
+  if (copy.noCodes) {
+    status(data::tree::NO_CODE_MESSAGE);
+    return nullptr;
+  }
+  if (!copy.ok) status(COPYFAILEDTEXT, "ERROR");
+  if (copy.nodes.empty()) return nullptr;
+  std::vector<TreeItem*> made;
+  batchLayout([&] { made = addBranch(parent, copy.nodes); });
+  BRANCH_FOCUS(made.front());
+  return made.front();
+}
+
+void KELTREEVIEW::refreshChildren(TreeItem* parent) {
+  if (!parent || !server_) return;
+  if (dropHighlight_) dropHighlight_ = nullptr;
+  qDeleteAll(parent->takeChildren());
+  server_->INITITEMFOCUS.clear();
+  const data::TreeBranch below = server_->READTREE(parent->name());
+  batchLayout([&] {
+    addBranch(parent, below);
+    parent->setExpanded(true);
+  });
+}
+
+// ---- branch operations ---------------------------------------------------------------------
+
+void KELTREEVIEW::BRANCH_ACTION(uint16_t) {}
+
+void KELTREEVIEW::BRANCH_VIEW(bool expand) {
+  TreeItem* item = selectedItem() ? selectedItem() : ROOTITEM;
+  OWNER.POINTERACTIONON();
+  batchLayout([&] { BRANCH_VIEWRECURSIVE(expand, item); });
+  OWNER.POINTERACTIONOFF();
+  if (item) scrollToItem(item);
+}
+
+void KELTREEVIEW::BRANCH_VIEWRECURSIVE(bool expand, TreeItem* item) {
+  std::vector<TreeItem*> stack;
+  if (item) stack.push_back(item);
+  while (!stack.empty()) {
+    TreeItem* at = stack.back();
+    stack.pop_back();
+    if (at->node.disabled()) continue;
+    if (at->childCount() == 0) continue;
+    at->setExpanded(expand);
+    for (int i = 0; i < at->childCount(); ++i) stack.push_back(at->childItem(i));
+  }
+}
+
+void KELTREEVIEW::BRANCH_VIEWIMAGE(uint16_t state) {
+  TreeItem* item = selectedItem() ? selectedItem() : ROOTITEM;
+  std::vector<TreeItem*> found;
+  std::vector<TreeItem*> stack;
+  if (item) stack.push_back(item);
+  while (!stack.empty()) {
+    TreeItem* at = stack.back();
+    stack.pop_back();
+    if (at->node.state == state && !ISROOT(at)) found.push_back(at);
+    for (int i = at->childCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
+  }
+  batchLayout([&] {
+    for (TreeItem* at : found)
+      for (QTreeWidgetItem* up = at->parent(); up; up = up->parent()) up->setExpanded(true);
+  });
+  if (!found.empty()) scrollToItem(found.back());
+}
+
+std::vector<TreeItem*> KELTREEVIEW::BRANCH_SEARCH(TreeItem* item) {
+  std::vector<TreeItem*> found;
+  if (!item) return found;
+  // ASCII case-blind containment over the stored titles: no text is made per item.
+  const std::string& wanted = SEARCHTEXT;
+  const auto sameLetter = [](char a, char b) { return text::upper(a) == text::upper(b); };
+  std::vector<TreeItem*> stack{item};
+  while (!stack.empty()) {
+    TreeItem* at = stack.back();
+    stack.pop_back();
+    const std::string& title = at->node.title;
+    if (!wanted.empty() && std::search(title.begin(), title.end(), wanted.begin(), wanted.end(), sameLetter) != title.end())
+      found.push_back(at);
+    for (int i = at->childCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
+  }
+  if (found.empty()) {
+    status(NOMATCHTEXT);
+    return found;
+  }
+  batchLayout([&] {
+    BRANCH_VIEWRECURSIVE(false, item);
+    for (TreeItem* at : found)
+      for (QTreeWidgetItem* up = at->parent(); up; up = up->parent()) up->setExpanded(true);
+  });
+  scrollToItem(found.front());
+  return found;
+}
+
+void KELTREEVIEW::BRANCH_PRINT(TreeItem* item) {
+  if (!item) return;
+  std::unique_ptr<PARAMSPRINT> writer = OWNER.PRINTPARAMSGET();
+  if (!writer) return;
+  OWNER.POINTERACTIONON();
+  data::printTreeBranch(std::move(writer), branchOf(item), ROOTITEM ? ROOTITEM->node.title : std::string());
+  OWNER.POINTERACTIONOFF();
+}
+
+void KELTREEVIEW::BRANCH_DELETE(TreeItem* item) {
+  if (!item || ISROOT(item) || !server_) return;
+  TreeItem* next = item->NEXTGET();
+  OWNER.POINTERACTIONON();
+  data::TreeBranch branch = branchOf(item);
+  // The items in the branch's order, so that the indices the server answers name them.
+  std::vector<TreeItem*> items;
+  {
+    std::vector<TreeItem*> stack{item};
+    while (!stack.empty()) {
+      TreeItem* at = stack.back();
+      stack.pop_back();
+      items.push_back(at);
+      for (int i = at->childCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
+    }
+  }
+  const std::vector<std::size_t> deleted = server_->BRANCHDELETE(branch);
+  std::vector<bool> gone(items.size(), false);
+  for (std::size_t index : deleted) {
+    gone[index] = true;
+    DELETEEXCEPTION(branch.nodes[index]);
+  }
+  OWNER.POINTERACTIONOFF();
+  if (!gone.empty() && gone[0]) {
+    if (dropHighlight_) dropHighlight_ = nullptr;
+    delete item;
+    SELECTITEMEX(next);
+  } else {
+    status(WRITEERRORTEXT, "ERROR");
+  }
+}
+
+void KELTREEVIEW::DELETEEXCEPTION(const data::TreeNode&) {}
+
+// ---- ask-for dialogs -----------------------------------------------------------------------
+
+bool KELTREEVIEW::ASK4(const ASK4PARAMS& params) {
+  WORKTEXT.clear();
+  DLGEXPLORERASK4 dialog(dialogOwner(), params, OWNER.labelLimit());
+  const int result = dialog.showModal();
+  WORKTEXT = dialog.TEXTGET();
+  return result == 1;
+}
+
+bool KELTREEVIEW::ASK4MSG(const std::string& message) {
+  std::string caption = ROOTITEM ? ROOTITEM->node.title : std::string();
+  if (app::AppServices* app = app::services(); app && app->identity())
+    caption = app->identity()->NAMETITLE() + " " + caption;
+  const bool answer = ASK4({"OK", caption, message, "", true});
+  WORKTEXT.clear();
+  return answer;
+}
+
+bool KELTREEVIEW::ASK4DELETE(TreeItem* item) {
+  if (!item) return false;
+  if (app::AppServices* app = app::services(); app && !app->options().CONFIRMDELETIONS) return true;
+  const std::string name = item->node.title;
+  std::string caption;
+  std::string message;
+  if (ISTITLE(item)) {
+    const std::string section = TOPLEVELNAMESGET(item)[0];
+    caption = "Erase from " + section;
+    message = "Remove \"" + name + "\" from " + section + "?";
+  } else if (ISEXCEPTION(item)) {
+    caption = "Erase outline item";
+    message = "Remove Item \"" + name + "\"?";
+  } else {
+    caption = "Erase outline branch and all branches under it";
+    message = "Remove \"" + name + "\" and below?";
+  }
+  return ASK4({"REMOVE", caption, message, "", true});
+}
+
+TreeItem* KELTREEVIEW::ASK4EXPORT(TreeItem* item, const std::string& outlineName) {
+  if (!ASK4VALIDATE(item)) return nullptr;
+  if (!ASK4({"EXPORT", "EXPORT OUTLINE AS TEMPLATE", "Create Template from \"" + outlineName + "\" Outline?", "", true}))
+    return nullptr;
+  return TOPLEVELOBJECTSGET(item).second;
+}
+
+std::string KELTREEVIEW::ASK4RENAME(TreeItem* item) {
+  if (!ASK4VALIDATE(item)) return {};
+  if (ISEXCEPTION(item)) {
+    ACTIONDISALLOWED("RENAME", "Note");
+    return {};
+  }
+  const std::string name = item->node.title;
+  std::string caption;
+  if (ISTITLE(item))
+    caption = "Change " + TOPLEVELNAMESGET(item)[0] + " Title";
+  else if (ISLEVEL(item))
+    caption = "Change Branch name";
+  else
+    return {};
+  if (!ASK4({"RENAME", caption, "Rename \"" + name + "\" to:", name, false})) return {};
+  return WORKTEXT;
+}
+
+std::string KELTREEVIEW::ASK4SEARCH(const std::string& what) {
+  const std::string proposed = SEARCHTEXT.empty() ? std::string("TEXT") : SEARCHTEXT;
+  const std::string rootText = ROOTITEM ? ROOTITEM->node.title : std::string();
+  if (!ASK4({"SEARCH", "Find text in " + rootText,
+             "Search \"" + what + "\" and below for TEXT (case not important):", proposed, false}))
+    return {};
+  return WORKTEXT;
+}
+
+bool KELTREEVIEW::ASK4VALIDATE(TreeItem*) { return false; }
+
+void KELTREEVIEW::ACTIONDISALLOWED(const std::string& action, const std::string& kind) {
+  status(action + " is not allowed for " + kind);
+}
+
+bool KELTREEVIEW::ADDSPECIAL(const std::string& kind, uint16_t check, const std::string& windowCode) {
+  TreeItem* item = selectedItem();
+  if (!item) return false;
+  if (check > 0 && ISEXCEPTION(item)) {
+    status("NOTE cannot \"Add New " + kind + " from Branch\" ... use Outline Titles");
+    return false;
+  }
+  if (item->node.title.empty()) return false;
+  app::AppServices* app = app::services();
+  if (!app) return false;
+  const bool note = kind == "Note";
+  const std::string key = note ? "N_ADDNEW" : "TOPICS";
+  if (app->windowMaster() && app->windowMaster()->ISOPENED(key)) {
+    // The hand-over is left only for a window that will open: a stale one would fill the next
+    // new note.
+    status(std::string(note ? "ADD NEW Note" : "TOPICS") + " Window is already opened.  New " + kind +
+           " CANNOT be inserted.");
+    return false;
+  }
+  const std::vector<std::string> names = TOPLEVELNAMESGET(item);
+  app->handOver() = ::Value(::Array{::Value("Add" + kind + "Special"), ::Value(item->node.title), ::Value(names[0]),
+                                    ::Value(names[2]), ::Value(windowCode)});
+  auto* shell = dynamic_cast<KELSHELLWINDOW*>(app->SHELLWINGET());
+  if (!shell) return false;
+  if (note)
+    shell->NOTESADDNEW();
+  else
+    shell->APPTOPICS();
+  return true;
+}
+
+// ---- label edits ---------------------------------------------------------------------------
+
+bool KELTREEVIEW::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  // Qt offers every change of the current item as a trigger; only a trigger that starts an edit
+  // is asked about, and a running edit's own calls pass.
+  const bool starts = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
+  if (starts && index.isValid() && state() != QAbstractItemView::EditingState) {
+    TreeItem* item = itemOf(itemFromIndex(index));
+    if (!item || !OWNER.labelEditBegins(*item)) return false;
+  }
+  return QTreeWidget::edit(index, trigger, event);
+}
+
+void KELTREEVIEW::labelEdited(TreeItem* item, const QString& text) {
+  if (!item) return;
+  const std::optional<std::string> bytes = gui::fromQt(text);
+  if (!bytes) return;
+  OWNER.labelEditEnds(*item, text::trim(*bytes).substr(0, OWNER.labelLimit()));
+}

@@ -1,0 +1,253 @@
+// KELTREEVIEW: the framework's tree view bound to a tree table (data/treeviewserver.h). It shows
+// the whole table as one tree under a root that is never stored, keeps the level scheme (the
+// top-level character, the deeper levels, the exception character), hands out node codes,
+// writes every new, renamed, moved, copied or deleted item to the table at once, toggles the
+// selected item's state image, bold and disabled marks, and answers the level questions the
+// branch operations and the owners' drop rules ask.
+//
+// It is a QTreeWidget holding the whole table: every node is a TreeItem carrying its record as
+// plain values (data::TreeNode), built in one batch from one read of the table. A delegate
+// paints the state image beside the item's own; a disabled item stays selectable, drawn grey,
+// and is never expanded by the branch operations; the drop highlight is painted apart from the
+// selection; a label edit takes at most the owner's text limit. The window that owns the tree
+// (TreeViewHost) supplies the images, the label limit, the busy pointer, the focus memory and
+// the decisions on label edits; the application's trees derive from this class and supply what
+// their branch actions do (BRANCH_ACTION), which items ask-for actions may concern
+// (ASK4VALIDATE) and what a deleted item leaves behind (DELETEEXCEPTION).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QIcon>
+#include <QTreeWidget>
+
+#include "data/tree_levels.h"
+#include "data/tree_node.h"
+#include "data/treeviewserver.h"
+
+class PARAMSPRINT;
+class KELTREEVIEW;
+
+// One item of the tree: the node it shows, as read from the table or written to it.
+class TreeItem : public QTreeWidgetItem {
+ public:
+  static constexpr int Type = QTreeWidgetItem::UserType + 21;
+  explicit TreeItem(data::TreeNode shown) : QTreeWidgetItem(Type), node(std::move(shown)) {}
+
+  data::TreeNode node;
+
+  TreeItem* parentItem() const { return static_cast<TreeItem*>(parent()); }
+  TreeItem* childItem(int i) const { return static_cast<TreeItem*>(child(i)); }
+  // The item's name (CHILD + cargo); DBFPARENT: the parent item's name, "!!!ROOT" under the root.
+  std::string name() const { return node.name(); }
+  std::string DBFPARENT() const { return parentItem() ? parentItem()->name() : std::string(data::tree::ROOT_PARENT); }
+  char LEVELGET() const { return node.level(); }
+  // NEXTGET: the previous sibling, else the next one, else the parent.
+  TreeItem* NEXTGET() const;
+};
+
+// What a tree view needs of the window that owns it.
+class TreeViewHost {
+ public:
+  virtual ~TreeViewHost() = default;
+  // The item image of a stored image number as {image, selected image}, and the number an item
+  // read with that stored number writes back (its image as the table stores it).
+  virtual std::pair<QIcon, QIcon> IMAGEDBF2ICONS(uint16_t stored) const = 0;
+  virtual uint16_t IMAGEINDEX2DBF(uint16_t stored) const = 0;
+  // The state image (1 alert, 2 warning); a null icon for none.
+  virtual QIcon STATEICON(uint16_t state) const = 0;
+  // Keeps PARENT + CHILD of the item to select at the next opening.
+  virtual void INITITEMFOCUSSET(const std::string& focus) = 0;
+  // The longest label the tree accepts.
+  virtual uint16_t labelLimit() const = 0;
+  virtual void POINTERACTIONON() = 0;
+  virtual void POINTERACTIONOFF() = 0;
+  // A new output writer for the list print of a branch (code type "1"); nullptr: none.
+  virtual std::unique_ptr<PARAMSPRINT> PRINTPARAMSGET();
+  // Label editing in place: whether an edit of the item may begin, and its end with the text
+  // typed (the host decides what is written).
+  virtual bool labelEditBegins(TreeItem& item) = 0;
+  virtual void labelEditEnds(TreeItem& item, const std::string& text) = 0;
+};
+
+// The ask-for parameters: action word, caption, message, initial text, edit disabled.
+struct ASK4PARAMS {
+  std::string action;
+  std::string caption;
+  std::string message;
+  std::string text;
+  bool confirmOnly = false;
+};
+
+class KELTREEVIEW : public QTreeWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* NESTEDTEXT = "NESTED BRANCHES cannot be moved or copied into themselves!";
+  static constexpr const char* COPYFAILEDTEXT =
+      "WARNING! DATABASE SYSTEM ERROR! Data could not be written to new Location.";
+  static constexpr const char* NOMATCHTEXT = "NO MATCH Found for Search Text";
+  static constexpr const char* WRITEERRORTEXT = "ERROR writing to Database!";
+
+  explicit KELTREEVIEW(TreeViewHost& host, QWidget* parent = nullptr);
+  ~KELTREEVIEW() override;
+
+  TreeViewHost& OWNER;
+  data::TREEVIEWSERVER* SERVER() const { return server_.get(); }
+  TreeItem* ROOTITEM = nullptr;
+  std::string SEARCHTEXT;  // upper case
+  std::string WORKTEXT;    // the text of the last ask-for dialog
+  data::TreeLevels LEVELS;
+
+  // ---- set-up, load (the owner calls SETUPROOT, then SETUP) ----
+  // Removes all items; the root item, named code, with the caption and the icon, bold.
+  void SETUPROOT(const std::string& code, const std::string& caption, const QIcon& icon);
+  // Binds the server (the tree owns it), seeds the defaults into an empty table, reads the
+  // whole tree and selects the focus (PARENT + CHILD) or, without one, the root expanded.
+  // Answers the TITLE width, the label limit of the tree.
+  uint16_t SETUP(std::unique_ptr<data::TREEVIEWSERVER> server, const std::vector<data::TreeDefault>& defaults,
+                 char top, char exception, const std::string& levels, const std::string& focus);
+  // Reads the whole table again under the root, selecting the focus (PARENT + CHILD).
+  void TREECREATE(const std::string& focus);
+  // Keeps the selected item (not the root) as the focus of the next opening; closes the server.
+  void TREECLEANUP();
+
+  // ---- items ----
+  TreeItem* selectedItem() const { return static_cast<TreeItem*>(currentItem()); }
+  TreeItem* itemOf(QTreeWidgetItem* item) const { return item && item->type() == TreeItem::Type ? static_cast<TreeItem*>(item) : nullptr; }
+  // The item of a drop highlight (painted apart from the selection); nullptr: none.
+  TreeItem* dropHighlight() const { return dropHighlight_; }
+  void setDropHighlight(TreeItem* item);
+  // Selects the item and makes it current (the drop highlight goes).
+  void SELECTITEMEX(TreeItem* item);
+  // Opens the item's ancestors and scrolls it into view, then SELECTITEMEX.
+  void BRANCH_FOCUS(TreeItem* item);
+  // A new node of the level with the next code of its counter under parent, written, then
+  // added and selected; nullptr when no code could be had (the status bar says so) or the write
+  // failed.
+  TreeItem* BRANCH_ADDNEW(const std::string& text, char level, uint16_t image, TreeItem* parent);
+  // Writes the note node (its CHILD new from the exception level's counter) under parent, then
+  // adds it; nullptr as BRANCH_ADDNEW.
+  TreeItem* NOTEADD(TreeItem* parent, const std::string& cargo, const std::string& text, uint16_t image);
+  // A new item of the node (its images, text, bold, grey), not yet in the tree.
+  TreeItem* makeItem(const data::TreeNode& node);
+  // The item's shown attributes (text, images, bold, grey) from its node.
+  void SETITEMATTRIBUTES(TreeItem* item);
+  // Writes the item's node to the table (its image as the owner stores it).
+  bool EDITUPDATE(TreeItem* item);
+  // The item named so among the children of parent; nullptr when none.
+  static TreeItem* childNamed(const TreeItem* parent, const std::string& name);
+  // The item and its descendants as nodes, depth first, the item first.
+  static data::TreeBranch branchOf(const TreeItem* item);
+  // Every item of the tree, the root included, depth first.
+  std::vector<TreeItem*> allItems() const;
+
+  // ---- toggles of the selected item ----
+  void SETITEM_STATE(uint16_t state);
+  void SETITEM_BOLD();
+  void SETITEM_DISABLED();
+
+  // ---- levels ----
+  bool ISROOT(const TreeItem* item) const { return item && item == ROOTITEM; }
+  bool ISTOPLEVEL(const TreeItem* item) const { return item && LEVELS.isTopLevel(item->LEVELGET()); }
+  bool ISTITLE(const TreeItem* item) const { return item && LEVELS.isTitle(item->LEVELGET()); }
+  bool ISLEVEL(const TreeItem* item) const { return item && LEVELS.isLevel(item->LEVELGET()); }
+  bool ISEXCEPTION(const TreeItem* item) const { return item && LEVELS.isException(item->LEVELGET()); }
+  char LEVELNEXTGET(char level) const { return LEVELS.next(level); }
+  // {top-level ancestor, its child on the way to the item}: {item, nullptr} for a top-level
+  // item, {nullptr, nullptr} for the root.
+  std::pair<TreeItem*, TreeItem*> TOPLEVELOBJECTSGET(TreeItem* item) const;
+  // {section text, section name, outline text, outline name}; for the root {root text, root
+  // name, "<None>", root name}.
+  std::vector<std::string> TOPLEVELNAMESGET(TreeItem* item) const;
+  // The nodes from the top-level item down to the item (empty for the root).
+  std::vector<data::TreeNode> pathNodes(const TreeItem* item) const;
+
+  // ---- moves, drops and copies ----
+  // Moves the selected item one place up or down among its siblings of its own level character
+  // ("CLICK" when there is none).
+  void MOVER(bool up);
+  // False, with the status-bar error NESTEDTEXT, when target is dragged or lies in its branch.
+  bool DRAGITEMVALID(const TreeItem* dragged, const TreeItem* target);
+  // The move-or-copy question: 1 move, 2 copy, 0 cancelled.
+  int DRAGITEMOPTIONS();
+  // Makes the dragged branch a child of the target in the table, then re-reads the target's
+  // branch. Answers the moved item.
+  TreeItem* BRANCH_MOVE(TreeItem* dragged, TreeItem* target);
+  // Copies the source branch under parent with new codes at level ('\0' keeps the levels);
+  // the items are added for the nodes written, after the write. Answers the copy's top item.
+  TreeItem* BRANCH_COPY(TreeItem* source, TreeItem* parent, char level);
+  // Reads the item's children again from the table.
+  void refreshChildren(TreeItem* parent);
+
+  // ---- branch operations ----
+  virtual void BRANCH_ACTION(uint16_t action);
+  // Expands or collapses the selected branch (the root's when nothing is selected), every level
+  // but under disabled items, in one layout.
+  void BRANCH_VIEW(bool expand);
+  void BRANCH_VIEWRECURSIVE(bool expand, TreeItem* item);
+  // Scrolls into view every item of the selected branch (the root's) with the state image.
+  void BRANCH_VIEWIMAGE(uint16_t state);
+  // Searches the branch for SEARCHTEXT: the branch collapsed, every match shown; else
+  // NOMATCHTEXT. Answers the items found.
+  std::vector<TreeItem*> BRANCH_SEARCH(TreeItem* item);
+  // The list print of the branch through the owner's writer (code type "1").
+  void BRANCH_PRINT(TreeItem* item);
+  // Deletes the branch from the table and the tree, then selects NEXTGET.
+  void BRANCH_DELETE(TreeItem* item);
+  // Called for every node whose record was deleted; nothing here.
+  virtual void DELETEEXCEPTION(const data::TreeNode& node);
+
+  // ---- ask-for dialogs ----
+  bool ASK4(const ASK4PARAMS& params);
+  bool ASK4MSG(const std::string& message);
+  bool ASK4DELETE(TreeItem* item);
+  TreeItem* ASK4EXPORT(TreeItem* item, const std::string& outlineName);
+  std::string ASK4RENAME(TreeItem* item);
+  std::string ASK4SEARCH(const std::string& what);
+  // Whether the item may be the object of an ask-for action; false here.
+  virtual bool ASK4VALIDATE(TreeItem* item);
+  void ACTIONDISALLOWED(const std::string& action, const std::string& kind);
+  // Starts a new note or topic from the selected item (windowCode: the tree's letter).
+  bool ADDSPECIAL(const std::string& kind, uint16_t check, const std::string& windowCode);
+
+  // Label edits: the host decides whether one begins; never on the root.
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void labelEdited(TreeItem* item, const QString& text);
+
+ protected:
+  // The dialogs' owner window.
+  QWidget* dialogOwner() const;
+  // Adds the branch's nodes as items under parent (the nodes without parent in the branch go
+  // there), in one batch; answers the items made, in the branch's order.
+  std::vector<TreeItem*> addBranch(TreeItem* parent, const data::TreeBranch& branch);
+  // Runs the changes of expanded states in one layout: with a full layout pending, every
+  // expand or collapse only records its state.
+  template <typename Change>
+  void batchLayout(Change change) {
+    scheduleDelayedItemsLayout();
+    change();
+  }
+  void status(const std::string& text, const std::string& sound = "CLICK") const;
+
+ private:
+  friend class TreeItemDelegate;
+  // Writes a new node of the level under parent (its code from the level's counter), then adds
+  // its item; nullptr, with the status bar told why, when no code could be had or the write
+  // failed.
+  TreeItem* addNode(TreeItem* parent, char level, const std::string& cargo, const std::string& text, uint16_t image);
+  // Flips one style bit (bold or disabled) of the selected item in the table and the tree.
+  void toggleStyle(int bit);
+  // The item icon of a stored image number (selected image included), made once.
+  const QIcon& iconOf(uint16_t stored);
+  const QFont& boldFont();
+
+  std::unique_ptr<data::TREEVIEWSERVER> server_;
+  TreeItem* dropHighlight_ = nullptr;
+  std::map<uint16_t, QIcon> icons_;
+  std::unique_ptr<QFont> boldFont_;
+};

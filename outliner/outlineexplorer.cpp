@@ -1,0 +1,306 @@
+#include "outliner/outlineexplorer.h"
+
+#include <QMenu>
+#include <QUrl>
+
+#include "app/app_services.h"
+#include "app/autoopen.h"
+#include "app/errorreport.h"
+#include "app/kelmenu.h"
+#include "app/paramswindow.h"
+#include "app/window_names.h"
+#include "app/window_registry.h"
+#include "app/windowmaster.h"
+#include "core/sysid.h"
+#include "data/ds_notes.h"
+#include "data/ds_outlines.h"
+#include "notes/shell/notes_app.h"
+#include "notes/shell/qivicons.h"
+#include "notes/shell/qivshellwindow.h"
+#include "platform/gui/desktop_opener.h"
+#include "platform/gui/shell_window.h"
+#include "platform/gui/status_bar.h"
+#include "resources/menus/LVDummyMenu.h"
+#include "resources/menus/OutlinerMenu.h"
+#include "resources/menus/QIVMainMenu.h"
+#include "resources/menus/TVContextMenu.h"
+
+namespace {
+
+class OutlinerMenuOfExplorer : public KELMENU {
+ public:
+  explicit OutlinerMenuOfExplorer(QObject* owner = nullptr) : KELMENU(menus::OutlinerMenu::NAME, owner) {}
+};
+
+PARAMSWINDOW outlinerParams() {
+  PARAMSWINDOW params("O");
+  params.WINID = "OUTLINER";
+  params.MENUID = menus::QIVMainMenu::APPOUTLINER;
+  return params;
+}
+
+constexpr uint16_t kLessonOutliner = 5;
+constexpr uint16_t kLessonOutlinerClose = 6;
+
+}  // namespace
+
+OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, int mode)
+    : KELEXPLORERWINDOW(&shell, outlinerParams()), SHELL(shell) {
+  SHELLMENUID = menus::QIVMainMenu::APPOUTLINER;
+  notes::NotesApp* app = qapp();
+  images_ = {QIcon(), NOTECARDYELLOW(), FOLDERCLOSED(), FOLDEROPEN(), BOOKCLOSED(), BOOKOPEN(), LIBRARYSHELF()};
+  alert_ = ICON_ALERT();
+  warning_ = ICON_WARNING();
+
+  tree_ = new TVOUTLINER(*this, this);
+  list_ = new LVOUTLINER(*this, this);
+  setPanes(tree_, list_);
+  shell.addChild(this);
+
+  // Size and place: the stored size within the canvas, centred upright, near the left edge.
+  QSize size = app ? app->SIZEVALIDATE("O") : QSize(720, 400);
+  if (size.isEmpty()) size = QSize(720, 400);
+  setFrameSize(size);
+  const QSize canvas = shell.canvasSize();
+  const uint16_t lesson = APP ? APP->options().LESSONSGUIDENO : 0;
+  const int x = std::max(0, std::min(lesson == kLessonOutliner ? 1 : 10, canvas.width() - size.width()));
+  const int y = std::max(0, (canvas.height() - size.height()) / 2);
+  setOrigin(QPoint(x, y));
+
+  NOTESERVER = std::make_unique<data::DS_NOTES>();
+  NOTESERVER->SETORDER("NoteCode");
+
+  menu_ = MENUCREATE<OutlinerMenuOfExplorer>();
+  if (menu_) setMenu(menu_);
+  contextMenu_ = new KELMENU(menus::TVContextMenu::NAME, this);
+  panelMenu_ = new KELMENU(menus::LVDummyMenu::NAME, this);
+  for (KELMENU* popup : {contextMenu_, panelMenu_})
+    connect(popup, &gui::Menu::chosen, this,
+            [this](int id, const QString& event) { menuCommand(id, event.toStdString()); });
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (QTreeWidgetItem* item = tree_->itemAt(at)) tree_->SELECTITEMEX(tree_->itemOf(item));
+    contextMenu_->popupMenu()->exec(tree_->viewport()->mapToGlobal(at));
+  });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { panelMenu_->popupMenu()->exec(list_->viewport()->mapToGlobal(at)); });
+  MENUSYSTEMSET(true, true, true, true, false);
+  RESIZEON();
+
+  const std::string name = APP && APP->identity() ? APP->identity()->NAME() : std::string("QIV");
+  setCaption(name + " Outliner");
+  setWindowIcon(ICON_PAPER());
+
+  tree_->SETUPROOT(data::tree::ROOT_PARENT, "Library", LIBRARYSHELF());
+  std::vector<data::TreeDefault> sections = data::DS_OUTLINES::sections();
+  TEXTLIMITSET(tree_->SETUP(std::make_unique<data::DS_OUTLINES>(), sections, data::tree::LEVEL_TOP,
+                            data::tree::LEVEL_NOTE, "123456789", app ? app->OUTLINERFOCUS : std::string()));
+  if (mode > 1) LISTVIEWSETUP(server);
+  listPaneShow(mode > 1);
+  statusText();
+}
+
+OUTLINEEXPLORER::~OUTLINEEXPLORER() = default;
+
+notes::NotesApp* OUTLINEEXPLORER::qapp() const { return notes::NotesApp::running(); }
+
+void OUTLINEEXPLORER::statusText() {
+  const std::string name = APP && APP->identity() ? APP->identity()->NAME() : std::string("QIV");
+  if (gui::StatusBar* bar = SHELL.statusBarPanes()) bar->setStandingMessage(name + STATUSTEXT);
+}
+
+// ---- modes -------------------------------------------------------------------------------
+
+void OUTLINEEXPLORER::SHOW(int mode) {
+  showMode(0);
+  if (mode != SHOWMODE && mode != 4) {
+    SHOWMODE = mode;
+    if (mode == 1) {
+      if (menu_) menu_->DISABLEITEM(menus::OutlinerMenu::BRANCHPANEL);
+      PANELVISIBLE = false;
+      listPaneShow(false);
+    } else {
+      // Asked for the notes panel: it shows, filled by the shell from the request's server.
+      PANELVISIBLE = true;
+      if (menu_) menu_->ENABLEITEM(menus::OutlinerMenu::BRANCHPANEL);
+      listPaneShow(true);
+      PANESIZESET(65);
+    }
+  }
+  statusText();
+  if (APP && APP->options().LESSONSGUIDENO == kLessonOutliner) {
+    if (APP->windowMaster()) APP->windowMaster()->SIBDESTROY("N_QUERY");
+    SHELL.TOOLBARPRESS(false, menus::QIVMainMenu::NOTESQUERYAPP);
+    SHELL.LESSONSGUIDE();
+  }
+  if (notes::NotesApp* app = qapp(); app && app->AUTOHELP && app->AUTOHELP->OPEN("OE")) WINDOWHELP();
+}
+
+void OUTLINEEXPLORER::LISTVIEWSETUP(data::DS_NOTES* server) {
+  list_->SETUP(server);
+  if (server) listFilled_ = true;
+}
+
+// ---- the code set ------------------------------------------------------------------------
+
+bool OUTLINEEXPLORER::LISTVIEWNOTECODEEXISTS(const std::string& code) {
+  for (std::string& slot : NOTECODES) {
+    if (!code.empty() && slot == code) {
+      slot.clear();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool OUTLINEEXPLORER::noteCodeListed(const std::string& code) const {
+  return !code.empty() && std::find(NOTECODES.begin(), NOTECODES.end(), code) != NOTECODES.end();
+}
+
+void OUTLINEEXPLORER::noteCodeAdd(const std::string& code) {
+  for (std::string& slot : NOTECODES) {
+    if (slot.empty()) {
+      slot = code;
+      return;
+    }
+  }
+  NOTECODES.push_back(code);
+}
+
+void OUTLINEEXPLORER::LAUNCHNOTES(const std::string& noteCode) {
+  if (!noteCode.empty()) SHELL.NOTESDETAIL("N" + noteCode);
+}
+
+// ---- images ------------------------------------------------------------------------------
+
+std::pair<uint16_t, uint16_t> OUTLINEEXPLORER::IMAGEDBF2INDEX(uint16_t stored) {
+  if (stored == 1) return {1, 1};
+  if (stored == 5 || stored == 6) return {4, 5};
+  return {2, 3};
+}
+
+uint16_t OUTLINEEXPLORER::imageIndexToDbf(uint16_t index) {
+  if (index == 1) return 1;
+  if (index == 4) return 6;
+  return 3;
+}
+
+std::pair<QIcon, QIcon> OUTLINEEXPLORER::IMAGEDBF2ICONS(uint16_t stored) const {
+  const auto [image, selected] = IMAGEDBF2INDEX(stored);
+  return {images_[image], images_[selected]};
+}
+
+uint16_t OUTLINEEXPLORER::IMAGEINDEX2DBF(uint16_t stored) const { return imageIndexToDbf(IMAGEDBF2INDEX(stored).first); }
+
+QIcon OUTLINEEXPLORER::STATEICON(uint16_t state) const {
+  if (state == data::tree::STATE_ALERT) return alert_;
+  if (state == data::tree::STATE_WARNING) return warning_;
+  return {};
+}
+
+void OUTLINEEXPLORER::INITITEMFOCUSSET(const std::string& focus) {
+  if (notes::NotesApp* app = qapp()) app->OUTLINERFOCUS = focus;
+}
+
+// ---- label edits -------------------------------------------------------------------------
+
+bool OUTLINEEXPLORER::labelEditBegins(TreeItem& item) {
+  notes::NotesApp* app = qapp();
+  if (tree_->ISEXCEPTION(&item)) {
+    if (app) app->ERRMSGUNIQUE(2);
+    return false;
+  }
+  if (tree_->ISROOT(&item)) {
+    if (app) app->ERRMSGUNIQUE(4);
+    return false;
+  }
+  if (tree_->ISTOPLEVEL(&item)) {
+    if (app) app->ERRMSGUNIQUE(3);
+    return false;
+  }
+  return true;
+}
+
+void OUTLINEEXPLORER::labelEditEnds(TreeItem& item, const std::string& text) {
+  // The root is never stored: an edit of it writes nothing, nor of a section or a note node.
+  if (isClosing() || tree_->ISROOT(&item) || tree_->ISTOPLEVEL(&item) || tree_->ISEXCEPTION(&item)) return;
+  if (text.empty()) return;
+  const std::string was = item.node.title;
+  item.node.title = text;
+  if (!tree_->EDITUPDATE(&item)) {
+    item.node.title = was;
+    tree_->SETITEMATTRIBUTES(&item);
+  }
+}
+
+// ---- commands ----------------------------------------------------------------------------
+
+void OUTLINEEXPLORER::BRANCHPANEL() {
+  PANELVISIBLE = !PANELVISIBLE;
+  listPaneShow(PANELVISIBLE);
+  if (PANELVISIBLE) PANESIZESET(65);
+  if (menu_) menu_->setChecked(menus::OutlinerMenu::BRANCHPANEL, !PANELVISIBLE);
+}
+
+void OUTLINEEXPLORER::MOVEUP() { tree_->MOVER(true); }
+void OUTLINEEXPLORER::MOVEDOWN() { tree_->MOVER(false); }
+void OUTLINEEXPLORER::ADDSPECIALNOTE() { tree_->ADDSPECIAL("Note", 1, "O"); }
+void OUTLINEEXPLORER::ADDSPECIALTOPIC() { tree_->ADDSPECIAL("Topic", 0, "O"); }
+void OUTLINEEXPLORER::WINDOWHELP() { SHELL.APPHELPQUICK("OE"); }
+
+void OUTLINEEXPLORER::WINDOWSTATS() {
+  if (!APP || !APP->DEBUGON()) return;
+  APP->DBGWRITE("Caption: " + caption() + "\r\nWindow Size is " + SAYDIMENSION(frameSize()) + "\r\nWindow Origin is " +
+                SAYPOINT(origin()) + "\r\nShell Canvas is " + SAYDIMENSION(SHELL.canvasSize()));
+}
+
+void OUTLINEEXPLORER::WEBCHECK() {
+  const std::string target = SHELL.webTarget(1);
+  if (target.empty()) return;
+  gui::openWithDesktop(QUrl(QString::fromStdString(target)), this, [this, target] {
+    if (APP) APP->ERR24("No program could open " + target + ".", "CLICK");
+  });
+}
+
+void OUTLINEEXPLORER::WINDOWSIZESAVE() {
+  QSize size = frameSize();
+  if (size.width() < MINWIDTH) {
+    size.setWidth(MINWIDTH);
+    if (APP) APP->ERR24("Minimum Width set", "CLICK");
+  }
+  if (size.height() < MINHEIGHT) {
+    size.setHeight(MINHEIGHT);
+    if (APP) APP->ERR24("Minimum Height set", "CLICK");
+  }
+  if (notes::NotesApp* app = qapp()) app->OUTLINERSIZE = size;
+}
+
+void OUTLINEEXPLORER::OUTLINER_QUICK_LISTS() { SHELL.APPLISTS(); }
+void OUTLINEEXPLORER::OUTLINER_PROJECTS() { SHELL.APPPROJECTS(); }
+void OUTLINEEXPLORER::OUTLINER_TOPICS() { SHELL.APPTOPICS(); }
+void OUTLINEEXPLORER::OUTLINER_TOOLKIT() { SHELL.APPTOOLKIT(); }
+void OUTLINEEXPLORER::OUTLINER_QIV_HELP() { SHELL.APPHELPQUICK("A"); }
+void OUTLINEEXPLORER::OUTLINER_QUIT_QIV_SCRIVLANE() { SHELL.APPEXIT(); }
+
+void OUTLINEEXPLORER::windowClosing() {
+  if (NOTESERVER) NOTESERVER->CLOSE();
+  NOTESERVER.reset();
+  tree_->TREECLEANUP();
+  NOTECODES.clear();
+  if (gui::StatusBar* bar = SHELL.statusBarPanes()) bar->setStandingMessage("");
+  SHELL.TOOLBARPRESS(false, menus::QIVMainMenu::APPOUTLINER);
+  if (APP && APP->options().LESSONSGUIDENO == kLessonOutlinerClose) SHELL.LESSONSGUIDE();
+}
+
+namespace {
+const WindowRegistrar registeredOutlineExplorer(
+    WindowClassInfo::of<OUTLINEEXPLORER>(windownames::OUTLINEEXPLORER, WindowKind::Window)
+        .runs(menus::OutlinerMenu::NAME)
+        .runs(menus::TVContextMenu::NAME)
+        .runs(menus::LVDummyMenu::NAME)
+        .opens(QIVSHELLWINDOW::OutlinerClass(
+            [](QIVSHELLWINDOW& shell, data::DS_NOTES* server, int mode) -> gui::ChildWindow* {
+              return new OUTLINEEXPLORER(shell, server, mode);
+            })));
+}  // namespace

@@ -1,0 +1,525 @@
+// The outliner on the started application over a small notes library: opened through the
+// shell in each mode, its tree over Outlines.dbf, the branch actions through their menu items
+// and the ask-for dialog, refused label edits, drops as synthesized drag and drop events on the
+// viewports, templates and drafts to text files, and its size and focus after reopening. What
+// the user sees (tree, panel, status bar, boxes) and what reached Outlines.dbf.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+#include "app/paramswindow.h"
+#include "app/windowmaster.h"
+#include "core/value.h"
+#include "app/dlgoptions.h"
+#include "browse/dlgexplorerask4.h"
+#include "data/datamaster.h"
+#include "data/ds_notes.h"
+#include "data/ds_outlines.h"
+#include "notes/shell/dlgnotesoutput.h"
+#include "outliner/outlineexplorer.h"
+#include "platform/gui/menu.h"
+#include "platform/runtime/text_basics.h"
+#include "platform/table/work_areas.h"
+#include "resources/menus/OutlinerMenu.h"
+#include "tests/notes/shell/notes_fixture.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/tables.h"
+
+namespace {
+
+using Items = menus::OutlinerMenu;
+
+struct StoredNode {
+  std::string parent, child, cargo, title;
+  int image = 0;
+};
+
+class Outliner : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(run_.start());
+    data_ = app().DATAMASTER->PATHDATA();
+    auto note = [](const char* code, const std::string& memo, double type) {
+      return testkit::Row{{"NOTECODE", std::string(code)}, {"SOURCE", std::string("src")},
+                          {"NOTEMEMO", memo},              {"NOTETYPE", type}};
+    };
+    appendShared(data_ + "NoteKeep.dbf", {note("000001", "first note\r\nof two lines", 0),
+                                          note("000002", "second note", 0),
+                                          note("000003", std::string("\x01\xfe\x80scrambled", 12), 2),
+                                          note("000004", "fourth note", 0)});
+  }
+  void TearDown() override {
+    for (auto* window : shell().children()) window->closeWindow();
+    QApplication::processEvents();
+  }
+
+  QIVAPP& app() { return *run_.app; }
+  QIVSHELLWINDOW& shell() { return run_.shell(); }
+  OUTLINEEXPLORER* outliner() { return dynamic_cast<OUTLINEEXPLORER*>(shell().WINOUTLINER.data()); }
+  OUTLINEEXPLORER* open(data::DS_NOTES* server, int mode) {
+    shell().OUTLINEROPEN(server, mode);
+    return outliner();
+  }
+  TVOUTLINER& tree() { return *outliner()->tree(); }
+  TreeItem* section(const char* child) { return KELTREEVIEW::childNamed(tree().ROOTITEM, child); }
+  void run(int item) { outliner()->menuCommand(item, outliner()->menu()->eventOf(item)); }
+
+  // The live records of Outlines.dbf, as another station reads them.
+  std::vector<StoredNode> stored() {
+    std::vector<StoredNode> nodes;
+    xbase::DBSERVER table(data_ + "Outlines.dbf", true);
+    for (table.GOTOP(); !table.EOF(); table.SKIP(1)) {
+      if (table.DELETED()) continue;
+      StoredNode node;
+      node.parent = text::trim(xbase::textOf(table.FIELDGET("PARENT")));
+      node.child = text::trim(xbase::textOf(table.FIELDGET("CHILD")));
+      node.cargo = text::trim(xbase::textOf(table.FIELDGET("CARGO")));
+      node.title = text::trim(xbase::textOf(table.FIELDGET("TITLE")));
+      const xbase::Value image = table.FIELDGET("ISELECT");
+      node.image = std::holds_alternative<double>(image) ? static_cast<int>(std::get<double>(image)) : 0;
+      nodes.push_back(node);
+    }
+    return nodes;
+  }
+  std::vector<StoredNode> storedUnder(const std::string& parent) {
+    std::vector<StoredNode> nodes;
+    for (const StoredNode& node : stored())
+      if (node.parent == parent) nodes.push_back(node);
+    return nodes;
+  }
+  std::vector<std::string> panel() {
+    std::vector<std::string> codes;
+    for (const auto& row : outliner()->list()->model().rows()) codes.push_back(row[1]);
+    return codes;
+  }
+  static std::vector<std::string> texts(const TreeItem* parent) {
+    std::vector<std::string> shown;
+    for (int i = 0; i < parent->childCount(); ++i) shown.push_back(parent->child(i)->text(0).toStdString());
+    return shown;
+  }
+  // A standard outline in the section, made through Add New and the template choice.
+  TreeItem* standardOutline(const char* sectionChild) {
+    tree().SELECTITEMEX(section(sectionChild));
+    ModalDriver user({"&OK"});
+    run(Items::BRANCHADDNEW);
+    return tree().selectedItem();
+  }
+  // Answers the next ask-for dialog with the text and its action button.
+  static void answerAsk4(const std::string& typed) {
+    testing_gui::onNextModal(
+        [typed](QWidget* box) {
+          auto* dialog = qobject_cast<DLGEXPLORERASK4*>(box);
+          ASSERT_NE(dialog, nullptr);
+          dialog->_SLE_NEWNAME->setText(QString::fromStdString(typed));
+          testing_gui::clickNamed(dialog, "_PB_ACTION");
+        },
+        10000, "DLGEXPLORERASK4");
+  }
+  // Confirms the next ask-for dialog with its action button; answers its message line.
+  static std::shared_ptr<std::string> confirmAsk4() {
+    auto message = std::make_shared<std::string>("(no dialog)");
+    testing_gui::onNextModal(
+        [message](QWidget* box) {
+          auto* dialog = qobject_cast<DLGEXPLORERASK4*>(box);
+          ASSERT_NE(dialog, nullptr);
+          *message = dialog->_TEXTSHOW_NAME->text().toStdString();
+          testing_gui::clickNamed(dialog, "_PB_ACTION");
+        },
+        10000, "DLGEXPLORERASK4");
+    return message;
+  }
+  // Drags the MIME data onto the item: the drag moves over the viewport, then drops there.
+  void dropOn(QAbstractItemView& view, const QPoint& at, QMimeData& mime) {
+    QWidget* port = view.viewport();
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &drop);
+  }
+  void dropOnItem(TreeItem* item, QMimeData& mime) {
+    tree().scrollToItem(item);
+    QApplication::processEvents();
+    dropOn(tree(), tree().visualItemRect(item).center(), mime);
+  }
+  static std::unique_ptr<QMimeData> treeDrag(const TreeItem* item) {
+    auto mime = std::make_unique<QMimeData>();
+    std::string payload;
+    for (const std::string& name : TVOUTLINER::namesOf(item)) payload += name + "\n";
+    mime->setData(TVOUTLINER::ITEMMIME, QByteArray::fromStdString(payload));
+    return mime;
+  }
+  static std::unique_ptr<QMimeData> noteDrag(const std::string& code, const std::string& text) {
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(TVOUTLINER::NOTEMIME, QByteArray::fromStdString(code + "\t" + text));
+    return mime;
+  }
+  static std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  StartedApplication run_;
+  std::string data_;
+};
+
+TEST_F(Outliner, OpensInModeOneWithTheSeededSectionsAndNoPanel) {
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+O"))));
+  OUTLINEEXPLORER* window = outliner();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(shell().mainMenu()->isChecked(782)) << "the Outliner button stays pressed";
+  EXPECT_EQ(window->caption(), "QIV Outliner");
+  EXPECT_FALSE(window->listPaneShown());
+  EXPECT_FALSE(window->menu()->isEnabled(Items::BRANCHPANEL));
+  EXPECT_EQ(tree().ROOTITEM->text(0).toStdString(), "Library");
+  EXPECT_EQ(texts(tree().ROOTITEM), (std::vector<std::string>{"Papers", "Reports", "Books", "Fragments", "Archives"}));
+  EXPECT_EQ(storedUnder("!!!ROOT").size(), 5u);
+  EXPECT_EQ(tree().selectedItem(), tree().ROOTITEM);
+
+  // A second request opens no second window; mode 3 shows the panel filled from its server.
+  data::DS_NOTES notes;
+  notes.GOBOTTOM();
+  const uint32_t at = notes.RECNO();
+  shell().OUTLINEROPEN(&notes, 3);
+  EXPECT_EQ(outliner(), window);
+  EXPECT_TRUE(window->listPaneShown());
+  EXPECT_TRUE(window->menu()->isEnabled(Items::BRANCHPANEL));
+  EXPECT_EQ(panel(), (std::vector<std::string>{"000001", "000002", "000004"}))
+      << "every note of the view from its first, the enciphered one left out";
+  EXPECT_EQ(window->NOTECODES, panel());
+  EXPECT_EQ(notes.RECNO(), at) << "the server is back on its record";
+  EXPECT_EQ(window->list()->model().rows()[0][0], "first note of two lines");
+}
+
+TEST_F(Outliner, ModeTwoFromAnOutlinerOpenInModeOneShowsAndFillsThePanel) {
+  shell().APPOUTLINER();
+  data::DS_NOTES notes;
+  shell().OUTLINEROPEN(&notes, 2);
+  EXPECT_TRUE(outliner()->listPaneShown());
+  EXPECT_EQ(panel().size(), 3u);
+}
+
+TEST_F(Outliner, StandardOutlineAddRenameSearchAndDelete) {
+  app().options().CONFIRMDELETIONS = false;
+  open(nullptr, 1);
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::PAPERS);
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->text(0).toStdString(), "<NEW PAPER: Rename, Add, Delete Sections>");
+  EXPECT_EQ(texts(outline), (std::vector<std::string>{"Introduction", "<Section Theme>", "<Section Theme>", "Conclusion"}));
+  ASSERT_EQ(storedUnder(data::DS_OUTLINES::PAPERS).size(), 1u);
+  EXPECT_EQ(stored().size(), 5u + 11u);
+
+  // Add New under the outline's introduction: the ask-for dialog takes the name.
+  TreeItem* introduction = outline->childItem(0);
+  tree().SELECTITEMEX(introduction);
+  answerAsk4("Opening words");
+  run(Items::BRANCHADDNEW);
+  TreeItem* added = tree().selectedItem();
+  ASSERT_EQ(added->parentItem(), introduction);
+  EXPECT_EQ(added->node.child[0], '3');
+  const std::vector<StoredNode> under = storedUnder(introduction->node.child);
+  ASSERT_EQ(under.size(), 1u);
+  EXPECT_EQ(under[0].title, "Opening words");
+  EXPECT_EQ(under[0].image, 3);
+
+  answerAsk4("Opening lines");
+  run(Items::BRANCHRENAME);
+  EXPECT_EQ(added->text(0).toStdString(), "Opening lines");
+  EXPECT_EQ(storedUnder(introduction->node.child)[0].title, "Opening lines");
+
+  // A search that finds nothing says so; one that finds shows the item.
+  tree().SELECTITEMEX(tree().ROOTITEM);
+  answerAsk4("nowhere at all");
+  run(Items::BRANCHSEARCH);
+  EXPECT_EQ(run_.status(), "NO MATCH Found for Search Text");
+  answerAsk4("opening");
+  run(Items::BRANCHSEARCH);
+  EXPECT_TRUE(introduction->isExpanded());
+  EXPECT_EQ(tree().SEARCHTEXT, "OPENING");
+
+  // Any other action on the root asks for a section.
+  {
+    auto message = confirmAsk4();
+    run(Items::BRANCHDELETE);
+    EXPECT_EQ(*message, "SELECT a particular Library Section...");
+  }
+  // Delete of a section does nothing; of a branch removes it and all under it.
+  tree().SELECTITEMEX(section(data::DS_OUTLINES::PAPERS));
+  run(Items::BRANCHDELETE);
+  EXPECT_EQ(stored().size(), 5u + 12u);
+  tree().SELECTITEMEX(introduction);
+  run(Items::BRANCHDELETE);
+  EXPECT_EQ(stored().size(), 5u + 10u);
+  EXPECT_EQ(tree().selectedItem(), outline->childItem(0)) << "the next sibling";
+}
+
+TEST_F(Outliner, RefusesAddNewInFragmentsAndOnNoteNodes) {
+  open(nullptr, 1);
+  tree().SELECTITEMEX(section(data::DS_OUTLINES::FRAGMENTS));
+  auto message = confirmAsk4();
+  run(Items::BRANCHADDNEW);
+  EXPECT_EQ(*message, "Creating New Fragments is done by Drag and Drop.");
+  EXPECT_EQ(stored().size(), 5u);
+}
+
+TEST_F(Outliner, LabelEditsOfTheRootSectionsAndNoteNodesAreRefusedOncePerRun) {
+  data::DS_NOTES notes;
+  open(&notes, 2);
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::REPORTS);
+  auto drag = noteDrag("000002", "second note");
+  dropOnItem(outline, *drag);
+  TreeItem* noteNode = outline->childItem(outline->childCount() - 1);
+  ASSERT_TRUE(noteNode->node.isNote());
+
+  const std::size_t before = stored().size();
+  struct Case {
+    TreeItem* item;
+    const char* message;
+  } cases[] = {{noteNode, "NOTES must be Edited in Detail Window: Doubleclick to open"},
+               {section(data::DS_OUTLINES::BOOKS), "LIBRARY Sections may not be Edited"},
+               {tree().ROOTITEM, "LIBRARY Title may not be Edited"}};
+  for (const Case& c : cases) {
+    run_.shell().statusBarPanes()->setMessage("");
+    tree().setCurrentItem(c.item);
+    EXPECT_FALSE(tree().edit(tree().currentIndex(), QAbstractItemView::EditKeyPressed, nullptr));
+    EXPECT_EQ(run_.status(), c.message);
+    run_.shell().statusBarPanes()->setMessage("");
+    tree().edit(tree().currentIndex(), QAbstractItemView::EditKeyPressed, nullptr);
+    EXPECT_EQ(run_.status(), "") << "shown once per run";
+  }
+  // The root's text, set by hand, still writes nothing.
+  tree().labelEdited(tree().ROOTITEM, "Shelf");
+  EXPECT_EQ(stored().size(), before);
+
+  // A branch's label edit is written.
+  TreeItem* theme = outline->childItem(1);
+  tree().setCurrentItem(theme);
+  ASSERT_TRUE(tree().edit(tree().currentIndex(), QAbstractItemView::EditKeyPressed, nullptr));
+  auto* editor = tree().findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("Main theme");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(theme->text(0).toStdString(), "Main theme");
+  bool written = false;
+  for (const StoredNode& node : storedUnder(outline->node.child)) written = written || node.title == "Main theme";
+  EXPECT_TRUE(written);
+}
+
+TEST_F(Outliner, DropsFileNotesAndFollowTheSectionRules) {
+  app().options().CONFIRMDELETIONS = false;
+  data::DS_NOTES notes;
+  open(&notes, 2);
+  TreeItem* paper = standardOutline(data::DS_OUTLINES::PAPERS);
+  TreeItem* theme = paper->childItem(1);
+
+  // A note onto a branch: a note node, the panel without it.
+  auto note = noteDrag("000002", "second note");
+  dropOnItem(theme, *note);
+  std::vector<StoredNode> under = storedUnder(theme->node.child);
+  ASSERT_EQ(under.size(), 3u) << "two topics and the note";
+  const StoredNode& filed = under.back();
+  EXPECT_EQ(filed.child[0], 'X');
+  EXPECT_EQ(filed.cargo, "N000002");
+  EXPECT_EQ(filed.image, 1);
+  EXPECT_EQ(panel(), (std::vector<std::string>{"000001", "000004"}));
+  EXPECT_FALSE(outliner()->noteCodeListed("000002"));
+
+  // A note onto a section or onto the panel does nothing.
+  auto other = noteDrag("000001", "first note");
+  dropOnItem(section(data::DS_OUTLINES::BOOKS), *other);
+  dropOn(*outliner()->list(), QPoint(5, 5), *other);
+  EXPECT_EQ(panel(), (std::vector<std::string>{"000001", "000004"}));
+  EXPECT_EQ(storedUnder(data::DS_OUTLINES::BOOKS).size(), 0u);
+
+  // A branch onto Fragments is copied there with new codes; it stays in Papers, selected.
+  const std::size_t before = stored().size();
+  auto branch = treeDrag(theme);
+  dropOnItem(section(data::DS_OUTLINES::FRAGMENTS), *branch);
+  const std::vector<StoredNode> fragments = storedUnder(data::DS_OUTLINES::FRAGMENTS);
+  ASSERT_EQ(fragments.size(), 1u);
+  EXPECT_EQ(fragments[0].title, "<Section Theme>");
+  EXPECT_NE(fragments[0].child, theme->node.child);
+  EXPECT_EQ(stored().size(), before + 8u) << "the theme, two topics, two subjects, two notes branches and the note node";
+  EXPECT_EQ(tree().selectedItem()->node.child, theme->node.child);
+
+  // Within one outline a branch moves without a question.
+  TreeItem* conclusion = paper->childItem(3);
+  auto move = treeDrag(conclusion);
+  dropOnItem(paper->childItem(0), *move);
+  EXPECT_EQ(storedUnder(paper->childItem(0)->node.child).size(), 1u);
+  EXPECT_EQ(paper->childCount(), 3);
+
+  // Onto Archives the whole outline goes, after a question.
+  {
+    auto message = confirmAsk4();
+    auto archive = treeDrag(paper->childItem(1));
+    dropOnItem(section(data::DS_OUTLINES::ARCHIVES), *archive);
+    EXPECT_EQ(*message, "Archive <NEW PAPER: RENAME, ADD, DELETE SECTIONS>?");
+  }
+  EXPECT_EQ(storedUnder(data::DS_OUTLINES::PAPERS).size(), 0u);
+  EXPECT_EQ(storedUnder(data::DS_OUTLINES::ARCHIVES).size(), 1u);
+  EXPECT_EQ(tree().selectedItem(), tree().ROOTITEM);
+
+  // Deleting the archived outline gives its note back to the panel, once.
+  TreeItem* archived = section(data::DS_OUTLINES::ARCHIVES)->childItem(0);
+  tree().SELECTITEMEX(archived);
+  run(Items::BRANCHDELETE);
+  EXPECT_EQ(panel(), (std::vector<std::string>{"000001", "000004", "000002"}));
+  EXPECT_TRUE(outliner()->noteCodeListed("000002"));
+}
+
+TEST_F(Outliner, TemplateExportReadsBackInTheShapeShown) {
+  open(nullptr, 1);
+  app().QIVFILEID = "HB4K-PL92-ZD71-QE8M";
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::BOOKS);
+  // Move the conclusion under the introduction: its stored level stays "2", its depth is 3.
+  auto move = treeDrag(outline->childItem(3));
+  dropOnItem(outline->childItem(0), *move);
+  const std::string path = data_ + "OTF_Book.txt";
+  ASSERT_TRUE(tree().exportTo(outline, path));
+  const std::string written = readBytes(path);
+  EXPECT_EQ(written.substr(0, 3), "***");
+  EXPECT_NE(written.find("File ID: HB4K-PL92-ZD71-QE8M (Do NOT Remove!)\r\n"), std::string::npos);
+  EXPECT_NE(written.find("XPT01 <NEW BOOK: Rename, Add, Delete Chapters>\r\nXPT02 Introduction\r\nXPT03 Conclusion\r\n"),
+            std::string::npos)
+      << written;
+
+  tree().TVTEMPLATEIMPORT(path, section(data::DS_OUTLINES::REPORTS));
+  TreeItem* copy = tree().selectedItem();
+  ASSERT_EQ(copy->parentItem(), section(data::DS_OUTLINES::REPORTS));
+  ASSERT_TRUE(tree().exportTo(copy, data_ + "again.txt"));
+  EXPECT_EQ(readBytes(data_ + "again.txt"), written);
+
+  // A file whose first item is not level 01 is refused whole.
+  {
+    std::ofstream bad(data_ + "OTF_Bad.txt", std::ios::binary);
+    bad << "*** x ***\r\nFile ID: HB4K-PL92-ZD71-QE8M (Do NOT Remove!)\r\n\r\nXPT02 Deep\r\n";
+  }
+  const std::size_t before = stored().size();
+  ModalDriver user({""});
+  tree().TVTEMPLATEIMPORT(data_ + "OTF_Bad.txt", section(data::DS_OUTLINES::REPORTS));
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].caption, "TEMPLATE IMPORT ERROR");
+  EXPECT_EQ(stored().size(), before);
+}
+
+TEST_F(Outliner, SizeAndFocusAreRememberedForTheNextOpening) {
+  open(nullptr, 1);
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::PAPERS);
+  TreeItem* theme = outline->childItem(2);
+  const std::string focus = data::TREEVIEWSERVER::key(outline->node.child, theme->node.child);
+  tree().SELECTITEMEX(theme);
+
+  outliner()->setFrameSize(QSize(600, 350));
+  outliner()->WINDOWSIZESAVE();
+  EXPECT_EQ(app().OUTLINERSIZE, QSize(670, 400));
+  outliner()->setFrameSize(QSize(700, 420));
+  outliner()->WINDOWSIZESAVE();
+  EXPECT_EQ(app().OUTLINERSIZE, QSize(700, 420));
+
+  ASSERT_TRUE(outliner()->closeWindow());
+  QApplication::processEvents();
+  EXPECT_EQ(app().OUTLINERFOCUS, focus);
+  EXPECT_FALSE(shell().mainMenu()->isChecked(782)) << "the Outliner button is released";
+  open(nullptr, 4);
+  ASSERT_NE(outliner(), nullptr);
+  EXPECT_EQ(tree().selectedItem()->node.child, theme->node.child);
+  EXPECT_EQ(outliner()->frameSize(), QSize(700, 420));
+}
+
+TEST_F(Outliner, DraftOfAnOutlineGoesToATextFile) {
+  data::DS_NOTES notes;
+  open(&notes, 2);
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::PAPERS);
+  auto note = noteDrag("000002", "second note");
+  dropOnItem(outline->childItem(0), *note);
+  tree().SELECTITEMEX(outline);
+  testing_gui::onNextModal(
+      [](QWidget* box) {
+        auto* dialog = qobject_cast<DLGNOTESOUTPUT*>(box);
+        ASSERT_NE(dialog, nullptr);
+        dialog->notesSelectionSet("_RB_Option1");
+        dialog->_CBOX_FILENAME->setEditText("Skeleton.txt");
+        testing_gui::onNextModal([](QWidget* offer) { offer->close(); });
+        testing_gui::clickNamed(dialog, "_PB_WRITE");
+      },
+      10000, "DLGNOTESOUTPUT");
+  run(Items::BRANCHPRINT);
+  const std::string written = readBytes(app().DATAMASTER->PATHRPT() + "Skeleton.txt");
+  EXPECT_NE(written.find("<NEW PAPER: Rename, Add, Delete Sections>\r\n    Introduction\r\n        second note\r\n"),
+            std::string::npos)
+      << written;
+  EXPECT_NE(written.find("Items printed ***"), std::string::npos);
+}
+
+TEST_F(Outliner, ANewNoteFromALineItemLeavesNoHandOverWhenItsWindowIsOpen) {
+  open(nullptr, 1);
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::PAPERS);
+  tree().SELECTITEMEX(outline->childItem(0));
+  outliner()->ADDSPECIALNOTE();
+  const uint16_t added = app().WINDOWMASTER->SIBFIND("N_ADDNEW");
+  ASSERT_GT(added, 0) << "the new note window opened";
+  EXPECT_FALSE(app().handOver().isArray()) << "the new note window took the hand-over";
+
+  tree().SELECTITEMEX(outline->childItem(3));
+  outliner()->ADDSPECIALNOTE();
+  EXPECT_EQ(run_.status(), "ADD NEW Note Window is already opened.  New Note CANNOT be inserted.");
+  EXPECT_FALSE(app().handOver().isArray()) << "no stale text for the next new note";
+  dynamic_cast<KELCREATOR*>(app().WINDOWMASTER->siblings().windowAt(added))->RECORDCANCEL();
+}
+
+TEST_F(Outliner, TheNumberedDraftAsksItsLabellingAndACancelWritesNothing) {
+  open(nullptr, 1);
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::BOOKS);
+  tree().SELECTITEMEX(outline);
+  auto chooseNumbered = [](const char* file, const char* labelling) {
+    testing_gui::onNextModal(
+        [file, labelling](QWidget* box) {
+          auto* dialog = qobject_cast<DLGNOTESOUTPUT*>(box);
+          ASSERT_NE(dialog, nullptr);
+          dialog->notesSelectionSet("_RB_Option3");
+          dialog->_CBOX_FILENAME->setEditText(file);
+          testing_gui::onNextModal([labelling](QWidget* question) {
+            if (*labelling == '\0') {
+              testing_gui::clickNamed(question, "_PB_EXIT");
+              return;
+            }
+            auto* options = qobject_cast<DLGOPTIONS*>(question);
+            ASSERT_NE(options, nullptr);
+            EXPECT_EQ(options->windowTitle().toStdString(), "OUTLINER - Output Branch Labeling");
+            options->choice(std::string(labelling) == "roman" ? 2 : 1)->setChecked(true);
+            testing_gui::onNextModal([](QWidget* offer) { offer->close(); });
+            testing_gui::clickNamed(question, "_PB_OK");
+          });
+          testing_gui::clickNamed(dialog, "_PB_WRITE");
+        },
+        10000, "DLGNOTESOUTPUT");
+  };
+  chooseNumbered("Roman.txt", "roman");
+  run(Items::BRANCHPRINT);
+  const std::string roman = readBytes(app().DATAMASTER->PATHRPT() + "Roman.txt");
+  EXPECT_NE(roman.find("NUMBERED OUTLINE FORM\r\n"), std::string::npos) << roman;
+  EXPECT_NE(roman.find("    I. Introduction\r\n    II. <Chapter Theme>\r\n        A. <Add Topic>\r\n"), std::string::npos)
+      << roman;
+  chooseNumbered("Legal.txt", "legal");
+  run(Items::BRANCHPRINT);
+  const std::string legal = readBytes(app().DATAMASTER->PATHRPT() + "Legal.txt");
+  EXPECT_NE(legal.find("    [1] Introduction\r\n    [2] <Chapter Theme>\r\n        [2.1] <Add Topic>\r\n"), std::string::npos)
+      << legal;
+  chooseNumbered("None.txt", "");
+  run(Items::BRANCHPRINT);
+  EXPECT_FALSE(std::filesystem::exists(app().DATAMASTER->PATHRPT() + "None.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The suggestion box as the user meets it: opened from the main menu, filled in and sent to a
+// real SMTP server, which the test reads back byte for byte; a failed send that leaves the box
+// usable for the retry; a sender value that would inject a header line.
+#include <filesystem>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include "notes/shell/qivmainmenu.h"
+#include "platform/gui/busy_pointer.h"
+#include "platform/gui/text_boundary.h"
+#include "platform/mail/mail_message.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/typing.h"
+#include "tests/tools/smtp_fixture.h"
+#include "tools/dlgsuggestionbox.h"
+
+namespace {
+
+// The box as the shell opens it, run without blocking the test.
+std::unique_ptr<DLGSUGGESTIONBOX> openSuggestionBox(QWidget* owner) {
+  auto box = std::make_unique<DLGSUGGESTIONBOX>(owner);
+  box->setModal(false);
+  box->show();
+  return box;
+}
+
+// SEND pressed while the mail cannot go out: the one box the user meets (answered with OK),
+// after which the box stays open and ready for another SEND.
+SeenBox mailerBoxAfterSend(DLGSUGGESTIONBOX& box) {
+  ModalDriver user({"&OK"});
+  QTest::mouseClick(box._DLGSUGGESTIONBOX::_PB_SEND, Qt::LeftButton);
+  EXPECT_EQ(user.seen.size(), 1u);
+  EXPECT_TRUE(box.isVisible());
+  EXPECT_TRUE(box._DLGSUGGESTIONBOX::_PB_SEND->isEnabled());
+  if (user.seen.empty()) return {};
+  EXPECT_EQ(user.seen[0].caption, "Quorva Software Systems: SMTP Mailer");
+  return user.seen[0];
+}
+
+void retypeSuggestionField(QLineEdit* edit, const QString& text) {
+  edit->clear();
+  QTest::keyClicks(edit, text);
+}
+
+TEST_F(SmtpLocalServer, TheSuggestionBoxSendsTheCommentWithTheReportsAndKeepsThem) {
+  ASSERT_TRUE(startAsTheUser());
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  accountAt(server.port(), server.caFile());
+  const std::string reportOne("Error: one\0\xFF\r\n", 14);
+  writeBytes(errorFolder() + "QIV-1-260101.ERR", reportOne);
+  writeBytes(errorFolder() + "QIV-1-260102.err", "Error: two\r\n");
+  writeBytes(errorFolder() + "QIV-1-260102.dbg", "not a report");
+
+  // From the main menu: the form as it opens, then CANCEL sends nothing.
+  struct Form {
+    std::string caption, to, from, subject, notice;
+    bool commentFocused = false;
+  } form;
+  testing_gui::onNextModal(
+      [&form](QWidget* dialog) {
+        auto& box = *static_cast<DLGSUGGESTIONBOX*>(dialog);
+        form = {box.caption(),
+                box._SLE_TO->text().toStdString(),
+                gui::fromQt(box._SLE_FROM->text()).value_or("?"),
+                box._SLE_SUBJECT->text().toStdString(),
+                box._TEXTSHOW_NOTICE->text().toStdString(),
+                box.focusWidget() == box._MLE_EMESSAGE};
+        QTest::mouseClick(box._DLGSUGGESTIONBOX::_PB_CANCEL, Qt::LeftButton);
+      },
+      10000, "DLGSUGGESTIONBOX");
+  app().EMAILVALID = false;  // the command opens the box all the same
+  ASSERT_TRUE(shell().mainMenu()->choose(menus::QIVMainMenu::APPSUGGESTIONBOX));
+  EXPECT_EQ(form.caption, "QIV Scrivlane Suggestion Box");
+  EXPECT_EQ(form.to, "support@quorva.example");
+  EXPECT_EQ(form.from, "J\xF6rg Smith");
+  EXPECT_EQ(form.subject, "QIV Scrivlane Comment");
+  EXPECT_EQ(form.notice, "Internet connection must be ACTIVE to send email.");
+  EXPECT_TRUE(form.commentFocused);
+  EXPECT_TRUE(server.received().empty());
+
+  auto box = openSuggestionBox(&shell());
+  // A report written while the box is open is not attached.
+  writeBytes(errorFolder() + "QIV-1-260103.ERR", "Error: later\r\n");
+  // Blanks and line ends only: the box asks for a comment and stays.
+  QTest::keyClicks(box->_MLE_EMESSAGE, "  ");
+  QTest::keyClick(box->_MLE_EMESSAGE, Qt::Key_Return);
+  QTest::mouseClick(box->_DLGSUGGESTIONBOX::_PB_SEND, Qt::LeftButton);
+  EXPECT_EQ(run_.status(), "ADD a comment");
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_TRUE(server.received().empty());
+
+  retypeSuggestionField(box->_SLE_FROM, QStringLiteral("Jo Smith "));
+  box->_SLE_SUBJECT->setText("Something else");  // read-only for the user; the mail keeps its own
+  box->_MLE_EMESSAGE->clear();
+  testkit::typeText(box->_MLE_EMESSAGE, QStringLiteral("  Works well \u2013 thanks."));
+  QTest::keyClick(box->_MLE_EMESSAGE, Qt::Key_Return);
+  QTest::keyClicks(box->_MLE_EMESSAGE, QStringLiteral("Second line  "));
+  QTest::mouseClick(box->_DLGSUGGESTIONBOX::_PB_SEND, Qt::LeftButton);
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_EQ(box->result(), 1);
+  EXPECT_EQ(run_.status(), "EMAIL Suggestion Box comment sent successfully ...");
+  EXPECT_FALSE(gui::BusyPointer::isOn());
+
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].subject, "QIV Scrivlane Comment");
+  EXPECT_EQ(received[0].envelopeFrom, "jo@quorva-customer.org");
+  EXPECT_EQ(received[0].envelopeTo, (std::vector<std::string>{"support@quorva.example"}));
+  EXPECT_NE(received[0].raw.find("\r\nFrom: " + mail::fromValue("Jo Smith", "jo@quorva-customer.org") + "\r\n"),
+            std::string::npos)
+      << received[0].raw;
+  EXPECT_EQ(received[0].body, "Works well \x96 thanks.\r\nSecond line\r\n\r\n" + footerFor("127.0.0.1"));
+  EXPECT_EQ(received[0].attachments, (std::map<std::string, std::string>{{"QIV-1-260101.ERR", reportOne},
+                                                                         {"QIV-1-260102.err", "Error: two\r\n"}}));
+  for (const char* name : {"QIV-1-260101.ERR", "QIV-1-260102.err", "QIV-1-260103.ERR"})
+    EXPECT_TRUE(std::filesystem::exists(errorFolder() + name)) << name << " stays after a suggestion";
+}
+
+TEST_F(SmtpLocalServer, AFailedSuggestionLeavesTheBoxUsableAndTheRetrySendsTheFooterOnce) {
+  ASSERT_TRUE(startAsTheUser());
+  accountAt(closedPort(), "");
+  builtInAt(closedPort());
+  auto box = openSuggestionBox(&shell());
+  QTest::keyClicks(box->_MLE_EMESSAGE, "Retry please");
+  const SeenBox failure = mailerBoxAfterSend(*box);
+  EXPECT_TRUE(failure.text.starts_with("INTERNET CONNECTION Failure:  Make sure you have an active link!\n\n"
+                                       "Internal Error Message detail: 127.0.0.1: "))
+      << failure.text;
+  EXPECT_EQ(box->focusWidget(), box->_DLGSUGGESTIONBOX::_PB_SEND) << "Enter sends again, never cancels";
+  EXPECT_FALSE(box->busyPointerOn());
+  EXPECT_FALSE(gui::BusyPointer::isOn());
+  EXPECT_EQ(box->_MLE_EMESSAGE->toPlainText(), "Retry please");
+
+  // The link is back (the built-in server answers): the same SEND goes out, footer once.
+  LocalSmtpServer builtIn;
+  ASSERT_TRUE(builtIn.running()) << builtIn.failure();
+  builtInAt(builtIn.port(), builtIn.caFile());
+  QTest::mouseClick(box->_DLGSUGGESTIONBOX::_PB_SEND, Qt::LeftButton);
+  EXPECT_EQ(box->result(), 1);
+  const auto received = builtIn.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].body, "Retry please\r\n\r\n" + footerFor("127.0.0.1"));
+}
+
+TEST_F(SmtpLocalServer, ASenderValueThatWouldInjectAHeaderSendsNothing) {
+  ASSERT_TRUE(startAsTheUser());
+  run_.install.setAppValue("UserEmail", "jo@quorva-customer.org\r\nBcc: spy@evil.example");
+  LocalSmtpServer account;
+  LocalSmtpServer builtIn;
+  ASSERT_TRUE(account.running()) << account.failure();
+  ASSERT_TRUE(builtIn.running()) << builtIn.failure();
+  accountAt(account.port(), account.caFile());
+  builtInAt(builtIn.port(), builtIn.caFile());
+  auto box = openSuggestionBox(&shell());
+  QTest::keyClicks(box->_MLE_EMESSAGE, "Hello");
+  const SeenBox refusal = mailerBoxAfterSend(*box);
+  EXPECT_NE(refusal.text.find("the mail was not sent"), std::string::npos) << refusal.text;
+  EXPECT_TRUE(account.received().empty());
+  EXPECT_TRUE(builtIn.received().empty());
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The offer at exit to mail the pending error reports: what the user is asked, the one mail a
+// real SMTP server receives (read back byte for byte), the reports deleted once it went out,
+// and kept when the user declines or no server takes the mail, with no box at exit then; the
+// shell's Exit command makes the offer before its dialog, the quick exit never.
+#include <filesystem>
+#include <map>
+
+#include <QTest>
+
+#include "core/keldate.h"
+#include "notes/shell/qivmainmenu.h"
+#include "tests/support/modal_driver.h"
+#include "tests/tools/smtp_fixture.h"
+
+namespace {
+
+const std::map<std::string, std::string>& exitMailReports() {
+  static const std::map<std::string, std::string> reports{
+      {"QIV-1-260101.ERR", std::string("Error: one\0\xFF\r\n", 14)},
+      {"QIV-1-260102.ERR", "Error: two\r\n"},
+      {"QIV-2-260102.err", "Error: three\r\n"}};
+  return reports;
+}
+
+TEST_F(SmtpLocalServer, TheExitMailSendsThePendingReportsAndDeletesThem) {
+  ASSERT_TRUE(startAsTheUser());
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  accountAt(server.port(), server.caFile());
+  for (const auto& [name, bytes] : exitMailReports()) writeBytes(errorFolder() + name, bytes);
+  writeBytes(errorFolder() + "QIV-1-260102.dbg", "not a report");
+
+  ModalDriver user({"&SEND"});
+  const std::string before = KELDATE().SAYDATEWITHDAYTIME();
+  app().EMAILEXIT();
+  const std::string after = KELDATE().SAYDATEWITHDAYTIME();
+  ASSERT_EQ(user.seen.size(), 1u) << "no box but the question";
+  EXPECT_EQ(user.seen[0].caption, "INTERNAL SYSTEM MESSAGE");
+  EXPECT_EQ(user.seen[0].text,
+            "A system Debug or Error Report has been generated.  May we send it to Quorva Software Systems now?");
+  EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&SEND", "&CANCEL"}));
+
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].subject, "QIV Scrivlane Error Report Attached");
+  EXPECT_EQ(received[0].envelopeFrom, "jo@quorva-customer.org");
+  EXPECT_EQ(received[0].envelopeTo, (std::vector<std::string>{"support@quorva.example"}));
+  const std::string footer = "\r\n\r\n" + footerFor("127.0.0.1") + "Company: Quorva Customer\r\n";
+  const std::string head = "AUTO-ERROR REPORT for QIV Scrivlane, ";
+  EXPECT_TRUE(received[0].body == head + before + footer || received[0].body == head + after + footer)
+      << received[0].body;
+  EXPECT_EQ(received[0].attachments, exitMailReports());
+  for (const auto& [name, bytes] : exitMailReports())
+    EXPECT_FALSE(std::filesystem::exists(errorFolder() + name)) << name << " was sent and goes";
+  EXPECT_TRUE(std::filesystem::exists(errorFolder() + "QIV-1-260102.dbg"));
+}
+
+TEST_F(SmtpLocalServer, TheReportsStayWhenTheUserDeclinesOrNoServerTakesThem) {
+  ASSERT_TRUE(startAsTheUser());
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+
+  // Nothing pending: nothing asked.
+  {
+    accountAt(server.port(), server.caFile());
+    ModalDriver user({"&SEND"});
+    app().EMAILEXIT();
+    EXPECT_TRUE(user.seen.empty());
+  }
+  for (const auto& [name, bytes] : exitMailReports()) writeBytes(errorFolder() + name, bytes);
+  struct Case {
+    const char* what;
+    const char* answer;
+    bool serversUp;
+  };
+  const Case cases[] = {
+      {"declined", "&CANCEL", true},
+      {"the question closed", "", true},
+      {"both servers down", "&SEND", false},
+  };
+  for (const Case& c : cases) {
+    if (c.serversUp) {
+      accountAt(server.port(), server.caFile());
+    } else {
+      accountAt(closedPort(), "");
+      builtInAt(closedPort());
+    }
+    ModalDriver user({c.answer});
+    app().EMAILEXIT();
+    ASSERT_EQ(user.seen.size(), 1u) << c.what << ": only the question, no failure box at exit";
+    EXPECT_EQ(user.seen[0].caption, "INTERNAL SYSTEM MESSAGE") << c.what;
+    for (const auto& [name, bytes] : exitMailReports())
+      EXPECT_EQ(readBytes(errorFolder() + name), bytes) << c.what << ": " << name;
+  }
+  EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(SmtpLocalServer, TheExitCommandOffersTheReportsBeforeItsDialogAndTheQuickExitDoesNot) {
+  ASSERT_TRUE(startAsTheUser());
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  accountAt(server.port(), server.caFile());
+  const std::string report = errorFolder() + "QIV-1-260101.ERR";
+  writeBytes(report, "Error: one\r\n");
+  {
+    // One driver answers both boxes in turn, so the order they came in is the order it saw.
+    ModalDriver user({"&SEND", ""});  // the exit dialog closed without a button: back to work
+    ASSERT_TRUE(shell().mainMenu()->choose(menus::QIVMainMenu::APPEXIT));
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.seen[0].caption, "INTERNAL SYSTEM MESSAGE");
+    EXPECT_EQ(user.seen[1].caption, "QUORVA SOFTWARE SYSTEMS - Exit and Backup Options");
+    EXPECT_FALSE(std::filesystem::exists(report));
+    EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_FALSE(app().APPEXITING);
+  }
+  writeBytes(report, "Error: two\r\n");
+  ModalDriver user;
+  shell().APPEXITQUICK();
+  EXPECT_TRUE(app().APPEXITING);
+  EXPECT_TRUE(user.seen.empty());
+  EXPECT_EQ(readBytes(report), "Error: two\r\n");
+  EXPECT_EQ(server.received().size(), 1u);
+}
+
+}  // namespace

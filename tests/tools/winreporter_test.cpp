@@ -1,0 +1,124 @@
+// The report window on the started application: the texts by topic and by count, the report
+// file, the font size and its preselection.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QTextEdit>
+
+#include "app/dlgoptions.h"
+#include "app/windowmaster.h"
+#include "data/datamaster.h"
+#include "tests/notes/shell/notes_fixture.h"
+#include "tests/support/modal_driver.h"
+#include "platform/gui/kelprintingdevice.h"
+#include "tests/support/pdf_text.h"
+#include "tools/winreporter.h"
+
+namespace {
+
+// A report whose save dialog answers the test's file name.
+class SavingReporter : public WINREPORTER {
+ public:
+  using WINREPORTER::WINREPORTER;
+  std::string answer;
+  std::string fileNameAsk() override { return answer; }
+};
+
+class Reporter : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(run_.start()); }
+  void TearDown() override {
+    for (auto* window : run_.shell().children()) window->closeWindow();
+  }
+  SavingReporter* open(const std::vector<std::string>& data) {
+    PARAMSWINDOW params("R");
+    params.WINID = "RPTTOPICS";
+    params.DATAARRAY = data;
+    SavingReporter* made = nullptr;
+    run_.app->WINDOWMASTER->CREATOR(
+        &run_.shell(),
+        [&made](gui::ShellWindow* owner, const PARAMSWINDOW& p) { return made = new SavingReporter(owner, p); },
+        params);
+    return made;
+  }
+  static std::string shown(const WINREPORTER* report) { return report->_MLE_REPORTER->toPlainText().toStdString(); }
+
+  StartedApplication run_;
+};
+
+TEST_F(Reporter, ShowsByTopicThenByCountAndWritesTheShownOrderToAFile) {
+  SavingReporter* report =
+      open({"TOPICS USAGE REPORT", "Music", "3", "Art", "12", "Zoology", "3"});
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->_TEXTSHOW_SUBTITLE->text().toStdString(), "TOPICS USAGE REPORT");
+  EXPECT_EQ(report->windowTitle().toStdString(), "QIV Scrivlane");
+  EXPECT_EQ(report->_TEXTSHOW_LEGEND->text().toStdString(), WINREPORTER::BYTOPICLEGEND);
+  EXPECT_EQ(shown(report), "Art: 12\nMusic: 3\nZoology: 3\n");
+  report->REPORTSORT();
+  EXPECT_EQ(shown(report), "3 Note(s) with Music\n3 Note(s) with Zoology\n12 Note(s) with Art\n");
+
+  report->answer = run_.app->DATAMASTER->PATHRPT() + "usage";
+  report->REPORTFILE();
+  EXPECT_EQ(run_.status(), WINREPORTER::FILEDONE);
+  std::ifstream in(report->answer, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string title = bytes.substr(0, bytes.find("\r\n"));
+  EXPECT_EQ(title.rfind("TOPICS USAGE REPORT - ", 0), 0u);
+  EXPECT_EQ(title.substr(title.size() - 16), " - QIV Scrivlane");
+  EXPECT_EQ(bytes.substr(title.size()), "\r\n" + std::string(title.size(), '=') +
+                                            "\r\n\r\n3 Note(s) with Music\r\n3 Note(s) with Zoology\r\n"
+                                            "12 Note(s) with Art\r\n\r\n");
+
+  // Back by topic: the text built first, as it was.
+  report->REPORTSORT();
+  EXPECT_EQ(shown(report), "Art: 12\nMusic: 3\nZoology: 3\n");
+}
+
+TEST_F(Reporter, PrintsTheTitleBlockAndTheShownOrder) {
+  const std::string pdf = run_.app->DATAMASTER->PATHRPT() + "report.pdf";
+  run_.app->PRINTDEV->setOutputFile(pdf);
+  SavingReporter* report = open({"TOPICS USAGE REPORT", "Music", "3", "Art", "12"});
+  ASSERT_NE(report, nullptr);
+  report->REPORTSORT();
+  report->REPORTPRINT();
+  EXPECT_EQ(run_.status(), WINREPORTER::PRINTDONE);
+  const std::string printed = pdfText(pdf);
+  const std::size_t title = printed.find("TOPICS USAGE REPORT - ");
+  const std::size_t music = printed.find("3 Note(s) with Music"), art = printed.find("12 Note(s) with Art");
+  ASSERT_NE(title, std::string::npos);
+  ASSERT_NE(music, std::string::npos);
+  EXPECT_LT(title, music);
+  EXPECT_LT(music, art);
+  // The temporary file is gone.
+  for (const auto& entry : std::filesystem::directory_iterator(run_.app->DATAMASTER->PATHRPT()))
+    EXPECT_NE(entry.path().filename().string().rfind("UNIQ_", 0), 0u) << entry.path();
+}
+
+TEST_F(Reporter, FontDialogOpensOnTheStoredSizeOrTheNearestAndSetsTheDefault) {
+  const std::pair<uint16_t, int> nearest[] = {{8, 1}, {10, 2}, {12, 3}, {14, 4}, {0, 1}, {11, 3}, {20, 4}};
+  for (const auto& [size, button] : nearest) EXPECT_EQ(WINREPORTER::fontChoiceOf(size), button) << size;
+
+  run_.app->options().RPTFONTSIZE = 12;
+  SavingReporter* report = open({"TOPICS USAGE REPORT", "Art", "1"});
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->_MLE_REPORTER->font().pointSize(), 12);
+  bool preselected = false;
+  testing_gui::onNextModal([&](QWidget* box) {
+    auto* dialog = dynamic_cast<DLGOPTIONSFOUR*>(box);
+    ASSERT_NE(dialog, nullptr);
+    preselected = dialog->choice(3)->isChecked();
+    dialog->choice(1)->setChecked(true);
+    testing_gui::clickNamed(box, "_PB_ACTION");
+  });
+  report->REPORTFONT();
+  EXPECT_TRUE(preselected);
+  EXPECT_EQ(report->_MLE_REPORTER->font().pointSize(), 8);
+  EXPECT_EQ(run_.app->options().RPTFONTSIZE, 8);
+}
+
+}  // namespace
