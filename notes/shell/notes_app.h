@@ -65,7 +65,6 @@ class NotesApp {
   bool TOPICSVISIBLE = false;
   std::string AUTOOPENPROJECT;  // the desktop project opened at start-up ("" none)
   std::string ACTIVEPROJECT;    // the project the shell's context menu activates
-  std::string QIVFILEID;        // the file ID that topics and template files carry
   std::unique_ptr<KELCRYPT> OLOGIC;
   std::string OUTPUTEXT;
   std::optional<NOTECOPY> DUPEFIELDSARRAY;
