@@ -9,8 +9,9 @@ _DLGASK4::_DLGASK4(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bindContro
 DLGASK4::DLGASK4(QWidget* owner) : _DLGASK4(owner) {}
 
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGASK4>(windownames::DLGASK4, WindowKind::Dialog)
-                                     .shows(layouts::_dlgAsk4::LAYOUT));
+const WindowRegistrar registeredDLGASK4(
+    WindowClassInfo::of<DLGASK4>(windownames::DLGASK4, WindowKind::Dialog)
+        .shows(layouts::_dlgAsk4::LAYOUT));
 }  // namespace
 
 std::string ASK4(const std::string& prompt, const std::optional<std::string>& startText,

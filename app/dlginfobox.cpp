@@ -73,8 +73,9 @@ int DLGINFOBOX::SHOW() {
 }
 
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGINFOBOX>(windownames::DLGINFOBOX, WindowKind::Dialog)
-                                     .shows(layouts::_dlgInfoBox::LAYOUT));
+const WindowRegistrar registeredDLGINFOBOX(
+    WindowClassInfo::of<DLGINFOBOX>(windownames::DLGINFOBOX, WindowKind::Dialog)
+        .shows(layouts::_dlgInfoBox::LAYOUT));
 }  // namespace
 
 void DLGINFOBOX::ENDDIALOGORHELP(uint16_t button) {

@@ -27,6 +27,7 @@ std::string DLGSEARCHFILE::ANDORVALUE() const {
 }
 
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGSEARCHFILE>(windownames::DLGSEARCHFILE, WindowKind::Dialog)
-                                     .shows(layouts::_dlgSearchFile::LAYOUT));
+const WindowRegistrar registeredDLGSEARCHFILE(
+    WindowClassInfo::of<DLGSEARCHFILE>(windownames::DLGSEARCHFILE, WindowKind::Dialog)
+        .shows(layouts::_dlgSearchFile::LAYOUT));
 }  // namespace

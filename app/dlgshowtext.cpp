@@ -19,6 +19,7 @@ DLGSHOWTEXT::DLGSHOWTEXT(QWidget* owner, const std::string& path) : KELDIALOGWIN
 }
 
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGSHOWTEXT>(windownames::DLGSHOWTEXT, WindowKind::Dialog)
-                                     .shows(form::LAYOUT));
+const WindowRegistrar registeredDLGSHOWTEXT(
+    WindowClassInfo::of<DLGSHOWTEXT>(windownames::DLGSHOWTEXT, WindowKind::Dialog)
+        .shows(form::LAYOUT));
 }  // namespace

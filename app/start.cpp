@@ -21,7 +21,7 @@ namespace {
 sys::FileLock instanceGuard;  // held for the life of the process
 bool breakPending = false;
 
-constexpr const char* kCrlf = "\r\n";
+constexpr const char* kLogCrlf = "\r\n";
 
 }  // namespace
 
@@ -89,7 +89,7 @@ void ERR_KELHANDLER(const runtime::RuntimeError& error) {
   if (text.empty()) {
     text = "*** ERROR! *** Problem in ERR_AsString().";
   } else if (running && running->errorMaster() && !running->errorMaster()->ERRLOGWRITECRITICAL(text)) {
-    text = std::string("*** ERROR! *** Problem in ErrorMaster:ErrLogWrite()") + kCrlf + text + ".";
+    text = std::string("*** ERROR! *** Problem in ErrorMaster:ErrLogWrite()") + kLogCrlf + text + ".";
   }
   gui::errorBox(running ? running->SYSIDNAMETITLE() : std::string(APP_SHORTNAME), text);
   // Break out of the run: the message loop ends and START's recovery path takes over. During

@@ -2,15 +2,17 @@
 // registers itself where it is defined, with a static WindowRegistrar in its .cpp:
 //
 //   namespace {
-//   const WindowRegistrar registered(WindowClassInfo::of<DLGASK4>(windownames::DLGASK4, WindowKind::Dialog)
-//                                        .shows(layouts::_dlgAsk4::LAYOUT));
+//   const WindowRegistrar registeredDLGASK4(
+//       WindowClassInfo::of<DLGASK4>(windownames::DLGASK4, WindowKind::Dialog)
+//           .shows(layouts::_dlgAsk4::LAYOUT));
 //   }
 //
-// so that the code that opens a class finds it by name without including it: the shell opens
-// "WINNOTES" through the window master, the exit asks "DLGEXITBACKUP", whatever library defines
-// them (the Qt libraries are linked whole, see the top CMakeLists.txt). Registrars and openers
-// write each name from app/window_names.h. A name nobody registered is a window this version
-// does not have.
+// (the registrar named after its class: a unity build compiles several .cpp files of a folder
+// as one unit, where two registrars of one name would clash), so that the code that opens a
+// class finds it by name without including it: the shell opens "WINNOTES" through the window
+// master, the exit asks "DLGEXITBACKUP", whatever library defines them (the Qt libraries are
+// linked whole, see the top CMakeLists.txt). Registrars and openers write each name from
+// app/window_names.h. A name nobody registered is a window this version does not have.
 //
 // An entry also says which layout and menus the class shows and whether its event chain answers
 // a name, so that one test checks every resource against its class without opening anything.

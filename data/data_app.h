@@ -143,7 +143,8 @@ class QuietDataApp : public DataApp {
   std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return {}; }
   std::vector<std::string> CATEGORYARRAY() const override { return {}; }
   std::string PTRNEXTGET(const std::string&, const CodeHolder*) override { return "ERROR"; }
-  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&, const CodeHolder*) override {
+  std::vector<std::string> PTRRESERVEGET(const std::vector<std::pair<std::string, uint32_t>>&,
+                                         const CodeHolder*) override {
     return {};
   }
   std::string STATIONID() const override { return "xx"; }
@@ -155,6 +156,5 @@ DataApp& dataApp();
 // Makes app the running one (nullptr: back to the stand-in); answers the previous one, or
 // nullptr when the stand-in was in place.
 DataApp* setDataApp(DataApp* app);
-
 
 }  // namespace data

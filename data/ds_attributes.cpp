@@ -6,14 +6,10 @@
 namespace data {
 namespace {
 
-constexpr std::size_t kCodeWidth = 6;
+constexpr std::size_t kAttributeCodeWidth = 6;
 
 // A code as the six-character field holds it.
-std::string fieldCode(const std::string& code) {
-  std::string c = code.substr(0, kCodeWidth);
-  c.resize(kCodeWidth, ' ');
-  return c;
-}
+std::string fieldCode(const std::string& code) { return text::fitted(code, kAttributeCodeWidth); }
 
 std::string currentOrder(const xbase::DBSERVER& server) {
   return text::upper(xbase::textOf(server.ORDERINFO(xbase::DBOI_NAME)));

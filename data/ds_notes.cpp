@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kActivityDeleteExpired = 1;  // "deleting expired Notes"
 constexpr int32_t kActivityDeleteRecord = -7;  // "deleting records"
 
-constexpr std::size_t kCodeWidth = 6;
+constexpr std::size_t kTopicCodeWidth = 6;
 
 long numberOf(const xbase::Value& v) {
   const auto* d = std::get_if<double>(&v);
@@ -105,7 +105,7 @@ bool DS_NOTES::FILTERCOMPLEX() {
     const bool all = FILTERTYPE == "AND";
     bool found = false;
     for (const std::string& topic : FILTERATTRIBUTES) {
-      found = ATTRIBUTESERVER->SEEK(xbase::Value(note + topic.substr(0, kCodeWidth)));
+      found = ATTRIBUTESERVER->SEEK(xbase::Value(note + topic.substr(0, kTopicCodeWidth)));
       if (found != all) break;
     }
     return found;
@@ -151,7 +151,7 @@ std::string DS_NOTES::SAYATTRIBUTES() {
     while (more && !ATTRIBUTESERVER->EOF() && xbase::textOf(ATTRIBUTESERVER->FIELDGET("NOTECODE")) == note) {
       const std::string code = xbase::textOf(ATTRIBUTESERVER->FIELDGET("SYSCODE"));
       for (const auto& [description, key] : topics) {
-        if (key.compare(0, kCodeWidth, code) == 0) {
+        if (key.compare(0, kTopicCodeWidth, code) == 0) {
           joined += " / " + text::trim(description);
           break;
         }

@@ -5,16 +5,13 @@
 #include <set>
 #include <string>
 
+#include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
 
 namespace data {
 namespace {
 
-std::string fitted(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
+using text::fitted;
 
 // The whole file as bytes; nullopt when it is missing or cannot be read to its end.
 std::optional<std::string> readWhole(const std::string& path) {

@@ -16,11 +16,7 @@ constexpr int kSiteWidth = 2;  // NETNODE, NETSITE
 constexpr int kUserWidth = 3;  // NETPER
 constexpr const char* kFileKey = "FILE";
 
-std::string fitted(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
+using text::fitted;
 
 void pause(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
@@ -40,7 +36,7 @@ class Guard {
   bool held_;
 };
 
-void errorBox(const std::string& text, const std::string& caption) {
+void netLockErrorBox(const std::string& text, const std::string& caption) {
   core::InfoBoxRequest box;
   box.text = text;
   box.caption = caption;
@@ -105,7 +101,7 @@ bool DS_SYSLOCKS::NETLOCKSLOOP(int mode, const std::string& caller) {
     pause(std::chrono::milliseconds(200));
   }
   APP->ERRLOGWRITE("SYSLOCKS UnLock NetErr of some sort - See NetLocksLoop");
-  errorBox(std::string(MESSAGEPREFIX) + caller + "().", "");
+  netLockErrorBox(std::string(MESSAGEPREFIX) + caller + "().", "");
   return false;
 }
 
@@ -286,14 +282,14 @@ bool DS_SYSLOCKS::STATIONOPEN() {
     const std::string message =
         "The network lock register " + folder_ + "SysLocks.DBF could not be opened: " + LASTERROR();
     APP->ERRLOGWRITE(message);
-    errorBox(message, "SYSTEM NETLOCKS");
+    netLockErrorBox(message, "SYSTEM NETLOCKS");
     return false;
   }
   if (!RLOCK(stationRecord())) {
     const std::string message = "Station \"" + text::trim(station_) + "\" is already running on the data in " +
                                 folder_ + ".  A station can run only once on its data: this copy cannot start.";
     APP->ERRLOGWRITE(message);
-    errorBox(message, "SYSTEM NETLOCKS");
+    netLockErrorBox(message, "SYSTEM NETLOCKS");
     return false;
   }
   stationHeld_ = true;

@@ -16,11 +16,7 @@ constexpr int32_t kActivityEnteringData = -14;  // "entering data"
 
 bool allBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-std::string fitted(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
+using text::fitted;
 
 std::size_t fieldWidth(const xbase::DBSERVER& server, const char* name, std::size_t fallback) {
   const int pos = server.FIELDPOS(name);

@@ -11,13 +11,9 @@ bool isTrue(const xbase::Value& value) {
   return flag && *flag;
 }
 
-constexpr std::size_t kCodeWidth = 3;  // USERCODE C 3
+constexpr std::size_t kUserCodeWidth = 3;  // USERCODE C 3
 
-std::string fittedCode(const std::string& code) {
-  std::string out = code.substr(0, kCodeWidth);
-  out.resize(kCodeWidth, ' ');
-  return out;
-}
+std::string fittedCode(const std::string& code) { return text::fitted(code, kUserCodeWidth); }
 
 }  // namespace
 
@@ -32,7 +28,7 @@ DS_SYSUSERS::~DS_SYSUSERS() { CLOSE(); }
 std::string DS_SYSUSERS::HANDLEGET(const std::string& userCode) {
   std::string name = "<Unknown person>";
   // A longer code is no user's; a shorter one must not find a code that merely begins with it.
-  if (!USED() || userCode.size() > kCodeWidth) return name;
+  if (!USED() || userCode.size() > kUserCodeWidth) return name;
   SUSPENDNOTIFICATION();
   RECNOSAVE();
   if (SEEK(fittedCode(userCode))) {
@@ -59,7 +55,7 @@ uint32_t DS_SYSUSERS::NETONLINECOUNT() {
 bool DS_SYSUSERS::RESETLOGOFF(const std::string& userCode) {
   if (!USED() || !FLOCK()) return false;
   // A code longer than the field is nobody's row: then every user goes off line.
-  const std::string own = userCode.size() > kCodeWidth ? std::string() : fittedCode(userCode);
+  const std::string own = userCode.size() > kUserCodeWidth ? std::string() : fittedCode(userCode);
   SUSPENDNOTIFICATION();
   RECNOSAVE();
   bool changed = false;

@@ -259,10 +259,14 @@ void WINPROJECTS::RECORDCANCEL() {
 void WINPROJECTS::RECORDDELETE() {
   if (isEditing() || !ACTIVEVALID()) return;
   const std::string name = comboName();
-  if (APP && APP->options().CONFIRMDELETIONS &&
-      !MSGBOX("DELETE Project \"" + name + "\"?  Notes are unaffected.", std::string("REMOVE PROJECT"),
-              BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Delete")))
-    return;
+  if (APP && APP->options().CONFIRMDELETIONS) {
+    // The box apart from the condition: with its temporaries inside the &&, GCC 12 at -O2 took
+    // their clean-up for a read of one that may never have been made.
+    const bool confirmed =
+        MSGBOX("DELETE Project \"" + name + "\"?  Notes are unaffected.", std::string("REMOVE PROJECT"),
+               BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
+    if (!confirmed) return;
+  }
   notes::NotesApp* app = projectsNotesApp();
   if (app) {
     if (_CK_AUTOOPEN->isChecked()) app->AUTOOPENPROJECT.clear();

@@ -216,8 +216,9 @@ KELSHELLWINDOW::ExitChoice askExit(QIVSHELLWINDOW& shell, bool pathEditable) {
   return choice;
 }
 
-const WindowRegistrar registered(WindowClassInfo::of<DLGEXITBACKUP>(windownames::DLGEXITBACKUP, WindowKind::Dialog)
-                                     .shows(layouts::_dlgExitBackup::LAYOUT)
-                                     .opens(QIVSHELLWINDOW::ExitAskClass(askExit)));
+const WindowRegistrar registeredDLGEXITBACKUP(
+    WindowClassInfo::of<DLGEXITBACKUP>(windownames::DLGEXITBACKUP, WindowKind::Dialog)
+        .shows(layouts::_dlgExitBackup::LAYOUT)
+        .opens(QIVSHELLWINDOW::ExitAskClass(askExit)));
 
 }  // namespace

@@ -97,7 +97,7 @@ void DLGCALENDAR::HORIZONTALSPIN(std::string_view spinner, int position) {
 }
 
 namespace {
-const WindowRegistrar registered(
+const WindowRegistrar registeredDLGCALENDAR(
     WindowClassInfo::of<DLGCALENDAR>(windownames::DLGCALENDAR, WindowKind::Dialog)
         .shows(layouts::dlgCalendar::LAYOUT)
         .opens(KELSHELLWINDOW::CalendarClass([](KELSHELLWINDOW& shell) {

@@ -56,7 +56,7 @@ void registerControls() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (registerControls(), true);
+[[maybe_unused]] const bool windowControlsRegistered = (registerControls(), true);
 }  // namespace
 
 }  // namespace windows

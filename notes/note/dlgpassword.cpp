@@ -110,6 +110,7 @@ data::PASSDATA DLGPASSWORD::ASKFORNOTE(QWidget* owner, int mode, const std::stri
 }
 
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGPASSWORD>(windownames::DLGPASSWORD, WindowKind::Dialog)
-                                     .shows(layouts::_dlgPassWord::LAYOUT));
+const WindowRegistrar registeredDLGPASSWORD(
+    WindowClassInfo::of<DLGPASSWORD>(windownames::DLGPASSWORD, WindowKind::Dialog)
+        .shows(layouts::_dlgPassWord::LAYOUT));
 }  // namespace

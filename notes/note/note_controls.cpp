@@ -24,6 +24,6 @@ void registerNoteControls() {
   });
 }
 
-[[maybe_unused]] const bool registered = (registerNoteControls(), true);
+[[maybe_unused]] const bool noteControlsRegistered = (registerNoteControls(), true);
 
 }  // namespace

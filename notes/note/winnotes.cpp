@@ -437,10 +437,11 @@ void WINNOTES::FOCUSCHANGE() {
 // ============================================================== dispatch
 
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<WINNOTES>(windownames::WINNOTES, WindowKind::Window)
-                                     .shows(layouts::_winNotes::LAYOUT)
-                                     .runs(menus::KELDetailMenu::NAME)
-                                     .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) {
-                                       return new WINNOTES(owner, params);
-                                     })));
+const WindowRegistrar registeredWINNOTES(
+    WindowClassInfo::of<WINNOTES>(windownames::WINNOTES, WindowKind::Window)
+        .shows(layouts::_winNotes::LAYOUT)
+        .runs(menus::KELDetailMenu::NAME)
+        .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) {
+          return new WINNOTES(owner, params);
+        })));
 }  // namespace

@@ -25,7 +25,7 @@
 
 namespace {
 
-using Items = menus::ZoomDetailMenu;
+using ZoomItems = menus::ZoomDetailMenu;
 
 PARAMSWINDOW zoomParams(const WINNOTES* detail) {
   PARAMSWINDOW params("Z");
@@ -101,8 +101,8 @@ void WINNOTESZOOM::SHOW() {
   if (app && app->AUTOHELP && app->AUTOHELP->OPEN("Z")) WINDOWHELP();
   showMode(0);
   if (menu_ && DETAILWINDOW) {
-    if (DETAILWINDOW->SETACTION() == ADDING) menu_->DISABLEITEM(Items::RECORDADDNEW);
-    else menu_->ENABLEITEM(Items::RECORDADDNEW);
+    if (DETAILWINDOW->SETACTION() == ADDING) menu_->DISABLEITEM(ZoomItems::RECORDADDNEW);
+    else menu_->ENABLEITEM(ZoomItems::RECORDADDNEW);
   }
   _MLE_NOTEMEMO->setFocus();
 }
@@ -266,7 +266,8 @@ void WINNOTESZOOM::windowClosing() {
 
 namespace {
 // Opened by its detail window only, never by key.
-const WindowRegistrar registered(WindowClassInfo::of<WINNOTESZOOM>(windownames::WINNOTESZOOM, WindowKind::Window)
-                                     .shows(layouts::_winNotesZoom::LAYOUT)
-                                     .runs(menus::ZoomDetailMenu::NAME));
+const WindowRegistrar registeredWINNOTESZOOM(
+    WindowClassInfo::of<WINNOTESZOOM>(windownames::WINNOTESZOOM, WindowKind::Window)
+        .shows(layouts::_winNotesZoom::LAYOUT)
+        .runs(menus::ZoomDetailMenu::NAME));
 }  // namespace

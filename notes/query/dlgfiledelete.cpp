@@ -32,6 +32,7 @@ void DLGFILEDELETE::_PB_DELETE() {
 }
 
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGFILEDELETE>(windownames::DLGFILEDELETE, WindowKind::Dialog)
-                                     .shows(layouts::_dlgFileDelete::LAYOUT));
+const WindowRegistrar registeredDLGFILEDELETE(
+    WindowClassInfo::of<DLGFILEDELETE>(windownames::DLGFILEDELETE, WindowKind::Dialog)
+        .shows(layouts::_dlgFileDelete::LAYOUT));
 }  // namespace

@@ -660,7 +660,7 @@ void WINNOTESQUERY::menuCommand(int itemId, std::string_view event) {
 }
 
 namespace {
-const WindowRegistrar registered(
+const WindowRegistrar registeredWINNOTESQUERY(
     WindowClassInfo::of<WINNOTESQUERY>(windownames::WINNOTESQUERY, WindowKind::Window)
         .shows(layouts::_winNotesQuery::LAYOUT)
         .runs(menus::KELQueryMenu::NAME)

@@ -51,7 +51,7 @@ void registerControls() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (registerControls(), true);
+[[maybe_unused]] const bool checkBoxImagesRegistered = (registerControls(), true);
 }  // namespace
 
 }  // namespace notes

@@ -225,6 +225,6 @@ bool printQueryView(QWidget* owner, data::KELSERVER& server) {
 }
 
 namespace {
-const WindowRegistrar registered(
+const WindowRegistrar registeredDLGNOTESOUTPUT(
     WindowClassInfo::of<DLGNOTESOUTPUT>(windownames::DLGNOTESOUTPUT, WindowKind::Dialog).shows(Form::LAYOUT));
 }  // namespace

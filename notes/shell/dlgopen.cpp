@@ -142,6 +142,7 @@ void DLGOPEN::_PB_OPEN() {
 }
 
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<DLGOPEN>(windownames::DLGOPEN, WindowKind::Dialog)
-                                     .shows(layouts::_dlgOpen::LAYOUT));
+const WindowRegistrar registeredDLGOPEN(
+    WindowClassInfo::of<DLGOPEN>(windownames::DLGOPEN, WindowKind::Dialog)
+        .shows(layouts::_dlgOpen::LAYOUT));
 }  // namespace

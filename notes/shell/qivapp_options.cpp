@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* UNKNOWN = KELREGISTRY::UNKNOWN;
+constexpr const char* kUnknownOption = KELREGISTRY::UNKNOWN;
 
 // The platform's text-to-number conversion: leading blanks, sign, digits; 0 without digits.
 long number(const std::string& text) {
@@ -38,8 +38,8 @@ const std::vector<std::string>& QIVAPP::USEROPTNAMES() {
 void QIVAPP::USEROPTSSETUP() {
   if (!SYSID) return;
   std::vector<std::string> v = SYSID->REGISTRYUSERGET(USEROPTNAMES());
-  v.resize(USEROPTNAMES().size(), UNKNOWN);
-  auto missing = [&](std::size_t n) { return v[n] == UNKNOWN; };
+  v.resize(USEROPTNAMES().size(), kUnknownOption);
+  auto missing = [&](std::size_t n) { return v[n] == kUnknownOption; };
   auto text = [&](std::size_t n, const char* fallback) { return missing(n) ? std::string(fallback) : v[n]; };
   auto num = [&](std::size_t n, long fallback) { return missing(n) ? fallback : number(v[n]); };
   auto yes = [&](std::size_t n, bool fallback) { return missing(n) ? fallback : logic(v[n]); };

@@ -25,9 +25,10 @@
 // ---- the shell's own class ------------------------------------------------------------------
 
 namespace {
-const WindowRegistrar registered(WindowClassInfo::of<QIVSHELLWINDOW>(windownames::QIVSHELLWINDOW, WindowKind::Shell)
-                                     .runs(menus::QIVMainMenu::NAME)
-                                     .runs(menus::QIVContextMenu::NAME));
+const WindowRegistrar registeredQIVSHELLWINDOW(
+    WindowClassInfo::of<QIVSHELLWINDOW>(windownames::QIVSHELLWINDOW, WindowKind::Shell)
+        .runs(menus::QIVMainMenu::NAME)
+        .runs(menus::QIVContextMenu::NAME));
 }  // namespace
 
 // ---- construction --------------------------------------------------------------------------

@@ -17,12 +17,6 @@ namespace {
 
 bool sameWord(std::string_view a, std::string_view b) { return text::lower(a) == text::lower(b); }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
 // Splits a record at unescaped bars, resolving the escapes and one pair of enclosing quotes.
 std::vector<std::string> splitFields(std::string_view line) {
   std::vector<std::string> fields;
@@ -42,7 +36,7 @@ std::vector<std::string> splitFields(std::string_view line) {
   }
   raws.push_back(raw);
   for (const std::string& r : raws) {
-    std::string_view t = trim(r);
+    std::string_view t = trimResourceText(r);
     if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
     std::string out;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -67,7 +61,7 @@ std::vector<std::string> words(std::string_view text) {
 }
 
 bool toInt(std::string_view text, int& value) {
-  text = trim(text);
+  text = trimResourceText(text);
   if (text.empty()) return false;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && ptr == text.data() + text.size();
@@ -86,11 +80,11 @@ bool parseRect(std::string_view text, QRect& rect) {
 
 bool parseFont(std::string_view text, FontSpec& font) {
   font = FontSpec{};
-  if (trim(text).empty()) return true;
+  if (trimResourceText(text).empty()) return true;
   std::vector<std::string> parts;
   std::string part;
   std::istringstream in{std::string(text)};
-  while (std::getline(in, part, ',')) parts.emplace_back(trim(part));
+  while (std::getline(in, part, ',')) parts.emplace_back(trimResourceText(part));
   if (parts.empty()) return true;
   font.face = parts[0];
   for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -151,7 +145,7 @@ bool LayoutStore::parse(std::string_view text, LayoutTable& table, std::string* 
   while (pos <= text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = trim(text.substr(pos, end - pos));
+    std::string_view line = trimResourceText(text.substr(pos, end - pos));
     pos = end + 1;
     ++lineNo;
     if (line.empty() || line.front() == '#') continue;

@@ -34,15 +34,9 @@ std::optional<int> AcceleratorTable::find(const QKeySequence& key) const {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
 // One field: outer blanks dropped, then one pair of enclosing quotes, which keep blanks.
 std::string field(const std::string& raw) {
-  std::string_view t = trim(raw);
+  std::string_view t = trimResourceText(raw);
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
   std::string out;
   for (std::size_t i = 0; i < t.size(); ++i) {
@@ -117,7 +111,7 @@ bool MenuSpec::parse(std::string_view text, MenuSpec& spec, std::string* error) 
   std::string raw;
   while (std::getline(in, raw)) {
     ++lineNo;
-    const std::string_view line = trim(raw);
+    const std::string_view line = trimResourceText(raw);
     if (line.empty() || line.front() == '#') continue;
     std::vector<std::string> f = fields(line);
     const std::string kind = text::lower(f[0]);

@@ -38,6 +38,12 @@ std::optional<fs::path> findEntry(const fs::path& folder, std::string_view name)
 
 }  // namespace
 
+std::string_view trimResourceText(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
 std::string resourceDir() {
   if (!overrideDir().empty()) return overrideDir();
   if (const char* env = std::getenv("QIV_RESOURCES_DIR"); env && *env) return withSlash(env);

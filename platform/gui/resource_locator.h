@@ -23,6 +23,9 @@ void setResourceDir(std::string folder);
 std::optional<std::string> findResource(std::string_view subfolder, std::string_view name,
                                         std::initializer_list<std::string_view> extensions);
 
+// A line or field of a layout or menu file without its outer blanks, tabs and carriage return.
+std::string_view trimResourceText(std::string_view s);
+
 // The icon resources/icons/<name>.png|.ico|.svg; a null icon when there is none.
 QIcon loadIcon(std::string_view name);
 // The bitmap resources/bitmaps/<name>.png|.bmp; a null pixmap when there is none.

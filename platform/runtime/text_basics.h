@@ -31,6 +31,13 @@ inline double leadingNumber(const std::string& text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
+// TEXT cut or padded with blanks to WIDTH characters, as a fixed-width field or key holds it.
+inline std::string fitted(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
 inline std::string trimLeft(const std::string& s) {
   std::size_t i = s.find_first_not_of(' ');
   return i == std::string::npos ? std::string() : s.substr(i);

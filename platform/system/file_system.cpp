@@ -46,7 +46,7 @@ mode_t processUmask() {
   return 022;
 }
 
-int writeAll(int fd, std::string_view bytes) {
+int writeAllOrErrno(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -252,7 +252,7 @@ int copyThroughTemporary(const std::string& from, const std::string& to, bool re
       break;
     }
     if (got == 0) break;
-    error = writeAll(out, std::string_view(buffer, static_cast<std::size_t>(got)));
+    error = writeAllOrErrno(out, std::string_view(buffer, static_cast<std::size_t>(got)));
     if (error != 0) break;
   }
   ::close(in);
@@ -330,7 +330,7 @@ int FileReplacement::begin() {
 int FileReplacement::write(std::string_view bytes) {
   if (error_ == 0 && fd_ < 0) error_ = EBADF;
   if (error_ != 0) return error_;
-  error_ = writeAll(fd_, bytes);
+  error_ = writeAllOrErrno(fd_, bytes);
   return error_;
 }
 

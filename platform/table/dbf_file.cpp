@@ -10,13 +10,14 @@
 #include "platform/table/mapping_guard.h"
 #include "platform/table/page_map.h"
 #include "platform/table/table_error.h"
+#include "platform/table/table_names.h"
 #include "platform/runtime/text_basics.h"
 
 namespace xbase {
 
 namespace {
 
-std::string fileName(const std::string& path) { return fileNameOf(path); }
+using table_names::fileName;
 
 constexpr size_t kHeaderFixed = 32;
 constexpr size_t kDescriptorSize = 32;

@@ -11,12 +11,13 @@
 #include "platform/table/byte_order.h"
 #include "platform/table/mapping_guard.h"
 #include "platform/table/table_error.h"
+#include "platform/table/table_names.h"
 
 namespace xbase {
 
 namespace {
 
-std::string fileName(const std::string& path) { return fileNameOf(path); }
+using table_names::fileName;
 
 constexpr uint64_t kHeaderSize = 512;
 constexpr uint64_t kBlockHeaderSize = 8;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kSection = "KEL\\QIV\\AppData";
+const std::string kEmailSection = "KEL\\QIV\\AppData";
 
 void writeAccount(const std::vector<std::pair<std::string, std::string>>& values, const std::string& name = "Work") {
   KELREGISTRY manager("Software\\QuorvaSoftwareSystems", HKEY_CURRENT_USER);
@@ -27,7 +27,7 @@ void writeAccount(const std::vector<std::pair<std::string, std::string>>& values
 }
 
 void writeInstallation(const std::vector<std::pair<std::string, std::string>>& values) {
-  KELREGISTRY().writeStrings(kSection, values);
+  KELREGISTRY().writeStrings(kEmailSection, values);
 }
 
 std::string withLineFeeds(std::string text) {
@@ -53,10 +53,10 @@ TEST_F(EmailData, TheSenderAndServerComeFromTheAccountAndTheInstallation) {
   writeInstallation({{"UserName", "J\xF6rg Smith"}, {"UserEmail", "jo@quorva-customer.org"},
                      {"InstallVersion", "4.40"}, {"Company", "Quorva Customer"}});
 
-  EMAILDATA mail(kSection, {{"Version Installed", "InstallVersion"}, {"Company", "Company"}});
+  EMAILDATA mail(kEmailSection, {{"Version Installed", "InstallVersion"}, {"Company", "Company"}});
   EXPECT_EQ(mail.TITLE, "Quorva Software Systems: SMTP Mailer");
   EXPECT_EQ(mail.EADDRESSTO, "support@quorva.example");
-  EXPECT_EQ(mail.REGSECTION, kSection);
+  EXPECT_EQ(mail.REGSECTION, kEmailSection);
   EXPECT_EQ(mail.SMTPSERVER, "mail.quorva-customer.org");
   EXPECT_EQ(mail.SMTPADDRESSFROM, "desk@quorva-customer.org");
   EXPECT_EQ(mail.SMTPPORT, "465");
@@ -72,12 +72,12 @@ TEST_F(EmailData, TheSenderAndServerComeFromTheAccountAndTheInstallation) {
   EXPECT_EQ(mail.REGDATAASSTRING(false), "Version Installed: 4.40 Company: Quorva Customer ");
 
   mail.REGWRITE({{"LastMail", "sent"}, {"UserName", "Jo"}});
-  EXPECT_EQ(KELREGISTRY().GETSTRING(kSection, "LastMail"), "sent");
-  EXPECT_EQ(KELREGISTRY().GETSTRING(kSection, "UserName"), "Jo");
+  EXPECT_EQ(KELREGISTRY().GETSTRING(kEmailSection, "LastMail"), "sent");
+  EXPECT_EQ(KELREGISTRY().GETSTRING(kEmailSection, "UserName"), "Jo");
 }
 
 TEST_F(EmailData, WithoutAnAccountTheBuiltInServerAndTheDefaults) {
-  EMAILDATA bare(kSection);
+  EMAILDATA bare(kEmailSection);
   EXPECT_EQ(bare.SMTPSERVER, "smtp.quorva.example");
   EXPECT_EQ(bare.SMTPPORT, "587");
   EXPECT_EQ(bare.SMTPSECURITY, "STARTTLS");
@@ -90,7 +90,7 @@ TEST_F(EmailData, WithoutAnAccountTheBuiltInServerAndTheDefaults) {
   // An account without a server still gives the sender address; "<Unknown>" is no value.
   writeAccount({{"SMTP Email Address", "desk@quorva-customer.org"}});
   writeInstallation({{"UserEmail", "<Unknown>"}});
-  EMAILDATA partial(kSection);
+  EMAILDATA partial(kEmailSection);
   EXPECT_EQ(partial.SMTPSERVER, "smtp.quorva.example");
   EXPECT_EQ(partial.EADDRESSFROM, "desk@quorva-customer.org");
   EXPECT_EQ(partial.SMTPPORT, "587");
@@ -104,7 +104,7 @@ TEST_F(EmailData, AttachesTheMatchingFilesOfAFolderAndCleansUp) {
   writeBytes(errors / "A.ERR", "1");
   writeBytes(errors / "c.txt", "3");
   std::filesystem::create_directory(errors / "D.ERR");
-  EMAILDATA mail(kSection, {{"Version Installed", "InstallVersion"}});
+  EMAILDATA mail(kEmailSection, {{"Version Installed", "InstallVersion"}});
   mail.FILESATTACHGET(errors.path(), "*.ERR");
   EXPECT_EQ(mail.EFILESATTACH, (std::vector<std::string>{errors / "A.ERR", errors / "b.err"}));
   mail.FILESATTACHGET(errors.path(), "*.DBF");
@@ -150,7 +150,7 @@ TEST_F(SmtpLocalServer, SendsThroughTheAccountsServerWhileTheWindowsPaint) {
   writeBytes(errors / "QIV-1.ERR", std::string("report\0one\xFF", 11));
   writeBytes(errors / "QIV-2.ERR", "report two\r\n");
 
-  EMAILDATA mail(kSection, {{"Version Installed", "InstallVersion"}});
+  EMAILDATA mail(kEmailSection, {{"Version Installed", "InstallVersion"}});
   mail.FILESATTACHGET(errors.path(), "*.ERR");
   mail.ESUBJECT = "QIV Scrivlane Comment";
   mail.EMAILBODY = "Works well \x96 thanks.\r\n";
@@ -204,7 +204,7 @@ TEST_F(SmtpLocalServer, AFailedServerIsRetriedOnceOnTheBuiltInServer) {
   accountAt(closedPort(), "");
   builtInAt(builtIn.port(), builtIn.caFile());
   ModalDriver user({"&OK"});
-  EMAILDATA mail(kSection);
+  EMAILDATA mail(kEmailSection);
   mail.ESUBJECT = "Retry";
   mail.SMTPSEND(true);
   EXPECT_TRUE(mail.SMTPSUCCESS) << mail.SMTPERRORMSG;
@@ -219,7 +219,7 @@ TEST_F(SmtpLocalServer, WhenBothServersFailTheBoxShowsOnlyWhenAsked) {
   accountAt(closedPort(), "");
   builtInAt(closedPort());
   ModalDriver user({"&OK"});
-  EMAILDATA mail(kSection);
+  EMAILDATA mail(kEmailSection);
   mail.SMTPSEND(false);
   EXPECT_FALSE(mail.SMTPSUCCESS);
   EXPECT_TRUE(user.seen.empty()) << "the exit mail shows no box";
@@ -241,7 +241,7 @@ TEST_F(SmtpLocalServer, TheBuiltInServerIsNotTriedTwice) {
   LocalSmtpServer builtIn(LocalSmtpServer::Mode::StartTls, "alice", "secret");
   ASSERT_TRUE(builtIn.running()) << builtIn.failure();
   builtInAt(builtIn.port(), builtIn.caFile());
-  EMAILDATA mail(kSection);
+  EMAILDATA mail(kEmailSection);
   mail.SMTPSEND(false);
   EXPECT_FALSE(mail.SMTPSUCCESS);
   EXPECT_NE(mail.SMTPERRORMSG.find("530"), std::string::npos) << mail.SMTPERRORMSG;
@@ -279,7 +279,7 @@ TEST_F(SmtpLocalServer, HeaderValuesFromTheSettingsThatCouldInjectAreRefusedWith
                   {"SMTP Email Address", c.accountAddress}});
     writeInstallation(c.installation);
     ModalDriver user({"&OK"});
-    EMAILDATA mail(kSection);
+    EMAILDATA mail(kEmailSection);
     mail.SMTPSEND(true);
     EXPECT_FALSE(mail.SMTPSUCCESS);
     ASSERT_EQ(user.seen.size(), 1u);
@@ -307,14 +307,14 @@ TEST_F(SmtpLocalServer, WrongAccountValuesAreNamedAndTheBuiltInServerTakesOver) 
       account.push_back(value);
     writeAccount(account);
     builtInAt(closedPort());
-    EMAILDATA failing(kSection);
+    EMAILDATA failing(kEmailSection);
     failing.SMTPSEND(false);
     EXPECT_FALSE(failing.SMTPSUCCESS);
     EXPECT_TRUE(failing.SMTPERRORMSG.starts_with(firstFailure)) << failing.SMTPERRORMSG;
     EXPECT_NE(failing.SMTPERRORMSG.find("\r\nsmtp.quorva.example: "), std::string::npos) << failing.SMTPERRORMSG;
 
     builtInAt(builtIn.port(), builtIn.caFile());
-    EMAILDATA retried(kSection);
+    EMAILDATA retried(kEmailSection);
     retried.SMTPSEND(false);
     EXPECT_TRUE(retried.SMTPSUCCESS) << retried.SMTPERRORMSG;
   }

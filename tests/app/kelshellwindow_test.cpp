@@ -52,9 +52,9 @@ class ScriptedShell : public KELSHELLWINDOW {
 };
 
 // A data window as the window master opens it.
-class DataWindow : public KELCREATOR {
+class GuardedDataWindow : public KELCREATOR {
  public:
-  DataWindow(gui::ShellWindow* shell, const PARAMSWINDOW& params) : KELCREATOR(shell, params) {
+  GuardedDataWindow(gui::ShellWindow* shell, const PARAMSWINDOW& params) : KELCREATOR(shell, params) {
     CLOSEGUARD = true;
     resize(300, 200);
   }
@@ -90,15 +90,15 @@ class ShellWindowBase : public testing::Test {
     shell_.reset();
   }
 
-  DataWindow* openWindow(const std::string& key) {
+  GuardedDataWindow* openWindow(const std::string& key) {
     PARAMSWINDOW params(key.substr(0, 1));
     params.WINID = key;
     params.MENUID = 780;
-    app_->WINDOWMASTER->CREATOR(shell_.get(),
-                                [](gui::ShellWindow* owner, const PARAMSWINDOW& p) { return new DataWindow(owner, p); },
-                                params);
+    app_->WINDOWMASTER->CREATOR(
+        shell_.get(), [](gui::ShellWindow* owner, const PARAMSWINDOW& p) { return new GuardedDataWindow(owner, p); },
+        params);
     const uint16_t at = app_->WINDOWMASTER->SIBFIND(key);
-    return at ? dynamic_cast<DataWindow*>(app_->WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+    return at ? dynamic_cast<GuardedDataWindow*>(app_->WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   }
   bool tablesOpen() const { return !xbase::WorkAreas::instance().openAreas().empty(); }
 
@@ -267,7 +267,7 @@ TEST_F(ShellWindowBase, FilesHelpAndMemoryView) {
 
 TEST_F(ShellWindowBase, ToolbarButtonOfAnOpenWindowStaysPressedUntilItCloses) {
   shell_->TOOLBARPRESS(true, 0);  // nothing
-  DataWindow* window = openWindow("N_QUERY");
+  GuardedDataWindow* window = openWindow("N_QUERY");
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(menu_->isChecked(780));
   EXPECT_EQ(window->SHELLMENUID, 780u);
@@ -277,7 +277,7 @@ TEST_F(ShellWindowBase, ToolbarButtonOfAnOpenWindowStaysPressedUntilItCloses) {
 }
 
 TEST_F(ShellWindowBase, GuardedWindowWithAnOpenEditRefusesToCloseAndStaysRegistered) {
-  DataWindow* window = openWindow("N000001");
+  GuardedDataWindow* window = openWindow("N000001");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->SETACTION(KELCREATOR::EDITING), KELCREATOR::NEUTRAL);
   EXPECT_FALSE(window->DESTROY());
@@ -324,7 +324,7 @@ TEST_F(ShellWindowBase, ExitWithoutBackupClosesWindowsAndTablesStoresPlacementAn
 }
 
 TEST_F(ShellWindowBase, OpenEditStopsTheExitBeforeAnythingIsAskedOrClosed) {
-  DataWindow* editing = openWindow("N000003");
+  GuardedDataWindow* editing = openWindow("N000003");
   openWindow("N_QUERY");
   editing->SETACTION(KELCREATOR::EDITING);
   shell_->answer.mode = "A";

@@ -19,6 +19,11 @@
 
 namespace dbfunctions {
 
+// A tag of the notes table's catalogue, and the notes table's tags as "TAG key".
+inline data::TagDef tagDef(const std::string& name, const std::string& key) { return {name, key, true, false, ""}; }
+inline const std::vector<std::string> kNoteTags{"NOTECODE NoteCode", "SOURCE Upper(PadR(Source,20))",
+                                                "DATENOTE Descend(DTOS(DateNote))", "TAG Tag", "DELETED Deleted()"};
+
 // What a run told its window: each begin's item count, the items advanced in all, the clears.
 // It asks the run to stop once it has been asked stopAfter times (0: never).
 class RecordingProgress : public data::DatabaseProgress {

@@ -27,7 +27,7 @@ std::string key24(const std::string& s) {
   return k;
 }
 
-uint32_t recordCount(const std::string& file) {
+uint32_t recordsIn(const std::string& file) {
   xbase::DBSERVER table(file, true, true);
   return table.USED() ? table.LASTREC() : 0;
 }
@@ -69,7 +69,7 @@ TEST_F(DsProjectsTest, InsertGroupDefinesAndExtendsProjects) {
     EXPECT_EQ(apptables::text(projects.ORDERINFO(xbase::DBOI_NAME)), "NOTECODE");
   }
   // The two deleted rows were reused before the table grew by the one "Fresh" row.
-  EXPECT_EQ(recordCount(data + "Projects.dbf"), 5u);
+  EXPECT_EQ(recordsIn(data + "Projects.dbf"), 5u);
   EXPECT_EQ(sorted(apptables::liveRows(data + "Projects.dbf", {"PROJNAME", "NOTECODE"})),
             (Names{"Fresh|N000009", "My Project|N000001", "My Project|N000002", "My Project|N000004",
                    "Other|"}));

@@ -23,7 +23,7 @@ systables::Row entry(const std::string& type, const std::string& code, const std
           {"SYSSORT", sort}, {"SYSDESC", desc}, {"*", deleted}};
 }
 
-std::string padded(const std::string& text, std::size_t width = 40) {
+std::string descPadded(const std::string& text, std::size_t width = 40) {
   std::string out = text;
   out.resize(width, ' ');
   return out;
@@ -72,7 +72,9 @@ TEST_F(SysTablesTest, ListsHoldOneTypeInTheGivenOrderAndTheOrderComesBack) {
 
   // Sort group D before M before W, each group by upper-case description; extended codes.
   EXPECT_EQ(tables.FILLUSINGARRAYEXGET("AT", "", false, "SortDesc", false),
-            (CodeList{{padded("Zebra"), "000012MD"}, {padded("Mango"), "000005GM"}, {padded("apple"), "000003RW"}}));
+            (CodeList{{descPadded("Zebra"), "000012MD"},
+                      {descPadded("Mango"), "000005GM"},
+                      {descPadded("apple"), "000003RW"}}));
   EXPECT_EQ(currentOrder(tables), "TYPEDESC");
   EXPECT_EQ(tables.FILLUSINGARRAYGET("AT", "", false, "TypeCode", true),
             (CodeList{{"apple", "000003"}, {"Mango", "000005"}, {"Zebra", "000012"}}));
@@ -90,8 +92,8 @@ TEST_F(SysTablesTest, DescriptionIsFoundOnlyForTheWholeCodeAndTheViewStaysAsItWa
   tables.SKIP();
   const uint32_t stoodOn = tables.RECNO();
 
-  EXPECT_EQ(tables.DESCGET("AT", "000012"), padded("Zebra"));
-  EXPECT_EQ(tables.DESCEXGET("AT", "000120MM"), padded("Lion"));
+  EXPECT_EQ(tables.DESCGET("AT", "000012"), descPadded("Zebra"));
+  EXPECT_EQ(tables.DESCEXGET("AT", "000120MM"), descPadded("Lion"));
   EXPECT_EQ(tables.DESCGET("AT", "999999"), "<unknown>");
   EXPECT_EQ(tables.DESCGET("AT", "00012"), "<unknown>");  // would begin "000120"
   EXPECT_EQ(tables.DESCGET("CA", "000012"), "<unknown>");
@@ -117,12 +119,12 @@ TEST_F(SysTablesTest, ImportAddsEachNewLineOnceWithACounterCodeAndEndsScopedWher
   // Biology went into the deleted record 3, Ar and Chemistry were appended; the codes were
   // taken in one block.
   EXPECT_EQ(recordCount(file()), 5u);
-  EXPECT_EQ(onDisk(file(), 3, "SYSDESC"), padded("Biology"));
+  EXPECT_EQ(onDisk(file(), 3, "SYSDESC"), descPadded("Biology"));
   EXPECT_EQ(onDisk(file(), 3, "SYSCODE"), "000031");
   EXPECT_EQ(onDisk(file(), 3, "SYSMARK") + onDisk(file(), 3, "SYSSORT"), "MM");
   EXPECT_FALSE(systables::deletedOnDisk(file(), 3));
-  EXPECT_EQ(onDisk(file(), 4, "SYSDESC"), padded("Ar"));
-  EXPECT_EQ(onDisk(file(), 5, "SYSDESC"), padded("Chemistry"));
+  EXPECT_EQ(onDisk(file(), 4, "SYSDESC"), descPadded("Ar"));
+  EXPECT_EQ(onDisk(file(), 5, "SYSDESC"), descPadded("Chemistry"));
   EXPECT_EQ(onDisk(file(), 5, "SYSCODE"), "000033");
   EXPECT_EQ(app.reservations, (std::vector<std::string>{"T:000031+3"}));
   EXPECT_TRUE(app.codesGiven.empty());

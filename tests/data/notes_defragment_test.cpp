@@ -13,13 +13,10 @@
 
 namespace {
 
-data::TagDef tagDef(const std::string& name, const std::string& key) { return {name, key, true, false, ""}; }
-
+using dbfunctions::kNoteTags;
+using dbfunctions::tagDef;
 using apptables::noteRow;
 using dbfunctions::TableHolder;
-
-const std::vector<std::string> kNoteTags{"NOTECODE NoteCode", "SOURCE Upper(PadR(Source,20))",
-                                         "DATENOTE Descend(DTOS(DateNote))", "TAG Tag", "DELETED Deleted()"};
 
 // Every byte value, as an enciphered memo holds them.
 std::string everyByte() {

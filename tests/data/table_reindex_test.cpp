@@ -11,15 +11,12 @@
 
 namespace {
 
-data::TagDef tagDef(const std::string& name, const std::string& key) { return {name, key, true, false, ""}; }
-
+using dbfunctions::kNoteTags;
+using dbfunctions::tagDef;
 using apptables::link;
 using apptables::noteRow;
 using data::reindexTables;
 using dbfunctions::TableHolder;
-
-const std::vector<std::string> kNoteTags{"NOTECODE NoteCode", "SOURCE Upper(PadR(Source,20))",
-                                         "DATENOTE Descend(DTOS(DateNote))", "TAG Tag", "DELETED Deleted()"};
 
 class TableReindex : public dbfunctions::DatabaseFunctionsTest {
  protected:

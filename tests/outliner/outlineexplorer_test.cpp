@@ -34,7 +34,7 @@
 
 namespace {
 
-using Items = menus::OutlinerMenu;
+using OutlinerItems = menus::OutlinerMenu;
 
 struct StoredNode {
   std::string parent, child, cargo, title;
@@ -108,7 +108,7 @@ class Outliner : public testing::Test {
   TreeItem* standardOutline(const char* sectionChild) {
     tree().SELECTITEMEX(section(sectionChild));
     ModalDriver user({"&OK"});
-    run(Items::BRANCHADDNEW);
+    run(OutlinerItems::BRANCHADDNEW);
     return tree().selectedItem();
   }
   // Answers the next ask-for dialog with the text and its action button.
@@ -180,7 +180,7 @@ TEST_F(Outliner, OpensInModeOneWithTheSeededSectionsAndNoPanel) {
   EXPECT_TRUE(shell().mainMenu()->isChecked(782)) << "the Outliner button stays pressed";
   EXPECT_EQ(window->caption(), "QIV Outliner");
   EXPECT_FALSE(window->listPaneShown());
-  EXPECT_FALSE(window->menu()->isEnabled(Items::BRANCHPANEL));
+  EXPECT_FALSE(window->menu()->isEnabled(OutlinerItems::BRANCHPANEL));
   EXPECT_EQ(tree().ROOTITEM->text(0).toStdString(), "Library");
   EXPECT_EQ(texts(tree().ROOTITEM), (std::vector<std::string>{"Papers", "Reports", "Books", "Fragments", "Archives"}));
   EXPECT_EQ(storedUnder("!!!ROOT").size(), 5u);
@@ -193,7 +193,7 @@ TEST_F(Outliner, OpensInModeOneWithTheSeededSectionsAndNoPanel) {
   shell().OUTLINEROPEN(&notes, 3);
   EXPECT_EQ(outliner(), window);
   EXPECT_TRUE(window->listPaneShown());
-  EXPECT_TRUE(window->menu()->isEnabled(Items::BRANCHPANEL));
+  EXPECT_TRUE(window->menu()->isEnabled(OutlinerItems::BRANCHPANEL));
   EXPECT_EQ(panel(), (std::vector<std::string>{"000001", "000002", "000004"}))
       << "every note of the view from its first, the enciphered one left out";
   EXPECT_EQ(window->NOTECODES, panel());
@@ -223,7 +223,7 @@ TEST_F(Outliner, StandardOutlineAddRenameSearchAndDelete) {
   TreeItem* introduction = outline->childItem(0);
   tree().SELECTITEMEX(introduction);
   answerAsk4("Opening words");
-  run(Items::BRANCHADDNEW);
+  run(OutlinerItems::BRANCHADDNEW);
   TreeItem* added = tree().selectedItem();
   ASSERT_EQ(added->parentItem(), introduction);
   EXPECT_EQ(added->node.child[0], '3');
@@ -233,32 +233,32 @@ TEST_F(Outliner, StandardOutlineAddRenameSearchAndDelete) {
   EXPECT_EQ(under[0].image, 3);
 
   answerAsk4("Opening lines");
-  run(Items::BRANCHRENAME);
+  run(OutlinerItems::BRANCHRENAME);
   EXPECT_EQ(added->text(0).toStdString(), "Opening lines");
   EXPECT_EQ(storedUnder(introduction->node.child)[0].title, "Opening lines");
 
   // A search that finds nothing says so; one that finds shows the item.
   tree().SELECTITEMEX(tree().ROOTITEM);
   answerAsk4("nowhere at all");
-  run(Items::BRANCHSEARCH);
+  run(OutlinerItems::BRANCHSEARCH);
   EXPECT_EQ(run_.status(), "NO MATCH Found for Search Text");
   answerAsk4("opening");
-  run(Items::BRANCHSEARCH);
+  run(OutlinerItems::BRANCHSEARCH);
   EXPECT_TRUE(introduction->isExpanded());
   EXPECT_EQ(tree().SEARCHTEXT, "OPENING");
 
   // Any other action on the root asks for a section.
   {
     auto message = confirmAsk4();
-    run(Items::BRANCHDELETE);
+    run(OutlinerItems::BRANCHDELETE);
     EXPECT_EQ(*message, "SELECT a particular Library Section...");
   }
   // Delete of a section does nothing; of a branch removes it and all under it.
   tree().SELECTITEMEX(section(data::DS_OUTLINES::PAPERS));
-  run(Items::BRANCHDELETE);
+  run(OutlinerItems::BRANCHDELETE);
   EXPECT_EQ(stored().size(), 5u + 12u);
   tree().SELECTITEMEX(introduction);
-  run(Items::BRANCHDELETE);
+  run(OutlinerItems::BRANCHDELETE);
   EXPECT_EQ(stored().size(), 5u + 10u);
   EXPECT_EQ(tree().selectedItem(), outline->childItem(0)) << "the next sibling";
 }
@@ -267,7 +267,7 @@ TEST_F(Outliner, RefusesAddNewInFragmentsAndOnNoteNodes) {
   open(nullptr, 1);
   tree().SELECTITEMEX(section(data::DS_OUTLINES::FRAGMENTS));
   auto message = confirmAsk4();
-  run(Items::BRANCHADDNEW);
+  run(OutlinerItems::BRANCHADDNEW);
   EXPECT_EQ(*message, "Creating New Fragments is done by Drag and Drop.");
   EXPECT_EQ(stored().size(), 5u);
 }
@@ -374,7 +374,7 @@ TEST_F(Outliner, DropsFileNotesAndFollowTheSectionRules) {
   // Deleting the archived outline gives its note back to the panel, once.
   TreeItem* archived = section(data::DS_OUTLINES::ARCHIVES)->childItem(0);
   tree().SELECTITEMEX(archived);
-  run(Items::BRANCHDELETE);
+  run(OutlinerItems::BRANCHDELETE);
   EXPECT_EQ(panel(), (std::vector<std::string>{"000001", "000004", "000002"}));
   EXPECT_TRUE(outliner()->noteCodeListed("000002"));
 }
@@ -455,7 +455,7 @@ TEST_F(Outliner, DraftOfAnOutlineGoesToATextFile) {
         testing_gui::clickNamed(dialog, "_PB_WRITE");
       },
       10000, "DLGNOTESOUTPUT");
-  run(Items::BRANCHPRINT);
+  run(OutlinerItems::BRANCHPRINT);
   const std::string written = readBytes(app().DATAMASTER->PATHRPT() + "Skeleton.txt");
   EXPECT_NE(written.find("<NEW PAPER: Rename, Add, Delete Sections>\r\n    Introduction\r\n        second note\r\n"),
             std::string::npos)
@@ -507,18 +507,18 @@ TEST_F(Outliner, TheNumberedDraftAsksItsLabellingAndACancelWritesNothing) {
         10000, "DLGNOTESOUTPUT");
   };
   chooseNumbered("Roman.txt", "roman");
-  run(Items::BRANCHPRINT);
+  run(OutlinerItems::BRANCHPRINT);
   const std::string roman = readBytes(app().DATAMASTER->PATHRPT() + "Roman.txt");
   EXPECT_NE(roman.find("NUMBERED OUTLINE FORM\r\n"), std::string::npos) << roman;
   EXPECT_NE(roman.find("    I. Introduction\r\n    II. <Chapter Theme>\r\n        A. <Add Topic>\r\n"), std::string::npos)
       << roman;
   chooseNumbered("Legal.txt", "legal");
-  run(Items::BRANCHPRINT);
+  run(OutlinerItems::BRANCHPRINT);
   const std::string legal = readBytes(app().DATAMASTER->PATHRPT() + "Legal.txt");
   EXPECT_NE(legal.find("    [1] Introduction\r\n    [2] <Chapter Theme>\r\n        [2.1] <Add Topic>\r\n"), std::string::npos)
       << legal;
   chooseNumbered("None.txt", "");
-  run(Items::BRANCHPRINT);
+  run(OutlinerItems::BRANCHPRINT);
   EXPECT_FALSE(std::filesystem::exists(app().DATAMASTER->PATHRPT() + "None.txt"));
 }
 

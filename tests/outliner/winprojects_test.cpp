@@ -21,7 +21,7 @@
 
 namespace {
 
-using Items = menus::ProjectsMenu;
+using ProjectsItems = menus::ProjectsMenu;
 
 class Projects : public testing::Test {
  protected:
@@ -63,7 +63,7 @@ class Projects : public testing::Test {
     QTest::keyClicks(edit, text);
   }
   bool add(WINPROJECTS* window, const QString& name) {
-    EXPECT_TRUE(window->projectsMenu()->choose(Items::RECORDADDNEW));
+    EXPECT_TRUE(window->projectsMenu()->choose(ProjectsItems::RECORDADDNEW));
     type(window->_SLE_PROJECT, name);
     return window->RECORDSAVE();
   }
@@ -85,7 +85,7 @@ TEST_F(Projects, AddsRefusesATakenNameAndRenamesWithTheAutoOpenSetting) {
   EXPECT_EQ(listed(window), (std::vector<std::string>{"<NONE>", "Thesis"}));
   EXPECT_EQ(window->_CBOX_PROJECTS->currentText().toStdString(), "Thesis");
   EXPECT_EQ(app().ACTIVEPROJECT, "Thesis");
-  ASSERT_TRUE(window->projectsMenu()->choose(Items::FILEACTIVATE));
+  ASSERT_TRUE(window->projectsMenu()->choose(ProjectsItems::FILEACTIVATE));
   EXPECT_EQ(run_.status(), WINPROJECTS::NONOTES);
 
   // The same project whatever the case and the blanks: refused, the window stays adding.
@@ -119,7 +119,7 @@ TEST_F(Projects, AddsRefusesATakenNameAndRenamesWithTheAutoOpenSetting) {
   app().options().CONFIRMDELETIONS = true;
   {
     ModalDriver user({"&DELETE"});
-    ASSERT_TRUE(window->projectsMenu()->choose(Items::RECORDDELETE));
+    ASSERT_TRUE(window->projectsMenu()->choose(ProjectsItems::RECORDDELETE));
     ASSERT_EQ(user.seen.size(), 1u);
     EXPECT_EQ(user.seen[0].text, "DELETE Project \"Other\"?  Notes are unaffected.");
   }

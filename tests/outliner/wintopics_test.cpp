@@ -32,7 +32,7 @@
 
 namespace {
 
-using Items = menus::KELComboMenu;
+using ComboItems = menus::KELComboMenu;
 
 testkit::Row topicRow(const char* code, const char* sort, const char* description) {
   return {{"SYSTYPE", std::string("AT")},
@@ -114,9 +114,9 @@ TEST_F(Topics, AddsTrimmedTopicsAndRefusesOnlyWholeRepeats) {
   EXPECT_EQ(topics->windowTitle().toStdString(), "Topics Management: VIEW");
   EXPECT_EQ(topics->_TEXT_INFO->text().toStdString(), WINTOPICS::INFOTEXT);
 
-  ASSERT_TRUE(topics->comboMenu()->choose(Items::RECORDADDNEW));
+  ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::RECORDADDNEW));
   EXPECT_EQ(topics->windowTitle().toStdString(), "Topics Management: ADD NEW");
-  EXPECT_FALSE(topics->comboMenu()->isEnabled(Items::DESTROY));
+  EXPECT_FALSE(topics->comboMenu()->isEnabled(ComboItems::DESTROY));
   EXPECT_FALSE(topics->_SLE_SEEK->isEnabled());
   EXPECT_EQ(topics->_CBOX_SYSSORT->currentText().toStdString(), "Middle");
   EXPECT_EQ(topics->_CBOX_SYSMARK->currentText().toStdString(), "Black - Normal");
@@ -163,12 +163,12 @@ TEST_F(Topics, AddsTrimmedTopicsAndRefusesOnlyWholeRepeats) {
 TEST_F(Topics, PagingStopsOnTheLastRowAndCodesMustBeUnique) {
   WINTOPICS* topics = open();
   ASSERT_NE(topics, nullptr);
-  ASSERT_TRUE(topics->comboMenu()->choose(Items::FILEGOBOTTOM));
+  ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::FILEGOBOTTOM));
   const std::string last = shown(topics->_SLE_SYSDESC);
-  ASSERT_TRUE(topics->comboMenu()->choose(Items::FILEPAGEDOWN));
+  ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::FILEPAGEDOWN));
   EXPECT_FALSE(topics->SERVER()->EOF());
   EXPECT_EQ(shown(topics->_SLE_SYSDESC), last);
-  ASSERT_TRUE(topics->comboMenu()->choose(Items::FILEGOTOP));
+  ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::FILEGOTOP));
   EXPECT_EQ(shown(topics->_SLE_SYSDESC), "Arts");
 
   // The record's own code and an empty one pass; another row's is refused.
@@ -200,9 +200,9 @@ TEST_F(Topics, DeletingATopicTakesItsLinksAndTellsTheNotesOnClosing) {
   type(topics->_SLE_SEEK, "ZOO");
   {
     ModalDriver user({"&CANCEL", "&DELETE"});
-    ASSERT_TRUE(topics->comboMenu()->choose(Items::RECORDDELETE));
+    ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::RECORDDELETE));
     EXPECT_EQ(topicsOnDisk().count("Zoology"), 1u);
-    ASSERT_TRUE(topics->comboMenu()->choose(Items::RECORDDELETE));
+    ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::RECORDDELETE));
     ASSERT_EQ(user.seen.size(), 2u);
     EXPECT_EQ(user.seen[1].text, "Are you sure you wish to DELETE 'Zoology' from the Table?");
   }
@@ -271,7 +271,7 @@ TEST_F(Topics, AddTopicSpecialOpensAddingTheHandedText) {
 TEST_F(Topics, UsageReportOpensTheReporterWithEveryLinkedTopic) {
   WINTOPICS* topics = open();
   ASSERT_NE(topics, nullptr);
-  ASSERT_TRUE(topics->comboMenu()->choose(Items::FILEREPORT));
+  ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::FILEREPORT));
   // The report window (tools/) by its key and its controls' names.
   const uint16_t at = app().WINDOWMASTER->SIBFIND(WINTOPICS::REPORTID);
   gui::ChildWindow* report = at ? app().WINDOWMASTER->siblings().windowAt(at) : nullptr;
@@ -290,12 +290,12 @@ TEST_F(Topics, PrintedListGroupsTopToBottom) {
   ASSERT_NE(topics, nullptr);
   {
     ModalDriver user({"&NO"});
-    ASSERT_TRUE(topics->comboMenu()->choose(Items::FILEPRINT));
+    ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::FILEPRINT));
   }
   EXPECT_FALSE(std::filesystem::exists(pdf));
   {
     ModalDriver user({"&YES"});
-    ASSERT_TRUE(topics->comboMenu()->choose(Items::FILEPRINT));
+    ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::FILEPRINT));
     ASSERT_EQ(user.seen.size(), 1u);
     EXPECT_EQ(user.seen[0].caption, "QIV Scrivlane TOPICS");  // "+" puts the name before it
   }
@@ -340,7 +340,7 @@ TEST_F(Topics, ANewTopicWithoutACodeIsNotSavedAndTheWindowStaysAdding) {
   WINTOPICS* topics = open();
   ASSERT_NE(topics, nullptr);
   const std::map<std::string, std::string> before = topicsOnDisk();
-  ASSERT_TRUE(topics->comboMenu()->choose(Items::RECORDADDNEW));
+  ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::RECORDADDNEW));
   type(topics->_SLE_SYSDESC, "Poetry");
   EXPECT_FALSE(topics->RECORDSAVE());
   EXPECT_EQ(topics->ACTIONTYPE, KELCREATOR::ADDING);

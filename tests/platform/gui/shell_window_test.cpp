@@ -19,19 +19,19 @@
 
 namespace {
 
-gui::MenuSpec spec(const char* text) {
+gui::MenuSpec shellMenu(const char* text) {
   gui::MenuSpec s;
   std::string error;
   EXPECT_TRUE(gui::MenuSpec::parse(text, s, &error)) << error;
   return s;
 }
 
-std::vector<std::string> ran;
+std::vector<std::string> shellRan;
 
 class TestShell : public gui::ShellWindow {
  public:
-  void SHELLSAVE() { ran.push_back("shell SAVE"); }
-  void SHELLONLY() { ran.push_back("shell ONLY"); }
+  void SHELLSAVE() { shellRan.push_back("shell SAVE"); }
+  void SHELLONLY() { shellRan.push_back("shell ONLY"); }
   QIV_EVENTS(TestShell, gui::ShellWindow, (SAVE, SHELLSAVE), (ONLY, SHELLONLY))
 };
 
@@ -39,7 +39,7 @@ class TestChild : public gui::ChildWindow {
  public:
   using gui::ChildWindow::ChildWindow;
   bool editing = false;
-  void CHILDSAVE() { ran.push_back("child SAVE"); }
+  void CHILDSAVE() { shellRan.push_back("child SAVE"); }
   QIV_EVENTS(TestChild, gui::ChildWindow, (SAVE, CHILDSAVE))
   bool queryClose() override { return !editing; }
 };
@@ -61,7 +61,7 @@ end
 struct ShellFixture : ::testing::Test {
   void SetUp() override {
     qtApp();
-    ran.clear();
+    shellRan.clear();
     shell.setQuitOnClose(false);
     shell.resize(800, 600);
     shell.setMainMenu(&mainMenu);
@@ -70,8 +70,8 @@ struct ShellFixture : ::testing::Test {
   }
   bool appReady = (qtApp(), true);  // before any widget below
   TestShell shell;
-  gui::Menu mainMenu{spec(kShellMenu)};
-  gui::Menu childMenu{spec(kChildMenu)};
+  gui::Menu mainMenu{shellMenu(kShellMenu)};
+  gui::Menu childMenu{shellMenu(kChildMenu)};
 };
 
 TEST_F(ShellFixture, TheActiveChildsMenuAndKeysComeFirstThenTheShells) {
@@ -95,7 +95,7 @@ TEST_F(ShellFixture, TheActiveChildsMenuAndKeysComeFirstThenTheShells) {
   edit->setFocus();
   QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);  // in both tables: the child's runs
   QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);  // only in the shell's
-  EXPECT_EQ(ran, (std::vector<std::string>{"child SAVE", "shell ONLY"}));
+  EXPECT_EQ(shellRan, (std::vector<std::string>{"child SAVE", "shell ONLY"}));
   EXPECT_TRUE(edit->text().isEmpty());  // the keys did not reach the edit
 
   QTest::keyClick(edit, Qt::Key_M, Qt::ControlModifier);  // nobody answers MISSING
@@ -103,10 +103,10 @@ TEST_F(ShellFixture, TheActiveChildsMenuAndKeysComeFirstThenTheShells) {
   EXPECT_EQ(shell.statusBarPanes()->messageKind(), gui::StatusBar::Error);
 
   // Choosing from the child's menu runs the child's chain; from the shell's, the shell's.
-  ran.clear();
+  shellRan.clear();
   childMenu.choose(201);
   mainMenu.choose(101);
-  EXPECT_EQ(ran, (std::vector<std::string>{"child SAVE", "shell SAVE"}));
+  EXPECT_EQ(shellRan, (std::vector<std::string>{"child SAVE", "shell SAVE"}));
 
   ASSERT_TRUE(child->closeWindow());
   QTest::qWait(20);

@@ -22,16 +22,16 @@ struct Step {
   uint64_t offset;
 };
 
-class Recorder {
+class IoRecorder {
  public:
-  Recorder() {
+  IoRecorder() {
     setIoObserver([this](IoEvent e, const std::string& path, uint64_t offset, uint64_t) {
       std::string ext = path.substr(path.size() - 3);
       for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
       if (e != IoEvent::Read) steps.push_back(Step{e, ext, offset});
     });
   }
-  ~Recorder() { setIoObserver(nullptr); }
+  ~IoRecorder() { setIoObserver(nullptr); }
 
   // Position of the first step at or after `from` that matches; -1 when none.
   long find(const std::function<bool(const Step&)>& match, long from = 0) const {
@@ -48,10 +48,10 @@ class Recorder {
   std::vector<Step> steps;
 };
 
-auto write(const char* ext, std::function<bool(uint64_t)> where = [](uint64_t) { return true; }) {
+auto writeStep(const char* ext, std::function<bool(uint64_t)> where = [](uint64_t) { return true; }) {
   return [ext, where](const Step& s) { return s.event == IoEvent::Write && s.ext == ext && where(s.offset); };
 }
-auto sync(const char* ext) {
+auto syncStep(const char* ext) {
   return [ext](const Step& s) { return s.event == IoEvent::Sync && s.ext == ext; };
 }
 
@@ -61,15 +61,15 @@ TEST(CommitOrder, EachFileReachesTheDiskBeforeTheOneThatRefersToIt) {
   DBFILESPEC spec;
   ASSERT_TRUE(spec.CREATE(path, {{"CODE", 'C', 6, 0}, {"TEXT", 'M', 10, 0}}));
   {
-    Recorder r;
+    IoRecorder r;
     DBSERVER db(path, true);
     ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
     // The new index is on the disk before the table's flag names it, and the flag after it.
-    long cdxSynced = r.find(sync("cdx"));
-    long flag = r.find(write("dbf", [](uint64_t o) { return o == 28; }));
+    long cdxSynced = r.find(syncStep("cdx"));
+    long flag = r.find(writeStep("dbf", [](uint64_t o) { return o == 28; }));
     ASSERT_GE(cdxSynced, 0);
     ASSERT_GT(flag, cdxSynced);
-    EXPECT_GT(r.find(sync("dbf"), flag), flag);
+    EXPECT_GT(r.find(syncStep("dbf"), flag), flag);
     ASSERT_TRUE(db.APPEND());
     ASSERT_TRUE(db.FIELDPUT("CODE", std::string("000001")));
     ASSERT_TRUE(db.COMMIT());
@@ -77,40 +77,40 @@ TEST(CommitOrder, EachFileReachesTheDiskBeforeTheOneThatRefersToIt) {
   DBSERVER db(path, true);
   ASSERT_TRUE(db.GOTO(1));
   ASSERT_TRUE(db.RLOCK());
-  Recorder r;
+  IoRecorder r;
   ASSERT_TRUE(db.FIELDPUT("CODE", std::string("000002")));
   ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(300, 'm')));
   ASSERT_TRUE(db.COMMIT());
 
   // The memo: its data, then the next free block past it, both on the disk before the record
   // that points to them is written at all.
-  long data = r.find(write("fpt", [](uint64_t o) { return o >= 512; }));
-  long nextFree = r.find(write("fpt", [](uint64_t o) { return o == 0; }), data);
-  long memoSynced = r.find(sync("fpt"), nextFree);
-  long record = r.find(write("dbf", [](uint64_t o) { return o > 32; }));
+  long data = r.find(writeStep("fpt", [](uint64_t o) { return o >= 512; }));
+  long nextFree = r.find(writeStep("fpt", [](uint64_t o) { return o == 0; }), data);
+  long memoSynced = r.find(syncStep("fpt"), nextFree);
+  long record = r.find(writeStep("dbf", [](uint64_t o) { return o > 32; }));
   ASSERT_GE(data, 0);
   EXPECT_LT(data, nextFree);
   EXPECT_LT(nextFree, memoSynced);
   EXPECT_LT(memoSynced, record);
   // Index pages are written only after the header says on the disk that pages may wait.
-  long firstPage = r.find(write("cdx", [](uint64_t o) { return o >= 1024; }));
-  long waitingMark = r.find(write("cdx", [](uint64_t o) { return o == 0x110; }));
+  long firstPage = r.find(writeStep("cdx", [](uint64_t o) { return o >= 1024; }));
+  long waitingMark = r.find(writeStep("cdx", [](uint64_t o) { return o == 0x110; }));
   ASSERT_GE(firstPage, 0);
   ASSERT_GE(waitingMark, 0);
-  long markSynced = r.find(sync("cdx"), waitingMark);
+  long markSynced = r.find(syncStep("cdx"), waitingMark);
   EXPECT_LT(markSynced, firstPage);
   // The commit: the record's file, then the index after its last page.
-  long recordSynced = r.find(sync("dbf"), record);
-  long indexSynced = r.last(sync("cdx"));
+  long recordSynced = r.find(syncStep("dbf"), record);
+  long indexSynced = r.last(syncStep("cdx"));
   EXPECT_LT(record, recordSynced);
   EXPECT_LT(recordSynced, indexSynced);
-  EXPECT_LT(r.last(write("cdx", [](uint64_t o) { return o >= 1024; })), indexSynced);
+  EXPECT_LT(r.last(writeStep("cdx", [](uint64_t o) { return o >= 1024; })), indexSynced);
   // Closing clears the mark, after everything reached the disk.
   r.steps.clear();
   ASSERT_TRUE(db.CLOSE());
-  long cleared = r.last(write("cdx", [](uint64_t o) { return o == 0x110; }));
+  long cleared = r.last(writeStep("cdx", [](uint64_t o) { return o == 0x110; }));
   ASSERT_GE(cleared, 0);
-  EXPECT_LT(r.last(sync("cdx")), cleared);
+  EXPECT_LT(r.last(syncStep("cdx")), cleared);
   EXPECT_EQ(r.last([](const Step& s) { return s.ext == "cdx"; }), cleared);
 }
 
@@ -130,13 +130,13 @@ TEST(CommitOrder, ARebuildFlushesTheWaitingMarkBeforeItsFirstPage) {
     }
   }  // closing clears the mark
   DBSERVER ex(path, false);
-  Recorder r;
+  IoRecorder r;
   ASSERT_TRUE(ex.REINDEX()) << ex.LASTERROR();
-  long waitingMark = r.find(write("cdx", [](uint64_t o) { return o == 0x110; }));
-  long firstPage = r.find(write("cdx", [](uint64_t o) { return o >= 1024; }));
+  long waitingMark = r.find(writeStep("cdx", [](uint64_t o) { return o == 0x110; }));
+  long firstPage = r.find(writeStep("cdx", [](uint64_t o) { return o >= 1024; }));
   ASSERT_GE(waitingMark, 0);
   ASSERT_GE(firstPage, 0);
-  long markSynced = r.find(sync("cdx"), waitingMark);
+  long markSynced = r.find(syncStep("cdx"), waitingMark);
   ASSERT_GE(markSynced, 0);
   EXPECT_LT(markSynced, firstPage);
   ASSERT_TRUE(ex.SETORDER("Code"));
@@ -162,11 +162,11 @@ TEST(CommitOrder, ClosingAfterAnotherHandlesChangeFlushesBeforeClearingTheMark) 
     ASSERT_TRUE(b.GOTO(1) && b.RLOCK());
     ASSERT_TRUE(b.FIELDPUT("CODE", std::string("000002")));
     ASSERT_TRUE(b.UNLOCK());
-    Recorder r;
+    IoRecorder r;
     ASSERT_TRUE(a.CLOSE());
-    long cleared = r.last(write("cdx", [](uint64_t o) { return o == 0x110; }));
+    long cleared = r.last(writeStep("cdx", [](uint64_t o) { return o == 0x110; }));
     ASSERT_GE(cleared, 0);
-    long synced = r.last(sync("cdx"));
+    long synced = r.last(syncStep("cdx"));
     ASSERT_GE(synced, 0);
     EXPECT_LT(synced, cleared);
   }

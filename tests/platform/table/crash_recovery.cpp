@@ -190,8 +190,10 @@ TEST(CrashRecovery, KilledWriterLeavesAConsistentTable) {
     bool appendInFlight = inFlight && pending.kind == kAppend;
     ASSERT_TRUE(count == expected || (appendInFlight && count == expected + 1)) << count << " vs " << expected;
 
+    // Each record is read once; the tags below are checked against the same reads.
+    std::vector<Record> onDisk;
     for (uint32_t recno = 1; recno <= count; ++recno) {
-      Record got = readRecord(db, layout, recno);
+      Record& got = onDisk.emplace_back(readRecord(db, layout, recno));
       bool touched = inFlight && pending.recno == recno;
       if (!touched) {
         const Record& want = model.at(recno);
@@ -221,7 +223,7 @@ TEST(CrashRecovery, KilledWriterLeavesAConsistentTable) {
     for (size_t t = 0; t < layout.tags.size(); ++t) {
       std::vector<KeyEntry> want;
       for (uint32_t recno = 1; recno <= count; ++recno) {
-        Record r = readRecord(db, layout, recno);
+        const Record& r = onDisk[recno - 1];
         want.push_back({layout.tags[t].key(r.values, r.deleted), recno});
       }
       std::sort(want.begin(), want.end(),

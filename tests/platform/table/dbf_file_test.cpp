@@ -19,6 +19,7 @@ using xbase::FieldDef;
 using xbase::FileHandle;
 using xbase::TableError;
 using xbase_test::copyReference;
+using xbase_test::hex;
 using xbase_test::readFile;
 using xbase_test::referenceDir;
 using xbase_test::TempDir;
@@ -64,16 +65,6 @@ std::map<std::string, ManifestTable> readManifest() {
     }
   }
   return tables;
-}
-
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
 }
 
 std::string trim(std::string s) {

@@ -255,7 +255,7 @@ TEST_F(DbServer, ABatchOfRewritesHoldsTheIndexOnceAndLeavesEveryTagExact) {
   }
 }
 
-class Recorder : public TableObserver {
+class NotifyRecorder : public TableObserver {
  public:
   void tableNotify(int code) override { codes.push_back(code); }
   std::vector<int> codes;
@@ -263,7 +263,7 @@ class Recorder : public TableObserver {
 
 TEST_F(DbServer, NotificationsCanBeSuspendedNestedAndAskForAFullReread) {
   DBSERVER db(path_, true);
-  Recorder r;
+  NotifyRecorder r;
   db.REGISTERCLIENT(&r);
   db.SUSPENDNOTIFICATION();
   db.SUSPENDNOTIFICATION();

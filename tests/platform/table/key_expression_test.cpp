@@ -11,6 +11,7 @@
 using xbase::FieldInfo;
 using xbase::FieldList;
 using xbase::KeyExpression;
+using xbase_test::hex;
 
 namespace {
 
@@ -47,16 +48,6 @@ ReferenceTable recordsOf(const xbase_test::ManifestTable& table) {
     t.records.push_back(record);
   }
   return t;
-}
-
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
 }
 
 // The engine's keys for the reference records are exactly the keys the other engine stored.

@@ -24,6 +24,8 @@ std::string referenceDir();
 void copyReference(const std::string& name, const std::string& dir);
 
 std::string readFile(const std::string& path);
+// The bytes as upper-case hexadecimal digits, two a byte.
+std::string hex(const std::string& bytes);
 void writeFile(const std::string& path, const std::string& bytes);
 
 // The record numbers the server steps through from the top of the order in scope to its end.

@@ -1,0 +1,68 @@
+# How a library, a test binary or a program is compiled and linked, in one place, so that a new
+# folder gets the same by one call (qiv_library, qiv_qt_library in the top CMakeLists.txt,
+# qiv_test in tests/):
+# - Unity builds: a target's sources are compiled in batches of QIV_UNITY_BATCH files (a test
+#   binary's of QIV_TEST_UNITY_BATCH), one compiler run each. Most of a unit's time goes on the
+#   headers it includes and on the inline and template code they bring, which every unit
+#   compiles (and the sanitizers instrument) again; a batch pays for that once. The files of
+#   one batch share one unit, so a file-local helper (anonymous namespace, static) needs a
+#   name no other file of its folder uses (docs/architecture.md). QIV_UNITY=OFF builds file by
+#   file; QIV_UNITY_BATCH=0 and QIV_TEST_UNITY_BATCH=0 compile each target as one unit, which
+#   shows every clash at once.
+# - One precompiled header per layer: qiv_std_pch for the libraries of standard C++,
+#   qiv_qt_pch for the Qt libraries; test binaries reuse their test kit's (tests/support).
+# - mold as the linker where it is installed (scripts/setup.sh installs it): the test build
+#   links some twenty sanitized binaries, most holding the whole application, which GNU ld
+#   takes many times as long for.
+option(QIV_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(QIV_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unit of a unity build")
+# Test files share more than their headers: the assertions' templates for the same types and
+# the fixtures, which each unit instantiates and the sanitizers instrument again. One unit of
+# all 27 tests of app/ took two thirds of the CPU time of four batches of eight.
+set(QIV_TEST_UNITY_BATCH 16 CACHE STRING "Test sources compiled together in one unit of a unity build")
+
+find_program(QIV_MOLD mold)
+if(QIV_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# GCC warns when a type of an anonymous namespace is a base or member of a type outside it in
+# a file that is not the compiled one, as in a header, where each unit would get a type of its
+# own. A batch includes its .cpp files as such files, so the warning would fire on every
+# test fixture in an anonymous namespace, for nothing: each .cpp is still compiled once.
+if(QIV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+
+# Compiles TARGET's sources in batches when unity builds are on: of QIV_UNITY_BATCH files, or
+# of the size given.
+function(qiv_batch target)
+  set(size ${QIV_UNITY_BATCH})
+  if(ARGC GREATER 1)
+    set(size ${ARGV1})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QIV_UNITY} UNITY_BUILD_BATCH_SIZE ${size})
+endfunction()
+
+# The precompiled standard headers of the libraries below the Qt layer.
+add_library(qiv_std_pch STATIC ${CMAKE_SOURCE_DIR}/scripts/std_pch.cpp)
+target_precompile_headers(qiv_std_pch PRIVATE
+  <algorithm> <cstdint> <filesystem> <functional> <map> <memory> <optional> <set> <string>
+  <string_view> <vector>)
+
+# qiv_library(name [SOURCES ...] [LIBS ...]): the library of standard C++ of the current folder,
+# every .cpp in it unless SOURCES names them; LIBS are linked publicly.
+function(qiv_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT L_SOURCES)
+    file(GLOB L_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT L_SOURCES)
+    return()
+  endif()
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  target_precompile_headers(${name} REUSE_FROM qiv_std_pch)
+  qiv_batch(${name})
+endfunction()

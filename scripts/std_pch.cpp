@@ -1,0 +1,1 @@
+// Compiles the precompiled standard headers once for every library of standard C++.
