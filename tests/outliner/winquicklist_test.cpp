@@ -28,7 +28,7 @@
 
 namespace {
 
-using Items = menus::ListMenu;
+using ListItems = menus::ListMenu;
 using Context = menus::ListContextMenu;
 
 struct ListRow {
@@ -95,7 +95,7 @@ class QuickLists : public testing::Test {
   // Adds an item under the selected one and ends its label edit with the text (or as made).
   TreeItem* addItem(TreeItem* under, const QString& text = {}) {
     select(under);
-    run(Items::BRANCHADDNEW);
+    run(ListItems::BRANCHADDNEW);
     endEdit(text);
     return tree().selectedItem();
   }
@@ -139,7 +139,7 @@ class QuickLists : public testing::Test {
           testing_gui::clickNamed(dialog, "_PB_ACTION");
         },
         10000, "DLGEXPLORERASK4");
-    run(Items::BRANCHSEARCH);
+    run(ListItems::BRANCHSEARCH);
   }
   const ListRow* row(const std::string& child) {
     rows_ = stored();
@@ -202,7 +202,7 @@ TEST_F(QuickLists, CreateAndAddMakeItemsOnTheirLevelsWithTheLabelOpen) {
   ASSERT_NE(open(), nullptr);
   // Create beside a top-level list: a new list named after the root, from counter "0".
   select(list("pre-Notes"));
-  run(Items::BRANCHCREATE);
+  run(ListItems::BRANCHCREATE);
   TreeItem* made = tree().selectedItem();
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->node.child, "0000001");
@@ -236,7 +236,7 @@ TEST_F(QuickLists, CreateAndAddMakeItemsOnTheirLevelsWithTheLabelOpen) {
 
   // Create or add on the root: a new top-level list.
   select(tree().ROOTITEM);
-  run(Items::BRANCHCREATE);
+  run(ListItems::BRANCHCREATE);
   endEdit();
   EXPECT_EQ(tree().selectedItem()->node.child, "0000002");
   EXPECT_EQ(tree().selectedItem()->parentItem(), tree().ROOTITEM);
@@ -256,12 +256,12 @@ TEST_F(QuickLists, DeleteAsksOnlyForAListWithItemsWhenDeletionsAreConfirmed) {
   addItem(list("People to eMail"), "Editor");
   auto asked = answerAsk4("_PB_CANCEL");
   select(list("People to eMail"));
-  run(Items::BRANCHDELETE);
+  run(ListItems::BRANCHDELETE);
   EXPECT_EQ(asked->first, "ERASE QUICK LIST");
   EXPECT_EQ(asked->second, "Remove \"People to eMail\" and all items beneath it?");
   EXPECT_EQ(stored().size(), 6u);
   answerAsk4("_PB_ACTION");
-  run(Items::BRANCHDELETE);
+  run(ListItems::BRANCHDELETE);
   EXPECT_EQ(row("02EMAIL"), nullptr);
   EXPECT_EQ(stored().size(), 4u);
   EXPECT_EQ(list("People to eMail"), nullptr);
@@ -270,17 +270,17 @@ TEST_F(QuickLists, DeleteAsksOnlyForAListWithItemsWhenDeletionsAreConfirmed) {
     // not confirmed.
     ModalDriver user;
     select(list("Important Dates"));
-    run(Items::BRANCHDELETE);
+    run(ListItems::BRANCHDELETE);
     app().options().CONFIRMDELETIONS = false;
     addItem(list("Active Tasks"), "Proofs");
     select(list("Active Tasks"));
-    run(Items::BRANCHDELETE);
+    run(ListItems::BRANCHDELETE);
     EXPECT_TRUE(user.seen.empty());
   }
   EXPECT_EQ(texts(tree().ROOTITEM), (std::vector<std::string>{"pre-Notes", "Classes and Meetings"}));
   asked = answerAsk4("_PB_ACTION");
   select(tree().ROOTITEM);
-  run(Items::BRANCHDELETE);
+  run(ListItems::BRANCHDELETE);
   EXPECT_EQ(asked->second, "SELECT Quick Lists!");
   EXPECT_EQ(stored().size(), 2u);
 }
@@ -301,7 +301,7 @@ TEST_F(QuickLists, MarksToggleOnListsAndItemsAndSearchShowsTheMatches) {
 
   TreeItem* call = addItem(list("pre-Notes"), "Call the printer");
   select(tree().ROOTITEM);
-  run(Items::BRANCHCOLLAPSE);
+  run(ListItems::BRANCHCOLLAPSE);
   EXPECT_FALSE(list("pre-Notes")->isExpanded());
   search("printer");
   EXPECT_EQ(tree().SEARCHTEXT, "PRINTER");
@@ -321,7 +321,7 @@ TEST_F(QuickLists, PrintsAListAtOnceAndASingleItemOnlyWhenAsked) {
   {
     ModalDriver user;
     select(list("Active Tasks"));
-    run(Items::BRANCHPRINT);
+    run(ListItems::BRANCHPRINT);
     EXPECT_TRUE(user.seen.empty());
   }
   std::string printed = pdfText(pdf);
@@ -329,13 +329,13 @@ TEST_F(QuickLists, PrintsAListAtOnceAndASingleItemOnlyWhenAsked) {
   const std::size_t first = printed.find("Proofs");
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(printed.find("Chapter one", first), std::string::npos);
-  EXPECT_NE(printed.find("*** QIV: 3 Items printed ***"), std::string::npos);
+  EXPECT_NE(printed.find("*** QIV: 3 ListItems printed ***"), std::string::npos);
 
   std::filesystem::remove(pdf);
   select(KELTREEVIEW::childNamed(proofs, "2000001"));
   {
     ModalDriver user({"&CANCEL"});
-    run(Items::BRANCHPRINT);
+    run(ListItems::BRANCHPRINT);
     ASSERT_EQ(user.seen.size(), 1u);
     EXPECT_EQ(user.seen[0].caption, QLISTTREEVIEW::PRINTCAPTION);
     EXPECT_EQ(user.seen[0].text, QLISTTREEVIEW::PRINTSINGLE);
@@ -343,12 +343,12 @@ TEST_F(QuickLists, PrintsAListAtOnceAndASingleItemOnlyWhenAsked) {
   EXPECT_FALSE(std::filesystem::exists(pdf));
   {
     ModalDriver user({"&PRINT"});
-    run(Items::BRANCHPRINT);
+    run(ListItems::BRANCHPRINT);
   }
   printed = pdfText(pdf);
   EXPECT_NE(printed.find("Chapter one"), std::string::npos);
   EXPECT_EQ(printed.find("Proofs"), std::string::npos);
-  EXPECT_NE(printed.find("*** QIV: 1 Items printed ***"), std::string::npos);
+  EXPECT_NE(printed.find("*** QIV: 1 ListItems printed ***"), std::string::npos);
 }
 
 TEST_F(QuickLists, AnItemStartsANewNoteOrTopicOnlyWhenThatWindowIsClosed) {
