@@ -29,6 +29,7 @@
 #include "platform/table/work_areas.h"
 #include "resources/menus/OutlinerMenu.h"
 #include "tests/notes/shell/notes_fixture.h"
+#include "tests/outliner/explorer_ask4.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/tables.h"
 
@@ -110,17 +111,6 @@ class Outliner : public testing::Test {
     ModalDriver user({"&OK"});
     run(OutlinerItems::BRANCHADDNEW);
     return tree().selectedItem();
-  }
-  // Answers the next ask-for dialog with the text and its action button.
-  static void answerAsk4(const std::string& typed) {
-    testing_gui::onNextModal(
-        [typed](QWidget* box) {
-          auto* dialog = qobject_cast<DLGEXPLORERASK4*>(box);
-          ASSERT_NE(dialog, nullptr);
-          dialog->_SLE_NEWNAME->setText(QString::fromStdString(typed));
-          testing_gui::clickNamed(dialog, "_PB_ACTION");
-        },
-        10000, "DLGEXPLORERASK4");
   }
   // Confirms the next ask-for dialog with its action button; answers its message line.
   static std::shared_ptr<std::string> confirmAsk4() {
@@ -222,7 +212,7 @@ TEST_F(Outliner, StandardOutlineAddRenameSearchAndDelete) {
   // Add New under the outline's introduction: the ask-for dialog takes the name.
   TreeItem* introduction = outline->childItem(0);
   tree().SELECTITEMEX(introduction);
-  answerAsk4("Opening words");
+  testing_trees::answerAsk4("Opening words");
   run(OutlinerItems::BRANCHADDNEW);
   TreeItem* added = tree().selectedItem();
   ASSERT_EQ(added->parentItem(), introduction);
@@ -232,17 +222,17 @@ TEST_F(Outliner, StandardOutlineAddRenameSearchAndDelete) {
   EXPECT_EQ(under[0].title, "Opening words");
   EXPECT_EQ(under[0].image, 3);
 
-  answerAsk4("Opening lines");
+  testing_trees::answerAsk4("Opening lines");
   run(OutlinerItems::BRANCHRENAME);
   EXPECT_EQ(added->text(0).toStdString(), "Opening lines");
   EXPECT_EQ(storedUnder(introduction->node.child)[0].title, "Opening lines");
 
   // A search that finds nothing says so; one that finds shows the item.
   tree().SELECTITEMEX(tree().ROOTITEM);
-  answerAsk4("nowhere at all");
+  testing_trees::answerAsk4("nowhere at all");
   run(OutlinerItems::BRANCHSEARCH);
   EXPECT_EQ(run_.status(), "NO MATCH Found for Search Text");
-  answerAsk4("opening");
+  testing_trees::answerAsk4("opening");
   run(OutlinerItems::BRANCHSEARCH);
   EXPECT_TRUE(introduction->isExpanded());
   EXPECT_EQ(tree().SEARCHTEXT, "OPENING");

@@ -23,6 +23,7 @@
 #include "platform/gui/kelprintingdevice.h"
 #include "platform/runtime/text_basics.h"
 #include "tests/notes/shell/notes_fixture.h"
+#include "tests/outliner/explorer_ask4.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
 
@@ -131,14 +132,7 @@ class QuickLists : public testing::Test {
   }
   // Searches the selected branch for the text, typed into the ask-for dialog.
   void search(const std::string& typed) {
-    testing_gui::onNextModal(
-        [typed](QWidget* box) {
-          auto* dialog = qobject_cast<DLGEXPLORERASK4*>(box);
-          ASSERT_NE(dialog, nullptr);
-          dialog->_SLE_NEWNAME->setText(QString::fromStdString(typed));
-          testing_gui::clickNamed(dialog, "_PB_ACTION");
-        },
-        10000, "DLGEXPLORERASK4");
+    testing_trees::answerAsk4(typed);
     run(ListItems::BRANCHSEARCH);
   }
   const ListRow* row(const std::string& child) {
