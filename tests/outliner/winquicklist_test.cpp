@@ -323,7 +323,7 @@ TEST_F(QuickLists, PrintsAListAtOnceAndASingleItemOnlyWhenAsked) {
   const std::size_t first = printed.find("Proofs");
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(printed.find("Chapter one", first), std::string::npos);
-  EXPECT_NE(printed.find("*** QIV: 3 ListItems printed ***"), std::string::npos);
+  EXPECT_NE(printed.find("*** QIV: 3 Items printed ***"), std::string::npos);
 
   std::filesystem::remove(pdf);
   select(KELTREEVIEW::childNamed(proofs, "2000001"));
@@ -342,7 +342,7 @@ TEST_F(QuickLists, PrintsAListAtOnceAndASingleItemOnlyWhenAsked) {
   printed = pdfText(pdf);
   EXPECT_NE(printed.find("Chapter one"), std::string::npos);
   EXPECT_EQ(printed.find("Proofs"), std::string::npos);
-  EXPECT_NE(printed.find("*** QIV: 1 ListItems printed ***"), std::string::npos);
+  EXPECT_NE(printed.find("*** QIV: 1 Items printed ***"), std::string::npos);
 }
 
 TEST_F(QuickLists, AnItemStartsANewNoteOrTopicOnlyWhenThatWindowIsClosed) {
