@@ -18,6 +18,9 @@ qiv_setup() {
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
   # Checkouts in other folders (CI's fresh clone) still hit the same cache.
   export CCACHE_BASEDIR="$PWD"
+  # The compiler's own dependency list names the headers, so a miss costs one compiler run and
+  # not a run of the preprocessor besides.
+  export CCACHE_DEPEND=true
   export CCACHE_NOHASHDIR=true
   # Precompiled headers are cacheable once their time macros and defines are trusted.
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
