@@ -17,6 +17,27 @@ _DLGSEARCHREPLACE::_DLGSEARCHREPLACE(QWidget* owner) : KELDIALOGWINDOW(owner, LA
   bindControls(controls());
 }
 
+void DLGSEARCHREPLACE::openFor(QPointer<DLGSEARCHREPLACE>& slot, QWidget* owner, QTextEdit* edit,
+                               SearchReplaceOwner& hooks, const std::string& title) {
+  if (slot) {
+    slot->raise();
+    return;
+  }
+  // The dialog greys its owner's search item itself.
+  slot = new DLGSEARCHREPLACE(owner, edit, hooks);
+  slot->setCaption(slot->caption() + " Options for \"" + title + "\"");
+  slot->show();
+}
+
+bool DLGSEARCHREPLACE::closeLater(QPointer<DLGSEARCHREPLACE>& slot) {
+  if (!slot) return false;
+  QPointer<DLGSEARCHREPLACE> dialog = slot;
+  slot = nullptr;
+  dialog->hide();
+  dialog->deleteLater();
+  return true;
+}
+
 DLGSEARCHREPLACE::DLGSEARCHREPLACE(QWidget* owner, QTextEdit* edit, SearchReplaceOwner& hooks)
     : _DLGSEARCHREPLACE(owner), edit_(edit), hooks_(hooks) {
   if (gui::Menu* menu = hooks_.searchMenu()) menu->setEnabled(hooks_.searchItem(), false);

@@ -6,8 +6,8 @@
 // it is open; the dialog greys the owner's own search item, and "&Done", Escape and the close box
 // ask the owner to close it (RECORDSEARCHCLOSE), which enables the item again:
 //
-//   searchDialog_ = new DLGSEARCHREPLACE(this, memoEdit, *this);
-//   searchDialog_->show();
+//   DLGSEARCHREPLACE::openFor(searchDialog_, this, memoEdit, *this, title);  // RECORDSEARCHOPEN
+//   if (DLGSEARCHREPLACE::closeLater(searchDialog_)) ...enable the item...   // RECORDSEARCHCLOSE
 //
 // A replacement in an owner that is only viewing first asks it to begin its edit; an owner that
 // stays in view (its note locked elsewhere) gets no change. "Replace &All" replaces every hit
@@ -16,6 +16,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include <QPointer>
 
 #include "app/keldialogwindow.h"
 #include "core/memo_finder.h"
@@ -55,6 +58,14 @@ class DLGSEARCHREPLACE : public _DLGSEARCHREPLACE {
   // The search edit starts with the edit's selected text; the first search starts at the
   // selection's start.
   DLGSEARCHREPLACE(QWidget* owner, QTextEdit* edit, SearchReplaceOwner& hooks);
+
+  // Raises the dialog the owner keeps in slot, or opens one over the edit, its caption naming the
+  // text it searches ("... Options for "<title>"").
+  static void openFor(QPointer<DLGSEARCHREPLACE>& slot, QWidget* owner, QTextEdit* edit,
+                      SearchReplaceOwner& hooks, const std::string& title);
+  // Empties slot and closes its dialog later (it may be inside its own button's call); false
+  // when none was open.
+  static bool closeLater(QPointer<DLGSEARCHREPLACE>& slot);
 
   void _PB_FIND() { FIND(); }
   void _PB_NEXT() { FIND(); }

@@ -114,24 +114,11 @@ void WINNOTES::RECORDSEARCHOPEN() {
     if (APP) APP->ERR24("No Data", "CLICK");
     return;
   }
-  if (SEARCHDIALOG) {
-    SEARCHDIALOG->raise();
-    return;
-  }
-  // The dialog greys this window's Search Replace item itself.
-  SEARCHDIALOG = new DLGSEARCHREPLACE(this, _MLE_NOTEMEMO, *this);
-  SEARCHDIALOG->setCaption(SEARCHDIALOG->caption() + " Options for \"" + sourceText() + "\"");
-  SEARCHDIALOG->show();
+  DLGSEARCHREPLACE::openFor(SEARCHDIALOG, this, _MLE_NOTEMEMO, *this, sourceText());
 }
 
 void WINNOTES::RECORDSEARCHCLOSE() {
-  if (!SEARCHDIALOG) return;
-  QPointer<DLGSEARCHREPLACE> dialog = SEARCHDIALOG;
-  SEARCHDIALOG = nullptr;
-  // Later: the dialog may be inside its own button's call.
-  dialog->hide();
-  dialog->deleteLater();
-  if (!ISENCRYPTED()) itemsEnabled({Items::RECORDSEARCHOPEN}, true);
+  if (DLGSEARCHREPLACE::closeLater(SEARCHDIALOG) && !ISENCRYPTED()) itemsEnabled({Items::RECORDSEARCHOPEN}, true);
 }
 
 gui::Menu* WINNOTES::searchMenu() { return detailMenu(); }

@@ -167,25 +167,12 @@ void WINNOTESZOOM::RECORDSEARCHOPEN() {
     if (APP) APP->ERR24("No Data", "CLICK");
     return;
   }
-  if (SEARCHDIALOG) {
-    SEARCHDIALOG->raise();
-    return;
-  }
-  // The dialog greys this window's Search Replace item itself.
-  SEARCHDIALOG = new DLGSEARCHREPLACE(this, _MLE_NOTEMEMO, *this);
-  const std::string source = DETAILWINDOW ? DETAILWINDOW->sourceText() : std::string();
-  SEARCHDIALOG->setCaption(SEARCHDIALOG->caption() + " Options for \"" + source + "\"");
-  SEARCHDIALOG->show();
+  DLGSEARCHREPLACE::openFor(SEARCHDIALOG, this, _MLE_NOTEMEMO, *this,
+                            DETAILWINDOW ? DETAILWINDOW->sourceText() : std::string());
 }
 
 void WINNOTESZOOM::RECORDSEARCHCLOSE() {
-  if (!SEARCHDIALOG) return;
-  QPointer<DLGSEARCHREPLACE> dialog = SEARCHDIALOG;
-  SEARCHDIALOG = nullptr;
-  // Later: the dialog may be inside its own button's call.
-  dialog->hide();
-  dialog->deleteLater();
-  if (menu_) menu_->ENABLEITEM(menus::ZoomDetailMenu::RECORDSEARCHOPEN);
+  if (DLGSEARCHREPLACE::closeLater(SEARCHDIALOG) && menu_) menu_->ENABLEITEM(menus::ZoomDetailMenu::RECORDSEARCHOPEN);
 }
 
 gui::Menu* WINNOTESZOOM::searchMenu() { return menu_; }
