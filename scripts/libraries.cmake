@@ -14,6 +14,8 @@
 # - mold as the linker where it is installed (scripts/setup.sh installs it): the test build
 #   links some twenty sanitized binaries, most holding the whole application, which GNU ld
 #   takes many times as long for.
+# - GCC's garbage collector held off below 1 GiB of its heap: by default it collects every
+#   hundred megabytes or so, some 7 % of a unit's time, for memory a build machine has.
 option(QIV_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(QIV_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unit of a unity build")
 # Test files share more than their headers: the assertions' templates for the same types and
@@ -32,6 +34,10 @@ endif()
 # test fixture in an anonymous namespace, for nothing: each .cpp is still compiled once.
 if(QIV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-subobject-linkage)
+endif()
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
 endif()
 
 # Compiles TARGET's sources in batches when unity builds are on: of QIV_UNITY_BATCH files, or
