@@ -51,10 +51,9 @@ function(qiv_batch target)
 endfunction()
 
 # The precompiled standard headers of the libraries below the Qt layer.
+include(${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cmake)
 add_library(qiv_std_pch STATIC ${CMAKE_SOURCE_DIR}/scripts/std_pch.cpp)
-target_precompile_headers(qiv_std_pch PRIVATE
-  <algorithm> <cstdint> <filesystem> <functional> <map> <memory> <optional> <set> <string>
-  <string_view> <vector>)
+target_precompile_headers(qiv_std_pch PRIVATE ${QIV_STD_PCH_HEADERS})
 
 # qiv_library(name [SOURCES ...] [LIBS ...]): the library of standard C++ of the current folder,
 # every .cpp in it unless SOURCES names them; LIBS are linked publicly.
