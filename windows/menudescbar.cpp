@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "platform/gui/colors.h"
@@ -59,10 +60,27 @@ void MENUDESCBAR::UNDERLINE(const QColor& colour) {
   update();
 }
 
-void MENUDESCBAR::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);
+QString MENUDESCBAR::shownText() const {
+  QString shown = text();
+  const QFontMetrics metrics(font());
+  const int room = contentsRect().width();
+  while (!shown.isEmpty() && metrics.horizontalAdvance(shown) > room) {
+    // Drop the last title with the blanks before it.
+    int end = shown.size();
+    while (end > 0 && shown[end - 1] != QLatin1Char(' ')) --end;
+    while (end > 0 && shown[end - 1] == QLatin1Char(' ')) --end;
+    shown.truncate(end);
+  }
+  return shown;
+}
+
+void MENUDESCBAR::paintEvent(QPaintEvent*) {
+  // The background comes from autoFillBackground; the text is drawn here, cut at whole titles.
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(contentsRect(), static_cast<int>(alignment()), shownText());
   if (LINECOLOR) {
-    QPainter painter(this);
     painter.setPen(QPen(*LINECOLOR, 1, Qt::SolidLine));
     painter.drawLine(0, 0, width(), 0);
   }

@@ -24,6 +24,10 @@ class MENUDESCBAR : public QLabel {
   // With the titles on, the line above the bar takes that colour; otherwise nothing.
   virtual void UNDERLINE(const QColor& colour);
 
+  // The caption as the bar shows it: without the titles that would not fit whole in its width,
+  // so that a narrow window shows fewer titles rather than half a word.
+  QString shownText() const;
+
   bool CAPTIONSON = false;
   std::optional<QColor> LINECOLOR;
   int controlId() const { return id_; }

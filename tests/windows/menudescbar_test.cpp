@@ -33,4 +33,20 @@ TEST(MENUDESCBAR, TitlesEndAtTheRightOfTheirSlotsAsFarAsWholeBlanksAllow) {
   EXPECT_FALSE(bar.LINECOLOR.has_value());
 }
 
+// A window narrower than its titles shows the ones that fit whole, never part of a word.
+TEST(MENUDESCBAR, ANarrowWindowShowsOnlyWholeTitles) {
+  qtApp();
+  QWidget window;
+  MENUDESCBAR bar(&window, 90, QPoint(0, 0));
+  window.show();
+  const QFontMetrics metrics(bar.font());
+  window.resize(metrics.horizontalAdvance(QStringLiteral("  NAVIGATE  NEW  UTILI")), 100);
+  bar.setText(QStringLiteral("  NAVIGATE  NEW  UTILITIES"));
+  EXPECT_EQ(bar.shownText(), QStringLiteral("  NAVIGATE  NEW"));
+  window.resize(2000, 100);
+  EXPECT_EQ(bar.shownText(), bar.text());
+  window.resize(2, 100);
+  EXPECT_EQ(bar.shownText(), QString());
+}
+
 }  // namespace
