@@ -25,3 +25,13 @@ qiv_setup() {
   # Precompiled headers are cacheable once their time macros and defines are trusted.
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 }
+
+# Compiler runs at a time: one per core, as far as memory allows two GiB each (a sanitized unit
+# takes up to 1.9 GiB with the garbage collector held off; scripts/libraries.cmake).
+qiv_jobs() {
+  local cores avail
+  cores=$(nproc)
+  avail=$(awk '/^MemAvailable:/ {print int($2 / 2097152)}' /proc/meminfo 2>/dev/null || echo 0)
+  if [ "${avail:-0}" -lt 1 ]; then avail=1; fi
+  if [ "$avail" -lt "$cores" ]; then echo "$avail"; else echo "$cores"; fi
+}
