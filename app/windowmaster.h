@@ -54,6 +54,14 @@ class ShellToolbar {
 using WindowClass =
     std::function<gui::ChildWindow*(gui::ShellWindow* owner, const PARAMSWINDOW& params)>;
 
+// The window class of a window constructed as T(owner, params), as most windows are.
+template <class T>
+WindowClass windowClassOf() {
+  return [](gui::ShellWindow* owner, const PARAMSWINDOW& params) -> gui::ChildWindow* {
+    return new T(owner, params);
+  };
+}
+
 class WINDOWMASTER : public data::APPMASTER {
  public:
   // INIT: types are the window types that cascade ({"N"}), stateNames label the pending-change

@@ -353,7 +353,5 @@ const WindowRegistrar registeredProjects(
     WindowClassInfo::of<WINPROJECTS>(windownames::WINPROJECTS, WindowKind::Window)
         .shows(layouts::_winProjects::LAYOUT)
         .runs(menus::ProjectsMenu::NAME)
-        .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) -> gui::ChildWindow* {
-          return new WINPROJECTS(owner, params);
-        })));
+        .opens(windowClassOf<WINPROJECTS>()));
 }  // namespace

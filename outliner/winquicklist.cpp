@@ -171,7 +171,5 @@ const WindowRegistrar registeredQuickList(
         .shows(layouts::_winQuickList::LAYOUT)
         .runs(menus::ListMenu::NAME)
         .runs(menus::ListContextMenu::NAME)
-        .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) -> gui::ChildWindow* {
-          return new WINQUICKLIST(owner, params);
-        })));
+        .opens(windowClassOf<WINQUICKLIST>()));
 }  // namespace

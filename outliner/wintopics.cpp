@@ -400,7 +400,5 @@ const WindowRegistrar registeredTopics(
     WindowClassInfo::of<WINTOPICS>(windownames::WINTOPICS, WindowKind::Window)
         .shows(layouts::_winSysTables::LAYOUT)
         .runs(menus::KELComboMenu::NAME)
-        .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) -> gui::ChildWindow* {
-          return new WINTOPICS(owner, params);
-        })));
+        .opens(windowClassOf<WINTOPICS>()));
 }  // namespace

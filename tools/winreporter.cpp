@@ -144,7 +144,5 @@ const WindowRegistrar registeredReporter(
     WindowClassInfo::of<WINREPORTER>(windownames::WINREPORTER, WindowKind::Window)
         .shows(layouts::_winReporter::LAYOUT)
         .runs(menus::KELReporterMenu::NAME)
-        .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) -> gui::ChildWindow* {
-          return new WINREPORTER(owner, params);
-        })));
+        .opens(windowClassOf<WINREPORTER>()));
 }  // namespace

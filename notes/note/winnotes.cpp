@@ -441,7 +441,5 @@ const WindowRegistrar registeredWINNOTES(
     WindowClassInfo::of<WINNOTES>(windownames::WINNOTES, WindowKind::Window)
         .shows(layouts::_winNotes::LAYOUT)
         .runs(menus::KELDetailMenu::NAME)
-        .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) {
-          return new WINNOTES(owner, params);
-        })));
+        .opens(windowClassOf<WINNOTES>()));
 }  // namespace

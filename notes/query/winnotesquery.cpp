@@ -665,7 +665,5 @@ const WindowRegistrar registeredWINNOTESQUERY(
         .shows(layouts::_winNotesQuery::LAYOUT)
         .runs(menus::KELQueryMenu::NAME)
         .runs(menus::PopupFilterTopics::NAME)
-        .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) -> gui::ChildWindow* {
-          return new WINNOTESQUERY(owner, params);
-        })));
+        .opens(windowClassOf<WINNOTESQUERY>()));
 }  // namespace

@@ -300,9 +300,7 @@ TEST_F(Toolkit, TheGuardClosesTheWindowsOnlyWhenTheUserAgreesAndEveryOneCloses) 
   // A window that will not close (an edit under way) keeps the function from running.
   {
     const WindowRegistrar stand(WindowClassInfo::of<StubbornWindow>(windownames::WINTOPICS, WindowKind::Window)
-                                    .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) {
-                                      return new StubbornWindow(owner, params);
-                                    })));
+                                    .opens(windowClassOf<StubbornWindow>()));
     shell().APPTOPICS();
   }
   ASSERT_EQ(app().WINDOWMASTER->COUNT(), 1);

@@ -120,9 +120,7 @@ TEST_F(Lessons, OnlyItsButtonsCloseTheWindow) {
 
 TEST_F(Lessons, NextOpensTheWindowOfTheNextLessonAndItsLesson) {
   const WindowRegistrar stand(WindowClassInfo::of<TopicsStandIn>(windownames::WINTOPICS, WindowKind::Window)
-                                  .opens(WindowClass([](gui::ShellWindow* owner, const PARAMSWINDOW& params) {
-                                    return new TopicsStandIn(owner, params);
-                                  })));
+                                  .opens(windowClassOf<TopicsStandIn>()));
   lessonsTopicsOriginX.reset();
   next(guide(1));
   EXPECT_EQ(app().LESSONSGUIDENO, 2);
