@@ -28,15 +28,12 @@ inline std::string programFolder() {
   return error ? std::string("./") : self.parent_path().string() + "/";
 }
 
-// "program N [DIR]": the folder DIR (a new temporary one without it), ending in "/" and made.
-inline std::string workloadFolder(int argc, char** argv, const char* program) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s N [DIR]\n", program);
-    std::exit(2);
-  }
+// The folder named by argv[index] (a new temporary one when there are fewer arguments), ending
+// in "/" and made.
+inline std::string folderArgument(int argc, char** argv, int index, const char* program) {
   std::string dir;
-  if (argc == 3) {
-    dir = argv[2];
+  if (argc > index) {
+    dir = argv[index];
   } else {
     dir = sys::makeTemporaryFolder(std::string(program) + ".");
     if (dir.empty()) die(program, "no temporary folder");
@@ -44,6 +41,15 @@ inline std::string workloadFolder(int argc, char** argv, const char* program) {
   if (dir.back() != '/') dir += '/';
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+// "program N [DIR]": the folder DIR (a new temporary one without it), ending in "/" and made.
+inline std::string workloadFolder(int argc, char** argv, const char* program) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: %s N [DIR]\n", program);
+    std::exit(2);
+  }
+  return folderArgument(argc, argv, 2, program);
 }
 
 // engine_workload's N notes in dir, made unless a notes table is there already.

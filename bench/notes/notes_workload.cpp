@@ -204,9 +204,7 @@ void saveNew(QIVAPP& app, int notes) {
 int main(int argc, char** argv) {
   const int topics = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int notes = argc > 3 ? std::atoi(argv[3]) : 100000;
-  const std::filesystem::path dir = argc > 2 ? std::string(argv[2]) : sys::makeTemporaryFolder("notes_workload.");
-  if (dir.empty()) bench::die(kProgram, "no temporary folder");
-  std::filesystem::create_directories(dir);
+  const std::string dir = bench::folderArgument(argc, argv, 2, kProgram);
   auto app = bench::startNotesApp(dir, argv[0], kProgram);
   QIVSHELLWINDOW& shell = *app->shell();
 

@@ -26,6 +26,7 @@
 
 #include "app/windowmaster.h"
 #include "bench/workload_folder.h"
+#include "bench/workload_notes.h"
 #include "bench/workload_start.h"
 #include "browse/keldatabrowser.h"
 #include "core/kelfilespec.h"
@@ -61,11 +62,6 @@ constexpr int LISTITEMS = 9;
 constexpr int LISTSUBITEMS = 10;
 
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-std::string code(int n) {
-  std::string digits = std::to_string(n);
-  return std::string(6 - digits.size(), '0') + digits;
-}
 
 WINTOPICS* topicsWindow(QIVAPP& app) {
   const uint16_t at = app.WINDOWMASTER->SIBFIND("TOPICS");
@@ -112,7 +108,7 @@ void fillTables(QIVAPP& app) {
     if (!table.APPEND()) bench::die(kProgram, "a topic could not be added");
     const std::string name = n == 1 ? "Big" : n == 2 ? "Gone" : "Topic number " + std::to_string(n * 7919 % 100003);
     table.FIELDPUT("SYSTYPE", xbase::Value(std::string("AT")));
-    table.FIELDPUT("SYSCODE", xbase::Value("T" + code(n).substr(1)));
+    table.FIELDPUT("SYSCODE", xbase::Value("T" + bench::noteCode(n).substr(1)));
     table.FIELDPUT("SYSMARK", xbase::Value(std::string("M")));
     table.FIELDPUT("SYSSORT", xbase::Value(std::string("M")));
     table.FIELDPUT("SYSDESC", xbase::Value(name));
@@ -126,8 +122,8 @@ void fillTables(QIVAPP& app) {
     if (!links.APPEND()) bench::die(kProgram, "a link could not be added");
     // The first BIGLINKS links are "Big"'s, the next "Gone"'s, the rest spread over the others.
     const int topic = n < BIGLINKS ? 1 : n < 2 * BIGLINKS ? 2 : 3 + n % (TOPICS - 2);
-    links.FIELDPUT("NOTECODE", xbase::Value(code(1 + n % 100000)));
-    links.FIELDPUT("SYSCODE", xbase::Value("T" + code(topic).substr(1)));
+    links.FIELDPUT("NOTECODE", xbase::Value(bench::noteCode(1 + n % 100000)));
+    links.FIELDPUT("SYSCODE", xbase::Value("T" + bench::noteCode(topic).substr(1)));
   }
   if (!links.BATCHEND() || !links.COMMIT()) bench::die(kProgram, "cannot fill the link table");
 
@@ -135,12 +131,12 @@ void fillTables(QIVAPP& app) {
   if (!notes.USED() || !notes.BATCHBEGIN()) bench::die(kProgram, "cannot fill the notes table");
   for (int n = 1; n <= NOTES; ++n) {
     if (!notes.APPEND()) bench::die(kProgram, "a note could not be added");
-    notes.FIELDPUT("NOTECODE", xbase::Value(code(n)));
+    notes.FIELDPUT("NOTECODE", xbase::Value(bench::noteCode(n)));
     notes.FIELDPUT("SOURCE", xbase::Value("Workload source " + std::to_string(n)));
     notes.FIELDPUT("NOTEMEMO", xbase::Value("Workload note " + std::to_string(n)));
   }
   if (!notes.BATCHEND() || !notes.COMMIT()) bench::die(kProgram, "cannot fill the notes table");
-  app.POINTERS->PTRSET("N", code(NOTES));
+  app.POINTERS->PTRSET("N", bench::noteCode(NOTES));
 
   xbase::DBSERVER lists(data::DS_QUICKLIST::fileName(), true);
   if (!lists.USED() || !lists.BATCHBEGIN()) bench::die(kProgram, "cannot fill the quick lists");
@@ -155,15 +151,15 @@ void fillTables(QIVAPP& app) {
   int item = 0;
   int subItem = 0;
   for (int n = 1; n <= LISTS; ++n) {
-    const std::string list = "0" + code(n);
+    const std::string list = "0" + bench::noteCode(n);
     listItem("!!!ROOT", list, "Workload list " + std::to_string(n), 6);  // bold, open
     for (int i = 0; i < LISTITEMS; ++i) {
       ++item;
-      const std::string child = "1" + code(item);
+      const std::string child = "1" + bench::noteCode(item);
       listItem(list, child, "Item " + std::to_string(item), 4);
       for (int j = 0; j < LISTSUBITEMS; ++j) {
         ++subItem;
-        listItem(child, "2" + code(subItem), "Sub-item " + std::to_string(subItem), 0);
+        listItem(child, "2" + bench::noteCode(subItem), "Sub-item " + std::to_string(subItem), 0);
       }
     }
   }
@@ -174,9 +170,7 @@ void fillTables(QIVAPP& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path dir = argc > 1 ? std::string(argv[1]) : sys::makeTemporaryFolder("organisers_workload.");
-  if (dir.empty()) bench::die(kProgram, "no temporary folder");
-  std::filesystem::create_directories(dir);
+  const std::string dir = bench::folderArgument(argc, argv, 1, kProgram);
   auto app = bench::startNotesApp(dir, argv[0], kProgram);
   app->options().CONFIRMDELETIONS = false;
   QIVSHELLWINDOW& shell = *app->shell();
@@ -237,7 +231,7 @@ int main(int argc, char** argv) {
   topics->RECORDDELETETOPIC();
   std::printf("delete_linked %.1f (%d links)\n", since(start), BIGLINKS);
 
-  const std::string file = (dir / "XPT_Import.txt").string();
+  const std::string file = dir + "XPT_Import.txt";
   {
     std::ofstream out(file, std::ios::binary);
     out << data::topicsfile::HEADER << "\r\n" << data::topicsfile::idLine(app->QIVFILEID) << "\r\n\r\n";
@@ -279,7 +273,7 @@ int main(int argc, char** argv) {
   for (int n = 0; n <= NOTES; ++n) {
     projects.APPENDFROMDELETED();
     projects.FIELDPUT("PROJNAME", std::string("Workload"));
-    projects.FIELDPUT("NOTECODE", n ? "N" + code(n) : std::string());
+    projects.FIELDPUT("NOTECODE", n ? "N" + bench::noteCode(n) : std::string());
   }
   projects.COMMIT();
   app->ACTIVEPROJECT = "Workload";
@@ -287,7 +281,7 @@ int main(int argc, char** argv) {
   const uint16_t projectsAt = app->WINDOWMASTER->SIBFIND("PROJECTS");
   auto* manager = projectsAt ? dynamic_cast<WINPROJECTS*>(app->WINDOWMASTER->siblings().windowAt(projectsAt)) : nullptr;
   if (!manager) bench::die(kProgram, "no projects window");
-  for (int n = 1; n <= 5; ++n) shell.NOTESDETAIL("N" + code(NOTES + n));  // windows to be cleared
+  for (int n = 1; n <= 5; ++n) shell.NOTESDETAIL("N" + bench::noteCode(NOTES + n));  // windows to be cleared
   QApplication::processEvents();
   start = Clock::now();
   manager->FILEACTIVATE();

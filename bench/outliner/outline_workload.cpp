@@ -57,7 +57,7 @@ void settle() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string dir = bench::workloadFolder(argc, argv, kProgram);
+  const std::string dir = bench::folderArgument(argc, argv, 1, kProgram);
   auto app = bench::startNotesApp(dir, argv[0], kProgram);
   QIVSHELLWINDOW& shell = *app->shell();
   shell.resize(1280, 1000);
@@ -106,7 +106,6 @@ int main(int argc, char** argv) {
   start = Clock::now();
   const std::size_t found = tree.BRANCH_SEARCH(tree.ROOTITEM).size();
   std::printf("search_miss %.1f (%zu found)\n", since(start), found);
-  shell.statusBarPanes();
 
   TreeItem* big = nullptr;
   for (TreeItem* item : tree.allItems())

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "bench/workload_folder.h"
+#include "bench/workload_notes.h"
 #include "bench/workload_start.h"
 #include "data/datamaster.h"
 #include "data/ds_notes.h"
@@ -39,11 +40,6 @@ constexpr const char* kProgram = "toolkit_workload";
 
 double since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string code(long n) {
-  std::string digits = std::to_string(n);
-  return std::string(6 - digits.size(), '0') + digits;
 }
 
 // The files of a table in the folder by their upper-case extension, as the installation named
@@ -74,8 +70,8 @@ void fillInstallation(const std::string& notesFolder, const std::string& dataFol
   for (long note = 1; note <= n; ++note) {
     for (long topic : {note % 2000 + 1, note % 1999 + 2001}) {
       links.APPEND();
-      links.FIELDPUT("NOTECODE", code(note));
-      links.FIELDPUT("SYSCODE", code(topic));
+      links.FIELDPUT("NOTECODE", bench::noteCode(int(note)));
+      links.FIELDPUT("SYSCODE", bench::noteCode(int(topic)));
     }
   }
   if (!links.BATCHEND() || !links.CLOSE()) die("cannot fill the topic links");
@@ -103,14 +99,7 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::remove_all(work, error);
   std::filesystem::create_directories(work);
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("QIV_SETTINGS_DIR", (work + "settings").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (work + "share").c_str(), 1);
-  sys::ProcessArguments::set(std::vector<std::string>{argv[0]});
-  gui::Application::ensure();
-  bench::installedQuietStart(work);
-  auto app = std::make_unique<QIVAPP>();
-  if (!app->STARTUP("QIV")) die("the application did not start");
+  auto app = bench::startNotesApp(work, argv[0], kProgram);
   QIVSHELLWINDOW& shell = *app->shell();
   const std::string dataFolder = app->DATAMASTER->PATHDATA();
   const std::string notesFile = tableFiles(dataFolder, "NOTEKEEP").at(".DBF");
