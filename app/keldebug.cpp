@@ -18,6 +18,7 @@
 #include "core/keltime.h"
 #include "core/string_functions.h"
 #include "data/kelserver.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/system/call_stack.h"
 #include "platform/table/dbserver.h"
 #include "platform/table/work_areas.h"
@@ -35,12 +36,6 @@ std::string debugClock() {
 }
 
 std::string debugToday() { return ::Value(Date::today()).toText(); }
-
-// The text padded with blanks or cut to the width.
-std::string debugFit(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 // The number right-aligned in the width (never cut).
 std::string debugRight(long long number, std::size_t width) {
@@ -219,7 +214,7 @@ std::string KELDEBUG::arraySubEx(const Array& array, std::uint16_t width, std::s
       DBARRAYSUBEX(element.asArray(), width);
       --level_;
     } else {
-      row += debugFit(element.toText(), width);
+      row += text::fitted(element.toText(), width);
     }
   }
   return row;
@@ -248,7 +243,7 @@ void KELDEBUG::DBCALLSTACK(const std::string& title) {
   for (std::size_t i = 0; i < frames.size(); ++i) {
     if (frames[i].name.empty() && i > 0) break;
     const std::string name = frames[i].name.empty() ? std::string("<unknown>") : frames[i].name;
-    DBSAY("   Called from: " + debugFit(name, 50) + "(Line #" + std::to_string(frames[i].line) + ")");
+    DBSAY("   Called from: " + text::fitted(name, 50) + "(Line #" + std::to_string(frames[i].line) + ")");
   }
 }
 

@@ -27,7 +27,6 @@ class KELEXPLORERWINDOW : public KELCREATOR {
   virtual void PANESIZESET(uint16_t percent);
   // Answers the limit before the call; sets it when a value is given.
   uint16_t TEXTLIMITSET(std::optional<uint16_t> limit = std::nullopt);
-  QSplitter* splitter() const { return splitter_; }
   // Shows or hides the list pane.
   void listPaneShow(bool shown);
   bool listPaneShown() const;

@@ -200,9 +200,7 @@ void KELTREEVIEW::SELECTITEMEX(TreeItem* item) {
 
 void KELTREEVIEW::BRANCH_FOCUS(TreeItem* item) {
   if (!item) return;
-  batchLayout([&] {
-    for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
-  });
+  batchLayout([&] { openAncestors(item); });
   SELECTITEMEX(item);
   scrollToItem(item);
 }
@@ -272,10 +270,12 @@ data::TreeBranch KELTREEVIEW::branchOf(const TreeItem* item) {
   return branch;
 }
 
-std::vector<TreeItem*> KELTREEVIEW::allItems() const {
+std::vector<TreeItem*> KELTREEVIEW::allItems() const { return branchItems(ROOTITEM); }
+
+std::vector<TreeItem*> KELTREEVIEW::branchItems(TreeItem* item) {
   std::vector<TreeItem*> items;
   std::vector<TreeItem*> stack;
-  if (ROOTITEM) stack.push_back(ROOTITEM);
+  if (item) stack.push_back(item);
   while (!stack.empty()) {
     TreeItem* at = stack.back();
     stack.pop_back();
@@ -283,6 +283,10 @@ std::vector<TreeItem*> KELTREEVIEW::allItems() const {
     for (int i = at->childCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
   }
   return items;
+}
+
+void KELTREEVIEW::openAncestors(TreeItem* item) {
+  for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
 }
 
 TreeItem* KELTREEVIEW::BRANCH_ADDNEW(const std::string& text, char level, uint16_t image, TreeItem* parent) {
@@ -316,6 +320,15 @@ TreeItem* KELTREEVIEW::addNode(TreeItem* parent, char level, const std::string& 
   TreeItem* item = makeItem(node);
   parent->addChild(item);
   return item;
+}
+
+bool KELTREEVIEW::RETITLE(TreeItem* item, const std::string& text) {
+  const std::string was = item->node.title;
+  item->node.title = text;
+  if (EDITUPDATE(item)) return true;
+  item->node.title = was;
+  SETITEMATTRIBUTES(item);
+  return false;
 }
 
 bool KELTREEVIEW::EDITUPDATE(TreeItem* item) {
@@ -519,17 +532,10 @@ void KELTREEVIEW::BRANCH_VIEWRECURSIVE(bool expand, TreeItem* item) {
 void KELTREEVIEW::BRANCH_VIEWIMAGE(uint16_t state) {
   TreeItem* item = selectedItem() ? selectedItem() : ROOTITEM;
   std::vector<TreeItem*> found;
-  std::vector<TreeItem*> stack;
-  if (item) stack.push_back(item);
-  while (!stack.empty()) {
-    TreeItem* at = stack.back();
-    stack.pop_back();
+  for (TreeItem* at : branchItems(item))
     if (at->node.state == state && !ISROOT(at)) found.push_back(at);
-    for (int i = at->childCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
-  }
   batchLayout([&] {
-    for (TreeItem* at : found)
-      for (QTreeWidgetItem* up = at->parent(); up; up = up->parent()) up->setExpanded(true);
+    for (TreeItem* at : found) openAncestors(at);
   });
   if (!found.empty()) scrollToItem(found.back());
 }
@@ -540,14 +546,10 @@ std::vector<TreeItem*> KELTREEVIEW::BRANCH_SEARCH(TreeItem* item) {
   // ASCII case-blind containment over the stored titles: no text is made per item.
   const std::string& wanted = SEARCHTEXT;
   const auto sameLetter = [](char a, char b) { return text::upper(a) == text::upper(b); };
-  std::vector<TreeItem*> stack{item};
-  while (!stack.empty()) {
-    TreeItem* at = stack.back();
-    stack.pop_back();
+  for (TreeItem* at : branchItems(item)) {
     const std::string& title = at->node.title;
     if (!wanted.empty() && std::search(title.begin(), title.end(), wanted.begin(), wanted.end(), sameLetter) != title.end())
       found.push_back(at);
-    for (int i = at->childCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
   }
   if (found.empty()) {
     status(NOMATCHTEXT);
@@ -555,8 +557,7 @@ std::vector<TreeItem*> KELTREEVIEW::BRANCH_SEARCH(TreeItem* item) {
   }
   batchLayout([&] {
     BRANCH_VIEWRECURSIVE(false, item);
-    for (TreeItem* at : found)
-      for (QTreeWidgetItem* up = at->parent(); up; up = up->parent()) up->setExpanded(true);
+    for (TreeItem* at : found) openAncestors(at);
   });
   scrollToItem(found.front());
   return found;
@@ -576,25 +577,11 @@ void KELTREEVIEW::BRANCH_DELETE(TreeItem* item) {
   TreeItem* next = item->NEXTGET();
   OWNER.POINTERACTIONON();
   data::TreeBranch branch = branchOf(item);
-  // The items in the branch's order, so that the indices the server answers name them.
-  std::vector<TreeItem*> items;
-  {
-    std::vector<TreeItem*> stack{item};
-    while (!stack.empty()) {
-      TreeItem* at = stack.back();
-      stack.pop_back();
-      items.push_back(at);
-      for (int i = at->childCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
-    }
-  }
+  // The server answers the indices into branch.nodes of the nodes it deleted; index 0 is item.
   const std::vector<std::size_t> deleted = server_->BRANCHDELETE(branch);
-  std::vector<bool> gone(items.size(), false);
-  for (std::size_t index : deleted) {
-    gone[index] = true;
-    DELETEEXCEPTION(branch.nodes[index]);
-  }
+  for (std::size_t index : deleted) DELETEEXCEPTION(branch.nodes[index]);
   OWNER.POINTERACTIONOFF();
-  if (!gone.empty() && gone[0]) {
+  if (std::find(deleted.begin(), deleted.end(), std::size_t{0}) != deleted.end()) {
     if (dropHighlight_) dropHighlight_ = nullptr;
     delete item;
     SELECTITEMEX(next);

@@ -139,12 +139,18 @@ class KELTREEVIEW : public QTreeWidget {
   void SETITEMATTRIBUTES(TreeItem* item);
   // Writes the item's node to the table (its image as the owner stores it).
   bool EDITUPDATE(TreeItem* item);
+  // Gives the item the title text and writes it; a failed write puts the old title back.
+  bool RETITLE(TreeItem* item, const std::string& text);
   // The item named so among the children of parent; nullptr when none.
   static TreeItem* childNamed(const TreeItem* parent, const std::string& name);
   // The item and its descendants as nodes, depth first, the item first.
   static data::TreeBranch branchOf(const TreeItem* item);
   // Every item of the tree, the root included, depth first.
   std::vector<TreeItem*> allItems() const;
+  // The item and everything below it, depth first, each parent before its children.
+  static std::vector<TreeItem*> branchItems(TreeItem* item);
+  // Expands every item above item, so that it can be seen.
+  static void openAncestors(TreeItem* item);
 
   // ---- toggles of the selected item ----
   void SETITEM_STATE(uint16_t state);

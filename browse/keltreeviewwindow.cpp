@@ -21,12 +21,7 @@ bool KELTREEVIEWWINDOW::labelEditBegins(TreeItem& item) { return TREEVIEW && !TR
 void KELTREEVIEWWINDOW::labelEditEnds(TreeItem& item, const std::string& text) {
   if (CLOSING || isClosing() || !TREEVIEW || text.empty()) return;
   if (TREEVIEW->ISEXCEPTION(&item) || TREEVIEW->ISROOT(&item)) return;
-  const std::string was = item.node.title;
-  item.node.title = text;
-  if (!TREEVIEW->EDITUPDATE(&item)) {
-    item.node.title = was;
-    TREEVIEW->SETITEMATTRIBUTES(&item);
-  }
+  TREEVIEW->RETITLE(&item, text);
 }
 
 void KELTREEVIEWWINDOW::windowClosing() {

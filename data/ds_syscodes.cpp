@@ -38,12 +38,6 @@ uint64_t largestOfWidth(int width) {
   return largest - 1;
 }
 
-std::string zeroPadded(uint64_t number, int width) {
-  std::string text = std::to_string(number);
-  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
-  return text;
-}
-
 // The row's width when it is one a code can have, else 0.
 int rowWidth(const xbase::Value& value) {
   const auto* number = std::get_if<double>(&value);
@@ -117,7 +111,7 @@ CodesInUse codesInRange(const CodeHolder& holder, int width, uint64_t first, uin
   }
   // The first key at or after the range's first code tells whether the range is free.
   table.lookAside(holder.order, [&] {
-    table.SEEK(xbase::Value(holder.prefix + zeroPadded(first, width)), true);
+    table.SEEK(xbase::Value(holder.prefix + text::zeroPadded(first, width)), true);
     if (table.EOF()) return;
     const std::optional<uint64_t> code = codeAfter(xbase::textOf(table.ORDERKEYVAL()), holder.prefix, width);
     used.holdsWanted = code && *code <= last;
@@ -201,7 +195,7 @@ std::string DS_SYSCODES::PTRSET(const std::string& name, const std::string& valu
     if (width == 0 || *number > largestOfWidth(width)) {
       dataApp().ERRLOGWRITE("Counter " + name + " not set: \"" + value + "\" does not fit its width");
     } else {
-      FIELDPUT("PTRCODE", zeroPadded(*number, width));
+      FIELDPUT("PTRCODE", text::zeroPadded(*number, width));
       COMMIT();
     }
     NETUNLOCK(key);
@@ -229,7 +223,7 @@ std::string DS_SYSCODES::PTRNEXT(const std::string& name, const CodeHolder* hold
     // A new counter starts past whatever its table holds already.
     const std::optional<uint64_t> start = freeCodeAfter(0, DEFAULT_WIDTH, name, holder);
     if (!start) return FAILED;
-    const std::string first = zeroPadded(*start, DEFAULT_WIDTH);
+    const std::string first = text::zeroPadded(*start, DEFAULT_WIDTH);
     recno = createRowLocked(name, DEFAULT_WIDTH, first, created);
     if (!recno) return FAILED;
     if (created) {
@@ -249,7 +243,7 @@ std::string DS_SYSCODES::PTRNEXT(const std::string& name, const CodeHolder* hold
   if (width == 0 || !number) {
     dataApp().ERRLOGWRITE("Counter " + name + " is damaged: code \"" + current + "\"");
   } else if (const std::optional<uint64_t> free = freeCodeAfter(*number, width, name, holder)) {
-    const std::string next = zeroPadded(*free, width);
+    const std::string next = text::zeroPadded(*free, width);
     if (FIELDPUT("PTRCODE", next) && COMMIT()) answer = next;
   }
   NETUNLOCK(key);
@@ -261,7 +255,7 @@ std::optional<uint64_t> DS_SYSCODES::freeCodeAfter(uint64_t number, int width, c
   const uint64_t largest = largestOfWidth(width);
   auto exhausted = [&](uint64_t last) -> std::optional<uint64_t> {
     // One more would need a wider code than every table keeps: hand out nothing.
-    dataApp().ERRLOGWRITE("Counter " + name + " has no code left after " + zeroPadded(last, width));
+    dataApp().ERRLOGWRITE("Counter " + name + " has no code left after " + text::zeroPadded(last, width));
     return std::nullopt;
   };
   if (number >= largest) return exhausted(number);
@@ -270,8 +264,8 @@ std::optional<uint64_t> DS_SYSCODES::freeCodeAfter(uint64_t number, int width, c
   const CodesInUse used = codesInRange(*holder, width, next, next);
   if (!used.holdsWanted) return next;
   if (used.highest >= largest) return exhausted(used.highest);
-  dataApp().ERRLOGWRITE("Counter " + name + " was behind its table, which holds " + zeroPadded(next, width) +
-                        ": moved past " + zeroPadded(used.highest, width));
+  dataApp().ERRLOGWRITE("Counter " + name + " was behind its table, which holds " + text::zeroPadded(next, width) +
+                        ": moved past " + text::zeroPadded(used.highest, width));
   return used.highest + 1;
 }
 
@@ -339,23 +333,23 @@ std::vector<std::string> DS_SYSCODES::PTRRESERVE(
       const CodesInUse used = codesInRange(own, counter.width, counter.last + 1, counter.last + total);
       if (used.holdsWanted) {
         dataApp().ERRLOGWRITE("Counter " + name + " was behind its table, which holds codes after " +
-                              zeroPadded(counter.last, counter.width) + ": moved past " +
-                              zeroPadded(used.highest, counter.width));
+                              text::zeroPadded(counter.last, counter.width) + ": moved past " +
+                              text::zeroPadded(used.highest, counter.width));
         counter.last = std::max(counter.last, used.highest);
       }
     }
     if (counter.last + count > largestOfWidth(counter.width)) {
       dataApp().ERRLOGWRITE("Counter " + name + " has no room for " + std::to_string(count) +
-                            " codes after " + zeroPadded(counter.last, counter.width));
+                            " codes after " + text::zeroPadded(counter.last, counter.width));
       ok = false;
       break;
     }
-    firsts.push_back(zeroPadded(counter.last + 1, counter.width));
+    firsts.push_back(text::zeroPadded(counter.last + 1, counter.width));
     counter.last += count;
   }
   for (auto it = counters.begin(); ok && it != counters.end(); ++it) {
     const Counter& counter = it->second;
-    const std::string code = zeroPadded(counter.last, counter.width);
+    const std::string code = text::zeroPadded(counter.last, counter.width);
     if (counter.recno != 0) {
       ok = GOTO(counter.recno) && FIELDPUT("PTRCODE", code);
     } else {

@@ -128,18 +128,29 @@ std::size_t DS_SYSTABLES::FILEINSERT(KELFILESPEC& file, const std::string& type,
   if (!USED() || allBlank(type)) return 0;
   const std::string typeKey = fitted(type, 2);
 
-  // The file's new descriptions, in its order, each once.
-  std::vector<std::string> entries;
+  // The file's descriptions, in its order, each once, with their DESCKEY.
+  std::vector<std::pair<std::string, std::string>> candidates;
   std::set<std::string> seen;
   while (!file.ISEOF()) {
     std::string line = text::trim(file.READLINE());
     if (line.empty()) continue;
     // A longer line could never be found again in the index and would come in anew each time.
     if (line.size() > descWidth_) line = text::trimRight(line.substr(0, descWidth_));
-    const std::string key = DESCKEY(line);
-    if (!seen.insert(key).second || DESCEXISTS(type, line)) continue;
-    entries.push_back(std::move(line));
+    std::string key = DESCKEY(line);
+    if (!seen.insert(key).second) continue;
+    candidates.emplace_back(std::move(line), std::move(key));
   }
+  if (candidates.empty()) return 0;
+  // Those the type does not hold yet. One look aside for the whole file: switching order, scope
+  // and filter away and back for every line costs more than the seeks themselves.
+  std::vector<std::string> entries;
+  lookAside("TypeDesc", [&] {
+    for (auto& [line, key] : candidates) {
+      // The whole key, padded, as DESCEXISTS seeks it: a shorter one would find a longer description.
+      if (SEEK(xbase::Value(typeKey + fitted(key, descWidth_))) && !EOF()) continue;
+      entries.push_back(std::move(line));
+    }
+  });
   if (entries.empty()) return 0;
 
   // Every code of the import in one locked step: a code handed out one at a time is first
@@ -155,11 +166,7 @@ std::size_t DS_SYSTABLES::FILEINSERT(KELFILESPEC& file, const std::string& type,
   if (blockFree) {
     const std::string& first = firsts.front();
     const uint64_t firstNumber = std::stoull(first);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      std::string code = std::to_string(firstNumber + i);
-      if (code.size() < first.size()) code.insert(0, first.size() - code.size(), '0');
-      codes.push_back(std::move(code));
-    }
+    for (std::size_t i = 0; i < entries.size(); ++i) codes.push_back(text::zeroPadded(firstNumber + i, first.size()));
   } else {
     const CodeHolder holder{this, "TypeCode", typeKey, ""};
     for (std::size_t i = 0; i < entries.size(); ++i) {

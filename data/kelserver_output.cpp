@@ -159,12 +159,7 @@ void KELSERVER::FIELD2TEXT(KELFILESPEC& file, const std::vector<TextItem>& items
     }
     // A record whose items are all blank gives no line.
     line = text::trimRight(line);
-    if (numbered) {
-      ++counter;
-      std::string number = std::to_string(counter);
-      if (number.size() < width) number.insert(0, width - number.size(), '0');
-      line = number + ") " + line;
-    }
+    if (numbered) line = text::zeroPadded(++counter, width) + ") " + line;
     if (!line.empty()) file.WRITE(line);
     if (numbered && counter >= limit) break;
     more = SKIP();

@@ -2,18 +2,12 @@
 
 #include "core/kelfilespec.h"
 #include "data/ds_systables.h"
+#include "platform/runtime/text_basics.h"
 
 namespace data::topicsfile {
 namespace {
 
 bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
-
-// The type as the two characters of SYSTYPE hold it.
-std::string typeKey(const std::string& type) {
-  std::string key = type.substr(0, 2);
-  key.resize(2, ' ');
-  return key;
-}
 
 }  // namespace
 
@@ -28,7 +22,7 @@ std::size_t write(DS_SYSTABLES& table, KELFILESPEC& file, const std::string& typ
   file.WRITE(std::string(HEADER) + "\r\n" + idLine(fileId) + "\r\n");
   if (!table.USED()) return 0;
   std::size_t written = 0;
-  const std::string wanted = typeKey(type);
+  const std::string wanted = text::fitted(type, 2);  // as SYSTYPE holds it
   table.lookAside("TypeDesc", [&] {
     for (bool more = table.SEEK(xbase::Value(wanted)); more && !table.EOF(); more = table.SKIP()) {
       if (xbase::textOf(table.FIELDGET("SYSTYPE")) != wanted) break;

@@ -5,6 +5,7 @@
 
 #include "data/data_app.h"
 #include "data/ds_syscodes.h"
+#include "platform/runtime/text_basics.h"
 
 namespace data {
 namespace tree {
@@ -12,12 +13,6 @@ namespace {
 
 bool isCode(const std::string& code) {
   return code.size() == 6 && code.find_first_not_of("0123456789") == std::string::npos;
-}
-
-std::string childDigits(uint64_t number, std::size_t width) {
-  std::string text = std::to_string(number);
-  if (text.size() < width) text.insert(0, width - text.size(), '0');
-  return text;
 }
 
 }  // namespace
@@ -73,7 +68,7 @@ std::vector<std::string> newChildren(const std::string& levels, KELSERVER* tree)
     if (next[i] + blocks[i].second - 1 > 999999) return {};
   std::vector<std::string> children;
   children.reserve(levels.size());
-  for (char level : levels) children.push_back(std::string(1, level) + childDigits(next[slot[level]]++, 6));
+  for (char level : levels) children.push_back(std::string(1, level) + text::zeroPadded(next[slot[level]]++, 6));
   return children;
 }
 

@@ -10,12 +10,6 @@
 namespace data {
 namespace {
 
-std::string padded(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 uint16_t number(const xbase::Value& value) {
   const auto* n = std::get_if<double>(&value);
   if (!n || !std::isfinite(*n) || *n < 0 || *n > 99) return 0;
@@ -52,7 +46,7 @@ TREEVIEWSERVER::TREEVIEWSERVER(const std::string& file, std::optional<bool> shar
 TREEVIEWSERVER::~TREEVIEWSERVER() = default;
 
 std::string TREEVIEWSERVER::key(const std::string& parent, const std::string& child) {
-  return padded(parent, tree::CODE_WIDTH) + padded(child, tree::CODE_WIDTH);
+  return text::fitted(parent, tree::CODE_WIDTH) + text::fitted(child, tree::CODE_WIDTH);
 }
 
 // ---------------------------------------------------------------- reading
@@ -82,7 +76,7 @@ TreeNode TREEVIEWSERVER::ITEMREAD() {
 
 std::vector<TreeNode> TREEVIEWSERVER::childrenBySeek(const std::string& code) {
   std::vector<TreeNode> children;
-  const std::string parent = padded(code, tree::CODE_WIDTH);
+  const std::string parent = text::fitted(code, tree::CODE_WIDTH);
   for (bool more = SEEK(xbase::Value(parent)); more && !EOF(); more = SKIP()) {
     if (DELETED()) continue;
     TreeNode node = ITEMREAD();
@@ -100,7 +94,7 @@ void TREEVIEWSERVER::skipped(const TreeNode& node) {
 TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
   TreeBranch out;
   if (!USED()) return out;
-  const std::string top = padded(code, tree::CODE_WIDTH);
+  const std::string top = text::fitted(code, tree::CODE_WIDTH);
 
   // Every node read goes into rows; a node's children are one run of it, in CHILD order. The
   // whole tree is read in one pass in "Parent" order, which makes each parent's children one
@@ -219,7 +213,7 @@ bool TREEVIEWSERVER::writeNode(const std::string& parent, const std::string& chi
   }
   const std::string lockKey = recnoKey(RECNO());
   bool ok = true;
-  if (fresh) ok = FIELDPUT(posParent_, padded(parent, tree::CODE_WIDTH)) && FIELDPUT(posChild_, child);
+  if (fresh) ok = FIELDPUT(posParent_, text::fitted(parent, tree::CODE_WIDTH)) && FIELDPUT(posChild_, child);
   ok = ok && (posCargo_ == 0 || FIELDPUT(posCargo_, cargo)) && fill();
   ok = COMMIT() && ok;
   if (!held) NETUNLOCK(lockKey);
@@ -296,7 +290,7 @@ std::vector<std::size_t> TREEVIEWSERVER::BRANCHDELETE(const TreeBranch& branch) 
 bool TREEVIEWSERVER::ITEMADOPT(const std::string& parent, const std::string& child, const std::string& newParent) {
   if (newParent.empty()) return false;
   return changeNode(parent, child,
-                    [&] { return FIELDPUT(posParent_, padded(newParent, tree::CODE_WIDTH)); });
+                    [&] { return FIELDPUT(posParent_, text::fitted(newParent, tree::CODE_WIDTH)); });
 }
 
 bool TREEVIEWSERVER::SWITCHABLE(const TreeNode& item, const TreeNode& sibling) {
@@ -379,7 +373,7 @@ std::size_t TREEVIEWSERVER::appendNodes(const std::vector<TreeNode>& nodes) {
   if (!BATCHBEGIN()) return 0;
   std::size_t written = 0;
   for (const TreeNode& node : nodes) {
-    const bool ok = APPEND() && FIELDPUT(posParent_, padded(node.parent, tree::CODE_WIDTH)) &&
+    const bool ok = APPEND() && FIELDPUT(posParent_, text::fitted(node.parent, tree::CODE_WIDTH)) &&
                     FIELDPUT(posChild_, node.child) && (posCargo_ == 0 || FIELDPUT(posCargo_, node.cargo)) &&
                     FIELDPUT(posTitle_, text::trimLeft(node.title).substr(0, tree::TITLE_WIDTH)) &&
                     FIELDPUT(posImage_, static_cast<double>(node.image)) &&

@@ -226,12 +226,7 @@ void OUTLINEEXPLORER::labelEditEnds(TreeItem& item, const std::string& text) {
   // The root is never stored: an edit of it writes nothing, nor of a section or a note node.
   if (isClosing() || tree_->ISROOT(&item) || tree_->ISTOPLEVEL(&item) || tree_->ISEXCEPTION(&item)) return;
   if (text.empty()) return;
-  const std::string was = item.node.title;
-  item.node.title = text;
-  if (!tree_->EDITUPDATE(&item)) {
-    item.node.title = was;
-    tree_->SETITEMATTRIBUTES(&item);
-  }
+  tree_->RETITLE(&item, text);
 }
 
 // ---- commands ----------------------------------------------------------------------------
@@ -255,13 +250,7 @@ void OUTLINEEXPLORER::WINDOWSTATS() {
                 SAYPOINT(origin()) + "\r\nShell Canvas is " + SAYDIMENSION(SHELL.canvasSize()));
 }
 
-void OUTLINEEXPLORER::WEBCHECK() {
-  const std::string target = SHELL.webTarget(1);
-  if (target.empty()) return;
-  gui::openWithDesktop(QUrl(QString::fromStdString(target)), this, [this, target] {
-    if (APP) APP->ERR24("No program could open " + target + ".", "CLICK");
-  });
-}
+void OUTLINEEXPLORER::WEBCHECK() { SHELL.webOpen(1, this); }
 
 void OUTLINEEXPLORER::WINDOWSIZESAVE() {
   QSize size = frameSize();

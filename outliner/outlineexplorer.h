@@ -104,7 +104,6 @@ class OUTLINEEXPLORER : public KELEXPLORERWINDOW, public TreeViewHost, public no
              DUMMY_LEFT_MOUSE_FOR_DRAG_AND_DROP_TO_OUTLINER)
 
   KELMENU* contextMenu() const { return contextMenu_; }
-  KELMENU* panelMenu() const { return panelMenu_; }
   QIVSHELLWINDOW& SHELL;
 
  protected:

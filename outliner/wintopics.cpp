@@ -279,11 +279,7 @@ void WINTOPICS::FILEREPORT() {
 
 void WINTOPICS::WEBCHECK() {
   notes::NotesApp* app = topicsNotesApp();
-  const std::string target = app && app->shell() ? app->shell()->webTarget(1) : std::string();
-  if (target.empty()) return;
-  gui::openWithDesktop(QUrl(QString::fromStdString(target)), this, [this, target] {
-    if (APP) APP->ERR24("No program could open " + target + ".", "CLICK");
-  });
+  if (app && app->shell()) app->shell()->webOpen(1, this);
 }
 
 void WINTOPICS::FILEXPORT() {

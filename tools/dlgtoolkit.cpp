@@ -56,19 +56,6 @@ class ToolkitBusyInputFilter : public QObject {
 
 _DLGTOOLKIT::_DLGTOOLKIT(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bindControls(controls()); }
 
-std::string _DLGTOOLKIT::msgColorsValue() const {
-  if (_RB_MSGCOLORNONE->isChecked()) return "_RB_MsgColorNone";
-  if (_RB_MSGCOLORSTANDARD->isChecked()) return "_RB_MsgColorStandard";
-  if (_RB_MSGCOLORENHANCED->isChecked()) return "_RB_MsgColorEnhanced";
-  return {};
-}
-
-void _DLGTOOLKIT::msgColorsSet(const std::string& value) {
-  _RB_MSGCOLORNONE->setChecked(text::upper(value) == "_RB_MSGCOLORNONE");
-  _RB_MSGCOLORSTANDARD->setChecked(text::upper(value) == "_RB_MSGCOLORSTANDARD");
-  _RB_MSGCOLORENHANCED->setChecked(text::upper(value) == "_RB_MSGCOLORENHANCED");
-}
-
 // ---- opening -------------------------------------------------------------------------------
 
 DLGTOOLKIT::DLGTOOLKIT(QIVSHELLWINDOW* owner)
@@ -125,7 +112,9 @@ void DLGTOOLKIT::fillOptions() {
   _CK_WHITEBACKGROUND->setChecked(notes_ && notes_->NOTESBRUSHTYPE == "W");
 
   const uint16_t mode = app_ ? app_->COLORMODE() : 3;
-  msgColorsSet(mode == 1 ? "_RB_MsgColorNone" : mode == 2 ? "_RB_MsgColorStandard" : "_RB_MsgColorEnhanced");
+  _RB_MSGCOLORNONE->setChecked(mode == 1);
+  _RB_MSGCOLORSTANDARD->setChecked(mode == 2);
+  _RB_MSGCOLORENHANCED->setChecked(mode != 1 && mode != 2);
 
   std::string wallpaper = user ? user->SHELLBITMAP : std::string();
   if (gradientMarked(wallpaper)) {

@@ -46,11 +46,6 @@ class _DLGTOOLKIT : public KELDIALOGWINDOW, public layouts::_dlgToolKit {
   Q_OBJECT
  public:
   explicit _DLGTOOLKIT(QWidget* owner);
-
-  // The colour group's value: "_RB_MsgColorNone", "_RB_MsgColorStandard" or
-  // "_RB_MsgColorEnhanced"; "" when none is pressed.
-  std::string msgColorsValue() const;
-  void msgColorsSet(const std::string& value);
 };
 
 class DLGTOOLKIT : public _DLGTOOLKIT, public data::DatabaseProgress {

@@ -8,7 +8,6 @@
 #include "app/window_names.h"
 #include "app/window_registry.h"
 #include "core/sysid.h"
-#include "notes/shell/notes_app.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/gui/text_boundary.h"
 
@@ -30,11 +29,8 @@ DLGWELCOME::DLGWELCOME(QWidget* owner, const std::vector<std::string>& texts) : 
       "persistent, reusable Notes!"));
 
   // Ticked whatever was stored: the welcome shows once unless the user unticks the box.
-  notes::NotesApp* notes = notes::NotesApp::running();
-  const bool stored = notes && notes->AUTOHELP && notes->AUTOHELP->REGCHECKED(SCREENID);
   _CK_AUTOOPEN->CAPTIONSTEM = "Don't open this Welcome screen when ";
-  _CK_AUTOOPEN->SETUP(NAMETITLE + " starts.", SCREENID, stored);
-  _CK_AUTOOPEN->setChecked(true);
+  _CK_AUTOOPEN->SETUP(NAMETITLE + " starts.", SCREENID, true);
   _DLGWELCOME::_PB_OK->CHECKBOXBUDDY(_CK_AUTOOPEN);
 }
 

@@ -39,7 +39,7 @@ std::string installTwoDigits(int i) { return (i < 10 ? "0" : "") + std::to_strin
 
 }  // namespace
 
-INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : app_(app), name_(name) {
+INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name) {
   title_ = name;
   KEL maker;
   if (const auto* user = dynamic_cast<const app::AppUser*>(&app); user && user->identity()) {
@@ -99,7 +99,6 @@ const bool installActivated = (INSTALL::activate(), true);
 bool INSTALL::ISINSTALLED() {
   INSTALLOK = false;
   if (sys::fileExists(FILEIIFNAME)) {
-    iifRead();
     if (INSTALLMODE) SETUP();
     else SETDOWN();
   } else {
@@ -207,6 +206,8 @@ void INSTALL::SETUPWINREMOVE() {
 }
 
 void INSTALL::SETUPMAP() {
+  // Read here, not at every start: only a new installation and an uninstall use its values.
+  iifRead();
   SETUPREGWRITE();
   INSTALLOK = false;
   ARRAYSFILL();

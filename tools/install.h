@@ -97,7 +97,6 @@ class INSTALL {
   // name and title, e.g. "QIV Scrivlane"
   std::string nameTitle() const { return name_ + " " + title_; }
 
-  core::AppInterface& app_;
   std::string name_;
   std::string id_ = "KEL";
   std::string title_;

@@ -45,6 +45,7 @@ void INSTALL::SETDOWN() {
   for (const std::string& file : removed) SETUPLOG.WRITELOG("File removed: " + file, false);
   if (launcherError != 0)
     SETUPLOG.WRITELOG("File Deletion Error for " + launcher().entryPath() + ": " + sys::errorText(launcherError), false);
+  iifRead();
   ARRAYSFILL();
 
   bool written = false;

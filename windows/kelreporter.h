@@ -23,8 +23,6 @@ class KELREPORTER : public KELCREATOR {
   KELREPORTER(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName);
   ~KELREPORTER() override;
 
-  KELREPORTERMENU* reporterMenu() const { return menu_; }
-
  private:
   KELREPORTERMENU* menu_ = nullptr;
 };

@@ -230,9 +230,13 @@ void QIVSHELLWINDOW::APPWEB() {
   if (QRadioButton* unused = chooser.choice(4)) unused->setVisible(false);
   const int choice = chooser.showModal();
   TOOLBARPRESS(false, menus::QIVMainMenu::APPWEB);
+  webOpen(choice, this);
+}
+
+void QIVSHELLWINDOW::webOpen(int choice, QObject* context) {
   const std::string target = webTarget(choice);
   if (target.empty()) return;
-  gui::openWithDesktop(QUrl(QString::fromStdString(target)), this, [this, target] {
+  gui::openWithDesktop(QUrl(QString::fromStdString(target)), context, [this, target] {
     if (APP) APP->ERR24("No program could open " + target + ".", "CLICK");
   });
 }

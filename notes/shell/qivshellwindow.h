@@ -86,6 +86,9 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
 
   // The choice of the web-resources chooser as the address it opens ("" for none).
   std::string webTarget(int choice) const;
+  // Opens the web target of choice with the desktop's program, from context (a window whose
+  // closing drops the answer); says so in the status bar when no program could open it.
+  void webOpen(int choice, QObject* context);
 
   QIV_EVENTS(QIVSHELLWINDOW, KELSHELLWINDOW, DESKTOPACTIVATE, DESKTOPCLEAR, APPHELPOPTIONS, APPEXITQUICK,
              WALLPAPERSETUPUSER, QIV_SHELL_DESKTOP_NOTES)

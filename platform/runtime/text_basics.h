@@ -3,6 +3,7 @@
 // text's bytes above 127 never change.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ inline double leadingNumber(const std::string& text) {
 inline std::string fitted(const std::string& text, std::size_t width) {
   std::string out = text.substr(0, width);
   out.resize(width, ' ');
+  return out;
+}
+
+// The number's digits with leading zeros up to WIDTH, as codes and counters are stored; a wider
+// number keeps all its digits, since cutting one would make it another number.
+inline std::string zeroPadded(uint64_t number, std::size_t width) {
+  std::string out = std::to_string(number);
+  if (out.size() < width) out.insert(0, width - out.size(), '0');
   return out;
 }
 

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/system/file_system.h"
 
@@ -32,10 +30,14 @@ std::string execLine(const std::string& program, const std::vector<std::string>&
   return line;
 }
 
-int writeWithFolders(const std::string& path, const std::string& bytes) {
+int createParentFolders(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(path.substr(0, path.rfind('/')), error);
-  if (error) return error.value();
+  return error ? error.value() : 0;
+}
+
+int writeWithFolders(const std::string& path, const std::string& bytes) {
+  if (const int error = createParentFolders(path); error != 0) return error;
   return writeFileAtomic(path, bytes);
 }
 
@@ -94,10 +96,10 @@ std::string DesktopLauncher::entryText() const {
 int DesktopLauncher::install() const {
   if (dataHome().empty()) return ENOENT;
   if (!iconFile.empty()) {
-    std::ifstream in(iconFile, std::ios::binary);
-    if (!in) return ENOENT;
-    const std::string icon((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (const int error = writeWithFolders(iconPath(), icon); error != 0) return error;
+    // Asked before any folder is made: a missing icon leaves nothing behind.
+    if (!fileExists(iconFile)) return ENOENT;
+    if (const int error = createParentFolders(iconPath()); error != 0) return error;
+    if (const int error = copyFileReplacing(iconFile, iconPath()); error != 0) return error;
   }
   return writeWithFolders(entryPath(), entryText());
 }
