@@ -79,7 +79,9 @@ TEST_F(LongOutput, TheWindowsAnswerWhileTheWordProcessorWorks) {
   Ticker ticker;
   ModalDriver user({"&CANCEL"});  // the offer to open the document
   EXPECT_TRUE(writer->FILECLOSE());
-  EXPECT_GT(ticker.ticks, 50) << "the GUI thread stood still while the document was made";
+  // A thread that stood still gets one coalesced tick at most; a loaded machine may still delay
+  // many of the 150 a free one counts.
+  EXPECT_GT(ticker.ticks, 10) << "the GUI thread stood still while the document was made";
   ASSERT_EQ(user.seen.size(), 1u);
   EXPECT_EQ(user.seen[0].text, "WRITING is complete.  OPEN File?");
   EXPECT_EQ(readBytes(document).rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1made", 0), 0u);
