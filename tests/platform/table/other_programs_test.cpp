@@ -478,9 +478,10 @@ struct Cut {
 };
 
 // Our handle has the table open (and has read through it) when another program cuts one of
-// its files; then the handle reads through a tag, memos included, or writes a record with a
-// memo and appends one. Runs in a child process, since a fault would end the test run, and
-// answers the errors the handle reported, one per line, then "size" and the cut file's length.
+// its files; then the handle counts the records and reads through a tag, memos included, or
+// writes a record with a memo and appends one. Runs in a child process, since a fault would end
+// the test run, and answers the errors the handle reported, one per line, then "size" and the
+// cut file's length.
 std::string runCut(const Cut& c, const std::string& dir) {
   const std::string path = makeTable(dir, 120);
   const std::string cut = dir + "Rows" + c.file;
@@ -505,6 +506,8 @@ std::string runCut(const Cut& c, const std::string& dir) {
         note(db.FIELDPUT("NAME", std::string("changed")) && db.FIELDPUT("TEXT", std::string(300, 'w')) && db.COMMIT());
         note(db.APPEND() && db.FIELDPUT("TEXT", std::string("new")) && db.COMMIT());
       } else {
+        db.LASTREC();
+        note(db.LASTERROR().empty());
         note(db.SETORDER("Name"));
         int steps = 0;
         for (note(db.GOTOP()); !db.EOF() && steps < 200; ++steps) {
