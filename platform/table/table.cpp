@@ -415,14 +415,14 @@ void Table::catchUp(uint32_t writing) {
     // then its keys while it holds the record's lock: a key taken from it now would be the
     // blank record's, and the appender adds its own after it. So the catch-up ends before the
     // first record another handle holds; the rest follow once it is done.
+    // The record being written gets its keys from the write itself (and is this handle's).
     uint32_t upTo = count;
-    if (covered < count) {
+    const bool onlyWriting = covered + 1 == count && writing == count;
+    if (covered < count && !onlyWriting) {
       const uint32_t held = dbf_->firstRecordLockedElsewhere(covered + 1, count);
       if (held != 0) upTo = held - 1;
     }
-    // The record being written gets its keys from the write itself.
-    const bool onlyWriting = covered + 1 == upTo && writing == upTo;
-    if (covered < upTo && !onlyWriting) {
+    if (covered < upTo && !(covered + 1 == upTo && writing == upTo)) {
       index.expectPageWrites();
       std::vector<TagState*> tags = tagsOf(&index);
       KeyRuns runs;
