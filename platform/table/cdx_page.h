@@ -349,6 +349,12 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
     std::memset(k + dup + stored, layout.fill, trail);
     n.recnos[i] = recno;
   }
+  // The free bytes are what the entries and their keys leave: a count that disagrees (a count
+  // of 0 over a full page) would hide keys without a word.
+  const size_t freeBytes = getLE16(p + 12);
+  if (freeBytes != tail - entriesEnd)
+    return bad("has " + std::to_string(n.count) + " keys, which leave " + std::to_string(tail - entriesEnd) +
+               " bytes free, not the " + std::to_string(freeBytes) + " it says");
   n.recompute();
   return true;
 }

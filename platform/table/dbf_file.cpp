@@ -632,6 +632,30 @@ void DbfFile::unlockRecord(uint32_t recno) {
   file_.unlock(recordLockOffset(recno), 1);
 }
 
+uint32_t DbfFile::firstRecordLockedElsewhere(uint32_t first, uint32_t last) const {
+  if (first == 0) first = 1;
+  while (last >= first && !withinLockScheme(last)) --last;
+  if (last < first) return 0;
+  // Whether any record of first..r is held, asked of the lock bytes of the whole span at once;
+  // the answer only grows with r, so the lowest held record is found by halving.
+  auto heldUpTo = [&](uint32_t r) {
+    const uint64_t a = recordLockOffset(first), b = recordLockOffset(r);
+    const uint64_t lo = std::min(a, b), hi = std::max(a, b);
+    return file_.lockedElsewhere(lo, hi - lo + 1);
+  };
+  if (!heldUpTo(last)) return 0;
+  uint32_t lo = first, hi = last;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (heldUpTo(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
 bool DbfFile::lockTable() {
   return structuralIndex_ ? file_.lock(kIndexedTableLockStart, kIndexedTableLockLength)
                           : file_.lock(kPlainTableLockStart, kPlainTableLockLength);

@@ -99,6 +99,9 @@ class DbfFile {
   // Presence lock: every open handle holds a shared lock on one byte beyond all lock
   // ranges; an exclusive open takes it exclusively, so the two exclude each other.
   bool lockPresence(bool exclusive);
+  // The lowest record of first..last whose lock another handle holds (a table lock counts for
+  // every record), 0 when none: a record another program appends is locked until its keys are in.
+  uint32_t firstRecordLockedElsewhere(uint32_t first, uint32_t last) const;
 
   FileHandle& file() { return file_; }
 

@@ -247,7 +247,15 @@ bool DBSERVER::FIELDPUT(std::string_view name, const Value& value) {
 // ---------------------------------------------------------------- position
 
 uint32_t DBSERVER::RECNO() const { return table_ ? table_->recno() : 0; }
-uint32_t DBSERVER::LASTREC() { return table_ ? table_->lastRec() : 0; }
+uint32_t DBSERVER::LASTREC() {
+  // The count is read again from the file, which may have been cut since it was opened.
+  uint32_t count = 0;
+  guard([&] {
+    count = table_->lastRec();
+    return true;
+  });
+  return count;
+}
 Date DBSERVER::LUPDATE() {
   Date date;
   guard([&] {

@@ -91,6 +91,7 @@ class DBSERVER {
   bool FIELDPUT(std::string_view name, const Value& value);
 
   uint32_t RECNO() const;
+  // The record count as the file says now; 0, with LASTERROR(), when it cannot be read.
   uint32_t LASTREC();
   // The date of the table's last change (the .DBF header's date); the empty date when closed.
   Date LUPDATE();

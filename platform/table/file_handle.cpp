@@ -322,6 +322,22 @@ void FileHandle::unlock(uint64_t offset, uint64_t length) {
   }
 }
 
+bool FileHandle::lockedElsewhere(uint64_t offset, uint64_t length) const {
+  if (fd_ < 0) throw TableError(path_ + ": lock test on a closed file");
+  if (length == 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;  // conflicts with a lock of either kind
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;
+  ioCounters().locks.fetch_add(1, std::memory_order_relaxed);
+  while (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
+    if (errno != EINTR) fail(path_, "cannot be asked for its locks at offset " + std::to_string(offset), errno);
+  }
+  return fl.l_type != F_UNLCK;
+}
+
 void syncFolderOf(const std::string& path) {
   std::string folder = folderOf(path);
   int fd;

@@ -79,6 +79,9 @@ class FileHandle {
   // Answers false when another handle holds a conflicting lock (wait = false).
   bool lock(uint64_t offset, uint64_t length, bool exclusive = true, bool wait = false);
   void unlock(uint64_t offset, uint64_t length);
+  // Whether another open file description (another process, or another handle of this one)
+  // holds a lock on any byte of the range; this handle's own locks do not count.
+  bool lockedElsewhere(uint64_t offset, uint64_t length) const;
 
  private:
   int fd_ = -1;

@@ -29,13 +29,28 @@ constexpr size_t kReadWindow = 256 << 10;
 // How far past the end of the file the next free block may lie: a writer of another engine that
 // moves it before it writes the memo, and dies in between, leaves that memo's length.
 constexpr uint64_t kMostPastTheEnd = uint64_t(16) << 20;
-// Held while blocks are allocated, so two handles never receive the same blocks.
+// Held while blocks are allocated, so two handles never receive the same blocks: our byte, and
+// byte 0, which the other engines of the format lock for the same purpose. Each engine waits
+// only for its own byte, so we take both, always byte 0 first, so that two of ours never each
+// hold one while waiting for the other.
 constexpr uint64_t kAllocationLock = 0x7FFFFFFE;
+constexpr uint64_t kOtherEnginesAllocationLock = 0;
 
 class AllocationLock {
  public:
-  explicit AllocationLock(FileHandle& file) : file_(file) { file_.lock(kAllocationLock, 1, true, true); }
-  ~AllocationLock() { file_.unlock(kAllocationLock, 1); }
+  explicit AllocationLock(FileHandle& file) : file_(file) {
+    file_.lock(kOtherEnginesAllocationLock, 1, true, true);
+    try {
+      file_.lock(kAllocationLock, 1, true, true);
+    } catch (...) {
+      file_.unlock(kOtherEnginesAllocationLock, 1);
+      throw;
+    }
+  }
+  ~AllocationLock() {
+    file_.unlock(kAllocationLock, 1);
+    file_.unlock(kOtherEnginesAllocationLock, 1);
+  }
   AllocationLock(const AllocationLock&) = delete;
   AllocationLock& operator=(const AllocationLock&) = delete;
 

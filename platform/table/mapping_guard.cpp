@@ -1,5 +1,6 @@
 #include "platform/table/mapping_guard.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -33,12 +34,60 @@ Slot slots[kSlots];
 std::atomic<size_t> slotsUsed{0};  // slots at or past it were never enrolled
 struct sigaction previousAction;
 uintptr_t pageSize = 4096;
-std::once_flag installed;
+std::mutex installing;
+
+// A signal another process or this one sent (kill, raise, sigqueue): no access of ours faulted,
+// whatever its address field holds.
+bool sent(const siginfo_t* info) { return info->si_code <= 0; }
+
+// Hands the signal on as if this handler had never been installed.
+void chain(int sig, siginfo_t* info, void* context, bool fault) {
+  const struct sigaction previous = previousAction;
+  if (previous.sa_handler == SIG_IGN && !fault) return;
+  if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
+    // The default action, which ends the process: a fault when the access runs again on
+    // return (the system does not let an ignored fault pass), a sent signal when it is raised
+    // again and let through here.
+    ::signal(sig, SIG_DFL);
+    if (!fault) {
+      ::raise(sig);
+      sigset_t unblock;
+      sigemptyset(&unblock);
+      sigaddset(&unblock, sig);
+      ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    }
+    return;
+  }
+  // The previous handler runs with the mask it asked for: its own set, and the signal itself
+  // unless it was installed with SA_NODEFER.
+  sigset_t mask, saved;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &saved);
+  mask = saved;
+  for (int other = 1; other < NSIG; ++other)
+    if (sigismember(&previous.sa_mask, other) == 1) sigaddset(&mask, other);
+  if (previous.sa_flags & SA_NODEFER) {
+    sigdelset(&mask, sig);
+  } else {
+    sigaddset(&mask, sig);
+  }
+  // A handler installed with SA_RESETHAND runs once; after it the default action stands.
+  if (previous.sa_flags & SA_RESETHAND) {
+    previousAction.sa_handler = SIG_DFL;
+    previousAction.sa_flags = 0;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(sig, info, context);
+  } else {
+    previous.sa_handler(sig);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
 
 void onBusError(int sig, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
-  const size_t used = slotsUsed.load(std::memory_order_acquire);
+  const size_t used = sent(info) ? 0 : slotsUsed.load(std::memory_order_acquire);
   for (size_t i = 0; i < used; ++i) {
     Slot& s = slots[i];
     const uintptr_t base = s.base.load(std::memory_order_acquire);
@@ -57,31 +106,38 @@ void onBusError(int sig, siginfo_t* info, void* context) {
     break;
   }
   errno = savedErrno;
-  // Not one of ours: as if this handler had never been installed.
-  if (previousAction.sa_flags & SA_SIGINFO) {
-    previousAction.sa_sigaction(sig, info, context);
-  } else if (previousAction.sa_handler != SIG_DFL && previousAction.sa_handler != SIG_IGN) {
-    previousAction.sa_handler(sig);
-  } else {
-    // The faulting access runs again on return and ends the process as it would have.
-    ::signal(sig, SIG_DFL);
-  }
+  chain(sig, info, context, !sent(info));
+  errno = savedErrno;
 }
 
+// Installs the handler unless it is the one installed, keeping the one it replaces to hand
+// other signals on to: a handler another part of the program installed since replaced the
+// guard, and the guard goes in front of it again at the next mapping.
 void install() {
+  std::lock_guard<std::mutex> lock(installing);
+  struct sigaction current {};
+  if (::sigaction(SIGBUS, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onBusError) return;
   const long size = ::sysconf(_SC_PAGESIZE);
   if (size > 0) pageSize = uintptr_t(size);
   struct sigaction action {};
   action.sa_sigaction = onBusError;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  ::sigaction(SIGBUS, &action, &previousAction);
+  // The previous action is in place before the handler can run with it.
+  sigset_t bus, saved;
+  sigemptyset(&bus);
+  sigaddset(&bus, SIGBUS);
+  ::pthread_sigmask(SIG_BLOCK, &bus, &saved);
+  previousAction = current;
+  ::sigaction(SIGBUS, &action, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 }  // namespace
 
 int MappingGuard::enrol(void* base, size_t length, bool writable) {
-  std::call_once(installed, install);
+  install();
   for (size_t i = 0; i < kSlots; ++i) {
     uintptr_t none = 0;
     Slot& s = slots[i];

@@ -5,7 +5,9 @@
 // mapping exists to save one, so each mapping is enrolled here instead: a fault inside one puts
 // a page of zeros in place of the missing one and marks the mapping, and the code that touched
 // it asks right after the access (faulted()), drops the mapping and reports the file as cut.
-// Faults anywhere else go on to whatever handled SIGBUS before.
+// Faults anywhere else, and a SIGBUS someone sent, go on to whatever handled SIGBUS before (or
+// its default action); the guard puts itself in front again at every enrolment should a handler
+// installed since have replaced it.
 #pragma once
 
 #include <cstddef>

@@ -411,17 +411,26 @@ void Table::catchUp(uint32_t writing) {
     CdxIndex& index = *indexes_[i];
     const uint32_t covered = index.coveredRecords(count);
     if (writing > covered && writing <= count) hadKeys_[i] = false;
-    // The record being written gets its keys from the write itself.
+    // Another program appends a blank record and the count first, and writes the data and
+    // then its keys while it holds the record's lock: a key taken from it now would be the
+    // blank record's, and the appender adds its own after it. So the catch-up ends before the
+    // first record another handle holds; the rest follow once it is done.
+    // The record being written gets its keys from the write itself (and is this handle's).
+    uint32_t upTo = count;
     const bool onlyWriting = covered + 1 == count && writing == count;
     if (covered < count && !onlyWriting) {
+      const uint32_t held = dbf_->firstRecordLockedElsewhere(covered + 1, count);
+      if (held != 0) upTo = held - 1;
+    }
+    if (covered < upTo && !(covered + 1 == upTo && writing == upTo)) {
       index.expectPageWrites();
       std::vector<TagState*> tags = tagsOf(&index);
       KeyRuns runs;
-      sortedKeys(tags, covered + 1, count, writing, runs);
+      sortedKeys(tags, covered + 1, upTo, writing, runs);
       std::vector<SortedKeys> sorted = runs.runs();
       for (size_t t = 0; t < tags.size(); ++t) tags[t]->tag->insertSorted(sorted[t]);
     }
-    index.setCoveredRecords(count);
+    index.setCoveredRecords(std::max(covered, upTo));
   }
 }
 

@@ -242,6 +242,17 @@ bool Table::stepNatural(bool forward) {
   uint32_t count = dbf_->recordCount();
   int64_t r = recno_;
   if (eof_ && !forward) r = int64_t(count) + 1;
+  if (onUnreadRecord_ && !eof_) {
+    // Every record past the end of a file shorter than its count is missing: the walk has
+    // reported the first it met and goes no further that way (a flipped bit in the count
+    // would otherwise mean millions of failing steps); backwards it goes on from the last
+    // record the file holds.
+    const uint32_t present = dbf_->recordsPresent();
+    if (recno_ > present) {
+      if (forward) return false;
+      r = int64_t(present) + 1;
+    }
+  }
   while (true) {
     r += forward ? 1 : -1;
     // Records another handle appended are found when the walk reaches the old end.
@@ -287,9 +298,13 @@ bool Table::skip(int64_t n) {
     return skipSteps(n);
   } catch (const TableError&) {
     // A record the file lacks leaves the table standing on it, and the next step goes on past
-    // it; anything else (a damaged index, a file cut short) ends the walk at EOF, so that every
-    // loop over an order ends.
-    if (!onUnreadRecord_) setEof();
+    // it; anything else (a damaged index, a file cut short) ends the walk at EOF, and a walk
+    // backwards at BOF as well: from EOF the next step back would start again at the bottom
+    // and meet the damage again, so that a loop until BOF never ended.
+    if (!onUnreadRecord_) {
+      setEof();
+      if (n < 0) bof_ = true;
+    }
     throw;
   }
 }
@@ -318,6 +333,7 @@ bool Table::skipSteps(int64_t n) {
     herePos_.recno = position_.recno;
     bool hereValid = positionValid_;
     bool wasEof = eof_;
+    const bool hereUnread = onUnreadRecord_;
     bool ok = current() ? stepOrdered(forward) : stepNatural(forward);
     if (!ok) {
       moved = false;
@@ -330,7 +346,16 @@ bool Table::skipSteps(int64_t n) {
         } else {
           recno_ = here;
           eof_ = wasEof;
-          if (!eof_) readCurrent();
+          if (hereUnread && !eof_) {
+            // Back on the record the file lacks, reported when the walk reached it: read
+            // again, it would fail again, and BOF would never be reached.
+            record_.assign(dbf_->recordLength(), ' ');
+            original_ = record_;
+            originalTrusted_ = false;
+            onUnreadRecord_ = true;
+          } else if (!eof_) {
+            readCurrent();
+          }
           position_.key.assign(herePos_.key);
           position_.recno = herePos_.recno;
           positionValid_ = hereValid;

@@ -51,7 +51,9 @@ std::string Date::dtos() const {
   if (julian_ == 0) return std::string(8, ' ');
   int y, m, d;
   toYmd(y, m, d);
-  char buf[16];
+  // Room for three ints of any value: a date the calendar never reaches (a day number from
+  // arithmetic) is written whole rather than cut at a length the compiler cannot prove enough.
+  char buf[3 * 11 + 1];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
   return buf;
 }

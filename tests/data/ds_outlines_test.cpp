@@ -63,7 +63,7 @@ TEST_F(DsOutlinesTest, TreeFieldMeanings) {
 // them has, whatever it stood at.
 TEST_F(DsOutlinesTest, ANewNodeNeverTakesANameTheTreeHoldsAlready) {
   const char* env = std::getenv("XBASE_REFERENCE_DIR");
-  const std::filesystem::path reference = env && *env ? env : std::string(QIV_SHARED_DIR) + "/fixtures/xbase";
+  const std::filesystem::path reference = env && *env ? env : std::string(QIV_FIXTURES_DIR) + "/xbase";
   for (const char* ext : {".dbf", ".cdx"}) {
     std::filesystem::copy_file(reference / ("Outlines" + std::string(ext)), data + "Outlines" + ext);
     std::filesystem::permissions(data + "Outlines" + ext, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

@@ -847,6 +847,10 @@ TEST(CdxDamageTest, BrokenPagesGiveATableErrorAndAreNotWritten) {
     const char* message;
   } cases[] = {
       {"leaf key count", [](std::string& b) { xbase::putLE16(&b[0xA02], 900); }, "page at offset 2560 has 900 keys"},
+      // The keys would be hidden: every entry still there, the count saying none or fewer.
+      {"leaf key count 0", [](std::string& b) { xbase::putLE16(&b[0xA02], 0); }, "page at offset 2560 has 0 keys, which leave 488"},
+      {"leaf key count one short", [](std::string& b) { xbase::putLE16(&b[0xA02], xbase::getLE16(&b[0xA02]) - 1); },
+       "bytes free, not the"},
       {"leaf bit widths", [](std::string& b) { b[0xA00 + 20] = 30; }, "bit fields"},
       {"leaf entry size", [](std::string& b) { b[0xA00 + 23] = 0; }, "bit fields"},
       {"first key shares bytes", [](std::string& b) { b[0xA00 + 24 + 2] |= 0x08; }, "does not decode"},

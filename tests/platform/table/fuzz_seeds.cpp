@@ -1,6 +1,6 @@
 // table_fuzz_seeds DIR [FIXTURES]: writes whole-table inputs for the fuzz entry (table_fuzz.cpp)
 // into DIR: a table the engine makes, whose tags have two levels of pages and whose memos fill
-// many blocks, and the reference tables (FIXTURES, the shared fixtures by default), each with a
+// many blocks, and the reference tables (FIXTURES, tests/fixtures/xbase by default), each with a
 // first byte that only reads it and one that also writes to it.
 #include <unistd.h>
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  const fs::path fixtures = argc == 3 ? fs::path(argv[2]) : fs::path(QIV_SHARED_DIR) / "fixtures/xbase";
+  const fs::path fixtures = argc == 3 ? fs::path(argv[2]) : fs::path(QIV_FIXTURES_DIR) / "xbase";
   fs::create_directories(out);
   const fs::path work = fs::temp_directory_path() / ("qiv-fuzz-seeds-" + std::to_string(::getpid()));
   fs::create_directories(work);

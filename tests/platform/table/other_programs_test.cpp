@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/runtime_settings.h"
+#include "platform/table/byte_order.h"
 #include "platform/table/cdx_index.h"
 #include "platform/table/dbf_file.h"
 #include "platform/table/dbserver.h"
+#include "platform/table/file_handle.h"
+#include "platform/table/fpt_file.h"
 #include "platform/table/key_expression.h"
 #include "platform/table/wait_policy.h"
 #include "test_support.h"
@@ -67,6 +72,113 @@ uint32_t plainAppend(const std::string& path, const std::string& name, double n)
   return recno;
 }
 
+// Another engine of the format as it writes beside ours (seen from outside with strace), played
+// through our own file layer: memo blocks allocated under its lock on byte 0 of the .FPT; an
+// append in two steps, a blank record and the new count under the header lock, then, still
+// holding the record's lock, the data and then its keys under the index lock; a locked change
+// of a record moving its keys.
+class OtherEngine {
+ public:
+  explicit OtherEngine(const std::string& path)
+      : dbf_(DbfFile::open(path, false)),
+        cdx_(CdxIndex::open(path.substr(0, path.size() - 4) + ".cdx", false)),
+        fpt_(FileHandle::open(path.substr(0, path.size() - 4) + ".fpt", FileHandle::Mode::ReadWrite)) {
+    for (int i = 0; i < cdx_->tagCount(); ++i) {
+      std::string error;
+      exprs_.push_back(KeyExpression::compile(cdx_->tag(i).info().expression, dbf_->fields(), &error));
+    }
+  }
+
+  // The allocation in two halves, so that a test can hold the lock between them.
+  uint32_t beginMemo() {
+    EXPECT_TRUE(fpt_.lock(0, 1, true, true));
+    uint8_t head[8];
+    fpt_.readExact(0, head, sizeof head);
+    blockSize_ = getBE16(&head[6]);
+    return getBE32(head);
+  }
+  void endMemo(uint32_t block, const std::string& text) {
+    std::string bytes(8, '\0');
+    putBE32(&bytes[0], 1);
+    putBE32(&bytes[4], uint32_t(text.size()));
+    bytes += text;
+    bytes.resize((bytes.size() + blockSize_ - 1) / blockSize_ * blockSize_, '\0');
+    fpt_.write(uint64_t(block) * blockSize_, bytes.data(), bytes.size());
+    uint8_t next[4];
+    putBE32(next, uint32_t(block + bytes.size() / blockSize_));
+    fpt_.write(0, next, sizeof next);
+    fpt_.unlock(0, 1);
+  }
+  uint32_t storeMemo(const std::string& text) {
+    const uint32_t block = beginMemo();
+    endMemo(block, text);
+    return block;
+  }
+
+  // The first step of an append: answers the new record, locked.
+  uint32_t appendBlank() {
+    EXPECT_TRUE(dbf_->lockHeader(true));
+    dbf_->refresh();
+    const uint32_t recno = dbf_->recordCount() + 1;
+    EXPECT_TRUE(dbf_->lockRecord(recno));
+    const std::string blank(dbf_->recordLength(), ' ');
+    EXPECT_EQ(dbf_->appendRecord(blank.data()), recno);
+    dbf_->unlockHeader();
+    return recno;
+  }
+  // The second: the data, then the keys, then the record's lock goes.
+  void finishAppend(uint32_t recno, const std::string& name, long n, uint32_t memo) {
+    std::string record = row(name, n, memo);
+    dbf_->writeRecord(recno, record.data());
+    EXPECT_TRUE(cdx_->lockForUpdate(true));
+    for (int i = 0; i < cdx_->tagCount(); ++i) cdx_->tag(i).insert(keyOf(i, record), recno);
+    cdx_->unlockAfterUpdate();
+    dbf_->unlockRecord(recno);
+  }
+
+  // N of record `recno` plus one, under the record's lock; false when it could not be had.
+  bool increment(uint32_t recno) {
+    if (!dbf_->lockRecord(recno)) return false;
+    std::string before(dbf_->recordLength(), ' ');
+    dbf_->readRecord(recno, before.data());
+    std::string after = before;
+    const std::string number = std::to_string(std::stol(before.substr(9, 6)) + 1);
+    after.replace(9, 6, std::string(6 - number.size(), ' ') + number);
+    EXPECT_TRUE(cdx_->lockForUpdate(true));
+    dbf_->writeRecord(recno, after.data());
+    for (int i = 0; i < cdx_->tagCount(); ++i) {
+      EXPECT_TRUE(cdx_->tag(i).remove(keyOf(i, before), recno)) << "record " << recno;
+      cdx_->tag(i).insert(keyOf(i, after), recno);
+    }
+    cdx_->unlockAfterUpdate();
+    dbf_->unlockRecord(recno);
+    return true;
+  }
+
+  // A record of the test table: NAME C8, N N6, TEXT M10.
+  std::string row(const std::string& name, long n, uint32_t memo) const {
+    std::string record(dbf_->recordLength(), ' ');
+    const std::string number = std::to_string(n), block = memo ? std::to_string(memo) : "";
+    record.replace(1, name.size(), name);
+    record.replace(9 + 6 - number.size(), number.size(), number);
+    record.replace(15 + 10 - block.size(), block.size(), block);
+    return record;
+  }
+
+ private:
+  std::string keyOf(int tag, const std::string& record) const {
+    std::string key;
+    exprs_[size_t(tag)]->evaluate(record.data(), key);
+    return key;
+  }
+
+  std::unique_ptr<DbfFile> dbf_;
+  std::unique_ptr<CdxIndex> cdx_;
+  FileHandle fpt_;
+  uint16_t blockSize_ = 64;
+  std::vector<std::unique_ptr<KeyExpression>> exprs_;
+};
+
 }  // namespace
 
 // Our handle keeps the table open while another program appends a record with its keys; when
@@ -89,6 +201,173 @@ TEST(OtherProgramsTest, AKeyAnotherProgramAddedGoesWhenOurHandleChangesTheRecord
   EXPECT_TRUE(ours.SEEK(std::string("CHANGED")));
   EXPECT_EQ(ours.RECNO(), 4u);
   EXPECT_EQ(ours.table()->indexRepairs(), 0);
+}
+
+// The other engine has taken its memo allocation lock and read the next free block when our
+// handle stores a memo: ours waits for that lock instead of taking the same block, so each
+// record keeps its own text.
+TEST(OtherProgramsTest, OurMemoWaitsForTheOtherEnginesAllocation) {
+  TempDir dir;
+  const std::string path = makeTable(dir.path(), 3);
+  OtherEngine other(path);
+  const uint32_t theirs = other.beginMemo();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    DBSERVER db(path, true);
+    const bool ok = db.USED() && db.GOTO(1) && db.RLOCK() && db.FIELDPUT("TEXT", std::string("ours, written meanwhile")) &&
+                    db.COMMIT() && db.UNLOCK();
+    _exit(ok ? 0 : 1);
+  }
+  // Time for our writer to reach the allocation: it must not finish while the lock is held.
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 50 && done == 0; ++i) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) usleep(10000);
+  }
+  EXPECT_EQ(done, 0) << "our memo was stored while the other engine allocated";
+  other.endMemo(theirs, "theirs, allocated first");
+  if (done == 0) {
+    EXPECT_EQ(waitFor(pid), 0);
+  }
+
+  DBSERVER db(path, true);
+  ASSERT_TRUE(db.GOTO(1));
+  EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), "ours, written meanwhile");
+  EXPECT_EQ(FptFile::open(dir.path() + "Rows.fpt", true)->read(theirs), "theirs, allocated first");
+}
+
+// The other engine has appended a blank record and holds its lock while our handle updates the
+// index: our catch-up of records beyond the covered count leaves that record to its appender,
+// so it ends with one key in each tag, not the blank record's as well.
+TEST(OtherProgramsTest, ARecordTheOtherEngineIsStillAppendingGetsItsKeysOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path, std::unique_ptr<DBSERVER>& ours)> inBetween;
+  };
+  const Case cases[] = {
+      {"our append", [](const std::string&, std::unique_ptr<DBSERVER>& ours) {
+         ASSERT_TRUE(ours->APPEND()) << ours->LASTERROR();
+         ASSERT_TRUE(ours->FIELDPUT("NAME", std::string("ours")));
+         ASSERT_TRUE(ours->COMMIT()) << ours->LASTERROR();
+       }},
+      {"our change of record 1", [](const std::string&, std::unique_ptr<DBSERVER>& ours) {
+         ASSERT_TRUE(ours->GOTO(1) && ours->RLOCK()) << ours->LASTERROR();
+         ASSERT_TRUE(ours->FIELDPUT("N", 99.0));
+         ASSERT_TRUE(ours->UNLOCK()) << ours->LASTERROR();
+       }},
+      {"our open for writing", [](const std::string& path, std::unique_ptr<DBSERVER>& ours) {
+         ours = std::make_unique<DBSERVER>(path, true);
+         ASSERT_TRUE(ours->USED()) << ours->LASTERROR();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = makeTable(dir.path(), 3);
+    // Three records covered, and a fourth appended by a killed writer of ours without keys:
+    // the catch-up has work to do before the other engine's record.
+    {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        DBSERVER db(path, true);
+        _exit(db.USED() && db.APPEND() ? 0 : 1);
+      }
+      ASSERT_EQ(waitFor(pid), 0);
+    }
+    std::unique_ptr<DBSERVER> ours;
+    if (std::string(c.what) != "our open for writing") {
+      ours = std::make_unique<DBSERVER>(path, true);
+      ASSERT_TRUE(ours->USED()) << ours->LASTERROR();
+    }
+    OtherEngine other(path);
+    const uint32_t recno = other.appendBlank();
+    ASSERT_EQ(recno, 5u);
+    c.inBetween(path, ours);
+    bool known = false;
+    EXPECT_EQ(CdxIndex::open(dir.path() + "Rows.cdx", true)->coveredRecordsNow(known), 4u)
+        << "the covered count does not stop before the record being appended";
+    other.finishAppend(recno, "PLAIN", 7, other.storeMemo("plain memo"));
+    ours.reset();
+    expectTagsAgree(path);
+    DBSERVER db(path, true);
+    ASSERT_TRUE(db.SETORDER("Name"));
+    EXPECT_TRUE(db.SEEK(std::string("PLAIN")));
+    EXPECT_EQ(db.RECNO(), 5u);
+    EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), "plain memo");
+  }
+}
+
+// Two writers of ours and two of the other engine on one table, each appending records with
+// memos and incrementing a shared counter under its record's lock: afterwards every record holds
+// its own memo, the counter every increment, and every tag one key per record.
+TEST(OtherProgramsTest, FourWritersOfTwoEnginesLoseNothing) {
+  TempDir dir;
+  const std::string path = makeTable(dir.path(), 1);
+  {
+    DBSERVER db(path, true);
+    ASSERT_TRUE(db.GOTO(1) && db.RLOCK() && db.FIELDPUT("N", 0.0) && db.UNLOCK()) << db.LASTERROR();
+  }
+  constexpr int kRounds = 120;
+  auto memoOf = [](const std::string& name) { return "memo of " + name + std::string(name.size() * 7 % 150, '+'); };
+  std::vector<pid_t> writers;
+  for (int w = 0; w < 4; ++w) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setWaitForOthers(std::chrono::seconds(30));
+      bool ok = true;
+      const bool plain = w >= 2;
+      std::unique_ptr<OtherEngine> other;
+      std::unique_ptr<DBSERVER> db;
+      if (plain) {
+        other = std::make_unique<OtherEngine>(path);
+      } else {
+        db = std::make_unique<DBSERVER>(path, true);
+        ok = db->USED();
+      }
+      for (int i = 0; i < kRounds && ok; ++i) {
+        const std::string name = (plain ? "p" : "o") + std::to_string(w) + "r" + std::to_string(i);
+        if (plain) {
+          const uint32_t memo = other->storeMemo(memoOf(name));
+          const uint32_t recno = other->appendBlank();
+          other->finishAppend(recno, name, i, memo);
+          for (int tries = 0; !other->increment(1); ++tries) {
+            if (tries == 100000) _exit(2);
+            usleep(200);
+          }
+        } else {
+          ok = db->APPEND() && db->FIELDPUT("NAME", name) && db->FIELDPUT("N", double(i)) &&
+               db->FIELDPUT("TEXT", memoOf(name)) && db->COMMIT() && db->UNLOCK();
+          if (!ok) break;
+          for (int tries = 0; !(db->GOTO(1) && db->RLOCK()); ++tries) {
+            if (tries == 100000) _exit(2);
+            usleep(200);
+          }
+          ok = db->FIELDPUT("N", std::get<double>(db->FIELDGET("N")) + 1) && db->UNLOCK();
+        }
+      }
+      if (!ok && db) fprintf(stderr, "writer %d: %s\n", w, db->LASTERROR().c_str());
+      _exit(ok && !::testing::Test::HasFailure() ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) EXPECT_EQ(waitFor(pid), 0);
+
+  DBSERVER db(path, true);
+  ASSERT_EQ(db.LASTREC(), 1u + 4 * kRounds);
+  ASSERT_TRUE(db.GOTO(1));
+  EXPECT_EQ(std::get<double>(db.FIELDGET("N")), 4.0 * kRounds);
+  std::set<std::string> names;
+  for (uint32_t r = 2; r <= db.LASTREC(); ++r) {
+    ASSERT_TRUE(db.GOTO(r)) << db.LASTERROR();
+    std::string name = std::get<std::string>(db.FIELDGET("NAME"));
+    name.erase(name.find_last_not_of(' ') + 1);
+    EXPECT_TRUE(names.insert(name).second) << "record " << r << " repeats " << name;
+    EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), memoOf(name)) << "record " << r << ": " << db.LASTERROR();
+  }
+  EXPECT_EQ(names.size(), size_t(4 * kRounds));
+  db.CLOSE();
+  expectTagsAgree(path);
 }
 
 // A table copied while it grew, or restored from a cut copy, holds fewer records than its
@@ -199,9 +478,10 @@ struct Cut {
 };
 
 // Our handle has the table open (and has read through it) when another program cuts one of
-// its files; then the handle reads through a tag, memos included, or writes a record with a
-// memo and appends one. Runs in a child process, since a fault would end the test run, and
-// answers the errors the handle reported, one per line, then "size" and the cut file's length.
+// its files; then the handle counts the records and reads through a tag, memos included, or
+// writes a record with a memo and appends one. Runs in a child process, since a fault would end
+// the test run, and answers the errors the handle reported, one per line, then "size" and the
+// cut file's length.
 std::string runCut(const Cut& c, const std::string& dir) {
   const std::string path = makeTable(dir, 120);
   const std::string cut = dir + "Rows" + c.file;
@@ -226,6 +506,8 @@ std::string runCut(const Cut& c, const std::string& dir) {
         note(db.FIELDPUT("NAME", std::string("changed")) && db.FIELDPUT("TEXT", std::string(300, 'w')) && db.COMMIT());
         note(db.APPEND() && db.FIELDPUT("TEXT", std::string("new")) && db.COMMIT());
       } else {
+        db.LASTREC();
+        note(db.LASTERROR().empty());
         note(db.SETORDER("Name"));
         int steps = 0;
         for (note(db.GOTOP()); !db.EOF() && steps < 200; ++steps) {

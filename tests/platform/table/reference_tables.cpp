@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "manifest.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
 #include "sha256.h"
 #include "test_support.h"
+#include "tests/support/environment.h"
 
 using namespace xbase;
 using namespace xbase_test;
@@ -119,4 +121,29 @@ TEST(ReferenceTables, ReadExactlyAsTheManifestSays) {
     EXPECT_TRUE(db.CLOSE());
   }
   SetDeleted(hidden);
+}
+
+// A checkout without its reference tables (or a folder named wrongly) fails every test that
+// reads them with the folder or file named, instead of reading no bytes and breaking later on.
+TEST(ReferenceTables, AMissingReferenceIsNamed) {
+  TempDir empty;
+  TempDir target;
+  {
+    ScopedEnv env("XBASE_REFERENCE_DIR", empty.path());
+    try {
+      referenceDir();
+      ADD_FAILURE() << "an empty folder passed for the reference tables";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("no manifest.txt in " + empty.path()), std::string::npos) << e.what();
+    }
+  }
+  writeFile(empty.path() + "manifest.txt", "");
+  ScopedEnv env("XBASE_REFERENCE_DIR", empty.path());
+  try {
+    copyReference("NoteKeep.fpt", target.path());
+    ADD_FAILURE() << "a missing reference file was copied";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(empty.path() + "NoteKeep.fpt is missing"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(readFile(empty.path() + "NoteKeep.fpt"), std::runtime_error);
 }

@@ -3,8 +3,9 @@
 // table), or a whole table: the first byte, "QIVT", the lengths of its .DBF, .CDX and .FPT
 // (LE32 each, 0 for a file it has not) and their bytes, so that whole index trees and memos of
 // many blocks are fuzzed together with the records that point into them. Opening, reading
-// through every order and the memos and, opened for writing, rebuilding, appending, updating
-// and writing memos must end in success or the engine's error, never a crash or a hang. A table
+// through every order both ways to its end and the memos and, opened for writing, rebuilding,
+// appending, updating and writing memos must end in success or the engine's error, never a
+// crash, a hang or a walk that does not end within a bound the files' sizes set. A table
 // opened read-only is never written. The files live in a memory-backed folder.
 #include <unistd.h>
 
@@ -112,19 +113,36 @@ int fieldOf(xbase::DBSERVER& db, char type) {
   return 0;
 }
 
-// Reads through the table as a user's windows do: each order from both ends, the positions a
-// grid asks for, a seek, every field of the records passed, and every memo at once.
-void readEverything(xbase::DBSERVER& db) {
+// The most steps a walk may take before it counts as one that never ends: more than the
+// records the data file can hold (two bytes at least each) and the entries the index can
+// hold (three bytes at least each), whatever the headers count.
+uint64_t stepLimit(const std::string& dir) {
+  std::error_code ec;
+  uint64_t limit = 64;
+  for (const char* ext : {".dbf", ".cdx"}) {
+    const uint64_t size = fs::file_size(dir + "t" + ext, ec);
+    if (!ec) limit += size;
+  }
+  return limit;
+}
+
+// Reads through the table as a user's windows do: each order from both ends to the other, the
+// positions a grid asks for, a seek, every field of the records passed, and every memo at once.
+void readEverything(xbase::DBSERVER& db, uint64_t limit) {
   const int orders = static_cast<int>(std::get<double>(db.ORDERINFO(xbase::DBOI_ORDERCOUNT)));
   auto visit = [&] {
     for (int f = 1; f <= db.FCOUNT(); ++f) db.FIELDGET(f);
   };
+  // A walk that has not reached its end by then fails the input.
+  auto step = [&](uint64_t& steps) {
+    if (++steps > limit) __builtin_trap();
+  };
   for (int order = 0; order <= orders; ++order) {
     db.SETORDER(order);
-    int steps = 0;
-    for (db.GOTOP(); !db.EOF() && steps < 48; db.SKIP(), ++steps) visit();
+    uint64_t steps = 0;
+    for (db.GOTOP(); !db.EOF(); db.SKIP(), step(steps)) visit();
     steps = 0;
-    for (db.GOBOTTOM(); !db.BOF() && !db.EOF() && steps < 8; db.SKIP(-1), ++steps) visit();
+    for (db.GOBOTTOM(); !db.BOF(); db.SKIP(-1), step(steps)) visit();
     const uint64_t keys = db.ORDERKEYCOUNT();
     if (keys > 2) {
       db.ORDERKEYGOTO(keys / 2);
@@ -186,10 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     xbase::DBSERVER db(dir + "t.dbf", true, !writing);
     if (db.USED()) {
-      readEverything(db);
+      readEverything(db, stepLimit(dir));
       if (writing) {
         writeSome(db, mode >> 2);
-        readEverything(db);
+        readEverything(db, stepLimit(dir));
       }
     }
   }

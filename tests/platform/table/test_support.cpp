@@ -15,18 +15,26 @@ namespace xbase_test {
 
 std::string referenceDir() {
   const char* env = std::getenv("XBASE_REFERENCE_DIR");
-  std::string dir = env && *env ? env : std::string(QIV_SHARED_DIR) + "/fixtures/xbase";
+  std::string dir = env && *env ? env : std::string(QIV_FIXTURES_DIR) + "/xbase";
   if (dir.back() != '/') dir += '/';
+  // Without this a test would go on with no bytes where a table should be and report whatever
+  // that breaks further on, not the file that is missing.
+  if (!fs::is_regular_file(dir + "manifest.txt"))
+    throw std::runtime_error("the reference tables are missing: no manifest.txt in " + dir +
+                             " (XBASE_REFERENCE_DIR, or tests/fixtures/xbase of the checkout)");
   return dir;
 }
 
 void copyReference(const std::string& name, const std::string& dir) {
-  fs::copy_file(referenceDir() + name, dir + name, fs::copy_options::overwrite_existing);
+  const std::string from = referenceDir() + name;
+  if (!fs::is_regular_file(from)) throw std::runtime_error("the reference table file " + from + " is missing");
+  fs::copy_file(from, dir + name, fs::copy_options::overwrite_existing);
   fs::permissions(dir + name, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

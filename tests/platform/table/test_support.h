@@ -16,13 +16,15 @@ namespace xbase_test {
 
 using TempDir = TempFolder;
 
-// The reference tables: $XBASE_REFERENCE_DIR, or the shared fixtures beside the checkout.
-// Ends with "/".
+// The reference tables: $XBASE_REFERENCE_DIR, or tests/fixtures/xbase. Ends with "/". Throws,
+// naming the folder, when it holds no manifest.
 std::string referenceDir();
 
-// Copies `name` (e.g. "NoteKeep.dbf") from the reference folder into `dir`.
+// Copies `name` (e.g. "NoteKeep.dbf") from the reference folder into `dir`; throws, naming the
+// file, when it is missing.
 void copyReference(const std::string& name, const std::string& dir);
 
+// Throws when the file cannot be read.
 std::string readFile(const std::string& path);
 // The bytes as upper-case hexadecimal digits, two a byte.
 std::string hex(const std::string& bytes);
