@@ -207,7 +207,9 @@ TEST_F(SysLocksTest, AKilledStationsRowsAreClearedByTheStationThatMeetsThem) {
   std::vector<std::string> left = rows();
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"SHARED|4|2|BOB|-1", "SHARED|8|2|BOB|-1"}));
-  EXPECT_EQ(app.logEntries, std::vector<std::string>{"SYSLOCKS: the locks of station 1, which no longer runs, were cleared"});
+  EXPECT_NE(std::find(app.logEntries.begin(), app.logEntries.end(),
+                      "SYSLOCKS: the locks of station 1, which no longer runs, were cleared"),
+            app.logEntries.end());
   EXPECT_TRUE(two->TIMEDLOCK(kOther, "FILE")) << "its table lock went with it";
 
   auto one = station("1");

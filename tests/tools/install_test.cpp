@@ -359,10 +359,13 @@ class Uninstaller : public Installer {
     fs::create_directories(root_ + "kept");
     sys::ProcessArguments::set(std::vector<std::string>{"qiv", "Uninstall"});
   }
-  // The uninstall dialog as the user meets it: *notice (when given) gets what it says of the
-  // notes and backups; unless keep, Space clears the check box that keeps them; then UNINSTALL.
-  static void uninstallDialog(bool keep, std::string* notice = nullptr) {
-    testing_gui::onNextModal([keep, notice](QWidget* box) {
+  // An uninstall start with the dialog as the user meets it: *notice (when given) gets what it
+  // says of the notes and backups; unless keep, Space clears the check box that keeps them; then
+  // UNINSTALL. The boxes after it are answered in order and kept in seen_. (Their driver is made
+  // only once the dialog is handled, so that it cannot take the dialog first.)
+  bool startUninstall(bool keep, std::vector<std::string> answers, std::string* notice = nullptr) {
+    std::unique_ptr<ModalDriver> after;
+    testing_gui::onNextModal([&](QWidget* box) {
       auto* check = box->findChild<QCheckBox*>("_CK_KEEPDATA");
       auto* label = box->findChild<QLabel*>("_TEXTSHOW_DATA");
       ASSERT_TRUE(check && label);
@@ -373,8 +376,16 @@ class Uninstaller : public Installer {
         QTest::keyClick(check, Qt::Key_Space);
         EXPECT_FALSE(check->isChecked());
       }
+      after = std::make_unique<ModalDriver>(answers);
       testing_gui::clickNamed(box, "_PB_UNINSTALL");
     });
+    INSTALL installer(*app_, "QIV");
+    const bool ok = installer.ISINSTALLED();
+    seen_.clear();
+    if (after)
+      for (const SeenBox& box : after->seen)
+        if (box.caption != "QUORVA SOFTWARE SYSTEMS: Uninstall Application") seen_.push_back(box);
+    return ok;
   }
 };
 
@@ -394,8 +405,7 @@ TEST_F(Uninstaller, CancelRemovesNothingAndStartUpEnds) {
 TEST_F(Uninstaller, NotesGivenUpRemovesTheWholeInstallationAndLeavesAScriptThatEndsWithItself) {
   const sys::DesktopLauncher launcher = INSTALL(*app_, "QIV").launcher();
   writeBytes(root_ + "FINISH.sh", "an older script\n");
-  uninstallDialog(false);
-  EXPECT_FALSE(start({"&OK"}));
+  EXPECT_FALSE(startUninstall(false, {"&OK"}));
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].caption, "APPLICATION UNINSTALL");
   const std::string script = root_ + "FINISH.sh";
@@ -453,8 +463,7 @@ TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
   writeBytes(root_ + "backup/older/NOTEKEEP.DBF", "older copy");
 
   std::string notice;
-  uninstallDialog(true, &notice);
-  EXPECT_FALSE(start({"&OK"}));
+  EXPECT_FALSE(startUninstall(true, {"&OK"}, &notice));
   EXPECT_EQ(notice, "UNINSTALL also deletes your notes (2 notes) and your backups (2 files) unless you keep them.");
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_NE(seen_[0].text.find("Your notes and backups were kept in " + root_ + "data/ and " + root_ + "backup/."),
@@ -513,8 +522,7 @@ TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram
       writeBytes(base + file, file == "home/QIVSetup.log" ? "QIV INSTALLATION LOG FILE (Sun 13 Dec 2026)\r\n" : "mine");
     }
     install_.setAppValue("InstallRoot", c.root);
-    uninstallDialog(false);
-    EXPECT_FALSE(start({"&OK", "&OK"}));
+    EXPECT_FALSE(startUninstall(false, {"&OK", "&OK"}));
     ASSERT_EQ(seen_.size(), 2u);
     EXPECT_NE(seen_[0].text.find("Nothing was removed from " + c.root + ": " + c.reason + "."), std::string::npos)
         << seen_[0].text;
@@ -541,8 +549,7 @@ TEST_F(Uninstaller, LinksAreRemovedNotFollowedAndTheUsersFilesAreKeptAndNamed) {
   writeBytes(secret, "key");
   fs::create_symlink(secret, root_ + "system/SysKeys.dbf");
 
-  uninstallDialog(false);
-  EXPECT_FALSE(start({"&OK"}));
+  EXPECT_FALSE(startUninstall(false, {"&OK"}));
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_NE(seen_[0].text.find("Kept, as they are not the application's own:\n  " + root_ + "system/letter.odt"),
             std::string::npos)

@@ -269,7 +269,9 @@ TEST_F(SettingsStoreTest, KeysDeeperThan512LevelsAreRefused) {
   EXPECT_EQ(report->lines, 2u) << "the key line and its value";
   EXPECT_EQ(store.createKey(HKEY_LOCAL_MACHINE, tooDeep), ERROR_INVALID_PARAMETER);
   ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "new", SettingsValue::text("n")), ERROR_SUCCESS);
-  EXPECT_LT(readBytes(sandbox.settingsFile()).size(), 2 * hostile.size());
+  // Each level is a line of its own: the deepest key allowed writes about 270 KB, never the
+  // hundreds of megabytes a 20,000-level one made.
+  EXPECT_LT(readBytes(sandbox.settingsFile()).size(), 1u << 20);
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteChangesNothingAndSaysWhy) {
