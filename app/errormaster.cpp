@@ -144,7 +144,7 @@ bool ERRORMASTER::ISREPORTNAME(const std::string& fileName, const std::string& n
   const std::string upper = text::upper(fileName);
   const std::string prefix = text::upper(name) + "-";
   const std::string suffix = ".ERR";
-  if (name.empty() || upper.size() < prefix.size() + 2 + 6 + suffix.size()) return false;
+  if (name.empty() || upper.size() < prefix.size() + 1 + 6 + suffix.size()) return false;
   if (upper.compare(0, prefix.size(), prefix) != 0) return false;
   if (upper.compare(upper.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
   const std::string middle = upper.substr(prefix.size(), upper.size() - prefix.size() - suffix.size());
