@@ -237,8 +237,8 @@ void INSTALL::SETUPWINREMOVE() {
       entry.iconFile = file.toStdString();
   }
   const int error = entry.install();
-  if (error == 0) SETUPLOG.WRITELOG("Menu entry: " + entry.entryPath(), false);
-  else SETUPLOG.WRITELOG("Menu entry NOT written: " + entry.entryPath() + ": " + sys::errorText(error), false);
+  if (error == 0) SETUPLOG.WRITELOG("Menu entry: " + logSafe(entry.entryPath()), false);
+  else SETUPLOG.WRITELOG("Menu entry NOT written: " + logSafe(entry.entryPath()) + ": " + sys::errorText(error), false);
 }
 
 void INSTALL::SETUPMAP() {
@@ -356,7 +356,7 @@ bool INSTALL::FILESDATAEXIST() {
     }
     const std::string name = FILENAME(entry);
     if (name.empty() || !sys::fileExists(DELIVERY + name)) {
-      SETUPLOG.WRITELOG("Missing File: " + entry, false);
+      SETUPLOG.WRITELOG("Missing File: " + logSafe(entry), false);
       return false;
     }
   }
@@ -368,14 +368,14 @@ bool INSTALL::DIRSCREATE() {
     if (slot.empty()) continue;
     const std::string folder = INSTALLROOT + slot;
     if (!KELPATHSPEC(folder).DIRVALIDATE()) {
-      SETUPLOG.WRITELOG("ERROR creating Folder: " + folder + "\r\n" +
+      SETUPLOG.WRITELOG("ERROR creating Folder: " + logSafe(folder) + "\r\n" +
                             "Something has prevented automatic creation of Directories." + "\r\n" +
-                            "...To continue, " + text::upper(folder) +
+                            "...To continue, " + logSafe(text::upper(folder)) +
                             " may be created manually under the current Installation Folder.",
                         false);
       return false;
     }
-    SETUPLOG.WRITELOG("Creating Folder: " + folder, false);
+    SETUPLOG.WRITELOG("Creating Folder: " + logSafe(folder), false);
   }
   return true;
 }
@@ -401,7 +401,7 @@ bool INSTALL::FILESDATAMOVE() {
     if (error == 0 || error == EEXIST) continue;
     if (!failed) SETUPLOG.WRITELOG("FILE COPY/DELETE SECTION", true);
     failed = true;
-    SETUPLOG.WRITELOG("FILE ERROR on " + source + ": " + sys::errorText(error), false);
+    SETUPLOG.WRITELOG("FILE ERROR on " + logSafe(source) + ": " + sys::errorText(error), false);
     if (INSTALLMODE) return false;
     ERRORMSG(3);
   }
