@@ -176,7 +176,8 @@ INSTALL::KeptData INSTALL::keptData() const {
     if (text::upper(slot) == "DATA/") data.dataFolder = INSTALLROOT + slot;
     if (text::upper(slot) == "BACKUP/") data.backupFolder = INSTALLROOT + slot;
   }
-  if (INSTALLROOT.empty()) return data;
+  // A root that is no installation of this program is not walked: nothing of it goes.
+  if (!ROOTPROBLEM().empty()) return data;
   if (!data.dataFolder.empty()) data.notes = removeLiveRecords(sys::resolvePath(data.dataFolder + "NOTEKEEP.DBF"));
   if (!data.backupFolder.empty()) data.backups = removeFilesBelow(sys::resolvePath(data.backupFolder));
   return data;
