@@ -11,10 +11,12 @@
 #include "app/msgbox.h"
 #include "core/keldate.h"
 #include "core/kelfilespec.h"
+#include "core/kellog.h"
 #include "core/sysid.h"
 #include "data/datamaster.h"
 #include "platform/system/file_system.h"
 #include "platform/system/memory_status.h"
+#include "platform/runtime/text_basics.h"
 #include "platform/table/work_areas.h"
 
 namespace {
@@ -138,10 +140,41 @@ void ERRORMASTER::CLEANUP() {
   ERRLOGFILE.clear();
 }
 
+bool ERRORMASTER::ISREPORTNAME(const std::string& fileName, const std::string& name) {
+  const std::string upper = text::upper(fileName);
+  const std::string prefix = text::upper(name) + "-";
+  const std::string suffix = ".ERR";
+  if (name.empty() || upper.size() < prefix.size() + 1 + 6 + suffix.size()) return false;
+  if (upper.compare(0, prefix.size(), prefix) != 0) return false;
+  if (upper.compare(upper.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  const std::string middle = upper.substr(prefix.size(), upper.size() - prefix.size() - suffix.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == std::string::npos || dash > 8 || middle.size() - dash - 1 != 6) return false;
+  for (std::size_t i = 0; i < middle.size(); ++i) {
+    const char c = middle[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (i < dash ? !(digit || (c >= 'A' && c <= 'Z')) : (i > dash && !digit)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ERRORMASTER::REPORTFILES(const std::string& folder, const std::string& name) {
+  std::vector<std::string> reports;
+  if (folder.empty()) return reports;
+  const std::string base = withSlash(folder);
+  for (const sys::FolderEntry& entry : sys::listFolder(base, "*.ERR")) {
+    if (entry.folder || entry.link || !ISREPORTNAME(entry.name, name)) continue;
+    if (sys::fileStatus(base + entry.name, false).plainFile) reports.push_back(base + entry.name);
+  }
+  return reports;
+}
+
 bool ERRORMASTER::appendEntry(const std::vector<std::string>& lines) {
   const std::string path = logPath();
   if (path.empty()) return false;
-  KELFILESPEC file(path);
+  // Opened as a log: appending only, and never through a symbolic link put in its place.
+  KELLOG file;
+  file.KELFILESPEC::INIT(path);
   file.OPENMODE = KELFILESPEC::MODE_APPEND_LOG;
   if (!file.OPEN()) return false;
   bool written = true;

@@ -75,6 +75,13 @@ class ERRORMASTER : public data::APPMASTER {
   // The process's working folder, ending with "/".
   static std::string workingFolder();
 
+  // Whether a file name is one the error master gives its logs: name, "-", a station of
+  // letters and digits (none before a station is known), "-", six digits, ".ERR" (in any case).
+  static bool ISREPORTNAME(const std::string& fileName, const std::string& name);
+  // The error logs waiting in the folder, full paths: plain files only (a symbolic link is
+  // never taken, whatever it is called) with names the error master gives.
+  static std::vector<std::string> REPORTFILES(const std::string& folder, const std::string& name);
+
  private:
   bool appendEntry(const std::vector<std::string>& lines);
 

@@ -271,9 +271,9 @@ void KELAPP::APPEXIT() {
 void KELAPP::EMAILEXIT() {
   if (!DATAMASTER || !DATAMASTER->PATHSVALID() || !SYSID) return;
   const std::string folder = DATAMASTER->PATHERR();
-  std::vector<std::string> reports;
-  for (const sys::FolderEntry& entry : sys::listFolder(folder, "*.ERR"))
-    if (!entry.folder) reports.push_back(folder + entry.name);
+  // Only the error master's own logs go out: a link or a foreign file in the error folder is
+  // neither mailed nor deleted.
+  const std::vector<std::string> reports = ERRORMASTER::REPORTFILES(folder, SYSID->NAME());
   if (reports.empty()) return;
   if (!MSGBOX("A system Debug or Error Report has been generated.  May we send it to Quorva Software Systems now?",
               "INTERNAL SYSTEM MESSAGE",

@@ -2,6 +2,23 @@
 
 #include "core/keldate.h"
 
+std::string logSafe(const std::string& name) {
+  static const char* const digits = "0123456789ABCDEF";
+  std::string safe;
+  safe.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      safe += "\\x";
+      safe += digits[byte >> 4];
+      safe += digits[byte & 15];
+    } else {
+      safe += c;
+    }
+  }
+  return safe;
+}
+
 KELLOG& KELLOG::INIT(const std::string& name, const std::string& title) {
   const bool existed = KELFILESPEC(name + ".log").FIND();
   KELFILESPEC::INIT(name + ".log");

@@ -8,6 +8,10 @@
 
 #include "core/kelfilespec.h"
 
+// A name for a log line: every control character (a line end among them) written as "\xNN",
+// so that a file name can neither break the line nor pose as a line of its own.
+std::string logSafe(const std::string& name);
+
 class KELLOG : public KELFILESPEC {
  public:
   KELLOG() = default;
@@ -18,7 +22,7 @@ class KELLOG : public KELFILESPEC {
   KELLOG& INIT(const std::string& name, const std::string& title = "LOG FILE");
 
   // Opens the existing log for appending, or creates it with its folders; never asks, never
-  // empties the file.
+  // empties the file. A log that is a symbolic link is refused, never written through.
   bool OPEN() override;
 
   // WRITELINE with the key "ERR".

@@ -59,7 +59,8 @@ KELPATHSPECLOG& KELPATHSPECLOG::INIT(const std::string& folder, KELLOG& log) {
 }
 
 void KELPATHSPECLOG::log(const std::string& line) {
-  if (DELETELOG) DELETELOG->WRITELOG(line, false);
+  // The line names files: a control character in a name is written escaped.
+  if (DELETELOG) DELETELOG->WRITELOG(logSafe(line), false);
 }
 
 std::string KELPATHSPECLOG::DIRBACKSLASHOFF() const {
@@ -88,8 +89,17 @@ bool KELPATHSPECLOG::DIRDELETEFILES() {
 }
 
 bool KELPATHSPECLOG::DIRDELETE() {
-  if (!DIRDELETEFILES()) return false;
   const std::string folder = DIRBACKSLASHOFF();
+  // A folder that is a symbolic link (data kept on another disk) is removed as the link: the
+  // files it leads to are not this folder's.
+  if (const sys::FileStatus own = sys::fileStatus(sys::resolvePath(folder), false);
+      own.exists() && !own.folder && !own.plainFile) {
+    const int err = sys::removeFile(sys::resolvePath(folder));
+    if (err == 0) log("Link removed: " + folder);
+    else log("Path deletion Error for " + folder + ": " + sys::errorText(err));
+    return err == 0;
+  }
+  if (!DIRDELETEFILES()) return false;
   const int err = sys::removeFolder(sys::resolvePath(folder));
   if (err == 0) {
     log("Path removed: " + folder);

@@ -40,7 +40,8 @@ class KELPATHSPECLOG : public KELPATHSPEC {
 
   KELPATHSPECLOG& INIT(const std::string& folder, KELLOG& log);
   // Removes the folder's plain files, then the folder itself (which must then be empty).
-  // False, with the folder kept, when a file or the folder cannot be removed.
+  // False, with the folder kept, when a file or the folder cannot be removed. A folder that is
+  // a symbolic link is removed as the link, never emptied through it.
   bool DIRDELETE();
   // Removes every plain file directly in the folder (no subfolders, no hidden files); a
   // failure is logged and the others are still tried. True when every removal succeeded.

@@ -79,9 +79,31 @@ void DS_SYSLOCKS::failFromRow() {
   FAILPERSON = text::trim(field("NETPER"));
 }
 
-uint32_t DS_SYSLOCKS::stationRecord() const {
+uint32_t DS_SYSLOCKS::stationRecord() const { return stationRecordOf(station_); }
+
+uint32_t DS_SYSLOCKS::stationRecordOf(const std::string& station) {
+  const std::string site = fitted(station, kSiteWidth);
   const auto byte = [](char c) { return static_cast<uint32_t>(static_cast<unsigned char>(c)); };
-  return GUARD_RECORD + 1 + (byte(station_[0]) << 8) + byte(station_[1]);
+  return GUARD_RECORD + 1 + (byte(site[0]) << 8) + byte(site[1]);
+}
+
+bool DS_SYSLOCKS::clearDeadStation() {
+  // Only a station that runs as one (its own lock held) judges the others.
+  if (!stationHeld_ || EOF()) return false;
+  const std::string site = field("NETSITE");
+  const std::string node = field("NETNODE");
+  if (text::trim(site).empty() || stationRecordOf(site) == stationRecord()) return false;
+  // A running station holds its lock for the whole run: when it can be had, nobody runs as
+  // that station, and every row of it is left from a run that ended without releasing it.
+  if (!RLOCK(stationRecordOf(site))) {
+    runtime::setNetErr(false);
+    return false;
+  }
+  UNLOCK(stationRecordOf(site));
+  const bool cleared = blankRowsOf(site, node, "clearDeadStation");
+  APP->ERRLOGWRITE("SYSLOCKS: the locks of station " + text::trim(site) + ", which no longer runs, were " +
+                   (cleared ? "cleared" : "not all cleared"));
+  return cleared;
 }
 
 // ---------------------------------------------------------------- the register's locks
@@ -161,21 +183,26 @@ bool DS_SYSLOCKS::registerLock(const std::string& tableKey, const std::string& l
   const bool tableLock = lockKey == kFileKey;
   Guard guard(*this, tableLock ? "netFileLock" : "netRecLock");
   if (!guard) return false;
+  // A row in the way that a dead station left is cleared and the look repeated; each clearing
+  // takes every row of one station, so the looks end.
   if (tableLock) {
     // Any row of the table refuses its table lock, this station's own record locks included.
-    if (SEEK(xbase::Value(text::upper(fitted(tableKey, kKeyWidth))))) {
+    while (SEEK(xbase::Value(text::upper(fitted(tableKey, kKeyWidth))))) {
+      if (clearDeadStation()) continue;
       FAILBYFILE = text::trim(field("NETLOCKNO")) == kFileKey;
       failFromRow();
       return false;
     }
   } else {
-    if (LOCKBYFILEEXISTS(tableKey)) {
+    while (LOCKBYFILEEXISTS(tableKey)) {
       // The station that holds the table lock may lock its records; nobody else may.
       if (ownRow()) return true;
+      if (clearDeadStation()) continue;
       failFromRow();
       return false;
     }
-    if (SEEK(xbase::Value(rowKey(tableKey, lockKey)))) {
+    while (SEEK(xbase::Value(rowKey(tableKey, lockKey)))) {
+      if (clearDeadStation()) continue;
       failFromRow();
       return false;
     }
@@ -250,6 +277,12 @@ bool blankRows(DS_SYSLOCKS& locks, const std::string& caller, Pick pick) {
 bool DS_SYSLOCKS::UNLOCKNODE() {
   return blankRows(*this, "unLockNode", [this] {
     return ownRow() && field("NETALIAS") + field("NETLOCKNO") != blankKey();
+  });
+}
+
+bool DS_SYSLOCKS::blankRowsOf(const std::string& site, const std::string& node, const std::string& caller) {
+  return blankRows(*this, caller, [this, &site, &node] {
+    return field("NETSITE") == site && field("NETNODE") == node && field("NETALIAS") + field("NETLOCKNO") != blankKey();
   });
 }
 

@@ -18,7 +18,9 @@
 //   stations never take the same blank row nor register the same lock.
 // - STATIONOPEN takes the station's own lock (another record number past any row, held for
 //   the run): a second process of the same station on the same data is refused, and the rows
-//   a killed run of this station left are blanked there. Both are record locks, never the
+//   a killed run of this station left are blanked there. A row of another station that is in
+//   the way of a lock is blanked, with every row of that station, when that station's lock is
+//   free (it no longer runs): a killed station blocks nobody until it starts again. Both are record locks, never the
 //   table lock, so only RESETNETLOCKS, which needs every other station logged off, takes the
 //   whole table.
 //
@@ -125,6 +127,13 @@ class DS_SYSLOCKS : public xbase::DBSERVER {
   // The register's lock with the check and the write of a new row, for both kinds of lock.
   bool registerLock(const std::string& tableKey, const std::string& lockKey);
   uint32_t stationRecord() const;
+  static uint32_t stationRecordOf(const std::string& station);
+  // The current row's station no longer runs (its station lock is free): every row of it is
+  // blanked, logged. Only a station that opened itself judges; false when the row's station
+  // runs, is this one, or nothing could be cleared.
+  bool clearDeadStation();
+  // Blanks every row of that station on that node.
+  bool blankRowsOf(const std::string& site, const std::string& node, const std::string& caller);
   std::string field(const char* name);
 
   std::string folder_;

@@ -7,6 +7,7 @@
 #include "core/app_interface.h"
 #include "core/kelfilespec.h"
 #include "data/ds_syscodes.h"
+#include "platform/runtime/cp1252.h"
 #include "platform/runtime/text_basics.h"
 
 namespace data {
@@ -24,6 +25,33 @@ std::size_t fieldWidth(const xbase::DBSERVER& server, const char* name, std::siz
   const xbase::Value length = server.FIELDINFO(3, pos);
   const auto* n = std::get_if<double>(&length);
   return n && *n > 0 ? static_cast<std::size_t>(*n) : fallback;
+}
+
+enum class ImportText { Kept, Converted, Refused };
+
+bool importUnassigned1252(unsigned char byte) {
+  return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
+// An imported line as the table holds it, in Windows-1252: a control character refuses it;
+// UTF-8 (as most editors write) is converted, and refused when 1252 cannot hold a character;
+// bytes that are no UTF-8 are taken as 1252 already (as an export of the table writes them).
+ImportText importTableText(std::string& line) {
+  bool ascii = true;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return ImportText::Refused;
+    if (byte >= 0x80) ascii = false;
+  }
+  if (ascii) return ImportText::Kept;
+  runtime::Cp1252::Encoded encoded = runtime::Cp1252::fromUtf8(line);
+  if (!encoded.ok && !encoded.invalidUtf8) return ImportText::Refused;
+  const std::string& bytes = encoded.ok ? encoded.bytes : line;
+  for (const char c : bytes)
+    if (importUnassigned1252(static_cast<unsigned char>(c))) return ImportText::Refused;
+  if (!encoded.ok) return ImportText::Kept;
+  line = std::move(encoded.bytes);
+  return ImportText::Converted;
 }
 
 }  // namespace
@@ -131,15 +159,31 @@ std::size_t DS_SYSTABLES::FILEINSERT(KELFILESPEC& file, const std::string& type,
   // The file's descriptions, in its order, each once, with their DESCKEY.
   std::vector<std::pair<std::string, std::string>> candidates;
   std::set<std::string> seen;
+  std::size_t refusedText = 0;
+  std::size_t converted = 0;
   while (!file.ISEOF()) {
     std::string line = text::trim(file.READLINE());
     if (line.empty()) continue;
+    switch (importTableText(line)) {
+      case ImportText::Refused: ++refusedText; continue;
+      case ImportText::Converted: ++converted; break;
+      case ImportText::Kept: break;
+    }
     // A longer line could never be found again in the index and would come in anew each time.
     if (line.size() > descWidth_) line = text::trimRight(line.substr(0, descWidth_));
     std::string key = DESCKEY(line);
     if (!seen.insert(key).second) continue;
     candidates.emplace_back(std::move(line), std::move(key));
   }
+  if (refusedText > 0)
+    core::runningApp().ERR24(std::to_string(refusedText) + (refusedText == 1 ? " imported line was" : " imported lines were") +
+                                 " refused: control characters, or characters the tables' code page (Windows-1252) "
+                                 "cannot hold" +
+                                 (converted > 0 ? "; " + std::to_string(converted) + " converted from UTF-8." : "."),
+                             "ERROR");
+  else if (converted > 0)
+    core::runningApp().MSG24(std::to_string(converted) + (converted == 1 ? " imported line was" : " imported lines were") +
+                             " converted from UTF-8 to the tables' code page (Windows-1252).");
   if (candidates.empty()) return 0;
   // Those the type does not hold yet. One look aside for the whole file: switching order, scope
   // and filter away and back for every line costs more than the seeks themselves.

@@ -54,7 +54,9 @@ class DS_SYSTABLES : public KELSERVER {
   virtual CodeList FILLUSINGARRAYEXGET(const std::string& type, const std::string& noneText,
                                        bool withNone, const std::string& order, bool trim);
   // Imports the open file's lines (from its current position to its end) as entries of the
-  // type: each line trimmed and cut to the description width; an empty or all-blank line, a
+  // type: each line trimmed and cut to the description width, in the tables' code page (a line
+  // with a control character, or UTF-8 that Windows-1252 cannot hold, is refused; other UTF-8
+  // is converted; both counted in a status-bar message); an empty or all-blank line, a
   // line whose description the type holds already (compared whole, in upper case: DESCKEY) and
   // a repeat of an earlier line add nothing. The new entries' codes are taken from the
   // application's counter in one locked step (when the table holds a code of that block, one

@@ -6,6 +6,7 @@
 
 #include "app/app_services.h"
 #include "app/emaildata.h"
+#include "app/errormaster.h"
 #include "app/kelshellwindow.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
@@ -39,7 +40,7 @@ DLGSUGGESTIONBOX::DLGSUGGESTIONBOX(QWidget* owner) : _DLGSUGGESTIONBOX(owner) {
   const std::string section = identity ? identity->ID() + "\\" + identity->NAME() + "\\AppData" : std::string();
   MAILDATA = std::make_unique<EMAILDATA>(section, std::vector<EMAILDATA::RegDataPair>{{"Version Installed", "InstallVersion"}});
   if (const data::DATAMASTER* master = app ? app->dataMaster() : nullptr; master && master->PATHSVALID())
-    MAILDATA->FILESATTACHGET(master->PATHERR(), "*.ERR");
+    MAILDATA->EFILESATTACH = ERRORMASTER::REPORTFILES(master->PATHERR(), identity ? identity->NAME() : std::string());
   footer_ = "UserName: " + MAILDATA->ENAMEFROM + SUGGESTION_CRLF + "UserEmail: " + MAILDATA->EADDRESSFROM +
             SUGGESTION_CRLF + "SMTP Server: " + MAILDATA->SMTPSERVER;
   MAILDATA->EMAILFOOTER = footer_;

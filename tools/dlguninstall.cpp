@@ -1,5 +1,6 @@
 #include "tools/dlguninstall.h"
 
+#include <QCheckBox>
 #include <QLabel>
 
 #include "app/app_services.h"
@@ -12,7 +13,7 @@ _DLGUNINSTALL::_DLGUNINSTALL(QWidget* owner, bool modal) : KELDIALOGWINDOW(owner
   bindControls(controls());
 }
 
-DLGUNINSTALL::DLGUNINSTALL(QWidget* owner) : _DLGUNINSTALL(owner, true) {
+DLGUNINSTALL::DLGUNINSTALL(QWidget* owner, long notes, long backups) : _DLGUNINSTALL(owner, true) {
   std::string nameTitle = "QIV";
   std::string description;
   std::string url = ::KEL().URL;
@@ -29,8 +30,19 @@ DLGUNINSTALL::DLGUNINSTALL(QWidget* owner) : _DLGUNINSTALL(owner, true) {
   // This system keeps its settings in its own store, not in a system registry.
   show(_TEXTSHOW_INFO1,
        "Selecting UNINSTALL below will remove Entries from the settings store and all related Files from your Computer.");
+  const auto counted = [](long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  show(_TEXTSHOW_DATA, "UNINSTALL also deletes your notes (" + counted(notes, "note", "notes") + ") and your backups (" +
+                           counted(backups, "file", "files") + ") unless you keep them.");
+  if (_CK_KEEPDATA) _CK_KEEPDATA->setChecked(true);
   show(_TEXTSHOW_THANKS, "Thank you for reviewing " + nameTitle);
   show(_TEXTSHOW_VISIT, "Bookmark and visit " + url + ", a creative multi-dimensional portal.");
+}
+
+void DLGUNINSTALL::_PB_UNINSTALL() {
+  KEEPDATA = !_CK_KEEPDATA || _CK_KEEPDATA->isChecked();
+  endDialog(1);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 // The uninstall dialog: tells what removing the application does, in two steps, and asks for
-// the confirmation. UNINSTALL ends it with 1, CANCEL (and the close box) with 0.
+// the confirmation. UNINSTALL ends it with 1, CANCEL (and the close box) with 0. It says that
+// the notes and the backups go with the installation, with their counts, and offers to keep
+// them: kept unless the user clears the check box.
 #pragma once
 
 #include "app/keldialogwindow.h"
@@ -15,10 +17,14 @@ class _DLGUNINSTALL : public KELDIALOGWINDOW, public layouts::_dlgUninstall {
 class DLGUNINSTALL : public _DLGUNINSTALL {
   Q_OBJECT
  public:
-  explicit DLGUNINSTALL(QWidget* owner);
+  // notes: the notes the installation holds; backups: the files of its backup folder.
+  DLGUNINSTALL(QWidget* owner, long notes = 0, long backups = 0);
 
-  void _PB_UNINSTALL() { endDialog(1); }
+  void _PB_UNINSTALL();
   void _PB_CANCEL() { endDialog(0); }
+
+  // Read after the dialog ended with 1: the notes and the backups stay.
+  bool KEEPDATA = true;
 
   QIV_EVENTS(DLGUNINSTALL, _DLGUNINSTALL, _PB_UNINSTALL, _PB_CANCEL)
 };

@@ -1,5 +1,6 @@
 #include "tools/install.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,16 @@ std::string installSlashes(std::string path) {
 
 std::string installTwoDigits(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
+// The family a table file belongs to: its folder and name without the extension, in upper
+// case, for a table, its index or its memo file; "" for any other file.
+std::string installTableFamily(const std::string& entry) {
+  const std::size_t dot = entry.find_last_of('.');
+  if (dot == std::string::npos || entry.find('/', dot) != std::string::npos) return {};
+  const std::string extension = text::upper(entry.substr(dot + 1));
+  if (extension != "DBF" && extension != "CDX" && extension != "FPT") return {};
+  return text::upper(entry.substr(0, dot));
+}
+
 }  // namespace
 
 INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name) {
@@ -67,11 +78,22 @@ INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name)
   // While the system tables still lie only in the delivery, the installation is not complete.
   INSTALLCOMPLETE = !INSTALLROOT.empty() &&
                     !(sys::fileExists(DELIVERY + "SysLocks.dbf") && !sys::fileExists(INSTALLROOT + "system/SysLocks.dbf"));
+  // Taken before the log is opened, which writes a title line into a log that is missing: the
+  // line is one of the marks of an installation this program made.
+  if (!INSTALLROOT.empty()) {
+    const std::string log = INSTALLROOT + name_ + "Setup.log";
+    if (sys::fileStatus(log, false).plainFile) {
+      std::ifstream in(log, std::ios::binary);
+      std::getline(in, rootLogTitle_);
+    }
+  }
   setupLogInit();
 }
 
 void INSTALL::setupLogInit() {
-  const std::string root = INSTALLROOT.empty() ? defaultInstallRoot(name_) : INSTALLROOT;
+  // An uninstall writes no log into a root that has none: it may be no installation at all.
+  const bool useRoot = !INSTALLROOT.empty() && (INSTALLMODE || !rootLogTitle_.empty());
+  const std::string root = useRoot ? INSTALLROOT : defaultInstallRoot(name_);
   SETUPLOG.INIT(root + name_ + "Setup", text::upper(name_) + " INSTALLATION LOG FILE");
 }
 
@@ -147,9 +169,23 @@ void INSTALL::SETUP() {
   if (SETUPUSER()) SETUPMAP();
 }
 
+bool INSTALL::recordedDeliveryHoldsProgram() const {
+  if (INSTALLPROGRAM.empty()) return false;
+  const std::string program = FILENAME(sys::ProcessArguments::programFile());
+  return sys::fileExists(INSTALLPROGRAM + name_ + ".IIF") || (!program.empty() && sys::fileExists(INSTALLPROGRAM + program));
+}
+
 bool INSTALL::INSTALLEDALREADY() {
   if (!INSTALLCOMPLETE || INSTALLPROGRAM.empty()) return false;
   if (text::upper(INSTALLPROGRAM) == text::upper(DELIVERY)) return false;
+  if (!recordedDeliveryHoldsProgram()) {
+    // The program was moved, or the folder of an older version removed after a newer one was
+    // unpacked elsewhere: this delivery takes the installation over.
+    KELREGISTRY().WRITESTRING(REGSECTION, "InstallProgram", DELIVERY);
+    SETUPLOG.WRITELOG("Installation taken over from " + logSafe(INSTALLPROGRAM) + " by " + logSafe(DELIVERY), true);
+    INSTALLPROGRAM = DELIVERY;
+    return false;
+  }
   ERRBOX(nameTitle() + " already exists in " + INSTALLROOT + ".  Hello.  You must use existing copy, or Uninstall and then " +
              "re-Install" + " if you wish to change Directories.  " + "Visit " + webPage_ +
              " for latest version information." + "\r\n\r\n" +
@@ -201,8 +237,8 @@ void INSTALL::SETUPWINREMOVE() {
       entry.iconFile = file.toStdString();
   }
   const int error = entry.install();
-  if (error == 0) SETUPLOG.WRITELOG("Menu entry: " + entry.entryPath(), false);
-  else SETUPLOG.WRITELOG("Menu entry NOT written: " + entry.entryPath() + ": " + sys::errorText(error), false);
+  if (error == 0) SETUPLOG.WRITELOG("Menu entry: " + logSafe(entry.entryPath()), false);
+  else SETUPLOG.WRITELOG("Menu entry NOT written: " + logSafe(entry.entryPath()) + ": " + sys::errorText(error), false);
 }
 
 void INSTALL::SETUPMAP() {
@@ -230,8 +266,32 @@ void INSTALL::SETUPMAP() {
   INSTALLOK = true;
 }
 
+std::string INSTALL::stationNumber() {
+  const std::string recorded = KELREGISTRY().GETSTRING(REGSECTION, "InstallNode");
+  if (!recorded.empty()) return recorded;
+  // Every installation on this root wrote its number into the root's setup log; one made
+  // before numbers were logged had "01".
+  std::vector<std::string> taken;
+  std::ifstream in(sys::resolvePath(SETUPLOG.FULLPATH()), std::ios::binary);
+  const std::string mark = "Station: ";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(mark, 0) == 0) taken.push_back(text::trim(line.substr(mark.size())));
+    else if (line == "Registry entries: OK" && taken.empty()) taken.push_back("01");
+  }
+  for (int n = 1; n <= 99; ++n) {
+    const std::string number = installTwoDigits(n);
+    if (std::find(taken.begin(), taken.end(), number) == taken.end()) {
+      SETUPLOG.WRITELOG(mark + number, false);
+      return number;
+    }
+  }
+  return "01";
+}
+
 void INSTALL::SETUPREGWRITE() {
-  KELREGISTRY().writeStrings(REGSECTION, {{"InstallNode", "01"},
+  const std::string station = stationNumber();
+  KELREGISTRY().writeStrings(REGSECTION, {{"InstallNode", station},
                                           {"InstallVersion", version_},
                                           {"InstallMedia", INSTALLROOT + "media/"},
                                           {"BackupMode", iifValue("backup", "Mode")},
@@ -253,16 +313,33 @@ void INSTALL::ARRAYSFILL() {
       const std::string value = iifValue("dirs", "dir" + installTwoDigits(i));
       if (value.size() >= 2 && value.back() == '1') {
         const std::string folder = text::trim(installSlashes(value.substr(0, value.size() - 2)));
-        if (!folder.empty()) DIRSARRAY[static_cast<std::size_t>(i - 1)] = FORMATPATH(folder);
+        if (folder.empty()) continue;
+        if (staysBelowRoot(folder)) DIRSARRAY[static_cast<std::size_t>(i - 1)] = FORMATPATH(folder);
+        else SETUPLOG.WRITELOG("Folder refused, it leaves the Installation Folder: " + logSafe(folder), false);
       }
     }
   }
-  const char* section = INSTALLMODE ? "install" : "uninstall";
-  if (const int files = count(INSTALLMODE ? "number_install" : "number_uninstall"); files > 0) {
-    FILESARRAY.assign(static_cast<std::size_t>(files), std::string());
+  const auto entries = [&](const char* section, int files) {
+    std::vector<std::string> list(static_cast<std::size_t>(files));
     for (int i = 1; i <= files; ++i)
-      FILESARRAY[static_cast<std::size_t>(i - 1)] = installSlashes(iifValue(section, "file" + installTwoDigits(i)));
+      list[static_cast<std::size_t>(i - 1)] = installSlashes(iifValue(section, "file" + installTwoDigits(i)));
+    return list;
+  };
+  // The uninstall knows the installed files too: they are the installation's to remove.
+  if (const int files = count("number_install"); files > 0) installEntries_ = entries("install", files);
+  if (const int files = count(INSTALLMODE ? "number_install" : "number_uninstall"); files > 0)
+    FILESARRAY = entries(INSTALLMODE ? "install" : "uninstall", files);
+}
+
+bool INSTALL::staysBelowRoot(const std::string& relative) {
+  if (relative.empty() || relative.front() == '/' || relative.front() == '~') return false;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const std::size_t slash = std::min(relative.find('/', start), relative.size());
+    if (relative.compare(start, slash - start, "..") == 0) return false;
+    start = slash + 1;
   }
+  return true;
 }
 
 std::string INSTALL::FILENAME(const std::string& path) {
@@ -273,9 +350,13 @@ std::string INSTALL::FILENAME(const std::string& path) {
 bool INSTALL::FILESDATAEXIST() {
   if (FILESARRAY.empty()) return false;
   for (const std::string& entry : FILESARRAY) {
+    if (!entry.empty() && !staysBelowRoot(entry)) {
+      SETUPLOG.WRITELOG("Refused File, it leaves the Installation Folder: " + logSafe(entry), false);
+      return false;
+    }
     const std::string name = FILENAME(entry);
     if (name.empty() || !sys::fileExists(DELIVERY + name)) {
-      SETUPLOG.WRITELOG("Missing File: " + entry, false);
+      SETUPLOG.WRITELOG("Missing File: " + logSafe(entry), false);
       return false;
     }
   }
@@ -287,21 +368,32 @@ bool INSTALL::DIRSCREATE() {
     if (slot.empty()) continue;
     const std::string folder = INSTALLROOT + slot;
     if (!KELPATHSPEC(folder).DIRVALIDATE()) {
-      SETUPLOG.WRITELOG("ERROR creating Folder: " + folder + "\r\n" +
+      SETUPLOG.WRITELOG("ERROR creating Folder: " + logSafe(folder) + "\r\n" +
                             "Something has prevented automatic creation of Directories." + "\r\n" +
-                            "...To continue, " + text::upper(folder) +
+                            "...To continue, " + logSafe(text::upper(folder)) +
                             " may be created manually under the current Installation Folder.",
                         false);
       return false;
     }
-    SETUPLOG.WRITELOG("Creating Folder: " + folder, false);
+    SETUPLOG.WRITELOG("Creating Folder: " + logSafe(folder), false);
   }
   return true;
 }
 
 bool INSTALL::FILESDATAMOVE() {
+  // A table whose family (table, index, memo) already has a file in the root is the user's:
+  // a delivered index beside the user's table would no longer match its records. Decided
+  // before the first copy, so that the delivered family itself is laid out whole.
+  std::vector<std::string> standingFamilies;
+  for (const std::string& entry : FILESARRAY)
+    if (const std::string family = installTableFamily(entry);
+        !family.empty() && sys::fileExists(INSTALLROOT + entry))
+      standingFamilies.push_back(family);
   bool failed = false;
   for (const std::string& entry : FILESARRAY) {
+    const std::string family = installTableFamily(entry);
+    if (!family.empty() && std::find(standingFamilies.begin(), standingFamilies.end(), family) != standingFamilies.end())
+      continue;
     const std::string source = DELIVERY + FILENAME(entry);
     // A file that stands in the root already is the user's, or an earlier installation's: it
     // counts as installed and is never replaced.
@@ -309,7 +401,7 @@ bool INSTALL::FILESDATAMOVE() {
     if (error == 0 || error == EEXIST) continue;
     if (!failed) SETUPLOG.WRITELOG("FILE COPY/DELETE SECTION", true);
     failed = true;
-    SETUPLOG.WRITELOG("FILE ERROR on " + source + ": " + sys::errorText(error), false);
+    SETUPLOG.WRITELOG("FILE ERROR on " + logSafe(source) + ": " + sys::errorText(error), false);
     if (INSTALLMODE) return false;
     ERRORMSG(3);
   }

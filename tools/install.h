@@ -58,6 +58,10 @@ class INSTALL {
   void ERRORMSG(int number);
   std::string ERRORTEXT(int number) const;
 
+  // Whether a relative path of the install-information file stays below the root: not
+  // absolute, no ".." step, no empty name.
+  static bool staysBelowRoot(const std::string& relative);
+
   // ---- uninstallation (install_remove.cpp)
   void SETDOWN();
   bool REMOVEMAP();
@@ -65,6 +69,19 @@ class INSTALL {
   bool REMOVEBATCH();
   // The lines of the finishing script for the current root and [uninstall] files.
   std::string BATCHTEXT() const;
+  // Why the recorded root is not an installation this program made, so that nothing may be
+  // removed from it: no root, "/", the home or a folder above it, a marker missing (the setup
+  // log's title line, system/SysLocks.dbf, the delivery that made it). "" when it is one.
+  std::string ROOTPROBLEM() const;
+  // What the uninstall would take with it that the user may want to keep: the notes (records
+  // of the notes table) and the backups (files of the backup folder).
+  struct KeptData {
+    std::string dataFolder;    // root + the [dirs] folder "data/"; "" when none is listed
+    std::string backupFolder;  // root + "backup/"; "" when none is listed
+    long notes = 0;
+    long backups = 0;
+  };
+  KeptData keptData() const;
 
   // The installation root a new installation is offered, ending with "/".
   static std::string defaultInstallRoot(const std::string& name);
@@ -85,6 +102,10 @@ class INSTALL {
   std::string FILEBATCHNAME = "FINISH.sh";
   std::vector<std::string> DIRSARRAY;   // folders below the root, ending with "/"; "" skipped
   std::vector<std::string> FILESARRAY;  // [install] or [uninstall] entries, with "/" separators
+  // Uninstall: the notes and backup folders stay (the dialog's choice, kept by default).
+  bool KEEPDATA = true;
+  // Uninstall: what stayed because it is not the installation's (a user's files, sub-folders).
+  std::vector<std::string> KEPT;
   KELLOG SETUPLOG;
 
  private:
@@ -94,6 +115,18 @@ class INSTALL {
   void iifRead();
   // Points the setup log at the root in use (the default root while none is known).
   void setupLogInit();
+  // Whether a file of a [dirs] folder is the installation's: named by an [install] entry of
+  // that folder or of a kind the program makes there (tables, logs, error reports, sounds).
+  bool madeByInstallation(const std::string& slot, const std::string& name) const;
+  // Empties one [dirs] folder of the installation's files and removes it when nothing else is
+  // left; a link is removed itself, never followed. False when a removal failed.
+  bool removeFolder(const std::string& slot);
+  // The recorded delivery still holds the program (its install-information file or the
+  // program file): a second delivery is then a second copy, not a moved program.
+  bool recordedDeliveryHoldsProgram() const;
+  // The station number of this installation: the one recorded, or the lowest that no other
+  // installation on the root took (each logs its number in the root's setup log).
+  std::string stationNumber();
   // name and title, e.g. "QIV Scrivlane"
   std::string nameTitle() const { return name_ + " " + title_; }
 
@@ -106,4 +139,6 @@ class INSTALL {
   std::string url_;
   std::string webPage_;
   std::vector<std::pair<std::string, std::pair<std::string, std::string>>> iif_;  // section, key, value
+  std::vector<std::string> installEntries_;  // the [install] entries, also when uninstalling
+  std::string rootLogTitle_;  // the first line the root's setup log had before this start
 };

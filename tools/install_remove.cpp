@@ -1,6 +1,10 @@
 // The uninstall path of INSTALL: confirmation, the settings, the launcher and the folders now,
 // and a finishing script for the files that remain.
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/msgbox.h"
 #include "core/kelpathspec.h"
@@ -24,13 +28,68 @@ std::string removeShellQuoted(const std::string& word) {
   return quoted + "'";
 }
 
+// Names for a box: at most ten, then how many more.
+std::string removeNamesList(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < 10; ++i) list += "\r\n  " + names[i];
+  if (names.size() > 10) list += "\r\n  ... and " + std::to_string(names.size() - 10) + " more";
+  return list;
+}
+
+// The live records of a table file (those not marked deleted), read from its header and the
+// first byte of each record; 0 when the file is missing or no table.
+long removeLiveRecords(const std::string& table) {
+  std::ifstream in(table, std::ios::binary);
+  unsigned char header[12] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+  const std::uint32_t count = header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<std::uint32_t>(header[7]) << 24);
+  const unsigned headerLength = header[8] | (header[9] << 8);
+  const unsigned recordLength = header[10] | (header[11] << 8);
+  if (recordLength == 0) return 0;
+  long live = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    in.seekg(static_cast<std::streamoff>(headerLength) + static_cast<std::streamoff>(i) * recordLength);
+    const int flag = in.get();
+    if (flag == std::char_traits<char>::eof()) break;
+    if (flag != '*') ++live;
+  }
+  return live;
+}
+
+// The plain files below a folder, links neither counted nor followed.
+long removeFilesBelow(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  long files = 0;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (it->is_regular_file(error) && !it->is_symlink(error)) ++files;
+  return files;
+}
+
+// A path as the system knows it, without a trailing separator; links resolved as far as they
+// exist.
+std::string removeCanonical(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path canonical = fs::weakly_canonical(fs::path(path), error);
+  if (error) canonical = fs::path(path).lexically_normal();
+  std::string text = canonical.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 void INSTALL::SETDOWN() {
+  // Read before the dialog: it tells what the notes and backups folders hold.
+  iifRead();
+  ARRAYSFILL();
+  const KeptData data = keptData();
   int result = 0;
   {
-    DLGUNINSTALL dialog(nullptr);
+    DLGUNINSTALL dialog(nullptr, data.notes, data.backups);
     result = dialog.showModal();
+    KEEPDATA = dialog.KEEPDATA;
   }
   if (result != 1) {
     SETUPLOG.WRITELOG("\r\nUninstallation CANCELLED by User...", true);
@@ -42,31 +101,42 @@ void INSTALL::SETDOWN() {
   // The launcher goes with the settings: it would start an installation that is no more.
   std::vector<std::string> removed;
   const int launcherError = launcher().remove(&removed);
-  for (const std::string& file : removed) SETUPLOG.WRITELOG("File removed: " + file, false);
+  for (const std::string& file : removed) SETUPLOG.WRITELOG("File removed: " + logSafe(file), false);
   if (launcherError != 0)
-    SETUPLOG.WRITELOG("File Deletion Error for " + launcher().entryPath() + ": " + sys::errorText(launcherError), false);
-  iifRead();
-  ARRAYSFILL();
+    SETUPLOG.WRITELOG("File Deletion Error for " + logSafe(launcher().entryPath()) + ": " + sys::errorText(launcherError),
+                      false);
 
+  const std::string problem = ROOTPROBLEM();
   bool written = false;
-  if (REMOVEDIRS()) {
+  if (problem.empty() && REMOVEDIRS()) {
     written = REMOVEBATCH();
   } else {
     SETUPLOG.WRITELOG("Uninstall User Notice given: manually delete Folder.", false);
-    MSGBOXOK("*** UNINSTALL ERROR ***\r\n\r\nApparently you are trying to remove an application that has NOT been "
-             "properly installed!  Entries from the settings store have been correctly erased, but you must now " +
-                 nameTitle() + " Folder " + "and all its files to remove the application." + "\r\n\r\n" +
-                 "Thank you for reviewing " + nameTitle() + "!",
-             std::string("APPLICATION UNINSTALL"));
+    std::string text =
+        "*** UNINSTALL ERROR ***\r\n\r\nApparently you are trying to remove an application that has NOT been "
+        "properly installed!  Entries from the settings store have been correctly erased, but you must now " +
+        nameTitle() + " Folder " + "and all its files to remove the application." + "\r\n\r\n" +
+        "Thank you for reviewing " + nameTitle() + "!";
+    if (!problem.empty()) {
+      SETUPLOG.WRITELOG("Nothing removed from " + logSafe(INSTALLROOT) + ": " + problem, false);
+      text += "\r\n\r\nNothing was removed from " + (INSTALLROOT.empty() ? std::string("any folder") : INSTALLROOT) +
+              ": " + problem + ".";
+    }
+    MSGBOXOK(text, std::string("APPLICATION UNINSTALL"));
   }
   if (written) {
     const std::string script = INSTALLROOT + FILEBATCHNAME;
-    MSGBOXOK("STEP 1: Completed\r\n\r\nSTEP 2: You now need to Run (or doubleclick) the file " + script +
-                 " to complete the process.  After that, you may manually delete the Folder " + INSTALLROOT + " " +
-                 "along with " + FILEBATCHNAME + " and the Setup Log File." + "\r\n\r\n" + "Thank you for reviewing " +
-                 nameTitle() + "!   " + "(Note: To run " + FILEBATCHNAME + ", type  sh " + removeShellQuoted(script) +
-                 "  in a terminal window.)",
-             std::string("APPLICATION UNINSTALL"));
+    std::string text = "STEP 1: Completed\r\n\r\nSTEP 2: You now need to Run (or doubleclick) the file " + script +
+                       " to complete the process.  After that, you may manually delete the Folder " + INSTALLROOT +
+                       "." + "\r\n\r\n";
+    if (KEEPDATA && (!data.dataFolder.empty() || !data.backupFolder.empty()))
+      text += "Your notes and backups were kept in " + data.dataFolder +
+              (data.backupFolder.empty() ? std::string() : " and " + data.backupFolder) + ".\r\n\r\n";
+    if (!KEPT.empty())
+      text += "Kept, as they are not the application's own:" + removeNamesList(KEPT) + "\r\n\r\n";
+    text += "Thank you for reviewing " + nameTitle() + "!   " + "(Note: To run " + FILEBATCHNAME + ", type  sh " +
+            removeShellQuoted(script) + "  in a terminal window.)";
+    MSGBOXOK(text, std::string("APPLICATION UNINSTALL"));
   } else {
     SETUPLOG.WRITELOG("Uninstallation FAILED...", false);
     ERRBOX("Application NOT correctly uninstalled:  See " + text::upper(name_) + ".LOG File",
@@ -82,31 +152,130 @@ bool INSTALL::REMOVEMAP() {
   return removed;
 }
 
-bool INSTALL::REMOVEDIRS() {
+std::string INSTALL::ROOTPROBLEM() const {
   // Without a recorded root the folders would be taken relative to wherever the program was
-  // started: nothing is removed then.
-  if (INSTALLROOT.empty()) return false;
+  // started.
+  if (INSTALLROOT.empty()) return "no Installation Folder is recorded";
+  const std::string root = removeCanonical(INSTALLROOT);
+  if (root == "/" || root.empty()) return "it is the top folder of the system";
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    const std::string homeFolder = removeCanonical(home);
+    if (homeFolder == root || homeFolder.rfind(root + "/", 0) == 0) return "it is your home folder or a folder above it";
+  }
+  if (rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) != 0)
+    return "it holds no " + name_ + "Setup.log of an installation";
+  if (!sys::fileStatus(sys::resolvePath(INSTALLROOT + "system/SysLocks.dbf"), false).plainFile)
+    return "it holds no system/SysLocks.dbf";
+  if (INSTALLPROGRAM.empty()) return "no program is recorded for it";
+  return {};
+}
+
+INSTALL::KeptData INSTALL::keptData() const {
+  KeptData data;
+  for (const std::string& slot : DIRSARRAY) {
+    if (text::upper(slot) == "DATA/") data.dataFolder = INSTALLROOT + slot;
+    if (text::upper(slot) == "BACKUP/") data.backupFolder = INSTALLROOT + slot;
+  }
+  // A root that is no installation of this program is not walked: nothing of it goes.
+  if (!ROOTPROBLEM().empty()) return data;
+  if (!data.dataFolder.empty()) data.notes = removeLiveRecords(sys::resolvePath(data.dataFolder + "NOTEKEEP.DBF"));
+  if (!data.backupFolder.empty()) data.backups = removeFilesBelow(sys::resolvePath(data.backupFolder));
+  return data;
+}
+
+bool INSTALL::madeByInstallation(const std::string& slot, const std::string& name) const {
+  const std::string path = text::upper(slot + name);
+  for (const std::string& entry : installEntries_)
+    if (text::upper(entry) == path) return true;
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  const std::string extension = text::upper(name.substr(dot + 1));
+  for (const char* own : {"DBF", "CDX", "FPT", "ERR", "LOG", "WAV"})
+    if (extension == own) return true;
+  return false;
+}
+
+bool INSTALL::removeFolder(const std::string& slot) {
+  namespace fs = std::filesystem;
+  std::string folder = INSTALLROOT + slot;
+  folder.pop_back();
+  folder = sys::resolvePath(folder);
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(folder, error);
+  if (error || !fs::exists(status)) return true;  // nothing of it is left to remove
+  if (fs::is_symlink(status)) {
+    // A folder kept on another disk through a link: the link goes, the files it leads to stay.
+    const int err = sys::removeFile(folder);
+    SETUPLOG.WRITELOG(err == 0 ? "Link removed: " + logSafe(folder)
+                               : "File Deletion Error for " + logSafe(folder) + ": " + sys::errorText(err),
+                      false);
+    return err == 0;
+  }
+  if (!fs::is_directory(status)) {
+    KEPT.push_back(folder);
+    SETUPLOG.WRITELOG("Kept (not the application's own): " + logSafe(folder), false);
+    return true;
+  }
+  bool all = true;
+  bool keptHere = false;
+  for (const sys::FolderEntry& entry : sys::listFolder(folder + "/")) {
+    const std::string path = folder + "/" + entry.name;
+    if (entry.folder || !madeByInstallation(slot, entry.name)) {
+      KEPT.push_back(path + (entry.folder ? "/" : ""));
+      SETUPLOG.WRITELOG("Kept (not the application's own): " + logSafe(path), false);
+      keptHere = true;
+      continue;
+    }
+    // A link is removed itself; a read-only file is refused, so the log shows it.
+    const sys::FileStatus file = sys::fileStatus(path, false);
+    int err = file.error;
+    if (err == 0 && file.plainFile && (file.permissions & 0222) == 0) err = EACCES;
+    if (err == 0) err = sys::removeFile(path);
+    if (err == 0) {
+      SETUPLOG.WRITELOG("File removed: " + logSafe(path), false);
+    } else {
+      SETUPLOG.WRITELOG("File Deletion Error for " + logSafe(path) + ": " + sys::errorText(err), false);
+      all = false;
+    }
+  }
+  if (!all) return false;
+  if (keptHere) {
+    SETUPLOG.WRITELOG("Path kept: " + logSafe(folder), false);
+    return true;
+  }
+  const int err = sys::removeFolder(folder);
+  if (err == 0) {
+    SETUPLOG.WRITELOG("Path removed: " + logSafe(folder), false);
+    return true;
+  }
+  SETUPLOG.WRITELOG("Path deletion Error for " + logSafe(folder) + ": " + sys::errorText(err), false);
+  return false;
+}
+
+bool INSTALL::REMOVEDIRS() {
+  if (!ROOTPROBLEM().empty()) return false;
   // The debug log is opened for each line and closed again, so no open file holds the error
   // folder here.
   bool all = true;
   for (const std::string& slot : DIRSARRAY) {
     if (slot.empty()) continue;
-    KELPATHSPECLOG folder(INSTALLROOT + slot, SETUPLOG);
-    if (!folder.DIRDELETE()) all = false;
+    if (KEEPDATA && (text::upper(slot) == "DATA/" || text::upper(slot) == "BACKUP/")) {
+      SETUPLOG.WRITELOG("Path kept for the user: " + logSafe(INSTALLROOT + slot), false);
+      continue;
+    }
+    if (!removeFolder(slot)) all = false;
   }
   return all;
 }
 
 std::string INSTALL::BATCHTEXT() const {
+  // What the installation still holds in its root after step one: the [uninstall] files that
+  // stand there, the setup log, and the script itself, last.
   std::vector<std::string> names;
-  for (const char* extension : {".EXE", ".LOG", ".DOC", ".IIF", ".TXT", ".BAT", ".DAT", ".ICO", ".BMP"})
-    names.push_back(name_ + extension);
   for (const std::string& entry : FILESARRAY)
-    if (!entry.empty()) names.push_back(entry);
-  names.push_back("UN" + name_ + ".bat");
-  names.push_back("Demo" + name_ + ".ZIP");
-  names.push_back(name_ + "Setup.ZIP");
-  // The program's libraries are the system's: the script removes none of them.
+    if (!entry.empty() && staysBelowRoot(entry)) names.push_back(entry);
+  names.push_back(name_ + "Setup.log");
+  names.push_back(FILEBATCHNAME);
   std::string text = "#!/bin/sh\n";
   for (const std::string& name : names) text += "rm -f -- " + removeShellQuoted(INSTALLROOT + name) + "\n";
   return text;

@@ -20,6 +20,7 @@
 #include "notes/shell/qivmainmenu.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/runtime/runtime_settings.h"
+#include "platform/system/settings_store.h"
 #include "windows/window_controls.h"
 #include "platform/gui/icon_classes.h"
 
@@ -85,8 +86,23 @@ void QIVAPP::startShell(const std::string& shortName) {
   SHELLTEXTARRAY = {::Value(SYSID->NAMETITLE(false)), ::Value(25), ::Value("W"), ::Value("K"), ::Value(42)};
 }
 
+void QIVAPP::settingsDamageTell() {
+  const auto damage = sys::SettingsStore::current().takeDamageReport();
+  if (!damage) return;
+  const std::string file = sys::SettingsStore::current().file().string();
+  std::string text = "The settings file " + file + " was damaged: " + std::to_string(damage->lines) +
+                     (damage->lines == 1 ? " line could not be read and was" : " lines could not be read and were") +
+                     " left out; every other setting was kept.";
+  text += damage->copy.empty() ? std::string("  No copy of the damaged file could be kept.")
+                               : "  The file as it was is kept as " + damage->copy.string() + ".";
+  ERRBOX(text, std::string("SETTINGS FILE DAMAGED"));
+}
+
 bool QIVAPP::STARTUP(const std::string& shortName) {
   startShell(shortName);
+  // Before the installation check, which reads the settings and would otherwise start from
+  // what was left of them unannounced.
+  settingsDamageTell();
 
   if (!SYSID->ISSETUPIIF(*this, shortName)) return false;
   if (!DATASETUP()) {

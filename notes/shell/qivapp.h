@@ -117,6 +117,9 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
  private:
   // Sets the first-window flags and the identity and creates the masters and the shell.
   void startShell(const std::string& shortName);
+  // Tells the user once that the settings file was damaged: how many lines were left out and
+  // where the file as it was is kept.
+  void settingsDamageTell();
 
   std::unique_ptr<QIVSHELLWINDOW> shell_;
   bool optionsRead_ = false;

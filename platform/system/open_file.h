@@ -26,10 +26,11 @@ class OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
 
   // Opens an existing file. Appending: every write lands at the end of the file, also when
-  // another process appends at the same time.
+  // another process appends at the same time, and a symbolic link is refused (ELOOP).
   int open(const std::string& path, Access access, bool appending = false);
   // Creates the file for reading and writing; a new file gets the usual permissions (less the
-  // process's mask), without any write permission when readOnly.
+  // process's mask), without any write permission when readOnly. Append refuses a symbolic
+  // link (ELOOP), as open does when appending.
   int create(const std::string& path, Creation how, bool readOnly = false);
   // Creates a new hidden file beside target, named after it, for content that replaces it
   // later (renamed over it by the caller); path() names it.

@@ -103,7 +103,34 @@ long SettingsStore::refresh() const {
   damaged_ = bad > 0;
   stamp_ = stamp;
   cacheValid_ = true;
+  if (damaged_) {
+    // The file as it was is kept at once, so that the user can be told where it is before
+    // anything replaces it.
+    const std::filesystem::path copy = folder_ / kDamagedFileName;
+    const bool kept = keepCopy(copy, text);
+    damage_ = DamageReport{bad, kept ? copy : std::filesystem::path()};
+  }
   return ERROR_SUCCESS;
+}
+
+bool SettingsStore::keepCopy(const std::filesystem::path& copy, const std::string& text) const {
+  const std::filesystem::path fresh = copy.string() + ".new";
+  Fd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd.get() < 0) return false;
+  const bool written = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0;
+  if (!written || ::rename(fresh.c_str(), copy.c_str()) != 0) {
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<SettingsStore::DamageReport> SettingsStore::takeDamageReport() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  refresh();
+  std::optional<DamageReport> report = std::move(damage_);
+  damage_.reset();
+  return report;
 }
 
 long SettingsStore::writeFile(const std::string& text) const {

@@ -8,13 +8,15 @@
 // processes changing the store at once never lose each other's values. Reads take no lock;
 // they re-read the file only when it has been replaced since the last look.
 //
-// A file with lines the store cannot understand is read without them; before such a file is
-// first replaced, it is kept as "settings.txt.damaged" so that nothing is silently lost.
+// A file with lines the store cannot understand is read with every line that still parses;
+// such a file is kept as "settings.txt.damaged" as soon as it is read, so that nothing is
+// silently lost and the start can tell the user where the copy is.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +67,16 @@ class SettingsStore {
   // Every change is on disk when its call returns; this only checks the root.
   long flush(RootKey root) const;
 
+  // A reading that found lines it could not understand: how many, and where the file as it was
+  // is kept (empty when the copy could not be written).
+  struct DamageReport {
+    std::size_t lines = 0;
+    std::filesystem::path copy;
+  };
+  // The damage found since the last call, if any (reads the file when it changed); answered
+  // once, so that it is told once.
+  std::optional<DamageReport> takeDamageReport();
+
  private:
   struct FileStamp {
     bool exists = false;
@@ -77,6 +89,8 @@ class SettingsStore {
   // Brings cache_ up to the file on disk; ERROR_SUCCESS or ERROR_CANTREAD.
   long refresh() const;
   long writeFile(const std::string& text) const;
+  // Writes the bytes as the copy of a damaged file; false when it could not be written.
+  bool keepCopy(const std::filesystem::path& copy, const std::string& text) const;
 
   std::filesystem::path folder_;
   mutable std::mutex mutex_;
@@ -84,6 +98,7 @@ class SettingsStore {
   mutable FileStamp stamp_;
   mutable bool cacheValid_ = false;
   mutable bool damaged_ = false;  // the file on disk held lines the store could not read
+  mutable std::optional<DamageReport> damage_;  // not yet told
 };
 
 }  // namespace sys

@@ -11,6 +11,23 @@ struct SettingsTree::Key {
   std::vector<NamedSettingsValue> values;
   std::map<std::string, std::unique_ptr<Key>, NameLess> children;
 
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  // Frees the keys below level by level, not by recursion: however deep a tree came from a
+  // file, freeing it never runs out of stack.
+  ~Key() {
+    std::vector<std::unique_ptr<Key>> pending;
+    for (auto& [childName, child] : children) pending.push_back(std::move(child));
+    children.clear();
+    while (!pending.empty()) {
+      std::unique_ptr<Key> key = std::move(pending.back());
+      pending.pop_back();
+      for (auto& [childName, child] : key->children) pending.push_back(std::move(child));
+      key->children.clear();
+    }
+  }
+
   NamedSettingsValue* findValue(std::string_view valueName) {
     for (NamedSettingsValue& v : values)
       if (sameName(v.name, valueName)) return &v;
@@ -301,6 +318,7 @@ long splitKeyPath(std::string_view path, std::vector<std::string_view>& levels) 
       if (c < 0x20 || c == 0x7F) return ERROR_INVALID_PARAMETER;
     }
     levels.push_back(level);
+    if (levels.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
     if (end == std::string_view::npos) return ERROR_SUCCESS;
     start = end + 1;
   }
@@ -493,10 +511,13 @@ SettingsTree SettingsTree::fromText(std::string_view text, std::size_t* badLines
 
     if (line.front() == '[') {
       current = nullptr;
-      const std::size_t close = line.rfind(']');
+      // A key line that lost its "]" still names its key: taken as it stands (and counted as
+      // damaged), so that the values below it are not lost with it.
+      std::size_t close = line.rfind(']');
       if (close == std::string_view::npos) {
         ++bad;
-        continue;
+        close = line.size();
+        while (close > 1 && (line[close - 1] == ' ' || line[close - 1] == '\t')) --close;
       }
       const std::string_view full = line.substr(1, close - 1);
       const std::size_t slash = full.find('\\');

@@ -59,6 +59,9 @@ inline constexpr long ERROR_CANTWRITE = 1013;  // the store's file could not be 
 
 // Longest name of one key level, as on Windows.
 inline constexpr std::size_t kMaxKeyNameLength = 255;
+// Most levels of a key path below its root, as on Windows: a deeper key is refused, so that a
+// damaged or hostile file cannot make a tree of unbounded depth.
+inline constexpr std::size_t kMaxKeyDepth = 512;
 
 // A value as stored: its type and its bytes. Texts are stored with their terminating zero.
 struct SettingsValue {
@@ -110,7 +113,8 @@ class SettingsTree {
   // ---- Text form: one "[ROOT\path]" line per key followed by its values, one a line.
   // Lines end with CR LF; bytes are Windows-1252 as stored.
   std::string toText() const;
-  // Reads the text form; lines that cannot be understood are skipped and counted.
+  // Reads the text form; lines that cannot be understood are skipped and counted. A key line
+  // without its closing "]" is counted and still taken, with the values below it.
   static SettingsTree fromText(std::string_view text, std::size_t* badLines = nullptr);
 
   friend bool operator==(const SettingsTree& a, const SettingsTree& b);
@@ -127,7 +131,8 @@ class SettingsTree {
 
 // Splits a key path into its levels after checking it: ERROR_BAD_PATHNAME for an empty level
 // (a leading or doubled backslash; one trailing backslash is ignored), ERROR_INVALID_PARAMETER
-// for a level longer than 255 characters or holding a control character.
+// for a level longer than 255 characters or holding a control character, or for more than
+// kMaxKeyDepth levels.
 long splitKeyPath(std::string_view path, std::vector<std::string_view>& levels);
 
 }  // namespace sys

@@ -2,6 +2,7 @@
 // and the "SYSTEM ERROR" box through which a long operation asks whether to go on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -63,6 +64,33 @@ TEST_F(ErrorLog, PlainEntriesOfOneDayGoIntoOneFileWithTheirLinesUnchanged) {
   EXPECT_TRUE(std::regex_match(log, std::regex(kHeader + "first text\r\n\r\n" + kHeader +
                                                "a report\r\nof two lines\r\n\r\n")))
       << log;
+}
+
+// Someone who can write the error folder puts a link where today's log goes: the entry is not
+// written through it; and of the folder's "*.ERR" entries only the plain files the error master
+// names count as its reports (the exit mail and the suggestion box attach those alone).
+TEST_F(ErrorLog, ALinkIsNeitherWrittenThroughNorTakenForAReport) {
+  layOutDataFolders();
+  errors().SETUP("3");
+  const std::string folder = errors().ERRLOGFOLDER;
+  const std::string bashrc = install_.temp().path() + "bashrc";
+  writeBytes(bashrc, "mine\n");
+  std::filesystem::create_symlink(bashrc, errors().logPath());
+  EXPECT_FALSE(errors().ERRLOGWRITE("an entry"));
+  EXPECT_EQ(readBytes(bashrc), "mine\n");
+
+  for (const char* name : {"QIV-01-261213.ERR", "qiv-A7-261213.err", "QIV--261213.ERR", "QIV-12345678-010101.ERR",
+                           "notes.ERR", "QIV-1-2612.ERR", "QIV-1-26121x.ERR", "QIVX-1-261213.ERR",
+                           "QIV-123456789-261213.ERR", "QIV-1-261213.ERR.txt"})
+    writeBytes(folder + name, "x");
+  std::filesystem::create_directory(folder + "QIV-2-261213.ERR");
+  const std::vector<std::string> expected{folder + "QIV--261213.ERR", folder + "QIV-01-261213.ERR",
+                                          folder + "QIV-12345678-010101.ERR", folder + "qiv-A7-261213.err"};
+  std::vector<std::string> found = ERRORMASTER::REPORTFILES(folder, "QIV");
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(found, sorted) << "the link " << errors().ERRLOGFILE << " is no report";
 }
 
 TEST_F(ErrorLog, AWriteThatDoesNotReachTheFileAnswersFalseAndLeavesNoWritingFlag) {

@@ -3,6 +3,7 @@
 // the application does (data set-up with SYSFILES, log-on) and then takes and releases locks
 // on a shared table when the test tells it to; the retry boxes it shows travel to the test,
 // which answers them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -190,21 +191,22 @@ TEST_F(NetworkTwoStations, AHeldLockRefusesTheOtherStationByNameAndActivityUntil
   EXPECT_EQ(rows(), std::vector<std::string>{"SHARED|1|2|BOB"});
 }
 
-TEST_F(NetworkTwoStations, AKilledStationsRowsAreClearedAtItsNextStart) {
+// A killed station blocks nobody until it starts again: the other station meets its row, finds
+// its station lock free, and clears every row it left.
+TEST_F(NetworkTwoStations, AKilledStationsRowsAreClearedByTheOtherStation) {
   ASSERT_NO_FATAL_FAILURE(startBoth());
   ASSERT_EQ(ann->ask("lock 3 -15"), "held");
   ASSERT_EQ(bob->ask("lock 1 -15"), "held");
   ann->kill();
 
-  // Nothing released the row: the record stays refused while the station is away.
-  EXPECT_EQ(bob->ask("lock 3 -3"), "box " + kBusy + "|Ann Bell is updating data.  Retry?");
-  bob->answer(2);
-  EXPECT_EQ(bob->next(), "refused");
+  EXPECT_EQ(bob->ask("lock 3 -3"), "held");
+  std::vector<std::string> left = rows();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"SHARED|1|2|BOB", "SHARED|3|2|BOB"}));
 
   auto again = start("1", "ANN");
   ASSERT_EQ(again->next(), "ready");
-  EXPECT_EQ(rows(), std::vector<std::string>{"SHARED|1|2|BOB"});
-  EXPECT_EQ(bob->ask("lock 3 -3"), "held");
+  EXPECT_EQ(again->ask("lock 2 -15"), "held");
 }
 
 TEST_F(NetworkTwoStations, ASecondProcessOfTheSameStationIsRefused) {

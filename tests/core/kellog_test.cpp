@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -78,6 +79,28 @@ TEST_F(LogTest, AnUnwritableLogReportsEachAttemptAndLosesTheLine) {
   ASSERT_EQ(errors.size(), 2u);  // the title line of INIT and this line
   EXPECT_EQ(errors[1].text, "(" + dir / "blocked/" + ") ERROR: File exists");
   EXPECT_EQ(errors[1].sound, "ALERT");
+}
+
+// A log that someone replaced with a link to another of the user's files is refused, whether
+// the file it leads to exists or not: nothing is appended through it.
+TEST_F(LogTest, ALogThatIsALinkIsNeverWrittenThrough) {
+  writeBytes(dir / "bashrc", "alias ll='ls -l'\n");
+  std::filesystem::create_symlink(dir / "bashrc", dir / "setup.log");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "other.log");
+  KELLOG log(dir / "setup", "SETUP LOG");
+  log.WRITELOG("a line", false);
+  KELLOG other(dir / "other", "OTHER LOG");
+  other.WRITELOG("a line", false);
+  EXPECT_EQ(readBytes(dir / "bashrc"), "alias ll='ls -l'\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+  EXPECT_GE(app.errors().size(), 2u);
+}
+
+TEST(LogSafe, ControlCharactersOfANameAreWrittenEscaped) {
+  EXPECT_EQ(logSafe("plain name.dbf"), "plain name.dbf");
+  EXPECT_EQ(logSafe("a\nb\rc\x1b[2J\x7f"), "a\\x0Ab\\x0Dc\\x1B[2J\\x7F");
+  EXPECT_EQ(logSafe(std::string("nul\0", 4)), "nul\\x00");
+  EXPECT_EQ(logSafe("caf\xE9"), "caf\xE9") << "Windows-1252 letters stay";
 }
 
 TEST_F(LogTest, TwoProcessesAppendingAtOnceKeepEveryLineWhole) {

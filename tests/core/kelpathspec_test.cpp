@@ -183,4 +183,20 @@ TEST_F(FolderTest, DeleteAllRemovesALinkedFolderAsALinkWithoutFollowingIt) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "t/link")));
 }
 
+// A folder kept on another disk through a link: the link goes, the files it leads to stay; a
+// name's line end reaches the log escaped, so it cannot pose as a line of its own.
+TEST_F(FolderTest, DeleteRemovesALinkedFolderAsTheLinkAndLogsNamesEscaped) {
+  writeBytes(dir / "disk/notes.dbf", "mine");
+  fs::create_symlink(dir / "disk", dir / "data");
+  writeBytes(dir / "odd/a\nrm -rf ~.dbf", "x");
+  KELLOG log(dir / "deletion");
+  EXPECT_TRUE(KELPATHSPECLOG(dir / "data", log).DIRDELETE());
+  EXPECT_TRUE(KELPATHSPECLOG(dir / "odd", log).DIRDELETE());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "data")));
+  EXPECT_EQ(readBytes(dir / "disk/notes.dbf"), "mine");
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"Link removed: " + dir / "data",
+                                                  "File removed: " + dir / "odd/a\\x0Arm -rf ~.dbf",
+                                                  "Path removed: " + dir / "odd"}));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "data/ds_syslocks.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,23 +179,46 @@ TEST_F(SysLocksTest, AStationRunsOnceAndClearsWhatItsEarlierRunLeft) {
     ASSERT_TRUE(killed->TIMEDLOCK(kOther, "FILE"));
     // Closed without releasing anything: what a killed run leaves behind.
   }
-  auto two = station("2");
-  ASSERT_TRUE(two->STATIONOPEN());
-  ASSERT_TRUE(two->TIMEDLOCK(kShared, "8"));
-  EXPECT_FALSE(two->TIMEDLOCK(kShared, "4"));
-
   auto again = station("1");
   ASSERT_TRUE(again->STATIONOPEN());
-  EXPECT_EQ(rows(), std::vector<std::string>{"SHARED|8|2|BOB|-1"});
-  as("2");
-  EXPECT_TRUE(two->TIMEDLOCK(kShared, "4"));
+  EXPECT_TRUE(rows().empty());
 
   auto second = station("1");
   EXPECT_FALSE(second->STATIONOPEN());
   ASSERT_EQ(recorder.boxes.size(), 1u);
   EXPECT_EQ(recorder.boxes[0].caption, "SYSTEM NETLOCKS");
   EXPECT_NE(recorder.boxes[0].text.find("Station \"1\" is already running"), std::string::npos);
-  EXPECT_EQ(rows().size(), 2u);
+}
+
+// A killed station's rows block nobody until it starts again: the first station whose lock
+// meets one of them finds that station's own lock free and clears every row of it. A station
+// that runs keeps its rows.
+TEST_F(SysLocksTest, AKilledStationsRowsAreClearedByTheStationThatMeetsThem) {
+  {
+    auto killed = station("1");
+    ASSERT_TRUE(killed->STATIONOPEN());
+    ASSERT_TRUE(killed->TIMEDLOCK(kShared, "4"));
+    ASSERT_TRUE(killed->TIMEDLOCK(kOther, "FILE"));
+  }
+  auto two = station("2");
+  ASSERT_TRUE(two->STATIONOPEN());
+  ASSERT_TRUE(two->TIMEDLOCK(kShared, "8"));
+  EXPECT_TRUE(two->TIMEDLOCK(kShared, "4"));
+  std::vector<std::string> left = rows();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"SHARED|4|2|BOB|-1", "SHARED|8|2|BOB|-1"}));
+  EXPECT_NE(std::find(app.logEntries.begin(), app.logEntries.end(),
+                      "SYSLOCKS: the locks of station 1, which no longer runs, were cleared"),
+            app.logEntries.end());
+  EXPECT_TRUE(two->TIMEDLOCK(kOther, "FILE")) << "its table lock went with it";
+
+  auto one = station("1");
+  ASSERT_TRUE(one->STATIONOPEN());
+  ASSERT_TRUE(one->TIMEDLOCK(kShared, "5"));
+  as("2");
+  EXPECT_FALSE(two->TIMEDLOCK(kShared, "5")) << "station 1 runs: its row stands";
+  EXPECT_EQ(rows().size(), 4u);
+  EXPECT_TRUE(recorder.boxes.empty());
 }
 
 TEST_F(SysLocksTest, AResetNeedsEveryOtherStationGoneAndKeepsTheStationsOwnLock) {

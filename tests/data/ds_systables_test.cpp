@@ -178,6 +178,34 @@ TEST_F(SysTablesTest, ImportCutsLongLinesToTheDescriptionSoASecondImportAddsNoth
   EXPECT_EQ(onDisk(file(), 1, "SYSDESC"), std::string(40, 'q'));
 }
 
+// The tables hold Windows-1252: UTF-8 is converted, a character 1252 cannot hold and every
+// control character refuse their line, and bytes that are no UTF-8 are 1252 already (as an
+// export writes them). One message counts both.
+TEST_F(SysTablesTest, ImportConvertsUtf8AndRefusesControlCharactersAndWhatTheCodePageCannotHold) {
+  DS_SYSTABLES tables(dir.path(), true);
+  KELFILESPEC source;
+  importFile(source, std::string("Caf\xC3\xA9\r\n"            // UTF-8: converted
+                                 "Na\xEFve\r\n"               // 1252 already
+                                 "Bad\x1b[31m\r\n"            // ESC
+                                 "Nul\0byte\r\n"              // NUL
+                                 "Tab\there\r\n"              // TAB
+                                 "Bell\rCR\r\n"               // CR
+                                 "\xE4\xB8\xAD\r\n"           // no 1252 character
+                                 "\xE2\x82\xAC uro\r\n"       // the euro sign: converted
+                                 "Plain\r\n",
+                                 74));
+  EXPECT_EQ(tables.FILEINSERT(source, "AT", "T"), 4u);
+  EXPECT_EQ(recordCount(file()), 4u);
+  EXPECT_EQ(onDisk(file(), 1, "SYSDESC"), descPadded("Caf\xE9"));
+  EXPECT_EQ(onDisk(file(), 2, "SYSDESC"), descPadded("Na\xEFve"));
+  EXPECT_EQ(onDisk(file(), 3, "SYSDESC"), descPadded("\x80 uro"));
+  EXPECT_EQ(onDisk(file(), 4, "SYSDESC"), descPadded("Plain"));
+  ASSERT_EQ(recorder.errors().size(), 1u);
+  EXPECT_EQ(recorder.errors()[0].text,
+            "5 imported lines were refused: control characters, or characters the tables' code page (Windows-1252) "
+            "cannot hold; 2 converted from UTF-8.");
+}
+
 TEST_F(SysTablesTest, ImportWithoutCodesAddsNothingAndSaysSo) {
   app.nextCodes["T"] = 999999;  // one code left: no block of three
   DS_SYSTABLES tables(dir.path(), true);

@@ -54,6 +54,9 @@ TEST_F(SmtpLocalServer, TheSuggestionBoxSendsTheCommentWithTheReportsAndKeepsThe
   writeBytes(errorFolder() + "QIV-1-260101.ERR", reportOne);
   writeBytes(errorFolder() + "QIV-1-260102.err", "Error: two\r\n");
   writeBytes(errorFolder() + "QIV-1-260102.dbg", "not a report");
+  // A link under a report's name is no report: never attached.
+  writeBytes(errorFolder() + "../id_ed25519", "private key");
+  std::filesystem::create_symlink(errorFolder() + "../id_ed25519", errorFolder() + "QIV-01-261213.ERR");
 
   // From the main menu: the form as it opens, then CANCEL sends nothing.
   struct Form {

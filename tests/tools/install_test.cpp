@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QTest>
+
 #include "core/kelregistry.h"
 #include "data/appuser.h"
 #include "platform/system/child_process.h"
@@ -23,12 +27,12 @@ namespace fs = std::filesystem;
 constexpr const char* kInstallAppData = "KEL\\QIV\\AppData";
 constexpr const char* kInstallCompany = "QUORVA SOFTWARE SYSTEMS";
 
-// Three folders to make (and one whose flag says not to), three files to copy, one more file
+// Four folders to make (and one whose flag says not to), three files to copy, one more file
 // for the finishing script; [backup] leaves out Device, which must not be written back.
 const char* const kInstallIif =
     "; test delivery\r\n"
-    "[sysinfo]\r\nnumber_dirs=4\r\nnumber_install=3\r\nnumber_uninstall=1\r\n"
-    "[dirs]\r\ndir01=data\\,1\r\ndir02=system/,1\r\ndir03=kept\\,0\r\ndir04=media\\,1\r\n"
+    "[sysinfo]\r\nnumber_dirs=5\r\nnumber_install=3\r\nnumber_uninstall=1\r\n"
+    "[dirs]\r\ndir01=data\\,1\r\ndir02=system/,1\r\ndir03=kept\\,0\r\ndir04=media\\,1\r\ndir05=backup\\,1\r\n"
     "[install]\r\nfile01=data\\Notes.dbf\r\nfile02=media\\DING.wav\r\nfile03=system\\SysLocks.dbf\r\n"
     "[uninstall]\r\nfile01=extra file.txt\r\n"
     "[Backup]\r\nmode=A\r\nType=BH\r\nPath=\r\n";
@@ -117,10 +121,11 @@ TEST_F(Installer, FirstStartInstallsFromTheDeliveryAndLaterStartsOnlyCheck) {
   EXPECT_TRUE(sys::runProgram(validator, {launcher.entryPath()}, std::chrono::seconds(30), report).succeeded())
       << readBytes(report);
 
-  EXPECT_EQ(logLines(), (std::vector<std::string>{"Menu entry: " + launcher.entryPath(), "Registry entries: OK",
-                                                  "Creating Folder: " + root_ + "data/",
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"Menu entry: " + launcher.entryPath(), "Station: 01",
+                                                  "Registry entries: OK", "Creating Folder: " + root_ + "data/",
                                                   "Creating Folder: " + root_ + "system/",
-                                                  "Creating Folder: " + root_ + "media/"}));
+                                                  "Creating Folder: " + root_ + "media/",
+                                                  "Creating Folder: " + root_ + "backup/"}));
 
   // A second start finds the installation complete and writes nothing at all.
   const std::string settingsBefore = settings();
@@ -233,6 +238,116 @@ TEST_F(Installer, RootRecordedWithoutItsDeliveryIsAdopted) {
   EXPECT_EQ(stored("InstallRoot"), install_.root());
 }
 
+// The program moved (or the folder of an older version was removed after a newer one was
+// unpacked elsewhere): the recorded delivery no longer holds it, and this one takes over. While
+// it still does, a second delivery is a second copy on the same data and is refused.
+TEST_F(Installer, MovedProgramTakesTheInstallationOver) {
+  const std::string gone = install_.temp().path() + "old version/";
+  install_.recordRoot();
+  install_.setAppValue("InstallProgram", gone);
+  fs::create_directories(install_.system());
+  writeBytes(install_.system() + "SysLocks.dbf", "");
+  fs::create_directories(root_);
+  EXPECT_TRUE(start({}));
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(stored("InstallProgram"), delivery_);
+  EXPECT_EQ(stored("InstallRoot"), install_.root());
+
+  // The old folder back with its program: two copies again, the second refused.
+  fs::create_directories(gone);
+  writeBytes(gone + "QIV.IIF", "");
+  install_.setAppValue("InstallProgram", gone);
+  EXPECT_FALSE(start({"&OK"}));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].caption, "DUPLICATE INSTALLATION");
+  EXPECT_EQ(stored("InstallProgram"), gone);
+}
+
+// A re-installation over the user's notes table that lost its index: the delivered index would
+// not match the user's records, so no file of that table's family is laid beside it.
+TEST_F(Installer, TableFileIsNeverLaidBesideAnotherFamilysFiles) {
+  std::string iif = kInstallIif;
+  iif.replace(iif.find("number_install=3"), 16, "number_install=5");
+  iif.replace(iif.find("[uninstall]"), 11, "file04=data\\Notes.cdx\r\nfile05=data\\Notes.fpt\r\n[uninstall]");
+  writeBytes(delivery_ + "QIV.IIF", iif);
+  writeBytes(delivery_ + "Notes.cdx", "seed index");
+  writeBytes(delivery_ + "Notes.fpt", "seed memos");
+  fs::create_directories(root_ + "data");
+  writeBytes(root_ + "data/NOTES.DBF", "the user's notes");
+  ASSERT_TRUE(installed());
+  EXPECT_EQ(readBytes(root_ + "data/NOTES.DBF"), "the user's notes");
+  EXPECT_FALSE(fs::exists(root_ + "data/Notes.cdx"));
+  EXPECT_FALSE(fs::exists(root_ + "data/Notes.fpt"));
+  EXPECT_EQ(readBytes(root_ + "system/SysLocks.dbf"), "locks") << "other tables are laid out as delivered";
+
+  // A fresh root gets the delivered family whole.
+  Installation fresh;
+  TestDataHome home(fresh.temp().path() + "share");
+  const std::string root = fresh.temp().path() + "share/QuorvaSoftwareSystems/QIV/";
+  SetUp();
+  writeBytes(delivery_ + "QIV.IIF", iif);
+  writeBytes(delivery_ + "Notes.cdx", "seed index");
+  writeBytes(delivery_ + "Notes.fpt", "seed memos");
+  ASSERT_TRUE(installed());
+  EXPECT_EQ(readBytes(root + "data/Notes.dbf"), "seed notes");
+  EXPECT_EQ(readBytes(root + "data/Notes.cdx"), "seed index");
+  EXPECT_EQ(readBytes(root + "data/Notes.fpt"), "seed memos");
+}
+
+// Install-information entries that leave the root are refused: no folder is made and no file
+// copied outside it.
+TEST_F(Installer, EntriesThatLeaveTheRootAreRefused) {
+  std::string iif = kInstallIif;
+  iif.replace(iif.find("dir03=kept\\,0"), 13, "dir03=..\\..\\escape\\,1");
+  writeBytes(delivery_ + "QIV.IIF", iif);
+  ASSERT_TRUE(installed());
+  EXPECT_FALSE(fs::exists(home_ + "escape"));
+  EXPECT_NE(readBytes(root_ + "QIVSetup.log").find("Folder refused, it leaves the Installation Folder: ../../escape"),
+            std::string::npos);
+
+  Installation fresh;
+  TestDataHome home(fresh.temp().path() + "share");
+  const std::string root = fresh.temp().path() + "share/QuorvaSoftwareSystems/QIV/";
+  SetUp();
+  iif = kInstallIif;
+  iif.replace(iif.find("file02=media\\DING.wav"), 21, "file02=../../../DING.wav");
+  writeBytes(delivery_ + "QIV.IIF", iif);
+  EXPECT_FALSE(start({"&INSTALL", "&OK"}));
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_EQ(seen_.back().text, "QIV SCRIVLANE had Missing File(s) and could NOT be Installed!");
+  EXPECT_FALSE(fs::exists(fresh.temp().path() + "DING.wav"));
+  EXPECT_NE(readBytes(root + "QIVSetup.log").find("Refused File, it leaves the Installation Folder: ../../../DING.wav"),
+            std::string::npos);
+}
+
+// A setup log that is a link to another file is never written through.
+TEST_F(Installer, SetupLogThatIsALinkIsNotWrittenThrough) {
+  const std::string bashrc = install_.temp().path() + "bashrc";
+  writeBytes(bashrc, "alias ll='ls -l'\n");
+  fs::create_directories(root_);
+  fs::create_symlink(bashrc, root_ + "QIVSetup.log");
+  ASSERT_TRUE(installed());
+  EXPECT_EQ(readBytes(bashrc), "alias ll='ls -l'\n");
+  EXPECT_TRUE(fs::is_symlink(root_ + "QIVSetup.log"));
+}
+
+// Two stations installed on one root (each with a settings store of its own) get numbers of
+// their own; a re-installation keeps its number.
+TEST_F(Installer, EachInstallationOnARootGetsAStationNumberOfItsOwn) {
+  ASSERT_TRUE(installed());
+  EXPECT_EQ(stored("InstallNode"), "01");
+  {
+    Installation second;  // another settings store, the same data home and so the same root
+    SetUp();
+    ASSERT_TRUE(installed());
+    EXPECT_EQ(stored("InstallRoot"), root_);
+    EXPECT_EQ(stored("InstallNode"), "02");
+  }
+  fs::remove(root_ + "system/SysLocks.dbf");  // incomplete: the next start installs again
+  ASSERT_TRUE(installed());
+  EXPECT_EQ(stored("InstallNode"), "01");
+}
+
 // ---- the uninstaller --------------------------------------------------------------------------
 
 class Uninstaller : public Installer {
@@ -243,6 +358,34 @@ class Uninstaller : public Installer {
     writeBytes(root_ + "data/more.dbf", "");
     fs::create_directories(root_ + "kept");
     sys::ProcessArguments::set(std::vector<std::string>{"qiv", "Uninstall"});
+  }
+  // An uninstall start with the dialog as the user meets it: *notice (when given) gets what it
+  // says of the notes and backups; unless keep, Space clears the check box that keeps them; then
+  // UNINSTALL. The boxes after it are answered in order and kept in seen_. (Their driver is made
+  // only once the dialog is handled, so that it cannot take the dialog first.)
+  bool startUninstall(bool keep, std::vector<std::string> answers, std::string* notice = nullptr) {
+    std::unique_ptr<ModalDriver> after;
+    testing_gui::onNextModal([&](QWidget* box) {
+      auto* check = box->findChild<QCheckBox*>("_CK_KEEPDATA");
+      auto* label = box->findChild<QLabel*>("_TEXTSHOW_DATA");
+      ASSERT_TRUE(check && label);
+      if (notice) *notice = label->text().toStdString();
+      EXPECT_TRUE(check->isChecked());
+      if (!keep) {
+        check->setFocus();
+        QTest::keyClick(check, Qt::Key_Space);
+        EXPECT_FALSE(check->isChecked());
+      }
+      after = std::make_unique<ModalDriver>(answers);
+      testing_gui::clickNamed(box, "_PB_UNINSTALL");
+    });
+    INSTALL installer(*app_, "QIV");
+    const bool ok = installer.ISINSTALLED();
+    seen_.clear();
+    if (after)
+      for (const SeenBox& box : after->seen)
+        if (box.caption != "QUORVA SOFTWARE SYSTEMS: Uninstall Application") seen_.push_back(box);
+    return ok;
   }
 };
 
@@ -259,61 +402,169 @@ TEST_F(Uninstaller, CancelRemovesNothingAndStartUpEnds) {
   EXPECT_EQ(lines.back().rfind("Uninstallation CANCELLED by User... (", 0), 0u) << lines.back();
 }
 
-TEST_F(Uninstaller, ConfirmedRemovesSettingsMenuEntryAndFoldersAndLeavesAScript) {
+TEST_F(Uninstaller, NotesGivenUpRemovesTheWholeInstallationAndLeavesAScriptThatEndsWithItself) {
   const sys::DesktopLauncher launcher = INSTALL(*app_, "QIV").launcher();
   writeBytes(root_ + "FINISH.sh", "an older script\n");
-  EXPECT_FALSE(start({"&UNINSTALL", "&OK"}));
-  ASSERT_EQ(seen_.size(), 2u);
-  EXPECT_EQ(seen_[1].caption, "APPLICATION UNINSTALL");
+  EXPECT_FALSE(startUninstall(false, {"&OK"}));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].caption, "APPLICATION UNINSTALL");
   const std::string script = root_ + "FINISH.sh";
-  EXPECT_EQ(seen_[1].text.rfind("STEP 1: Completed\n\nSTEP 2: You now need to Run (or doubleclick) the file " + script +
+  EXPECT_EQ(seen_[0].text.rfind("STEP 1: Completed\n\nSTEP 2: You now need to Run (or doubleclick) the file " + script +
                                     " to complete the process.  After that, you may manually delete the Folder " +
-                                    root_ + " along with FINISH.sh and the Setup Log File.",
+                                    root_ + ".\n\nThank you for reviewing QIV Scrivlane!",
                                 0),
             0u)
-      << seen_[1].text;
+      << seen_[0].text;
 
   EXPECT_EQ(stored("InstallRoot"), "");
   EXPECT_FALSE(fs::exists(launcher.entryPath()));
   EXPECT_FALSE(fs::exists(launcher.iconPath()));
-  for (const char* folder : {"data", "system", "media"}) EXPECT_FALSE(fs::exists(root_ + folder)) << folder;
+  for (const char* folder : {"data", "system", "media", "backup"}) EXPECT_FALSE(fs::exists(root_ + folder)) << folder;
   EXPECT_TRUE(fs::exists(root_ + "kept")) << "a folder whose flag is not 1 is not removed";
   const std::string log = readBytes(root_ + "QIVSetup.log");
   for (const std::string& line : {"Path removed: " + root_ + "data", "File removed: " + root_ + "data/more.dbf",
                                   "File removed: " + launcher.entryPath()})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
-  // The script: each name quoted so that the blank and the quote of the root stay in the name.
+  // The script names what the root still holds, each name quoted so that the blank and the
+  // quote of the root stay in the name, and itself last.
   const std::string quotedRoot = "'" + home_.substr(0, home_.find("Pat")) + "Pat'\\''s share/QuorvaSoftwareSystems/QIV/";
   std::vector<std::string> expected{"#!/bin/sh"};
-  for (const char* name : {"QIV.EXE", "QIV.LOG", "QIV.DOC", "QIV.IIF", "QIV.TXT", "QIV.BAT", "QIV.DAT",
-                                  "QIV.ICO", "QIV.BMP", "extra file.txt", "UNQIV.bat", "DemoQIV.ZIP", "QIVSetup.ZIP"})
+  for (const char* name : {"extra file.txt", "QIVSetup.log", "FINISH.sh"})
     expected.push_back("rm -f -- " + quotedRoot + name + "'");
   EXPECT_EQ(installLinesOf(readBytes(script)), expected);
   EXPECT_EQ(readBytes(script).find('\r'), std::string::npos);
   EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
 
   // Run, it removes what it names and nothing else.
-  writeBytes(root_ + "QIV.IIF", "");
   writeBytes(root_ + "extra file.txt", "");
   writeBytes(root_ + "other.txt", "");
   ASSERT_TRUE(sys::runProgram("/bin/sh", {script}, std::chrono::seconds(30)).succeeded());
-  EXPECT_FALSE(fs::exists(root_ + "QIV.IIF"));
   EXPECT_FALSE(fs::exists(root_ + "extra file.txt"));
+  EXPECT_FALSE(fs::exists(root_ + "QIVSetup.log"));
+  EXPECT_FALSE(fs::exists(script));
   EXPECT_TRUE(fs::exists(root_ + "other.txt"));
 }
 
+// The dialog says that the notes and the backups go, with their counts, and keeps them unless
+// the user says otherwise.
+TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
+  // A notes table of three records, one of them deleted; two backup files, one in a folder.
+  std::string table(32, '\0');
+  table[0] = 3;
+  table[4] = 3;
+  table[8] = 33;
+  table[10] = 2;
+  table += '\r';
+  table += " a*b c";
+  writeBytes(root_ + "data/NOTEKEEP.DBF", table);
+  writeBytes(root_ + "backup/NOTEKEEP.DBF", "copy");
+  fs::create_directories(root_ + "backup/older");
+  writeBytes(root_ + "backup/older/NOTEKEEP.DBF", "older copy");
+
+  std::string notice;
+  EXPECT_FALSE(startUninstall(true, {"&OK"}, &notice));
+  EXPECT_EQ(notice, "UNINSTALL also deletes your notes (2 notes) and your backups (2 files) unless you keep them.");
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_NE(seen_[0].text.find("Your notes and backups were kept in " + root_ + "data/ and " + root_ + "backup/."),
+            std::string::npos)
+      << seen_[0].text;
+  EXPECT_EQ(readBytes(root_ + "data/Notes.dbf"), "seed notes");
+  EXPECT_EQ(readBytes(root_ + "data/NOTEKEEP.DBF"), table);
+  EXPECT_EQ(readBytes(root_ + "backup/older/NOTEKEEP.DBF"), "older copy");
+  EXPECT_FALSE(fs::exists(root_ + "system")) << "the rest of the installation goes";
+  EXPECT_FALSE(fs::exists(root_ + "media"));
+  // The script leaves them too.
+  ASSERT_TRUE(sys::runProgram("/bin/sh", {root_ + "FINISH.sh"}, std::chrono::seconds(30)).succeeded());
+  EXPECT_TRUE(fs::exists(root_ + "data/NOTEKEEP.DBF"));
+  EXPECT_TRUE(fs::exists(root_ + "backup/NOTEKEEP.DBF"));
+}
+
 TEST_F(Uninstaller, FolderThatCannotBeRemovedIsReportedAndNoScriptIsWritten) {
-  fs::create_directories(root_ + "data/inner");
+  writeBytes(root_ + "system/Locked.dbf", "");
+  fs::permissions(root_ + "system/Locked.dbf", fs::perms::owner_read | fs::perms::group_read);
   EXPECT_FALSE(start({"&UNINSTALL", "&OK", "&OK"}));
   ASSERT_EQ(seen_.size(), 3u);
   EXPECT_EQ(seen_[1].caption, "APPLICATION UNINSTALL");
   EXPECT_EQ(seen_[1].text.rfind("*** UNINSTALL ERROR ***\n\nApparently you are trying to remove", 0), 0u) << seen_[1].text;
   EXPECT_EQ(seen_[2].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
-  EXPECT_TRUE(fs::exists(root_ + "data/inner"));
-  EXPECT_FALSE(fs::exists(root_ + "system")) << "the other folders are still removed";
+  EXPECT_TRUE(fs::exists(root_ + "system/Locked.dbf"));
+  EXPECT_FALSE(fs::exists(root_ + "media")) << "the other folders are still removed";
   EXPECT_FALSE(fs::exists(root_ + "FINISH.sh"));
-  EXPECT_NE(readBytes(root_ + "QIVSetup.log").find("Path deletion Error for " + root_ + "data"), std::string::npos);
+  EXPECT_NE(readBytes(root_ + "QIVSetup.log").find("File Deletion Error for " + root_ + "system/Locked.dbf"),
+            std::string::npos);
+}
+
+// A recorded root that is no installation this program made (a hand-edited, damaged or copied
+// settings file): nothing of it is removed, and the box says why.
+TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram) {
+  const std::string base = install_.temp().path() + "pat/";
+  ScopedEnv home("HOME", base + "home");
+  // A home that looks like an installation, with the user's files in the folders one has.
+  const std::vector<std::string> homeFiles = {"home/data/cv.odt",      "home/data/NOTEKEEP.DBF", "home/media/song.wav",
+                                              "home/backup/tax.DBF",   "home/Backup/photo.jpg",  "home/system/SysLocks.dbf",
+                                              "home/reports/plan.txt", "home/QIVSetup.log"};
+  struct Case {
+    const char* name;
+    std::string root;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the home", base + "home/", "it is your home folder or a folder above it"},
+      {"a folder above the home", base, "it is your home folder or a folder above it"},
+      {"the top folder", "/", "it is the top folder of the system"},
+      {"a folder without the marks of an installation", base + "home/data/", "it holds no QIVSetup.log of an installation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& file : homeFiles) {
+      fs::create_directories(fs::path(base + file).parent_path());
+      writeBytes(base + file, file == "home/QIVSetup.log" ? "QIV INSTALLATION LOG FILE (Sun 13 Dec 2026)\r\n" : "mine");
+    }
+    install_.setAppValue("InstallRoot", c.root);
+    EXPECT_FALSE(startUninstall(false, {"&OK", "&OK"}));
+    ASSERT_EQ(seen_.size(), 2u);
+    EXPECT_NE(seen_[0].text.find("Nothing was removed from " + c.root + ": " + c.reason + "."), std::string::npos)
+        << seen_[0].text;
+    EXPECT_EQ(seen_[1].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
+    for (const std::string& file : homeFiles) EXPECT_TRUE(fs::exists(base + file)) << file;
+    EXPECT_FALSE(fs::exists(c.root + "FINISH.sh"));
+    EXPECT_TRUE(fs::exists(root_ + "data/Notes.dbf")) << "the real installation is not touched either";
+  }
+}
+
+// A folder that is a link (data kept on another disk) goes as the link; a file the user put
+// into an installation folder stays and is named; a name's control characters reach the log
+// escaped.
+TEST_F(Uninstaller, LinksAreRemovedNotFollowedAndTheUsersFilesAreKeptAndNamed) {
+  const std::string disk = install_.temp().path() + "other disk/";
+  fs::create_directories(disk);
+  writeBytes(disk + "DING.wav", "mine");
+  writeBytes(disk + "song.wav", "mine");
+  fs::remove_all(root_ + "media");
+  fs::create_symlink(disk, root_ + "media");
+  writeBytes(root_ + "system/letter.odt", "mine");
+  writeBytes(root_ + "system/evil\nrm -rf ~.dbf", "");
+  const std::string secret = install_.temp().path() + "id_ed25519";
+  writeBytes(secret, "key");
+  fs::create_symlink(secret, root_ + "system/SysKeys.dbf");
+
+  EXPECT_FALSE(startUninstall(false, {"&OK"}));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_NE(seen_[0].text.find("Kept, as they are not the application's own:\n  " + root_ + "system/letter.odt"),
+            std::string::npos)
+      << seen_[0].text;
+  EXPECT_FALSE(fs::exists(root_ + "media")) << "the link is gone";
+  EXPECT_EQ(readBytes(disk + "DING.wav"), "mine");
+  EXPECT_EQ(readBytes(disk + "song.wav"), "mine");
+  EXPECT_EQ(readBytes(secret), "key");
+  EXPECT_FALSE(fs::is_symlink(root_ + "system/SysKeys.dbf"));
+  EXPECT_EQ(readBytes(root_ + "system/letter.odt"), "mine");
+  EXPECT_FALSE(fs::exists(root_ + "system/SysLocks.dbf"));
+  const std::vector<std::string> lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Link removed: " + root_ + "media"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "File removed: " + root_ + "system/evil\\x0Arm -rf ~.dbf"), lines.end());
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("rm -rf", 0), 0u) << line;
 }
 
 // ---- the set-up dialog -------------------------------------------------------------------------

@@ -182,6 +182,27 @@ TEST_F(NotesApplication, FailedStartsEndWithTheirMessages) {
   EXPECT_FALSE(shell().isVisible());
 }
 
+// One line of the settings lost its "]": the options below it are still read (the start finds
+// its installation), and the start says that the file was damaged and where its copy is.
+TEST_F(NotesApplication, ADamagedSettingsFileIsToldAtStartWithWhereItsCopyIs) {
+  const std::string file = run_.install.settingsFolder() + "/settings.txt";
+  std::string text = readBytes(file);
+  const std::size_t key = text.find("\\AppData]");
+  ASSERT_NE(key, std::string::npos) << text;
+  text.erase(key + 8, 1);
+  writeBytes(file, text);
+  {
+    ModalDriver driver({"&OK"});
+    EXPECT_TRUE(run_.start());
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_EQ(driver.seen[0].caption, "SETTINGS FILE DAMAGED");
+    EXPECT_EQ(driver.seen[0].text, "The settings file " + file +
+                                       " was damaged: 1 line could not be read and was left out; every other setting "
+                                       "was kept.  The file as it was is kept as " + file + ".damaged.");
+  }
+  EXPECT_EQ(readBytes(file + ".damaged"), text);
+}
+
 TEST_F(NotesApplication, UninstallRequestEndsStartUpBeforeTheTables) {
   sys::ProcessArguments::set(std::vector<std::string>{"qiv", "-Uninstall"});
   ModalDriver driver({"&CANCEL"});

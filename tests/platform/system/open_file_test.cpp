@@ -86,6 +86,21 @@ TEST(OpenFile, AppendingWritersNeverOverwriteEachOther) {
   EXPECT_EQ(readBytes(dir / "log"), "start\none\ntwo\nthree\n");
 }
 
+// An appended file is a log: a link in its place is refused, never written through.
+TEST(OpenFile, AppendingRefusesASymbolicLink) {
+  TempFolder dir;
+  writeBytes(dir / "bashrc", "mine\n");
+  fs::create_symlink(dir / "bashrc", dir / "log");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  sys::OpenFile file;
+  EXPECT_EQ(file.open(dir / "log", sys::OpenFile::Access::Write, true), ELOOP);
+  EXPECT_EQ(file.create(dir / "log", sys::OpenFile::Creation::Append), ELOOP);
+  EXPECT_EQ(file.create(dir / "dangling", sys::OpenFile::Creation::Append), ELOOP);
+  EXPECT_EQ(readBytes(dir / "bashrc"), "mine\n");
+  EXPECT_FALSE(sys::fileExists(dir / "nowhere"));
+  EXPECT_EQ(file.open(dir / "log", sys::OpenFile::Access::Read), 0) << "reading follows the link as ever";
+}
+
 TEST(OpenFile, ANewFileBesideAnotherIsHiddenAndNamedAfterIt) {
   TempFolder dir;
   sys::OpenFile first, second;

@@ -228,6 +228,52 @@ TEST_F(SettingsStoreTest, ADamagedFileIsReadAsFarAsPossibleAndKeptBeforeItIsRepl
   EXPECT_EQ(fresh.getValue(HKEY_LOCAL_MACHINE, "K", "new", v), ERROR_SUCCESS);
 }
 
+// A key line that lost its "]" still names its key, so the options below it survive; the
+// damage is told once, with where the file as it was is kept, before anything replaced it.
+TEST_F(SettingsStoreTest, AKeyLineWithoutItsBracketKeepsItsValuesAndTheDamageIsToldOnce) {
+  const std::string damaged =
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV\\AppData\r\n"
+      "\"InstallRoot\"=\"/home/pat/QIV/\"\r\n"
+      "\"BackupMode\"=\"A\"\r\n"
+      "garbage line\r\n";
+  writeBytes(sandbox.settingsFile(), damaged);
+  EXPECT_EQ(text(HKEY_LOCAL_MACHINE, kApp, "InstallRoot"), "/home/pat/QIV/");
+  EXPECT_EQ(text(HKEY_LOCAL_MACHINE, kApp, "BackupMode"), "A");
+  const auto report = store.takeDamageReport();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->lines, 2u);
+  EXPECT_EQ(report->copy.string(), sandbox.settingsFolder() + "/settings.txt.damaged");
+  EXPECT_EQ(readBytes(report->copy.string()), damaged) << "kept before anything replaced it";
+  EXPECT_FALSE(store.takeDamageReport().has_value()) << "told once";
+
+  writeBytes(sandbox.settingsFile(), "[HKEY_LOCAL_MACHINE\\K]\r\n\"good\"=\"kept\"\r\n");
+  EXPECT_EQ(text(HKEY_LOCAL_MACHINE, "K", "good"), "kept");
+  EXPECT_FALSE(store.takeDamageReport().has_value()) << "a sound file is nothing to tell";
+}
+
+// Keys deeper than 512 levels are refused as damaged lines: a small file cannot make a tree of
+// unbounded depth, nor a rewrite of it hundreds of megabytes.
+TEST_F(SettingsStoreTest, KeysDeeperThan512LevelsAreRefused) {
+  std::string deepest = "K";
+  for (std::size_t i = 1; i < kMaxKeyDepth; ++i) deepest += "\\K";
+  const std::string tooDeep = deepest + "\\K";
+  std::string hostile = "[HKEY_LOCAL_MACHINE\\" + deepest + "]\r\n\"ok\"=\"1\"\r\n";
+  std::string path = "K";
+  for (int i = 1; i < 20000; ++i) path += "\\K";
+  hostile += "[HKEY_LOCAL_MACHINE\\" + path + "]\r\n\"deep\"=\"1\"\r\n";
+  writeBytes(sandbox.settingsFile(), hostile);
+  EXPECT_EQ(text(HKEY_LOCAL_MACHINE, deepest, "ok"), "1");
+  EXPECT_EQ(store.checkKey(HKEY_LOCAL_MACHINE, tooDeep), ERROR_INVALID_PARAMETER);
+  const auto report = store.takeDamageReport();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->lines, 2u) << "the key line and its value";
+  EXPECT_EQ(store.createKey(HKEY_LOCAL_MACHINE, tooDeep), ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "new", SettingsValue::text("n")), ERROR_SUCCESS);
+  // Each level is a line of its own: the deepest key allowed writes about 270 KB, never the
+  // hundreds of megabytes a 20,000-level one made.
+  EXPECT_LT(readBytes(sandbox.settingsFile()).size(), 1u << 20);
+}
+
 TEST_F(SettingsStoreTest, AFailedWriteChangesNothingAndSaysWhy) {
   // A settings folder that cannot be made: a file stands where a folder must be.
   writeBytes(sandbox.temp() / "blocker", "x");
