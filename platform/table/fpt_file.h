@@ -98,7 +98,7 @@ class FptFile {
 
   FileHandle file_;
   HeaderMap header_;
-  // Memo blocks read and cleared without a system call each (writable handles only).
+  // Memo block headers read without a system call each (writable handles only).
   mutable PageMap blocks_;
   // The last memo read(), as extentOf() would find it (blocks left to it).
   mutable Extent lastRead_;
