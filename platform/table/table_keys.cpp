@@ -169,7 +169,13 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
       sorted = radixSort(sorted, other, n, std::min(kl - window, kRadixBytes));
       if (window == 0) break;
       window -= kRadixBytes;
-      for (size_t r = 0; r < n; ++r) sorted[r] = itemFor(k + size_t(sorted[r].slot) * kl, window, kl, sorted[r].slot);
+      // The keys are gathered in the order of the last pass, from all over the buffer: asked
+      // for a few items ahead, so that the wait for memory overlaps the work.
+      constexpr size_t kAhead = 16;
+      for (size_t r = 0; r < n; ++r) {
+        if (r + kAhead < n) __builtin_prefetch(k + size_t(sorted[r + kAhead].slot) * kl + window);
+        sorted[r] = itemFor(k + size_t(sorted[r].slot) * kl, window, kl, sorted[r].slot);
+      }
     }
     auto* order = reinterpret_cast<uint32_t*>(base + orderAt + ordersUsed++ * up(sizeof(uint32_t) * n));
     for (size_t r = 0; r < n; ++r) order[r] = sorted[r].slot;
