@@ -62,8 +62,8 @@ class FptFile {
     uint32_t tag;
   };
   // Reads the memos of `refs`, in any order, in large reads front to back (no system call per
-  // memo) and calls `visit` with each, in the order they lie in the file; the text is valid
-  // during the call only. Damage is
+  // memo) and calls `visit` with each, piece by piece of the file (within a piece in the
+  // order of `refs`); the text is valid during the call only. Damage is
   // reported as read() reports it, except that refs whose block header is blank go to
   // `cleared` when it is given (their record may have given the blocks up, and they been
   // cleared, while the refs were collected).
