@@ -543,6 +543,15 @@ struct FlatAt {
     const size_t slot = sorted.slot(i);
     return {reinterpret_cast<const uint8_t*>(sorted.keys) + slot * keyLength, sorted.recnos[slot]};
   }
+  // Sorted keys are gathered from all over the key buffer: asking for them a few entries
+  // ahead hides the wait for memory behind the work on the entries before them.
+  void prefetch(size_t i) const {
+    const size_t slot = sorted.slot(i);
+    const char* key = sorted.keys + slot * keyLength;
+    __builtin_prefetch(key);
+    __builtin_prefetch(key + keyLength - 1);
+    __builtin_prefetch(sorted.recnos + slot);
+  }
 };
 
 FlatAt flatAt(const SortedKeys& k, size_t keyLength) { return FlatAt{k, keyLength}; }
@@ -692,7 +701,10 @@ void Tag::buildFrom(size_t count, At at) {
     if (!fits) throw std::logic_error(ix_.name() + ": a leaf of tag " + info_.name + " was filled past its page");
     level.push_back(Built{slot, inLeaf ? members[inLeaf - 1] : SIZE_MAX});
   };
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; i < count; ++i) {
+    if constexpr (requires { at.prefetch(i); })
+      if (i + kAhead < count) at.prefetch(i + kAhead);
     auto [key, recno] = at(i);
     // Sorted keys repeat often (a flag, a date): a key like the last one has its trailing fill.
     const size_t shared = prevKey ? sharedPrefix(prevKey, key, kl) : 0;

@@ -26,6 +26,12 @@ constexpr uint32_t kTypeText = 1;
 // Bulk reads of the memo file go in pieces of this size: small enough to stay in the
 // processor's caches and to cost few page faults, large enough for few system calls.
 constexpr size_t kReadWindow = 256 << 10;
+// Read past each piece, for the memos that start in it and end after it.
+constexpr size_t kReadMargin = 16 << 10;
+// The heads of memos to clear that lie within this span are read together.
+constexpr uint64_t kClearReadWindow = 64 << 10;
+// The most zeros written at once.
+constexpr uint64_t kClearWriteMost = 1 << 20;
 // How far past the end of the file the next free block may lie: a writer of another engine that
 // moves it before it writes the memo, and dies in between, leaves that memo's length.
 constexpr uint64_t kMostPastTheEnd = uint64_t(16) << 20;
@@ -168,41 +174,55 @@ void FptFile::readMany(const std::vector<Ref>& refs,
                        std::vector<Ref>* cleared) const {
   if (refs.empty()) return;
   const uint64_t size = file_.size();
-  // Left uninitialised: every byte used is read into it first.
-  std::unique_ptr<char[]> window(new char[kReadWindow]);
-  uint64_t windowStart = 0, windowEnd = 0;  // the file bytes the window holds
-  std::string large;
-  auto fill = [&](uint64_t offset) {
-    size_t got = file_.readSome(offset, window.get(), static_cast<size_t>(std::min<uint64_t>(kReadWindow, size - offset)));
-    windowStart = offset;
-    windowEnd = offset + got;
-  };
   auto where = [&](uint32_t block) { return fileName(path()) + ": the memo at block " + std::to_string(block); };
   for (const Ref& ref : refs) {
-    if (ref.block == 0) continue;
-    if (ref.block < firstBlock()) throw TableError(where(ref.block) + " lies inside the file's header");
-    const uint64_t offset = uint64_t(ref.block) * blockSize_;
-    if (offset + kBlockHeaderSize > size)
+    if (ref.block != 0 && ref.block < firstBlock()) throw TableError(where(ref.block) + " lies inside the file's header");
+    if (uint64_t(ref.block) * blockSize_ + kBlockHeaderSize > size)
       throw TableError(where(ref.block) + " lies beyond the end of the file (" + std::to_string(size) + " bytes)");
-    // Memos come in block order: the window only moves forward.
-    if (offset < windowStart || offset + kBlockHeaderSize > windowEnd) fill(offset);
-    if (offset + kBlockHeaderSize > windowEnd) throw TableError(where(ref.block) + " lies beyond the end of the file");
-    const char* head = window.get() + (offset - windowStart);
-    if (cleared && std::all_of(head, head + kBlockHeaderSize, [](char c) { return c == 0; })) {
-      cleared->push_back(ref);
-      continue;
+  }
+  // The file is read front to back in pieces, each once, and every memo that starts in a
+  // piece is taken from it: the refs are grouped by their piece in one counting pass (in
+  // their own order within it), which costs less than sorting them by block. A piece is read
+  // with a margin past its end, for the memos that start in it and end after it.
+  const uint64_t pieces = (size + kReadWindow - 1) / kReadWindow;
+  std::vector<uint32_t> firstOf(size_t(pieces) + 1, 0);
+  auto pieceOf = [&](const Ref& ref) { return size_t(uint64_t(ref.block) * blockSize_ / kReadWindow); };
+  for (const Ref& ref : refs)
+    if (ref.block != 0) ++firstOf[pieceOf(ref) + 1];
+  for (size_t p = 0; p < pieces; ++p) firstOf[p + 1] += firstOf[p];
+  std::vector<Ref> grouped(firstOf[size_t(pieces)]);
+  {
+    std::vector<uint32_t> next(firstOf.begin(), firstOf.end() - 1);
+    for (const Ref& ref : refs)
+      if (ref.block != 0) grouped[next[pieceOf(ref)]++] = ref;
+  }
+  // Left uninitialised: every byte used is read into it first.
+  std::unique_ptr<char[]> window(new char[kReadWindow + kReadMargin]);
+  std::string large;
+  for (size_t p = 0; p < pieces; ++p) {
+    if (firstOf[p] == firstOf[p + 1]) continue;
+    const uint64_t windowStart = uint64_t(p) * kReadWindow;
+    const size_t want = size_t(std::min<uint64_t>(kReadWindow + kReadMargin, size - windowStart));
+    const uint64_t windowEnd = windowStart + file_.readSome(windowStart, window.get(), want);
+    for (uint32_t i = firstOf[p]; i < firstOf[p + 1]; ++i) {
+      const Ref& ref = grouped[i];
+      const uint64_t offset = uint64_t(ref.block) * blockSize_;
+      if (offset + kBlockHeaderSize > windowEnd) throw TableError(where(ref.block) + " lies beyond the end of the file");
+      const char* head = window.get() + (offset - windowStart);
+      if (cleared && std::all_of(head, head + kBlockHeaderSize, [](char c) { return c == 0; })) {
+        cleared->push_back(ref);
+        continue;
+      }
+      const uint32_t length = checkedLength(ref.block, reinterpret_cast<const uint8_t*>(head), size);
+      if (offset + kBlockHeaderSize + length <= windowEnd) {
+        visit(ref.tag, std::string_view(head + kBlockHeaderSize, length));
+        continue;
+      }
+      // A memo that runs past the piece's margin is read on its own.
+      large.resize(length);
+      file_.readExact(offset + kBlockHeaderSize, large.data(), length);
+      visit(ref.tag, large);
     }
-    const uint32_t length = checkedLength(ref.block, reinterpret_cast<const uint8_t*>(head), size);
-    const uint64_t end = offset + kBlockHeaderSize + length;
-    if (end > windowEnd && kBlockHeaderSize + length <= kReadWindow) fill(offset);
-    if (end <= windowEnd) {
-      visit(ref.tag, std::string_view(window.get() + (offset - windowStart) + kBlockHeaderSize, length));
-      continue;
-    }
-    // A memo larger than the window is read on its own.
-    large.resize(length);
-    file_.readExact(offset + kBlockHeaderSize, large.data(), length);
-    visit(ref.tag, large);
   }
 }
 
@@ -355,27 +375,56 @@ void FptFile::clear(std::vector<Extent> extents) {
   if (extents.empty() || !file_.writable()) return;
   const uint64_t size = file_.size();
   blocks_.setFileSize(size);
-  // Front to back: neighbouring memos share their pages, which the system then maps once.
+  // Front to back, so that the heads of neighbouring memos come in one read and adjacent
+  // extents go out in one write. Through the file handle rather than the mapping: the blocks
+  // lie scattered over the file, and the first touch of each mapped page costs the system more
+  // than a write of its bytes.
   std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.block < b.block; });
-  std::vector<char> zeros;
-  for (const Extent& e : extents) {
-    if (e.blocks == 0) continue;
-    const uint64_t from = uint64_t(e.block) * blockSize_;
-    const uint64_t to = std::min(size, (uint64_t(e.block) + e.blocks) * blockSize_);
-    if (from + kBlockHeaderSize > to) continue;
-    // Still the memo that was given up? After the file was emptied and filled again, other
-    // memos may lie there now.
-    uint8_t head[kBlockHeaderSize];
-    if (!blocks_.load(from, head, sizeof head)) file_.readExact(from, head, sizeof head);
-    const uint32_t type = getBE32(&head[0]);
-    if ((type != kTypeText && type != kTypePicture) || getBE32(&head[4]) != e.length ||
-        digest(e.block, e.length) != e.print)
-      continue;
-    if (!blocks_.clear(from, size_t(to - from))) {
-      zeros.assign(size_t(to - from), '\0');
-      file_.write(from, zeros.data(), zeros.size());
+  extents.erase(std::remove_if(extents.begin(), extents.end(),
+                               [&](const Extent& e) {
+                                 return e.blocks == 0 || uint64_t(e.block) * blockSize_ + kBlockHeaderSize > size;
+                               }),
+                extents.end());
+  // What is checked of each extent before it is cleared: its block header and the bytes its
+  // digest was taken from.
+  constexpr uint64_t kChecked = kBlockHeaderSize + kDigested;
+  std::vector<char> heads;
+  std::vector<std::pair<uint64_t, uint64_t>> runs;  // file ranges to overwrite, [from, to)
+  for (size_t i = 0; i < extents.size();) {
+    const uint64_t start = uint64_t(extents[i].block) * blockSize_;
+    size_t j = i + 1;
+    while (j < extents.size() && uint64_t(extents[j].block) * blockSize_ + kChecked - start <= kClearReadWindow) ++j;
+    const uint64_t readEnd = std::min(size, uint64_t(extents[j - 1].block) * blockSize_ + kChecked);
+    heads.resize(size_t(readEnd - start));
+    const size_t got = file_.readSome(start, heads.data(), heads.size());
+    for (; i < j; ++i) {
+      const Extent& e = extents[i];
+      const uint64_t from = uint64_t(e.block) * blockSize_;
+      const uint64_t to = std::min(size, (uint64_t(e.block) + e.blocks) * blockSize_);
+      const size_t at = size_t(from - start);
+      if (at + kBlockHeaderSize > got) continue;  // cut short meanwhile: nothing there to clear
+      // Still the memo that was given up? After the file was emptied and filled again, other
+      // memos may lie there now.
+      const uint8_t* head = reinterpret_cast<const uint8_t*>(heads.data() + at);
+      const uint32_t type = getBE32(&head[0]);
+      const size_t digested = std::min<size_t>(e.length, kDigested);
+      if ((type != kTypeText && type != kTypePicture) || getBE32(&head[4]) != e.length ||
+          at + kBlockHeaderSize + digested > got || digestOf(heads.data() + at + kBlockHeaderSize, digested) != e.print)
+        continue;
+      if (!runs.empty() && runs.back().second == from)
+        runs.back().second = to;
+      else
+        runs.emplace_back(from, to);
+      if (lastRead_.block == e.block) lastRead_ = Extent{};
     }
-    if (lastRead_.block == e.block) lastRead_ = Extent{};
+  }
+  // Not flushed on their own: the zeros reach the disk with the file's next flush or the
+  // system's own writing back.
+  std::vector<char> zeros;
+  for (auto [from, to] : runs) {
+    zeros.resize(size_t(std::min<uint64_t>(std::max<uint64_t>(zeros.size(), to - from), kClearWriteMost)), '\0');
+    for (; from < to; from += std::min<uint64_t>(to - from, zeros.size()))
+      file_.write(from, zeros.data(), size_t(std::min<uint64_t>(to - from, zeros.size())));
   }
 }
 

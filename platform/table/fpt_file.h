@@ -61,8 +61,9 @@ class FptFile {
     uint32_t block;
     uint32_t tag;
   };
-  // Reads the memos of `refs`, sorted by block, in large sequential reads (no system call per
-  // memo) and calls `visit` with each; the text is valid during the call only. Damage is
+  // Reads the memos of `refs`, in any order, in large reads front to back (no system call per
+  // memo) and calls `visit` with each, piece by piece of the file (within a piece in the
+  // order of `refs`); the text is valid during the call only. Damage is
   // reported as read() reports it, except that refs whose block header is blank go to
   // `cleared` when it is given (their record may have given the blocks up, and they been
   // cleared, while the refs were collected).
@@ -97,7 +98,7 @@ class FptFile {
 
   FileHandle file_;
   HeaderMap header_;
-  // Memo blocks read and cleared without a system call each (writable handles only).
+  // Memo block headers read without a system call each (writable handles only).
   mutable PageMap blocks_;
   // The last memo read(), as extentOf() would find it (blocks left to it).
   mutable Extent lastRead_;

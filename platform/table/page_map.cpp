@@ -96,12 +96,4 @@ PageMap::Probe PageMap::probe(uint64_t offset) {
   return kCut;
 }
 
-bool PageMap::clear(uint64_t offset, size_t length) {
-  if (!holds(offset, length)) return false;
-  noteIo(IoEvent::Write, file_->path(), offset, length);
-  std::memset(base_ + offset, 0, length);
-  checkAccess();
-  return true;
-}
-
 }  // namespace xbase

@@ -1,7 +1,8 @@
 // A file's bytes read and written through a shared mapping instead of a system call each: the
-// pages an index update changes, and the memo blocks a commit clears, lie scattered over the
-// file, and on a virtual machine each system call costs more than the bytes it moves. What is
-// stored here is in the system's page cache at once, as a write's bytes would be, so other
+// pages an index update changes come back again and again, and on a virtual machine each
+// system call costs more than the bytes it moves (the first touch of a page costs more still:
+// bytes touched once, like memo blocks cleared at a commit, go through the file handle). What
+// is stored here is in the system's page cache at once, as a write's bytes would be, so other
 // handles read it at once, a killed process leaves exactly what it stored, and a flush of the
 // file (fdatasync) takes it to the disk.
 //
@@ -38,7 +39,6 @@ class PageMap {
   // the file turned out to have been cut short under the mapping.
   bool store(uint64_t offset, const void* data, size_t length);
   bool load(uint64_t offset, void* out, size_t length);
-  bool clear(uint64_t offset, size_t length);
   // Whether the page that holds byte `offset` is still part of the file, asked by touching it
   // (a page past the end of a file cut short faults, and the guard catches it): kInside,
   // kCut, or kUnknown when the mapping does not hold the byte (the caller measures the file).

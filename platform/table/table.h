@@ -190,8 +190,9 @@ class Table {
   // no system call per record; the bytes are valid during the call only.
   void scanRecords(const std::function<void(uint32_t recno, std::string_view record)>& visit);
   // Calls `visit` with the text of memo field `field` of every record that has one (deleted
-  // records too), in the order the memos lie in the memo file. The memo file is read in large
-  // pieces, with no system call per memo; the text is valid during the call only.
+  // records too), about in the order the memos lie in the memo file (piece by piece of it,
+  // within a piece in record order). The memo file is read in large pieces, with no system
+  // call per memo; the text is valid during the call only.
   void scanMemos(int field, const std::function<void(uint32_t recno, std::string_view text)>& visit);
   // The same, leaving out deleted records while they are hidden (onlyShown).
   void scanMemos(int field, bool onlyShown, const std::function<void(uint32_t recno, std::string_view text)>& visit);

@@ -97,8 +97,11 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
   const size_t n = size_t(last - first + 1) - (skip >= first && skip <= last ? 1 : 0);
   const size_t reclen = dbf_->recordLength();
   // Everything lies in one piece of scratch memory, written before it is read (none of it
-  // is cleared first): every tag's keys, the record numbers, each tag's order, and a last
-  // part that holds the records while the keys are evaluated and the sort's two arrays after.
+  // is cleared first): every tag's keys, the record numbers, a part that holds the records
+  // while the keys are evaluated and the sort's two arrays after, and last the orders of the
+  // tags whose keys needed sorting, one after another (the system clears every page of fresh
+  // memory it hands out, on its first touch: room for the orders of tags already in order is
+  // never touched).
   auto up = [](size_t bytes) { return (bytes + 63) / 64 * 64; };
   std::vector<size_t> lens(tags.size()), keyAt(tags.size());
   size_t at = 0;
@@ -109,12 +112,12 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
   }
   const size_t recnoAt = at;
   at += up(sizeof(uint32_t) * n);
-  const size_t orderAt = at;
-  at += tags.size() * up(sizeof(uint32_t) * n);
   const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (size_t(1) << 18) / reclen));
   const uint32_t chunkWant = std::min<uint32_t>(chunkRecords, last - first + 1);
   const size_t lastAt = at;
-  at += std::max(up(size_t(chunkWant) * reclen), 2 * sizeof(Item) * n);
+  at += up(std::max(size_t(chunkWant) * reclen, 2 * sizeof(Item) * n));
+  const size_t orderAt = at;
+  at += tags.size() * up(sizeof(uint32_t) * n);
   uint8_t* base = out.memory.reserve(at);
   std::vector<char*> keys(tags.size());
   for (size_t i = 0; i < tags.size(); ++i) keys[i] = reinterpret_cast<char*>(base + keyAt[i]);
@@ -146,6 +149,7 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
   for (size_t i = 0; i < tags.size(); ++i) out.keys[i] = keys[i];
   Item* items = reinterpret_cast<Item*>(base + lastAt);
   Item* spare = items + n;
+  size_t ordersUsed = 0;
   for (size_t i = 0; i < tags.size(); ++i) {
     const size_t kl = lens[i];
     const char* k = keys[i];
@@ -165,9 +169,15 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
       sorted = radixSort(sorted, other, n, std::min(kl - window, kRadixBytes));
       if (window == 0) break;
       window -= kRadixBytes;
-      for (size_t r = 0; r < n; ++r) sorted[r] = itemFor(k + size_t(sorted[r].slot) * kl, window, kl, sorted[r].slot);
+      // The keys are gathered in the order of the last pass, from all over the buffer: asked
+      // for a few items ahead, so that the wait for memory overlaps the work.
+      constexpr size_t kAhead = 16;
+      for (size_t r = 0; r < n; ++r) {
+        if (r + kAhead < n) __builtin_prefetch(k + size_t(sorted[r + kAhead].slot) * kl + window);
+        sorted[r] = itemFor(k + size_t(sorted[r].slot) * kl, window, kl, sorted[r].slot);
+      }
     }
-    auto* order = reinterpret_cast<uint32_t*>(base + orderAt + i * up(sizeof(uint32_t) * n));
+    auto* order = reinterpret_cast<uint32_t*>(base + orderAt + ordersUsed++ * up(sizeof(uint32_t) * n));
     for (size_t r = 0; r < n; ++r) order[r] = sorted[r].slot;
     out.order[i] = order;
   }

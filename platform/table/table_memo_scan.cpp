@@ -86,10 +86,7 @@ void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32
     uint32_t block = blockOf(rec + fi.offset, fi.length);
     if (block != 0) refs.push_back(FptFile::Ref{block, recno});
   });
-  // In the order the memos lie in the file: one pass, front to back.
-  // Memos appended with their records lie in record order already.
-  auto byBlock = [](const FptFile::Ref& a, const FptFile::Ref& b) { return a.block < b.block; };
-  if (!std::is_sorted(refs.begin(), refs.end(), byBlock)) std::stable_sort(refs.begin(), refs.end(), byBlock);
+  // The memo file reads them in one pass, front to back, in whatever order they come.
   std::vector<FptFile::Ref> cleared;
   fpt_->readMany(refs, visit, &cleared);
   // Memos whose blocks were cleared after their pointers were read: another handle replaced
@@ -107,11 +104,20 @@ void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32
 
 std::vector<uint32_t> Table::searchMemos(int field, std::string_view word, bool ignoreCase) {
   TextFinder finder(word, ignoreCase);
-  std::vector<uint32_t> hits;
+  // The memos come in the order they lie in the memo file: the hits are marked by record
+  // number and read out in record order, without a sort.
+  std::vector<uint64_t> marked;
+  size_t count = 0;
   scanMemos(field, true, [&](uint32_t recno, std::string_view text) {
-    if (finder.foundIn(text)) hits.push_back(recno);
+    if (!finder.foundIn(text)) return;
+    if (recno / 64 >= marked.size()) marked.resize(std::max<size_t>(recno / 64 + 1, dbf_->recordCount() / 64 + 1), 0);
+    count += !(marked[recno / 64] >> (recno % 64) & 1);
+    marked[recno / 64] |= uint64_t(1) << (recno % 64);
   });
-  if (!std::is_sorted(hits.begin(), hits.end())) std::sort(hits.begin(), hits.end());
+  std::vector<uint32_t> hits;
+  hits.reserve(count);
+  for (size_t w = 0; w < marked.size(); ++w)
+    for (uint64_t bits = marked[w]; bits != 0; bits &= bits - 1) hits.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
   return hits;
 }
 

@@ -268,6 +268,46 @@ TEST_F(FptFileTest, ZapStartsOverAfterTheHeader) {
   EXPECT_EQ(fpt->read(8), "again");
 }
 
+// Memos given up are overwritten with zeros, each only while it still holds what it held
+// when given up: neighbours cleared together, a memo rewritten meanwhile between them, memos
+// far apart, and one past the end of a file cut short.
+TEST_F(FptFileTest, ClearZeroesOnlyTheGivenUpMemosThatStillHoldTheirText) {
+  auto fpt = FptFile::create(file);
+  const uint32_t a = fpt->write("first given up", 0);
+  const uint32_t a2 = fpt->write("second given up, beside it", 0);
+  const uint32_t b = fpt->write(std::string(100, 'b'), 0);
+  const uint32_t c = fpt->write("third given up", 0);
+  const uint32_t filler = fpt->write(std::string(100000, 'f'), 0);
+  const uint32_t d = fpt->write("far away, given up", 0);
+  const uint32_t e = fpt->write("kept", 0);
+  std::map<uint32_t, FptFile::Extent> given;
+  for (uint32_t block : {d, a, c, a2, b}) given[block] = fpt->extentOf(block);
+  // Another handle took b's blocks for a memo of its own: it stays.
+  auto other = FptFile::open(file, false);
+  ASSERT_EQ(other->write(std::string(90, 'B'), b), b);
+  std::vector<FptFile::Extent> extents;
+  for (const auto& [block, extent] : given) extents.push_back(extent);
+  fpt->clear(extents);
+  const std::string bytes = readFile(file);
+  for (uint32_t block : {a, a2, c, d}) {
+    const FptFile::Extent& x = given[block];
+    ASSERT_GT(x.blocks, 0u);
+    EXPECT_EQ(bytes.substr(size_t(block) * 64, size_t(x.blocks) * 64), std::string(size_t(x.blocks) * 64, '\0'))
+        << "block " << block;
+  }
+  EXPECT_EQ(fpt->read(b), std::string(90, 'B'));
+  EXPECT_EQ(fpt->read(filler), std::string(100000, 'f'));
+  EXPECT_EQ(fpt->read(e), "kept");
+
+  // A file cut short under the handle: what lies past its end is left alone, and the file
+  // does not grow again.
+  const uint32_t g = fpt->write("given up, then cut away", 0);
+  const FptFile::Extent cutAway = fpt->extentOf(g);
+  ASSERT_EQ(::truncate(file.c_str(), off_t(g) * 64), 0);
+  fpt->clear({cutAway});
+  EXPECT_EQ(readFile(file).size(), size_t(g) * 64);
+}
+
 TEST_F(FptFileTest, ReadOnlyOpenRefusesWrites) {
   FptFile::create(file)->write("keep", 0);
   const std::string before = readFile(file);

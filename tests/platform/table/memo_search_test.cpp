@@ -1,7 +1,7 @@
 // The bulk memo search against a plain one (each record's memo read and searched on its
 // own): memos that end just before, on and after block boundaries, hold the word at their
-// first or last byte, are empty, belong to deleted records, or are larger than one piece of
-// the bulk read.
+// first or last byte, are empty, belong to deleted records, run from one piece of the bulk
+// read into the next, or are larger than a piece.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +70,10 @@ TEST(MemoSearch, FindsWhatAPlainSearchFindsRecordForRecord) {
   memos.push_back(std::string(9 << 19, 'z') + "quote");  // larger than a piece of the bulk read
   memos.push_back("quot");
   memos.push_back("\xC9QUOTE\xE9");
+  // Memos that run from one piece of the bulk read into the next: within its margin, past it,
+  // and longer than a piece.
+  for (auto [len, count] : {std::pair{5000u, 60}, {20000u, 15}, {300000u, 2}})
+    for (int i = 0; i < count; ++i) memos.push_back(std::string(len + size_t(i), char('a' + i % 20)) + "quote");
   {
     DBSERVER db(path, false);
     ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
