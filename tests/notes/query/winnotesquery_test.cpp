@@ -316,6 +316,8 @@ TEST_F(QueryView, EachFilterCriterionAndTheTopicsWithAndOr) {
 TEST_F(QueryView, DatesTypedIntoTheFilterBoxFillItsMaskAndAMalformedOneSetsNoFilter) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
+  shell().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shell()));
   DATESLE* box = query->_SLE_FILTERDATESTART;
   std::string digits;  // the date five days back, as the user types it
   for (char c : (Date::today() - 5).text())
@@ -349,7 +351,7 @@ TEST_F(QueryView, DatesTypedIntoTheFilterBoxFillItsMaskAndAMalformedOneSetsNoFil
     EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
     EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
     EXPECT_TRUE(query->_SLE_SEEKDATENOTE->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->window()->focusWidget(), box);
     EXPECT_EQ(box->displayText().toStdString(), c.shown);  // kept to be mended
     box->VALUE(Date());
   }
@@ -758,6 +760,8 @@ TEST_F(QueryView, SeekByTypingAndByDateSwitchTheOrder) {
 TEST_F(QueryView, TheSeekListOffersOnlyRememberedSourcesAndChoosingOneSeeksIt) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
+  shell().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shell()));
   for (const char* source : {"Book of days", "Internet page"}) query->_CBOX_FILTERSOURCE->FILLARRAYADJUST(source, {"SS"});
   query->_CBOX_FILTERSOURCE->setEditText(QString());
   COMBOBOXREG* seek = query->_CBOX_SEEKSOURCE;
@@ -768,6 +772,8 @@ TEST_F(QueryView, TheSeekListOffersOnlyRememberedSourcesAndChoosingOneSeeksIt) {
   EXPECT_EQ(seek->itemText(0), QStringLiteral("Internet page"));
   EXPECT_EQ(seek->itemText(1), QStringLiteral("Book of days"));
   const QRect row = list->visualRect(list->model()->index(1, 0));
+  // The list takes no click in the first moment after it opened, as for the user.
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
   QApplication::processEvents();
