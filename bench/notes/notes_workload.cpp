@@ -28,6 +28,7 @@
 #include "bench/workload_folder.h"
 #include "bench/workload_notes.h"
 #include "bench/workload_start.h"
+#include "browse/browser_model.h"
 #include "data/ds_attributes.h"
 #include "data/ds_notes.h"
 #include "data/ds_syscodes.h"
