@@ -37,10 +37,11 @@ uint64_t BrowserModel::countRows() {
   app.busyPointer(true);
   {
     ServerParked parked(*server_);
-    // A filter that names the few records it can let through (a search's hits) is asked about
-    // those alone.
+    // A filter that names the records it can let through (a search's hits) is asked about those
+    // alone: when they are few, or when nothing else of the filter reads a record (the view is
+    // then placed from the index, however many they are).
     const std::vector<uint32_t>* candidates = server_->filterCandidates();
-    if (candidates && candidates->size() * 16 < server_->LASTREC()) {
+    if (candidates && (candidates->size() * 16 < server_->LASTREC() || !server_->filterReadsRecord())) {
       filterRows_ = server_->viewOrderOf(*candidates);
     } else {
       for (server_->GOTOP(); !server_->EOF(); server_->SKIP(1)) filterRows_.push_back(server_->RECNO());

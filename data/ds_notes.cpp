@@ -119,6 +119,11 @@ std::function<bool(uint32_t)> DS_NOTES::filterRecordTest() {
 
 const std::vector<uint32_t>* DS_NOTES::filterCandidates() { return SEARCHARRAY.empty() ? nullptr : &SEARCHARRAY; }
 
+bool DS_NOTES::filterComplexReadsRecord() const {
+  return FILTERCATEGORY > 0 || !FILTERDATESTART.empty() || !FILTERDATEEND.empty() || !FILTERSOURCE.empty() ||
+         !FILTERATTRIBUTES.empty();
+}
+
 // ---------------------------------------------------------------- lines of a note
 
 std::string DS_NOTES::SAYCATEGORIES() {

@@ -70,6 +70,8 @@ class DS_NOTES : public KELSERVER {
   // The word-search hits, known by record number: a searched view reads only its hits.
   std::function<bool(uint32_t)> filterRecordTest() override;
   const std::vector<uint32_t>* filterCandidates() override;
+  // False while no category, date, source or topic condition is set: the search's hits alone.
+  bool filterComplexReadsRecord() const override;
 
   // ---- typed operations of this class ----
   // Writes the current note through PRINTPARAMS: heading lines by the writer's detail level (1

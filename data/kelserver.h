@@ -148,6 +148,13 @@ class KELSERVER : public xbase::DBSERVER {
   // The records outside which the filter lets none through (a search's hits), when it knows
   // them; nullptr in the base. A grid collects a filtered view from them (viewOrderOf).
   virtual const std::vector<uint32_t>* filterCandidates();
+  // Whether FILTERCOMPLEX, beyond filterRecordTest, looks at the record at all; true in the base.
+  // A subclass whose conditions are all off answers false, and its view is then collected from
+  // the index and the record numbers alone.
+  virtual bool filterComplexReadsRecord() const;
+  // Whether the view's filter must read a record to judge it: false without a filter, or with
+  // the server's own filter while filterComplexReadsRecord is false.
+  bool filterReadsRecord() const;
   bool EVAL() { return FILTERCOMPLEX(); }
   // Hook for subclasses that remove duplicate records; false in the base class.
   virtual bool NUKEDUPES();
@@ -230,8 +237,10 @@ class KELSERVER : public xbase::DBSERVER {
   bool searchHit(uint32_t recno);
 
   // Those of the records that the view shows (order, scope, filter, deleted records), in the
-  // view's order: each is read and placed by its key, and no other record is read. Cheaper
-  // than walking the view while the records are few against the table's.
+  // view's order. Cheaper than walking the view while the records are few against the
+  // table's, or whatever their number while the filter needs no record (filterReadsRecord):
+  // then the order comes from the index in one pass and the deleted marks from the table read
+  // in large pieces; else each record is read and placed by its key.
   std::vector<uint32_t> viewOrderOf(const std::vector<uint32_t>& records);
 
   // Runs `look` with the server in the named order ("" natural order), without scope or filter
@@ -259,6 +268,10 @@ class KELSERVER : public xbase::DBSERVER {
  private:
   void init(const std::string& name, bool fileGiven);
   void installFilter();
+  // viewOrderOf's ways: the records sorted and shown (not deleted while those are hidden) taken
+  // in the order's index sequence; each record read and placed by its key.
+  std::vector<uint32_t> indexOrderOf(const std::vector<uint32_t>& sortedShown);
+  std::vector<uint32_t> keyOrderOf(const std::vector<uint32_t>& records);
   std::string name_;
   bool shared_ = true;
   bool readOnly_ = false;
@@ -269,6 +282,7 @@ class KELSERVER : public xbase::DBSERVER {
   std::function<bool()> filterFn_;
   std::function<bool(uint32_t)> recordTest_;
   std::string filterText_;
+  bool ownFilter_ = false;  // the filter is installFilter's (FILTERCOMPLEX), not a caller's
   std::vector<uint32_t> checkedRecords_;
   std::vector<uint32_t> sortedHits_;  // SEARCHARRAY sorted, and which list it was made from
   const uint32_t* hitsData_ = nullptr;

@@ -18,10 +18,14 @@ const std::string kWordDelimiters = std::string(" ,.\";?!:") + "'()/\\+-@$&#|*";
 
 constexpr const char* kFilterText = "FilterComplex()";
 
+// viewOrderOf reads records one by one below one in this many of the table's.
+constexpr size_t kIndexOrderShare = 64;
+
 }  // namespace
 
 bool KELSERVER::SETFILTER(std::function<bool()> eval, const std::string& text,
                           std::function<bool(uint32_t)> recordTest) {
+  ownFilter_ = false;
   filterFn_ = eval;
   recordTest_ = recordTest;
   filterText_ = text;
@@ -29,6 +33,7 @@ bool KELSERVER::SETFILTER(std::function<bool()> eval, const std::string& text,
 }
 
 bool KELSERVER::CLEARFILTER() {
+  ownFilter_ = false;
   filterFn_ = nullptr;
   recordTest_ = nullptr;
   filterText_.clear();
@@ -37,10 +42,15 @@ bool KELSERVER::CLEARFILTER() {
 
 void KELSERVER::installFilter() {
   SETFILTER([this] { return EVAL(); }, kFilterText, filterRecordTest());
+  ownFilter_ = true;
   BINARYSTATE.REGISTERID(STATE_FILTER);
 }
 
 bool KELSERVER::FILTERCOMPLEX() { return true; }
+
+bool KELSERVER::filterComplexReadsRecord() const { return true; }
+
+bool KELSERVER::filterReadsRecord() const { return filterFn_ && !(ownFilter_ && !filterComplexReadsRecord()); }
 
 std::function<bool(uint32_t)> KELSERVER::filterRecordTest() { return nullptr; }
 
@@ -72,6 +82,39 @@ void KELSERVER::lookAside(const std::string& order, const std::function<void()>&
 }
 
 std::vector<uint32_t> KELSERVER::viewOrderOf(const std::vector<uint32_t>& records) {
+  // One pass over the order's index and one over the table cost about what a few hundredths of
+  // the table's records read one by one cost.
+  if (filterReadsRecord() || records.size() * kIndexOrderShare < LASTREC()) return keyOrderOf(records);
+  std::vector<uint32_t> sorted = records;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (runtime::deletedHidden()) {
+    // The scan leaves out the deleted records while they are hidden.
+    std::vector<uint32_t> shown;
+    shown.reserve(sorted.size());
+    auto next = sorted.begin();
+    const bool scanned = RECORDSCAN([&](uint32_t recno, std::string_view) {
+      while (next != sorted.end() && *next < recno) ++next;
+      if (next != sorted.end() && *next == recno) shown.push_back(recno);
+    });
+    if (!scanned) return keyOrderOf(records);
+    sorted.swap(shown);
+  }
+  return indexOrderOf(sorted);
+}
+
+std::vector<uint32_t> KELSERVER::indexOrderOf(const std::vector<uint32_t>& sortedShown) {
+  std::vector<uint32_t> out;
+  if (sortedShown.empty()) return out;
+  std::vector<bool> wanted(size_t(sortedShown.back()) + 1);
+  for (uint32_t recno : sortedShown) wanted[recno] = true;
+  out.reserve(sortedShown.size());
+  for (uint32_t recno : ORDERRECORDS())
+    if (recno < wanted.size() && wanted[recno] && (!recordTest_ || recordTest_(recno))) out.push_back(recno);
+  return out;
+}
+
+std::vector<uint32_t> KELSERVER::keyOrderOf(const std::vector<uint32_t>& records) {
   std::vector<std::pair<uint64_t, uint32_t>> placed;  // place in the view, record
   SUSPENDNOTIFICATION();
   RECNOSAVE();
@@ -208,7 +251,8 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
   std::sort(holders.begin(), holders.end());
   holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
 
-  if (inBulk && holders.size() * 16 < LASTREC()) return viewOrderOf(holders);
+  // Few hits, or a view whose filter needs no record: placed without walking the view.
+  if (inBulk && (holders.size() * 16 < LASTREC() || !filterReadsRecord())) return viewOrderOf(holders);
   SUSPENDNOTIFICATION();
   RECNOSAVE();
   if (inBulk) {
@@ -217,6 +261,7 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
     const std::function<bool()> keptFilter = filterFn_;
     const std::function<bool(uint32_t)> keptTest = recordTest_;
     const std::string keptText = filterText_;
+    const bool keptOwn = ownFilter_;
     SETFILTER(keptFilter, keptText, [&holders, keptTest](uint32_t recno) {
       return std::binary_search(holders.begin(), holders.end(), recno) && (!keptTest || keptTest(recno));
     });
@@ -225,6 +270,7 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
       SETFILTER(keptFilter, keptText, keptTest);
     else
       CLEARFILTER();
+    ownFilter_ = keptOwn;
   } else {
     // A table that cannot be read in bulk: every record of the view read and tested.
     for (bool more = GOTOP(); more && !EOF(); more = SKIP()) {

@@ -65,7 +65,9 @@ void COMBOBOXREGABSTRACT::FILLUSING(const std::vector<std::string>& texts) {
   const QSignalBlocker blockEdit(lineEdit());
   const QString shown = currentText();
   clear();
-  for (const std::string& entry : texts) addItem(gui::toQt(entry));
+  // The list keeps its empty places for the store; the drop-down shows only what can be chosen.
+  for (const std::string& entry : texts)
+    if (!text::trim(entry).empty()) addItem(gui::toQt(entry));
   setEditText(shown);
 }
 

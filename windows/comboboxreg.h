@@ -56,8 +56,8 @@ class COMBOBOXREGABSTRACT : public QComboBox {
   virtual bool IDARRAYCHANGED(const std::string& id) const;
   virtual void IDARRAYCHANGEDREMOVE(const std::string& id);
 
-  // Replaces the items by the texts (1252 bytes). The text in the box stays as it is, and the
-  // refill emits no change signal: it is the program's doing, not the user's.
+  // Replaces the items by the texts (1252 bytes) that are not blank. The text in the box stays
+  // as it is, and the refill emits no change signal: it is the program's doing, not the user's.
   void FILLUSING(const std::vector<std::string>& texts);
   // The box's text as 1252 bytes.
   std::string CURRENTTEXT() const;

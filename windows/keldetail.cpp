@@ -90,6 +90,10 @@ bool KELDETAIL::RECORDEDIT() {
   return ok;
 }
 
+void KELDETAIL::commandUnavailable(int, std::string_view) {
+  if (isEditing() && APP) APP->ERR24(OPENEDITTEXT, "ERROR");
+}
+
 void KELDETAIL::RECORDVIEW() {
   ACTIONTYPE = VIEWING;
   setCaption(CAPTIONPREFIX + "VIEW");

@@ -36,6 +36,9 @@ class KELDETAIL : public KELDETAILCOMBO {
 
   bool RECORDEDIT() override;
   void RECORDVIEW() override;
+  // A command that is off while the window adds or edits (delete, print, close...) says why, as
+  // a refused close does.
+  void commandUnavailable(int itemId, std::string_view event) override;
   bool RECORDSAVE() override;
   void RECORDCANCEL() override;
   void RECORDADDNEWREFRESH() override;

@@ -2,8 +2,9 @@
 // (order "DateNote", newest first; tag, source, note, edit and expiry columns): the first
 // painted screen, Page Down 20 times, End, Home, the scroll bar dragged to the middle, and the
 // first screen after a category filter set on the notes server as the query view sets it, the
-// first screen of a text search's results, and Tag All and Untag All over the whole view. One
-// line per step, "NAME MILLISECONDS records=R" with the records the step read from the table.
+// first screen of a text search's results (a rare word and a word most notes hold), and Tag All
+// and Untag All over the whole view. One line per step, "NAME MILLISECONDS records=R" with the
+// records the step read from the table.
 //
 // The table is the engine workload's: when DIR holds no NoteKeep.dbf, engine_workload (beside
 // this program) makes one of N notes there first.
@@ -59,6 +60,8 @@ void addQueryColumns(KELDATABROWSER& grid) {
 
 // The word of the text search, put (untimed, once) at the end of every hundredth note.
 constexpr const char* kSearchWord = "zeppelin";
+// A word of the notes' own, held by most of them.
+constexpr const char* kCommonWord = "quote";
 
 void markSearchWord(const std::string& dir) {
   xbase::DBSERVER table(dir + "NoteKeep.dbf", true);
@@ -211,6 +214,27 @@ int main(int argc, char** argv) {
     std::printf("searched_rows=%d\n", query.model()->rowCount());
     if (query.model()->rowCount() * 200 < int(notes.LASTREC()) || query.model()->rowCount() * 50 > int(notes.LASTREC()))
       die("the search word is not in about 1 % of the notes");
+    grid->show();
+  }
+  {
+    // The same for a word most notes hold: every note names one of eight words about 20 times.
+    data::DS_NOTES notes;
+    grid->hide();
+    const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+    KELDATABROWSER& query = *view;
+    Step search{"text_search_common", notes};
+    {
+      gui::BusyPointer::Scope busy;
+      const std::vector<uint32_t> found = notes.FILESEARCH({kCommonWord}, {"SOURCE", "NOTEMEMO"}, false, false, false);
+      if (found.empty()) die("the search found nothing");
+      notes.FILTERSET(found);
+    }
+    notes.GOTOP();
+    query.REFRESH();
+    paint(query);
+    search.end();
+    std::printf("searched_rows=%d\n", query.model()->rowCount());
+    if (query.model()->rowCount() * 10 < int(notes.LASTREC()) * 9) die("the common word is not in most notes");
     grid->show();
   }
   {

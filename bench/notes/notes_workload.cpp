@@ -8,7 +8,8 @@
 // of its detail window while it edits, timed over PASSES presses (each taken back untimed by
 // one undo). Then NOTES notes (100,000 unless given) are added to the notes table and a new
 // note is saved with the query view open, timed from the press of Save to the query view
-// painted again with the note among its first rows, over REPEAT notes. One line per step,
+// painted again with the note among its first rows, over REPEAT notes, and again with the query
+// view showing a search's hits (save_searched). One line per step,
 // "NAME MILLISECONDS-PER-WINDOW" (per press for replace_all and save_new).
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include "bench/workload_folder.h"
 #include "bench/workload_notes.h"
 #include "bench/workload_start.h"
+#include "browse/browser_model.h"
 #include "data/ds_attributes.h"
 #include "data/ds_notes.h"
 #include "data/ds_syscodes.h"
@@ -56,6 +59,8 @@ double since(Clock::time_point start) {
 }
 
 constexpr const char* kProgram = "notes_workload";
+// The word of the searched view, in about one note of 29.
+constexpr const char* kSearchedWord = "zeppelin";
 
 std::string code(int n) {
   std::string digits = std::to_string(n);
@@ -197,6 +202,48 @@ void saveNew(QIVAPP& app, int notes) {
     QApplication::processEvents();
   }
   std::printf("save_new %.1f (%d notes)\n", total / REPEAT, notes);
+
+  // The same with the query view showing a search's hits, about 3,500 notes that name a word put
+  // (untimed) into every 29th note: the view collects its rows again after each save.
+  {
+    xbase::DBSERVER table(data::DS_NOTES::fileName(), true);
+    const int memo = table.FIELDPOS("NOTEMEMO");
+    for (uint32_t recno = 1; recno <= table.LASTREC(); recno += 29) {
+      if (!table.GOTO(recno) || !table.RLOCK() ||
+          !table.FIELDPUT(memo, xbase::Value(xbase::textOf(table.FIELDGET(memo)) + " " + kSearchedWord)) ||
+          !table.UNLOCK())
+        bench::die(kProgram, "cannot mark note " + std::to_string(recno));
+    }
+    if (!table.COMMIT()) bench::die(kProgram, "cannot commit the notes table");
+  }
+  data::DS_NOTES& viewed = *query->notes();
+  const std::vector<uint32_t> hits = viewed.FILESEARCH({kSearchedWord}, {"SOURCE", "NOTEMEMO"}, false, false, false);
+  if (hits.size() < 3000 || hits.size() > 4000) bench::die(kProgram, "the searched word is not in about 3,500 notes");
+  query->CONTROLSSEEK(false);
+  viewed.FILTERSET(hits);
+  query->BROWSERREFRESH();
+  QApplication::processEvents();
+  query->browser()->viewport()->repaint();
+  total = 0;
+  for (int i = 0; i < REPEAT; ++i) {
+    app.shell()->NOTESADDNEW();
+    WINNOTES* w = window(app, "N_ADDNEW");
+    if (!w) bench::die(kProgram, "no new-note window");
+    w->_CBOX_SOURCE->lineEdit()->setText("Saved beside a search " + QString::number(i));
+    w->_MLE_NOTEMEMO->setPlainText("A new note, typed and saved.");
+    QApplication::processEvents();
+    const Clock::time_point start = Clock::now();
+    if (!w->detailMenu()->choose(menus::KELDetailMenu::RECORDSAVE) || w->ACTIONTYPE != KELCREATOR::VIEWING)
+      bench::die(kProgram, "the new note was not saved");
+    QApplication::processEvents();
+    query->browser()->viewport()->repaint();
+    total += since(start);
+    if (query->browser()->model()->rowCount() != int(hits.size()))
+      bench::die(kProgram, "the searched view does not list the search's hits");
+    w->closeWindow();
+    QApplication::processEvents();
+  }
+  std::printf("save_searched %.1f (%zu of %d notes listed)\n", total / REPEAT, hits.size(), notes);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "notes/shell/qivshellwindow.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/runtime/runtime_settings.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/comboboxreg.h"
 #include "windows/datesle.h"
@@ -409,7 +410,12 @@ void WINNOTESQUERY::EDITCHANGE(QWidget* control) {
     BROWSERREFRESH();
   } else if (control == _SLE_SEEKDATENOTE) {
     const Date date = _SLE_SEEKDATENOTE->VALUE();
-    if (date.empty()) return;
+    // A date still being typed is no date yet; a whole one that is none is named.
+    if (date.empty()) {
+      if (_SLE_SEEKDATENOTE->MASKEDTEXT().find(' ') == std::string::npos)
+        dateMalformed(_SLE_SEEKDATENOTE, "SEEK");
+      return;
+    }
     notes_->SEEK(xbase::Value(descendKey(date)));
     BROWSERREFRESH();
   }
@@ -454,8 +460,22 @@ uint8_t WINNOTESQUERY::CATEGORYSET() {
   return sum;
 }
 
+bool WINNOTESQUERY::dateMalformed(DATESLE* box, const std::string& name) {
+  if (!box->MALFORMED()) return false;
+  if (APP) APP->ERR24(name + DATEINVALIDTEXT + text::trimRight(box->MASKEDTEXT()) + " (" + runtime::dateFormat() + ")", "ERROR");
+  return true;
+}
+
 void WINNOTESQUERY::FILTERSET() {
   if (TAGSTATEON) return;
+  // A date typed wrong sets no filter: the box keeps it to be mended.
+  for (auto [box, name] : {std::pair{_SLE_FILTERDATESTART, "START"}, std::pair{_SLE_FILTERDATEEND, "END"}}) {
+    if (dateMalformed(box, name)) {
+      box->setFocus();
+      box->selectAll();
+      return;
+    }
+  }
   // Every criterion comes from its control, so an emptied control ends its condition; only a
   // search result stays in force until the filter is cleared.
   const std::vector<std::string> topics = _LBOX_FILTERATTRIBUTES->SELECTEDMULTIGET();

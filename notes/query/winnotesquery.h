@@ -54,6 +54,9 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   static constexpr const char* FILTEREDVIEW = "FILTERED VIEW";
   static constexpr const char* FILTEROKTEXT = "Current View: Filtered Notes Library (FILTER Successful)";
   static constexpr const char* FILTERFAILTEXT = "FILTER Failed - No match";
+  // Before a date box's text, named by its caption ("START", "END", "SEEK"); the date format
+  // follows it in brackets.
+  static constexpr const char* DATEINVALIDTEXT = " DATE is not a valid date: ";
   static constexpr const char* SEARCHFAILTEXT = "SEARCH Failed - No match";
   static constexpr const char* ENTIRETEXT = "Current View: Entire Notes Library";
   static constexpr const char* STATSCAPTION = "Query View INFO";
@@ -158,6 +161,8 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   bool gridContextCommand(int itemId);
   // Clears the filter criteria in the server and the controls (with the state held at 4).
   void filterControlsReset();
+  // A date box holding a date typed wrong says so in the status bar, named by its caption.
+  bool dateMalformed(DATESLE* box, const std::string& name);
 
   class ZoomHost;
   data::DS_NOTES* notes_ = nullptr;  // owned by the base

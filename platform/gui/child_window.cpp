@@ -120,6 +120,8 @@ bool ChildWindow::queryClose() { return true; }
 
 void ChildWindow::menuCommand(int, std::string_view event) { dispatch(event); }
 
+void ChildWindow::commandUnavailable(int, std::string_view) {}
+
 void ChildWindow::closeEvent(QCloseEvent* event) {
   if (closed_) {
     event->accept();

@@ -64,6 +64,9 @@ class ChildWindow : public QWidget, public EventTarget {
   // An item of the window's menu was chosen (mouse, toolbar or key): the default runs its
   // event by name. The shell calls it for the active window's menu.
   virtual void menuCommand(int itemId, std::string_view event);
+  // The key of an item of the window's menu that is off in the window's state was pressed: the
+  // window may say why in the status bar. The key is spent either way; the default says nothing.
+  virtual void commandUnavailable(int itemId, std::string_view event);
 
  signals:
   void activated();

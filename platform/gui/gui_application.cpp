@@ -1,8 +1,16 @@
 #include "platform/gui/gui_application.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/widget_factory.h"
@@ -50,8 +58,45 @@ int Application::runLoop() { return exec(); }
 
 void Application::quitLoop(int code) { QCoreApplication::exit(code); }
 
+namespace {
+
+bool takesTypedText(const QObject* receiver) {
+  if (qobject_cast<const QLineEdit*>(receiver) || qobject_cast<const QPlainTextEdit*>(receiver) ||
+      qobject_cast<const QAbstractSpinBox*>(receiver))
+    return true;
+  if (const auto* edit = qobject_cast<const QTextEdit*>(receiver)) return !edit->isReadOnly();
+  const auto* combo = qobject_cast<const QComboBox*>(receiver);
+  return combo && combo->isEditable();
+}
+
+// A key held with Alt, Ctrl or the logo key is a command, never a character: whether or not a
+// command takes it (one that is off in the window's state, a letter no command has), it must not
+// reach an editor as text. Alt Gr's characters come with the group switch and stay text.
+bool commandKeyWithText(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers mods = key.modifiers();
+  if (!(mods & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) || (mods & Qt::GroupSwitchModifier))
+    return false;
+  const QString text = key.text();
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+}  // namespace
+
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {
+    if (event->type() == QEvent::KeyPress && takesTypedText(receiver)) {
+      const auto& key = static_cast<const QKeyEvent&>(*event);
+      if (commandKeyWithText(key)) {
+        // Delivered without its text: the accelerator routing and the editor's own keys (word
+        // moves, undo) still see the key itself.
+        QKeyEvent bare(key.type(), key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+                       key.nativeModifiers(), QString(), key.isAutoRepeat(), key.count(), key.device());
+        bare.setAccepted(key.isAccepted());
+        const bool handled = QApplication::notify(receiver, &bare);
+        event->setAccepted(bare.isAccepted());
+        return handled;
+      }
+    }
     return QApplication::notify(receiver, event);
   } catch (...) {
     std::string where = "event " + std::to_string(static_cast<int>(event->type()));

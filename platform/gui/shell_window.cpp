@@ -174,13 +174,21 @@ void ShellWindow::setBackgroundPainter(std::function<void(QPainter&, const QRect
 }
 
 bool ShellWindow::routeAccelerator(const QKeySequence& key) {
+  // A key of the tables is spent here even when its item is off: passed on, it would reach the
+  // focused editor as a typed letter.
   if (ChildWindow* child = activeChild()) {
     if (Menu* menu = child->menu()) {
-      if (auto id = menu->accelerators().find(key)) return menu->choose(*id);
+      if (auto id = menu->accelerators().find(key)) {
+        if (!menu->choose(*id) && menu->action(*id)) child->commandUnavailable(*id, menu->eventOf(*id));
+        return true;
+      }
     }
   }
   if (mainMenu_) {
-    if (auto id = mainMenu_->accelerators().find(key)) return mainMenu_->choose(*id);
+    if (auto id = mainMenu_->accelerators().find(key)) {
+      mainMenu_->choose(*id);
+      return true;
+    }
   }
   return false;
 }

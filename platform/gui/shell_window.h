@@ -67,7 +67,8 @@ class ShellWindow : public QMainWindow, public EventTarget {
   void setBackgroundPainter(std::function<void(QPainter&, const QRect&)> painter);
 
   // A key press routed by our own accelerator tables: the active child's menu first, then the
-  // shell's. Answers whether an item was run.
+  // shell's. Answers whether the key is one of the tables'; an item that is off is not run, and
+  // the child's commandUnavailable hears of it.
   bool routeAccelerator(const QKeySequence& key);
 
   // Runs menu item id of menu: the active child's menuCommand for a child's menu, the shell's

@@ -298,6 +298,14 @@ uint64_t DBSERVER::ORDERKEYCOUNT() {
   });
   return n;
 }
+std::vector<uint32_t> DBSERVER::ORDERRECORDS() {
+  std::vector<uint32_t> records;
+  guard([&] {
+    records = table_->orderRecords();
+    return true;
+  });
+  return records;
+}
 uint64_t DBSERVER::ORDERKEYNO() {
   uint64_t n = 0;
   guard([&] {

@@ -112,6 +112,9 @@ class DBSERVER {
   uint64_t ORDERKEYNO();
   bool ORDERKEYGOTO(uint64_t n);
   uint64_t RECORDSREAD() const;
+  // The record numbers of the order's keys in scope, in its direction, read from the index
+  // alone (hidden records too); empty on a failure.
+  std::vector<uint32_t> ORDERRECORDS();
 
   bool SETORDER(int number);
   bool SETORDER(std::string_view name);

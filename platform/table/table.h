@@ -139,6 +139,10 @@ class Table {
   // Goes to the n-th key (1-based); when its record is hidden, to the next shown one, or the
   // last shown one when none follows. Answers false, at EOF, when nothing is shown.
   bool orderKeyGoto(uint64_t n);
+  // The record numbers of the controlling order's keys within its scopes, in the order's
+  // direction, from the index alone: no record is read, none is tested (hidden ones are
+  // listed too). In natural order, every record number.
+  std::vector<uint32_t> orderRecords();
   // How many records this handle has read from the data file by moving (a grid's cost).
   uint64_t recordsRead() const { return recordsRead_; }
 

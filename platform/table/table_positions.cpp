@@ -1,7 +1,10 @@
 // Positions by count in the controlling order: how many keys the scope holds, where the
 // current record stands among them and the n-th one, all from the index pages. A grid sizes
 // its scroll bar and jumps with these without reading the records it does not show.
+#include <algorithm>
 #include <array>
+#include <numeric>
+#include <vector>
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/table.h"
@@ -34,6 +37,31 @@ uint64_t Table::orderKeyCount() {
   uint64_t first, end;
   scopeRange(*t, first, end);
   return end - first;
+}
+
+std::vector<uint32_t> Table::orderRecords() {
+  std::vector<uint32_t> out;
+  if (!dbf_) return out;
+  flush();
+  refreshFromDisk();
+  TagState* t = current();
+  if (!t) {
+    out.resize(dbf_->recordCount());
+    std::iota(out.begin(), out.end(), 1u);
+    return out;
+  }
+  bringIndexUpToDate();
+  uint64_t first, end;
+  scopeRange(*t, first, end);
+  out.reserve(end - first);
+  uint64_t at = 0;
+  t->tag->forEach([&](const KeyEntry& e) {
+    if (at >= end) return false;
+    if (at++ >= first) out.push_back(e.recno);
+    return true;
+  });
+  if (t->tag->info().descending) std::reverse(out.begin(), out.end());
+  return out;
 }
 
 uint64_t Table::orderKeyNo() {

@@ -658,6 +658,41 @@ TEST_F(ManyNotesSearchTest, OnlyTheRecordsHoldingTheWordsAreReadAndTheyComeInThe
   EXPECT_LE(s.RECORDSREAD() - read, 8u);
 }
 
+// A word most notes hold: in a view whose filter needs no record, the hits are placed in the
+// view's order and scope from the order's index, none read one by one; a hit deleted since
+// drops out of the placed list.
+class CommonWordSearchTest : public KelServerTest {
+ protected:
+  std::vector<Row> rows() override {
+    std::vector<Row> rows = kelfixture::notes(400);
+    for (uint32_t recno = 1; recno <= 400; ++recno)
+      if (recno % 10 != 0) rows[recno - 1].push_back({"MEMO", "a common word"});
+    return rows;
+  }
+};
+
+TEST_F(CommonWordSearchTest, TheHitsArePlacedFromTheIndexInTheViewsOrder) {
+  KELSERVER s(file());
+  ASSERT_TRUE(s.SETORDER("Title"));
+  s.SETSCOPE("NOTE 1", "NOTE 3");
+  std::vector<uint32_t> expected;
+  for (bool more = s.GOTOP(); more && !s.EOF(); more = s.SKIP(1))
+    if (s.RECNO() % 10 != 0) expected.push_back(s.RECNO());
+  ASSERT_GT(expected.size(), 100u);
+  ASSERT_TRUE(s.GOTO(5));
+  const uint64_t read = s.RECORDSREAD();
+  const std::vector<uint32_t> hits = s.FILESEARCH({"common"}, {"TITLE", "BODY", "MEMO"}, false, false, true);
+  EXPECT_EQ(hits, expected);
+  EXPECT_EQ(s.RECORDSREAD() - read, 0u);
+  EXPECT_EQ(s.RECNO(), 5u);
+
+  const uint32_t gone = expected[3];
+  ASSERT_TRUE(s.GOTO(gone));
+  ASSERT_TRUE(s.DELETE());
+  expected.erase(expected.begin() + 3);
+  EXPECT_EQ(s.viewOrderOf(hits), expected);
+}
+
 TEST_F(SearchTest, SearchRunsOverTheViewAndItsHitsBecomeTheFilter) {
   FirstCharFilter s(file());
   s.FILTERSET();

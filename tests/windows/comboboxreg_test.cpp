@@ -48,6 +48,12 @@ List padded(List values, std::size_t size = 8) {
   return values;
 }
 
+// What the drop-down offers of a list: its empty places are no rows.
+List rowsOf(List values) {
+  std::erase_if(values, [](const std::string& v) { return v.find_first_not_of(' ') == std::string::npos; });
+  return values;
+}
+
 TEST(COMBOBOXREG, AddingATextMovesItToTheFrontOfTheRememberedList) {
   qtApp();
   struct Case {
@@ -81,11 +87,11 @@ TEST(COMBOBOXREG, AddingATextMovesItToTheFrontOfTheRememberedList) {
     auto* box = new COMBOBOXREG(&form);
     const std::string id = "K" + std::to_string(listNumber);
     box->SETUP(id, kSection, "Scr", 8, listNumber, true);
-    EXPECT_EQ(items(*box), padded(c.storedBefore));
+    EXPECT_EQ(items(*box), c.storedBefore);
 
     box->FILLARRAYADJUST(c.added, {});
     EXPECT_EQ(box->COMMONARRAYGET(listNumber), c.expected);
-    EXPECT_EQ(items(*box), c.expected);
+    EXPECT_EQ(items(*box), rowsOf(c.expected));
     EXPECT_EQ(box->LISTCHANGED, c.changed);
     EXPECT_EQ(box->CURRENTTEXT(), c.added);  // shown in every case
 
@@ -136,7 +142,7 @@ TEST(COMBOBOXREG, BoxesOnOneListRefillWhenTheirIdIsFlaggedAndKeepWhatTheUserType
   filter.SETUP("FS", kSection, "Scr", 8, list, false);
   seek1.SETUP("SS", kSection, "Scr", 8, list, false);
   seek2.SETUP("SS", kSection, "Scr", 8, list, false);
-  for (COMBOBOXREG* box : {&source, &filter, &seek1, &seek2}) EXPECT_EQ(items(*box), padded({"old"}));
+  for (COMBOBOXREG* box : {&source, &filter, &seek1, &seek2}) EXPECT_EQ(items(*box), (List{"old"}));
   // Set up flags the box's own id: its first check refills it and clears the flag.
   EXPECT_TRUE(seek1.IDARRAYCHANGED("SS"));
   seek1.FILLARRAYCHECK("SS");
@@ -145,31 +151,32 @@ TEST(COMBOBOXREG, BoxesOnOneListRefillWhenTheirIdIsFlaggedAndKeepWhatTheUserType
 
   QTest::keyClicks(seek2.lineEdit(), QStringLiteral("typed"));
   source.FILLARRAYADJUST("new", {"SS", "FS"});
-  EXPECT_EQ(items(source), padded({"new", "old"}));
-  EXPECT_EQ(items(seek2), padded({"old"}));  // not until its window looks
+  EXPECT_EQ(items(source), (List{"new", "old"}));
+  EXPECT_EQ(items(seek2), (List{"old"}));  // not until its window looks
 
   QSignalSpy edited(&seek2, &QComboBox::editTextChanged);
   seek2.FILLARRAYCHECK("SS");
-  EXPECT_EQ(items(seek2), padded({"new", "old"}));
+  EXPECT_EQ(items(seek2), (List{"new", "old"}));
   EXPECT_EQ(seek2.CURRENTTEXT(), "typed");  // the refill keeps the user's text ...
   EXPECT_EQ(edited.count(), 0);             // ... and is no change of the user's
   // Flags are per id: the first "SS" box to look took the flag, the other keeps its items.
   seek1.FILLARRAYCHECK("SS");
-  EXPECT_EQ(items(seek1), padded({"old"}));
+  EXPECT_EQ(items(seek1), (List{"old"}));
   filter.FILLARRAYCHECK("FS");
-  EXPECT_EQ(items(filter), padded({"new", "old"}));
+  EXPECT_EQ(items(filter), (List{"new", "old"}));
 
   // A box set up later shows the list in memory, with changes not saved yet.
   store("Scr", {"elsewhere"});
   COMBOBOXREG later(&query2);
   later.SETUP("LS", kSection, "Scr", 8, list, false);
-  EXPECT_EQ(items(later), padded({"new", "old"}));
+  EXPECT_EQ(items(later), (List{"new", "old"}));
 
   // Enter in the box commits nothing to its items: the program adds through the shared list.
   seek1.lineEdit()->setFocus();
+  const List before = items(seek1);
   QTest::keyClicks(seek1.lineEdit(), QStringLiteral("x"));
   QTest::keyClick(seek1.lineEdit(), Qt::Key_Return);
-  EXPECT_EQ(seek1.count(), 8);
+  EXPECT_EQ(items(seek1), before);
   for (const char* id : {"DS", "LS"}) IDARRAYLOGIC().REMOVE(id);
 }
 

@@ -61,13 +61,13 @@ TEST_F(DateEntry, KeypadPlusAndMinusStepAValidDateAndNoPlusOrMinusEverEntersTheT
   } cases[] = {
       {"12/31/03", false, '+', true, "01/01/04", 0},
       {"03/01/04", false, '-', true, "02/29/04", 0},
-      {"", false, '+', true, "", 1},
-      {"abc", false, '-', true, "abc", 1},
+      {"", false, '+', true, "  /  /  ", 1},
+      {"13/45/04", false, '-', true, "13/45/04", 1},
       {"02/30/04", false, '+', true, "02/30/04", 1},
       {"10/20/04", false, '+', false, "10/20/04", 0},  // the main keyboard's plus steps nothing
-      {"10/20", false, '-', false, "10/20", 1},
+      {"10/20", false, '-', false, "10/20/  ", 1},
       {"12/31/03", true, '+', true, "12/31/03", 0},  // read-only: no step
-      {"", true, '-', true, "", 1},
+      {"", true, '-', true, "  /  /  ", 1},
   };
   for (const Case& c : cases) {
     field_->setText(QString::fromStdString(c.text));
@@ -76,7 +76,7 @@ TEST_F(DateEntry, KeypadPlusAndMinusStepAValidDateAndNoPlusOrMinusEverEntersTheT
     field_->beeps = 0;
     QTest::keyClick(field_, c.key == '+' ? Qt::Key_Plus : Qt::Key_Minus,
                     c.keypad ? Qt::KeypadModifier : Qt::NoModifier);
-    EXPECT_EQ(field_->text().toStdString(), c.expected) << c.text << " " << c.key;
+    EXPECT_EQ(field_->displayText().toStdString(), c.expected) << c.text << " " << c.key;
     EXPECT_EQ(field_->beeps, c.beeps) << c.text << " " << c.key;
   }
   field_->setReadOnly(false);
@@ -86,6 +86,45 @@ TEST_F(DateEntry, KeypadPlusAndMinusStepAValidDateAndNoPlusOrMinusEverEntersTheT
   QTest::keyClicks(field_, QStringLiteral("5"));
   EXPECT_EQ(field_->text(), QStringLiteral("01/02/05"));  // other keys edit as usual
   EXPECT_EQ(field_->VALUE(), Date(2005, 1, 2));
+}
+
+// Typing into the box fills the date format's mask from its first place, wherever the click
+// put the cursor in an empty box; digits step over the separators, and a box holding digits
+// that read as no date is told apart from an empty one.
+TEST_F(DateEntry, TypedDigitsFillTheMaskFromItsFirstPlaceWhereverTheClickPutTheCursor) {
+  struct Case {
+    const char* what;
+    int clickAt;  // pixels from the box's left edge; negative: from its right edge
+    QString typed;
+    std::string shown;
+    Date value;
+    bool malformed;
+  } cases[] = {
+      {"clicked past the blank mask", -4, QStringLiteral("091124"), "09/11/24", Date(2024, 9, 11), false},
+      {"clicked in its middle", 40, QStringLiteral("12312003"), "12/31/20", Date(2020, 12, 31), false},
+      {"clicked on its first place", 2, QStringLiteral("0229"), "02/29/  ", Date(), true},
+      {"a month 13", -4, QStringLiteral("134524"), "13/45/24", Date(), true},
+      {"letters are refused", -4, QStringLiteral("ab0101c99"), "01/01/99", Date(1999, 1, 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    field_->VALUE(Date());
+    ASSERT_EQ(field_->displayText().toStdString(), "  /  /  ");
+    EXPECT_FALSE(field_->MALFORMED());
+    const int x = c.clickAt < 0 ? field_->width() + c.clickAt : c.clickAt;
+    QTest::mouseClick(field_, Qt::LeftButton, {}, QPoint(x, field_->height() / 2));
+    QTest::keyClicks(field_, c.typed);
+    EXPECT_EQ(field_->displayText().toStdString(), c.shown);
+    EXPECT_EQ(field_->VALUE(), c.value);
+    EXPECT_EQ(field_->MALFORMED(), c.malformed);
+    EXPECT_TRUE(field_->isModified());
+  }
+  // Mending a digit in a whole date: the click's place is kept there.
+  field_->VALUE(Date(2024, 9, 11));
+  field_->setCursorPosition(3);
+  QTest::keyClicks(field_, QStringLiteral("2"));
+  EXPECT_EQ(field_->displayText().toStdString(), "09/21/24");
+  EXPECT_EQ(field_->VALUE(), Date(2024, 9, 21));
 }
 
 TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWithoutAResult) {
@@ -106,9 +145,9 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
          testing_gui::clickNamed(&d, "_PB_CANCEL");
        }, "02/10/04", Date(2004, 2, 10)},
       {"02/10/04", [](DLGCALENDAR& d) { d.close(); }, "02/10/04", Date(2004, 2, 10)},
-      {"", [](DLGCALENDAR& d) { testing_gui::clickNamed(&d, "_PB_SELECT"); }, Date::today().text(),
+      {"  /  /  ", [](DLGCALENDAR& d) { testing_gui::clickNamed(&d, "_PB_SELECT"); }, Date::today().text(),
        Date::today()},
-      {"no date", [](DLGCALENDAR& d) { d.close(); }, "no date", Date::today()},
+      {"13/45/04", [](DLGCALENDAR& d) { d.close(); }, "13/45/04", Date::today()},
   };
   for (const Case& c : cases) {
     field_->setText(QString::fromStdString(c.text));
@@ -125,7 +164,7 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
     QTest::mouseDClick(field_, Qt::LeftButton);
     EXPECT_EQ(openedOn, c.openedOn) << c.text;
     EXPECT_EQ(owner, &window_);
-    EXPECT_EQ(field_->text().toStdString(), c.expected) << c.text;
+    EXPECT_EQ(field_->displayText().toStdString(), c.expected) << c.text;
     EXPECT_EQ(field_->isModified(), c.expected != c.text) << c.text;
   }
 

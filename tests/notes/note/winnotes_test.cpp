@@ -124,6 +124,72 @@ TEST_F(NoteWindows, ANewNoteOpenedByItsKeysTakesWhatIsTypedAndTheClicksOnItsBoxe
   }
 }
 
+// A key held with Alt never types its letter into a note: a command that is off while the note
+// is added or edited says why, and a letter no command of the window has does nothing; what is
+// saved afterwards holds none of them.
+TEST_F(NoteWindows, AltKeysWhoseCommandIsOffOrMissingTypeNothingIntoTheNote) {
+  const std::string code = saveNewNote(QStringLiteral("Keys"), QStringLiteral("kept text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  const std::string openEdit = "OPEN EDIT: Select Save or Cancel";
+  const std::string quiet = "(nothing said)";
+  struct Case {
+    const char* window;  // "detail" or "zoom"
+    const char* state;   // "view", "edit" or "add"
+    const char* editor;  // "memo" or "source"
+    Qt::Key key;
+    bool saysWhy;
+  } cases[] = {
+      {"detail", "view", "memo", Qt::Key_N, false},   {"zoom", "view", "memo", Qt::Key_T, false},
+      {"detail", "edit", "memo", Qt::Key_X, true},    {"detail", "edit", "memo", Qt::Key_P, true},
+      {"detail", "edit", "memo", Qt::Key_D, true},    {"detail", "edit", "source", Qt::Key_X, true},
+      {"detail", "edit", "memo", Qt::Key_N, false},   {"detail", "add", "memo", Qt::Key_X, true},
+      {"detail", "add", "memo", Qt::Key_P, true},     {"detail", "add", "source", Qt::Key_D, true},
+  };
+  WINNOTES* added = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.window) + " " + c.state + " " + c.editor + " Alt+" + QKeySequence(c.key).toString().toStdString());
+    WINNOTES* d = w;
+    if (std::string(c.state) == "edit" && w->ACTIONTYPE != KELCREATOR::EDITING) typeMemo(w, QStringLiteral(" more"));
+    if (std::string(c.state) == "add") {
+      if (!added) added = addNew();
+      ASSERT_NE(added, nullptr);
+      d = added;
+    }
+    WINNOTESZOOM* zoom = nullptr;
+    if (std::string(c.window) == "zoom") {
+      d->RECORDZOOM();
+      zoom = d->ZOOMBUDDY;
+      ASSERT_NE(zoom, nullptr);
+      zoom->_MLE_NOTEMEMO->setFocus();
+    } else {
+      d->showMode(0);
+      if (std::string(c.editor) == "memo") d->_MLE_NOTEMEMO->setFocus();
+      else d->_CBOX_SOURCE->lineEdit()->setFocus();
+    }
+    const uint16_t state = d->ACTIONTYPE;
+    const std::string memo = zoom ? zoom->memoText() : d->memoText();
+    const QString source = d->_CBOX_SOURCE->currentText();
+    app().MSG24(quiet);
+    QTest::keyClick(shell().windowHandle(), c.key, Qt::AltModifier);
+    EXPECT_EQ(zoom ? zoom->memoText() : d->memoText(), memo);
+    EXPECT_EQ(d->_CBOX_SOURCE->currentText(), source);
+    EXPECT_EQ(d->ACTIONTYPE, state);
+    EXPECT_FALSE(d->isClosing());
+    EXPECT_EQ(status(), c.saysWhy ? openEdit : quiet);
+    if (zoom) {
+      EXPECT_FALSE(zoom->ZOOMEDITCHANGED);
+      d->RECORDZOOMEXIT();
+    }
+  }
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "kept text more");
+  EXPECT_EQ(stored(code).source, "Keys");
+  if (added) {
+    EXPECT_TRUE(choose(added, Items::RECORDCANCEL));
+  }
+}
+
 TEST_F(NoteWindows, ANewNoteWhoseCodeCannotBeTakenStaysInAddModeAndLeavesNoRecord) {
   WINNOTES* w = addNew();
   ASSERT_NE(w, nullptr);

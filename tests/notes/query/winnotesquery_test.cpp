@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include "browse/browser_model.h"
 #include "notes/query/winnotesquery.h"
 #include "notes/shell/outliner_window.h"
+#include "platform/runtime/runtime_settings.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/table/work_areas.h"
 #include "tests/notes/shell/notes_fixture.h"
@@ -120,6 +122,9 @@ class QueryView : public testing::Test {
     }
     notes->GOTOP();
     return codes;
+  }
+  static std::string order(WINNOTESQUERY* query) {
+    return text::upper(text::trim(xbase::textOf(query->notes()->ORDERINFO(xbase::DBOI_NAME))));
   }
   static std::string current(WINNOTESQUERY* query) {
     return text::trim(xbase::textOf(query->notes()->FIELDGET("NOTECODE")));
@@ -304,6 +309,52 @@ TEST_F(QueryView, EachFilterCriterionAndTheTopicsWithAndOr) {
   EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
   EXPECT_FALSE(query->categoryBox(4)->isChecked());
   EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+}
+
+// A date box clicked anywhere and typed into fills its mask from the first place; a date typed
+// wrong sets no filter and says so.
+TEST_F(QueryView, DatesTypedIntoTheFilterBoxFillItsMaskAndAMalformedOneSetsNoFilter) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  shell().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shell()));
+  DATESLE* box = query->_SLE_FILTERDATESTART;
+  std::string digits;  // the date five days back, as the user types it
+  for (char c : (Date::today() - 5).text())
+    if (c >= '0' && c <= '9') digits += c;
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string shown;
+    bool filters;
+  } cases[] = {
+      {"a whole date", digits, (Date::today() - 5).text(), true},
+      {"month 13, day 45", "134524", "13/45/24", false},
+      {"the year left out", "0911", "09/11/  ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(box->displayText().toStdString(), "  /  /  ");
+    // Clicked past the blank mask, as the user did.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+    QTest::keyClicks(box, QString::fromStdString(c.typed));
+    EXPECT_EQ(box->displayText().toStdString(), c.shown);
+    run_.app->MSG24("before");
+    ASSERT_TRUE(query->queryMenu()->choose(Items::FILTERSET));
+    if (c.filters) {
+      EXPECT_EQ(run_.status(), WINNOTESQUERY::FILTEROKTEXT);
+      EXPECT_EQ(listed(query), "000005,000004,000003,000002");
+      ASSERT_TRUE(query->queryMenu()->choose(Items::FILTERCLEAR));
+      continue;
+    }
+    EXPECT_EQ(run_.status(), "START DATE is not a valid date: " + text::trimRight(c.shown) + " (" + runtime::dateFormat() + ")");
+    EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
+    EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
+    EXPECT_TRUE(query->_SLE_SEEKDATENOTE->isEnabled());
+    EXPECT_EQ(box->window()->focusWidget(), box);
+    EXPECT_EQ(box->displayText().toStdString(), c.shown);  // kept to be mended
+    box->VALUE(Date());
+  }
 }
 
 TEST_F(QueryView, SetFilterTakesEveryCriterionFromTheControlsAndKeepsTheSearchUntilCleared) {
@@ -702,6 +753,34 @@ TEST_F(QueryView, SeekByTypingAndByDateSwitchTheOrder) {
   query->EDITCHANGE(query->_SLE_SEEKDATENOTE);
   EXPECT_EQ(current(query), "000003");
   EXPECT_EQ(query->_SLE_SOURCE->text().toStdString(), "Book of days");
+}
+
+// The seek list offers the remembered sources, never an empty row; a source chosen from it by
+// the mouse stands the grid on its note, in the source order the seek box's focus chose.
+TEST_F(QueryView, TheSeekListOffersOnlyRememberedSourcesAndChoosingOneSeeksIt) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  shell().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shell()));
+  for (const char* source : {"Book of days", "Internet page"}) query->_CBOX_FILTERSOURCE->FILLARRAYADJUST(source, {"SS"});
+  query->_CBOX_FILTERSOURCE->setEditText(QString());
+  COMBOBOXREG* seek = query->_CBOX_SEEKSOURCE;
+  QTest::mouseClick(seek, Qt::LeftButton, {}, QPoint(seek->width() - 6, seek->height() / 2));
+  QAbstractItemView* list = seek->view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+  ASSERT_EQ(seek->count(), 2);
+  EXPECT_EQ(seek->itemText(0), QStringLiteral("Internet page"));
+  EXPECT_EQ(seek->itemText(1), QStringLiteral("Book of days"));
+  const QRect row = list->visualRect(list->model()->index(1, 0));
+  // The list takes no click in the first moment after it opened, as for the user.
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(seek->currentText(), QStringLiteral("Book of days"));
+  EXPECT_EQ(current(query), "000003");
+  EXPECT_EQ(query->_SLE_SOURCE->text().toStdString(), "Book of days");
+  EXPECT_EQ(order(query), "SOURCE");
 }
 
 TEST_F(QueryView, SortGroupButtonsScrollTheTopicsToTheNextGroupThatHasOne) {

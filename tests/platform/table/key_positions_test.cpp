@@ -1,6 +1,7 @@
 // Positions by count in the controlling order: the key count within the scopes, the current
-// key's position and the move to the n-th key agree with a walk of the order, across many
-// index leaves, hidden records and scopes, and cost no record reads beyond the record landed on.
+// key's position, the move to the n-th key and the list of the order's records agree with a
+// walk of the order, across many index leaves, hidden records and scopes, and cost no record
+// reads beyond the record landed on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,6 +85,10 @@ TEST_F(KeyPositions, CountPositionAndGotoAgreeWithTheWalkInEveryOrderAndScope) {
     uint64_t before = db.RECORDSREAD();
     EXPECT_EQ(db.ORDERKEYCOUNT(), keys.size());
     EXPECT_EQ(db.RECORDSREAD(), before) << "counting reads no record";
+    const uint32_t standing = db.RECNO();
+    EXPECT_EQ(db.ORDERRECORDS(), keys) << "every key in scope, in the order's direction";
+    EXPECT_EQ(db.RECORDSREAD(), before) << "listing reads no record";
+    EXPECT_EQ(db.RECNO(), standing);
 
     for (size_t i = 0; i < keys.size(); i += 37) {
       uint32_t want = keys[i];
