@@ -78,6 +78,11 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   virtual void APPHELPDIALOGDLL(const std::string& text);
   // The exit sequence (see above).
   virtual void SHELLEXIT(bool askUser, bool pathEditable);
+  // The end of the session (the desktop's log-out, SIGTERM): nobody is left to answer, so the
+  // open boxes and dialogs are closed unanswered, every open edit is cancelled (the stored
+  // record stays as it was; the error log names the window) and the shell exits as its exit
+  // without backup does, writing the user's options and closing the tables.
+  virtual void SHELLEXITLOGOUT();
   // Opens an existing file with the desktop and answers true; a missing one gives the status-bar
   // error title + " File NOT available in this version." with "CLICK" and answers false.
   virtual bool SHELLFILEOPEN(const std::string& file, const std::string& title, int showCommand);
@@ -167,6 +172,8 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
 
   // The first registered window that adds or edits a record behind its close guard.
   KELCREATOR* openEditWindow() const;
+  // For the end of the session: closes the modal boxes and dialogs and cancels every open edit.
+  void giveUpForLogout();
   bool exiting() const { return exiting_; }
 
   QIV_EVENTS(KELSHELLWINDOW, gui::ShellWindow, APPSUGGESTIONBOX, APPHELPDIALOG, APPHELPFILERUN, APPCALENDAR,

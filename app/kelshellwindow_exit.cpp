@@ -1,8 +1,11 @@
 // The shell's exit sequence.
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "app/app_services.h"
+#include "app/errormaster.h"
 #include "app/kelcreator.h"
 #include "app/kelshellwindow.h"
 #include "app/msgbox.h"
@@ -32,6 +35,33 @@ void KELSHELLWINDOW::refuseOpenEdit(KELCREATOR* window) {
   ERRBOX("OPEN EDIT: Select Save or Cancel" + named + " before you exit.  Nothing has been closed.",
          std::string("EXIT"));
   if (window) window->bringToFront();
+}
+
+void KELSHELLWINDOW::giveUpForLogout() {
+  // A box still waiting for an answer would hold the exit inside its own loop.
+  for (int guard = 0; guard < 32; ++guard) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) break;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    if (QApplication::activeModalWidget() == modal) break;
+  }
+  while (KELCREATOR* window = openEditWindow()) {
+    if (APP && APP->errorMaster())
+      APP->errorMaster()->ERRLOGWRITE("Session ended: the open edit in \"" + window->caption() +
+                                      "\" was cancelled; the stored record is unchanged.");
+    window->RECORDCANCEL();
+    // A window whose cancel did not end the edit is not asked again.
+    if (openEditWindow() == window) window->SETACTION(KELCREATOR::VIEWING);
+  }
+}
+
+void KELSHELLWINDOW::SHELLEXITLOGOUT() {
+  if (exiting_) return;
+  giveUpForLogout();
+  SHELLEXIT(false, false);
 }
 
 KELSHELLWINDOW::ExitChoice KELSHELLWINDOW::SHELLEXITASK(bool /*pathEditable*/) {

@@ -3,13 +3,19 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+
 #include "app/app_services.h"
 #include "app/errormaster.h"
 #include "app/errorreport.h"
+#include "app/kelshellwindow.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/shell_window.h"
+#include "platform/gui/termination_request.h"
 #include "platform/system/file_lock.h"
 #include "platform/system/file_system.h"
 #include "platform/system/shared_library.h"
@@ -102,6 +108,30 @@ bool ERR_BREAKPENDING() { return breakPending; }
 
 void ERR_BREAKRESET() { breakPending = false; }
 
+// ---- the end of the session -----------------------------------------------------------------
+
+namespace {
+
+// Runs the log-out exit from the message loop itself: inside a box's own loop (or during
+// start-up, before the loop) the exit would pull the application from under the code that
+// waits for the box. Open boxes are closed and the exit is tried again a moment later.
+void logoutWhenSettled() {
+  app::AppServices* running = app::services();
+  if (!running || running->exiting()) return;
+  auto* shell = dynamic_cast<KELSHELLWINDOW*>(running->SHELLWINGET());
+  if (!shell) return;
+  if (QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() != 1) {
+    shell->giveUpForLogout();
+    QTimer::singleShot(50, shell, [] { logoutWhenSettled(); });
+    return;
+  }
+  shell->SHELLEXITLOGOUT();
+}
+
+}  // namespace
+
+void APP_LOGOUTSETUP() { gui::TerminationRequest::install([] { logoutWhenSettled(); }); }
+
 // ---- the entry function --------------------------------------------------------------------
 
 int START(int& argc, char** argv, const AppFactory& makeApp) {
@@ -119,7 +149,10 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
   try {
     if (APP_LIBRARYLOAD(names, handles)) {
       app = makeApp ? makeApp() : nullptr;
-      if (app) app->START(APP_SHORTNAME);
+      if (app) {
+        APP_LOGOUTSETUP();
+        app->START(APP_SHORTNAME);
+      }
     }
   } catch (...) {
     ERR_KELHANDLER(runtimeErrorOf(std::current_exception()));
@@ -132,6 +165,7 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
       ERR_KELHANDLER(runtimeErrorOf(std::current_exception()));
     }
   }
+  gui::TerminationRequest::install({});
   APP_LIBRARYFREE(handles);
   xbase::WorkAreas::instance().commitAll();
   app.reset();

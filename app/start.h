@@ -61,6 +61,10 @@ void ERR_KELHANDLER(const runtime::RuntimeError& error);
 // Whether the handler has asked to break out of the run (the message loop is not entered
 // again once it has).
 bool ERR_BREAKPENDING();
+// The end of the session (SIGTERM, SIGHUP, the session manager's request to save): once the
+// message loop runs with no box open, the running shell's SHELLEXITLOGOUT; a box or dialog
+// still open is closed unanswered first. START installs it for its run.
+void APP_LOGOUTSETUP();
 // Clears a pending break (a new run in the same process: tests).
 void ERR_BREAKRESET();
 

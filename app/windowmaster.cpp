@@ -94,8 +94,10 @@ void WINDOWMASTER::CREATOR(gui::ShellWindow* owner, const WindowClass& windowCla
                                   "the window class is not a KELCREATOR")
           .setOperation("CREATOR");
     if (!creator->creatorValid()) {
-      // A window that could not build itself goes without a word, unregistered.
+      // A window that could not build itself goes unregistered (it said why itself), and the
+      // toolbar button the user pressed for it comes back up.
       destroyWindow(window.data());
+      toolbarPress(false, params.MENUID);
       return;
     }
     if (owner && !window->subWindow()) owner->addChild(window);

@@ -22,6 +22,7 @@
 
 #include "core/date.h"
 #include "data/appmaster.h"
+#include "data/table_damage.h"
 #include "platform/system/file_system.h"
 #include "platform/table/field.h"
 
@@ -104,7 +105,9 @@ class DATAMASTER : public APPMASTER {
   virtual void BACKUPDATAINIT(const std::string& mode, const std::string& folder,
                               const std::string& device, const std::string& type);
   // Copies the listed .DBF files (and each one's .FPT) of the data folder to the backup folder
-  // ("H") or the backup drive ("F"); answers the number of files that could not be copied.
+  // ("H") or the backup drive ("F"); a name beginning "system/" is a table of the system
+  // folder and goes into the backup's "system/" folder. Answers the number of files that could
+  // not be copied.
   virtual uint32_t BACKUPDATASUB(const std::vector<std::string>& files, const std::string& kind);
   // Asks for the disk called label and tests the drive, again after every "&READY"; true when
   // a disk is ready to copy to, false when the user cancelled.
@@ -121,8 +124,13 @@ class DATAMASTER : public APPMASTER {
   bool DBFOPENINDEX(const std::string& dataFile, const std::string& indexFile);
   // Writes the tag catalogue when it is empty (emptied first when SETUP's reset was true).
   void SYSINDEXREGISTER();
-  // Registers, creates and records every application table.
+  // Registers, creates and records every application table, then opens each of them and the
+  // system tables the application reads once: a table that does not open is named, with the
+  // engine's reason, in one error box (and so in the error log), and the start goes on without
+  // it; "Opening Database... Successful" only when every one opened.
   bool DBFOPENALL();
+  // The tables the last DBFOPENALL could not open, in the order it tried them.
+  const std::vector<TableDamage>& damagedTables() const { return damaged_; }
   // The backup as the exit sequence asks for it. True when everything the backup type asked
   // for was copied (also when it asked for nothing). Copies that failed and a missing backup
   // folder are named in one summary box at the end; a disk request the user cancelled is not.
@@ -156,6 +164,9 @@ class DATAMASTER : public APPMASTER {
   // Creates the data folder and the eight folders when missing, renaming one found in another
   // case to its own name; false when the system or the data folder cannot be had.
   bool layOutFolders();
+  // Opens every application table and the system tables the application reads once, keeping
+  // those that did not open in damaged_.
+  void findDamagedTables();
   // Shows the one summary of a backup that did not copy everything.
   void backupSummary(const std::vector<std::string>& lines);
 
@@ -169,6 +180,7 @@ class DATAMASTER : public APPMASTER {
   std::string driver_;
   std::string backupType_;
   std::string backupDrive_;
+  std::vector<TableDamage> damaged_;
 };
 
 // ---- the system tables: each creates its table (and index) in folder when missing ----

@@ -14,6 +14,27 @@ const char* const kWeekdays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "TH
 
 bool isFolderDrive(const std::string& drive) { return !drive.empty() && drive[0] == '/'; }
 
+// The system tables a restore cannot do without: the topic and category names the notes point
+// to, the counters that hand out their codes, the users. They go into the backup's "system/"
+// folder, as they lie in the installation; the others are made again at a start.
+const char* const kSystemTablesBackedUp[] = {"SysTable", "SysCodes", "SysUsers"};
+const std::string kSystemPrefix = "system/";
+
+// The backup's names of the system tables: as found in the system folder, or (when one is
+// missing) as the table list names it, so that its copy fails and the summary tells.
+std::vector<std::string> systemTableFiles(const std::string& systemFolder) {
+  std::vector<std::string> names;
+  if (systemFolder.empty()) return names;
+  const std::vector<sys::FolderEntry> found = sys::listFolder(systemFolder, "*.DBF");
+  for (const char* wanted : kSystemTablesBackedUp) {
+    std::string name = std::string(wanted) + ".DBF";
+    for (const sys::FolderEntry& entry : found)
+      if (!entry.folder && text::upper(entry.name) == text::upper(name)) name = entry.name;
+    names.push_back(kSystemPrefix + name);
+  }
+  return names;
+}
+
 // How the drive is named to the user: its letter, or the whole folder of a folder drive.
 std::string driveName(const std::string& drive) {
   if (isFolderDrive(drive)) return drive;
@@ -73,6 +94,7 @@ bool DATAMASTER::BACKUPDATA(const Date& today) {
   if (!dataFolder.empty())
     for (const sys::FolderEntry& entry : sys::listFolder(dataFolder, "*.DBF"))
       if (!entry.folder) files.push_back(entry.name);
+  for (const std::string& name : systemTableFiles(PATHSYS())) files.push_back(name);
 
   std::vector<std::string> summary;
   bool cancelled = false;
@@ -112,19 +134,23 @@ bool DATAMASTER::BACKUPDATA(const Date& today) {
 
 uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const std::string& kind) {
   const std::string target = kind == "H" ? PATHBACK() : backupDrive_;
-  const std::string source = PATHDATA();
   // A drive letter names no folder here: copying "to" it would make oddly named files in the
   // working folder.
   if (target.empty() || (kind != "H" && !isFolderDrive(target))) return static_cast<uint32_t>(files.size());
   uint32_t failed = 0;
   for (const std::string& file : files) {
+    const bool system = file.rfind(kSystemPrefix, 0) == 0;
+    const std::string name = system ? file.substr(kSystemPrefix.size()) : file;
+    const std::string source = system ? PATHSYS() : PATHDATA();
+    const std::string into = system ? target + kSystemPrefix : target;
+    if (system && !sys::folderExists(into)) sys::makeFolder(into);
     core::runningApp().MSG24("BACKING UP " + file + " ...");
-    bool ok = sys::copyFileReplacing(source + file, target + file) == 0;
-    const size_t dot = file.find('.');
-    const std::string memo = sys::resolvePath(source + file.substr(0, dot) + ".FPT");
+    bool ok = !source.empty() && sys::copyFileReplacing(source + name, into + name) == 0;
+    const size_t dot = name.find('.');
+    const std::string memo = sys::resolvePath(source + name.substr(0, dot) + ".FPT");
     if (sys::fileExists(memo)) {
       const std::string memoName = memo.substr(memo.rfind('/') + 1);
-      ok = sys::copyFileReplacing(memo, target + memoName) == 0 && ok;
+      ok = sys::copyFileReplacing(memo, into + memoName) == 0 && ok;
     }
     if (!ok) ++failed;
   }

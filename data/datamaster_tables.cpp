@@ -302,11 +302,38 @@ bool DATAMASTER::DBFOPENALL() {
   SYSINDEXREGISTER();
   catalogue.CLOSE();
   if (allOpened) {
+    findDamagedTables();
+    if (!damaged_.empty()) {
+      core::runningApp().ERR24("Opening Database... " + std::to_string(damaged_.size()) +
+                                   (damaged_.size() == 1 ? " file" : " files") + " could not be opened",
+                               "ALERT");
+      APP->ERRBOX(damageReport(damaged_), true, false);
+      DBFSTRUCTURE.clear();
+      CDXSTRUCTURE.clear();
+      return true;
+    }
     core::runningApp().MSG24("Opening Database... Successful");
     DBFSTRUCTURE.clear();
     CDXSTRUCTURE.clear();
   }
   return allOpened;
+}
+
+void DATAMASTER::findDamagedTables() {
+  damaged_.clear();
+  auto check = [this](const std::string& path) {
+    const std::string reason = tableOpenFailure(path);
+    if (reason.empty()) return;
+    const std::string found = sys::fileExists(path) ? sys::resolvePath(path) : path;
+    damaged_.push_back({found.substr(found.rfind('/') + 1), reason});
+  };
+  for (const std::string& name : DBFFILES) {
+    const TableAccess access = DBFSPECS(name);
+    check(access.folder + name + access.dataExt);
+  }
+  // The system tables the application reads from the start: the topics and categories, the
+  // code counters, the users and the help texts.
+  for (const char* name : {"SysTable", "SysCodes", "SysUsers", "SysHelp"}) check(PATHSYS() + name + dataExt_);
 }
 
 void DATAMASTER::DBFSYSFILESREINDEX() {

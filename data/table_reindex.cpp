@@ -1,6 +1,7 @@
 #include "data/table_reindex.h"
 
 #include "core/app_interface.h"
+#include "data/table_damage.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
 #include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
@@ -34,17 +35,44 @@ std::string joined(const std::vector<std::string>& items, const std::string& sep
 
 std::string shownPath(const std::string& path) { return sys::fileExists(path) ? sys::resolvePath(path) : path; }
 
+// Opens the table alone for its new index. A table that does not open whole is looked at
+// read-only first, so that nothing is written to it on the way: when only its index cannot be
+// read, it is opened alone without the index, which is then made anew from the records; a
+// table whose own files are damaged (or whose count promises records the file lacks) is not
+// opened for writing at all and stays as it is.
+std::unique_ptr<xbase::DBSERVER> openAlone(DataApp& app, const std::string& dataPath, ReindexOutcome& outcome) {
+  const std::string damage = tableOpenFailure(dataPath);
+  if (damage.empty()) {
+    std::unique_ptr<xbase::DBSERVER> table = std::make_unique<KELSERVER>(dataPath, false);
+    if (table->USED()) return table;
+    const bool inUse = table->LASTERROR().find("in use") != std::string::npos;
+    outcome.why = inUse ? "in use" : "could not be opened: " + table->LASTERROR();
+    if (!inUse) app.ERRLOGWRITE(table->LASTERROR());
+    return nullptr;
+  }
+  auto table = std::make_unique<xbase::DBSERVER>(dataPath, xbase::DBSERVER::ForNewIndex{});
+  if (!table->USED()) {
+    const bool inUse = table->LASTERROR().find("in use") != std::string::npos;
+    outcome.why = inUse ? "in use" : "could not be opened: " + damage;
+    if (!inUse) app.ERRLOGWRITE(damage);
+    return nullptr;
+  }
+  if (const std::string records = damageOfOpenTable(*table); !records.empty()) {
+    outcome.why = "could not be opened: " + records;
+    app.ERRLOGWRITE(records);
+    return nullptr;
+  }
+  app.ERRLOGWRITE(damage + "; the index of " + shownPath(dataPath) + " is made anew from the table");
+  return table;
+}
+
 // Rebuilds one table's index; false when the run must stop after it.
 bool rebuildTable(DataApp& app, const std::string& dataPath, const std::string& indexPath,
                   const std::vector<TagDef>& tags, DatabaseProgress& progress, ReindexOutcome& outcome) {
   // Alone, or not at all: nobody may read or write through an index while it is rebuilt.
-  KELSERVER table(dataPath, false);
-  if (!table.USED()) {
-    const bool inUse = table.LASTERROR().find("in use") != std::string::npos;
-    outcome.why = inUse ? "in use" : "could not be opened";
-    if (!inUse) app.ERRLOGWRITE(table.LASTERROR());
-    return true;
-  }
+  std::unique_ptr<xbase::DBSERVER> opened = openAlone(app, dataPath, outcome);
+  if (!opened) return true;
+  xbase::DBSERVER& table = *opened;
   const std::string dataShown = shownPath(dataPath);
   const std::string indexShown = shownPath(indexPath);
   if (!table.INDEXERASE()) {
@@ -54,7 +82,7 @@ bool rebuildTable(DataApp& app, const std::string& dataPath, const std::string& 
     outcome.why = "its index could not be erased";
     return false;
   }
-  const uint32_t step = table.INDEXINTERVAL();
+  const uint32_t step = KELSERVER::indexIntervalFor(table.LASTREC());
   table.ORDERCONDITION([&progress, step] { progress.advance(step); }, step);
   std::vector<std::string> failed;
   for (const TagDef& tag : tags) {

@@ -48,6 +48,7 @@ set(folders platform/runtime platform/table platform/system platform/office plat
 set(layer_tests/support/environment      platform/runtime)
 set(layer_tests/support/settings_sandbox platform/runtime)
 set(layer_tests/support/temp_folder      platform/runtime)
+set(layer_tests/support/damaged_tables   platform/runtime)
 set(layer_tests/support/pdf_text         platform/system)
 set(layer_tests/support/smtp_server      platform/system)
 set(layer_tests/support/app_recorder     core)

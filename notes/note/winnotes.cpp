@@ -19,6 +19,7 @@
 #include "core/sysid.h"
 #include "data/ds_notes.h"
 #include "data/ds_projects.h"
+#include "data/table_damage.h"
 #include "notes/note/listboxtopics.h"
 #include "notes/note/multilineeditaction.h"
 #include "notes/shell/memo_text.h"
@@ -87,6 +88,8 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
   PTRID = params.PTRID.empty() ? std::string("N") : params.PTRID;
   data::DS_NOTES* server = notes();
   if (!server || !server->USED() || !VALID) {
+    // A notes table that could not be opened is said, and logged, whenever a note is asked for.
+    if (server && !server->USED() && APP) APP->dataSide().ERRBOX(data::windowTableDamageText(*server), true, false);
     VALID = false;
     return;
   }

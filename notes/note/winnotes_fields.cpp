@@ -96,10 +96,24 @@ void WINNOTES::DATAFILEREAD() {
     return d ? *d : 0.0;
   }();
   NOTETYPEBITS.GROUPSTATESET(static_cast<uint16_t>(std::max(0.0, type)));
-  const std::string memo = xbase::textOf(server->FIELDGET("NOTEMEMO"));
+  const xbase::Value stored = server->FIELDGET("NOTEMEMO");
+  const std::string memo = xbase::textOf(stored);
   // An enciphered memo holds any byte and ends wherever its cipher put it: kept as read.
   encipheredMemo_ = ISENCRYPTED() ? memo : std::string();
   _MLE_NOTEMEMO->setValue(ISENCRYPTED() ? memo : memotext::trimmed(memo));
+  // A memo the memo file cannot give back is not an empty note: the window says so where the
+  // text would be (never as text a save could store), and the empty box keeps a save from
+  // writing over it until the user types the text again.
+  std::string lost;
+  if (xbase::isNil(stored)) {
+    lost = "TEXT LOST: the text of this note cannot be read (" + server->LASTERROR() +
+           ").  Nothing has been changed; type the text again and Save, or put the notes back from a backup.";
+    if (APP) {
+      APP->dataSide().ERRLOGWRITE(lost);
+      APP->ERR24(lost, "ALERT");
+    }
+  }
+  _MLE_NOTEMEMO->setPlaceholderText(gui::toQt(lost));
   TOOLBARENCRYPT();
   if (auto* tag = dynamic_cast<TAG*>(TAGHANDLER.get())) tag->READ();
   TOPICSREAD();

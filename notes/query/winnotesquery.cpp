@@ -22,6 +22,7 @@
 #include "app/windowmaster.h"
 #include "core/sysid.h"
 #include "data/ds_notes.h"
+#include "data/table_damage.h"
 #include "notes/query/dlgfiledelete.h"
 #include "notes/shell/dlgnotesoutput.h"
 #include "notes/shell/notes_app.h"
@@ -119,6 +120,8 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   notes_->OWNER = this;
   if (!notes_->USED()) {
     VALID = false;
+    // The user asked for this window: why it does not come is said, and logged.
+    if (APP) APP->dataSide().ERRBOX(data::windowTableDamageText(*notes_), true, false);
     return;
   }
   if (!MENUINSTALL()) return;

@@ -257,6 +257,12 @@ void QIVSHELLWINDOW::APPEXITQUICK() {
   SHELLEXIT(false, false);
 }
 
+void QIVSHELLWINDOW::SHELLEXITLOGOUT() {
+  if (exiting()) return;
+  giveUpForLogout();
+  APPEXITQUICK();
+}
+
 KELSHELLWINDOW::ExitChoice QIVSHELLWINDOW::SHELLEXITASK(bool pathEditable) {
   if (const ExitAskClass* ask = WindowRegistry::opener<ExitAskClass>(windownames::DLGEXITBACKUP); ask && *ask)
     return (*ask)(*this, pathEditable);

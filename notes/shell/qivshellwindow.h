@@ -80,6 +80,8 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
   void APPWEB() override;
   void APPEXIT() override;
   void APPEXITQUICK();
+  // The end of the session: as the quick exit, with nothing left to answer (see the base).
+  void SHELLEXITLOGOUT() override;
   void WALLPAPERSETUPUSER();
   // The context menu's heading: no operation.
   void QIV_SHELL_DESKTOP_NOTES() {}

@@ -100,11 +100,16 @@ bool DBFILESPEC::forgetMissingIndex() {
 
 DBSERVER::DBSERVER(const std::string& file, bool shared, bool readOnly, const std::string& driver)
     : driver_(driver.empty() ? "DBFCDX" : driver) {
+  openTable(file, readOnly ? OpenMode::ReadOnly : (shared ? OpenMode::Shared : OpenMode::Exclusive));
+}
+
+DBSERVER::DBSERVER(const std::string& file, ForNewIndex) : driver_("DBFCDX") { openTable(file, std::nullopt); }
+
+void DBSERVER::openTable(const std::string& file, std::optional<OpenMode> mode) {
   std::string path = withDbfExtension(absolutePath(file));
   spec_ = DBFILESPEC(path);
   try {
-    OpenMode mode = readOnly ? OpenMode::ReadOnly : (shared ? OpenMode::Shared : OpenMode::Exclusive);
-    table_ = Table::open(path, mode);
+    table_ = mode ? Table::open(path, *mode) : Table::openForNewIndex(path);
     spec_ = DBFILESPEC(table_->path());
     area_ = WorkAreas::instance().enter(this, spec_.FILENAME(), alias_);
     if (area_ == 0) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,10 @@ class DBSERVER {
   // Opens the table: shared or exclusive, read-only or not. A name without a folder is found
   // in the runtime's default folder; without an extension ".dbf" is added.
   DBSERVER(const std::string& file, bool shared, bool readOnly = false, const std::string& driver = "DBFCDX");
+  // Opens the table exclusively without reading its structural index (Table::openForNewIndex),
+  // for rebuilding an index that cannot be read: INDEXERASE, then CREATEORDER.
+  struct ForNewIndex {};
+  DBSERVER(const std::string& file, ForNewIndex);
   virtual ~DBSERVER();
   DBSERVER(const DBSERVER&) = delete;
   DBSERVER& operator=(const DBSERVER&) = delete;
@@ -198,6 +203,8 @@ class DBSERVER {
   bool fail(const std::string& message);
 
  private:
+  // Opens in mode, or (without one) exclusively for a new index.
+  void openTable(const std::string& file, std::optional<OpenMode> mode);
   template <typename F>
   bool guard(F&& f);
 

@@ -45,7 +45,13 @@ uint32_t memoBlock(const char* field, int length) {
 
 // ---------------------------------------------------------------- opening and closing
 
-std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
+std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) { return openTable(path, mode, true); }
+
+std::unique_ptr<Table> Table::openForNewIndex(const std::string& path) {
+  return openTable(path, OpenMode::Exclusive, false);
+}
+
+std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, bool withIndex) {
   std::string want = resolveTablePath(path);
   std::string found = findFileNoCase(want);
   if (found.empty()) throw TableError(want + ": no such table");
@@ -74,7 +80,7 @@ std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
     } unlock{*t->dbf_};
     t->dropStrayRows();
   }
-  if (t->dbf_->hasStructuralIndex()) {
+  if (withIndex && t->dbf_->hasStructuralIndex()) {
     std::string cdx = companion(found, ".cdx");
     if (cdx.empty()) throw TableError(fileName(found) + ": its index file (.cdx) is missing");
     // Another process may be half-way through an index update while this one reads the tag

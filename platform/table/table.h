@@ -52,6 +52,10 @@ class Table {
   // elsewhere. An index found interrupted half-way through an update is rebuilt (unless the
   // open is read-only, which then uses natural order only).
   static std::unique_ptr<Table> open(const std::string& path, OpenMode mode);
+  // Opens the table exclusively without reading its structural index, which may be damaged:
+  // natural order, no tags, the index file left as it is until createOrder makes a new one in
+  // its place. For rebuilding an index that cannot be read.
+  static std::unique_ptr<Table> openForNewIndex(const std::string& path);
   // Creates an empty table (and .FPT when a memo field exists). No index: add tags with
   // createOrder. Throws TableError on a bad field list or when the file cannot be written.
   static void create(const std::string& path, const std::vector<FieldDef>& fields);
@@ -236,6 +240,7 @@ class Table {
   int indexRepairs() const { return repairs_; }
 
  private:
+  static std::unique_ptr<Table> openTable(const std::string& path, OpenMode mode, bool withIndex);
   struct TagState {
     CdxIndex* index = nullptr;
     CdxTag* tag = nullptr;

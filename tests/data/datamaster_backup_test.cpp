@@ -13,6 +13,7 @@ using dmfixture::Installation;
 
 const std::string kAsk = "INSERT Backup Disk for ";
 const std::string kNotReady = "DRIVE NOT READY!  Insert Backup Disk in Drive ";
+const std::vector<std::string> kSystemTables{"SysCodes.DBF", "SysTable.DBF", "SysUsers.DBF"};
 
 // A data folder with two tables (one with a memo file) and their index files, and a backup
 // drive that is a folder of its own (the removable disk).
@@ -57,8 +58,13 @@ TEST_F(Backup, TypeBAloneCopiesNothing) {
 TEST_F(Backup, HardDiskGetsEveryTableWithItsMemoButNoIndex) {
   master->BACKUPTYPESET("BH", master->PATHBACK());
   EXPECT_TRUE(master->BACKUPDATA());
-  EXPECT_EQ(filesIn(master->PATHBACK()), (std::vector<std::string>{"Extra.dbf", "NOTEKEEP.DBF", "NOTEKEEP.fpt"}));
+  EXPECT_EQ(filesIn(master->PATHBACK()),
+            (std::vector<std::string>{"Extra.dbf", "NOTEKEEP.DBF", "NOTEKEEP.fpt", "system"}));
   EXPECT_EQ(readBytes(master->PATHBACK() + "NOTEKEEP.fpt"), "memos");
+  // The topic and category names, the counters and the users, without which a restored
+  // backup's notes point to nothing.
+  EXPECT_EQ(filesIn(master->PATHBACK() + "system/"), kSystemTables);
+  EXPECT_EQ(readBytes(master->PATHBACK() + "system/SysTable.DBF"), readBytes(master->PATHSYS() + "SysTable.DBF"));
   EXPECT_EQ(install.recorder.messages().at(0).text, "BACKING UP Extra.dbf ...");
   EXPECT_TRUE(install.recorder.boxes.empty());
 }
@@ -86,7 +92,8 @@ TEST_F(Backup, DisksAreAskedForInTurn) {
     EXPECT_EQ(asked(), want) << c.type;
     if (!c.labels.empty()) {
       EXPECT_EQ(install.recorder.boxes.at(0).caption, "QUORVA SOFTWARE SYSTEMS - Database Backup Utility");
-      EXPECT_EQ(filesIn(drive()), (std::vector<std::string>{"Extra.dbf", "NOTEKEEP.DBF", "NOTEKEEP.fpt"}));
+      EXPECT_EQ(filesIn(drive()), (std::vector<std::string>{"Extra.dbf", "NOTEKEEP.DBF", "NOTEKEEP.fpt", "system"}));
+      EXPECT_EQ(filesIn(drive() + "system/"), kSystemTables);
     }
   }
 }
@@ -110,9 +117,18 @@ TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
   EXPECT_FALSE(master->BACKUPDATA());
   ASSERT_EQ(install.recorder.boxes.size(), 2u);
   EXPECT_EQ(install.recorder.boxes[1].text,
-            "BACKUP INCOMPLETE!\r\n1 of 2 table(s) could not be copied to " + master->PATHBACK() + ".");
+            "BACKUP INCOMPLETE!\r\n1 of 5 table(s) could not be copied to " + master->PATHBACK() + ".");
   EXPECT_EQ(readBytes(master->PATHBACK() + "Extra.dbf"), "extra") << "the others are still copied";
-  EXPECT_EQ(filesIn(drive()).size(), 3u);
+  EXPECT_EQ(filesIn(drive()).size(), 4u);
+
+  // A system table that cannot be found is a table the backup lacks.
+  std::filesystem::remove(master->PATHSYS() + "SysTable.DBF");
+  install.recorder.boxes.clear();
+  master->BACKUPTYPESET("BH", master->PATHBACK());
+  EXPECT_FALSE(master->BACKUPDATA());
+  ASSERT_EQ(install.recorder.boxes.size(), 1u);
+  EXPECT_EQ(install.recorder.boxes[0].text,
+            "BACKUP INCOMPLETE!\r\n2 of 5 table(s) could not be copied to " + master->PATHBACK() + ".");
 
   install.recorder.boxes.clear();
   master->BACKUPTYPESET("BH", install.temp() / "gone/");

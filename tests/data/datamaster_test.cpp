@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "data/qivtables.h"
+#include "tests/data/app_tables_fixture.h"
+#include "tests/support/damaged_tables.h"
 #include "tests/data/datamaster_fixture.h"
 
 namespace {
@@ -163,6 +166,65 @@ TEST_F(DataMasterTables, MissingApplicationIndexIsRebuiltAtTheNextOpening) {
   ASSERT_TRUE(master->DBFOPENALL());
   EXPECT_EQ(dmfixture::tagsOf(install.data() + "NoteKeep.dbf").size(), 5u);
   EXPECT_EQ(dmfixture::recordCount(install.system() + "SysCDXs.DBF"), 15u);
+}
+
+TEST_F(DataMasterTables, ADamagedTableIsNamedWithItsReasonLoggedAndLeftAsItIs) {
+  ASSERT_TRUE(setUp()->DBFOPENALL());
+  testkit::addRows(install.data() + "NoteKeep.dbf", {apptables::noteRow("000001", "Roses", "Prune in March.")});
+  const std::string notes = install.data() + "NoteKeep";
+  const std::string topics = install.system() + "SysTable";
+  std::map<std::string, std::string> healthy;
+  for (const std::string& file : {notes + ".dbf", notes + ".cdx", notes + ".fpt", topics + ".DBF"})
+    healthy[file] = readBytes(sys::resolvePath(file));
+  struct Case {
+    std::string table;
+    damage::Kind kind;
+    std::string shownName;
+  };
+  std::vector<Case> cases;
+  const auto nameOf = [](const std::string& file) { return std::filesystem::path(file).filename().string(); };
+  const std::string notesFile = sys::resolvePath(notes + ".dbf"), topicsFile = sys::resolvePath(topics + ".DBF");
+  for (const damage::Case& c : damage::cases())
+    if (c.kind != damage::Kind::MemoPastEnd) cases.push_back({notesFile, c.kind, nameOf(notesFile)});
+  cases.push_back({topicsFile, damage::Kind::HeaderCut, nameOf(topicsFile)});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shownName + " " + std::to_string(static_cast<int>(c.kind)));
+    for (const auto& [file, bytes] : healthy) writeBytes(sys::resolvePath(file), bytes);
+    ASSERT_TRUE(damage::apply(c.table, c.kind));
+    std::map<std::string, std::string> damaged;
+    for (const auto& [file, bytes] : healthy) damaged[file] = readBytes(sys::resolvePath(file));
+    install.app.errorBoxes.clear();
+    install.app.logEntries.clear();
+    install.recorder.events.clear();
+
+    auto master = setUp();
+    EXPECT_TRUE(master->DBFOPENALL()) << "the start goes on with the tables that open";
+    ASSERT_EQ(master->damagedTables().size(), 1u);
+    const data::TableDamage& found = master->damagedTables()[0];
+    EXPECT_EQ(found.name, c.shownName);
+    EXPECT_FALSE(found.reason.empty());
+    ASSERT_EQ(install.app.boxTexts().size(), 1u);
+    const std::string box = install.app.boxTexts()[0];
+    EXPECT_EQ(box.rfind("DAMAGED FILES: 1 table could not be opened.\r\n" + c.shownName + ": " + found.reason, 0), 0u)
+        << box;
+    EXPECT_TRUE(install.app.errorBoxes[0].show);
+    EXPECT_NE(std::find(install.app.logEntries.begin(), install.app.logEntries.end(), box), install.app.logEntries.end());
+    ASSERT_FALSE(install.recorder.events.empty());
+    EXPECT_EQ(install.recorder.events.back().kind + ": " + install.recorder.events.back().text,
+              "ERR24: Opening Database... 1 file could not be opened");
+    for (const auto& [file, bytes] : damaged)
+      EXPECT_TRUE(readBytes(sys::resolvePath(file)) == bytes) << file << " was written while damaged";
+  }
+
+  // Mended, the start is a quiet one again.
+  for (const auto& [file, bytes] : healthy) writeBytes(sys::resolvePath(file), bytes);
+  install.app.errorBoxes.clear();
+  auto master = setUp();
+  EXPECT_TRUE(master->DBFOPENALL());
+  EXPECT_TRUE(master->damagedTables().empty());
+  EXPECT_TRUE(install.app.boxTexts().empty());
+  EXPECT_EQ(install.recorder.messages().back().text, "Opening Database... Successful");
 }
 
 TEST_F(DataMasterTables, SystemFolderThatCannotBeMadeStopsTheSetUp) {

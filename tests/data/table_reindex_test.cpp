@@ -1,5 +1,6 @@
 #include "data/table_reindex.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "data/kelserver.h"
 #include "tests/data/app_tables_fixture.h"
 #include "tests/data/database_functions_fixture.h"
+#include "tests/support/damaged_tables.h"
 
 namespace {
 
@@ -139,6 +141,43 @@ TEST_F(TableReindex, TablesTheCatalogueDoesNotListAndTablesAfterAStopKeepTheirIn
   reindexTables(*master, progress);
   EXPECT_EQ(bytesOf("Projects", {".dbf", ".cdx"}), projects);
   EXPECT_EQ(lastStatus(), "ERR24: INDEXING incomplete, not rebuilt: PROJECTS (no tags in SysCDXs).");
+}
+
+TEST_F(TableReindex, ADamagedIndexIsRebuiltFromItsTableAndADamagedTableIsLeftAsItIs) {
+  std::map<std::string, std::string> healthy;
+  for (const char* ext : {".dbf", ".cdx", ".fpt"})
+    healthy[sys::resolvePath(dataFile("NoteKeep", ext))] = readBytes(sys::resolvePath(dataFile("NoteKeep", ext)));
+  for (const damage::Case& c : damage::cases()) {
+    if (c.kind == damage::Kind::MemoPastEnd) continue;  // the table opens: its index is rebuilt as usual
+    SCOPED_TRACE(c.name);
+    for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
+    ASSERT_TRUE(damage::apply(sys::resolvePath(dataFile("NoteKeep")), c.kind));
+    install.recorder.events.clear();
+    install.app.logEntries.clear();
+    const std::string damaged = bytesOf("NoteKeep");
+
+    const data::ReindexResult result = reindexTables(*master, progress);
+    if (c.kind == damage::Kind::IndexScrambled) {
+      EXPECT_TRUE(result.complete()) << lastStatus();
+      EXPECT_EQ(lastStatus(), "MSG24: INDEXING complete");
+      expectRebuilt("NoteKeep", kNoteTags);
+      data::KELSERVER notes(dataFile("NoteKeep"), true);
+      ASSERT_TRUE(notes.USED());
+      ASSERT_TRUE(notes.SETORDER("NoteCode"));
+      EXPECT_TRUE(notes.SEEK(xbase::Value(std::string("000002"))));
+      EXPECT_EQ(testkit::trimmed(notes.FIELDGET("SOURCE")), "mango");
+      // Why the index was made anew is in the error log.
+      EXPECT_FALSE(install.app.logEntries.empty());
+      continue;
+    }
+    ASSERT_EQ(result.tables.size(), 5u);
+    EXPECT_FALSE(result.tables[0].rebuilt);
+    EXPECT_EQ(result.tables[0].why.rfind("could not be opened: ", 0), 0u) << result.tables[0].why;
+    EXPECT_GT(result.tables[0].why.size(), std::string("could not be opened: ").size());
+    EXPECT_EQ(lastStatus(), "ERR24: INDEXING incomplete, not rebuilt: NOTEKEEP (" + result.tables[0].why + ").");
+    EXPECT_TRUE(bytesOf("NoteKeep") == damaged) << "a damaged table is never written";
+    expectRebuilt("Attribs", {"NOTECODE NoteCode+SysCode", "SYSCODE SysCode+NoteCode", "DELETED Deleted()"});
+  }
 }
 
 TEST_F(TableReindex, WithoutTheCatalogueNothingIsRebuiltAndTheRunSaysSo) {

@@ -17,6 +17,7 @@
 #include "data/datamaster.h"
 #include "data/ds_notes.h"
 #include "data/ds_systables.h"
+#include "platform/runtime/text_basics.h"
 #include "notes/shell/qivmainmenu.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/modal_driver.h"
@@ -146,6 +147,91 @@ TEST_F(NotesShellExit, ExternalDiskTypedInTheDialogIsTheOneTheBackupAsksForAndFi
   for (const char* table : {"NoteKeep.dbf", "NoteKeep.fpt", "Attribs.dbf", "Outlines.dbf", "QLists.dbf",
                             "Projects.dbf"})
     EXPECT_TRUE(sys::fileExists(disk + table)) << table;
+}
+
+// Copies every table of a backup into an installation's folders as they lie in the backup (the
+// tables at its top into data/, those of its "system/" into system/), each without an index:
+// the start makes the indexes from the tables.
+void restoreBackup(const std::string& backup, const std::string& dataFolder, const std::string& systemFolder) {
+  namespace fs = std::filesystem;
+  const std::pair<std::string, std::string> parts[] = {{backup, dataFolder}, {backup + "system/", systemFolder}};
+  for (const auto& [from, into] : parts) {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(from))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+    // What the installation holds of each restored table goes first, its index included.
+    std::vector<fs::path> replaced;
+    for (const fs::directory_entry& old : fs::directory_iterator(into))
+      for (const fs::path& file : files)
+        if (!old.is_directory() && text::upper(old.path().stem().string()) == text::upper(file.stem().string()))
+          replaced.push_back(old.path());
+    for (const fs::path& old : replaced) fs::remove(old);
+    for (const fs::path& file : files) fs::copy_file(file, into + file.filename().string());
+  }
+}
+
+TEST_F(NotesShellExit, ABackupRestoredIntoAFreshInstallationHoldsEveryNoteWithItsTopicsAndCategories) {
+  ASSERT_TRUE(run_.start());
+  data::DS_SYSTABLES& tables = *app().TABLES;
+  const auto addCode = [&](const std::string& type, const std::string& code, const std::string& name) {
+    ASSERT_TRUE(tables.APPEND());
+    tables.FIELDPUT("SYSTYPE", type);
+    tables.FIELDPUT("SYSCODE", code);
+    tables.FIELDPUT("SYSMARK", std::string("M"));
+    tables.FIELDPUT("SYSSORT", std::string("M"));
+    tables.FIELDPUT("SYSDESC", name);
+    tables.COMMIT();
+    tables.UNLOCK();
+  };
+  addCode("AT", "000901", "Gardening");
+  addCode("CA", "99", "Grandmother's Recipes");
+  const data::CodeList categories = tables.FILLUSINGARRAYGET("CA", "", false, "TypeCode", true);
+  const std::string dataFolder = app().DATAMASTER->PATHDATA();
+  const std::string systemFolder = app().DATAMASTER->PATHSYS();
+  appendShared(dataFolder + "NoteKeep.dbf",
+               {{{"NOTECODE", std::string("000901")}, {"SOURCE", std::string("Roses")},
+                 {"CATEGORY", double(categories.size())}, {"NOTEMEMO", std::string("Prune in March.")}}});
+  appendShared(dataFolder + "Attribs.dbf", {{{"NOTECODE", std::string("000901")}, {"SYSCODE", std::string("000901")}}});
+
+  const std::string disk = folderOf("usb");
+  std::filesystem::create_directories(disk);
+  exitWith(
+      [&](DLGEXITBACKUP& d) {
+        pick(d._RB_ExitBackup);
+        d._CK_BackupFloppy->setChecked(true);
+        d._CK_BackupHarddisk->setChecked(false);
+        type(d._SLE_Drive, disk);
+      },
+      {"&BACKUP"});
+  ASSERT_TRUE(app().APPEXITING);
+
+  // The installation loses its tables: every one of data/, and those of system/ the user makes.
+  run_.restart();
+  std::filesystem::remove_all(dataFolder);
+  std::filesystem::create_directories(dataFolder);
+  for (const char* name : {"SysTable", "SysCodes", "SysUsers"})
+    for (const char* ext : {".DBF", ".CDX"}) std::filesystem::remove(systemFolder + name + ext);
+  restoreBackup(disk, dataFolder, systemFolder);
+
+  {
+    ModalDriver user;
+    const bool started = run_.start();
+    for (const SeenBox& box : user.seen) ADD_FAILURE() << box.caption << ": " << box.text;
+    ASSERT_TRUE(started);
+  }
+  data::DS_NOTES& notes = *app().NOTESSERVER;
+  ASSERT_TRUE(notes.SEEK(xbase::Value(std::string("000901"))));
+  EXPECT_EQ(text::trim(xbase::textOf(notes.FIELDGET("SOURCE"))), "Roses");
+  EXPECT_EQ(text::trim(xbase::textOf(notes.FIELDGET("NOTEMEMO"))), "Prune in March.");
+  EXPECT_EQ(notes.FIELDGET("CATEGORY"), xbase::Value(double(categories.size())));
+  ASSERT_TRUE(app().TABLES && app().TABLES->USED());
+  EXPECT_EQ(app().TABLES->FILLUSINGARRAYGET("CA", "", false, "TypeCode", true), categories);
+  EXPECT_EQ(text::trim(app().TABLES->DESCGET("AT", "000901")), "Gardening");
+  xbase::DBSERVER links(dataFolder + "Attribs.dbf", true);
+  ASSERT_TRUE(links.USED());
+  ASSERT_EQ(links.LASTREC(), 1u);
+  links.GOTO(1);
+  EXPECT_EQ(xbase::textOf(links.FIELDGET("SYSCODE")), "000901");
 }
 
 TEST_F(NotesShellExit, StatusMessagesGiveWayToTheStandingNoticeAfterTheUsersTimeOut) {

@@ -32,6 +32,7 @@
 #include "platform/table/file_handle.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note/note_windows_fixture.h"
+#include "tests/support/damaged_tables.h"
 #include "tests/notes/shell/url_recorder.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
@@ -941,5 +942,33 @@ TEST_F(NoteWindows, TheCategoryBoxesArePicturesWithoutText) {
   }
 }
 
-}  // namespace
+TEST_F(NoteWindows, ANoteWhoseTextIsLostSaysSoAndASaveNeverWritesNothingOverIt) {
+  const std::string code = saveNewNote(QStringLiteral("Alpha"), QStringLiteral("alpha text"));
+  ASSERT_EQ(code, "000001");
+  const std::string table = sys::resolvePath(data::DS_NOTES::fileName());
+  shell().APPEXITQUICK();
+  ASSERT_TRUE(damage::apply(table, damage::Kind::MemoPastEnd));
+  run_.restart();
+  ASSERT_TRUE(run_.start());
 
+  WINNOTES* w = openNote(code);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->memoText(), "");
+  const std::string shown = w->_MLE_NOTEMEMO->placeholderText().toStdString();
+  EXPECT_EQ(shown.rfind("TEXT LOST: the text of this note cannot be read (", 0), 0u) << shown;
+  EXPECT_NE(shown.find("beyond the end"), std::string::npos) << shown;
+  EXPECT_EQ(status().rfind("TEXT LOST", 0), 0u) << status();
+
+  // Saved without its text, the note would lose the rest of it for good: refused.
+  const std::string before = readBytes(table);
+  typeMemo(w, QStringLiteral(" "));
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(status(), "Add a Note");
+  EXPECT_TRUE(readBytes(table) == before);
+  // Typed again, the text is stored.
+  typeMemo(w, QStringLiteral("alpha again"));
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "alpha again");
+}
+
+}  // namespace

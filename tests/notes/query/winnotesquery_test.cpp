@@ -29,11 +29,13 @@
 #include "browse/abstractzoomwindow.h"
 #include "browse/browser_model.h"
 #include "notes/query/winnotesquery.h"
+#include "notes/shell/qivmainmenu.h"
 #include "notes/shell/outliner_window.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/table/work_areas.h"
 #include "tests/notes/shell/notes_fixture.h"
+#include "tests/support/damaged_tables.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/tables.h"
 #include "tests/support/text_fit.h"
@@ -805,6 +807,34 @@ TEST_F(QueryView, RefreshMessagesAndTheRefreshByKey) {
   app().NOTESSERVER->COMMIT();
   app().WINDOWMASTER->SIBREFRESH("N_QUERY");
   EXPECT_FALSE(query->notes()->DELETED());
+}
+
+TEST(QueryViewOfADamagedTable, SaysWhyItCannotOpenAndLeavesNoWindowAndNoPressedButton) {
+  StartedApplication run;
+  ASSERT_TRUE(run.start());
+  const std::string notes = sys::resolvePath(data::DS_NOTES::fileName());
+  run.shell().APPEXITQUICK();
+  ASSERT_TRUE(damage::apply(notes, damage::Kind::IndexScrambled));
+  const std::string damaged = readBytes(notes);
+  run.restart();
+  {
+    ModalDriver user({"&OK"});  // the start's box names the table
+    ASSERT_TRUE(run.start());
+  }
+  std::vector<SeenBox> seen;
+  {
+    ModalDriver user({"&OK"});
+    EXPECT_TRUE(run.shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+    seen = user.seen;
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  const std::string named = std::filesystem::path(notes).filename().string();
+  EXPECT_EQ(seen[0].text.rfind(named + " could not be opened, so this window cannot open.\n", 0), 0u)
+      << seen[0].text;
+  EXPECT_NE(seen[0].text.find("REINDEX"), std::string::npos) << seen[0].text;
+  EXPECT_EQ(run.app->WINDOWMASTER->COUNT(), 0);
+  EXPECT_FALSE(run.shell().mainMenu()->isChecked(menus::QIVMainMenu::NOTESQUERYAPP));
+  EXPECT_TRUE(readBytes(notes) == damaged);
 }
 
 }  // namespace

@@ -4,32 +4,41 @@
 // open edit.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include <QAction>
+#include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/autoopen.h"
+#include "app/start.h"
 #include "app/usermaster.h"
 #include "app/windowmaster.h"
 #include "core/kelregistry.h"
 #include "data/appuser.h"
+#include "data/datamaster.h"
 #include "data/ds_notes.h"
 #include "data/ds_projects.h"
 #include "notes/shell/qivmainmenu.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
+#include "platform/gui/termination_request.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/work_areas.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/notes/shell/url_recorder.h"
+#include "tests/support/damaged_tables.h"
 #include "tests/support/environment.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
@@ -485,6 +494,104 @@ TEST_F(NotesApplication, ExitWithAnOpenEditTellsTheUserAndReturnsToTheEdit) {
   shell().APPEXITQUICK();
   EXPECT_TRUE(app().APPEXITING);
   EXPECT_EQ(run_.userValue("AutoOpenWindows"), "N000005");
+}
+
+TEST_F(NotesApplication, TheEndOfTheSessionClosesWithoutQuestionsWritingTheOptionsAndClosingTheTables) {
+  ASSERT_TRUE(run_.start());
+  const std::string errorFolder = app().DATAMASTER->PATHERR();
+  NotesWindow* note = openKey("N000005");
+  ASSERT_NE(note, nullptr);
+  note->SETACTION(KELCREATOR::ADDING);  // an edit nobody is left to save
+  APP_LOGOUTSETUP();
+  {
+    // The program's message loop; the desktop's log-out arrives while a box waits for an answer
+    // (the exit refused for the open edit).
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (app().APPEXITING) loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, [this] { shell().APPEXIT(); });
+    QTimer::singleShot(300, [] { std::raise(SIGTERM); });
+    loop.exec();
+  }
+  EXPECT_TRUE(gui::TerminationRequest::received());
+  gui::TerminationRequest::install({});
+  ASSERT_TRUE(app().APPEXITING);
+  EXPECT_FALSE(shell().isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(xbase::WorkAreas::instance().openAreas().empty()) << "the tables are closed";
+  EXPECT_EQ(run_.userValue("AutoOpenWindows"), "N000005");
+  EXPECT_EQ(run_.userValue("LessonsGuideNo"), "0");
+  EXPECT_FALSE(run_.userValue("ShellSize").empty());
+  EXPECT_EQ(run_.userValue("AutoHelp"), "111111111");
+  // The cancelled edit is named in the error log.
+  std::string logged;
+  for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(errorFolder))
+    logged += readBytes(file.path().string());
+  EXPECT_NE(logged.find("Session ended: the open edit in"), std::string::npos);
+}
+
+TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTheErrorLog) {
+  ASSERT_TRUE(run_.start());
+  const std::string dataFolder = app().DATAMASTER->PATHDATA();
+  const std::string systemFolder = app().DATAMASTER->PATHSYS();
+  const std::string errorFolder = app().DATAMASTER->PATHERR();
+  appendShared(dataFolder + "NoteKeep.dbf",
+               {{{"NOTECODE", std::string("000001")}, {"SOURCE", std::string("Roses")}, {"NOTEMEMO", std::string("Prune")}}});
+  shell().APPEXITQUICK();
+  std::map<std::string, std::string> healthy;
+  for (const char* file : {"NoteKeep.dbf", "NoteKeep.cdx", "NoteKeep.fpt"})
+    healthy[sys::resolvePath(dataFolder + file)] = readBytes(sys::resolvePath(dataFolder + file));
+  healthy[sys::resolvePath(systemFolder + "SysTable.DBF")] = readBytes(sys::resolvePath(systemFolder + "SysTable.DBF"));
+
+  struct Case {
+    std::string table;
+    damage::Kind kind;
+    std::string named;
+  };
+  std::vector<Case> cases;
+  const auto nameOf = [](const std::string& file) { return std::filesystem::path(file).filename().string(); };
+  const std::string notesFile = sys::resolvePath(dataFolder + "NoteKeep.dbf");
+  const std::string topicsFile = sys::resolvePath(systemFolder + "SysTable.DBF");
+  for (const damage::Case& c : damage::cases())
+    if (c.kind != damage::Kind::MemoPastEnd) cases.push_back({notesFile, c.kind, nameOf(notesFile) + ": "});
+  cases.push_back({topicsFile, damage::Kind::HeaderCut, nameOf(topicsFile) + ": "});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named + std::to_string(static_cast<int>(c.kind)));
+    for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
+    ASSERT_TRUE(damage::apply(c.table, c.kind));
+    std::map<std::string, std::string> damaged;
+    for (const auto& [file, bytes] : healthy) damaged[file] = readBytes(file);
+    for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(errorFolder))
+      std::filesystem::remove(file.path());
+
+    run_.restart();
+    std::vector<SeenBox> seen;
+    {
+      ModalDriver user({"&OK"});
+      ASSERT_TRUE(run_.start()) << "the start goes on with the tables that open";
+      seen = user.seen;
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text.rfind("DAMAGED FILES: 1 table could not be opened.", 0), 0u) << seen[0].text;
+    EXPECT_NE(seen[0].text.find(c.named), std::string::npos) << seen[0].text;
+    EXPECT_NE(run_.status(), "Opening Database... Successful");
+    std::string logged;
+    for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(errorFolder))
+      logged += readBytes(file.path().string());
+    EXPECT_NE(logged.find(c.named), std::string::npos) << "the error log names the table";
+    shell().APPEXITQUICK();
+    for (const auto& [file, bytes] : damaged) {
+      // The engine keeps the index of a table whose count outruns its file up to date at every
+      // open (its own matter); the table's records and memos stay untouched.
+      if (c.kind == damage::Kind::RecordCount && damage::upperCased(file).ends_with(".CDX")) continue;
+      EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
+    }
+  }
+  for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
 }
 
 }  // namespace

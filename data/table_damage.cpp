@@ -1,0 +1,49 @@
+#include "data/table_damage.h"
+
+#include "platform/system/file_system.h"
+#include "platform/table/dbserver.h"
+
+namespace data {
+
+std::string damageOfOpenTable(xbase::DBSERVER& table) {
+  const uint32_t count = table.LASTREC();
+  if (count == 0 || table.GOTO(count)) return {};
+  return table.LASTERROR().empty() ? table.FILESPEC().FILENAME() + ": record " + std::to_string(count) + " cannot be read"
+                                   : table.LASTERROR();
+}
+
+std::string tableOpenFailure(const std::string& path) {
+  xbase::DBSERVER table(path, true, true);
+  if (!table.USED()) return table.LASTERROR().empty() ? path + ": the table could not be opened" : table.LASTERROR();
+  std::string damage = damageOfOpenTable(table);
+  table.CLOSE();
+  return damage;
+}
+
+namespace {
+
+// Said in both boxes: what the user can do, and that nothing was changed.
+const char* const kDamageAdvice =
+    "Nothing has been written to a table that could not be opened.  A damaged index (.CDX) is "
+    "rebuilt by REINDEX in the ToolKit; a damaged table (.DBF) or memo file (.FPT) is put back "
+    "from its backup.";
+
+}  // namespace
+
+std::string damageReport(const std::vector<TableDamage>& damaged) {
+  std::string text = "DAMAGED FILES: " + std::to_string(damaged.size()) +
+                     (damaged.size() == 1 ? " table" : " tables") + " could not be opened.";
+  for (const TableDamage& table : damaged) text += "\r\n" + table.name + ": " + table.reason;
+  return text + "\r\n" + kDamageAdvice;
+}
+
+std::string windowTableDamageText(const xbase::DBSERVER& server) {
+  const std::string path = server.FILESPEC().FULLPATH();
+  std::string reason = tableOpenFailure(path);
+  if (reason.empty()) reason = server.LASTERROR();
+  const std::string shown = sys::fileExists(path) ? sys::resolvePath(path) : path;
+  return shown.substr(shown.rfind('/') + 1) + " could not be opened, so this window cannot open.\r\n" + reason +
+         "\r\n" + kDamageAdvice;
+}
+
+}  // namespace data

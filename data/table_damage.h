@@ -1,0 +1,35 @@
+// Damaged tables: what the start finds when it opens every table once, and how a table that
+// cannot be opened is named to the user. A table that does not open is left exactly as it is:
+// nothing here writes to it, and the engine refuses every server on it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace xbase {
+class DBSERVER;
+}
+
+namespace data {
+
+struct TableDamage {
+  std::string name;    // as the user knows the file ("NOTEKEEP.DBF", "SysTable.DBF")
+  std::string reason;  // the engine's reason
+};
+
+// Opens the table at path read-only (so that the look itself never writes) and closes it again:
+// empty when it opened whole, else the reason it did not (damageOfOpenTable included).
+std::string tableOpenFailure(const std::string& path);
+
+// The damage an open table shows without a walk: a record count the file does not hold (the
+// engine opens such a table and refuses each missing record). Empty when there is none.
+std::string damageOfOpenTable(xbase::DBSERVER& table);
+
+// The start's box: each table that could not be opened, why, and what the user can do.
+std::string damageReport(const std::vector<TableDamage>& damaged);
+
+// The box of a window whose server could not open its table: the file, why (looked at again
+// now), and what mends it.
+std::string windowTableDamageText(const xbase::DBSERVER& server);
+
+}  // namespace data
