@@ -80,6 +80,25 @@ class TreeItemDelegate : public QStyledItemDelegate {
 
 std::unique_ptr<PARAMSPRINT> TreeViewHost::PRINTPARAMSGET() { return nullptr; }
 
+QVariant TreeItem::data(int column, int role) const {
+  QVariant own = QTreeWidgetItem::data(column, role);
+  if (own.isValid() || column != 0) return own;
+  auto* tree = qobject_cast<KELTREEVIEW*>(treeWidget());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return gui::toQt(node.title);
+    case Qt::DecorationRole:
+      return tree ? QVariant(tree->iconOf(node.image)) : own;
+    case Qt::FontRole:
+      return tree && node.bold() ? QVariant(tree->boldFont()) : own;
+    case Qt::ForegroundRole:
+      return node.disabled() ? QVariant(QBrush(Qt::gray)) : own;
+    default:
+      return own;
+  }
+}
+
 TreeItem* TreeItem::NEXTGET() const {
   QTreeWidgetItem* up = parent();
   if (!up) return nullptr;
@@ -208,14 +227,7 @@ void KELTREEVIEW::BRANCH_FOCUS(TreeItem* item) {
 
 TreeItem* KELTREEVIEW::makeItem(data::TreeNode shown) {
   auto* item = new TreeItem(std::move(shown));
-  const data::TreeNode& node = item->node;
   item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-  // A new item has the default font and colour: only what differs is set, a hundred thousand
-  // times over at a load.
-  item->setText(0, gui::toQt(node.title));
-  item->setIcon(0, iconOf(node.image));
-  if (node.bold()) item->setFont(0, boldFont());
-  if (node.disabled()) item->setForeground(0, QBrush(Qt::gray));
   return item;
 }
 
@@ -239,16 +251,7 @@ const QFont& KELTREEVIEW::boldFont() {
 
 void KELTREEVIEW::SETITEMATTRIBUTES(TreeItem* item) {
   if (!item || ISROOT(item)) return;
-  item->setText(0, gui::toQt(item->node.title));
-  item->setIcon(0, iconOf(item->node.image));
-  if (item->node.bold())
-    item->setFont(0, boldFont());
-  else
-    item->setData(0, Qt::FontRole, QVariant());
-  if (item->node.disabled())
-    item->setForeground(0, QBrush(Qt::gray));
-  else
-    item->setData(0, Qt::ForegroundRole, QVariant());
+  item->nodeChanged();
 }
 
 TreeItem* KELTREEVIEW::childNamed(const TreeItem* parent, const std::string& name) {

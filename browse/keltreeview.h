@@ -49,6 +49,13 @@ class TreeItem : public QTreeWidgetItem {
   char LEVELGET() const { return node.level(); }
   // NEXTGET: the previous sibling, else the next one, else the parent.
   TreeItem* NEXTGET() const;
+
+  // The text, image, bold font and grey colour shown come from the node when the view asks:
+  // a load of a hundred thousand items makes none of them for an item out of sight. A value
+  // set on the item itself (the root's) comes first.
+  QVariant data(int column, int role) const override;
+  // Tells the view that the node's attributes changed.
+  void nodeChanged() { emitDataChanged(); }
 };
 
 // What a tree view needs of the window that owns it.
@@ -138,9 +145,9 @@ class KELTREEVIEW : public QTreeWidget {
   // Writes the note node (its CHILD new from the exception level's counter) under parent, then
   // adds it; nullptr as BRANCH_ADDNEW.
   TreeItem* NOTEADD(TreeItem* parent, const std::string& cargo, const std::string& text, uint16_t image);
-  // A new item of the node (its images, text, bold, grey), not yet in the tree.
+  // A new item of the node, not yet in the tree.
   TreeItem* makeItem(data::TreeNode node);
-  // The item's shown attributes (text, images, bold, grey) from its node.
+  // Shows the item's attributes (text, images, bold, grey) anew from its node.
   void SETITEMATTRIBUTES(TreeItem* item);
   // Writes the item's node to the table (its image as the owner stores it).
   bool EDITUPDATE(TreeItem* item);
@@ -250,6 +257,7 @@ class KELTREEVIEW : public QTreeWidget {
 
  private:
   friend class TreeItemDelegate;
+  friend class TreeItem;
   // Writes a new node of the level under parent (its code from the level's counter), then adds
   // its item; nullptr, with the status bar told why, when no code could be had or the write
   // failed.
