@@ -13,7 +13,7 @@ std::string panelLine(std::string_view memo, std::size_t width) {
   const std::size_t start = memo.find_first_not_of(' ');
   if (start == std::string_view::npos) return {};
   // A character of the line stands for at most four of the memo ("\r\n\r\n" becomes one
-  // blank); a piece cut out of the memo formats as the memo does, but for its last characters
+  // blank); a stretch cut from the memo formats as the memo does, but for its last characters
   // (a line break or a pair of blanks cut in two, blanks at the cut taken off).
   constexpr std::size_t kSlack = 4;
   const std::size_t enough = 4 * (width + kSlack);
