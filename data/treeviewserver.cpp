@@ -209,9 +209,27 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
     out.nodes.reserve(rows.size());
     out.parent.reserve(rows.size());
   }
+  // The whole tree marks its codes in a sorted list of every code it holds, made once; a branch,
+  // read as it goes, keeps a set.
   std::unordered_set<uint64_t> read;
-  read.reserve(whole ? rows.size() + 1 : 64);
-  read.insert(packed(top));
+  std::vector<uint64_t> codes;
+  std::vector<char> marked;
+  if (whole) {
+    codes.reserve(rows.size() + 1);
+    for (const TreeNode& row : rows) codes.push_back(packed(row.child));
+    codes.push_back(packed(top));
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    marked.assign(codes.size(), 0);
+  }
+  auto firstRead = [&](uint64_t code) {
+    if (!whole) return read.insert(code).second;
+    const auto at = static_cast<std::size_t>(std::lower_bound(codes.begin(), codes.end(), code) - codes.begin());
+    if (marked[at]) return false;
+    marked[at] = 1;
+    return true;
+  };
+  firstRead(packed(top));
   struct Frame {
     std::size_t next, end;
     int32_t parentIndex;
@@ -227,7 +245,7 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
     }
     const std::size_t at = frame.next++;
     const int32_t parentIndex = frame.parentIndex;
-    if (!read.insert(packed(rows[at].child)).second) {
+    if (!firstRead(packed(rows[at].child))) {
       skipped(rows[at]);
       continue;
     }
