@@ -80,6 +80,25 @@ class TreeItemDelegate : public QStyledItemDelegate {
 
 std::unique_ptr<PARAMSPRINT> TreeViewHost::PRINTPARAMSGET() { return nullptr; }
 
+QVariant TreeItem::data(int column, int role) const {
+  QVariant own = QTreeWidgetItem::data(column, role);
+  if (own.isValid() || column != 0) return own;
+  auto* tree = qobject_cast<KELTREEVIEW*>(treeWidget());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return gui::toQt(node.title);
+    case Qt::DecorationRole:
+      return tree ? QVariant(tree->iconOf(node.image)) : own;
+    case Qt::FontRole:
+      return tree && node.bold() ? QVariant(tree->boldFont()) : own;
+    case Qt::ForegroundRole:
+      return node.disabled() ? QVariant(QBrush(Qt::gray)) : own;
+    default:
+      return own;
+  }
+}
+
 TreeItem* TreeItem::NEXTGET() const {
   QTreeWidgetItem* up = parent();
   if (!up) return nullptr;
@@ -143,14 +162,15 @@ void KELTREEVIEW::TREECREATE(const std::string& focus) {
   dropHighlight_ = nullptr;
   qDeleteAll(ROOTITEM->takeChildren());
   server_->INITITEMFOCUS = focus;
-  const data::TreeBranch all = server_->READTREE(ROOTITEM->name());
+  data::TreeBranch all = server_->READTREE(ROOTITEM->name());
+  const int32_t focusAt = all.focus;
   std::vector<TreeItem*> made;
   batchLayout([&] {
-    made = addBranch(ROOTITEM, all);
+    made = addBranch(ROOTITEM, std::move(all));
     ROOTITEM->setExpanded(true);
   });
-  if (all.focus >= 0 && static_cast<std::size_t>(all.focus) < made.size())
-    BRANCH_FOCUS(made[all.focus]);
+  if (focusAt >= 0 && static_cast<std::size_t>(focusAt) < made.size())
+    BRANCH_FOCUS(made[focusAt]);
   else
     SELECTITEMEX(ROOTITEM);
 }
@@ -162,13 +182,13 @@ void KELTREEVIEW::TREECLEANUP() {
   server_.reset();
 }
 
-std::vector<TreeItem*> KELTREEVIEW::addBranch(TreeItem* parent, const data::TreeBranch& branch) {
+std::vector<TreeItem*> KELTREEVIEW::addBranch(TreeItem* parent, data::TreeBranch branch) {
   std::vector<TreeItem*> made;
   made.reserve(branch.size());
   QList<QTreeWidgetItem*> tops;
   std::vector<TreeItem*> expand;
   for (std::size_t i = 0; i < branch.size(); ++i) {
-    TreeItem* item = makeItem(branch.nodes[i]);
+    TreeItem* item = makeItem(std::move(branch.nodes[i]));
     made.push_back(item);
     const int32_t up = branch.parent[i];
     if (up >= 0 && static_cast<std::size_t>(up) < i)
@@ -205,15 +225,9 @@ void KELTREEVIEW::BRANCH_FOCUS(TreeItem* item) {
   scrollToItem(item);
 }
 
-TreeItem* KELTREEVIEW::makeItem(const data::TreeNode& node) {
-  auto* item = new TreeItem(node);
+TreeItem* KELTREEVIEW::makeItem(data::TreeNode shown) {
+  auto* item = new TreeItem(std::move(shown));
   item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-  // A new item has the default font and colour: only what differs is set, a hundred thousand
-  // times over at a load.
-  item->setText(0, gui::toQt(node.title));
-  item->setIcon(0, iconOf(node.image));
-  if (node.bold()) item->setFont(0, boldFont());
-  if (node.disabled()) item->setForeground(0, QBrush(Qt::gray));
   return item;
 }
 
@@ -237,16 +251,7 @@ const QFont& KELTREEVIEW::boldFont() {
 
 void KELTREEVIEW::SETITEMATTRIBUTES(TreeItem* item) {
   if (!item || ISROOT(item)) return;
-  item->setText(0, gui::toQt(item->node.title));
-  item->setIcon(0, iconOf(item->node.image));
-  if (item->node.bold())
-    item->setFont(0, boldFont());
-  else
-    item->setData(0, Qt::FontRole, QVariant());
-  if (item->node.disabled())
-    item->setForeground(0, QBrush(Qt::gray));
-  else
-    item->setData(0, Qt::ForegroundRole, QVariant());
+  item->nodeChanged();
 }
 
 TreeItem* KELTREEVIEW::childNamed(const TreeItem* parent, const std::string& name) {
@@ -291,7 +296,9 @@ void KELTREEVIEW::openAncestors(TreeItem* item) {
 
 TreeItem* KELTREEVIEW::BRANCH_ADDNEW(const std::string& text, char level, uint16_t image, TreeItem* parent) {
   TreeItem* item = addNode(parent, level, "", text::trim(text), OWNER.IMAGEINDEX2DBF(image));
-  if (item) BRANCH_FOCUS(item);
+  if (!item) return nullptr;
+  BRANCH_FOCUS(item);
+  if (EDITNEWLABEL) editItem(item, 0);
   return item;
 }
 
@@ -342,9 +349,16 @@ bool KELTREEVIEW::EDITUPDATE(TreeItem* item) {
 
 // ---- toggles -------------------------------------------------------------------------------
 
-void KELTREEVIEW::SETITEM_STATE(uint16_t state) {
+TreeItem* KELTREEVIEW::toggleTarget() const {
   TreeItem* item = selectedItem();
-  if (!item || ISROOT(item) || !server_) return;
+  if (!item || ISROOT(item) || !server_) return nullptr;
+  if (ISTOPLEVEL(item) && !TOPLEVELCHANGES) return nullptr;
+  return item;
+}
+
+void KELTREEVIEW::SETITEM_STATE(uint16_t state) {
+  TreeItem* item = toggleTarget();
+  if (!item) return;
   const uint16_t was = item->node.state;
   item->node.state = was == state ? 0 : state;
   if (!server_->UPDATESTATE(item->node)) {
@@ -354,12 +368,18 @@ void KELTREEVIEW::SETITEM_STATE(uint16_t state) {
   viewport()->update();
 }
 
-void KELTREEVIEW::SETITEM_BOLD() { toggleStyle(data::tree::STYLE_BOLD); }
-void KELTREEVIEW::SETITEM_DISABLED() { toggleStyle(data::tree::STYLE_DISABLED); }
+void KELTREEVIEW::SETITEM_BOLD() {
+  if (TreeItem* item = toggleTarget()) toggleStyle(item, data::tree::STYLE_BOLD);
+}
 
-void KELTREEVIEW::toggleStyle(int bit) {
-  TreeItem* item = selectedItem();
-  if (!item || ISROOT(item) || !server_) return;
+void KELTREEVIEW::SETITEM_DISABLED() {
+  TreeItem* item = toggleTarget();
+  if (!item) return;
+  if (!item->node.disabled()) batchLayout([&] { BRANCH_VIEWRECURSIVE(false, item); });
+  toggleStyle(item, data::tree::STYLE_DISABLED);
+}
+
+void KELTREEVIEW::toggleStyle(TreeItem* item, int bit) {
   const bool set = (item->node.style & bit) == 0;
   item->node.setStyle(bit, set);
   const bool written = bit == data::tree::STYLE_BOLD ? server_->UPDATEBOLD(item->node) : server_->UPDATEDISABLED(item->node);
@@ -464,7 +484,7 @@ int KELTREEVIEW::DRAGITEMOPTIONS() {
 TreeItem* KELTREEVIEW::BRANCH_MOVE(TreeItem* dragged, TreeItem* target) {
   if (!dragged || !target || !server_ || !DRAGITEMVALID(dragged, target)) return nullptr;
   if (!server_->ITEMADOPT(dragged->DBFPARENT(), dragged->node.child, target->name())) {
-    status(COPYFAILEDTEXT, "ERROR");
+    ASK4MSG(COPYFAILEDTEXT);
     return nullptr;
   }
   const std::string name = dragged->name();
@@ -481,10 +501,11 @@ TreeItem* KELTREEVIEW::BRANCH_COPY(TreeItem* source, TreeItem* parent, char leve
   const data::TreeCopy copy = data::copyBranch(*server_, branchOf(source), parent->name(), level, LEVELS);
   OWNER.POINTERACTIONOFF();
   if (copy.noCodes) {
-    status(data::tree::NO_CODE_MESSAGE);
+    ASK4MSG(data::tree::NO_CODE_MESSAGE);
     return nullptr;
   }
-  if (!copy.ok) status(COPYFAILEDTEXT, "ERROR");
+  // The nodes written before a failure stay, in the table and in the tree.
+  if (!copy.ok) ASK4MSG(COPYFAILEDTEXT);
   if (copy.nodes.empty()) return nullptr;
   std::vector<TreeItem*> made;
   batchLayout([&] { made = addBranch(parent, copy.nodes); });
@@ -497,9 +518,9 @@ void KELTREEVIEW::refreshChildren(TreeItem* parent) {
   if (dropHighlight_) dropHighlight_ = nullptr;
   qDeleteAll(parent->takeChildren());
   server_->INITITEMFOCUS.clear();
-  const data::TreeBranch below = server_->READTREE(parent->name());
+  data::TreeBranch below = server_->READTREE(parent->name());
   batchLayout([&] {
-    addBranch(parent, below);
+    addBranch(parent, std::move(below));
     parent->setExpanded(true);
   });
 }

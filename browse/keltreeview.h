@@ -49,6 +49,13 @@ class TreeItem : public QTreeWidgetItem {
   char LEVELGET() const { return node.level(); }
   // NEXTGET: the previous sibling, else the next one, else the parent.
   TreeItem* NEXTGET() const;
+
+  // The text, image, bold font and grey colour shown come from the node when the view asks:
+  // a load of a hundred thousand items makes none of them for an item out of sight. A value
+  // set on the item itself (the root's) comes first.
+  QVariant data(int column, int role) const override;
+  // Tells the view that the node's attributes changed.
+  void nodeChanged() { emitDataChanged(); }
 };
 
 // What a tree view needs of the window that owns it.
@@ -102,6 +109,11 @@ class KELTREEVIEW : public QTreeWidget {
   std::string SEARCHTEXT;  // upper case
   std::string WORKTEXT;    // the text of the last ask-for dialog
   data::TreeLevels LEVELS;
+  // Whether the state, bold and disabled toggles act on top-level items too: the quick lists'
+  // lists take them, the outliner's sections refuse them.
+  bool TOPLEVELCHANGES = false;
+  // Whether an item made by BRANCH_ADDNEW opens its label for editing at once.
+  bool EDITNEWLABEL = false;
 
   // ---- set-up, load (the owner calls SETUPROOT, then SETUP) ----
   // Removes all items; the root item, named code, with the caption and the icon, bold.
@@ -127,15 +139,15 @@ class KELTREEVIEW : public QTreeWidget {
   // Opens the item's ancestors and scrolls it into view, then SELECTITEMEX.
   void BRANCH_FOCUS(TreeItem* item);
   // A new node of the level with the next code of its counter under parent, written, then
-  // added and selected; nullptr when no code could be had (the status bar says so) or the write
+  // added and selected, its label opened for editing when EDITNEWLABEL; nullptr when no code could be had (the status bar says so) or the write
   // failed.
   TreeItem* BRANCH_ADDNEW(const std::string& text, char level, uint16_t image, TreeItem* parent);
   // Writes the note node (its CHILD new from the exception level's counter) under parent, then
   // adds it; nullptr as BRANCH_ADDNEW.
   TreeItem* NOTEADD(TreeItem* parent, const std::string& cargo, const std::string& text, uint16_t image);
-  // A new item of the node (its images, text, bold, grey), not yet in the tree.
-  TreeItem* makeItem(const data::TreeNode& node);
-  // The item's shown attributes (text, images, bold, grey) from its node.
+  // A new item of the node, not yet in the tree.
+  TreeItem* makeItem(data::TreeNode node);
+  // Shows the item's attributes (text, images, bold, grey) anew from its node.
   void SETITEMATTRIBUTES(TreeItem* item);
   // Writes the item's node to the table (its image as the owner stores it).
   bool EDITUPDATE(TreeItem* item);
@@ -153,8 +165,11 @@ class KELTREEVIEW : public QTreeWidget {
   static void openAncestors(TreeItem* item);
 
   // ---- toggles of the selected item ----
+  // Each does nothing on the root, nor on a top-level item unless TOPLEVELCHANGES.
   void SETITEM_STATE(uint16_t state);
   void SETITEM_BOLD();
+  // Collapses the branch before it greys the item: a disabled item is never opened again by
+  // the branch operations, so it must not stay open either.
   void SETITEM_DISABLED();
 
   // ---- levels ----
@@ -230,7 +245,7 @@ class KELTREEVIEW : public QTreeWidget {
   QWidget* dialogOwner() const;
   // Adds the branch's nodes as items under parent (the nodes without parent in the branch go
   // there), in one batch; answers the items made, in the branch's order.
-  std::vector<TreeItem*> addBranch(TreeItem* parent, const data::TreeBranch& branch);
+  std::vector<TreeItem*> addBranch(TreeItem* parent, data::TreeBranch branch);
   // Runs the changes of expanded states in one layout: with a full layout pending, every
   // expand or collapse only records its state.
   template <typename Change>
@@ -242,12 +257,15 @@ class KELTREEVIEW : public QTreeWidget {
 
  private:
   friend class TreeItemDelegate;
+  friend class TreeItem;
   // Writes a new node of the level under parent (its code from the level's counter), then adds
   // its item; nullptr, with the status bar told why, when no code could be had or the write
   // failed.
   TreeItem* addNode(TreeItem* parent, char level, const std::string& cargo, const std::string& text, uint16_t image);
-  // Flips one style bit (bold or disabled) of the selected item in the table and the tree.
-  void toggleStyle(int bit);
+  // The selected item when the toggles may act on it; nullptr otherwise.
+  TreeItem* toggleTarget() const;
+  // Flips one style bit (bold or disabled) of the item in the table and the tree.
+  void toggleStyle(TreeItem* item, int bit);
   // The item icon of a stored image number (selected image included), made once.
   const QIcon& iconOf(uint16_t stored);
   const QFont& boldFont();

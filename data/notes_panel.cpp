@@ -9,6 +9,26 @@
 
 namespace data {
 
+std::string panelLine(std::string_view memo, std::size_t width) {
+  const std::size_t start = memo.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  // A character of the line stands for at most four of the memo ("\r\n\r\n" becomes one
+  // blank); a stretch cut from the memo formats as the memo does, but for its last characters
+  // (a line break or a pair of blanks cut in two, blanks at the cut taken off).
+  constexpr std::size_t kSlack = 4;
+  const std::size_t enough = 4 * (width + kSlack);
+  if (memo.size() - start > enough) {
+    std::string line = NOTEFORMAT(std::string(memo.substr(start, enough)));
+    if (line.size() >= width + kSlack) {
+      line.resize(width);
+      return line;
+    }
+  }
+  std::string line = NOTEFORMAT(std::string(memo));
+  if (line.size() > width) line.resize(width);
+  return line;
+}
+
 std::vector<PanelNote> notesPanelList(DS_NOTES& notes, std::size_t width) {
   std::vector<PanelNote> listed;
   if (!notes.USED()) return listed;
@@ -28,9 +48,7 @@ std::vector<PanelNote> notesPanelList(DS_NOTES& notes, std::size_t width) {
   }
   notes.MEMOSCAN(memo, [&](uint32_t recno, std::string_view text) {
     if (recno >= placeOf.size() || placeOf[recno] == 0) return;
-    std::string line = NOTEFORMAT(std::string(text));
-    if (line.size() > width) line.resize(width);
-    listed[placeOf[recno] - 1].text = std::move(line);
+    listed[placeOf[recno] - 1].text = panelLine(text, width);
   });
   notes.RECNORESTORE();
   notes.RESETNOTIFICATION();

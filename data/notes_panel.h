@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace data {
@@ -17,6 +18,10 @@ struct PanelNote {
   std::string text;  // the memo in one line (NOTEFORMAT), cut to the panel's width
   std::string code;  // NOTECODE
 };
+
+// The memo in one line (NOTEFORMAT) cut to width, made from only as much of the memo as the
+// line needs.
+std::string panelLine(std::string_view memo, std::size_t width);
 
 // The panel's notes in the view's order. The server is back on its record afterwards and has
 // told its windows nothing meanwhile.

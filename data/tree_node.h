@@ -40,8 +40,9 @@ inline constexpr int STYLE_EXPANDED = 4;
 inline constexpr int STATE_ALERT = 1;
 inline constexpr int STATE_WARNING = 2;
 
-// Said in the status bar when a node cannot be made because no code could be had (the counter
-// of its level is locked, damaged or full): nothing of it was written.
+// Said when a node cannot be made because no code could be had (the counter of its level is
+// locked, damaged or full): nothing of it was written. A new node says it in the status bar, a
+// copy of a branch in a box.
 inline constexpr const char* NO_CODE_MESSAGE =
     "No new Record Code could be had: the item was NOT created.";
 

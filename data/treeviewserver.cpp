@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -10,10 +13,25 @@
 namespace data {
 namespace {
 
+uint16_t number(double n) {
+  if (!std::isfinite(n) || n < 0 || n > 99) return 0;
+  return static_cast<uint16_t>(n);
+}
+
 uint16_t number(const xbase::Value& value) {
   const auto* n = std::get_if<double>(&value);
-  if (!n || !std::isfinite(*n) || *n < 0 || *n > 99) return 0;
-  return static_cast<uint16_t>(*n);
+  return n ? number(*n) : uint16_t(0);
+}
+
+// A numeric field as stored, read as the table reads it: all blanks are 0.
+uint16_t storedNumber(std::string_view stored) {
+  const std::size_t first = stored.find_first_not_of(' ');
+  if (first == std::string_view::npos) return 0;
+  char digits[32];
+  const std::size_t n = std::min(stored.size() - first, sizeof digits - 1);
+  std::memcpy(digits, stored.data() + first, n);
+  digits[n] = '\0';
+  return number(std::strtod(digits, nullptr));
 }
 
 std::string recnoKey(uint32_t recno) { return std::to_string(recno); }
@@ -41,6 +59,10 @@ TREEVIEWSERVER::TREEVIEWSERVER(const std::string& file, std::optional<bool> shar
   posState_ = FIELDPOS("ISTATE");
   posStyle_ = FIELDPOS("STYLE");
   posTitle_ = FIELDPOS("TITLE");
+  const xbase::FieldList& fields = table()->fields();
+  auto slice = [&](int pos) { return pos ? StoredField{fields[pos - 1].offset, fields[pos - 1].length} : StoredField{}; };
+  stored_ = {slice(posParent_), slice(posChild_), slice(posCargo_), slice(posImage_),
+             slice(posOverlay_), slice(posState_), slice(posStyle_), slice(posTitle_)};
 }
 
 TREEVIEWSERVER::~TREEVIEWSERVER() = default;
@@ -86,6 +108,65 @@ std::vector<TreeNode> TREEVIEWSERVER::childrenBySeek(const std::string& code) {
   return children;
 }
 
+TreeNode TREEVIEWSERVER::nodeOf(std::string_view record, uint32_t recno) const {
+  auto field = [&](const StoredField& f) {
+    return f.length && f.offset + f.length <= record.size() ? record.substr(f.offset, f.length) : std::string_view();
+  };
+  // Blanks trimmed as ITEMREAD trims them, each text made once.
+  auto blanksOff = [](std::string_view text, bool left) {
+    const std::size_t last = text.find_last_not_of(' ');
+    if (last == std::string_view::npos) return std::string_view();
+    const std::size_t first = left ? text.find_first_not_of(' ') : 0;
+    return text.substr(first, last + 1 - first);
+  };
+  TreeNode node;
+  node.parent = std::string(field(stored_.parent));
+  node.child = std::string(field(stored_.child));
+  node.cargo = std::string(blanksOff(field(stored_.cargo), false));
+  node.image = storedNumber(field(stored_.image));
+  node.overlay = storedNumber(field(stored_.overlay));
+  node.state = storedNumber(field(stored_.state));
+  node.style = storedNumber(field(stored_.style));
+  if (node.disabled()) node.setStyle(tree::STYLE_EXPANDED, false);
+  node.title = std::string(blanksOff(field(stored_.title), true));
+  node.recno = recno;
+  return node;
+}
+
+std::vector<TreeNode> TREEVIEWSERVER::allNodes() {
+  // The records are read in bulk, in record order, and put in the order "Parent" gives them
+  // (PARENT + CHILD, equal keys by record number): a walk through the index would read them
+  // one system call each.
+  std::vector<TreeNode> rows;
+  rows.reserve(LASTREC());
+  const bool bulk = RECORDSCAN([&](uint32_t recno, std::string_view record) {
+    if (!record.empty() && record[0] != '*') rows.push_back(nodeOf(record, recno));
+  });
+  if (!bulk) {
+    rows.clear();
+    for (bool more = GOTOP(); more && !EOF(); more = SKIP())
+      if (!DELETED()) rows.push_back(ITEMREAD());
+    return rows;
+  }
+  struct Place {
+    uint64_t parent, child;
+    uint32_t recno, row;
+  };
+  std::vector<Place> places;
+  places.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    places.push_back({packed(rows[i].parent), packed(rows[i].child), rows[i].recno, static_cast<uint32_t>(i)});
+  auto before = [](const Place& a, const Place& b) {
+    return a.parent != b.parent ? a.parent < b.parent : a.child != b.child ? a.child < b.child : a.recno < b.recno;
+  };
+  if (std::is_sorted(places.begin(), places.end(), before)) return rows;
+  std::sort(places.begin(), places.end(), before);
+  std::vector<TreeNode> ordered;
+  ordered.reserve(rows.size());
+  for (const Place& place : places) ordered.push_back(std::move(rows[place.row]));
+  return ordered;
+}
+
 void TREEVIEWSERVER::skipped(const TreeNode& node) {
   APP->ERRLOGWRITE(NAME() + ": record " + std::to_string(node.recno) + " (PARENT " + node.parent +
                    ", CHILD " + node.child + ") names a node read already: not read again");
@@ -103,13 +184,7 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
   std::unordered_map<uint64_t, std::pair<std::size_t, std::size_t>> runs;
   const bool whole = top == tree::ROOT_PARENT;
   if (whole) {
-    rows.reserve(LASTREC());
-    for (bool more = GOTOP(); more && !EOF(); more = SKIP())
-      if (!DELETED()) rows.push_back(ITEMREAD());
-    auto inOrder = [](const TreeNode& a, const TreeNode& b) {
-      return a.parent != b.parent ? a.parent < b.parent : a.child < b.child;
-    };
-    if (!std::is_sorted(rows.begin(), rows.end(), inOrder)) std::stable_sort(rows.begin(), rows.end(), inOrder);
+    rows = allNodes();
     runs.reserve(rows.size() / 4 + 1);
     for (std::size_t i = 0; i < rows.size();) {
       std::size_t j = i + 1;
@@ -130,9 +205,31 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
 
   // An explicit stack instead of recursion: a long parent chain cannot exhaust the stack. A node
   // whose CHILD was read already is not read again, so a node that is its own ancestor ends.
+  if (whole) {
+    out.nodes.reserve(rows.size());
+    out.parent.reserve(rows.size());
+  }
+  // The whole tree marks its codes in a sorted list of every code it holds, made once; a branch,
+  // read as it goes, keeps a set.
   std::unordered_set<uint64_t> read;
-  read.reserve(whole ? rows.size() + 1 : 64);
-  read.insert(packed(top));
+  std::vector<uint64_t> codes;
+  std::vector<char> marked;
+  if (whole) {
+    codes.reserve(rows.size() + 1);
+    for (const TreeNode& row : rows) codes.push_back(packed(row.child));
+    codes.push_back(packed(top));
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    marked.assign(codes.size(), 0);
+  }
+  auto firstRead = [&](uint64_t code) {
+    if (!whole) return read.insert(code).second;
+    const auto at = static_cast<std::size_t>(std::lower_bound(codes.begin(), codes.end(), code) - codes.begin());
+    if (marked[at]) return false;
+    marked[at] = 1;
+    return true;
+  };
+  firstRead(packed(top));
   struct Frame {
     std::size_t next, end;
     int32_t parentIndex;
@@ -148,7 +245,7 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
     }
     const std::size_t at = frame.next++;
     const int32_t parentIndex = frame.parentIndex;
-    if (!read.insert(packed(rows[at].child)).second) {
+    if (!firstRead(packed(rows[at].child))) {
       skipped(rows[at]);
       continue;
     }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/kelserver.h"
@@ -156,6 +157,19 @@ class TREEVIEWSERVER : public KELSERVER {
   // when the batch could not be written at all or a node has no parent or code).
   std::size_t appendNodes(const std::vector<TreeNode>& nodes);
   void skipped(const TreeNode& node);
+  // The node of a record as stored (byte 0 the deletion flag), as ITEMREAD reads it.
+  TreeNode nodeOf(std::string_view record, uint32_t recno) const;
+  // Every live record as a node, in the order "Parent" gives them.
+  std::vector<TreeNode> allNodes();
+
+  // Where each field lies in a stored record; a length of 0 for a field the table lacks.
+  struct StoredField {
+    uint16_t offset = 0, length = 0;
+  };
+  struct StoredFields {
+    StoredField parent, child, cargo, image, overlay, state, style, title;
+  };
+  StoredFields stored_;
 
   int posParent_ = 0, posChild_ = 0, posCargo_ = 0, posImage_ = 0, posOverlay_ = 0, posState_ = 0,
       posStyle_ = 0, posTitle_ = 0;

@@ -129,12 +129,19 @@ void OUTLINEEXPLORER::SHOW(int mode) {
     }
   }
   statusText();
+  focusTree();
   if (APP && APP->options().LESSONSGUIDENO == kLessonOutliner) {
     if (APP->windowMaster()) APP->windowMaster()->SIBDESTROY("N_QUERY");
     SHELL.TOOLBARPRESS(false, menus::QIVMainMenu::NOTESQUERYAPP);
     SHELL.LESSONSGUIDE();
   }
   if (notes::NotesApp* app = qapp(); app && app->AUTOHELP && app->AUTOHELP->OPEN("OE")) WINDOWHELP();
+}
+
+void OUTLINEEXPLORER::focusTree() {
+  // The keys typed right after opening act on the tree: its current item is the selected one.
+  if (QTreeWidgetItem* current = tree_->currentItem()) current->setSelected(true);
+  tree_->setFocus(Qt::OtherFocusReason);
 }
 
 void OUTLINEEXPLORER::LISTVIEWSETUP(data::DS_NOTES* server) {

@@ -112,6 +112,8 @@ class OUTLINEEXPLORER : public KELEXPLORERWINDOW, public TreeViewHost, public no
  private:
   notes::NotesApp* qapp() const;
   void statusText();
+  // Gives the tree the keyboard, its current item selected.
+  void focusTree();
 
   TVOUTLINER* tree_ = nullptr;
   LVOUTLINER* list_ = nullptr;

@@ -86,6 +86,9 @@ QLISTTREEVIEW::QLISTTREEVIEW(QWidget* parent) : QLISTTREEVIEW(parent, std::make_
 
 QLISTTREEVIEW::QLISTTREEVIEW(QWidget* parent, std::unique_ptr<QuickListTreeHost> host)
     : KELTREEVIEW(*host, parent), host_(std::move(host)) {
+  // A list is an item like any other: the toggles act on it, and a new item opens its label.
+  TOPLEVELCHANGES = true;
+  EDITNEWLABEL = true;
   // Items are moved by nothing but their own commands.
   setDragEnabled(false);
   setAcceptDrops(false);
@@ -116,9 +119,8 @@ void QLISTTREEVIEW::BRANCH_ACTION(uint16_t action) {
       const std::optional<NewItemData> data = ADDNEWDATAGET(item, create);
       if (!data) return;
       OWNER.POINTERACTIONON();
-      TreeItem* added = BRANCH_ADDNEW(data->text, data->level, data->image, data->parent);
+      BRANCH_ADDNEW(data->text, data->level, data->image, data->parent);
       OWNER.POINTERACTIONOFF();
-      if (added) editItem(added, 0);
       return;
     }
     case 4:

@@ -50,6 +50,10 @@ std::string outlinerDownloadFolder() {
 }  // namespace
 
 TVOUTLINER::TVOUTLINER(OUTLINEEXPLORER& owner, QWidget* parent) : KELTREEVIEW(owner, parent), WINDOW(owner) {
+  // The library's sections keep their own look: the line-item toggles leave them alone, and a
+  // new item is named in the ask-for dialog, not in place.
+  TOPLEVELCHANGES = false;
+  EDITNEWLABEL = false;
   setDragEnabled(true);
   setAcceptDrops(true);
   setDropIndicatorShown(false);
@@ -254,6 +258,7 @@ bool TVOUTLINER::exportTo(TreeItem* outline, const std::string& path) {
 int TVOUTLINER::NUMBERTYPEGET() {
   DLGOPTIONS dialog(dialogOwner(), {"OUTLINER - Output Branch Labeling", "Select Numbering Type",
                                     "&Legal Numeric (2.1.3)", "&Roman Numerals"});
+  dialog.SETICONEX("Icon_Paper");
   return dialog.showModal();
 }
 
@@ -401,7 +406,7 @@ void TVOUTLINER::MOUSEUPTREEVIEW(TreeItem* target, TreeItem* dragged) {
       const std::string newParent =
           action == data::OutlineDropAction::Archive ? std::string(data::DS_OUTLINES::ARCHIVES) : onto.sectionName;
       if (!SERVER()->ITEMADOPT(source.sectionName, source.outlineName, newParent)) {
-        status(COPYFAILEDTEXT, "ERROR");
+        ASK4MSG(COPYFAILEDTEXT);
         return;
       }
       TREECREATE("");

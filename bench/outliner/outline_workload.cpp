@@ -2,7 +2,7 @@
 // folder unless given) whose notes table holds 100,000 notes and whose Outlines.dbf holds 1,000
 // outlines across the five sections, branches down to level 5, 110,005 nodes in all (100,000
 // of them note nodes). The application starts as the program does. One line per step,
-// "NAME MILLISECONDS":
+// "NAME MILLISECONDS" (wall time; open and panel_fill also give the time on the processors):
 //   open          the outliner in mode 1: the table read, every item built, the focus selected,
 //                 the first paint
 //   panel_fill    a mode-3 request refilling the notes panel from a server of 100,000 notes
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -45,9 +46,23 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kProgram = "outline_workload";
 constexpr int kNotes = 100000;
 
-double since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// The time of the process on the processors, user and system: on a machine shared with other
+// work, the wall time also counts the waits for a processor.
+double processorMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+struct Mark {
+  Clock::time_point wall;
+  double processor;
+};
+
+Mark mark() { return {Clock::now(), processorMs()}; }
+
+double since(const Mark& start) { return std::chrono::duration<double, std::milli>(Clock::now() - start.wall).count(); }
+double processorSince(const Mark& start) { return processorMs() - start.processor; }
 
 void settle() {
   QApplication::processEvents();
@@ -73,37 +88,40 @@ int main(int argc, char** argv) {
   }
   bench::makeOutlineLibrary(data, kProgram, app->POINTERS.get());
 
-  Clock::time_point start = Clock::now();
+  Mark start = mark();
   shell.OUTLINEROPEN(nullptr, 1);
   auto* outliner = dynamic_cast<OUTLINEEXPLORER*>(shell.WINOUTLINER.data());
   if (!outliner) bench::die(kProgram, "the outliner did not open");
   TVOUTLINER& tree = *outliner->tree();
   outliner->repaint();
   settle();
-  std::printf("open %.1f (%zu items)\n", since(start), tree.allItems().size());
+  const double openWall = since(start), openProcessor = processorSince(start);
+  std::printf("open %.1f (%zu items, %.1f on the processors)\n", openWall, tree.allItems().size(), openProcessor);
 
   data::DS_NOTES& notes = *app->NOTESSERVER;
   notes.GOBOTTOM();
-  start = Clock::now();
+  start = mark();
   shell.OUTLINEROPEN(&notes, 3);
   outliner->repaint();
   settle();
-  std::printf("panel_fill %.1f (%zu notes)\n", since(start), outliner->list()->model().rows().size());
+  const double fillWall = since(start), fillProcessor = processorSince(start);
+  std::printf("panel_fill %.1f (%zu notes, %.1f on the processors)\n", fillWall, outliner->list()->model().rows().size(),
+              fillProcessor);
 
   tree.SELECTITEMEX(tree.ROOTITEM);
-  start = Clock::now();
+  start = mark();
   outliner->BRANCHEXPAND();
   tree.repaint();
   settle();
   std::printf("expand_all %.1f\n", since(start));
-  start = Clock::now();
+  start = mark();
   outliner->BRANCHCOLLAPSE();
   tree.repaint();
   settle();
   std::printf("collapse_all %.1f\n", since(start));
 
   tree.SEARCHTEXT = "NOWHERE IN THE LIBRARY";
-  start = Clock::now();
+  start = mark();
   const std::size_t found = tree.BRANCH_SEARCH(tree.ROOTITEM).size();
   std::printf("search_miss %.1f (%zu found)\n", since(start), found);
 
@@ -114,7 +132,7 @@ int main(int argc, char** argv) {
   QMimeData note;
   const auto& row = outliner->list()->model().rows().front();
   note.setData(TVOUTLINER::NOTEMIME, QByteArray::fromStdString(row[1] + "\t" + row[0]));
-  start = Clock::now();
+  start = mark();
   if (!tree.MOUSEUPACTION(&note, big)) bench::die(kProgram, "the note was not dropped");
   settle();
   std::printf("drop_note %.1f (%d children)\n", since(start), big->childCount());
@@ -123,7 +141,7 @@ int main(int argc, char** argv) {
   TreeItem* target = reports ? reports->childItem(0) : nullptr;
   if (!target) bench::die(kProgram, "no outline in Reports");
   const std::size_t nodes = KELTREEVIEW::branchOf(big).size();
-  start = Clock::now();
+  start = mark();
   TreeItem* moved = tree.BRANCH_MOVE(big, target);
   settle();
   if (!moved) bench::die(kProgram, "the branch was not moved");
@@ -132,7 +150,7 @@ int main(int argc, char** argv) {
   TreeItem* papers = KELTREEVIEW::childNamed(tree.ROOTITEM, data::DS_OUTLINES::PAPERS);
   TreeItem* into = papers ? papers->childItem(0) : nullptr;
   if (!into) bench::die(kProgram, "no outline in Papers");
-  start = Clock::now();
+  start = mark();
   TreeItem* copy = tree.BRANCH_COPY(moved, into, '2');
   settle();
   if (!copy) bench::die(kProgram, "the branch was not copied");
@@ -143,7 +161,7 @@ int main(int argc, char** argv) {
   writer->CODETYPE("2");
   writer->DETAIL(1);
   writer->FILESHOW = false;
-  start = Clock::now();
+  start = mark();
   if (!data::printOutlineDraft(*outliner->NOTESERVER, std::move(writer), KELTREEVIEW::branchOf(moved), "Report", 1))
     bench::die(kProgram, "the draft was not written");
   std::printf("draft_full %.1f (%ju bytes)\n", since(start),

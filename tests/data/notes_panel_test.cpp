@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/string_functions.h"
 #include "tests/data/app_tables_fixture.h"
 #include "data/ds_notes.h"  // last: the table header withdraws the C library's EOF macro
 
@@ -39,6 +40,25 @@ TEST_F(NotesPanelTest, TheWholeViewIsListedFromItsFirstNoteWhereverTheServerStan
   notes.FILTERSET();
   notes.GOBOTTOM();
   EXPECT_EQ(shown(data::notesPanelList(notes, 80)), (std::vector<std::string>{"000004 last"}));
+}
+
+TEST(NotesPanelLine, IsTheMemoInOneLineCutToTheWidthWhereverTheCutFalls) {
+  // Memos whose line breaks, blanks and the 0x8D breaks of other editors fall at every place
+  // around the cut of a long memo.
+  const std::string breaks[] = {"\r\n", "\r\n\r\n", "  ", "   ", "\x8D", "\n", " \r\n ", "\r"};
+  std::vector<std::string> memos = {"", "   ", "  short  ", "\r\n\r\nlead", std::string(500, ' ') + "late start"};
+  for (const std::string& mark : breaks)
+    for (std::size_t run = 1; run <= 90; ++run) {
+      std::string memo = "  ";
+      while (memo.size() < 400) memo += std::string(run % 7 + 1, 'w') + mark;
+      memos.push_back(memo);
+      memos.push_back(std::string(run, 'x') + std::string(400, mark[0]) + "tail");
+    }
+  for (const std::string& memo : memos)
+    for (std::size_t width : {1u, 6u, 80u}) {
+      const std::string whole = NOTEFORMAT(memo).substr(0, width);
+      ASSERT_EQ(data::panelLine(memo, width), whole) << "width " << width << ", memo \"" << memo << "\"";
+    }
 }
 
 }  // namespace

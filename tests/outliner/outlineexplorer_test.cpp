@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QTest>
 
+#include "app/kelmenu.h"
 #include "app/paramswindow.h"
 #include "app/windowmaster.h"
 #include "core/value.h"
@@ -21,6 +22,7 @@
 #include "browse/dlgexplorerask4.h"
 #include "data/datamaster.h"
 #include "data/ds_notes.h"
+#include "data/ds_syscodes.h"
 #include "data/ds_outlines.h"
 #include "notes/shell/dlgnotesoutput.h"
 #include "outliner/outlineexplorer.h"
@@ -28,6 +30,7 @@
 #include "platform/runtime/text_basics.h"
 #include "platform/table/work_areas.h"
 #include "resources/menus/OutlinerMenu.h"
+#include "resources/menus/TVContextMenu.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/outliner/explorer_ask4.h"
 #include "tests/support/modal_driver.h"
@@ -36,10 +39,11 @@
 namespace {
 
 using OutlinerItems = menus::OutlinerMenu;
+using TreeItems = menus::TVContextMenu;
 
 struct StoredNode {
   std::string parent, child, cargo, title;
-  int image = 0;
+  int image = 0, state = 0, style = 0;
 };
 
 class Outliner : public testing::Test {
@@ -71,6 +75,22 @@ class Outliner : public testing::Test {
   TVOUTLINER& tree() { return *outliner()->tree(); }
   TreeItem* section(const char* child) { return KELTREEVIEW::childNamed(tree().ROOTITEM, child); }
   void run(int item) { outliner()->menuCommand(item, outliner()->menu()->eventOf(item)); }
+  // Chooses the item of the tree's context menu as a click on it does.
+  void choose(int item) {
+    QAction* action = outliner()->contextMenu()->action(item);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QApplication::processEvents();
+  }
+  // The record of the node, as another station reads it.
+  StoredNode storedNode(const std::string& child) {
+    for (const StoredNode& node : stored())
+      if (node.child == child) return node;
+    ADD_FAILURE() << "no record " << child;
+    return {};
+  }
+  // Where the keys typed into the outliner go.
+  QWidget* keyboard() { return outliner()->focusWidget(); }
 
   // The live records of Outlines.dbf, as another station reads them.
   std::vector<StoredNode> stored() {
@@ -83,8 +103,13 @@ class Outliner : public testing::Test {
       node.child = text::trim(xbase::textOf(table.FIELDGET("CHILD")));
       node.cargo = text::trim(xbase::textOf(table.FIELDGET("CARGO")));
       node.title = text::trim(xbase::textOf(table.FIELDGET("TITLE")));
-      const xbase::Value image = table.FIELDGET("ISELECT");
-      node.image = std::holds_alternative<double>(image) ? static_cast<int>(std::get<double>(image)) : 0;
+      auto number = [&](const char* field) {
+        const xbase::Value value = table.FIELDGET(field);
+        return std::holds_alternative<double>(value) ? static_cast<int>(std::get<double>(value)) : 0;
+      };
+      node.image = number("ISELECT");
+      node.state = number("ISTATE");
+      node.style = number("STYLE");
       nodes.push_back(node);
     }
     return nodes;
@@ -189,6 +214,123 @@ TEST_F(Outliner, OpensInModeOneWithTheSeededSectionsAndNoPanel) {
   EXPECT_EQ(window->NOTECODES, panel());
   EXPECT_EQ(notes.RECNO(), at) << "the server is back on its record";
   EXPECT_EQ(window->list()->model().rows()[0][0], "first note of two lines");
+}
+
+TEST_F(Outliner, OpensWithTheKeyboardInTheTreeOnItsSelectedItem) {
+  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+O"))));
+  ASSERT_NE(outliner(), nullptr);
+  ASSERT_EQ(keyboard(), &tree());
+  ASSERT_NE(tree().currentItem(), nullptr);
+  EXPECT_TRUE(tree().currentItem()->isSelected());
+  QTest::keyClick(keyboard(), Qt::Key_Down);
+  EXPECT_EQ(tree().selectedItem(), section(data::DS_OUTLINES::PAPERS)) << "Down moves to the first section";
+  QTest::keyClick(keyboard(), Qt::Key_Down);
+  EXPECT_EQ(tree().selectedItem(), section(data::DS_OUTLINES::REPORTS));
+
+  // Opened again, the tree has the keys on the item kept from the last closing.
+  ASSERT_TRUE(outliner()->closeWindow());
+  QApplication::processEvents();
+  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+O"))));
+  ASSERT_EQ(keyboard(), &tree());
+  EXPECT_EQ(tree().selectedItem(), section(data::DS_OUTLINES::REPORTS));
+  EXPECT_TRUE(tree().currentItem()->isSelected());
+  QTest::keyClick(keyboard(), Qt::Key_Up);
+  EXPECT_EQ(tree().selectedItem(), section(data::DS_OUTLINES::PAPERS));
+}
+
+TEST_F(Outliner, TheLineItemTogglesLeaveTheSectionsAndTheRootAlone) {
+  open(nullptr, 1);
+  TreeItem* papers = section(data::DS_OUTLINES::PAPERS);
+  const StoredNode before = storedNode(papers->node.child);
+  ASSERT_EQ(before.style, 2) << "a section is stored bold";
+  const int toggles[] = {TreeItems::SETITEM_BOLD, TreeItems::SETITEM_ALERT, TreeItems::SETITEM_WARNING,
+                         TreeItems::SETITEM_DISABLED};
+  for (TreeItem* item : {papers, tree().ROOTITEM}) {
+    tree().SELECTITEMEX(item);
+    for (int toggle : toggles) choose(toggle);
+    EXPECT_TRUE(item->font(0).bold()) << item->text(0).toStdString();
+    EXPECT_EQ(item->node.state, 0);
+    EXPECT_FALSE(item->data(0, Qt::ForegroundRole).isValid()) << "not greyed";
+  }
+  const StoredNode after = storedNode(papers->node.child);
+  EXPECT_EQ(after.style, 2);
+  EXPECT_EQ(after.state, 0);
+  EXPECT_EQ(stored().size(), 5u) << "the root is never stored";
+
+  // Below the sections the toggles act, on screen and in the table.
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::PAPERS);
+  TreeItem* theme = outline->childItem(1);
+  tree().SELECTITEMEX(theme);
+  choose(TreeItems::SETITEM_BOLD);
+  choose(TreeItems::SETITEM_WARNING);
+  EXPECT_TRUE(theme->font(0).bold());
+  EXPECT_EQ(theme->node.state, 2);
+  EXPECT_EQ(storedNode(theme->node.child).style & 2, 2);
+  EXPECT_EQ(storedNode(theme->node.child).state, 2);
+  choose(TreeItems::SETITEM_WARNING);
+  EXPECT_EQ(theme->node.state, 0);
+  EXPECT_EQ(storedNode(theme->node.child).state, 0) << "a second toggle takes the image away";
+}
+
+TEST_F(Outliner, DisableItemCollapsesTheBranchBeforeItGreysIt) {
+  open(nullptr, 1);
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::BOOKS);
+  TreeItem* theme = outline->childItem(1);
+  ASSERT_GT(theme->childCount(), 0);
+  tree().SELECTITEMEX(tree().ROOTITEM);
+  choose(TreeItems::BRANCHEXPAND);
+  ASSERT_TRUE(outline->isExpanded());
+  ASSERT_TRUE(theme->isExpanded());
+
+  tree().SELECTITEMEX(outline);
+  choose(TreeItems::SETITEM_DISABLED);
+  EXPECT_FALSE(outline->isExpanded());
+  EXPECT_FALSE(theme->isExpanded()) << "the whole branch is collapsed";
+  EXPECT_EQ(outline->foreground(0).color(), QColor(Qt::gray));
+  EXPECT_EQ(storedNode(outline->node.child).style & 1, 1);
+  tree().SELECTITEMEX(tree().ROOTITEM);
+  choose(TreeItems::BRANCHEXPAND);
+  EXPECT_FALSE(outline->isExpanded()) << "a disabled item is never expanded by Expand All";
+
+  // Enabled again, the item is drawn as before and opens with the others.
+  tree().SELECTITEMEX(outline);
+  choose(TreeItems::SETITEM_DISABLED);
+  EXPECT_FALSE(outline->data(0, Qt::ForegroundRole).isValid());
+  EXPECT_EQ(storedNode(outline->node.child).style & 1, 0);
+  choose(TreeItems::BRANCHEXPAND);
+  EXPECT_TRUE(outline->isExpanded());
+}
+
+TEST_F(Outliner, AFailedMoveOrCopyIsReportedInABox) {
+  app().options().CONFIRMDELETIONS = false;
+  open(nullptr, 1);
+  TreeItem* paper = standardOutline(data::DS_OUTLINES::PAPERS);
+  TreeItem* conclusion = paper->childItem(3);
+  const std::string moved = conclusion->node.child;
+  {
+    // Another station holds the record of the branch to move.
+    xbase::DBSERVER other(data_ + "Outlines.dbf", true);
+    for (other.GOTOP(); !other.EOF() && xbase::textOf(other.FIELDGET("CHILD")) != moved;) other.SKIP(1);
+    ASSERT_FALSE(other.EOF());
+    ASSERT_TRUE(other.RLOCK());
+    auto message = confirmAsk4();
+    auto drag = treeDrag(conclusion);
+    dropOnItem(paper->childItem(0), *drag);
+    EXPECT_EQ(*message, "WARNING! DATABASE SYSTEM ERROR! Data could not be written to new Location.");
+  }
+  EXPECT_EQ(storedNode(moved).parent, paper->node.child) << "nothing moved";
+  EXPECT_EQ(paper->childCount(), 4);
+
+  // A copy for which no codes can be had writes nothing and says so in a box.
+  app().POINTERS->PTRSET("2", "999999");
+  const std::size_t before = stored().size();
+  {
+    auto message = confirmAsk4();
+    auto drag = treeDrag(paper->childItem(1));
+    dropOnItem(section(data::DS_OUTLINES::FRAGMENTS), *drag);
+    EXPECT_EQ(*message, data::tree::NO_CODE_MESSAGE);
+  }
+  EXPECT_EQ(stored().size(), before);
 }
 
 TEST_F(Outliner, ModeTwoFromAnOutlinerOpenInModeOneShowsAndFillsThePanel) {
@@ -488,6 +630,7 @@ TEST_F(Outliner, TheNumberedDraftAsksItsLabellingAndACancelWritesNothing) {
             auto* options = qobject_cast<DLGOPTIONS*>(question);
             ASSERT_NE(options, nullptr);
             EXPECT_EQ(options->windowTitle().toStdString(), "OUTLINER - Output Branch Labeling");
+            EXPECT_FALSE(options->_ICON_OPTIONS->pixmap().isNull()) << "the paper icon";
             options->choice(std::string(labelling) == "roman" ? 2 : 1)->setChecked(true);
             testing_gui::onNextModal([](QWidget* offer) { offer->close(); });
             testing_gui::clickNamed(question, "_PB_OK");
