@@ -1,8 +1,9 @@
 // The launch dialog and the application's launch: what each target becomes, that nothing a note
-// names is run, and what the user is told. The desktop's handlers are replaced by recorders, so
-// nothing opens for real.
+// names is run, and what the user is told. The desktop's handlers are replaced by recorders (a
+// web address goes to a recording xdg-open first on PATH), so nothing opens for real.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include "tests/app/dialog_app_double.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/notes/shell/url_recorder.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -32,9 +34,34 @@ struct Press {
 
 class LaunchDialog : public testing::Test {
  protected:
+  LaunchDialog() {
+    // The desktop's opener: records each address and succeeds; with "broken" beside it, it
+    // fails as it does with no browser installed (exit 3: no program for the address).
+    writeBytes(bin / "xdg-open", "#!/bin/sh\nhere=$(dirname \"$0\")\n"
+                                 "if [ -e \"$here/broken\" ]; then exit 3; fi\nprintf '%s\\n' \"$1\" >> \"$here/opened\"\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  }
+
+  // The addresses the opener was given, once it has recorded `count` of them (or after 10 s).
+  std::vector<std::string> openedByDesktop(std::size_t count) {
+    std::vector<std::string> lines;
+    for (int waited = 0; waited <= 10000; waited += 20) {
+      lines.clear();
+      const std::string text = readBytes(bin / "opened");
+      for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+      if (lines.size() >= count) break;
+      QTest::qWait(20);
+    }
+    std::filesystem::remove(bin / "opened");
+    return lines;
+  }
+
   DialogAppDouble app;
   UrlRecorder desktop;
   TempFolder folder;
+  TempFolder bin;
+  ScopedEnv path{"PATH", bin.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")};
 
   // A dialog of the kind, the target typed into the source edit, "&OPEN" pressed.
   Press open(bool web, const std::string& typed) {
@@ -82,14 +109,23 @@ TEST_F(LaunchDialog, WebAddressesOpenOnlyWithTheSchemesTheDesktopMayTake) {
   for (const Case& c : cases) {
     const Press press = open(true, c.typed);
     EXPECT_EQ(press.ended, c.error.empty()) << c.typed;
-    EXPECT_EQ(press.opened, c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened}) << c.typed;
+    EXPECT_EQ(openedByDesktop(c.opened.empty() ? 0 : 1),
+              c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
+        << c.typed;
     EXPECT_EQ(press.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error}) << c.typed;
   }
-  // The desktop failing: said in the status bar, the dialog stays open.
-  desktop.breakScheme("http");
-  const Press failed = open(true, "www.example.com");
-  EXPECT_FALSE(failed.ended);
-  EXPECT_EQ(failed.errors, std::vector<std::string>{"The desktop could not open http://www.example.com"});
+  EXPECT_TRUE(app.statusErrors.empty());
+}
+
+// With no browser the desktop's opener fails after the dialog has gone: the status bar says
+// that no program could open the address.
+TEST_F(LaunchDialog, AWebAddressNoProgramOpensIsSaid) {
+  writeBytes(bin / "broken", "");
+  const Press press = open(true, "www.example.com");
+  EXPECT_TRUE(press.ended);
+  EXPECT_EQ(press.messages, std::vector<std::string>{"Launching http://www.example.com"});
+  for (int waited = 0; app.statusErrors.empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  EXPECT_EQ(app.statusErrors, std::vector<std::string>{"No program could open http://www.example.com."});
 }
 
 TEST_F(LaunchDialog, FilesAreFoundWhateverTheirCaseAndNothingIsRun) {
