@@ -299,7 +299,7 @@ bool SmtpSender::send() {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectLimit);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, control);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<const void*>(control));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_MAIL_FROM, sender.c_str());
   curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
