@@ -183,7 +183,7 @@ TEST(NoteCipherArchive, EveryByteSurvivesTheArchiveFormAndDamageIsRefused) {
   }
   EXPECT_EQ(NoteCipher::archiveLines("x"), std::vector<std::string>{"eA=="});
   EXPECT_EQ(NoteCipher::archiveLines("Man"), std::vector<std::string>{"TWFu"});
-  for (const std::vector<std::string> damaged : {std::vector<std::string>{"eA="}, {"e=A="}, {"eA==TWFu"}, {"eA*="}})
+  for (const std::vector<std::string>& damaged : {std::vector<std::string>{"eA="}, {"e=A="}, {"eA==TWFu"}, {"eA*="}})
     EXPECT_FALSE(NoteCipher::fromArchiveLines(damaged).has_value()) << damaged[0];
 }
 

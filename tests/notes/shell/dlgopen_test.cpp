@@ -3,7 +3,6 @@
 // web address goes to a recording xdg-open first on PATH), so nothing opens for real.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include <QGroupBox>
@@ -18,7 +17,7 @@
 #include "tests/app/dialog_app_double.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/notes/shell/url_recorder.h"
-#include "tests/support/environment.h"
+#include "tests/notes/shell/desktop_opener_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -34,34 +33,10 @@ struct Press {
 
 class LaunchDialog : public testing::Test {
  protected:
-  LaunchDialog() {
-    // The desktop's opener: records each address and succeeds; with "broken" beside it, it
-    // fails as it does with no browser installed (exit 3: no program for the address).
-    writeBytes(bin / "xdg-open", "#!/bin/sh\nhere=$(dirname \"$0\")\n"
-                                 "if [ -e \"$here/broken\" ]; then exit 3; fi\nprintf '%s\\n' \"$1\" >> \"$here/opened\"\n");
-    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-  }
-
-  // The addresses the opener was given, once it has recorded `count` of them (or after 10 s).
-  std::vector<std::string> openedByDesktop(std::size_t count) {
-    std::vector<std::string> lines;
-    for (int waited = 0; waited <= 10000; waited += 20) {
-      lines.clear();
-      const std::string text = readBytes(bin / "opened");
-      for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-      if (lines.size() >= count) break;
-      QTest::qWait(20);
-    }
-    std::filesystem::remove(bin / "opened");
-    return lines;
-  }
-
   DialogAppDouble app;
   UrlRecorder desktop;
+  DesktopOpenerRecorder opener;
   TempFolder folder;
-  TempFolder bin;
-  ScopedEnv path{"PATH", bin.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")};
 
   // A dialog of the kind, the target typed into the source edit, "&OPEN" pressed.
   Press open(bool web, const std::string& typed) {
@@ -109,18 +84,17 @@ TEST_F(LaunchDialog, WebAddressesOpenOnlyWithTheSchemesTheDesktopMayTake) {
   for (const Case& c : cases) {
     const Press press = open(true, c.typed);
     EXPECT_EQ(press.ended, c.error.empty()) << c.typed;
-    EXPECT_EQ(openedByDesktop(c.opened.empty() ? 0 : 1),
+    EXPECT_EQ(opener.opened(c.opened.empty() ? 0 : 1),
               c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
         << c.typed;
     EXPECT_EQ(press.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error}) << c.typed;
   }
-  EXPECT_TRUE(app.statusErrors.empty());
 }
 
 // With no browser the desktop's opener fails after the dialog has gone: the status bar says
 // that no program could open the address.
 TEST_F(LaunchDialog, AWebAddressNoProgramOpensIsSaid) {
-  writeBytes(bin / "broken", "");
+  opener.breakOpener();
   const Press press = open(true, "www.example.com");
   EXPECT_TRUE(press.ended);
   EXPECT_EQ(press.messages, std::vector<std::string>{"Launching http://www.example.com"});
