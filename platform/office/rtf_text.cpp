@@ -41,13 +41,11 @@ void appendEscaped(std::string& out, std::string_view line) {
   }
 }
 
-// The font and size are set once: every paragraph after it keeps them, and the word processor
-// reads a quarter less; set again in each paragraph they gave the same document.
 std::string paragraphs(std::string_view text, int font) {
-  const std::vector<std::string_view> lines = linesOf(text);
-  if (lines.empty()) return {};
-  std::string out = "\\pard\\plain\\f" + std::to_string(font) + "\\fs20 ";
-  for (const std::string_view line : lines) {
+  std::string out;
+  const std::string start = "\\pard\\plain\\f" + std::to_string(font) + "\\fs20 ";
+  for (const std::string_view line : linesOf(text)) {
+    out += start;
     appendEscaped(out, line);
     out += "\\par\n";
   }

@@ -4,14 +4,13 @@
 
 namespace {
 
-// The font and size are set once, before the first paragraph; the rest keep them.
 TEST(RtfTextTest, EachLineIsAParagraphInTheFixedPitchFontWithCodePage1252Characters) {
   const std::string rtf = office::rtfDocument("Caf\xE9 \x80 5\r\n\r\n{a}\\b\tc\x01\r\n");
   EXPECT_EQ(rtf,
             "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}\n"
             "\\pard\\plain\\f0\\fs20 Caf\\'e9 \\'80 5\\par\n"
-            "\\par\n"
-            "\\{a\\}\\\\b\\tab c\\par\n"
+            "\\pard\\plain\\f0\\fs20 \\par\n"
+            "\\pard\\plain\\f0\\fs20 \\{a\\}\\\\b\\tab c\\par\n"
             "}\n");
   EXPECT_EQ(office::rtfDocument("last line without its end"),
             "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}\n"
