@@ -1,17 +1,15 @@
 #include "app/emaildata.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
-
 #include <chrono>
 #include <optional>
 
 #include "core/app_interface.h"
 #include "core/kelregistry.h"
 #include "platform/mail/smtp_sender.h"
+#include "platform/runtime/job_control.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
+#include "platform/system/settings_store.h"
 
 namespace {
 
@@ -66,6 +64,7 @@ EMAILDATA& EMAILDATA::SMTPDEFAULTSGET() {
   const std::string security = registry.GETSTRING(account, "SMTP Security");
   SMTPSECURITY = security.empty() ? DEFAULTSECURITY : security;
   SMTPCAFILE = registry.GETSTRING(account, "SMTP CA File");
+  SMTPACCOUNT = !text::trim(SMTPSERVER).empty();
   return *this;
 }
 
@@ -96,26 +95,35 @@ bool EMAILDATA::EMAILVALID() { return mail::smtpWithTlsAvailable(); }
 
 bool EMAILDATA::attempt(mail::SmtpSender& sender) {
   core::AppInterface& app = core::runningApp();
-  app.MSG24("Sending e-mail through " + sender.host + " ...");
-  QCoreApplication* qt = QCoreApplication::instance();
-  if (!qt || QThread::currentThread() != qt->thread()) return sender.send();
-
-  // The exchange may take up to the time-out: it runs on a thread of its own while this one
-  // keeps painting and running timers, but takes no input, so nothing the user does can
-  // change or close what is being sent.
+  const std::string status = "Sending e-mail through " + sender.host + " ...";
+  app.MSG24(status);
+  // The exchange runs on a thread of its own under the progress dialog: the windows paint, and
+  // its CANCEL reaches the sender, which stops within a second.
+  runtime::JobControl control;
+  sender.control = &control;
   bool sent = false;
-  QEventLoop loop;
-  QThread* worker = QThread::create([&sender, &sent] { sent = sender.send(); });
-  QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-  worker->start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  worker->wait();
-  delete worker;
+  core::ProgressRequest request;
+  request.caption = TITLE;
+  request.label = status;
+  app.runInBackground(request, control, [&sender, &sent] { sent = sender.send(); });
+  sender.control = nullptr;
   return sent;
+}
+
+std::string EMAILDATA::failureText(const mail::SmtpSender& sender) const {
+  // A refused header is no connection failure: the box says what was wrong.
+  if (sender.error() == mail::SmtpSender::kRefusedMessage) return SMTPERRORMSG;
+  if (!SMTPACCOUNT && sender.error() == mail::SmtpSender::kNeverLookedUp)
+    return std::string(NOACCOUNTTEXT) + CRLF + CRLF +
+           "A mail account is set up in the settings file " + sys::SettingsStore::current().file().string() +
+           " while the program is not running: the \"Mail\" section of the README shows its lines "
+           "(server, address, port, security) and where the password goes.";
+  return std::string(FAILURETEXT) + CRLF + CRLF + "Internal Error Message detail: " + SMTPERRORMSG;
 }
 
 EMAILDATA& EMAILDATA::SMTPSEND(bool showFailure) {
   SMTPSUCCESS = false;
+  SMTPCANCELLED = false;
   SMTPREPLY.clear();
   SMTPERRORMSG.clear();
   mail::MailMessage message{ESUBJECT, EADDRESSTO, EADDRESSFROM, ENAMEFROM,
@@ -123,6 +131,7 @@ EMAILDATA& EMAILDATA::SMTPSEND(bool showFailure) {
   mail::SmtpSender sender(std::move(message), TITLE);
   sender.host = SMTPSERVER;
   sender.timeout = std::chrono::milliseconds(SMTPTIMEOUT);
+  sender.connectTimeout = std::chrono::milliseconds(SMTPCONNECTTIMEOUT);
   sender.caFile = SMTPCAFILE;
 
   core::AppInterface& app = core::runningApp();
@@ -145,7 +154,8 @@ EMAILDATA& EMAILDATA::SMTPSEND(bool showFailure) {
   }
 
   const bool refused = sender.error() == mail::SmtpSender::kRefusedMessage;
-  if (sender.error() > 0 && !refused && !isBuiltInServer(SMTPSERVER)) {
+  if (sender.error() > 0 && !refused && sender.error() != mail::SmtpSender::kCancelled &&
+      !isBuiltInServer(SMTPSERVER)) {
     // One retry on the built-in server, as it is reached without an account.
     const std::string firstFailure = SMTPSERVER + ": " + SMTPERRORMSG;
     sender.host = DEFAULTSERVER;
@@ -158,14 +168,14 @@ EMAILDATA& EMAILDATA::SMTPSEND(bool showFailure) {
     SMTPERRORMSG = SMTPSUCCESS ? std::string() : firstFailure + CRLF + DEFAULTSERVER + ": " + sender.errorText();
   }
   sender.disconnect();
-  app.MSG24("");
+  SMTPCANCELLED = sender.error() == mail::SmtpSender::kCancelled;
+  app.MSG24(SMTPCANCELLED ? CANCELLEDTEXT : "");
   app.busyPointer(false);
 
-  if (sender.error() > 0 && showFailure) {
+  // The user who cancelled knows: the status bar says it, no box asks for an OK.
+  if (sender.error() > 0 && !SMTPCANCELLED && showFailure) {
     core::InfoBoxRequest box;
-    // A refused header is no connection failure: the box says what was wrong.
-    box.text = refused ? SMTPERRORMSG
-                       : std::string(FAILURETEXT) + CRLF + CRLF + "Internal Error Message detail: " + SMTPERRORMSG;
+    box.text = failureText(sender);
     box.caption = TITLE;
     box.buttons = {{"&OK", ""}};
     box.sound = "ERROR";

@@ -12,9 +12,12 @@
 // user's ~/.netrc. The installation values ("UserName", "UserEmail" and the caller's) are read
 // from REGSECTION below the framework's settings root (KELREGISTRY's default).
 //
-// Sending runs off the GUI thread while the event loop goes on without user input, so the
-// windows keep painting; the busy pointer and a status text show meanwhile. The application
-// object is reached only through core::AppInterface (status text, busy pointer, error box).
+// Sending runs off the GUI thread under the application's progress dialog, so the windows keep
+// painting and its CANCEL (or Escape) stops the send within a second; a server that never
+// answers fails at the connect limit (SMTPCONNECTTIMEOUT), not at the limit of the whole
+// exchange. Without a mail account nothing is attempted beyond the built-in placeholder, and
+// the box says that no account is set up and where one is set up. The application object is
+// reached only through core::AppInterface (status text, busy pointer, progress, error box).
 //
 // Texts are the system's Windows-1252 bytes.
 #pragma once
@@ -41,6 +44,10 @@ class EMAILDATA {
   static constexpr const char* DEFAULTSECURITY = "STARTTLS";
   // The first text of the failure box; the error detail follows it.
   static constexpr const char* FAILURETEXT = "INTERNET CONNECTION Failure:  Make sure you have an active link!";
+  // The first line of the box when no mail account is set up; where one is set up follows.
+  static constexpr const char* NOACCOUNTTEXT = "No mail account is set up: the mail was not sent.";
+  // The status text after the user cancelled a send.
+  static constexpr const char* CANCELLEDTEXT = "The mail was not sent: the send was cancelled.";
 
   // {label, value name}: one line of installation values, label + ": " + the value.
   using RegDataPair = std::pair<std::string, std::string>;
@@ -62,7 +69,10 @@ class EMAILDATA {
   std::string SMTPSERVER;
   std::string SMTPADDRESSFROM;
   int32_t SMTPTIMEOUT = 60000;  // milliseconds, per attempt
+  int32_t SMTPCONNECTTIMEOUT = 10000;  // milliseconds, until the server has greeted
   bool SMTPSUCCESS = false;
+  bool SMTPCANCELLED = false;  // the last send was cancelled by the user
+  bool SMTPACCOUNT = false;    // a mail account with a server is set up
   std::string SMTPREPLY;
   std::string SMTPERRORMSG;
   std::string REGSECTION;
@@ -72,7 +82,7 @@ class EMAILDATA {
   std::string SMTPSECURITY = DEFAULTSECURITY;
   std::string SMTPCAFILE;
 
-  // Reads the default mail account; without one every field stays as it was.
+  // Reads the default mail account; without one every field stays as it was (SMTPACCOUNT false).
   EMAILDATA& SMTPDEFAULTSGET();
   // Writes each {value name, value} into REGSECTION.
   virtual void REGWRITE(const std::vector<std::pair<std::string, std::string>>& pairs);
@@ -84,7 +94,8 @@ class EMAILDATA {
   // one retry goes to the built-in server (unless that was the one). A failure leaves
   // SMTPSUCCESS false and the reason in SMTPERRORMSG, and shows the failure box when asked.
   // A header value with a control character, or an address that is not one plain address, is
-  // refused before any server is contacted (no retry), with its own reason in the box.
+  // refused before any server is contacted (no retry), with its own reason in the box. A send
+  // the user cancelled is not retried and shows no box, only the status text.
   virtual EMAILDATA& SMTPSEND(bool showFailure);
   // Drops the lines and the attachments.
   EMAILDATA& CLEANUP();
@@ -95,4 +106,6 @@ class EMAILDATA {
  private:
   // One attempt through the sender, off the GUI thread; true when the server took the mail.
   bool attempt(mail::SmtpSender& sender);
+  // The box text for a failed send.
+  std::string failureText(const mail::SmtpSender& sender) const;
 };

@@ -169,8 +169,13 @@ std::vector<std::string> ERRORMASTER::REPORTFILES(const std::string& folder, con
   return reports;
 }
 
-bool ERRORMASTER::appendEntry(const std::vector<std::string>& lines) {
+std::string ERRORMASTER::repairLogPath() const {
   const std::string path = logPath();
+  if (path.size() < 4) return {};
+  return path.substr(0, path.size() - 4) + ".LOG";
+}
+
+bool ERRORMASTER::appendEntry(const std::string& path, const std::vector<std::string>& lines) {
   if (path.empty()) return false;
   // Opened as a log: appending only, and never through a symbolic link put in its place.
   KELLOG file;
@@ -192,7 +197,17 @@ bool ERRORMASTER::ERRLOGWRITE(const std::string& text) {
   if (ERRLOGWRITING) return false;
   WritingGuard writing(ERRLOGWRITING);
   try {
-    return appendEntry({"Error: " + KELDATE().SAYDATEWITHDAYTIME(), text + "\r\n"});
+    return appendEntry(logPath(), {"Error: " + KELDATE().SAYDATEWITHDAYTIME(), text + "\r\n"});
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ERRORMASTER::REPAIRLOGWRITE(const std::string& text) {
+  if (ERRLOGWRITING) return false;
+  WritingGuard writing(ERRLOGWRITING);
+  try {
+    return appendEntry(repairLogPath(), {"Repair: " + KELDATE().SAYDATEWITHDAYTIME(), text + "\r\n"});
   } catch (...) {
     return false;
   }
@@ -207,7 +222,7 @@ bool ERRORMASTER::ERRLOGWRITECRITICAL(const std::string& text) {
         lines.push_back("WorkArea " + std::to_string(it->first) + ": " + it->second);
     for (std::string& line : MEMORYREPORT()) lines.push_back(std::move(line));
     lines.push_back(text + "\r\n");
-    return appendEntry(lines);
+    return appendEntry(logPath(), lines);
   } catch (...) {
     return false;
   }

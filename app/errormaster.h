@@ -5,6 +5,9 @@
 //   critical "Error: <date ...>", one "WorkArea <n>: <alias>" line per open work area from
 //            1023 down to 1, the 25 lines of MEMORYREPORT, the text, an empty line;
 //   report   a runtime error's report (errorreport.h) as a plain entry.
+// Repairs the program made by itself go to the repair log beside it, of the same name with the
+// extension ".LOG" ("Repair: <date ...>", the text, an empty line): they are no errors, and the
+// exit offers only the error logs for mailing.
 // Each entry is opened, appended and closed, so it is on disk even when the process ends
 // right after it.
 //
@@ -52,6 +55,8 @@ class ERRORMASTER : public data::APPMASTER {
   // file could not be opened or written, a nested call while one is being written, or a
   // runtime error during the write.
   virtual bool ERRLOGWRITE(const std::string& text);
+  // Appends a plain entry headed "Repair:" to the repair log; false as above.
+  bool REPAIRLOGWRITE(const std::string& text);
   // Appends the report of a runtime error, headed by the application's ERRORID.
   virtual void ERROBJECTWRITE(const runtime::RuntimeError& error);
   // Appends a critical entry (work areas and memory lines before the text); false as above.
@@ -67,6 +72,8 @@ class ERRORMASTER : public data::APPMASTER {
 
   // The full path of the log; "" before SETUP.
   std::string logPath() const { return ERRLOGFILE.empty() ? std::string() : ERRLOGFOLDER + ERRLOGFILE; }
+  // The full path of the repair log; "" before SETUP.
+  std::string repairLogPath() const;
 
   // The folder SETUP chooses (the data master's error folder, made when missing, else the
   // working folder's "error/" or the working folder), ending with "/".
@@ -83,7 +90,7 @@ class ERRORMASTER : public data::APPMASTER {
   static std::vector<std::string> REPORTFILES(const std::string& folder, const std::string& name);
 
  private:
-  bool appendEntry(const std::vector<std::string>& lines);
+  bool appendEntry(const std::string& path, const std::vector<std::string>& lines);
 
   const app::AppUser* user_;
   const app::AppRecords* records_;

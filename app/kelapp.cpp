@@ -77,6 +77,9 @@ class DataSide final : public data::DataApp {
   bool ERRLOGWRITE(const std::string& text) override {
     return app_.ERRORMASTER && app_.ERRORMASTER->ERRLOGWRITE(text);
   }
+  bool REPAIRLOGWRITE(const std::string& text) override {
+    return app_.ERRORMASTER && app_.ERRORMASTER->REPAIRLOGWRITE(text);
+  }
   bool ERRBOXBREAK(const std::string& text) override {
     ERRORMASTER* errors = app_.ERRORMASTER.get();
     if (!errors) {
@@ -288,8 +291,9 @@ void KELAPP::EMAILEXIT() {
   mail.ESUBJECT = SYSID->NAMETITLE() + " Error Report Attached";
   mail.EMAILFOOTER += crlf + "Version Current: " + SYSID->VERSION() + crlf + mail.REGDATAASSTRING(true);
   mail.EMAILBODY = "AUTO-ERROR REPORT for " + SYSID->NAMETITLE() + ", " + KELDATE().SAYDATEWITHDAYTIME();
-  // At exit nobody is left to act on a failure: the reports wait for the next exit.
-  mail.SMTPSEND(false);
+  // The user who chose SEND learns why it did not go (no account, the server); the reports
+  // wait for the next exit.
+  mail.SMTPSEND(true);
   // Only what went out is deleted; a report that cannot be removed is sent again next time.
   if (mail.SMTPSUCCESS)
     for (const std::string& report : reports) sys::removeFile(report);

@@ -430,9 +430,11 @@ void KELFILESPEC::SHOW() {
   }
 }
 
-bool KELFILESPEC::PRINT() {
+bool KELFILESPEC::PRINT(const std::string& jobName) {
   if (!ISOPEN()) return false;
-  return app().printLines("PrintFile", [this](int lineLength) {
+  const std::string path = FULLPATH();
+  const std::string name = jobName.empty() ? path.substr(path.rfind('/') + 1) : jobName;
+  return app().printLines(name, [this](int lineLength) {
     return FILEASARRAY(lineLength > 0 ? static_cast<unsigned>(lineLength) : 0);
   });
 }

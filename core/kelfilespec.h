@@ -105,9 +105,10 @@ class KELFILESPEC : public FILESPEC {
 
   // Hands the file to the desktop; an open file is closed first and opened again at its end.
   void SHOW();
-  // Prints the open file through a printer job named "PrintFile", cut to the job's line length.
-  // Answers whether it was printed (the application has told the user why not).
-  bool PRINT();
+  // Prints the open file through a printer job named jobName (the print queue shows it; "": the
+  // file's name), cut to the job's line length. Answers whether it was printed (the
+  // application has told the user why not).
+  bool PRINT(const std::string& jobName = {});
   // Opens the file as it is, prints it and closes it.
   void PRINTFILE();
 

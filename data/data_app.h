@@ -44,6 +44,10 @@ class DataApp {
   virtual void ERRBOX(const std::string& text, bool show = true, bool ask = false) = 0;
   // Appends a plain entry to the error log; false when the entry could not be written.
   virtual bool ERRLOGWRITE(const std::string& text) = 0;
+  // Records a repair the program made by itself (a counter moved past the codes its table
+  // already holds, after a table was copied or restored) in the repair log beside the error
+  // log. It is no error: nothing is offered for mailing because of it. False when not written.
+  virtual bool REPAIRLOGWRITE(const std::string& text) = 0;
   // Logs the text and asks in the error box with "&CONTINUE" and "&ABORT" whether long work
   // goes on (ERRBOX with the question, then ERRBREAK); true when it must stop: "&ABORT", the
   // box closed, or an unattended run, which shows no box and stops at the first error.
@@ -127,6 +131,7 @@ class QuietDataApp : public DataApp {
   void SIBDESTROY(const std::string&) override {}
   void ERRBOX(const std::string&, bool, bool) override {}
   bool ERRLOGWRITE(const std::string&) override { return true; }
+  bool REPAIRLOGWRITE(const std::string&) override { return true; }
   bool ERRBOXBREAK(const std::string&) override { return true; }
   std::string SYSIDNAME() const override { return "QIV"; }
   std::string SYSIDNAMETITLE() const override { return "QIV"; }

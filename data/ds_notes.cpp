@@ -10,6 +10,7 @@
 #include "core/uniquefilename.h"
 #include "platform/runtime/runtime_settings.h"
 #include "output/paramsprint.h"
+#include "data/note_cipher.h"
 #include "data/ds_notes.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {
@@ -228,7 +229,8 @@ void DS_NOTES::PRINTDETAIL(uint16_t indent, bool blankLine, const std::string& p
   const uint16_t width = out.MEMOWIDTH();
   // An indent as wide as the memo width still leaves room for one character per line.
   const uint16_t lineWidth = width > indent ? static_cast<uint16_t>(width - indent) : 1;
-  out.WRITEMEMO(lead + xbase::textOf(FIELDGET("NOTEMEMO")) + "\r\n", lineWidth, 1, true, indent);
+  const std::string memo = ISENCRYPTED() ? std::string(ENCRYPTED_LINE) : xbase::textOf(FIELDGET("NOTEMEMO"));
+  out.WRITEMEMO(lead + memo + "\r\n", lineWidth, 1, true, indent);
   if (blankLine) out.WRITE("");
 }
 
@@ -236,7 +238,12 @@ void DS_NOTES::RECORDARCHIVE(KELFILESPEC& file) {
   file.WRITE("    Source: " + text::trim(xbase::textOf(FIELDGET("SOURCE"))));
   file.WRITE(SAYCATEGORIES());
   file.WRITE(SAYATTRIBUTES());
-  file.WRITEMEMO(text::trimRight(xbase::textOf(FIELDGET("NOTEMEMO"))), 250, 4, true, 0);
+  if (ISENCRYPTED()) {
+    file.WRITE(ENCRYPTED_ARCHIVE_LINE);
+    for (const std::string& line : NoteCipher::archiveLines(xbase::textOf(FIELDGET("NOTEMEMO")))) file.WRITE(line);
+  } else {
+    file.WRITEMEMO(text::trimRight(xbase::textOf(FIELDGET("NOTEMEMO"))), 250, 4, true, 0);
+  }
   file.WRITE("");
 }
 

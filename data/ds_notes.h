@@ -31,6 +31,10 @@ class DS_NOTES : public KELSERVER {
  public:
   // Texts of the notes' lines and of the query view's memo column.
   static constexpr const char* ENCRYPTED_TEXT = " *** <ENCRYPTED> ***";
+  // The line that stands for an enciphered note's text in output and archives.
+  static constexpr const char* ENCRYPTED_LINE = "*** <ENCRYPTED> ***";
+  // The archive's line before an enciphered note's stored text.
+  static constexpr const char* ENCRYPTED_ARCHIVE_LINE = "*** <ENCRYPTED> *** stored text, base64:";
   // Positions of INFOGET's counts.
   static constexpr std::size_t INFO_ALL = 0;
   static constexpr std::size_t INFO_TAGGED = 1;
@@ -77,6 +81,7 @@ class DS_NOTES : public KELSERVER {
   // Writes the current note through PRINTPARAMS: heading lines by the writer's detail level (1
   // source, 2 categories and topics, 3 all three), then the memo, then an empty line when
   // blankLine. The prefix stands before the first heading line, or before the memo at level 0.
+  // An enciphered note's memo is the line ENCRYPTED_LINE: its cipher bytes are no text.
   void PRINTDETAIL(uint16_t indent, bool blankLine) override;
   void PRINTDETAIL(uint16_t indent, bool blankLine, const std::string& prefix);
   // The record number of the note with that code, or -1; order, position and notification as
@@ -99,7 +104,9 @@ class DS_NOTES : public KELSERVER {
 
   // ---- archive and deletion ----
   // Appends the current note's archive entry to the open file: the source, categories and
-  // topics lines, the memo as stored in lines of at most 250 characters, an empty line.
+  // topics lines, the memo as stored in lines of at most 250 characters, an empty line. An
+  // enciphered memo is ENCRYPTED_ARCHIVE_LINE and its stored bytes in base64
+  // (NoteCipher::archiveLines), so that it deciphers again once read back.
   void RECORDARCHIVE(KELFILESPEC& file);
   // The sweep over the notes the server lists: mode "E" (expired) or "T" (tagged) followed by
   // "Y" (write each deleted note to a new archive file "ARCnnnnn.TXT" in the archives folder)

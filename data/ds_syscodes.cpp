@@ -264,8 +264,8 @@ std::optional<uint64_t> DS_SYSCODES::freeCodeAfter(uint64_t number, int width, c
   const CodesInUse used = codesInRange(*holder, width, next, next);
   if (!used.holdsWanted) return next;
   if (used.highest >= largest) return exhausted(used.highest);
-  dataApp().ERRLOGWRITE("Counter " + name + " was behind its table, which holds " + text::zeroPadded(next, width) +
-                        ": moved past " + text::zeroPadded(used.highest, width));
+  dataApp().REPAIRLOGWRITE("Counter " + name + " was behind its table, which holds " +
+                           text::zeroPadded(next, width) + ": moved past " + text::zeroPadded(used.highest, width));
   return used.highest + 1;
 }
 
@@ -332,9 +332,9 @@ std::vector<std::string> DS_SYSCODES::PTRRESERVE(
       const CodeHolder own{holder->table, holder->order, holder->prefix + name, holder->field};
       const CodesInUse used = codesInRange(own, counter.width, counter.last + 1, counter.last + total);
       if (used.holdsWanted) {
-        dataApp().ERRLOGWRITE("Counter " + name + " was behind its table, which holds codes after " +
-                              text::zeroPadded(counter.last, counter.width) + ": moved past " +
-                              text::zeroPadded(used.highest, counter.width));
+        dataApp().REPAIRLOGWRITE("Counter " + name + " was behind its table, which holds codes after " +
+                                 text::zeroPadded(counter.last, counter.width) + ": moved past " +
+                                 text::zeroPadded(used.highest, counter.width));
         counter.last = std::max(counter.last, used.highest);
       }
     }

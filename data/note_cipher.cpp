@@ -1,5 +1,8 @@
 #include "data/note_cipher.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/kelcrypt.h"
 #include "data/ds_notes.h"
 #include "platform/runtime/cp1252.h"
@@ -91,6 +94,54 @@ NoteCipher::Result NoteCipher::decipher(const std::string& stored, const PASSDAT
   result.outcome = Outcome::Done;
   result.text = T(std::string_view(stored).substr(head->textStart()));
   return result;
+}
+
+namespace {
+constexpr std::string_view kBase64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::size_t kArchiveLineLength = 76;
+}  // namespace
+
+std::vector<std::string> NoteCipher::archiveLines(const std::string& stored) {
+  std::string encoded;
+  encoded.reserve((stored.size() + 2) / 3 * 4);
+  for (std::size_t at = 0; at < stored.size(); at += 3) {
+    const std::size_t count = std::min<std::size_t>(3, stored.size() - at);
+    uint32_t group = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+      group = (group << 8) | (i < count ? static_cast<unsigned char>(stored[at + i]) : 0u);
+    for (std::size_t i = 0; i < 4; ++i)
+      encoded += i <= count ? kBase64Digits[(group >> (18 - 6 * i)) & 0x3F] : '=';
+  }
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < encoded.size(); at += kArchiveLineLength)
+    lines.push_back(encoded.substr(at, kArchiveLineLength));
+  return lines;
+}
+
+std::optional<std::string> NoteCipher::fromArchiveLines(const std::vector<std::string>& lines) {
+  std::string digits;
+  for (const std::string& line : lines)
+    for (const char c : line)
+      if (c != ' ' && c != '\r' && c != '\n' && c != '\t') digits += c;
+  if (digits.size() % 4 != 0) return std::nullopt;
+  std::string stored;
+  stored.reserve(digits.size() / 4 * 3);
+  for (std::size_t at = 0; at < digits.size(); at += 4) {
+    // Only the last group may end in padding: "xx==" or "xxx=".
+    std::size_t padding = 0;
+    if (at + 4 == digits.size()) {
+      if (digits[at + 3] == '=') ++padding;
+      if (padding == 1 && digits[at + 2] == '=') ++padding;
+    }
+    uint32_t group = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::size_t value = i < 4 - padding ? kBase64Digits.find(digits[at + i]) : 0;
+      if (value == std::string_view::npos) return std::nullopt;
+      group = (group << 6) | static_cast<uint32_t>(value);
+    }
+    for (std::size_t i = 0; i < 3 - padding; ++i) stored += static_cast<char>((group >> (16 - 8 * i)) & 0xFF);
+  }
+  return stored;
 }
 
 std::string NoteCipher::editorText(const std::string& stored, bool enciphered) {

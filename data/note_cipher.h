@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KELCRYPT;
 
@@ -91,6 +92,14 @@ class NoteCipher {
   // The memo as the editor shows it: a plain memo trimmed at both ends, an enciphered memo the
   // bytes as stored (its last character may be a blank that deciphers to "\xFE").
   static std::string editorText(const std::string& stored, bool enciphered);
+
+  // An enciphered memo as an archive file carries it: its stored bytes in base64 (RFC 4648),
+  // lines of at most 76 characters. Every byte survives the text file (line ends, blanks at the
+  // end, bytes that are no text), so the memo read back deciphers as the note did.
+  static std::vector<std::string> archiveLines(const std::string& stored);
+  // The stored bytes of those lines (line ends and blanks between them ignored); nothing when a
+  // line holds a character that is no base64 or the padding is wrong.
+  static std::optional<std::string> fromArchiveLines(const std::vector<std::string>& lines);
 
   // The private header for a password and hint of these lengths (1 to 26, 0 to 99).
   static std::string privateHeader(std::size_t passwordLength, std::size_t hintLength);

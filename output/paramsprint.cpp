@@ -424,7 +424,8 @@ bool PARAMSPRINT::FILECLOSE() {
     // delivered as if it were the whole output.
     TEMPFILE->CLOSE();
   } else if (PRINTING()) {
-    delivered = TEMPFILE->PRINT();
+    // The print queue shows the output's own title, as its first line has it.
+    delivered = TEMPFILE->PRINT(HEADER.empty() ? nameTitle_ + " OUTPUT" : text::trim(HEADER));
     TEMPFILE->CLOSE();
     // A printout that did not happen has been explained by the printing; it is not complete.
     if (delivered) app().MSG24("PRINTING is complete.");

@@ -2,7 +2,7 @@
 // period with limits); PARAMSPRINT is the output writer on top of it. A run collects every line
 // in a temporary "UNIQ_nnnnn.TMP" file in the reports folder and, when it is closed, hands the
 // text to its target:
-// - the printer (empty source), through the application's printer job "PrintFile";
+// - the printer (empty source), through a printer job named after the output's HEADER;
 // - a text file (.TXT, .TMP, .ERR, .LOG), appended to or overwritten, after asking when it exists;
 // - a Word 97 document (.DOC), made by the word processor (platform/office/word_processor.h).
 // A long run shows its progress and can be cancelled, while the records are collected (on the

@@ -70,6 +70,7 @@ class WorkloadApp final : public app::DialogApp, public data::DataApp {
   void SIBDESTROY(const std::string&) override {}
   void ERRBOX(const std::string& text, bool, bool) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
   bool ERRLOGWRITE(const std::string&) override { return true; }
+  bool REPAIRLOGWRITE(const std::string&) override { return true; }
   std::string SYSIDNAME() const override { return "QIV"; }
   std::string SYSIDID() const override { return "KEL"; }
   std::string ASK4(const std::string&, const std::string&) override { return {}; }

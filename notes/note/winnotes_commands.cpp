@@ -59,7 +59,7 @@ void WINNOTES::RECORDPRINTTEXT(const std::string& given, const std::string& titl
   file.WRITE("Printed " + KELDATE().SAYDATEWITHDAYTIME());
   file.WRITEMEMO(text, 80, 3, true);
   // Printed while open (the print reads the open file); a print that fails has said why.
-  file.PRINT();
+  file.PRINT("Note \"" + sourceText() + "\"");
   file.CLOSE();
   std::error_code ignored;
   std::filesystem::remove(file.FULLPATH(), ignored);

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -11,8 +11,10 @@
 #include "app/dialog_app.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
+#include "core/app_interface.h"
 #include "notes/shell/memo_text.h"
 #include "notes/shell/qivicons.h"
+#include "platform/gui/desktop_opener.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/cp1252.h"
 #include "platform/runtime/text_basics.h"
@@ -108,11 +110,16 @@ bool DLGOPEN::launchWeb(const std::string& target) {
     return false;
   }
   const QUrl url(gui::toQt(*address), QUrl::TolerantMode);
-  APP->MSG24("Launching " + *address);
-  if (!url.isValid() || !QDesktopServices::openUrl(url)) {
+  if (!url.isValid()) {
     APP->ERR24("The desktop could not open " + *address, "DOOO");
     return false;
   }
+  APP->MSG24("Launching " + *address);
+  // The desktop's opener says only when it ends whether a program took the address (with no
+  // browser installed none does); the dialog is gone by then, so the application watches it.
+  gui::openWithDesktop(url, QCoreApplication::instance(), [address = *address] {
+    core::runningApp().ERR24("No program could open " + address + ".", "DOOO");
+  });
   return true;
 }
 

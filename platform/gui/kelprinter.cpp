@@ -112,6 +112,7 @@ bool KELPRINTER::START(QWidget* owner, const std::string& caption) {
   control.setTotal(static_cast<std::uint64_t>(office::pageCount(PRINTARRAY, PRINTLINEHEIGHT, PRINTORIGIN.y())));
   bool began = false;
   bool finished = true;
+  std::string refusal;
   gui::runInBackground(owner, caption, "Printing page %1 of %2", control, [&] {
     QPainter painter;
     if (!painter.begin(&printer)) return;
@@ -135,6 +136,8 @@ bool KELPRINTER::START(QWidget* owner, const std::string& caption) {
     // A print service that takes the job only when it ends may still give the pages back.
     if (control.cancelled() && !replacement) withdrawn_ = printer.abort();
     if (!painter.end()) finished = false;
+    // Ending handed the job to the print service; whether it took it is known on this thread.
+    if (finished && !control.cancelled()) refusal = device_->printServiceRefusal();
   });
   if (replacement) printer.setOutputFileName(target);
 
@@ -146,6 +149,10 @@ bool KELPRINTER::START(QWidget* owner, const std::string& caption) {
     cancelled_ = true;
     if (replacement) withdrawn_ = true;  // the unfinished file goes with the replacement
     error_ = "Printing was cancelled";
+    return false;
+  }
+  if (!refusal.empty()) {
+    error_ = "The print service did not accept the job (" + refusal + ")";
     return false;
   }
   if (!finished || (replacement && replacement->commit() != 0)) {

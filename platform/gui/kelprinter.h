@@ -58,7 +58,8 @@ class KELPRINTER {
   bool ISVALID() const;
   // Prints every page (PRINTEREXPOSE for page 1, 2, ... until it answers false) off the GUI
   // thread, with a progress dialog over owner captioned caption. False, with the reason in
-  // lastError(), when the printer could not start or finish, or when the user cancelled
+  // lastError(), when the printer could not start or finish, when the print service did not
+  // accept the finished job (the device's printServiceRefusal), or when the user cancelled
   // (cancelled()).
   bool START(QWidget* owner = nullptr, const std::string& caption = "PRINT");
   // Answers PRINTPAGE: whether another page follows.

@@ -1,5 +1,7 @@
 #include "platform/gui/kelprintingdevice.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -52,6 +54,29 @@ QPageSize systemPaper() {
 KELPRINTINGDEVICE::KELPRINTINGDEVICE() = default;
 
 KELPRINTINGDEVICE::~KELPRINTINGDEVICE() { DESTROY(); }
+
+std::string KELPRINTINGDEVICE::printServiceRefusal() {
+  if (!printer_ || printer_->outputFormat() != QPrinter::NativeFormat || !printer_->outputFileName().isEmpty())
+    return {};
+  // Only a library Qt's print support has loaded holds an answer; none is loaded for it here.
+  void* cups = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (!cups) return {};
+  using LastError = int (*)();
+  using LastErrorText = const char* (*)();
+  const auto lastError = reinterpret_cast<LastError>(::dlsym(cups, "cupsLastError"));
+  const auto lastErrorText = reinterpret_cast<LastErrorText>(::dlsym(cups, "cupsLastErrorString"));
+  // IPP status codes from 0x0400 on are errors of the request or of the service.
+  constexpr int kFirstIppError = 0x0400;
+  std::string why;
+  if (lastError) {
+    if (const int status = lastError(); status >= kFirstIppError) {
+      const char* text = lastErrorText ? lastErrorText() : nullptr;
+      why = text && *text ? std::string(text) : "IPP status " + std::to_string(status);
+    }
+  }
+  ::dlclose(cups);
+  return why;
+}
 
 QPrinter& KELPRINTINGDEVICE::printer() {
   // Made on first use: asking the print service for its printers can take a moment, and most

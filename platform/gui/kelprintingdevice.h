@@ -68,6 +68,12 @@ class KELPRINTINGDEVICE {
   int16_t COPIES();
   void COPIES(int16_t copies);
 
+  // Asked on the thread that has just ended a printout on printer(): why the print service did
+  // not accept the job it was handed (its own words), or "" when it did, or when the printout
+  // went into a file. Qt hands a finished job to the print service and does not say whether
+  // the service took it; the service's answer is kept per thread by its library (libcups).
+  virtual std::string printServiceRefusal();
+
   // Prints into this PDF file instead of the printer; "" prints on the printer again.
   void setOutputFile(const std::string& path);
   // The Qt printer behind the settings, made on first use.

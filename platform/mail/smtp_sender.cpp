@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,12 @@ struct ReplyCollector {
   }
 };
 
+// libcurl calls this about once a second even while it waits for a silent server.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* control = static_cast<const runtime::JobControl*>(user);
+  return control && control->cancelled() ? 1 : 0;
+}
+
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   if (type == CURLINFO_HEADER_IN) static_cast<ReplyCollector*>(user)->take(std::string_view(data, size));
   return 0;
@@ -209,6 +216,7 @@ bool SmtpSender::send() {
   errorText_.clear();
   reply_.clear();
 
+  if (control && control->cancelled()) return fail(kCancelled, "The mail was not sent: the send was cancelled.");
   if (std::string refusal = refusalOf(message_); !refusal.empty()) return fail(kRefusedMessage, refusal);
   for (const std::string& path : message_.attachments)
     if (!isReadableFile(path))
@@ -274,6 +282,8 @@ bool SmtpSender::send() {
   ReplyCollector replies;
   // libcurl reads 0 as no limit at all: an attempt always has one.
   const long timeLimit = timeout.count() > 0 ? static_cast<long>(timeout.count()) : 60000L;
+  const long connectLimit =
+      std::min(timeLimit, connectTimeout.count() > 0 ? static_cast<long>(connectTimeout.count()) : 10000L);
   const std::string sender = "<" + message_.fromAddress + ">";
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -286,7 +296,10 @@ bool SmtpSender::send() {
   if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
   curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeLimit);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeLimit);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectLimit);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<const void*>(control));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_MAIL_FROM, sender.c_str());
   curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
@@ -306,8 +319,14 @@ bool SmtpSender::send() {
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(curl, CURLOPT_DEBUGDATA, nullptr);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
   reply_ = replies.last;
   if (code == CURLE_OK) return true;
+  if (code == CURLE_ABORTED_BY_CALLBACK) {
+    // A connection left in the middle of an exchange is of no use to the next send.
+    disconnect();
+    return fail(kCancelled, "The mail was not sent: the send was cancelled.");
+  }
 
   std::string why = curl_easy_strerror(code);
   if (details[0] && why != details) why += ": " + std::string(details);

@@ -8,7 +8,10 @@
 //   None      no encryption, accepted only for a loopback host.
 // Certificates are always verified (against the system's trust store and caFile). A login
 // comes only from the user's ~/.netrc (machine = the host name), never from the program.
-// Each send is one attempt limited by `timeout`.
+// Each send is one attempt limited by `timeout`; reaching the server and its greeting (and the
+// switch to TLS) is limited by `connectTimeout`, so a server that takes the connection and
+// never answers fails within seconds. A send watched by a JobControl stops within a second of
+// its cancel.
 //
 // Host names under the reserved top-level names "example", "invalid" and "test" are never
 // looked up (the program's built-in server is such a placeholder): a send to one fails at
@@ -23,6 +26,7 @@
 #include <string_view>
 
 #include "platform/mail/mail_message.h"
+#include "platform/runtime/job_control.h"
 
 namespace mail {
 
@@ -41,6 +45,7 @@ class SmtpSender {
   static constexpr int kRefusedMessage = 1000;   // refusalOf or an unreadable attachment
   static constexpr int kBadSettings = 1001;      // host, port or security that cannot be used
   static constexpr int kNeverLookedUp = 1002;    // a reserved placeholder host name
+  static constexpr int kCancelled = 1003;        // the watching JobControl was cancelled
 
   SmtpSender(MailMessage message, std::string mailerName);
   ~SmtpSender();
@@ -52,6 +57,10 @@ class SmtpSender {
   Security security = Security::StartTls;
   std::string caFile;  // more certificates to trust (PEM), besides the system's; "": none
   std::chrono::milliseconds timeout{60000};  // per attempt; 0 or less: 60 s
+  // Until the server has greeted (and TLS stands); 0 or less: 10 s; never more than timeout.
+  std::chrono::milliseconds connectTimeout{10000};
+  // Looked at while the exchange runs: once cancelled, the send stops. Not owned; may be null.
+  const runtime::JobControl* control = nullptr;
 
   // Sends the message; true when the server accepted it. Records the outcome below.
   bool send();

@@ -1,5 +1,6 @@
 #include "app/emaildata.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -8,7 +9,9 @@
 
 #include "core/kelregistry.h"
 #include "platform/gui/busy_pointer.h"
+#include "platform/gui/progress_dialog.h"
 #include "platform/mail/smtp_sender.h"
+#include "platform/system/settings_store.h"
 #include "tests/app/dialog_app_double.h"
 #include "tests/support/environment.h"
 #include "tests/support/settings_sandbox.h"
@@ -63,6 +66,8 @@ TEST_F(EmailData, TheSenderAndServerComeFromTheAccountAndTheInstallation) {
   EXPECT_EQ(mail.SMTPSECURITY, "TLS");
   EXPECT_EQ(mail.SMTPCAFILE, "/etc/company-ca.pem");
   EXPECT_EQ(mail.SMTPTIMEOUT, 60000);
+  EXPECT_EQ(mail.SMTPCONNECTTIMEOUT, 10000) << "a server that never answers is given up within seconds";
+  EXPECT_TRUE(mail.SMTPACCOUNT);
   EXPECT_EQ(mail.ENAMEFROM, "J\xF6rg Smith");
   EXPECT_EQ(mail.EADDRESSFROM, "jo@quorva-customer.org");
   EXPECT_EQ(mail.REGDATALINES, (std::vector<std::string>{"Version Installed: 4.40", "Company: Quorva Customer"}));
@@ -82,6 +87,7 @@ TEST_F(EmailData, WithoutAnAccountTheBuiltInServerAndTheDefaults) {
   EXPECT_EQ(bare.SMTPPORT, "587");
   EXPECT_EQ(bare.SMTPSECURITY, "STARTTLS");
   EXPECT_EQ(bare.SMTPCAFILE, "");
+  EXPECT_FALSE(bare.SMTPACCOUNT);
   EXPECT_EQ(bare.EADDRESSFROM, "") << "no address anywhere: the server decides";
   EXPECT_TRUE(bare.REGDATALINES.empty());
   EXPECT_EQ(bare.REGDATAASSTRING(true), "");
@@ -234,6 +240,68 @@ TEST_F(SmtpLocalServer, WhenBothServersFailTheBoxShowsOnlyWhenAsked) {
   EXPECT_EQ(user.seen[0].text, withLineFeeds("INTERNET CONNECTION Failure:  Make sure you have an active link!\r\n\r\n"
                                              "Internal Error Message detail: " + mail.SMTPERRORMSG));
   EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&OK"}));
+  EXPECT_FALSE(gui::BusyPointer::isOn());
+}
+
+TEST_F(SmtpLocalServer, WithoutAnAccountTheBoxSaysSoAndWhereOneIsSetUp) {
+  ModalDriver user({"&OK"});
+  EMAILDATA mail(kEmailSection);
+  mail.SMTPSEND(true);
+  EXPECT_FALSE(mail.SMTPSUCCESS);
+  ASSERT_EQ(user.seen.size(), 1u);
+  const std::string& text = user.seen[0].text;
+  EXPECT_TRUE(text.starts_with("No mail account is set up: the mail was not sent.")) << text;
+  EXPECT_NE(text.find(sys::SettingsStore::current().file().string()), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Mail\" section of the README"), std::string::npos) << text;
+  EXPECT_EQ(text.find("INTERNET CONNECTION"), std::string::npos) << "no connection was ever tried: " << text;
+}
+
+// A server that takes the connection and never answers: the send gives up at the connect limit
+// with the connection failure box, and the progress dialog's Escape ends it at once, with no
+// retry and no box.
+TEST_F(SmtpLocalServer, ASilentServerIsLeftAtTheConnectLimitAndEscapeStopsTheSend) {
+  LocalSmtpServer silent(LocalSmtpServer::Mode::Silent);
+  ASSERT_TRUE(silent.running()) << silent.failure();
+  accountAt(silent.port(), "");
+  builtInAt(closedPort());
+  {
+    ModalDriver user({"&OK"});
+    EMAILDATA mail(kEmailSection);
+    mail.SMTPCONNECTTIMEOUT = 1000;
+    mail.SMTPSEND(true);
+    EXPECT_FALSE(mail.SMTPSUCCESS);
+    EXPECT_TRUE(mail.SMTPERRORMSG.starts_with("127.0.0.1: Timeout was reached")) << mail.SMTPERRORMSG;
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_TRUE(user.seen[0].text.starts_with("INTERNET CONNECTION Failure")) << user.seen[0].text;
+  }
+
+  const std::chrono::milliseconds shownAfter = gui::ProgressDialog::showAfter();
+  gui::ProgressDialog::setShowAfter(std::chrono::milliseconds(0));
+  app_.statusMessages.clear();
+  bool escaped = false;
+  QTimer user;
+  user.setInterval(50);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (!escaped && window->isVisible() && window->property(gui::ProgressDialog::PROPERTY).toBool()) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        escaped = true;
+      }
+  });
+  ModalDriver boxes({"&OK"});
+  EMAILDATA mail(kEmailSection);
+  user.start();
+  mail.SMTPSEND(true);
+  user.stop();
+  gui::ProgressDialog::setShowAfter(shownAfter);
+
+  EXPECT_TRUE(escaped) << "the send stood under its progress dialog";
+  EXPECT_FALSE(mail.SMTPSUCCESS);
+  EXPECT_TRUE(mail.SMTPCANCELLED) << mail.SMTPERRORMSG;
+  EXPECT_TRUE(boxes.seen.empty()) << "the user who cancelled is not asked for an OK";
+  EXPECT_EQ(app_.statusMessages, (std::vector<std::string>{"Sending e-mail through 127.0.0.1 ...",
+                                                           "The mail was not sent: the send was cancelled."}))
+      << "no retry after a cancel";
   EXPECT_FALSE(gui::BusyPointer::isOn());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "core/keldate.h"
 #include "core/kelfilespec.h"
@@ -18,6 +19,18 @@ class PrintingApp : public TestApp {
  public:
   void MSG24(const std::string& text) override { messages.push_back(text); }
   std::vector<std::string> messages;
+};
+
+// A printing device whose print service answers as the test says once a job was handed over,
+// and that notes the name the job had.
+class ServiceDevice : public KELPRINTINGDEVICE {
+ public:
+  std::string refusal;
+  std::string jobName;
+  std::string printServiceRefusal() override {
+    jobName = printer().docName().toStdString();
+    return refusal;
+  }
 };
 
 class Printing : public testing::Test {
@@ -82,6 +95,14 @@ TEST_F(Printing, WithoutAWorkingPrinterNothingIsPrintedAndTheUserIsTold) {
   };
   const std::string folder = install.temp() / "no/such/folder/";
   const Case cases[] = {
+      {"a print service that did not take the job",
+       [&] {
+         auto device = std::make_unique<ServiceDevice>();
+         device->refusal = "The printer or class is not shared.";
+         device->setOutputFile(pdf);
+         app.PRINTDEV = std::move(device);
+       },
+       "The print service did not accept the job (The printer or class is not shared.): nothing was printed."},
       {"a printer that cannot start", [&] { app.PRINTDEV->setOutputFile(folder + "out.pdf"); },
        "The printer could not start: nothing was printed."},
       {"no printer at all", [&] { app.PRINTDEV.reset(); },
@@ -100,8 +121,32 @@ TEST_F(Printing, WithoutAWorkingPrinterNothingIsPrintedAndTheUserIsTold) {
     EXPECT_EQ(user.seen[0].caption, "QIV Scrivlane PRINT");
     EXPECT_TRUE(app.messages.empty()) << "no completion message";
     EXPECT_FALSE(std::filesystem::exists(install.temp() / "no"));
+    EXPECT_FALSE(std::filesystem::exists(pdf));
     EXPECT_TRUE(std::filesystem::is_empty(reports));
   }
+}
+
+// The print queue shows what is printed: the output's title, or the file's name.
+TEST_F(Printing, AJobIsNamedAfterTheOutputOrTheFile) {
+  auto owned = std::make_unique<ServiceDevice>();
+  ServiceDevice& device = *owned;
+  device.setOutputFile(pdf);
+  app.PRINTDEV = std::move(owned);
+  PARAMSPRINT writer(reports, "QIV Scrivlane");
+  writer.HEADER = "QIV Scrivlane OUTPUT Sunday, December 13, 2026 ";
+  ASSERT_TRUE(writer.FILEOPEN(5));
+  writer.WRITE("first note");
+  EXPECT_TRUE(writer.FILECLOSE());
+  EXPECT_EQ(device.jobName, "QIV Scrivlane OUTPUT Sunday, December 13, 2026");
+
+  writeBytes(install.temp() / "TxtPrn00001.TXT", "a line\r\n");
+  KELFILESPEC file(install.temp() / "TxtPrn00001.TXT");
+  file.PRINTFILE();
+  EXPECT_EQ(device.jobName, "TxtPrn00001.TXT");
+  file.OPENMODE = KELFILESPEC::MODE_APPEND;
+  ASSERT_TRUE(file.OPEN());
+  EXPECT_TRUE(file.PRINT("Note \"Shopping\""));
+  EXPECT_EQ(device.jobName, "Note \"Shopping\"");
 }
 
 TEST_F(Printing, ThePrintingDeviceLivesFromConstructionToTheExit) {

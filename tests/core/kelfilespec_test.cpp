@@ -368,7 +368,7 @@ TEST_F(FileSpecTest, PrintSendsTheLinesCutToTheJobsLineLength) {
   file.CLOSE();
   ASSERT_EQ(app.printed.size(), 1u);
   EXPECT_EQ(app.printed[0], (std::vector<std::string>{"abcd efgh ", "ijkl", "short"}));
-  EXPECT_EQ(app.of("printLines")[0].text, "PrintFile");
+  EXPECT_EQ(app.of("printLines")[0].text, "p.txt") << "a job without a name of its own is named after the file";
 
   app.printerValid = false;
   file.PRINTFILE();

@@ -236,6 +236,29 @@ TEST_F(DsNotesTest, PrintDetailWritesHeadingLinesByLevelAndThePrefix) {
   }
 }
 
+// The cipher bytes of an enciphered note are no text: output says the note is enciphered.
+TEST_F(DsNotesTest, PrintDetailOfAnEncipheredNoteWritesTheEncryptedLine) {
+  const std::string cipherBytes = "\xE2\xDE\xE5\xA2\xFD\xCC\xAB\xF4\xE0\x10\x13\xBC\xA5\x20";
+  apptables::makeNotes(data, {noteRow("000001", "Hidden", cipherBytes, 0, {}, {}, " ", 2)});
+  apptables::makeLinks(data, {});
+  DS_NOTES notes;
+  ASSERT_TRUE(notes.GOTOP());
+  const std::string target = tmp.path() + "hidden.txt";
+  notes.PRINTPARAMS = data::newOutputWriter();
+  PARAMSPRINT& out = *notes.PRINTPARAMS;
+  out.SOURCE(target);
+  out.FILESHOW = false;
+  out.DETAIL(1);
+  out.MEMOWIDTH(250);
+  ASSERT_TRUE(out.FILEOPEN(KELFILESPEC::MODE_OVERWRITE));
+  notes.PRINTDETAIL(0, true, "");
+  ASSERT_TRUE(out.FILECLOSE());
+  notes.PRINTPARAMS.reset();
+  const std::string written = readBytes(target);
+  EXPECT_TRUE(written.starts_with("    Source: Hidden\r\n*** <ENCRYPTED> ***\r\n\r\n")) << written;
+  EXPECT_EQ(written.find('\xE2'), std::string::npos);
+}
+
 // ---------------------------------------------------------------- the sweep
 
 TEST_F(DsNotesTest, ExpiredSweepArchivesAndDeletesOnlyNotesPastTheirDate) {
@@ -276,7 +299,8 @@ TEST_F(DsNotesTest, ExpiredSweepArchivesAndDeletesOnlyNotesPastTheirDate) {
             "    Source: Ancient\r\n"
             "Categories: None\r\n"
             "    Topics: None\r\n"
-            "x\r\n"
+            "*** <ENCRYPTED> *** stored text, base64:\r\n"
+            "eA==\r\n"
             "\r\n");
 }
 

@@ -98,8 +98,10 @@ TEST_F(ReserveTest, BlocksNeverTakeACodeTheirTableHolds) {
   EXPECT_EQ(onDisk(file(), 1, "PTRCODE"), "000010    ");
   EXPECT_EQ(onDisk(file(), 2, "PTRCODE"), "000004    ");
   EXPECT_EQ(onDisk(file(), 4, "PTRCODE"), "000001    ");
-  ASSERT_EQ(app.logEntries.size(), 1u);
-  EXPECT_NE(app.logEntries[0].find("Counter 2 was behind its table"), std::string::npos) << app.logEntries[0];
+  // A repair of the counter's own: the repair log has it, the error log (what is mailed) not.
+  EXPECT_TRUE(app.logEntries.empty());
+  ASSERT_EQ(app.repairEntries.size(), 1u);
+  EXPECT_NE(app.repairEntries[0].find("Counter 2 was behind its table"), std::string::npos) << app.repairEntries[0];
 
   // By the order: the topics' block (2 and 3) meets 3; another type's codes do not count.
   EXPECT_EQ(codes.PTRRESERVE({{"T", 2}}, &topicCodes), (std::vector<std::string>{"000004"}));

@@ -212,10 +212,13 @@ TEST_F(SysCodesTest, ACodeTheTableHoldsMovesTheCounterPastTheHighestCodeInUse) {
     ASSERT_TRUE(notes.SETORDER(std::string_view("Source")));
     ASSERT_TRUE(notes.GOTO(2));
     app.logEntries.clear();
+    app.repairEntries.clear();
     DS_SYSCODES codes(own.path(), true);
     EXPECT_EQ(codes.PTRNEXT(c.counter, c.holder), c.answer);
     EXPECT_EQ(onDisk(own / "SysCodes.DBF", 1, "PTRCODE"), c.answer + "    ");
-    EXPECT_EQ(app.logEntries.size(), c.logged ? 1u : 0u);
+    // Moving past the table's codes is a repair, logged apart from the errors that are mailed.
+    EXPECT_EQ(app.repairEntries.size(), c.logged ? 1u : 0u);
+    EXPECT_TRUE(app.logEntries.empty());
     EXPECT_EQ(notes.RECNO(), 2u);
     EXPECT_EQ(kelfixture::text(notes.ORDERINFO(xbase::DBOI_NAME)), "SOURCE");
   }

@@ -2,6 +2,7 @@
 // (each character c >= 31 becomes 286 - c, CR and LF become 16 and 19), both forms, damaged
 // headers, the limits, and the storing of a toggle's result in the notes table.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,24 @@ TEST_F(NoteCipherStore, MemoAndTypeAreWrittenTogetherOrNotAtAll) {
   EXPECT_TRUE(other.GOTO(1) && other.RLOCK());
 }
 
+TEST(NoteCipherArchive, EveryByteSurvivesTheArchiveFormAndDamageIsRefused) {
+  std::string everyByte;
+  for (int i = 0; i < 256; ++i) everyByte += static_cast<char>(i);
+  for (const std::string& stored : {kAutomatic, kPrivate, everyByte, std::string("x"), std::string("xy"), std::string()}) {
+    const std::vector<std::string> lines = NoteCipher::archiveLines(stored);
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), 76u);
+      EXPECT_EQ(line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+                std::string::npos) << "plain text in a text file: " << line;
+    }
+    EXPECT_EQ(NoteCipher::fromArchiveLines(lines), stored);
+  }
+  EXPECT_EQ(NoteCipher::archiveLines("x"), std::vector<std::string>{"eA=="});
+  EXPECT_EQ(NoteCipher::archiveLines("Man"), std::vector<std::string>{"TWFu"});
+  for (const std::vector<std::string>& damaged : {std::vector<std::string>{"eA="}, {"e=A="}, {"eA==TWFu"}, {"eA*="}})
+    EXPECT_FALSE(NoteCipher::fromArchiveLines(damaged).has_value()) << damaged[0];
+}
+
 // Once a note is enciphered through the notes server, its plain text is gone from the memo
 // file too: the blocks that held it are cleared when the enciphered memo is committed.
 TEST_F(NoteCipherStore, EncipheringLeavesNoPlainTextInTheMemoFile) {
@@ -185,6 +204,31 @@ TEST_F(NoteCipherStore, EncipheringLeavesNoPlainTextInTheMemoFile) {
   for (const char* word : {"courier", "quarry", "ledger", "Halcyon", "Meet the"})
     EXPECT_EQ(file.find(word), std::string::npos) << word;
   EXPECT_EQ(testkit::onDisk(data + "NoteKeep.dbf", 2, "NOTEMEMO"), "kept");
+}
+
+// An archived enciphered note: its entry says so and holds the stored bytes (a closing blank,
+// bytes that are no text) so that, read back, it deciphers with its password.
+TEST_F(NoteCipherStore, AnArchivedEncipheredNoteDeciphersAgainFromItsArchive) {
+  apptables::makeNotes(data, {apptables::noteRow("000001", "Secret", kPrivate, 0, {}, {}, "X", NoteCipher::ENCRYPTED_BIT)});
+  apptables::makeLinks(data, {});
+  {
+    data::DS_NOTES notes;
+    ASSERT_TRUE(notes.DELETEGROUP("TY"));
+  }
+  const std::string archive = readBytes(dataApp.pathArc + "ARC00001.TXT");
+  const std::string head = std::string("    Source: Secret\r\nCategories: None\r\n    Topics: None\r\n") +
+                           data::DS_NOTES::ENCRYPTED_ARCHIVE_LINE + "\r\n";
+  ASSERT_TRUE(archive.starts_with(head)) << archive;
+  std::vector<std::string> lines;
+  for (std::size_t at = head.size(), end; (end = archive.find("\r\n", at)) != std::string::npos && end > at; at = end + 2)
+    lines.push_back(archive.substr(at, end - at));
+  const std::optional<std::string> stored = NoteCipher::fromArchiveLines(lines);
+  ASSERT_TRUE(stored.has_value()) << archive;
+  EXPECT_EQ(*stored, kPrivate);
+  KELCRYPT table;
+  const NoteCipher::Result read = NoteCipher(table).decipher(*stored, privately("rose"));
+  ASSERT_TRUE(read.done()) << read.why;
+  EXPECT_EQ(read.text, kText);
 }
 
 }  // namespace

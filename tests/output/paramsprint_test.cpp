@@ -145,7 +145,7 @@ TEST_F(OutputWriterTest, APrintingRunPrintsTheCollectedLinesAndSaysItIsComplete)
   // Without a HEADER the first line names the program and the moment.
   EXPECT_EQ(app.printed[0][0].rfind("QIV Notes - " + KELDATE().SAYDATEWITHDAY(), 0), 0u) << app.printed[0][0];
   EXPECT_EQ(app.printed[0][1], "first");
-  EXPECT_EQ(app.of("printLines").at(0).text, "PrintFile");
+  EXPECT_EQ(app.of("printLines").at(0).text, "QIV Notes OUTPUT") << "the job is named after the output";
   ASSERT_EQ(app.messages().size(), 1u);
   EXPECT_EQ(app.messages().at(0).text, "PRINTING is complete.");
   EXPECT_TRUE(app.boxes.empty()) << "no offer to open anything";

@@ -60,6 +60,7 @@ class DataAppDouble : public data::DataApp {
   std::vector<Post> posts;
   std::vector<ErrorBox> errorBoxes;
   std::vector<std::string> logEntries;  // ERRLOGWRITE and ERRBOX texts, in order
+  std::vector<std::string> repairEntries;  // REPAIRLOGWRITE texts, in order
   std::vector<std::string> codesGiven;  // "counter:code"
   std::vector<std::string> reservations;  // "counter:first+count", "counter:ERROR"
   std::vector<std::pair<std::string, std::string>> asked;  // ASK4's {prompt, starting text}
@@ -82,6 +83,10 @@ class DataAppDouble : public data::DataApp {
   }
   bool ERRLOGWRITE(const std::string& text) override {
     logEntries.push_back(text);
+    return logWritable;
+  }
+  bool REPAIRLOGWRITE(const std::string& text) override {
+    repairEntries.push_back(text);
     return logWritable;
   }
   bool ERRBOXBREAK(const std::string& text) override {

@@ -28,6 +28,7 @@ class LocalSmtpServer {
     StartTls,  // STARTTLS offered and required before a message
     Tls,       // TLS from the first byte
     Plain,     // no TLS offered at all
+    Silent,    // takes every connection and never answers, not even with a greeting
   };
   struct Received {
     std::string envelopeFrom;

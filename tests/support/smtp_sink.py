@@ -9,7 +9,7 @@
 #
 #   smtp_sink.py FOLDER MODE [CERT KEY [LOGIN PASSWORD]]
 # MODE: "starttls" (STARTTLS offered and required before MAIL), "tls" (TLS from the first byte)
-# or "plain" (no TLS offered at all).
+# "plain" (no TLS offered at all) or "silent" (takes every connection and never answers).
 import asyncio
 import email
 import email.header
@@ -93,7 +93,13 @@ def main():
     asyncio.set_event_loop(loop)
     sink = Sink(folder)
 
+    class Silent(asyncio.Protocol):
+        def connection_made(self, transport):
+            self.transport = transport
+
     def protocol():
+        if mode == "silent":
+            return Silent()
         # A fixed host name: the server's default asks the resolver for this machine's name.
         options = dict(hostname="localhost", ident="smtp_sink", loop=loop)
         if mode == "starttls":

@@ -1,13 +1,15 @@
 // The offer at exit to mail the pending error reports: what the user is asked, the one mail a
 // real SMTP server receives (read back byte for byte), the reports deleted once it went out,
-// and kept when the user declines or no server takes the mail, with no box at exit then; the
-// shell's Exit command makes the offer before its dialog, the quick exit never.
+// and kept when the user declines or no server takes the mail (a failed send says why); a
+// repair the program made is no report; the shell's Exit command makes the offer before its
+// dialog, the quick exit never.
 #include <filesystem>
 #include <map>
 
 #include <QTest>
 
 #include "core/keldate.h"
+#include "data/data_app.h"
 #include "notes/shell/qivmainmenu.h"
 #include "tests/support/modal_driver.h"
 #include "tests/tools/smtp_fixture.h"
@@ -80,27 +82,57 @@ TEST_F(SmtpLocalServer, TheReportsStayWhenTheUserDeclinesOrNoServerTakesThem) {
     const char* what;
     const char* answer;
     bool serversUp;
+    const char* failure;  // how the box after the question begins; nullptr: no box
   };
   const Case cases[] = {
-      {"declined", "&CANCEL", true},
-      {"the question closed", "", true},
-      {"both servers down", "&SEND", false},
+      {"declined", "&CANCEL", true, nullptr},
+      {"the question closed", "", true, nullptr},
+      {"both servers down", "&SEND", false, "INTERNET CONNECTION Failure"},
+      {"no mail account", "&SEND", false, "No mail account is set up"},
   };
   for (const Case& c : cases) {
     if (c.serversUp) {
       accountAt(server.port(), server.caFile());
+    } else if (std::string(c.failure).starts_with("No mail account")) {
+      KELREGISTRY("Software\\QuorvaSoftwareSystems", HKEY_CURRENT_USER)
+          .WRITESTRING("Internet Account Manager", "Default Mail Account", "");
+      mail::SmtpSender::clearRedirectsForTests();
     } else {
       accountAt(closedPort(), "");
       builtInAt(closedPort());
     }
-    ModalDriver user({c.answer});
+    ModalDriver user({c.answer, "&OK"});
     app().EMAILEXIT();
-    ASSERT_EQ(user.seen.size(), 1u) << c.what << ": only the question, no failure box at exit";
+    ASSERT_EQ(user.seen.size(), c.failure ? 2u : 1u) << c.what;
     EXPECT_EQ(user.seen[0].caption, "INTERNAL SYSTEM MESSAGE") << c.what;
+    if (c.failure) {
+      EXPECT_EQ(user.seen[1].caption, "Quorva Software Systems: SMTP Mailer") << c.what;
+      EXPECT_TRUE(user.seen[1].text.starts_with(c.failure)) << c.what << ": " << user.seen[1].text;
+    }
     for (const auto& [name, bytes] : exitMailReports())
       EXPECT_EQ(readBytes(errorFolder() + name), bytes) << c.what << ": " << name;
   }
   EXPECT_TRUE(server.received().empty());
+}
+
+// The counter moving past codes a copied or restored table already holds is a repair: it goes
+// to the repair log, and the exit asks nothing because of it.
+TEST_F(SmtpLocalServer, ARepairOfTheProgramsOwnIsLoggedAndNotOfferedForMailing) {
+  ASSERT_TRUE(startAsTheUser());
+  ASSERT_TRUE(data::dataApp().REPAIRLOGWRITE("Counter N was behind its table, which holds 000002: moved past 000003"));
+  ModalDriver user({"&SEND"});
+  app().EMAILEXIT();
+  EXPECT_TRUE(user.seen.empty()) << "nothing to report";
+  std::vector<std::string> reports;
+  std::string repairs;
+  for (const auto& entry : std::filesystem::directory_iterator(errorFolder())) {
+    const std::string name = entry.path().filename();
+    if (name.ends_with(".ERR")) reports.push_back(name);
+    if (name.ends_with(".LOG")) repairs += readBytes(entry.path());
+  }
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(repairs.starts_with("Repair: ")) << repairs;
+  EXPECT_NE(repairs.find("Counter N was behind"), std::string::npos) << repairs;
 }
 
 TEST_F(SmtpLocalServer, TheExitCommandOffersTheReportsBeforeItsDialogAndTheQuickExitDoesNot) {

@@ -32,6 +32,7 @@
 #include "platform/table/file_handle.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note/note_windows_fixture.h"
+#include "tests/notes/shell/desktop_opener_recorder.h"
 #include "tests/support/damaged_tables.h"
 #include "tests/notes/shell/url_recorder.h"
 #include "tests/support/modal_driver.h"
@@ -889,6 +890,7 @@ TEST_F(NoteWindows, TheApplicationEndsWithASearchDialogStillOpen) {
 
 TEST_F(NoteWindows, LaunchOffersTheNotesReferenceFromBothWindowsAndOpensOnlyThroughTheDesktop) {
   UrlRecorder desktop;
+  DesktopOpenerRecorder opener;
   const std::string code =
       saveNewNote(QStringLiteral("www.example.com"), QStringLiteral("see <URL>https://example.org/page</url> there"));
   WINNOTES* w = window("N" + code);
@@ -903,7 +905,7 @@ TEST_F(NoteWindows, LaunchOffersTheNotesReferenceFromBothWindowsAndOpensOnlyThro
   ASSERT_TRUE(choose(w, Items::FILELAUNCH));
   EXPECT_EQ(caption, "WEB LAUNCH");
   EXPECT_EQ(choice, "_RB_ExpandedSource");
-  EXPECT_EQ(desktop.opened, (std::vector<std::string>{"https://example.org/page"}));
+  EXPECT_EQ(opener.opened(1), (std::vector<std::string>{"https://example.org/page"}));
 
   // From the zoom window, cancelled: nothing opens.
   desktop.opened.clear();
@@ -917,6 +919,7 @@ TEST_F(NoteWindows, LaunchOffersTheNotesReferenceFromBothWindowsAndOpensOnlyThro
   ASSERT_TRUE(w->ZOOMBUDDY->zoomMenu()->choose(menus::ZoomDetailMenu::FILELAUNCH));
   EXPECT_TRUE(shown);
   EXPECT_TRUE(desktop.opened.empty());
+  EXPECT_TRUE(opener.opened(0).empty());
   w->RECORDZOOMEXIT();
 
   // A note that names neither kind says so and shows nothing.
@@ -926,6 +929,7 @@ TEST_F(NoteWindows, LaunchOffersTheNotesReferenceFromBothWindowsAndOpensOnlyThro
   ASSERT_TRUE(choose(plain, Items::FILELAUNCH));
   EXPECT_TRUE(user.seen.empty());
   EXPECT_TRUE(desktop.opened.empty());
+  EXPECT_TRUE(opener.opened(0).empty());
 }
 
 // The category boxes of the layout are the picture boxes: 60 x 32, a picture, no text.

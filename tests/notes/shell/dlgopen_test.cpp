@@ -1,6 +1,6 @@
 // The launch dialog and the application's launch: what each target becomes, that nothing a note
-// names is run, and what the user is told. The desktop's handlers are replaced by recorders, so
-// nothing opens for real.
+// names is run, and what the user is told. The desktop's handlers are replaced by recorders (a
+// web address goes to a recording xdg-open first on PATH), so nothing opens for real.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "tests/app/dialog_app_double.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/notes/shell/url_recorder.h"
+#include "tests/notes/shell/desktop_opener_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -34,6 +35,7 @@ class LaunchDialog : public testing::Test {
  protected:
   DialogAppDouble app;
   UrlRecorder desktop;
+  DesktopOpenerRecorder opener;
   TempFolder folder;
 
   // A dialog of the kind, the target typed into the source edit, "&OPEN" pressed.
@@ -82,14 +84,22 @@ TEST_F(LaunchDialog, WebAddressesOpenOnlyWithTheSchemesTheDesktopMayTake) {
   for (const Case& c : cases) {
     const Press press = open(true, c.typed);
     EXPECT_EQ(press.ended, c.error.empty()) << c.typed;
-    EXPECT_EQ(press.opened, c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened}) << c.typed;
+    EXPECT_EQ(opener.opened(c.opened.empty() ? 0 : 1),
+              c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
+        << c.typed;
     EXPECT_EQ(press.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error}) << c.typed;
   }
-  // The desktop failing: said in the status bar, the dialog stays open.
-  desktop.breakScheme("http");
-  const Press failed = open(true, "www.example.com");
-  EXPECT_FALSE(failed.ended);
-  EXPECT_EQ(failed.errors, std::vector<std::string>{"The desktop could not open http://www.example.com"});
+}
+
+// With no browser the desktop's opener fails after the dialog has gone: the status bar says
+// that no program could open the address.
+TEST_F(LaunchDialog, AWebAddressNoProgramOpensIsSaid) {
+  opener.breakOpener();
+  const Press press = open(true, "www.example.com");
+  EXPECT_TRUE(press.ended);
+  EXPECT_EQ(press.messages, std::vector<std::string>{"Launching http://www.example.com"});
+  for (int waited = 0; app.statusErrors.empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  EXPECT_EQ(app.statusErrors, std::vector<std::string>{"No program could open http://www.example.com."});
 }
 
 TEST_F(LaunchDialog, FilesAreFoundWhateverTheirCaseAndNothingIsRun) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "tests/support/environment.h"
 #include "tests/support/smtp_server.h"
@@ -214,6 +215,41 @@ TEST_F(SmtpLocalServer, NothingIsSentWithoutVerifiedEncryptionOrWithAnInjectedHe
   mail::SmtpSender::clearRedirectsForTests();
   EXPECT_TRUE(secure.received().empty());
   EXPECT_TRUE(plain.received().empty());
+}
+
+// A server that takes the connection and never greets: the attempt ends at the connect limit,
+// not at the limit of the whole exchange, and a cancel ends it within about a second.
+TEST_F(SmtpLocalServer, ASilentServerFailsAtTheConnectLimitAndACancelStopsTheSend) {
+  LocalSmtpServer silent(Mode::Silent);
+  ASSERT_TRUE(silent.running()) << silent.failure();
+  for (const mail::Security security : {mail::Security::StartTls, mail::Security::Tls}) {
+    mail::SmtpSender sender(message(), "");
+    aimAt(sender, silent);
+    sender.security = security;
+    sender.timeout = std::chrono::seconds(60);
+    sender.connectTimeout = std::chrono::seconds(2);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sender.send());
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(sender.error(), CURLE_OPERATION_TIMEDOUT) << sender.errorText();
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the connect limit, not the whole minute";
+  }
+
+  runtime::JobControl control;
+  mail::SmtpSender sender(message(), "");
+  aimAt(sender, silent);
+  sender.timeout = std::chrono::seconds(60);
+  sender.control = &control;
+  std::thread canceller([&control] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    control.cancel();
+  });
+  EXPECT_FALSE(sender.send());
+  canceller.join();
+  EXPECT_EQ(sender.error(), mail::SmtpSender::kCancelled);
+  EXPECT_EQ(sender.errorText(), "The mail was not sent: the send was cancelled.");
+  EXPECT_FALSE(sender.send()) << "a cancelled control stops a send before it connects";
+  EXPECT_EQ(sender.error(), mail::SmtpSender::kCancelled);
 }
 
 TEST_F(SmtpLocalServer, TheBuiltInServerNameReachesOnlyTheServerATestPointsItAt) {
