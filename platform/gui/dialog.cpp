@@ -122,8 +122,11 @@ class OwnerFollower : public QObject {
   }
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // The window manager shifts a new dialog by its frame as it maps it: a dialog that stands
+    // that close to where it was put is still in its place; further off, someone moved it.
+    constexpr int kFrameShift = 48;
     if (watched == owner_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        dialog_->isVisible() && dialog_->pos() == placedAt_) {
+        dialog_->isVisible() && (dialog_->pos() - placedAt_).manhattanLength() <= kFrameShift) {
       dialog_->move(centredOver(*dialog_, owner_));
       dialog_->setAttribute(Qt::WA_Moved, false);
       placedAt_ = dialog_->pos();

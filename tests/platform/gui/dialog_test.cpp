@@ -110,10 +110,11 @@ TEST(Dialog, OpensCentredOverItsOwnerOrElseOverTheActiveWindow) {
   QApplication::processEvents();
   const QPoint moved = following.frameGeometry().center() - owner.frameGeometry().center();
   EXPECT_LE(moved.manhattanLength(), 2) << moved.x() << "," << moved.y();
-  following.move(3, 4);
+  following.move(following.pos() + QPoint(120, 90));
+  const QPoint userPlace = following.pos();
   owner.setGeometry(40, 60, 520, 420);
   QApplication::processEvents();
-  EXPECT_EQ(following.pos(), QPoint(3, 4));
+  EXPECT_EQ(following.pos(), userPlace);
   following.hide();
 
   // A dialog the program placed stays where it was put.
