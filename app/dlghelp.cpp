@@ -25,13 +25,13 @@ QString folderLines(const std::string& text, const QLabel& label) {
   qsizetype from = 0;
   while (from < whole.size()) {
     qsizetype slash = whole.indexOf(QLatin1Char('/'), from);
-    const QString piece = whole.mid(from, slash < 0 ? -1 : slash - from + 1);
-    from += piece.size();
-    if (!line.isEmpty() && metrics.horizontalAdvance(line + piece) > label.width()) {
+    const QString segment = whole.mid(from, slash < 0 ? -1 : slash - from + 1);
+    from += segment.size();
+    if (!line.isEmpty() && metrics.horizontalAdvance(line + segment) > label.width()) {
       lines.append(line);
       line.clear();
     }
-    line += piece;
+    line += segment;
   }
   lines.append(line);
   return lines.join(QLatin1Char('\n'));
