@@ -1,7 +1,5 @@
 #include "app/autoopen.h"
 
-#include <QMouseEvent>
-
 #include "app/app_services.h"
 #include "app/usermaster.h"
 #include "core/kelregistry.h"
@@ -110,6 +108,12 @@ void AUTOOPENCHECKBOX::SETUP(const std::string& phrase, const std::string& scree
 AUTOOPENOKBUTTON::AUTOOPENOKBUTTON(QWidget* owner, const QString& caption)
     : QPushButton(caption, owner), OWNERAPP(app::services()) {
   resize(80, 30);
+  // Connected before the dialog's own handler, so the box is recorded before the screen
+  // closes; clicked comes for the mouse, Enter on the default button, Space and the mnemonic
+  // alike (the mouse alone left a keyboard user's choice unrecorded).
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (OWNERAPP && CKBUDDY) OWNERAPP->AUTOHELPMARK(CKBUDDY);
+  });
 }
 
 void AUTOOPENOKBUTTON::CHECKBOXBUDDY(AUTOOPENCHECKBOX* box) {
@@ -119,7 +123,3 @@ void AUTOOPENOKBUTTON::CHECKBOXBUDDY(AUTOOPENCHECKBOX* box) {
   placeBottomLeft(this, QPoint(width - 95, 8));
 }
 
-void AUTOOPENOKBUTTON::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && OWNERAPP && CKBUDDY) OWNERAPP->AUTOHELPMARK(CKBUDDY);
-  QPushButton::mouseReleaseEvent(event);
-}

@@ -4,8 +4,8 @@
 // has already confirmed in this run, so that none opens by itself twice.
 //
 // AUTOOPENCHECKBOX is the check box on a help screen ("Don't automatically open this Help Screen
-// when " + phrase); AUTOOPENOKBUTTON is the screen's OK button, which records the box when it is
-// clicked with the mouse (closing the screen any other way records nothing). Both are layout
+// when " + phrase); AUTOOPENOKBUTTON is the screen's OK button, which records the box whenever it
+// is pressed (mouse, Enter, Space or its mnemonic; closing the screen otherwise records nothing). Both are layout
 // classes ("AutoOpenCheckBox", "AutoOpenOkButton") once AUTOOPEN::registerControls has run.
 #pragma once
 
@@ -87,10 +87,8 @@ class AUTOOPENOKBUTTON : public QPushButton {
   // right edge, 8 up).
   void CHECKBOXBUDDY(AUTOOPENCHECKBOX* box);
 
+  // Each press records the buddy box through the application (app::AppUser::AUTOHELPMARK)
+  // before the screen acts on it.
   app::AppUser* OWNERAPP = nullptr;
   QPointer<AUTOOPENCHECKBOX> CKBUDDY;
-
- protected:
-  // Records the buddy box through the application (app::AppUser::AUTOHELPMARK), then acts.
-  void mouseReleaseEvent(QMouseEvent* event) override;
 };

@@ -128,9 +128,11 @@ void KELSHELLWINDOW::USERSTATUSBAR() {
   gui::StatusBar* bar = statusBarPanes();
   if (!bar) return;
   bar->show();
-  const std::string maker =
-      APP && APP->identity() ? APP->identity()->KEL.COMPANY : std::string("Quorva Software Systems");
-  bar->setStandingMessage(maker + " - Framework for Windows Applications");
+  // The maker and this program: the framework's own notice named another platform's programs.
+  const SYSID* identity = APP ? APP->identity() : nullptr;
+  const std::string maker = identity ? identity->KEL.COMPANY : std::string("Quorva Software Systems");
+  const std::string title = identity ? identity->NAMETITLE(false) : std::string();
+  bar->setStandingMessage(title.empty() ? maker : maker + " - " + title);
   bar->setErrorBeep(true);
   const data::APPUSER* user = APP && APP->userMaster() ? APP->userMaster()->USER.get() : nullptr;
   if (!user) return;

@@ -32,8 +32,10 @@ void KELSHELLWINDOW::refuseOpenEdit(KELCREATOR* window) {
   const std::string named = caption.empty()                            ? std::string()
                             : caption.find('"') != std::string::npos ? " in " + caption
                                                                        : " in \"" + caption + "\"";
+  // Its one button says where it leads: a box captioned EXIT whose button only closed the box
+  // read as if it would leave the program.
   ERRBOX("OPEN EDIT: Select Save or Cancel" + named + " before you exit.  Nothing has been closed.",
-         std::string("EXIT"));
+         std::string("EXIT STOPPED"), BoxButtons{{"&BACK TO EDIT", ""}});
   if (window) window->bringToFront();
 }
 

@@ -77,10 +77,7 @@ void ABSTRACTZOOMWINDOW::build(const std::vector<KELDATACOLUMN*>& columns) {
   KELDATABROWSER* grid = view_->BROWSER();
   grid->setOwnerOwner(this);
   grid->CONTEXTMENU(menu_.get());
-  if (APP) {
-    APP->BROWSERSTYLEINIT(*grid);
-    if (gui::ShellWindow* shell = APP->SHELLWINGET()) shell->addChild(this);
-  }
+  if (APP) APP->BROWSERSTYLEINIT(*grid);
 }
 
 ABSTRACTZOOMWINDOW::~ABSTRACTZOOMWINDOW() {

@@ -55,7 +55,6 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
   tree_ = new TVOUTLINER(*this, this);
   list_ = new LVOUTLINER(*this, this);
   setPanes(tree_, list_);
-  shell.addChild(this);
 
   // Size and place: the stored size within the canvas, centred upright, near the left edge.
   QSize size = app ? app->SIZEVALIDATE("O") : QSize(720, 400);

@@ -128,8 +128,8 @@ void QLISTTREEVIEW::BRANCH_ACTION(uint16_t action) {
       return;
     case 3:
       if (item->childCount() == 0 &&
-          !MSGBOX(PRINTSINGLE, std::string(PRINTCAPTION), BoxButtons{{"&PRINT", ""}, {"&CANCEL", ""}}, std::nullopt,
-                  InfoIcon::resource("Icon_Printer")))
+          !MSGBOX(item->parentItem() == ROOTITEM ? PRINTEMPTY : PRINTSINGLE, std::string(PRINTCAPTION),
+                  BoxButtons{{"&PRINT", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Printer")))
         return;
       BRANCH_PRINT(item);
       return;

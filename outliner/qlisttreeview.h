@@ -23,6 +23,8 @@ class QLISTTREEVIEW : public KELTREEVIEW {
   Q_OBJECT
  public:
   static constexpr const char* PRINTSINGLE = "Print selection is NOT a List.  Print single item only?";
+  // A list without items is a list still: it is not asked about as a single item.
+  static constexpr const char* PRINTEMPTY = "This Quick List has no items yet.  Print its title only?";
   static constexpr const char* PRINTCAPTION = "QUICK LISTS PRINT";
 
   explicit QLISTTREEVIEW(QWidget* parent);

@@ -1,11 +1,14 @@
 #include "tools/dlghelpbasic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "app/app_services.h"
 #include "app/autoopen.h"
@@ -33,6 +36,17 @@ _DLGHELPBASIC::_DLGHELPBASIC(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT, fa
   green.setColor(QPalette::WindowText, QColor(0, 128, 0));
   _TEXT_GREEN->setPalette(green);
   _RTF_TOOLTIPS->setBackground(QColor(192, 192, 192));
+  // Each area shows three whole lines: its lines follow each other without paragraph gaps and
+  // its height is taken from its font (the layout's rounded height cut the third line in half);
+  // what does not fit scrolls, and the pop-up shows the whole text with its paragraphs.
+  for (RICHEDITSYSHELP* area : {_RTF_DESC1, _RTF_DESC2, _RTF_DESC3, _RTF_DESC4, _RTF_DESC5, _RTF_TOOLTIPS}) {
+    constexpr int kMargin = 2;
+    area->document()->setDocumentMargin(kMargin);
+    area->document()->setDefaultStyleSheet(QStringLiteral("p { margin-top: 0px; margin-bottom: 0px; }"));
+    const int lines = static_cast<int>(std::ceil(3 * QFontMetricsF(area->font()).height()));
+    const int needed = lines + 2 * kMargin + 2 * area->frameWidth();
+    if (area->height() < needed) area->resize(area->width(), needed);
+  }
   _PB_OPENDOC->setIcon(gui::loadIcon("Icon_HelpBox"));
   _PB_OPENDOC->setIconSize(_PB_OPENDOC->size() - QSize(8, 8));
   _PB_OPENDOC->setToolTip(QStringLiteral("Open Documentation HTML Help File in Browser"));
@@ -93,7 +107,7 @@ void DLGHELPBASIC::CONTROLSHIDE(int n) {
   const auto pairs = areas();
   // One area with its gap goes per hidden area; what stands below the areas moves up by as
   // much, and the screen ends as much higher.
-  const int step = pairs[0].second->height() + 7;
+  const int step = pairs[1].second->y() - pairs[0].second->y();
   const int shrink = (shown_ - n) * step;
   const int below = pairs[static_cast<std::size_t>(shown_ - 1)].second->geometry().bottom();
   for (int i = n; i < shown_; ++i) {

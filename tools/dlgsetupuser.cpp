@@ -65,8 +65,11 @@ void DLGSETUPUSER::_PB_INSTALL() {
 void DLGSETUPUSER::_PB_QUIT() { endDialog(2); }
 
 void DLGSETUPUSER::_PB_HELP() {
-  HELPBOX("The default DIRECTORY PATH where you install " + nameTitle_ + " Files is where you have unZipped " +
-              name_ + "Setup, per Setup Instructions.",
+  HELPBOX("The DIRECTORY PATH shown is where " + nameTitle_ +
+              " keeps your Notes Library: its tables, system files, sounds and backups.  It lies in your own data "
+              "folder, which only you can change and which your backups of your home folder include.  The program "
+              "itself stays where it was installed and is not copied." +
+              std::string(browse_ ? "  BROWSE chooses another folder." : ""),
           std::string("APPLICATION SETUP"));
 }
 

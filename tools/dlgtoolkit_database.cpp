@@ -51,7 +51,7 @@ bool DLGTOOLKIT::DATABASECHECK() {
   if (BUSY) return false;
   if (openWindows().empty()) return true;
   if (!ERRBOX("Windows are not yet closed.  AUTO-CLOSE all open Windows now?", std::string(kToolkitGuardCaption),
-              BoxButtons{{"&AUTO-CLOSE", ""}}))
+              BoxButtons{{"&AUTO-CLOSE", ""}, {"&CANCEL", ""}}))
     return false;
   if (WINDOWMASTER* windows = app_ ? app_->windowMaster() : nullptr) windows->SIBCLOSEALL();
   if (shell_) shell_->OUTLINERCLOSE();

@@ -147,9 +147,16 @@ WINLESSONS::WINLESSONS(QIVSHELLWINDOW* owner, uint16_t n) : _WINLESSONS(owner), 
 }
 
 void WINLESSONS::SHOW() {
+  // The lesson comes up beside the window it was opened for and never takes the keys from it:
+  // what the user types next belongs there, not to the lesson's buttons.
+  gui::ChildWindow* working = shell_ ? shell_->activeChild() : nullptr;
   // Placed once shown: the frame has its final size only then.
   showMode(0);
   place();
+  if (working && working != this && !working->isClosing() && working->subWindow() && subWindow()) {
+    shell_->clientArea()->setActiveSubWindow(working->subWindow());
+    subWindow()->raise();
+  }
   // The first lesson comes up while the shell may still grow to its stored size: until the user
   // moves the window it keeps its place on the canvas as that grows.
   if (shell_ && shell_->clientArea()) shell_->clientArea()->viewport()->installEventFilter(this);

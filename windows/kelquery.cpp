@@ -118,6 +118,7 @@ void KELQUERY::TAGSHOW() {
   if (!server) return;
   TAGSTATEON = !TAGSTATEON;
   if (TAGSTATEON) {
+    captionBeforeTags_ = caption();
     TAGMENU(false);
     server->RECNOSAVE();
     server->ORDERSAVE("Tag");
@@ -128,6 +129,7 @@ void KELQUERY::TAGSHOW() {
       return;
     }
     if (APP) APP->MSG24(TAGGEDTEXT);
+    setCaption(CAPTIONPREFIX + TAGGEDVIEW);
     CONTROLSSEEK(false);
     CONTROLSFILTER(false);
   } else {
@@ -135,6 +137,7 @@ void KELQUERY::TAGSHOW() {
     server->SETSCOPE("");
     server->ORDERRESTORE();
     server->RECNORESTORE();
+    if (!captionBeforeTags_.empty()) setCaption(captionBeforeTags_);
     CONTROLSSEEK(true);
     CONTROLSFILTER(true);
   }

@@ -42,6 +42,7 @@ class KELQUERY : public KELCREATOR {
   Q_OBJECT
  public:
   static constexpr const char* FULLVIEW = "FULL VIEW";
+  static constexpr const char* TAGGEDVIEW = "TAGGED VIEW";
   static constexpr const char* SEARCHEDVIEW = "SEARCHED VIEW ";
   static constexpr const char* NOTAGGEDTEXT = "TAGGING Failed - There are NO Tagged Records";
   static constexpr const char* TAGGEDTEXT = "Current View: Tagged Records (TAGGING Successful)";
@@ -137,6 +138,8 @@ class KELQUERY : public KELCREATOR {
 
  private:
   class Observer;
+  // The caption the tagged view replaced, given back when it ends.
+  std::string captionBeforeTags_;
   void gotoTopCommand() { FILEGOTOP(); }
   void gotoBottomCommand() { FILEGOBOTTOM(); }
   void deleteCommand() { FILEDELETE(); }

@@ -196,7 +196,7 @@ void QIVSHELLWINDOW::APPHELPOPTIONS() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPHELPOPTIONS);
   const std::string nameTitle = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   const std::string version = APP && APP->identity() ? APP->identity()->VERSION() : std::string();
-  DLGOPTIONSFOUR chooser(this, {nameTitle + ": " + EMAILDATA::SUPPORTMAIL, "&OPEN", "Help Options",
+  DLGOPTIONSFOUR chooser(this, {nameTitle + ": HELP", "&OPEN", "Help Options",
                                 "&About " + nameTitle + " (Version " + version + ")",
                                 "&Help Overview and Quick Start",
                                 "&Documentation HTML File (opens in Browser)"});

@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QScreen>
+#include <QShowEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 
 #include "platform/gui/fault_guard.h"
@@ -86,6 +90,71 @@ void Dialog::attachMenu(Menu* menu) {
 }
 
 void Dialog::buttonPressed(int id) { dispatch(controls_.nameOf(id)); }
+
+namespace {
+
+// The top-left corner of dialog centred over owner (the owner's screen without one), within
+// that screen.
+QPoint centredOver(const QWidget& dialog, const QWidget* owner) {
+  const QScreen* shown = owner ? owner->screen() : dialog.screen();
+  if (!shown) return dialog.pos();
+  const QRect room = shown->availableGeometry();
+  const QRect over = owner ? owner->frameGeometry() : room;
+  const QSize frame = dialog.frameGeometry().size().expandedTo(dialog.size());
+  QPoint at = over.center() - QPoint(frame.width() / 2, frame.height() / 2);
+  at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
+  at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frame.height())));
+  return at;
+}
+
+// Keeps a dialog centred over its owner while the owner still moves or grows to its place (a
+// main window the window manager maximises after the dialog came up), until the dialog is moved
+// by anyone else.
+class OwnerFollower : public QObject {
+ public:
+  OwnerFollower(QWidget* dialog, QWidget* owner) : QObject(dialog), dialog_(dialog), owner_(owner) {
+    setObjectName(QStringLiteral("ownerFollower"));
+    owner->installEventFilter(this);
+    placedAt_ = dialog->pos();
+  }
+  ~OwnerFollower() override {
+    if (owner_) owner_->removeEventFilter(this);
+  }
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The window manager shifts a new dialog by its frame as it maps it: a dialog that stands
+    // that close to where it was put is still in its place; further off, someone moved it.
+    constexpr int kFrameShift = 48;
+    if (watched == owner_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        dialog_->isVisible() && (dialog_->pos() - placedAt_).manhattanLength() <= kFrameShift) {
+      dialog_->move(centredOver(*dialog_, owner_));
+      dialog_->setAttribute(Qt::WA_Moved, false);
+      placedAt_ = dialog_->pos();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* dialog_;
+  QPointer<QWidget> owner_;
+  QPoint placedAt_;
+};
+
+}  // namespace
+
+void Dialog::showEvent(QShowEvent* event) {
+  const bool placedByProgram = testAttribute(Qt::WA_Moved);
+  QDialog::showEvent(event);
+  if (event->spontaneous() || placedByProgram) return;
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!owner || !owner->isVisible()) owner = QApplication::activeWindow();
+  if (owner == this || (owner && !owner->isVisible())) owner = nullptr;
+  move(centredOver(*this, owner));
+  // Not the program's own place: shown again, the dialog is centred again.
+  setAttribute(Qt::WA_Moved, false);
+  delete findChild<QObject*>(QStringLiteral("ownerFollower"), Qt::FindDirectChildrenOnly);
+  if (owner) new OwnerFollower(this, owner);
+}
 
 void Dialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {

@@ -63,6 +63,10 @@ class Dialog : public QDialog, public EventTarget {
   // Runs the push button's operation when pressed; windows may override for other controls.
   virtual void buttonPressed(int id);
   void keyPressEvent(QKeyEvent* event) override;
+  // A dialog the program has not placed opens centred over its owner's window (the active
+  // window when it has none), within the screen: the window manager's own placement put it at
+  // the top left of the screen.
+  void showEvent(QShowEvent* event) override;
   // Widens the dialog for its caption as setCaption says; dialogs that size themselves to what
   // they show (the message box) take the caption into their own sizing instead.
   virtual void fitCaption();

@@ -1,5 +1,7 @@
 #include "platform/gui/shell_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -137,6 +139,17 @@ void ShellWindow::showMenuOf(ChildWindow* child) {
   }
   shownBar_ = bar;
   if (bar) {
+    // The work area stays where it is under the pointer: every bar shown takes the height of the
+    // tallest one so far (the shell's buttons carry their text, a window's often do not), or
+    // each swap would move every child window and a click would land a row lower.
+    bar->ensurePolished();
+    toolBarHeight_ = std::max(toolBarHeight_, bar->sizeHint().height());
+    if (mainMenu_ && mainMenu_->hasToolBar()) {
+      QToolBar* own = mainMenu_->toolBar();
+      own->ensurePolished();
+      toolBarHeight_ = std::max(toolBarHeight_, own->sizeHint().height());
+    }
+    bar->setMinimumHeight(toolBarHeight_);
     addToolBar(Qt::TopToolBarArea, bar);
     bar->show();
   }
@@ -146,10 +159,18 @@ void ShellWindow::statusMessage(std::string_view bytes, int kind) { status_->set
 
 QMdiSubWindow* ShellWindow::addChild(ChildWindow* child) {
   if (!child) return nullptr;
+  // A second adding would move the window into a new frame and leave the first one empty in
+  // the work area, where it outlives every close.
+  if (child->subWindow()) return child->subWindow();
   QMdiSubWindow* sub = area_->addSubWindow(child);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   child->attach(sub);
   children_.emplace_back(child);
+  // Once a window has closed, the bar shows whichever window is active then, or the shell's own
+  // menu and toolbar when none is.
+  connect(child, &ChildWindow::closed, this, [this] {
+    QMetaObject::invokeMethod(this, [this] { showMenuOf(activeChild()); }, Qt::QueuedConnection);
+  });
   return sub;
 }
 

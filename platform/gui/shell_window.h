@@ -99,6 +99,7 @@ class ShellWindow : public QMainWindow, public EventTarget {
   std::vector<QPointer<ChildWindow>> children_;
   std::vector<Menu*> connected_;
   bool quitOnClose_ = true;
+  int toolBarHeight_ = 0;
 };
 
 }  // namespace gui

@@ -109,7 +109,6 @@ QWidget* makeMultiLineEdit(const ControlSpec& spec, QWidget* parent, bool rich) 
 QWidget* makePushButton(const ControlSpec& spec, QWidget* parent) {
   auto* button = new QPushButton(caption(spec), parent);
   button->setAutoDefault(true);
-  button->setDefault(spec.hasStyle("default"));
   return button;
 }
 
@@ -273,6 +272,11 @@ QWidget* WidgetFactory::create(const ControlSpec& spec, QWidget* parent, const Q
   if (spec.hasStyle("disabled")) w->setEnabled(false);
   if (spec.hasStyle("hidden")) w->setVisible(false);
   if (spec.hasStyle("notabstop")) w->setFocusPolicy(Qt::ClickFocus);
+  // Every push button class, registered ones too, is the form's default where its style says.
+  if (auto* button = qobject_cast<QPushButton*>(w); button && spec.hasStyle("default")) {
+    button->setAutoDefault(true);
+    button->setDefault(true);
+  }
   // A group box is drawn round controls made before it as well as after: it stands below them,
   // or its empty inside would take their mouse clicks.
   if (qobject_cast<QGroupBox*>(w)) w->lower();

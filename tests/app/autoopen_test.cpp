@@ -1,7 +1,10 @@
 // The help screens' auto-open flags: what is read for a user, what this run remembers, what the
-// help screen's check box and OK button record, and what is written back.
+// help screen's check box and OK button record (however OK is pressed), and what is written back.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QApplication>
 #include <QDialog>
 #include <QTest>
 
@@ -106,18 +109,28 @@ TEST_F(AutoOpenFlags, ClickingOkRecordsTheBoxForThisRunAndTheNext) {
 
     app_->flags = flags.get();
 
-    // Confirming with the keyboard records nothing.
-    screen.ok->setFocus();
-    QTest::keyClick(screen.ok, Qt::Key_Space);
-    EXPECT_EQ(screen.dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(app_->marks, 0);
-    EXPECT_TRUE(flags->OPEN("QV"));
-
-    screen.dialog.show();
-    QTest::mouseClick(screen.ok, Qt::LeftButton);
-    EXPECT_EQ(app_->marks, 1);
-    EXPECT_FALSE(flags->OPEN("QV"));  // not again in this run
-    EXPECT_EQ(flags->REGFLAGS, "000111111");  // box clear: opens again next run
+    // Every way of pressing OK records the box once, and before the screen closes.
+    screen.ok->setDefault(true);
+    const std::pair<const char*, std::function<void()>> presses[] = {
+        {"mouse", [&] { QTest::mouseClick(screen.ok, Qt::LeftButton); }},
+        {"Space", [&] { screen.ok->setFocus(); QTest::keyClick(screen.ok, Qt::Key_Space); }},
+        {"Enter on the box", [&] { screen.box->setFocus(); QTest::keyClick(screen.box, Qt::Key_Return); }},
+        {"mnemonic", [&] { QTest::keyClick(screen.dialog.windowHandle(), Qt::Key_O, Qt::AltModifier); }},
+    };
+    int marks = 0;
+    for (const auto& [way, press] : presses) {
+      flags->RUNFLAGS = flags->REGFLAGS;
+      screen.dialog.setResult(0);
+      screen.dialog.show();
+      QApplication::setActiveWindow(&screen.dialog);
+      press();
+      // A mnemonic presses the button as a short animation: it is clicked a moment later.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.dialog.isVisible(); }, 2000)) << way;
+      EXPECT_EQ(app_->marks, ++marks) << way;
+      EXPECT_EQ(screen.dialog.result(), QDialog::Accepted) << way;
+      EXPECT_FALSE(flags->OPEN("QV")) << way;  // not again in this run
+      EXPECT_EQ(flags->REGFLAGS, "000111111") << way;  // box clear: opens again next run
+    }
 
     screen.box->setChecked(true);
     screen.dialog.show();

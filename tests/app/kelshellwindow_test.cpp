@@ -26,6 +26,7 @@
 #include "platform/gui/status_bar.h"
 #include "platform/table/work_areas.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -220,6 +221,18 @@ TEST_F(ShellWindowBase, AboutBoxNamesTheApplicationItsVersionTheMakerAndTheMainF
   EXPECT_EQ(shown[3], "http://www.quorva.example/");
   EXPECT_EQ(shown[4], "Main Folder: /opt/qiv/");
 
+  // A deep folder is shown whole, broken after a "/" where the box is too narrow for it.
+  const std::string deep = "/home/someone-with-a-long-name/.local/share/QuorvaSoftwareSystems/QIV/";
+  for (const std::string& stored : {deep, deep.substr(0, deep.size() - 1) + "\\"}) {
+    KELREGISTRY().writeStrings("KEL\\QIV\\AppData", {{"InstallRoot", stored}});
+    DLGHELP about(shell_.get(), "R");
+    about.show();
+    QString shownRoot = about._TEXT_INSTALLROOT->text();
+    EXPECT_TRUE(shownRoot.contains(QLatin1Char('\n'))) << stored;
+    EXPECT_EQ(shownRoot.remove(QLatin1Char('\n')).toStdString(), "Main Folder: " + deep);
+    EXPECT_EQ(testing_gui::captionOverflows(&about), std::vector<std::string>{}) << stored;
+  }
+
   // No installation root recorded: the line names none.
   KELREGISTRY().writeStrings("KEL\\QIV\\AppData", {{"InstallRoot", ""}});
   DLGHELP bare(shell_.get(), "R");
@@ -328,10 +341,12 @@ TEST_F(ShellWindowBase, OpenEditStopsTheExitBeforeAnythingIsAskedOrClosed) {
   openWindow("N_QUERY");
   editing->SETACTION(KELCREATOR::EDITING);
   shell_->answer.mode = "A";
-  ModalDriver driver({"&OK"});
+  ModalDriver driver({"&BACK TO EDIT"});
   shell_->SHELLEXIT(true, true);
   ASSERT_EQ(driver.seen.size(), 1u);
   EXPECT_NE(driver.seen[0].text.find("OPEN EDIT: Select Save or Cancel"), std::string::npos);
+  EXPECT_EQ(driver.seen[0].caption, "EXIT STOPPED");
+  EXPECT_EQ(driver.seen[0].buttons, std::vector<std::string>{"&BACK TO EDIT"});
   EXPECT_EQ(shell_->asked, 0);
   EXPECT_EQ(app_->exits, 0);
   EXPECT_TRUE(tablesOpen());
@@ -349,7 +364,7 @@ TEST_F(ShellWindowBase, OpenEditStopsTheExitBeforeAnythingIsAskedOrClosed) {
   for (const Case& c : {Case{"\"chapter research 425\" Detail: EDIT", "in \"chapter research 425\" Detail: EDIT before"},
                         Case{"QUERY VIEW", "in \"QUERY VIEW\" before"}}) {
     editing->setCaption(c.caption);
-    ModalDriver again({"&OK"});
+    ModalDriver again({"&BACK TO EDIT"});
     shell_->SHELLEXIT(true, true);
     ASSERT_EQ(again.seen.size(), 1u);
     EXPECT_NE(again.seen[0].text.find(c.named), std::string::npos) << again.seen[0].text;

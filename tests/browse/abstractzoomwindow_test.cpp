@@ -1,6 +1,7 @@
 // The zoom list beside its query window: its caption and place, the shared server, the
 // commands it hands on, the saved style, and a close that leaves the query window registered,
 // its server open and where it stood.
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include "app/paramswindow.h"
@@ -112,6 +113,19 @@ TEST_F(ZoomList, DoubleClicksAndRecordCommandsReachTheQueryWindow) {
   EXPECT_TRUE(grid->LGREENBAR());
   zoom->menuCommand(M::STYLEAPPLY, "");
   EXPECT_EQ(run_->app->BROWSERSTYLE, 3);
+}
+
+TEST_F(ZoomList, OpenedAndClosedItLeavesNoFrameBehind) {
+  QMdiArea* area = shell_->clientArea();
+  ASSERT_EQ(area->subWindowList().size(), 1);  // the query window's
+  for (int round = 0; round < 5; ++round) {
+    ABSTRACTZOOMWINDOW* zoom = open();
+    EXPECT_EQ(area->subWindowList().size(), 2) << round;
+    ASSERT_TRUE(zoom->closeWindow());
+    QTest::qWait(10);
+    ASSERT_EQ(area->subWindowList().size(), 1) << round;
+    EXPECT_EQ(area->subWindowList()[0]->widget(), query_);
+  }
 }
 
 TEST_F(ZoomList, ClosingLeavesTheQueryWindowRegisteredAndItsServerOpen) {

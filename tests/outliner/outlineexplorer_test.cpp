@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
 
@@ -331,6 +334,23 @@ TEST_F(Outliner, AFailedMoveOrCopyIsReportedInABox) {
     EXPECT_EQ(*message, data::tree::NO_CODE_MESSAGE);
   }
   EXPECT_EQ(stored().size(), before);
+}
+
+TEST_F(Outliner, OpenedAndClosedItLeavesNoFrameBehindAndTheShellItsMenu) {
+  QMdiArea* area = shell().clientArea();
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+O"))));
+    QApplication::processEvents();
+    ASSERT_NE(outliner(), nullptr);
+    EXPECT_EQ(area->subWindowList().size(), 1) << round;
+    EXPECT_EQ(area->subWindowList().value(0)->widget(), outliner());
+    ASSERT_TRUE(outliner()->closeWindow());
+    QTest::qWait(10);
+    EXPECT_TRUE(area->subWindowList().isEmpty()) << round;
+    EXPECT_EQ(shell().shownMenu(), shell().mainMenu()) << round;
+    EXPECT_FALSE(shell().menuBar()->actions().isEmpty());
+    EXPECT_EQ(shell().shownToolBar(), shell().mainMenu()->toolBar());
+  }
 }
 
 TEST_F(Outliner, ModeTwoFromAnOutlinerOpenInModeOneShowsAndFillsThePanel) {

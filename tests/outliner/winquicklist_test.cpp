@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTest>
 
@@ -18,6 +20,7 @@
 #include "core/value.h"
 #include "data/datamaster.h"
 #include "notes/note/winnotes.h"
+#include "notes/query/winnotesquery.h"
 #include "outliner/winquicklist.h"
 #include "outliner/wintopics.h"
 #include "platform/gui/kelprintingdevice.h"
@@ -310,6 +313,16 @@ TEST_F(QuickLists, PrintsAListAtOnceAndASingleItemOnlyWhenAsked) {
   const std::string pdf = app().DATAMASTER->PATHRPT() + "lists.pdf";
   app().PRINTDEV->setOutputFile(pdf);
   ASSERT_NE(open(), nullptr);
+  // A list without items is asked about as a list.
+  ASSERT_EQ(list("Important Dates")->childCount(), 0);
+  select(list("Important Dates"));
+  {
+    ModalDriver user({"&CANCEL"});
+    run(ListItems::BRANCHPRINT);
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, QLISTTREEVIEW::PRINTEMPTY);
+  }
+  EXPECT_FALSE(std::filesystem::exists(pdf));
   TreeItem* proofs = addItem(list("Active Tasks"), "Proofs");
   addItem(proofs, "Chapter one");
   {
@@ -419,6 +432,33 @@ TEST_F(QuickLists, TheSelectedItemAndTheSavedSizeComeBackAtTheNextOpeningAndStar
   ASSERT_NE(tree().selectedItem(), nullptr);
   EXPECT_EQ(tree().selectedItem()->node.title, "Active Tasks");
   EXPECT_EQ(window_->frameSize(), QSize(300, 420));
+}
+
+// Opened by themselves at start with the query view, the lists leave its topics filter list free,
+// on a wide shell and on a narrow one.
+TEST_F(QuickLists, OpenedAtStartTheyLeaveTheQueryViewsTopicsFilterListFree) {
+  app().AUTOOPENQUICKLIST = true;
+  app().AUTOOPENQUERYVIEW = true;
+  shell().showNormal();
+  for (const int width : {1400, 820}) {
+    SCOPED_TRACE(width);
+    for (auto* window : shell().children()) window->closeWindow();
+    QTest::qWait(10);
+    shell().resize(width, 760);
+    QApplication::processEvents();
+    app().AUTOWINDOWSOPEN();
+    auto* query = windowOf<WINNOTESQUERY>("N_QUERY");
+    window_ = windowOf<WINQUICKLIST>("LISTS");
+    ASSERT_NE(query, nullptr);
+    ASSERT_NE(window_, nullptr);
+    QWidget* topics = query->_LBOX_FILTERATTRIBUTES;
+    const QRect topicsOnCanvas(topics->mapTo(shell().clientArea()->viewport(), QPoint(0, 0)), topics->size());
+    EXPECT_FALSE(window_->subWindow()->geometry().intersects(topicsOnCanvas))
+        << "lists at x " << window_->subWindow()->x() << ", topics filter list at x " << topicsOnCanvas.x();
+    const QRect canvas(QPoint(0, 0), shell().canvasSize());
+    EXPECT_TRUE(canvas.contains(window_->subWindow()->geometry()));
+    EXPECT_GE(query->subWindow()->x(), 0);
+  }
 }
 
 }  // namespace

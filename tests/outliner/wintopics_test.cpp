@@ -9,6 +9,9 @@
 #include <iterator>
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +109,22 @@ class Topics : public testing::Test {
   std::string sysTable_;
   std::string links_;
 };
+
+TEST_F(Topics, TheInformationBannerLeavesTheEditGroupsTitleWhole) {
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  QGroupBox* group = topics->_GBOX_EDIT;
+  QStyleOptionGroupBox option;
+  option.initFrom(group);
+  option.text = group->title();
+  option.textAlignment = group->alignment();
+  option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+  option.lineWidth = 1;
+  const QRect title =
+      group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group).translated(group->pos());
+  EXPECT_FALSE(topics->_TEXT_INFO->geometry().intersects(title))
+      << "banner ends at y " << topics->_TEXT_INFO->geometry().bottom() << ", title begins at y " << title.top();
+}
 
 TEST_F(Topics, AddsTrimmedTopicsAndRefusesOnlyWholeRepeats) {
   WINTOPICS* topics = open();

@@ -4,7 +4,14 @@
 // opened through the desktop from the screen and from context help.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -91,7 +98,7 @@ TEST_F(QuickHelp, EveryHelpSetShowsOneScreenWithItsAreasAndEveryTextTranslated) 
     EXPECT_GT(screen->_TEXT_HELPPOPUP->geometry().top(), screen->_RTF_TOOLTIPS->geometry().bottom());
     if (set.areas.size() == 5) fullHeight = screen->height();
     if (set.areas.size() == 3 && fullHeight > 0) {
-      EXPECT_EQ(fullHeight - screen->height(), 2 * (screen->_RTF_DESC1->height() + 7));
+      EXPECT_EQ(fullHeight - screen->height(), 2 * (screen->_RTF_DESC2->y() - screen->_RTF_DESC1->y()));
     }
     // At the top right of the shell's workspace.
     const QWidget* canvas = shell().clientArea();
@@ -117,7 +124,7 @@ TEST_F(QuickHelp, PopUpsOnePerAreaEscapeClosesThePopUpOrTheScreenWithItsPopUps) 
   std::vector<DLGHELPPOPUP*> popups = quickHelpWindowsOf<DLGHELPPOPUP>();
   ASSERT_EQ(popups.size(), 1u);
   EXPECT_EQ(popups[0]->windowTitle().toStdString(), "About QUICK LISTS");
-  EXPECT_EQ(popups[0]->_RT_MESSAGE->toHtml(), screen->_RTF_DESC1->toHtml());
+  EXPECT_EQ(popups[0]->_RT_MESSAGE->toPlainText(), screen->_RTF_DESC1->toPlainText());
   EXPECT_EQ(popups[0]->_RT_MESSAGE->textCursor().position(), 0);
 
   // Escape in the pop-up closes it alone.
@@ -134,6 +141,31 @@ TEST_F(QuickHelp, PopUpsOnePerAreaEscapeClosesThePopUpOrTheScreenWithItsPopUps) 
   EXPECT_TRUE(QTest::qWaitFor([&] { return !gone && quickHelpWindowsOf<DLGHELPPOPUP>().empty(); }, 3000));
   EXPECT_FALSE(shell().HELPWINDOWS->OPENED("L"));
   EXPECT_NE(open("L"), nullptr);
+}
+
+// The bottom of the first three lines of an area's text, in its viewport's pixels.
+qreal quickHelpThirdLineBottom(RICHEDITSYSHELP& area) {
+  QTextDocument* doc = area.document();
+  int lines = 0;
+  qreal bottom = 0;
+  for (QTextBlock block = doc->begin(); block.isValid() && lines < 3; block = block.next()) {
+    const QRectF at = doc->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; layout && i < layout->lineCount() && lines < 3; ++i, ++lines)
+      bottom = at.top() + layout->lineAt(i).rect().bottom();
+  }
+  return bottom;
+}
+
+TEST_F(QuickHelp, EveryAreaOfTheOverviewShowsItsFirstThreeLinesWhole) {
+  DLGHELPBASIC* screen = open("A");
+  ASSERT_NE(screen, nullptr);
+  QApplication::processEvents();
+  for (const auto& [title, area] : screen->areas()) {
+    if (!area->isVisible()) continue;
+    EXPECT_LE(quickHelpThirdLineBottom(*area), area->viewport()->height()) << title->text().toStdString();
+  }
+  screen->close();
 }
 
 TEST_F(QuickHelp, OkRecordsTheAutoOpenBoxTheCloseBoxRecordsNothing) {
@@ -155,6 +187,28 @@ TEST_F(QuickHelp, OkRecordsTheAutoOpenBoxTheCloseBoxRecordsNothing) {
   EXPECT_TRUE(QTest::qWaitFor([] { return quickHelpWindowsOf<DLGHELPBASIC>().empty(); }, 3000));
   EXPECT_EQ(flags.REGCHECKED("QV"), !before);
   EXPECT_FALSE(shell().HELPWINDOWS->OPENED("QV"));
+
+  // The keyboard's OK records the box as the mouse's does.
+  const std::pair<const char*, std::function<void(DLGHELPBASIC&)>> keys[] = {
+      {"Enter", [](DLGHELPBASIC& s) { QTest::keyClick(s._CK_AUTOOPEN, Qt::Key_Return); }},
+      {"Space", [](DLGHELPBASIC& s) {
+         s._DLGHELPBASIC::_PB_OK->setFocus();
+         QTest::keyClick(s._DLGHELPBASIC::_PB_OK, Qt::Key_Space);
+       }},
+      {"Alt+O", [](DLGHELPBASIC& s) { QTest::keyClick(s.windowHandle(), Qt::Key_O, Qt::AltModifier); }},
+  };
+  bool ticked = !before;
+  for (const auto& [way, press] : keys) {
+    screen = open("QV");
+    ASSERT_NE(screen, nullptr) << way;
+    QApplication::setActiveWindow(screen);
+    ticked = !ticked;
+    screen->_CK_AUTOOPEN->setChecked(ticked);
+    screen->_CK_AUTOOPEN->setFocus();
+    press(*screen);
+    EXPECT_TRUE(QTest::qWaitFor([] { return quickHelpWindowsOf<DLGHELPBASIC>().empty(); }, 3000)) << way;
+    EXPECT_EQ(flags.REGCHECKED("QV"), ticked) << way;
+  }
 }
 
 TEST_F(QuickHelp, DocumentationPageOpensThroughTheDesktopFromTheScreenAndContextHelp) {

@@ -281,12 +281,13 @@ TEST_F(Toolkit, TheGuardClosesTheWindowsOnlyWhenTheUserAgreesAndEveryOneCloses) 
   ASSERT_EQ(app().WINDOWMASTER->COUNT(), 1);
   auto dialog = openWatched();
   {
-    ModalDriver user({""});  // the box closed without its button
+    ModalDriver user({"&CANCEL", ""});  // declined, then the box closed without a button
     QTest::mouseClick(dialog->_DLGTOOLKIT::_PB_REINDEX, Qt::LeftButton);
-    ASSERT_EQ(user.seen.size(), 1u);
+    QTest::mouseClick(dialog->_DLGTOOLKIT::_PB_REINDEX, Qt::LeftButton);
+    ASSERT_EQ(user.seen.size(), 2u);
     EXPECT_EQ(user.seen[0].caption, "DATABASE FUNCTIONS");
     EXPECT_EQ(user.seen[0].text, "Windows are not yet closed.  AUTO-CLOSE all open Windows now?");
-    EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&AUTO-CLOSE"}));
+    EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&AUTO-CLOSE", "&CANCEL"}));
   }
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
   EXPECT_TRUE(dialog->begun.empty());

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -73,6 +74,46 @@ TEST_F(Welcome, GreetsTheFirstStartAndOkKeepsItFromOpeningAgain) {
     EXPECT_TRUE(user.seen.empty());
   }
   EXPECT_GT(run_.app->WINDOWMASTER->SIBFIND("N_QUERY"), 0);  // the desktop instead
+}
+
+// A keyboard user confirms the welcome with Enter, Space or the mnemonic: the next start opens
+// the desktop, as after a click.
+TEST(WelcomeByKeys, OkPressedFromTheKeyboardKeepsItFromOpeningAgain) {
+  const auto focused = [](DLGWELCOME& d) -> QWidget* { return d.focusWidget() ? d.focusWidget() : &d; };
+  const std::pair<const char*, std::function<void(DLGWELCOME&)>> ways[] = {
+      {"Enter", [&](DLGWELCOME& d) { QTest::keyClick(focused(d), Qt::Key_Return); }},
+      {"Enter on the box",
+       [](DLGWELCOME& d) {
+         d._CK_AUTOOPEN->setFocus();
+         QTest::keyClick(d._CK_AUTOOPEN, Qt::Key_Return);
+       }},
+      {"Space", [&](DLGWELCOME& d) { QTest::keyClick(focused(d), Qt::Key_Space); }},
+      {"Alt+O", [](DLGWELCOME& d) { QTest::keyClick(d.windowHandle(), Qt::Key_O, Qt::AltModifier); }},
+  };
+  for (const auto& [way, press] : ways) {
+    SCOPED_TRACE(way);
+    StartedApplication run;
+    bool closedByKey = false;
+    testing_gui::onNextModal(
+        [&closedByKey, press = press](QWidget* dialog) {
+          QApplication::setActiveWindow(dialog);
+          press(*static_cast<DLGWELCOME*>(dialog));
+          // A mnemonic presses the button as a short animation: it is clicked a moment later.
+          closedByKey = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 2000);
+          if (dialog->isVisible()) dialog->close();
+        },
+        10000, "DLGWELCOME");
+    ASSERT_TRUE(run.start(true));
+    EXPECT_TRUE(closedByKey);
+    EXPECT_EQ(run.userValue("AutoHelp").substr(0, 1), "1");
+    run.shell().APPEXITQUICK();
+    run.restart();
+    ModalDriver user;
+    ASSERT_TRUE(run.start(true));
+    EXPECT_TRUE(user.seen.empty());
+    EXPECT_GT(run.app->WINDOWMASTER->SIBFIND("N_QUERY"), 0);
+    run.shell().APPEXITQUICK();
+  }
 }
 
 TEST_F(Welcome, UntickedOrClosedItShowsAgainAtTheNextStart) {

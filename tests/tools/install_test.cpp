@@ -593,8 +593,10 @@ TEST(SetUpDialog, OfferedFolderIsShownGreyedAndTakenAsItIs) {
   dialog._PB_HELP();
   ASSERT_EQ(user.seen.size(), 1u);
   EXPECT_EQ(user.seen[0].caption, "APPLICATION SETUP");
-  EXPECT_EQ(user.seen[0].text, "The default DIRECTORY PATH where you install QIV Scrivlane Files is where you have "
-                               "unZipped QIVSetup, per Setup Instructions.");
+  EXPECT_EQ(user.seen[0].text,
+            "The DIRECTORY PATH shown is where QIV Scrivlane keeps your Notes Library: its tables, system files, "
+            "sounds and backups.  It lies in your own data folder, which only you can change and which your backups "
+            "of your home folder include.  The program itself stays where it was installed and is not copied.");
 }
 
 TEST(SetUpDialog, ChosenFolderEndsWithTheNameAndIsMadeWhenConfirmed) {

@@ -238,7 +238,7 @@ TEST_F(NotesShellExit, StatusMessagesGiveWayToTheStandingNoticeAfterTheUsersTime
   // A user whose messages stand for one second.
   KELREGISTRY().writeStrings("KEL\\QIV\\UserData\\KEL", {{"Beep", "1"}, {"StatusBarTimeOut", "1"}});
   ASSERT_TRUE(run_.start());
-  const std::string notice = "Quorva Software Systems - Framework for Windows Applications";
+  const std::string notice = "Quorva Software Systems - QIV Scrivlane";
   // The start's last message ("The Lessons Guide is not available ...") gives way as well.
   EXPECT_TRUE(QTest::qWaitFor([&] { return run_.status() == notice; }, 5000)) << run_.status();
   app().MSG24("BACKING UP QLISTS.DBF ...");

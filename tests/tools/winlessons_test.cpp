@@ -3,12 +3,15 @@
 // DONE, the window that only its buttons close, and its place on the canvas.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
 #include "app/windowmaster.h"
+#include "notes/note/winnotes.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tools/winlessons.h"
 
@@ -145,6 +148,29 @@ TEST_F(Lessons, NextOpensTheWindowOfTheNextLessonAndItsLesson) {
   QTest::qWait(0);
   EXPECT_EQ(app().LESSONSGUIDENO, 5);
   EXPECT_EQ(shown(), nullptr);
+}
+
+// NEXT pressed by key on lesson 2 opens a new note and lesson 3 beside it: what the user types
+// next goes into the note's first box, not to the lesson's buttons.
+TEST_F(Lessons, TheWindowALessonOpensKeepsTheKeys) {
+  WINLESSONS* two = guide(2);
+  ASSERT_NE(two, nullptr);
+  QApplication::setActiveWindow(&shell());
+  two->_WINLESSONS::_PB_NEXT->setFocus();
+  QTest::keyClick(two->_WINLESSONS::_PB_NEXT, Qt::Key_Space);
+  QTest::qWait(20);
+  WINLESSONS* three = shown();
+  ASSERT_NE(three, nullptr);
+  ASSERT_EQ(three->LESSONNO, 3);
+  auto* note = dynamic_cast<WINNOTES*>(shell().activeChild());
+  ASSERT_NE(note, nullptr);
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_TRUE(note->isAncestorOf(focus)) << focus->objectName().toStdString();
+  QTest::keyClicks(focus, " Rome");
+  EXPECT_EQ(note->_WINNOTES::_CBOX_SOURCE->currentText(), QStringLiteral(" Rome"));
+  EXPECT_EQ(app().LESSONSGUIDENO, 3);
+  EXPECT_EQ(shown(), three);
 }
 
 TEST_F(Lessons, DoneOpensTheQueryViewAndCancelOpensNothing) {

@@ -83,12 +83,16 @@ TEST_F(QueryWindow, PagesAndCaptions) {
 
 TEST_F(QueryWindow, TheTaggedViewAndItsReturn) {
   server_->GOTO(5);
+  query_->CAPTIONSET("A");
+  query_->setCaption("QUERY VIEW for A - FILTERED VIEW");
   query_->TAGSHOW();
   EXPECT_TRUE(query_->TAGSTATEON);
+  EXPECT_EQ(query_->caption(), "QUERY VIEW for A - TAGGED VIEW");
   EXPECT_EQ(code(), "000004");
   EXPECT_FALSE(query_->queryMenu()->isEnabled(menus::KELQueryMenu::TAGON));
   query_->TAGSHOW();
   EXPECT_FALSE(query_->TAGSTATEON);
+  EXPECT_EQ(query_->caption(), "QUERY VIEW for A - FILTERED VIEW");  // the view it came from
   EXPECT_EQ(code(), "000005");
   EXPECT_TRUE(query_->queryMenu()->isEnabled(menus::KELQueryMenu::TAGON));
 }

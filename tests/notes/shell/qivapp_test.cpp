@@ -329,12 +329,15 @@ TEST_F(NotesApplication, HelpAndWebChoosersReleaseTheirButtonsAndOpenTheirChoice
   // The help chooser's third option: the documentation page the build lays beside the program,
   // handed to the desktop.
   UrlRecorder desktop;
-  testing_gui::onNextModal([](QWidget* chooser) {
+  QString caption;
+  testing_gui::onNextModal([&caption](QWidget* chooser) {
+    caption = chooser->windowTitle();
     auto* third = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_3"));
     if (third) QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(6, third->height() / 2));
     testing_gui::clickNamed(chooser, "_PB_ACTION");
   });
   ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPHELPOPTIONS));
+  EXPECT_EQ(caption, QStringLiteral("QIV Scrivlane: HELP"));  // no mail address for a title
   ASSERT_EQ(desktop.opened.size(), 1u) << run_.status();
   const QUrl page(QString::fromStdString(desktop.opened[0]));
   EXPECT_TRUE(page.isLocalFile());
@@ -478,7 +481,7 @@ TEST_F(NotesApplication, ExitWithAnOpenEditTellsTheUserAndReturnsToTheEdit) {
   ASSERT_NE(note, nullptr);
   note->SETACTION(KELCREATOR::ADDING);
   {
-    ModalDriver driver({"&OK"});
+    ModalDriver driver({"&BACK TO EDIT"});
     shell().APPEXIT();
     ASSERT_EQ(driver.seen.size(), 1u);  // no exit-and-backup dialog
     EXPECT_NE(driver.seen[0].text.find("OPEN EDIT: Select Save or Cancel"), std::string::npos);

@@ -86,6 +86,44 @@ TEST(Dialog, ACaptionTooLongForTheTitleBarWidensTheDialogUpToTheScreenAroundItsC
   EXPECT_EQ(dialog.width(), wide);
 }
 
+TEST(Dialog, OpensCentredOverItsOwnerOrElseOverTheActiveWindow) {
+  qtApp();
+  layout();
+  QWidget owner;
+  owner.setGeometry(40, 60, 520, 420);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  QApplication::setActiveWindow(&owner);
+  for (const bool owned : {true, false}) {
+    gui::Dialog dialog(owned ? &owner : nullptr, "_dlgtestplain", false);
+    dialog.show();
+    const QPoint offset = dialog.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << (owned ? "owned" : "without owner") << ": " << offset.x() << ","
+                                           << offset.y();
+    dialog.hide();
+  }
+  // An owner still growing to its place (the window manager maximising it) takes the dialog
+  // along, until the dialog is moved by anyone else.
+  gui::Dialog following(&owner, "_dlgtestplain", false);
+  following.show();
+  owner.setGeometry(100, 90, 640, 480);
+  QApplication::processEvents();
+  const QPoint moved = following.frameGeometry().center() - owner.frameGeometry().center();
+  EXPECT_LE(moved.manhattanLength(), 2) << moved.x() << "," << moved.y();
+  following.move(following.pos() + QPoint(120, 90));
+  const QPoint userPlace = following.pos();
+  owner.setGeometry(40, 60, 520, 420);
+  QApplication::processEvents();
+  EXPECT_EQ(following.pos(), userPlace);
+  following.hide();
+
+  // A dialog the program placed stays where it was put.
+  gui::Dialog placed(&owner, "_dlgtestplain", false);
+  placed.move(5, 7);
+  placed.show();
+  EXPECT_EQ(placed.pos(), QPoint(5, 7));
+}
+
 TEST(Dialog, F1AsksForHelpWithTheFocusedControlsContext) {
   qtApp();
   layout();

@@ -114,6 +114,66 @@ TEST_F(ShellFixture, TheActiveChildsMenuAndKeysComeFirstThenTheShells) {
   EXPECT_TRUE(shell.children().empty());
 }
 
+TEST_F(ShellFixture, AWindowStandsInOneFrameAndTheLastClosedGivesTheShellItsMenuBack) {
+  QMdiArea* area = shell.clientArea();
+  for (int round = 0; round < 5; ++round) {
+    auto* child = new TestChild(&shell);
+    child->setMenu(&childMenu);
+    EXPECT_EQ(shell.addChild(child), child->subWindow());  // added again: the same frame
+    child->showMode(0);
+    QTest::qWait(10);
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    EXPECT_EQ(shell.shownMenu(), &childMenu);
+    ASSERT_TRUE(child->closeWindow());
+    QTest::qWait(10);
+    EXPECT_TRUE(area->subWindowList().isEmpty()) << round;
+    EXPECT_EQ(shell.shownMenu(), &mainMenu) << round;
+    ASSERT_FALSE(shell.menuBar()->actions().isEmpty());
+    EXPECT_EQ(shell.menuBar()->actions()[0]->text(), QStringLiteral("&File"));
+    EXPECT_EQ(shell.shownToolBar(), mainMenu.toolBar());
+  }
+}
+
+// The shell's buttons carry their text under the picture, the window's do not: the swap of the
+// two bars as a click moves between them leaves every window where it was.
+TEST_F(ShellFixture, AClickThatActivatesAWindowLeavesItWhereItWas) {
+  gui::Menu ownMenu{shellMenu(R"(menu | MAIN2
+ribbon  | RIBBON16X16
+toolbar | 2
+popup | 100 | &File
+  item | 101 | SAVE | &Save | Ctrl+S
+end
+button | 1 | 101 | Save the record | Save
+)")};
+  gui::Menu barMenu{shellMenu(R"(menu | CHILD2
+ribbon  | RIBBON16X16
+popup | 200 | &Record
+  item | 201 | SAVE | &Save | Ctrl+S
+end
+button | 3 | 201 | Save
+)")};
+  shell.setMainMenu(&ownMenu);
+  auto* child = new TestChild(&shell);
+  child->setMenu(&barMenu);
+  child->showMode(0);
+  child->setFrameSize(QSize(300, 200));
+  QTest::qWait(20);
+  ASSERT_EQ(shell.shownToolBar(), barMenu.toolBar());
+  const QRect onScreen(child->mapToGlobal(QPoint(0, 0)), child->size());
+  for (int round = 0; round < 2; ++round) {
+    shell.clientArea()->setActiveSubWindow(nullptr);  // the bare shell
+    QTest::qWait(20);
+    ASSERT_EQ(shell.shownToolBar(), ownMenu.toolBar());
+    EXPECT_EQ(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()), onScreen) << round;
+    QTest::mouseClick(child, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::qWait(20);
+    ASSERT_EQ(shell.activeChild(), child);
+    ASSERT_EQ(shell.shownToolBar(), barMenu.toolBar());
+    EXPECT_EQ(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()), onScreen) << round;
+  }
+  shell.setMainMenu(&mainMenu);
+}
+
 TEST_F(ShellFixture, AWindowThatRefusesToCloseStaysOpen) {
   auto* child = new TestChild(&shell);
   QPointer<TestChild> alive(child);

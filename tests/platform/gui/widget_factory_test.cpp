@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +101,31 @@ TEST(WidgetFactory, UnknownClassesAreAFaultAndRegisteredOnesAreBuilt) {
   gui::WidgetFactory::build(table("dialog | d | - | | 0 0 10 10 | |\n1 | gizmo | _X | seven | 0 0 1 1"), &form,
                             controls);
   EXPECT_EQ(controls.get<QLabel>(1)->text(), QStringLiteral("gizmo seven"));
+}
+
+TEST(WidgetFactory, ARegisteredButtonClassIsTheDefaultWhereItsStyleSays) {
+  qtApp();
+  gui::WidgetFactory::registerClass("OwnButton", [](const gui::ControlSpec& spec, QWidget* parent) {
+    return new QPushButton(QString::fromStdString(spec.caption), parent);
+  });
+  QDialog form;
+  gui::Controls controls;
+  gui::WidgetFactory::build(table(R"(
+dialog | d | - | | 0 0 200 100 | |
+1 | SingleLineEdit | _SLE | | 0 0 100 20 | |
+2 | OwnButton | _PB_OK | &OK | 0 40 60 20 | default |
+3 | OwnButton | _PB_NO | &No | 80 40 60 20 | |
+)"),
+                            &form, controls);
+  EXPECT_TRUE(controls.get<QPushButton>(2)->isDefault());
+  EXPECT_FALSE(controls.get<QPushButton>(3)->isDefault());
+  int pressed = 0;
+  QObject::connect(controls.get<QPushButton>(2), &QPushButton::clicked, [&pressed] { ++pressed; });
+  form.show();
+  QApplication::setActiveWindow(&form);
+  controls.widget(1)->setFocus();
+  QTest::keyClick(controls.widget(1), Qt::Key_Return);  // Enter in the edit presses the default
+  EXPECT_EQ(pressed, 1);
 }
 
 TEST(Geometry, BottomLeftOriginsConvertBothWays) {
