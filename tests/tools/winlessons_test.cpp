@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "app/windowmaster.h"
-#include "notes/note/winnotes.h"
+#include "resources/layouts/_winNotes.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tools/winlessons.h"
 
@@ -162,13 +162,15 @@ TEST_F(Lessons, TheWindowALessonOpensKeepsTheKeys) {
   WINLESSONS* three = shown();
   ASSERT_NE(three, nullptr);
   ASSERT_EQ(three->LESSONNO, 3);
-  auto* note = dynamic_cast<WINNOTES*>(shell().activeChild());
+  // The new note is read through its layout: the lessons stand beside the note windows, not on them.
+  QWidget* window = shell().activeChild();
+  auto* note = dynamic_cast<layouts::_winNotes*>(shell().activeChild());
   ASSERT_NE(note, nullptr);
   QWidget* focus = QApplication::focusWidget();
   ASSERT_NE(focus, nullptr);
-  EXPECT_TRUE(note->isAncestorOf(focus)) << focus->objectName().toStdString();
+  EXPECT_TRUE(window->isAncestorOf(focus)) << focus->objectName().toStdString();
   QTest::keyClicks(focus, " Rome");
-  EXPECT_EQ(note->_WINNOTES::_CBOX_SOURCE->currentText(), QStringLiteral(" Rome"));
+  EXPECT_EQ(note->_CBOX_SOURCE->currentText(), QStringLiteral(" Rome"));
   EXPECT_EQ(app().LESSONSGUIDENO, 3);
   EXPECT_EQ(shown(), three);
 }
