@@ -90,9 +90,7 @@ void SIBLINGS::MESSAGEWRITE(const std::string& prefix, uint16_t bit) {
 
 void SIBLINGS::NOTIFYDELETION(const std::string& key) {
   if (SiblingEntry* lookup = entryOf(key + "_LOOKUP"); lookup && lookup->window) {
-    gui::Controls& controls = lookup->window->controls();
-    if (int id = controls.idOf("ODC_SLE_LOOKUP")) controls.setText(id, "");
-    if (int id = controls.idOf("ODC_SLE_FOUND")) controls.setText(id, "");
+    if (auto* target = dynamic_cast<SiblingOperations*>(lookup->window.data())) target->LOOKUPCLEAR();
   }
   if (SiblingEntry* query = entryOf(key + "_QUERY"); query && query->window)
     query->window->handleEvent("BROWSERUPDATE");

@@ -39,6 +39,9 @@ class SiblingOperations {
   }
   // A bit was posted for the window: by default it waits until the window gets the focus.
   virtual void MESSAGEPOSTED() {}
+  // A lookup window (registered under its record's key + "_LOOKUP") empties its lookup value,
+  // to the empty value of the type it holds, and its found text: that record was deleted.
+  virtual void LOOKUPCLEAR() {}
 };
 
 struct SiblingEntry {

@@ -129,6 +129,14 @@ TEST_F(Register, ClosingByTypeCountsOnlyTheWindowsThatReallyClosed) {
   EXPECT_EQ(register_.FIND("TOPICS"), 5);
 }
 
+TEST_F(Register, ADeletedRecordEmptiesItsLookupWindowAlone) {
+  TestWindow* lookup = add("N000042_LOOKUP");
+  TestWindow* other = add("N000043_LOOKUP");
+  register_.NOTIFYDELETION("N000042");
+  EXPECT_EQ(lookup->calls, std::vector<std::string>{"LOOKUPCLEAR"});
+  EXPECT_TRUE(other->calls.empty());
+}
+
 TEST_F(Register, OperationsOnAbsentKeysDoNothing) {
   register_.ACTIVATE(1, "NONE");
   register_.CHANGEID("NONE", "OTHER");

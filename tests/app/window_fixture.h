@@ -43,6 +43,7 @@ class TestWindow : public gui::ChildWindow, public CreatorWindow, public Sibling
     calls.push_back(std::string(operation) + "(" + argument + ")");
     return true;
   }
+  void LOOKUPCLEAR() override { calls.push_back("LOOKUPCLEAR"); }
   bool handleEvent(std::string_view event) override {
     if (gui::eventKey(event) == "WINDOWREFRESH") {
       ++refreshes;
