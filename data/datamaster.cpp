@@ -7,10 +7,15 @@
 #include "core/kelregistry.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
+#include "platform/table/write_bar.h"
 
 namespace data {
 
 DATAMASTER::DATAMASTER(DataApp* app) : APPMASTER(app) {}
+
+DATAMASTER::~DATAMASTER() {
+  for (const std::string& path : barred_) xbase::WriteBar::lift(path);
+}
 
 const std::vector<std::string>& DATAMASTER::folderNames() {
   static const std::vector<std::string> names{"system/",  "error/",   "backup/",  "archives/",

@@ -73,6 +73,8 @@ class DATAMASTER : public APPMASTER {
 
   // INIT: stores the application object (nullptr: the running one).
   explicit DATAMASTER(DataApp* app = nullptr);
+  // Lifts the write bars of the tables it found damaged: they hold for this run only.
+  ~DATAMASTER() override;
 
   // ---- the table definitions (public lists) ----
   // Table names, upper case, in the order of registering, creating, opening and recording.
@@ -129,7 +131,8 @@ class DATAMASTER : public APPMASTER {
   // engine's reason, in one error box (and so in the error log), and the start goes on without
   // it; "Opening Database... Successful" only when every one opened.
   bool DBFOPENALL();
-  // The tables the last DBFOPENALL could not open, in the order it tried them.
+  // The tables the last DBFOPENALL could not open, in the order it tried them. None of them is
+  // opened for writing by anyone in this process (xbase::WriteBar) until a REINDEX mends it.
   const std::vector<TableDamage>& damagedTables() const { return damaged_; }
   // The backup as the exit sequence asks for it. True when everything the backup type asked
   // for was copied (also when it asked for nothing). Copies that failed and a missing backup
@@ -165,7 +168,7 @@ class DATAMASTER : public APPMASTER {
   // case to its own name; false when the system or the data folder cannot be had.
   bool layOutFolders();
   // Opens every application table and the system tables the application reads once, keeping
-  // those that did not open in damaged_.
+  // those that did not open in damaged_ and barring them from every open for writing.
   void findDamagedTables();
   // Shows the one summary of a backup that did not copy everything.
   void backupSummary(const std::vector<std::string>& lines);
@@ -181,6 +184,7 @@ class DATAMASTER : public APPMASTER {
   std::string backupType_;
   std::string backupDrive_;
   std::vector<TableDamage> damaged_;
+  std::vector<std::string> barred_;  // the paths of damaged_, as found
 };
 
 // ---- the system tables: each creates its table (and index) in folder when missing ----

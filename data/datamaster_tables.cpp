@@ -8,6 +8,7 @@
 #include "data/kelserver.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
+#include "platform/table/write_bar.h"
 
 namespace data {
 namespace {
@@ -321,11 +322,18 @@ bool DATAMASTER::DBFOPENALL() {
 
 void DATAMASTER::findDamagedTables() {
   damaged_.clear();
+  for (const std::string& path : barred_) xbase::WriteBar::lift(path);
+  barred_.clear();
   auto check = [this](const std::string& path) {
     const std::string reason = tableOpenFailure(path);
     if (reason.empty()) return;
     const std::string found = sys::fileExists(path) ? sys::resolvePath(path) : path;
     damaged_.push_back({found.substr(found.rfind('/') + 1), reason});
+    // The application's servers open their tables shared, and the engine writes to a table
+    // opened for writing before anything is asked of it (the index catches up with a count
+    // the file does not hold): a table the user is told was left alone must stay so.
+    xbase::WriteBar::bar(found, reason);
+    barred_.push_back(found);
   };
   for (const std::string& name : DBFFILES) {
     const TableAccess access = DBFSPECS(name);

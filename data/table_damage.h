@@ -1,6 +1,7 @@
 // Damaged tables: what the start finds when it opens every table once, and how a table that
 // cannot be opened is named to the user. A table that does not open is left exactly as it is:
-// nothing here writes to it, and the engine refuses every server on it.
+// nothing here writes to it, and the start bars it from every open for writing
+// (xbase::WriteBar).
 #pragma once
 
 #include <string>

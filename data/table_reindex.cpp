@@ -4,6 +4,7 @@
 #include "data/table_damage.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
+#include "platform/table/write_bar.h"
 #include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {
@@ -43,6 +44,8 @@ std::string shownPath(const std::string& path) { return sys::fileExists(path) ? 
 std::unique_ptr<xbase::DBSERVER> openAlone(DataApp& app, const std::string& dataPath, ReindexOutcome& outcome) {
   const std::string damage = tableOpenFailure(dataPath);
   if (damage.empty()) {
+    // Whole again (put back from its backup): the bar of the start's finding no longer holds.
+    xbase::WriteBar::lift(dataPath);
     std::unique_ptr<xbase::DBSERVER> table = std::make_unique<KELSERVER>(dataPath, false);
     if (table->USED()) return table;
     const bool inUse = table->LASTERROR().find("in use") != std::string::npos;
@@ -110,6 +113,8 @@ bool rebuildTable(DataApp& app, const std::string& dataPath, const std::string& 
     outcome.why = "its index could not be written";
   else
     outcome.rebuilt = true;
+  // The index was all that was damaged, and it is new: the table may be written again.
+  if (outcome.rebuilt && tableOpenFailure(dataPath).empty()) xbase::WriteBar::lift(dataPath);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
 #include "platform/table/wait_policy.h"
+#include "platform/table/write_bar.h"
 
 namespace xbase {
 namespace {
@@ -55,6 +56,12 @@ std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, 
   std::string want = resolveTablePath(path);
   std::string found = findFileNoCase(want);
   if (found.empty()) throw TableError(want + ": no such table");
+  // A rebuild of the index (withIndex false) reads only the .DBF and .FPT, which it checks as
+  // every open does, and is how a barred table's index is mended.
+  if (mode != OpenMode::ReadOnly && withIndex) {
+    if (const std::string barred = WriteBar::reasonFor(found); !barred.empty())
+      throw TableError(fileName(found) + ": not opened for writing while it is damaged (" + barred + ")");
+  }
 
   std::unique_ptr<Table> t(new Table());
   t->mode_ = mode;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/kelserver.h"
 #include "data/qivtables.h"
 #include "tests/data/app_tables_fixture.h"
 #include "tests/support/damaged_tables.h"
@@ -174,7 +175,7 @@ TEST_F(DataMasterTables, ADamagedTableIsNamedWithItsReasonLoggedAndLeftAsItIs) {
   const std::string notes = install.data() + "NoteKeep";
   const std::string topics = install.system() + "SysTable";
   std::map<std::string, std::string> healthy;
-  for (const std::string& file : {notes + ".dbf", notes + ".cdx", notes + ".fpt", topics + ".DBF"})
+  for (const std::string& file : {notes + ".dbf", notes + ".cdx", notes + ".fpt", topics + ".DBF", topics + ".CDX"})
     healthy[file] = readBytes(sys::resolvePath(file));
   struct Case {
     std::string table;
@@ -213,6 +214,15 @@ TEST_F(DataMasterTables, ADamagedTableIsNamedWithItsReasonLoggedAndLeftAsItIs) {
     ASSERT_FALSE(install.recorder.events.empty());
     EXPECT_EQ(install.recorder.events.back().kind + ": " + install.recorder.events.back().text,
               "ERR24: Opening Database... 1 file could not be opened");
+    {
+      // The application's servers open their tables shared, which lets the engine write (an
+      // index caught up with a count the file does not hold): a reported table refuses them.
+      data::KELSERVER server(c.table, true);
+      EXPECT_FALSE(server.USED());
+      EXPECT_NE(server.LASTERROR().find("not opened for writing while it is damaged (" + found.reason + ")"),
+                std::string::npos)
+          << server.LASTERROR();
+    }
     for (const auto& [file, bytes] : damaged)
       EXPECT_TRUE(readBytes(sys::resolvePath(file)) == bytes) << file << " was written while damaged";
   }
@@ -225,6 +235,8 @@ TEST_F(DataMasterTables, ADamagedTableIsNamedWithItsReasonLoggedAndLeftAsItIs) {
   EXPECT_TRUE(master->damagedTables().empty());
   EXPECT_TRUE(install.app.boxTexts().empty());
   EXPECT_EQ(install.recorder.messages().back().text, "Opening Database... Successful");
+  data::KELSERVER server(notesFile, true);
+  EXPECT_TRUE(server.USED()) << "a start that finds the table whole lifts the bar: " << server.LASTERROR();
 }
 
 TEST_F(DataMasterTables, SystemFolderThatCannotBeMadeStopsTheSetUp) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "data/kelserver.h"
+#include "platform/table/write_bar.h"
 #include "tests/data/app_tables_fixture.h"
 #include "tests/data/database_functions_fixture.h"
 #include "tests/support/damaged_tables.h"
@@ -155,10 +156,13 @@ TEST_F(TableReindex, ADamagedIndexIsRebuiltFromItsTableAndADamagedTableIsLeftAsI
     install.recorder.events.clear();
     install.app.logEntries.clear();
     const std::string damaged = bytesOf("NoteKeep");
+    // As the start leaves it: barred from every open for writing.
+    xbase::WriteBar::bar(dataFile("NoteKeep"), "found damaged at the start");
 
     const data::ReindexResult result = reindexTables(*master, progress);
     if (c.kind == damage::Kind::IndexScrambled) {
       EXPECT_TRUE(result.complete()) << lastStatus();
+      EXPECT_EQ(xbase::WriteBar::reasonFor(dataFile("NoteKeep")), "") << "mended, the table may be written again";
       EXPECT_EQ(lastStatus(), "MSG24: INDEXING complete");
       expectRebuilt("NoteKeep", kNoteTags);
       data::KELSERVER notes(dataFile("NoteKeep"), true);
@@ -176,6 +180,8 @@ TEST_F(TableReindex, ADamagedIndexIsRebuiltFromItsTableAndADamagedTableIsLeftAsI
     EXPECT_GT(result.tables[0].why.size(), std::string("could not be opened: ").size());
     EXPECT_EQ(lastStatus(), "ERR24: INDEXING incomplete, not rebuilt: NOTEKEEP (" + result.tables[0].why + ").");
     EXPECT_TRUE(bytesOf("NoteKeep") == damaged) << "a damaged table is never written";
+    EXPECT_EQ(xbase::WriteBar::reasonFor(dataFile("NoteKeep")), "found damaged at the start");
+    xbase::WriteBar::lift(dataFile("NoteKeep"));
     expectRebuilt("Attribs", {"NOTECODE NoteCode+SysCode", "SYSCODE SysCode+NoteCode", "DELETED Deleted()"});
   }
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <QAbstractButton>
@@ -809,32 +810,43 @@ TEST_F(QueryView, RefreshMessagesAndTheRefreshByKey) {
   EXPECT_FALSE(query->notes()->DELETED());
 }
 
+// A scrambled index does not open at all; a count the file does not hold opens, and only the
+// start's finding keeps the view's server (and the engine's index catch-up) off it.
 TEST(QueryViewOfADamagedTable, SaysWhyItCannotOpenAndLeavesNoWindowAndNoPressedButton) {
   StartedApplication run;
   ASSERT_TRUE(run.start());
   const std::string notes = sys::resolvePath(data::DS_NOTES::fileName());
   run.shell().APPEXITQUICK();
-  ASSERT_TRUE(damage::apply(notes, damage::Kind::IndexScrambled));
-  const std::string damaged = readBytes(notes);
-  run.restart();
-  {
-    ModalDriver user({"&OK"});  // the start's box names the table
-    ASSERT_TRUE(run.start());
+  std::map<std::string, std::string> healthy;
+  for (const char* ext : {".dbf", ".cdx", ".fpt"}) healthy[damage::companion(notes, ext)] = readBytes(damage::companion(notes, ext));
+  for (const damage::Kind kind : {damage::Kind::IndexScrambled, damage::Kind::RecordCount}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
+    ASSERT_TRUE(damage::apply(notes, kind));
+    std::map<std::string, std::string> damaged;
+    for (const auto& [file, bytes] : healthy) damaged[file] = readBytes(file);
+    run.restart();
+    {
+      ModalDriver user({"&OK"});  // the start's box names the table
+      ASSERT_TRUE(run.start());
+    }
+    std::vector<SeenBox> seen;
+    {
+      ModalDriver user({"&OK"});
+      EXPECT_TRUE(run.shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
+      seen = user.seen;
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    const std::string named = std::filesystem::path(notes).filename().string();
+    EXPECT_EQ(seen[0].text.rfind(named + " could not be opened, so this window cannot open.\n", 0), 0u)
+        << seen[0].text;
+    EXPECT_NE(seen[0].text.find("REINDEX"), std::string::npos) << seen[0].text;
+    EXPECT_EQ(run.app->WINDOWMASTER->COUNT(), 0);
+    EXPECT_FALSE(run.shell().mainMenu()->isChecked(menus::QIVMainMenu::NOTESQUERYAPP));
+    run.shell().APPEXITQUICK();
+    for (const auto& [file, bytes] : damaged) EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
   }
-  std::vector<SeenBox> seen;
-  {
-    ModalDriver user({"&OK"});
-    EXPECT_TRUE(run.shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
-    seen = user.seen;
-  }
-  ASSERT_EQ(seen.size(), 1u);
-  const std::string named = std::filesystem::path(notes).filename().string();
-  EXPECT_EQ(seen[0].text.rfind(named + " could not be opened, so this window cannot open.\n", 0), 0u)
-      << seen[0].text;
-  EXPECT_NE(seen[0].text.find("REINDEX"), std::string::npos) << seen[0].text;
-  EXPECT_EQ(run.app->WINDOWMASTER->COUNT(), 0);
-  EXPECT_FALSE(run.shell().mainMenu()->isChecked(menus::QIVMainMenu::NOTESQUERYAPP));
-  EXPECT_TRUE(readBytes(notes) == damaged);
+  for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
 }
 
 }  // namespace

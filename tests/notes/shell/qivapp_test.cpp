@@ -548,7 +548,8 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
   std::map<std::string, std::string> healthy;
   for (const char* file : {"NoteKeep.dbf", "NoteKeep.cdx", "NoteKeep.fpt"})
     healthy[sys::resolvePath(dataFolder + file)] = readBytes(sys::resolvePath(dataFolder + file));
-  healthy[sys::resolvePath(systemFolder + "SysTable.DBF")] = readBytes(sys::resolvePath(systemFolder + "SysTable.DBF"));
+  for (const char* file : {"SysTable.DBF", "SysTable.CDX"})
+    healthy[sys::resolvePath(systemFolder + file)] = readBytes(sys::resolvePath(systemFolder + file));
 
   struct Case {
     std::string table;
@@ -587,12 +588,9 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
       logged += readBytes(file.path().string());
     EXPECT_NE(logged.find(c.named), std::string::npos) << "the error log names the table";
     shell().APPEXITQUICK();
-    for (const auto& [file, bytes] : damaged) {
-      // The engine keeps the index of a table whose count outruns its file up to date at every
-      // open (its own matter); the table's records and memos stay untouched.
-      if (c.kind == damage::Kind::RecordCount && damage::upperCased(file).ends_with(".CDX")) continue;
-      EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
-    }
+    // Every file of the table, its index too: the application's servers would otherwise open
+    // it for writing, and the engine catch its index up with a count the file does not hold.
+    for (const auto& [file, bytes] : damaged) EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
   }
   for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
 }

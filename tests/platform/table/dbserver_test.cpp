@@ -14,6 +14,7 @@
 #include "platform/table/dbserver.h"
 #include "platform/table/file_handle.h"
 #include "platform/table/work_areas.h"
+#include "platform/table/write_bar.h"
 #include "test_support.h"
 
 using namespace xbase;
@@ -451,6 +452,41 @@ TEST_F(DbServer, ADamagedRecordCountIsReportedBeforeTheRebuildSizesAnythingByIt)
   DBSERVER reader(path_, true, true);
   ASSERT_TRUE(reader.USED()) << reader.LASTERROR();
   EXPECT_TRUE(reader.GOTO(5));
+}
+
+// A table barred as damaged is refused to every open for writing, in either mode and whatever
+// case its name is given in, before a byte is written; it still opens to be read, and alone for
+// a new index; lifted, it opens as before.
+TEST_F(DbServer, ABarredTableIsOpenedOnlyToBeReadOrForANewIndexUntilTheBarIsLifted) {
+  const std::string cdxPath = temp_.path() + "Codes.cdx";
+  std::string dbf = readFile(path_);
+  putLE32(&dbf[4], 7);  // two records more than the file holds: an open for writing catches the index up
+  writeFile(path_, dbf);
+  const std::string cdx = readFile(cdxPath);
+  WriteBar::bar(temp_.path() + "CODES.DBF", "Codes.dbf: record 7 cannot be read");
+  for (const bool shared : {true, false}) {
+    DBSERVER db(path_, shared);
+    EXPECT_FALSE(db.USED()) << shared;
+    EXPECT_EQ(db.LASTERROR(), "Codes.dbf: not opened for writing while it is damaged (Codes.dbf: record 7 cannot be read)");
+  }
+  EXPECT_EQ(readFile(path_), dbf);
+  EXPECT_EQ(readFile(cdxPath), cdx);
+  {
+    DBSERVER reader(temp_.path() + "codes", true, true);
+    ASSERT_TRUE(reader.USED()) << reader.LASTERROR();
+    EXPECT_TRUE(reader.GOTO(5));
+  }
+  {
+    DBSERVER alone(path_, DBSERVER::ForNewIndex{});
+    EXPECT_TRUE(alone.USED()) << alone.LASTERROR();
+  }
+  EXPECT_EQ(WriteBar::reasonFor(temp_.path() + "Codes"), "Codes.dbf: record 7 cannot be read");
+  WriteBar::lift(path_);
+  EXPECT_EQ(WriteBar::reasonFor(path_), "");
+  putLE32(&dbf[4], 5);
+  writeFile(path_, dbf);
+  DBSERVER db(path_, true);
+  EXPECT_TRUE(db.USED()) << db.LASTERROR();
 }
 
 }  // namespace

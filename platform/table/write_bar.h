@@ -1,0 +1,22 @@
+// Tables this process must not write: a table found damaged is opened read-only or not at
+// all until the bar is lifted, whoever asks for it. The engine itself would otherwise write to
+// a damaged table the moment it is opened for writing (an index catch-up, stray rows cut, an
+// interrupted update rebuilt) and so change the very files a user is told were left alone.
+#pragma once
+
+#include <string>
+
+namespace xbase {
+
+class WriteBar {
+ public:
+  // Bars the table at path (any case of its last part; a bare name is found as tables are)
+  // with the reason its opens for writing are refused with.
+  static void bar(const std::string& path, const std::string& reason);
+  static void lift(const std::string& path);
+  static void liftAll();
+  // The reason the table at path is barred; empty when it is not.
+  static std::string reasonFor(const std::string& path);
+};
+
+}  // namespace xbase
