@@ -196,46 +196,33 @@ int main(int argc, char** argv) {
     // text, its hits installed as the server's filter, the grid refreshed and its first screen
     // painted.
     markSearchWord(dir);
-    data::DS_NOTES notes;
-    grid->hide();
-    const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
-    KELDATABROWSER& query = *view;
-    Step search{"text_search", notes};
-    {
-      gui::BusyPointer::Scope busy;
-      const std::vector<uint32_t> found = notes.FILESEARCH({kSearchWord}, {"SOURCE", "NOTEMEMO"}, false, false, false);
-      if (found.empty()) die("the search found nothing");
-      notes.FILTERSET(found);
-    }
-    notes.GOTOP();
-    query.REFRESH();
-    paint(query);
-    search.end();
-    std::printf("searched_rows=%d\n", query.model()->rowCount());
-    if (query.model()->rowCount() * 200 < int(notes.LASTREC()) || query.model()->rowCount() * 50 > int(notes.LASTREC()))
-      die("the search word is not in about 1 % of the notes");
-    grid->show();
-  }
-  {
+    // Returns the rows shown and the notes in the table.
+    const auto searchStep = [&](const char* name, const char* word) {
+      data::DS_NOTES notes;
+      grid->hide();
+      const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+      KELDATABROWSER& query = *view;
+      Step search{name, notes};
+      {
+        gui::BusyPointer::Scope busy;
+        const std::vector<uint32_t> found = notes.FILESEARCH({word}, {"SOURCE", "NOTEMEMO"}, false, false, false);
+        if (found.empty()) die("the search found nothing");
+        notes.FILTERSET(found);
+      }
+      notes.GOTOP();
+      query.REFRESH();
+      paint(query);
+      search.end();
+      const int rows = query.model()->rowCount();
+      std::printf("searched_rows=%d\n", rows);
+      grid->show();
+      return std::pair<int, int>(rows, int(notes.LASTREC()));
+    };
+    const auto [rows, total] = searchStep("text_search", kSearchWord);
+    if (rows * 200 < total || rows * 50 > total) die("the search word is not in about 1 % of the notes");
     // The same for a word most notes hold: every note names one of eight words about 20 times.
-    data::DS_NOTES notes;
-    grid->hide();
-    const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
-    KELDATABROWSER& query = *view;
-    Step search{"text_search_common", notes};
-    {
-      gui::BusyPointer::Scope busy;
-      const std::vector<uint32_t> found = notes.FILESEARCH({kCommonWord}, {"SOURCE", "NOTEMEMO"}, false, false, false);
-      if (found.empty()) die("the search found nothing");
-      notes.FILTERSET(found);
-    }
-    notes.GOTOP();
-    query.REFRESH();
-    paint(query);
-    search.end();
-    std::printf("searched_rows=%d\n", query.model()->rowCount());
-    if (query.model()->rowCount() * 10 < int(notes.LASTREC()) * 9) die("the common word is not in most notes");
-    grid->show();
+    const auto [commonRows, commonTotal] = searchStep("text_search_common", kCommonWord);
+    if (commonRows * 10 < commonTotal * 9) die("the common word is not in most notes");
   }
   {
     // The query view's Tag All over the whole view, then its grid refreshed and painted; Untag

@@ -180,28 +180,36 @@ void saveNew(QIVAPP& app, int notes) {
   QApplication::processEvents();
   query->browser()->viewport()->repaint();
 
-  double total = 0;
-  for (int i = 0; i < REPEAT; ++i) {
-    app.shell()->NOTESADDNEW();
-    WINNOTES* w = window(app, "N_ADDNEW");
-    if (!w) bench::die(kProgram, "no new-note window");
-    w->_CBOX_SOURCE->lineEdit()->setText("Saved in the workload " + QString::number(i));
-    w->_MLE_NOTEMEMO->setPlainText("A new note, typed and saved.");
-    QApplication::processEvents();
-    const Clock::time_point start = Clock::now();
-    if (!w->detailMenu()->choose(menus::KELDetailMenu::RECORDSAVE) || w->ACTIONTYPE != KELCREATOR::VIEWING)
-      bench::die(kProgram, "the new note was not saved");
-    QApplication::processEvents();
-    query->browser()->viewport()->repaint();
-    total += since(start);
+  // REPEAT new notes typed and saved, each checked by shownAfter once the view is painted again;
+  // the mean milliseconds from the press of Save to the painted view.
+  const auto timedSaves = [&](const QString& source, const auto& shownAfter) {
+    double total = 0;
+    for (int i = 0; i < REPEAT; ++i) {
+      app.shell()->NOTESADDNEW();
+      WINNOTES* w = window(app, "N_ADDNEW");
+      if (!w) bench::die(kProgram, "no new-note window");
+      w->_CBOX_SOURCE->lineEdit()->setText(source + QString::number(i));
+      w->_MLE_NOTEMEMO->setPlainText("A new note, typed and saved.");
+      QApplication::processEvents();
+      const Clock::time_point start = Clock::now();
+      if (!w->detailMenu()->choose(menus::KELDetailMenu::RECORDSAVE) || w->ACTIONTYPE != KELCREATOR::VIEWING)
+        bench::die(kProgram, "the new note was not saved");
+      QApplication::processEvents();
+      query->browser()->viewport()->repaint();
+      total += since(start);
+      shownAfter(*w);
+      w->closeWindow();
+      QApplication::processEvents();
+    }
+    return total / REPEAT;
+  };
+  const double saveNew = timedSaves("Saved in the workload ", [&](const WINNOTES& w) {
     // Today's notes lead the view, in the order they were added: the new one is among them.
     bool shown = false;
-    for (int row = 0; row < REPEAT + 3 && !shown; ++row) shown = query->browser()->recordOfRow(row) == w->LOCKREC;
+    for (int row = 0; row < REPEAT + 3 && !shown; ++row) shown = query->browser()->recordOfRow(row) == w.LOCKREC;
     if (!shown) bench::die(kProgram, "the query view does not list the new note among the newest");
-    w->closeWindow();
-    QApplication::processEvents();
-  }
-  std::printf("save_new %.1f (%d notes)\n", total / REPEAT, notes);
+  });
+  std::printf("save_new %.1f (%d notes)\n", saveNew, notes);
 
   // The same with the query view showing a search's hits, about 3,500 notes that name a word put
   // (untimed) into every 29th note: the view collects its rows again after each save.
@@ -218,32 +226,20 @@ void saveNew(QIVAPP& app, int notes) {
   }
   data::DS_NOTES& viewed = *query->notes();
   const std::vector<uint32_t> hits = viewed.FILESEARCH({kSearchedWord}, {"SOURCE", "NOTEMEMO"}, false, false, false);
-  if (hits.size() < 3000 || hits.size() > 4000) bench::die(kProgram, "the searched word is not in about 3,500 notes");
+  // Every 29th note names the word (about 3,500 of 100,000), give or take the notes that do anyway.
+  const std::size_t marked = (std::size_t(notes) + 28) / 29;
+  if (hits.size() * 20 < marked * 17 || hits.size() * 20 > marked * 23)
+    bench::die(kProgram, "the searched word is not in about every 29th note");
   query->CONTROLSSEEK(false);
   viewed.FILTERSET(hits);
   query->BROWSERREFRESH();
   QApplication::processEvents();
   query->browser()->viewport()->repaint();
-  total = 0;
-  for (int i = 0; i < REPEAT; ++i) {
-    app.shell()->NOTESADDNEW();
-    WINNOTES* w = window(app, "N_ADDNEW");
-    if (!w) bench::die(kProgram, "no new-note window");
-    w->_CBOX_SOURCE->lineEdit()->setText("Saved beside a search " + QString::number(i));
-    w->_MLE_NOTEMEMO->setPlainText("A new note, typed and saved.");
-    QApplication::processEvents();
-    const Clock::time_point start = Clock::now();
-    if (!w->detailMenu()->choose(menus::KELDetailMenu::RECORDSAVE) || w->ACTIONTYPE != KELCREATOR::VIEWING)
-      bench::die(kProgram, "the new note was not saved");
-    QApplication::processEvents();
-    query->browser()->viewport()->repaint();
-    total += since(start);
+  const double saveSearched = timedSaves("Saved beside a search ", [&](const WINNOTES&) {
     if (query->browser()->model()->rowCount() != int(hits.size()))
       bench::die(kProgram, "the searched view does not list the search's hits");
-    w->closeWindow();
-    QApplication::processEvents();
-  }
-  std::printf("save_searched %.1f (%zu of %d notes listed)\n", total / REPEAT, hits.size(), notes);
+  });
+  std::printf("save_searched %.1f (%zu of %d notes listed)\n", saveSearched, hits.size(), notes);
 }
 
 }  // namespace
