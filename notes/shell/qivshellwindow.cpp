@@ -59,13 +59,19 @@ void QIVSHELLWINDOW::openByKey(const std::string& className, const std::string& 
     APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
 }
 
+void QIVSHELLWINDOW::openNoteWindow(const PARAMSWINDOW& params) {
+  if (!APP || !APP->windowMaster()) return;
+  const WindowClass* found = WindowRegistry::opener<WindowClass>(windownames::WINNOTES);
+  APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
+}
+
 // ---- window-opening commands ---------------------------------------------------------------
 
 void QIVSHELLWINDOW::NOTESADDNEW() {
   PARAMSWINDOW params("N");
   params.WINID = "N_ADDNEW";
   params.ORIGINTYPE = 1;
-  openByKey(windownames::WINNOTES, "The New Note window", params);
+  openNoteWindow(params);
 }
 
 void QIVSHELLWINDOW::NOTESDETAIL(const std::string& key) {
@@ -73,7 +79,7 @@ void QIVSHELLWINDOW::NOTESDETAIL(const std::string& key) {
   params.WINID = key;
   params.ORIGINTYPE = 1;
   params.AUTOOPEN = true;
-  openByKey(windownames::WINNOTES, "The Note Detail window", params);
+  openNoteWindow(params);
 }
 
 void QIVSHELLWINDOW::NOTESQUERY(uint32_t recordNo, std::optional<uint16_t> x) {
