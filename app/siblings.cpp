@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/table/work_areas.h"
+#include "core/window_keys.h"
 
 SIBLINGS::SIBLINGS(std::vector<std::string> stateNames) : stateNames_(std::move(stateNames)) {}
 
@@ -89,10 +90,10 @@ void SIBLINGS::MESSAGEWRITE(const std::string& prefix, uint16_t bit) {
 }
 
 void SIBLINGS::NOTIFYDELETION(const std::string& key) {
-  if (SiblingEntry* lookup = entryOf(key + "_LOOKUP"); lookup && lookup->window) {
+  if (SiblingEntry* lookup = entryOf(key + windowkeys::LOOKUP_SUFFIX); lookup && lookup->window) {
     if (auto* target = dynamic_cast<SiblingOperations*>(lookup->window.data())) target->LOOKUPCLEAR();
   }
-  if (SiblingEntry* query = entryOf(key + "_QUERY"); query && query->window)
+  if (SiblingEntry* query = entryOf(key + windowkeys::QUERY_SUFFIX); query && query->window)
     query->window->handleEvent("BROWSERUPDATE");
 }
 

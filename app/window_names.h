@@ -5,6 +5,8 @@
 // each name is registered, or a window this version does not have yet.
 #pragma once
 
+#include "core/window_keys.h"  // the register's keys, beside the class names
+
 namespace windownames {
 
 // ---- the shell and what it opens through the window master (a WindowClass) ----

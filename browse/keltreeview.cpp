@@ -20,6 +20,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
+#include "core/window_keys.h"
 
 // Paints the state image left of the item's own image, the drop highlight as a frame apart
 // from the selection, and limits a label edit to the owner's text limit.
@@ -703,7 +704,7 @@ bool KELTREEVIEW::ADDSPECIAL(const std::string& kind, uint16_t check, const std:
   app::AppServices* app = app::services();
   if (!app) return false;
   const bool note = kind == "Note";
-  const std::string key = note ? "N_ADDNEW" : "TOPICS";
+  const std::string key = note ? windowkeys::N_ADDNEW : windowkeys::TOPICS;
   if (app->windowMaster() && app->windowMaster()->ISOPENED(key)) {
     // The hand-over is left only for a window that will open: a stale one would fill the next
     // new note.

@@ -11,6 +11,7 @@
 #include "platform/runtime/runtime_settings.h"
 #include "output/paramsprint.h"
 #include "data/note_cipher.h"
+#include "core/window_keys.h"
 #include "data/ds_notes.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {
@@ -320,7 +321,7 @@ bool DS_NOTES::DELETEGROUP(const std::string& mode) {
           ++archived;
         }
         ATTRIBUTESERVER->DELETEGROUP(code);
-        if (!code.empty()) APP->SIBDESTROY("N" + code);
+        if (!code.empty()) APP->SIBDESTROY(windowkeys::noteKey(code));
       }
     }
     more = SKIP();
@@ -369,7 +370,7 @@ bool DS_NOTES::RECORDDELETE() {
   }
   const bool deleted = DELETEMSG();
   if (deleted) {
-    if (!code.empty()) APP->SIBDESTROY("N" + code);
+    if (!code.empty()) APP->SIBDESTROY(windowkeys::noteKey(code));
     if (ATTRIBUTESERVER && ATTRIBUTESERVER->USED()) {
       ATTRIBUTESERVER->DELETEGROUP(code);
       ATTRIBUTESERVER->COMMIT();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "data/kelserver.h"
+#include "core/window_keys.h"
 
 namespace data {
 
@@ -25,8 +26,8 @@ class DS_PROJECTS : public KELSERVER {
  public:
   static constexpr const char* NONE_NAME = "<NONE>";
   // Keys of the query view and of the new-note window: open windows, never project members.
-  static constexpr const char* KEY_QUERY = "N_QUERY";
-  static constexpr const char* KEY_ADDNEW = "N_ADDNEW";
+  static constexpr const char* KEY_QUERY = windowkeys::N_QUERY;
+  static constexpr const char* KEY_ADDNEW = windowkeys::N_ADDNEW;
   // Modes of INSERTGROUP.
   static constexpr int MODE_INSERT = 1;
   static constexpr int MODE_DEFINE = 2;

@@ -12,6 +12,7 @@
 #include "data/ds_syslocks.h"
 #include "data/kelserver_parts.h"
 #include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
+#include "core/window_keys.h"
 
 namespace data {
 namespace {
@@ -345,7 +346,7 @@ bool KELSERVER::TAGWRITE(bool tagged, bool fromList) {
   if (!written) return false;
   if (!PTRID.empty()) {
     if (!fromList) {
-      APP->SIBMESSAGEWRITE(PTRID + "_QUERY", 1);
+      APP->SIBMESSAGEWRITE(PTRID + windowkeys::QUERY_SUFFIX, 1);
     } else if (!SYMPTRFIELD.empty()) {
       APP->SIBMESSAGEWRITE(PTRID + text::trimRight(fieldText(FIELDPOS(SYMPTRFIELD))), 1);
     }

@@ -24,6 +24,7 @@
 #include "resources/menus/OutlinerMenu.h"
 #include "resources/menus/QIVMainMenu.h"
 #include "resources/menus/TVContextMenu.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ class OutlinerMenuOfExplorer : public KELMENU {
 };
 
 PARAMSWINDOW outlinerParams() {
-  PARAMSWINDOW params("O");
-  params.WINID = "OUTLINER";
+  PARAMSWINDOW params(windowkeys::OUTLINE);
+  params.WINID = windowkeys::OUTLINER;
   params.MENUID = menus::QIVMainMenu::APPOUTLINER;
   return params;
 }
@@ -130,7 +131,7 @@ void OUTLINEEXPLORER::SHOW(int mode) {
   statusText();
   focusTree();
   if (APP && APP->options().LESSONSGUIDENO == kLessonOutliner) {
-    if (APP->windowMaster()) APP->windowMaster()->SIBDESTROY("N_QUERY");
+    if (APP->windowMaster()) APP->windowMaster()->SIBDESTROY(windowkeys::N_QUERY);
     SHELL.TOOLBARPRESS(false, menus::QIVMainMenu::NOTESQUERYAPP);
     SHELL.LESSONSGUIDE();
   }
@@ -175,7 +176,7 @@ void OUTLINEEXPLORER::noteCodeAdd(const std::string& code) {
 }
 
 void OUTLINEEXPLORER::LAUNCHNOTES(const std::string& noteCode) {
-  if (!noteCode.empty()) SHELL.NOTESDETAIL("N" + noteCode);
+  if (!noteCode.empty()) SHELL.NOTESDETAIL(windowkeys::noteKey(noteCode));
 }
 
 // ---- images ------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/menudescbar.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -293,7 +294,7 @@ void WINPROJECTS::FILEUPDATE() {
 
 void WINPROJECTS::FILEINSERT(int mode) {
   if (!APP || !APP->windowMaster() || !projects()) return;
-  const std::vector<std::string> keys = APP->windowMaster()->GETALL("N");
+  const std::vector<std::string> keys = APP->windowMaster()->GETALL(windowkeys::NOTE);
   if (keys.empty()) return;
   projects()->INSERTGROUP(comboName(), keys, mode);
   projects()->COMMIT();

@@ -25,6 +25,7 @@
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/menudescbar.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ void WINSYSTABLES::MERGEBUTTONS(bool set, const std::string& text) {
 long WINSYSTABLES::MERGEACTION(const std::string&) { return 0; }
 
 void WINSYSTABLES::mergeDone() {
-  if (APP && APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE("N", 4);
+  if (APP && APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE(windowkeys::NOTE, 4);
 }
 
 void WINSYSTABLES::mergePressed() {

@@ -36,6 +36,7 @@
 #include "platform/runtime/text_basics.h"
 #include "resources/menus/PopupBrowserMenuTwo.h"
 #include "windows/popupbrowsermenu.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -385,7 +386,7 @@ void WINTOPICS::windowClosing() {
   WINSYSTABLES::windowClosing();
   notes::NotesApp* app = topicsNotesApp();
   if (TOPICSCHANGED) {
-    if (APP && APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE("N", 4);
+    if (APP && APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE(windowkeys::NOTE, 4);
     if (app) app->ATTRIBUTESARRAYREAD(TYPE);
   }
   if (app) app->TOPICSVISIBLE = false;

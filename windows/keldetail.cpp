@@ -6,6 +6,7 @@
 #include "app/windowmaster.h"
 #include "data/kelserver.h"
 #include "windows/keldetailmenu.h"
+#include "core/window_keys.h"
 
 namespace {
 using Items = menus::KELDetailMenu;
@@ -121,7 +122,7 @@ void KELDETAIL::RECORDADDNEWREFRESH() {
   const std::string key = PTRID + MASTERCODE;
   if (APP && APP->windowMaster()) {
     APP->windowMaster()->SIBCHANGEID(WINID, key);
-    APP->windowMaster()->SIBREFRESH(PTRID + "_QUERY", "10");
+    APP->windowMaster()->SIBREFRESH(PTRID + windowkeys::QUERY_SUFFIX, "10");
   }
   WINID = key;
   CAPTIONPREFIXSET();

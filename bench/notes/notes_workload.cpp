@@ -46,6 +46,7 @@
 #include "resources/menus/KELDetailMenu.h"
 #include "windows/comboboxreg.h"
 #include "windows/keldetailmenu.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void replaceAll(QIVAPP& app) {
   const std::string word = "quarry", with = "granite";
   const std::string memo = bigMemo(word);
   app.shell()->NOTESADDNEW();
-  WINNOTES* add = window(app, "N_ADDNEW");
+  WINNOTES* add = window(app, windowkeys::N_ADDNEW);
   if (!add) bench::die(kProgram, "no new-note window");
   add->_CBOX_SOURCE->lineEdit()->setText("Large note");
   add->_MLE_NOTEMEMO->setValue(memo);
@@ -174,7 +175,7 @@ void fillNotes(QIVAPP& app, int notes) {
 void saveNew(QIVAPP& app, int notes) {
   fillNotes(app, notes);
   app.shell()->NOTESQUERYAPP();
-  const uint16_t at = app.WINDOWMASTER->SIBFIND("N_QUERY");
+  const uint16_t at = app.WINDOWMASTER->SIBFIND(windowkeys::N_QUERY);
   auto* query = at ? dynamic_cast<WINNOTESQUERY*>(app.WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   if (!query || !query->browser()) bench::die(kProgram, "no query view");
   QApplication::processEvents();
@@ -186,7 +187,7 @@ void saveNew(QIVAPP& app, int notes) {
     double total = 0;
     for (int i = 0; i < REPEAT; ++i) {
       app.shell()->NOTESADDNEW();
-      WINNOTES* w = window(app, "N_ADDNEW");
+      WINNOTES* w = window(app, windowkeys::N_ADDNEW);
       if (!w) bench::die(kProgram, "no new-note window");
       w->_CBOX_SOURCE->lineEdit()->setText(source + QString::number(i));
       w->_MLE_NOTEMEMO->setPlainText("A new note, typed and saved.");
@@ -271,7 +272,7 @@ int main(int argc, char** argv) {
 
   // One saved note with every tenth topic.
   shell.NOTESADDNEW();
-  WINNOTES* add = window(*app, "N_ADDNEW");
+  WINNOTES* add = window(*app, windowkeys::N_ADDNEW);
   if (!add) bench::die(kProgram, "no new-note window");
   add->_CBOX_SOURCE->lineEdit()->setText("Workload note");
   add->_MLE_NOTEMEMO->setPlainText("The workload's note.");
@@ -285,7 +286,7 @@ int main(int argc, char** argv) {
   start = Clock::now();
   for (int i = 0; i < REPEAT; ++i) {
     shell.NOTESADDNEW();
-    WINNOTES* w = window(*app, "N_ADDNEW");
+    WINNOTES* w = window(*app, windowkeys::N_ADDNEW);
     if (!w) bench::die(kProgram, "no new-note window");
     QApplication::processEvents();
     w->RECORDCANCEL();

@@ -47,6 +47,7 @@
 #include "platform/runtime/text_basics.h"
 #include "platform/system/process_arguments.h"
 #include "platform/table/dbserver.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ constexpr int LISTSUBITEMS = 10;
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 WINTOPICS* topicsWindow(QIVAPP& app) {
-  const uint16_t at = app.WINDOWMASTER->SIBFIND("TOPICS");
+  const uint16_t at = app.WINDOWMASTER->SIBFIND(windowkeys::TOPICS);
   return at ? dynamic_cast<WINTOPICS*>(app.WINDOWMASTER->siblings().windowAt(at)) : nullptr;
 }
 
@@ -255,7 +256,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < REPEAT; ++i) {
     start = Clock::now();
     shell.APPLISTS();
-    const uint16_t listsAt = app->WINDOWMASTER->SIBFIND("LISTS");
+    const uint16_t listsAt = app->WINDOWMASTER->SIBFIND(windowkeys::LISTS);
     auto* lists = listsAt ? dynamic_cast<WINQUICKLIST*>(app->WINDOWMASTER->siblings().windowAt(listsAt)) : nullptr;
     if (!lists || !lists->tree()) bench::die(kProgram, "no quick lists window");
     QApplication::processEvents();
@@ -278,16 +279,16 @@ int main(int argc, char** argv) {
   projects.COMMIT();
   app->ACTIVEPROJECT = "Workload";
   shell.APPPROJECTS();
-  const uint16_t projectsAt = app->WINDOWMASTER->SIBFIND("PROJECTS");
+  const uint16_t projectsAt = app->WINDOWMASTER->SIBFIND(windowkeys::PROJECTS);
   auto* manager = projectsAt ? dynamic_cast<WINPROJECTS*>(app->WINDOWMASTER->siblings().windowAt(projectsAt)) : nullptr;
   if (!manager) bench::die(kProgram, "no projects window");
-  for (int n = 1; n <= 5; ++n) shell.NOTESDETAIL("N" + bench::noteCode(NOTES + n));  // windows to be cleared
+  for (int n = 1; n <= 5; ++n) shell.NOTESDETAIL(windowkeys::noteKey(bench::noteCode(NOTES + n)));  // windows to be cleared
   QApplication::processEvents();
   start = Clock::now();
   manager->FILEACTIVATE();
   QApplication::processEvents();
   const double activated = since(start);
-  if (app->WINDOWMASTER->GETALL("N").size() != NOTES) bench::die(kProgram, "the project's notes did not open");
+  if (app->WINDOWMASTER->GETALL(windowkeys::NOTE).size() != NOTES) bench::die(kProgram, "the project's notes did not open");
   std::printf("project_activate %.1f (%d notes)\n", activated, NOTES);
   app.reset();
   return 0;

@@ -33,6 +33,7 @@
 #include "windows/keldetailmenu.h"
 #include "windows/menudescbar.h"
 #include "windows/tag.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ data::KELSERVER* notesServer() {
 
 WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNOTES(owner, params, notesServer()) {
   WINID = params.WINID;
-  PTRID = params.PTRID.empty() ? std::string("N") : params.PTRID;
+  PTRID = params.PTRID.empty() ? std::string(windowkeys::NOTE) : params.PTRID;
   data::DS_NOTES* server = notes();
   if (!server || !server->USED() || !VALID) {
     // A notes table that could not be opened is said, and logged, whenever a note is asked for.
@@ -93,7 +94,7 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
     VALID = false;
     return;
   }
-  if (WINID != "N_ADDNEW") {
+  if (WINID != windowkeys::N_ADDNEW) {
     if (params.AUTOOPEN) {
       const long recno = server->RECNOFROMCODE(WINID.substr(1));
       VALID = recno > 0;
@@ -284,7 +285,7 @@ bool WINNOTES::RECORDSAVE() {
   refusal_.clear();
   const bool saved = KELDETAIL::RECORDSAVE();
   if (saved) {
-    if (APP && APP->windowMaster()) APP->windowMaster()->SIBREFRESH(PTRID + "_QUERY");
+    if (APP && APP->windowMaster()) APP->windowMaster()->SIBREFRESH(PTRID + windowkeys::QUERY_SUFFIX);
     if (detailMenu())
       if (QAction* encrypt = detailMenu()->action(Items::RECORDENCRYPT))
         encrypt->setToolTip(QStringLiteral("Encrypt Note (Toggle)"));
@@ -360,7 +361,7 @@ void WINNOTES::RECORDDELETE() {
   if (!RECORDALIGN()) return;
   data::DS_NOTES* server = notes();
   QPointer<WINNOTES> self = this;
-  const std::string query = PTRID + "_QUERY";
+  const std::string query = PTRID + windowkeys::QUERY_SUFFIX;
   app::AppServices* app = APP;
   if (server && server->RECORDDELETE()) {
     // The server closed this window through the register already; a window it did not find

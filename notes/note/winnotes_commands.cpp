@@ -27,6 +27,7 @@
 #include "notes/shell/qivshellwindow.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/keldetailmenu.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ void WINNOTES::RECORDENCRYPT() {
   if (ZOOMBUDDY) ZOOMBUDDY->ZOOMEDITCHANGED = false;
   TOOLBARENCRYPT();
   encryptTipSet();
-  if (APP && APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE("N_QUERY", 2);
+  if (APP && APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE(windowkeys::N_QUERY, 2);
 }
 
 void WINNOTES::WINDOWSTATS() {

@@ -22,13 +22,14 @@
 #include "platform/runtime/text_basics.h"
 #include "windows/keldetailmenu.h"
 #include "windows/menudescbar.h"
+#include "core/window_keys.h"
 
 namespace {
 
 using ZoomItems = menus::ZoomDetailMenu;
 
 PARAMSWINDOW zoomParams(const WINNOTES* detail) {
-  PARAMSWINDOW params("Z");
+  PARAMSWINDOW params(windowkeys::ZOOM);
   params.WINID = detail ? detail->WINID : std::string();
   return params;
 }

@@ -37,6 +37,7 @@
 #include "windows/menudescbar.h"
 #include "windows/popupbrowsermenu.h"
 #include "windows/singlelineeditex.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ void WINNOTESQUERY::RECORDADDNEW() {
 void WINNOTESQUERY::WINDOWDETAIL() {
   if (notes_->EOF()) return;
   const std::string code = text::trim(xbase::textOf(notes_->FIELDGET("NOTECODE")));
-  if (notes::NotesApp* app = qivApp(); app && app->shell() && !code.empty()) app->shell()->NOTESDETAIL("N" + code);
+  if (notes::NotesApp* app = qivApp(); app && app->shell() && !code.empty()) app->shell()->NOTESDETAIL(windowkeys::noteKey(code));
 }
 
 void WINNOTESQUERY::RECORDLAUNCH() {

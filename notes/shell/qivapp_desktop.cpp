@@ -19,6 +19,7 @@
 #include "notes/shell/qivmainmenu.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/runtime/text_basics.h"
+#include "core/window_keys.h"
 
 void QIVAPP::AUTOWINDOWSSAVE() {
   AUTOOPENWINDOWS.clear();
@@ -33,11 +34,11 @@ bool QIVAPP::AUTOWINDOWSOPEN() {
   if (!shell_) return true;
   if (!AUTOOPENPROJECTS() && !AUTOOPENWINDOWS.empty()) {
     for (const std::string& key : KELTOKEN(AUTOOPENWINDOWS, std::string(",")).ASARRAY()) {
-      if (key == "N_QUERY")
+      if (key == windowkeys::N_QUERY)
         shell_->NOTESQUERYAPP();
-      else if (key == "TOPICS")
+      else if (key == windowkeys::TOPICS)
         shell_->APPTOPICS();
-      else if (key == "LISTS")
+      else if (key == windowkeys::LISTS)
         shell_->APPLISTS();
       else if (key.size() >= 6 && key.compare(key.size() - 6, 6, "ADDNEW") == 0)
         continue;
@@ -59,8 +60,8 @@ bool QIVAPP::AUTOWINDOWSOPEN() {
 void QIVAPP::placeListsBesideQuery() {
   if (!shell_ || !WINDOWMASTER) return;
   const SIBLINGS& siblings = WINDOWMASTER->siblings();
-  const gui::ChildWindow* query = siblings.windowAt(siblings.FIND("N_QUERY"));
-  const gui::ChildWindow* lists = siblings.windowAt(siblings.FIND("LISTS"));
+  const gui::ChildWindow* query = siblings.windowAt(siblings.FIND(windowkeys::N_QUERY));
+  const gui::ChildWindow* lists = siblings.windowAt(siblings.FIND(windowkeys::LISTS));
   QWidget* queryFrame = query ? query->subWindow() : nullptr;
   QWidget* listsFrame = lists ? lists->subWindow() : nullptr;
   if (!queryFrame || !listsFrame || !queryFrame->geometry().intersects(listsFrame->geometry())) return;
@@ -101,7 +102,7 @@ void QIVAPP::DESKTOPACTIVATE() {
 }
 
 void QIVAPP::DESKTOPCLEAR() {
-  if (WINDOWMASTER) WINDOWMASTER->SIBCLOSEALLTYPE("N", {"N_QUERY", "N_ADDNEW"});
+  if (WINDOWMASTER) WINDOWMASTER->SIBCLOSEALLTYPE(windowkeys::NOTE, {windowkeys::N_QUERY, windowkeys::N_ADDNEW});
 }
 
 bool QIVAPP::DESKTOPMENU(uint32_t itemId) {

@@ -14,6 +14,7 @@
 #include "notes/shell/qivapp.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/runtime/text_basics.h"
+#include "core/window_keys.h"
 
 std::string QIVAPP::UNIQUEMESSAGE(uint16_t id) {
   switch (id) {
@@ -90,7 +91,7 @@ void QIVAPP::APPREPORT(const std::string& reportId, const std::vector<std::strin
     ERR24("The Reporter is not available in this version.", "CLICK");
     return;
   }
-  PARAMSWINDOW params("R");
+  PARAMSWINDOW params(windowkeys::REPORT);
   params.WINID = reportId;
   params.DATAARRAY = data;
   WINDOWMASTER->CREATOR(shell(), reporter ? *reporter : WindowClass(), params);

@@ -3,6 +3,7 @@
 #include "app/app_services.h"
 #include "app/windowmaster.h"
 #include "notes/shell/notes_app.h"
+#include "core/window_keys.h"
 
 QIVMAINMENU::QIVMAINMENU(QObject* owner) : KELMAINMENU(menus::QIVMainMenu::NAME, owner) {}
 
@@ -11,10 +12,10 @@ void QIVMAINMENU::EDITITEMS(int mode) {
   // The topics window, when it is open.
   WINDOWMASTER* topics = notes && notes->TOPICSVISIBLE ? app::services()->windowMaster() : nullptr;
   if (mode == 1) {
-    if (topics) topics->SIBENABLE("TOPICS");
+    if (topics) topics->SIBENABLE(windowkeys::TOPICS);
     ENABLEITEM(menus::QIVMainMenu::APPTOPICS);
   } else {
-    if (topics) topics->SIBDISABLE("TOPICS");
+    if (topics) topics->SIBDISABLE(windowkeys::TOPICS);
     DISABLEITEM(menus::QIVMainMenu::APPTOPICS);
   }
 }

@@ -21,6 +21,7 @@
 #include "notes/shell/qivmainmenu.h"
 #include "platform/gui/desktop_opener.h"
 #include "platform/runtime/text_basics.h"
+#include "core/window_keys.h"
 
 // ---- the shell's own class ------------------------------------------------------------------
 
@@ -59,26 +60,32 @@ void QIVSHELLWINDOW::openByKey(const std::string& className, const std::string& 
     APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
 }
 
+void QIVSHELLWINDOW::openNoteWindow(const PARAMSWINDOW& params) {
+  if (!APP || !APP->windowMaster()) return;
+  const WindowClass* found = WindowRegistry::opener<WindowClass>(windownames::WINNOTES);
+  APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
+}
+
 // ---- window-opening commands ---------------------------------------------------------------
 
 void QIVSHELLWINDOW::NOTESADDNEW() {
-  PARAMSWINDOW params("N");
-  params.WINID = "N_ADDNEW";
+  PARAMSWINDOW params(windowkeys::NOTE);
+  params.WINID = windowkeys::N_ADDNEW;
   params.ORIGINTYPE = 1;
-  openByKey(windownames::WINNOTES, "The New Note window", params);
+  openNoteWindow(params);
 }
 
 void QIVSHELLWINDOW::NOTESDETAIL(const std::string& key) {
-  PARAMSWINDOW params("N");
+  PARAMSWINDOW params(windowkeys::NOTE);
   params.WINID = key;
   params.ORIGINTYPE = 1;
   params.AUTOOPEN = true;
-  openByKey(windownames::WINNOTES, "The Note Detail window", params);
+  openNoteWindow(params);
 }
 
 void QIVSHELLWINDOW::NOTESQUERY(uint32_t recordNo, std::optional<uint16_t> x) {
-  PARAMSWINDOW params("N");
-  params.WINID = "N_QUERY";
+  PARAMSWINDOW params(windowkeys::NOTE);
+  params.WINID = windowkeys::N_QUERY;
   params.MENUID = menus::QIVMainMenu::NOTESQUERYAPP;
   if (x)
     params.ORIGINX = *x;
@@ -89,16 +96,16 @@ void QIVSHELLWINDOW::NOTESQUERY(uint32_t recordNo, std::optional<uint16_t> x) {
 }
 
 void QIVSHELLWINDOW::APPTOPICSAT(std::optional<uint16_t> x) {
-  PARAMSWINDOW params("T");
-  params.WINID = "TOPICS";
+  PARAMSWINDOW params(windowkeys::TOPIC);
+  params.WINID = windowkeys::TOPICS;
   params.MENUID = menus::QIVMainMenu::APPTOPICS;
   if (x) params.ORIGINX = *x;
   openByKey(windownames::WINTOPICS, "Topics Management", params);
 }
 
 void QIVSHELLWINDOW::APPLISTS() {
-  PARAMSWINDOW params("L");
-  params.WINID = "LISTS";
+  PARAMSWINDOW params(windowkeys::LIST);
+  params.WINID = windowkeys::LISTS;
   params.MENUID = menus::QIVMainMenu::APPLISTS;
   params.ORIGINTYPE = 6;
   if (QAPP) params.SIZE = QAPP->SIZEVALIDATE("Q");
@@ -106,8 +113,8 @@ void QIVSHELLWINDOW::APPLISTS() {
 }
 
 void QIVSHELLWINDOW::APPPROJECTS() {
-  PARAMSWINDOW params("P");
-  params.WINID = "PROJECTS";
+  PARAMSWINDOW params(windowkeys::PROJECT);
+  params.WINID = windowkeys::PROJECTS;
   params.MENUID = menus::QIVMainMenu::APPPROJECTS;
   params.ORIGINTYPE = 5;
   openByKey(windownames::WINPROJECTS, "Projects Management", params);

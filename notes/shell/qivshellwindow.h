@@ -103,6 +103,10 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
  private:
   // Opens the window of the class through the window master, or says that it is not available.
   void openByKey(const std::string& className, const std::string& title, const PARAMSWINDOW& params);
+  // Opens a note window through the window master. The note window is linked into every build,
+  // so there is no "not available" case; were its opener missing, the window master reports the
+  // missing class as an error rather than the shell passing it off as a feature of another version.
+  void openNoteWindow(const PARAMSWINDOW& params);
   // The status-bar notice of a window or dialog this version does not have.
   void notAvailable(const std::string& title);
 };

@@ -22,6 +22,7 @@
 #include "platform/table/work_areas.h"
 #include "tests/app/window_fixture.h"
 #include "tests/data/kelserver_fixture.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST_F(DataWindowBase, FailedMenuCreationWarnsLogsAndLeavesTheWindowInvalid) {
     }
     KELMENU* made = nullptr;
   };
-  PARAMSWINDOW params("N");
+  PARAMSWINDOW params(windowkeys::NOTE);
   params.WINID = "N000001";
   QPointer<MenuWindow> good;
   app_->WINDOWMASTER->CREATOR(&shell_, [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
@@ -280,7 +281,7 @@ TEST_F(DataWindowBase, StatisticsBoxTellsTheTablesLastChangeAndRecordCount) {
   writeBytes(install_.temp() / "NOTES.DBF", bytes);
   data::KELSERVER server(install_.temp() / "NOTES.DBF");
   ASSERT_TRUE(server.USED());
-  DataWindow* window = open("N_QUERY", &server);
+  DataWindow* window = open(windowkeys::N_QUERY, &server);
   ASSERT_NE(window, nullptr);
   window->SERVERCLOSE = false;
 

@@ -27,6 +27,7 @@
 #include "platform/table/work_areas.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/text_fit.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ TEST_F(ShellWindowBase, FilesHelpAndMemoryView) {
 
 TEST_F(ShellWindowBase, ToolbarButtonOfAnOpenWindowStaysPressedUntilItCloses) {
   shell_->TOOLBARPRESS(true, 0);  // nothing
-  GuardedDataWindow* window = openWindow("N_QUERY");
+  GuardedDataWindow* window = openWindow(windowkeys::N_QUERY);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(menu_->isChecked(780));
   EXPECT_EQ(window->SHELLMENUID, 780u);
@@ -322,7 +323,7 @@ TEST_F(ShellWindowBase, WallpaperIsTheUserBitmapOrTheGradientWithTheTitle) {
 // ---- the exit sequence ---------------------------------------------------------------------
 
 TEST_F(ShellWindowBase, ExitWithoutBackupClosesWindowsAndTablesStoresPlacementAndRunsTheExit) {
-  openWindow("N_QUERY");
+  openWindow(windowkeys::N_QUERY);
   openWindow("N000002");
   shell_->answer.mode = "A";
   shell_->SHELLEXIT(true, true);
@@ -338,7 +339,7 @@ TEST_F(ShellWindowBase, ExitWithoutBackupClosesWindowsAndTablesStoresPlacementAn
 
 TEST_F(ShellWindowBase, OpenEditStopsTheExitBeforeAnythingIsAskedOrClosed) {
   GuardedDataWindow* editing = openWindow("N000003");
-  openWindow("N_QUERY");
+  openWindow(windowkeys::N_QUERY);
   editing->SETACTION(KELCREATOR::EDITING);
   shell_->answer.mode = "A";
   ModalDriver driver({"&BACK TO EDIT"});
@@ -379,7 +380,7 @@ TEST_F(ShellWindowBase, OpenEditStopsTheExitBeforeAnythingIsAskedOrClosed) {
 
 TEST_F(ShellWindowBase, WindowThatRefusesToCloseKeepsTheTablesOpenAndTheApplicationRunning) {
   // A window with its own refusal, found only when the windows are asked to close.
-  PARAMSWINDOW params("N");
+  PARAMSWINDOW params(windowkeys::NOTE);
   params.WINID = "N000004";
   TestWindow* stubborn = nullptr;
   app_->WINDOWMASTER->CREATOR(shell_.get(),
@@ -405,7 +406,7 @@ TEST_F(ShellWindowBase, WindowThatRefusesToCloseKeepsTheTablesOpenAndTheApplicat
 }
 
 TEST_F(ShellWindowBase, ReturnClosesNothingAndBringsBackgroundAndTasksBack) {
-  openWindow("N_QUERY");
+  openWindow(windowkeys::N_QUERY);
   shell_->answer.mode = "R";
   shell_->SHELLEXIT(true, true);
   EXPECT_EQ(app_->exits, 0);

@@ -10,6 +10,7 @@
 #include "app/uniquewindows.h"
 #include "platform/gui/dialog.h"
 #include "tests/app/window_fixture.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -32,25 +33,25 @@ class Register : public testing::Test {
 };
 
 TEST_F(Register, KeysAreFoundExactlyWhileTypesAndPrefixesReachEveryNoteWindow) {
-  add("N_QUERY");
-  add("N_ADDNEW");
+  add(windowkeys::N_QUERY);
+  add(windowkeys::N_ADDNEW);
   add("N000042");
-  add("TOPICS");
-  EXPECT_EQ(register_.FIND("N"), 0);
+  add(windowkeys::TOPICS);
+  EXPECT_EQ(register_.FIND(windowkeys::NOTE), 0);
   EXPECT_EQ(register_.FIND("N000042"), 3);
   EXPECT_EQ(register_.FIND("N00004"), 0);
   EXPECT_TRUE(register_.TYPEFIND("N"));
   EXPECT_FALSE(register_.TYPEFIND("P"));
-  EXPECT_EQ(register_.TYPEGET("N"), (std::vector<std::string>{"N_QUERY", "N_ADDNEW", "N000042"}));
-  EXPECT_TRUE(register_.TYPEGET("L").empty());
+  EXPECT_EQ(register_.TYPEGET(windowkeys::NOTE), (std::vector<std::string>{windowkeys::N_QUERY, windowkeys::N_ADDNEW, "N000042"}));
+  EXPECT_TRUE(register_.TYPEGET(windowkeys::LIST).empty());
 
   register_.MESSAGEWRITE("N", 4);
   register_.MESSAGEWRITE("N", 4);
-  register_.MESSAGEWRITE("N_QUERY", 2);
-  EXPECT_EQ(register_.MESSAGEREAD("N_QUERY"), 6);
-  EXPECT_EQ(register_.MESSAGEREAD("N_QUERY"), 0);
+  register_.MESSAGEWRITE(windowkeys::N_QUERY, 2);
+  EXPECT_EQ(register_.MESSAGEREAD(windowkeys::N_QUERY), 6);
+  EXPECT_EQ(register_.MESSAGEREAD(windowkeys::N_QUERY), 0);
   EXPECT_EQ(register_.MESSAGEREAD("N000042"), 4);
-  EXPECT_EQ(register_.MESSAGEREAD("TOPICS"), 0);
+  EXPECT_EQ(register_.MESSAGEREAD(windowkeys::TOPICS), 0);
   EXPECT_EQ(register_.MESSAGEREAD("ABSENT"), 0);
 }
 
@@ -84,10 +85,10 @@ TEST_F(Register, WindowsAreReachedByKeyForTheirOperations) {
 }
 
 TEST_F(Register, ShowHandsOverTheTaggedFlagAndBringsTheWindowForward) {
-  TestWindow* query = add("N_QUERY");
-  add("TOPICS");
+  TestWindow* query = add(windowkeys::N_QUERY);
+  add(windowkeys::TOPICS);
   ASSERT_NE(shell_.activeChild(), query);
-  register_.SHOW(register_.FIND("N_QUERY"), true);
+  register_.SHOW(register_.FIND(windowkeys::N_QUERY), true);
   EXPECT_EQ(query->taggedGiven, true);
   EXPECT_EQ(shell_.activeChild(), query);
   register_.MINIMIZEALL();
@@ -117,16 +118,16 @@ TEST_F(Register, AWindowWithAnOpenEditIsNeverDroppedFromTheRegister) {
 }
 
 TEST_F(Register, ClosingByTypeCountsOnlyTheWindowsThatReallyClosed) {
-  add("N_QUERY");
-  add("N_ADDNEW");
+  add(windowkeys::N_QUERY);
+  add(windowkeys::N_ADDNEW);
   TestWindow* refusing = add("N000001");
   QPointer<TestWindow> closing = add("N000002");
-  add("TOPICS");
+  add(windowkeys::TOPICS);
   refusing->editing = true;
-  EXPECT_EQ(register_.TYPECLOSEALL("N", {"N_QUERY", "N_ADDNEW"}), 1);
+  EXPECT_EQ(register_.TYPECLOSEALL(windowkeys::NOTE, {windowkeys::N_QUERY, windowkeys::N_ADDNEW}), 1);
   EXPECT_TRUE(isGone(closing));
-  EXPECT_EQ(register_.TYPEGET("N"), (std::vector<std::string>{"N_QUERY", "N_ADDNEW", "N000001"}));
-  EXPECT_EQ(register_.FIND("TOPICS"), 5);
+  EXPECT_EQ(register_.TYPEGET(windowkeys::NOTE), (std::vector<std::string>{windowkeys::N_QUERY, windowkeys::N_ADDNEW, "N000001"}));
+  EXPECT_EQ(register_.FIND(windowkeys::TOPICS), 5);
 }
 
 TEST_F(Register, ADeletedRecordEmptiesItsLookupWindowAlone) {

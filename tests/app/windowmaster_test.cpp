@@ -14,6 +14,7 @@
 #include "data/datamaster.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/typing.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ class FormWindow : public TestWindow {
 
 TEST_F(WindowMaster, WhatIsTypedStraightAfterOpeningReachesTheWindowsFirstOrChosenControl) {
   for (bool chooseSecond : {false, true}) {
-    PARAMSWINDOW params("N");
+    PARAMSWINDOW params(windowkeys::NOTE);
     params.WINID = chooseSecond ? "N000002" : "N000001";
     FormWindow* window = nullptr;
     master().CREATOR(&shell_, [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
@@ -91,16 +92,16 @@ TEST_F(WindowMaster, WhatIsTypedStraightAfterOpeningReachesTheWindowsFirstOrChos
 TEST_F(WindowMaster, AnOpenKeyComesToTheFrontInsteadOfASecondWindow) {
   PARAMSWINDOW query = sized("N", 2, QSize(600, 400));
   query.MENUID = 780;
-  open("N_QUERY", query);
-  open("TOPICS", sized("T", 0, QSize(300, 200)));
+  open(windowkeys::N_QUERY, query);
+  open(windowkeys::TOPICS, sized("T", 0, QSize(300, 200)));
   ASSERT_EQ(made_, 2);
-  TestWindow* queryWindow = windowOf("N_QUERY");
+  TestWindow* queryWindow = windowOf(windowkeys::N_QUERY);
   ASSERT_NE(queryWindow, nullptr);
   EXPECT_EQ(queryWindow->menuId(), 780u);
   EXPECT_NE(shell_.activeChild(), queryWindow);
 
   query.TAGGED = true;
-  open("N_QUERY", query);
+  open(windowkeys::N_QUERY, query);
   EXPECT_EQ(made_, 2);
   EXPECT_EQ(master().COUNT(), 2);
   EXPECT_EQ(shell_.activeChild(), queryWindow);
@@ -111,11 +112,11 @@ TEST_F(WindowMaster, AnOpenKeyComesToTheFrontInsteadOfASecondWindow) {
 
 TEST_F(WindowMaster, WindowsArePlacedByTheirRecordOnTheShellsCanvas) {
   const QSize canvas = shell_.canvasSize();
-  open("N_QUERY", sized("N", 2, QSize(600, 400)));
+  open(windowkeys::N_QUERY, sized("N", 2, QSize(600, 400)));
   SIZEORIGIN expected({"N"});
   expected.CANVASAREASET(canvas);
-  EXPECT_EQ(windowOf("N_QUERY")->origin(), expected.ORIGINSET(QSize(600, 400), sized("N", 2, {})));
-  EXPECT_EQ(windowOf("N_QUERY")->frameSize(), QSize(600, 400));
+  EXPECT_EQ(windowOf(windowkeys::N_QUERY)->origin(), expected.ORIGINSET(QSize(600, 400), sized("N", 2, {})));
+  EXPECT_EQ(windowOf(windowkeys::N_QUERY)->frameSize(), QSize(600, 400));
 
   open("N000001", sized("N", 1, QSize(300, 200)));
   open("N000002", sized("N", 1, QSize(300, 200)));
@@ -124,8 +125,8 @@ TEST_F(WindowMaster, WindowsArePlacedByTheirRecordOnTheShellsCanvas) {
 
   PARAMSWINDOW pinned = sized("P", 5, QSize(300, 200));
   pinned.ORIGIN = QPoint(33, 44);
-  open("PROJECTS", pinned);
-  EXPECT_EQ(windowOf("PROJECTS")->origin(), QPoint(33, 44));
+  open(windowkeys::PROJECTS, pinned);
+  EXPECT_EQ(windowOf(windowkeys::PROJECTS)->origin(), QPoint(33, 44));
 }
 
 TEST_F(WindowMaster, AfterTheShellIsResizedTheCascadeStartsAgainOnTheNewCanvas) {
@@ -162,7 +163,7 @@ TEST_F(WindowMaster, AnUnshownWindowIsRegisteredButNotPlacedShownOrPressed) {
 }
 
 TEST_F(WindowMaster, AFailingWindowClassWarnsLogsTheTrapAndTheApplicationGoesOn) {
-  open("N_QUERY", sized("N", 2, QSize(600, 400)));
+  open(windowkeys::N_QUERY, sized("N", 2, QSize(600, 400)));
   ModalDriver user({"&OK"});
   PARAMSWINDOW params = sized("N", 1, QSize(300, 200));
   params.WINID = "N000001";
@@ -184,7 +185,7 @@ TEST_F(WindowMaster, AFailingWindowClassWarnsLogsTheTrapAndTheApplicationGoesOn)
 TEST_F(WindowMaster, AWindowClassThatIsNotACreatorWindowIsTrappedToo) {
   ModalDriver user({"&OK"});
   PARAMSWINDOW params = sized("T", 0, QSize(300, 200));
-  params.WINID = "TOPICS";
+  params.WINID = windowkeys::TOPICS;
   QPointer<gui::ChildWindow> made;
   master().CREATOR(&shell_, [&](gui::ShellWindow* owner, const PARAMSWINDOW&) {
     made = new gui::ChildWindow(owner);
@@ -193,33 +194,33 @@ TEST_F(WindowMaster, AWindowClassThatIsNotACreatorWindowIsTrappedToo) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(user.seen.size(), 1u);
   EXPECT_TRUE(made.isNull());
-  EXPECT_EQ(master().SIBFIND("TOPICS"), 0);
+  EXPECT_EQ(master().SIBFIND(windowkeys::TOPICS), 0);
   EXPECT_NE(readBytes(app_->ERRORMASTER->logPath()).find("not a KELCREATOR"), std::string::npos);
 }
 
 TEST_F(WindowMaster, ClosingByTypeForgetsTheCanvasAndKeepsWindowsWithOpenEdits) {
-  open("N_QUERY", sized("N", 2, QSize(600, 400)));
+  open(windowkeys::N_QUERY, sized("N", 2, QSize(600, 400)));
   open("N000001", sized("N", 1, QSize(300, 200)));
   open("N000002", sized("N", 1, QSize(300, 200)));
   windowOf("N000002")->editing = true;
   ASSERT_TRUE(master().canvasKnown());
-  EXPECT_EQ(master().SIBCLOSEALLTYPE("N", {"N_QUERY", "N_ADDNEW"}), 1);
+  EXPECT_EQ(master().SIBCLOSEALLTYPE(windowkeys::NOTE, {windowkeys::N_QUERY, windowkeys::N_ADDNEW}), 1);
   EXPECT_FALSE(master().canvasKnown());
-  EXPECT_EQ(master().GETALL("N"), (std::vector<std::string>{"N_QUERY", "N000002"}));
+  EXPECT_EQ(master().GETALL(windowkeys::NOTE), (std::vector<std::string>{windowkeys::N_QUERY, "N000002"}));
   EXPECT_FALSE(master().SIBCLOSEALL());
-  EXPECT_EQ(master().GETALL("N"), (std::vector<std::string>{"N000002"}));
+  EXPECT_EQ(master().GETALL(windowkeys::NOTE), (std::vector<std::string>{"N000002"}));
   EXPECT_TRUE(master().ISOPENED("N000002"));
 }
 
 TEST_F(WindowMaster, ChangeBitsPostedThroughTheApplicationReachTheWindows) {
-  open("N_QUERY", sized("N", 2, QSize(600, 400)));
+  open(windowkeys::N_QUERY, sized("N", 2, QSize(600, 400)));
   open("N000001", sized("N", 1, QSize(300, 200)));
-  data::dataApp().SIBMESSAGEWRITE("N", 4);
-  app_->dataSide().SIBMESSAGEWRITE("N_QUERY", 1);
-  EXPECT_EQ(master().SIBMESSAGEREAD("N_QUERY"), 5);
+  data::dataApp().SIBMESSAGEWRITE(windowkeys::NOTE, 4);
+  app_->dataSide().SIBMESSAGEWRITE(windowkeys::N_QUERY, 1);
+  EXPECT_EQ(master().SIBMESSAGEREAD(windowkeys::N_QUERY), 5);
   EXPECT_EQ(master().SIBMESSAGEREAD("N000001"), 4);
-  master().SIBREFRESH("N_QUERY", "ignored");
-  EXPECT_EQ(windowOf("N_QUERY")->refreshes, 1);
+  master().SIBREFRESH(windowkeys::N_QUERY, "ignored");
+  EXPECT_EQ(windowOf(windowkeys::N_QUERY)->refreshes, 1);
   master().SIBDISABLE("N000001");
   EXPECT_FALSE(windowOf("N000001")->isEnabled());
   master().SIBENABLE("N000001");

@@ -9,6 +9,7 @@
 #include "browse/abstractzoomwindow.h"
 #include "resources/menus/PopupBrowserMenuFour.h"
 #include "tests/browse/browse_fixture.h"
+#include "core/window_keys.h"
 
 using browsefixture::GridTest;
 
@@ -23,8 +24,8 @@ class QueryStandIn : public KELCREATOR, public ZoomListHost {
     CAPTIONPREFIX = "QUERY VIEW for Notes";
   }
   static PARAMSWINDOW params() {
-    PARAMSWINDOW p("N");
-    p.WINID = "N_QUERY";
+    PARAMSWINDOW p(windowkeys::NOTE);
+    p.WINID = windowkeys::N_QUERY;
     return p;
   }
   KELCREATOR& zoomHostWindow() override { return *this; }
@@ -51,7 +52,7 @@ class ZoomList : public GridTest {
     run_->app->SHELLWIN = shell_.get();
     query_ = new QueryStandIn(shell_.get(), server_.get());
     shell_->addChild(query_);
-    run_->app->WINDOWMASTER->siblings().ADD("N_QUERY", query_);
+    run_->app->WINDOWMASTER->siblings().ADD(windowkeys::N_QUERY, query_);
     query_->showMode(0);
   }
   void TearDown() override {
@@ -78,7 +79,7 @@ TEST_F(ZoomList, ItDocksLeftSharesTheServerAndCarriesTheSavedStyle) {
   ASSERT_TRUE(zoom->VALID);
   EXPECT_TRUE(query_->hasZoom);
   EXPECT_EQ(zoom->caption(), "QUERY VIEW for Notes ZOOM List");
-  EXPECT_EQ(zoom->WINID, "N_QUERY");
+  EXPECT_EQ(zoom->WINID, windowkeys::N_QUERY);
   EXPECT_EQ(zoom->WINDOWTYPE, KELCREATOR::ZOOMLIST);
   EXPECT_TRUE(zoom->browser()->LGREENBAR());
   EXPECT_FALSE(zoom->browser()->LGRID());
@@ -137,8 +138,8 @@ TEST_F(ZoomList, ClosingLeavesTheQueryWindowRegisteredAndItsServerOpen) {
   EXPECT_TRUE(server_->USED());
   EXPECT_EQ(server_->RECNO(), 12u);
   // The query window keeps its key: the register still finds it.
-  EXPECT_GT(run_->app->WINDOWMASTER->siblings().FIND("N_QUERY"), 0);
-  EXPECT_EQ(run_->app->WINDOWMASTER->siblings().windowAt(run_->app->WINDOWMASTER->siblings().FIND("N_QUERY")), query_);
+  EXPECT_GT(run_->app->WINDOWMASTER->siblings().FIND(windowkeys::N_QUERY), 0);
+  EXPECT_EQ(run_->app->WINDOWMASTER->siblings().windowAt(run_->app->WINDOWMASTER->siblings().FIND(windowkeys::N_QUERY)), query_);
   // And a second zoom list can be built.
   ABSTRACTZOOMWINDOW* again = open();
   EXPECT_TRUE(again->VALID);

@@ -18,6 +18,7 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/shell_window.h"
 #include "tests/browse/browse_fixture.h"
+#include "core/window_keys.h"
 
 using browsefixture::drag;
 using browsefixture::dragBar;
@@ -519,7 +520,7 @@ TEST_F(GridTest, DoubleClicksGoToTheOwnersOwnerElseTheOwner) {
 // The window hosting a grid's sub-form, with a context menu over it.
 class MenuWindow : public KELCREATOR {
  public:
-  explicit MenuWindow(gui::ShellWindow* shell) : KELCREATOR(shell, PARAMSWINDOW("N")) {}
+  explicit MenuWindow(gui::ShellWindow* shell) : KELCREATOR(shell, PARAMSWINDOW(windowkeys::NOTE)) {}
   void menuCommand(int itemId, std::string_view event) override { chosen.emplace_back(itemId, std::string(event)); }
   std::vector<std::pair<int, std::string>> chosen;
 };

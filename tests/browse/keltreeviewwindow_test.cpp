@@ -12,6 +12,7 @@
 #include "tests/data/app_tables_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_app.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ class ListsStandIn : public KELTREEVIEWWINDOW {
                              {{"LISTS", "My Lists", 3}}, '0', 'X', "123456789", ""));
   }
   static PARAMSWINDOW params() {
-    PARAMSWINDOW p("L");
-    p.WINID = "LISTS";
+    PARAMSWINDOW p(windowkeys::LIST);
+    p.WINID = windowkeys::LISTS;
     return p;
   }
   std::pair<QIcon, QIcon> IMAGEDBF2ICONS(uint16_t) const override { return {}; }

@@ -6,6 +6,7 @@
 
 #include "tests/data/app_tables_fixture.h"
 #include "data/ds_projects.h"  // last: the table header withdraws the C library's EOF macro
+#include "core/window_keys.h"
 
 namespace {
 
@@ -46,13 +47,13 @@ TEST_F(DsProjectsTest, InsertGroupDefinesAndExtendsProjects) {
     EXPECT_EQ(projects.PROJECTSASARRAY(), (Names{"<NONE>", "My Project", "Other"}));
 
     // Insert: the pseudo keys are no notes; a second identical call adds nothing.
-    const Names open{"N_ADDNEW", "N_QUERY", "N000004"};
+    const Names open{windowkeys::N_ADDNEW, windowkeys::N_QUERY, "N000004"};
     EXPECT_EQ(projects.INSERTGROUP("My Project", open, DS_PROJECTS::MODE_INSERT), 1);
     EXPECT_EQ(projects.INSERTGROUP("My Project", open, DS_PROJECTS::MODE_INSERT), 0);
     EXPECT_EQ(sorted(projects.NOTESASARRAY(key)), (Names{"N000001", "N000002", "N000004"}));
 
     // Defining by a list without one note key would empty the project: nothing is written.
-    EXPECT_EQ(projects.INSERTGROUP("My Project", {"N_QUERY", "N_ADDNEW"}, DS_PROJECTS::MODE_DEFINE), -1);
+    EXPECT_EQ(projects.INSERTGROUP("My Project", {windowkeys::N_QUERY, windowkeys::N_ADDNEW}, DS_PROJECTS::MODE_DEFINE), -1);
     EXPECT_EQ(sorted(projects.NOTESASARRAY(key)), (Names{"N000001", "N000002", "N000004"}));
     // A project without rows is not defined; an unknown mode and "<NONE>" write nothing.
     EXPECT_EQ(projects.INSERTGROUP("Nobody", {"N000001"}, DS_PROJECTS::MODE_DEFINE), -1);

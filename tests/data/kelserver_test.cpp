@@ -12,6 +12,7 @@
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ TEST_F(TagTest, ToggleTwiceLeavesTheMarkAndPostsToTheRecordWindowOrTheQueryView)
   ASSERT_EQ(app.posts.size(), 2u);
   EXPECT_EQ(app.posts[0].key, "N000002");
   EXPECT_EQ(app.posts[0].bit, 1);
-  EXPECT_EQ(app.posts[1].key, "N_QUERY");
+  EXPECT_EQ(app.posts[1].key, windowkeys::N_QUERY);
   EXPECT_TRUE(s.DBRLOCKLIST().empty());
 }
 

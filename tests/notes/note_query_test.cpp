@@ -13,6 +13,7 @@
 #include "data/datamaster.h"
 #include "notes/query/winnotesquery.h"
 #include "tests/notes/note/note_windows_fixture.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST_F(NoteWindows, EncipheringReachesTheQueryViewAtOnceAndTheWindowShowsItsStor
   const std::string expiring = adding->MASTERCODE;
 
   shell().NOTESQUERYAPP();
-  const uint16_t at = app().WINDOWMASTER->SIBFIND("N_QUERY");
+  const uint16_t at = app().WINDOWMASTER->SIBFIND(windowkeys::N_QUERY);
   auto* query = at ? dynamic_cast<WINNOTESQUERY*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   ASSERT_NE(query, nullptr);
   KELDATABROWSER* grid = query->browser();
@@ -121,7 +122,7 @@ TEST_F(NoteWindows, AHundredNotesOpenedFromTheQueryViewAllStayInView) {
   appendShared(data + "Attribs.dbf", links);
 
   shell().NOTESQUERYAPP();
-  const uint16_t at = app().WINDOWMASTER->SIBFIND("N_QUERY");
+  const uint16_t at = app().WINDOWMASTER->SIBFIND(windowkeys::N_QUERY);
   auto* query = at ? dynamic_cast<WINNOTESQUERY*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   ASSERT_NE(query, nullptr);
   shell().activateWindow();

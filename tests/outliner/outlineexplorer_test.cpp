@@ -38,6 +38,7 @@
 #include "tests/outliner/explorer_ask4.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/tables.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -620,7 +621,7 @@ TEST_F(Outliner, ANewNoteFromALineItemLeavesNoHandOverWhenItsWindowIsOpen) {
   TreeItem* outline = standardOutline(data::DS_OUTLINES::PAPERS);
   tree().SELECTITEMEX(outline->childItem(0));
   outliner()->ADDSPECIALNOTE();
-  const uint16_t added = app().WINDOWMASTER->SIBFIND("N_ADDNEW");
+  const uint16_t added = app().WINDOWMASTER->SIBFIND(windowkeys::N_ADDNEW);
   ASSERT_GT(added, 0) << "the new note window opened";
   EXPECT_FALSE(app().handOver().isArray()) << "the new note window took the hand-over";
 

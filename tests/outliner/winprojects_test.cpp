@@ -18,6 +18,7 @@
 #include "platform/runtime/text_basics.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/modal_driver.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class Projects : public testing::Test {
   QIVSHELLWINDOW& shell() { return run_.shell(); }
   WINPROJECTS* open() {
     shell().APPPROJECTS();
-    const uint16_t at = app().WINDOWMASTER->SIBFIND("PROJECTS");
+    const uint16_t at = app().WINDOWMASTER->SIBFIND(windowkeys::PROJECTS);
     return at ? dynamic_cast<WINPROJECTS*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   }
   // "name:note" of every live row of Projects.dbf (which the application holds alone), sorted.
@@ -155,7 +156,7 @@ TEST_F(Projects, StoresTheOpenNotesAndActivatesThem) {
   window->FILEACTIVATE();
   EXPECT_FALSE(app().WINDOWMASTER->ISOPENED("N000099"));
   EXPECT_TRUE(app().WINDOWMASTER->ISOPENED("N000015"));
-  EXPECT_TRUE(app().WINDOWMASTER->ISOPENED("N_QUERY"));
+  EXPECT_TRUE(app().WINDOWMASTER->ISOPENED(windowkeys::N_QUERY));
 
   // "<NONE>" is no project to fill or activate.
   window->_CBOX_PROJECTS->setCurrentIndex(window->_CBOX_PROJECTS->findText("<NONE>"));

@@ -29,6 +29,7 @@
 #include "tests/outliner/explorer_ask4.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ TEST_F(QuickLists, AnItemStartsANewNoteOrTopicOnlyWhenThatWindowIsClosed) {
   TreeItem* ring = addItem(list("pre-Notes"), "Ring the archive");
   select(ring);
   runContext(Context::ADDSPECIALNOTE);
-  auto* note = windowOf<WINNOTES>("N_ADDNEW");
+  auto* note = windowOf<WINNOTES>(windowkeys::N_ADDNEW);
   ASSERT_NE(note, nullptr);
   EXPECT_EQ(note->_MLE_NOTEMEMO->toPlainText().toStdString(), "Ring the archive");
   EXPECT_EQ(note->_CBOX_SOURCE->currentText().toStdString(), "List pre-Notes");
@@ -447,7 +448,7 @@ TEST_F(QuickLists, OpenedAtStartTheyLeaveTheQueryViewsTopicsFilterListFree) {
     shell().resize(width, 760);
     QApplication::processEvents();
     app().AUTOWINDOWSOPEN();
-    auto* query = windowOf<WINNOTESQUERY>("N_QUERY");
+    auto* query = windowOf<WINNOTESQUERY>(windowkeys::N_QUERY);
     window_ = windowOf<WINQUICKLIST>("LISTS");
     ASSERT_NE(query, nullptr);
     ASSERT_NE(window_, nullptr);

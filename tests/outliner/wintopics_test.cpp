@@ -32,6 +32,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/tables.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class Topics : public testing::Test {
   QIVSHELLWINDOW& shell() { return run_.shell(); }
   WINTOPICS* open() {
     shell().APPTOPICS();
-    const uint16_t at = app().WINDOWMASTER->SIBFIND("TOPICS");
+    const uint16_t at = app().WINDOWMASTER->SIBFIND(windowkeys::TOPICS);
     return at ? dynamic_cast<WINTOPICS*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   }
   // The rows of the code table's topics: description -> {code, sort group, live}.

@@ -16,6 +16,7 @@
 #include "tests/support/modal_driver.h"
 #include "tools/dlgwelcome.h"
 #include "tools/winlessons.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(Welcome, GreetsTheFirstStartAndOkKeepsItFromOpeningAgain) {
     ASSERT_TRUE(run_.start(true));
     EXPECT_TRUE(user.seen.empty());
   }
-  EXPECT_GT(run_.app->WINDOWMASTER->SIBFIND("N_QUERY"), 0);  // the desktop instead
+  EXPECT_GT(run_.app->WINDOWMASTER->SIBFIND(windowkeys::N_QUERY), 0);  // the desktop instead
 }
 
 // A keyboard user confirms the welcome with Enter, Space or the mnemonic: the next start opens
@@ -111,7 +112,7 @@ TEST(WelcomeByKeys, OkPressedFromTheKeyboardKeepsItFromOpeningAgain) {
     ModalDriver user;
     ASSERT_TRUE(run.start(true));
     EXPECT_TRUE(user.seen.empty());
-    EXPECT_GT(run.app->WINDOWMASTER->SIBFIND("N_QUERY"), 0);
+    EXPECT_GT(run.app->WINDOWMASTER->SIBFIND(windowkeys::N_QUERY), 0);
     run.shell().APPEXITQUICK();
   }
 }

@@ -14,6 +14,7 @@
 #include "resources/layouts/_winNotes.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tools/winlessons.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -133,13 +134,13 @@ TEST_F(Lessons, NextOpensTheWindowOfTheNextLessonAndItsLesson) {
 
   next(shown());  // a new note
   EXPECT_EQ(app().LESSONSGUIDENO, 3);
-  EXPECT_GT(app().WINDOWMASTER->SIBFIND("N_ADDNEW"), 0);
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND(windowkeys::N_ADDNEW), 0);
   ASSERT_NE(shown(), nullptr);
   EXPECT_EQ(shown()->LESSONNO, 3);
 
   next(shown());  // the query view, whose showing brings lesson 4
   EXPECT_EQ(app().LESSONSGUIDENO, 4);
-  EXPECT_GT(app().WINDOWMASTER->SIBFIND("N_QUERY"), 0);
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND(windowkeys::N_QUERY), 0);
   ASSERT_NE(shown(), nullptr);
   EXPECT_EQ(shown()->LESSONNO, 4);
 
@@ -189,8 +190,8 @@ TEST_F(Lessons, DoneOpensTheQueryViewAndCancelOpensNothing) {
   EXPECT_EQ(app().LESSONSGUIDENO, 6);
   cancel(last);
   EXPECT_EQ(app().LESSONSGUIDENO, 0);
-  EXPECT_GT(app().WINDOWMASTER->SIBFIND("N_QUERY"), 0);
-  EXPECT_GT(app().WINDOWMASTER->SIBFIND("LISTS"), 0);
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND(windowkeys::N_QUERY), 0);
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND(windowkeys::LISTS), 0);
 }
 
 TEST_F(Lessons, StandsAcrossTheCanvasAsEachLessonAsks) {

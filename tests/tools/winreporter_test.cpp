@@ -18,6 +18,7 @@
 #include "platform/gui/kelprintingdevice.h"
 #include "tests/support/pdf_text.h"
 #include "tools/winreporter.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class Reporter : public testing::Test {
     for (auto* window : run_.shell().children()) window->closeWindow();
   }
   SavingReporter* open(const std::vector<std::string>& data) {
-    PARAMSWINDOW params("R");
+    PARAMSWINDOW params(windowkeys::REPORT);
     params.WINID = "RPTTOPICS";
     params.DATAARRAY = data;
     SavingReporter* made = nullptr;

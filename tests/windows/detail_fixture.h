@@ -41,6 +41,7 @@
 #include "tests/windows/test_layouts.h"
 #include "windows/keldetail.h"
 #include "windows/keldetailmenu.h"
+#include "core/window_keys.h"
 
 namespace detailtest {
 
@@ -213,7 +214,7 @@ class DetailWindows : public testing::Test {
   std::string table() const { return folder_ + "NOTEKEEP.DBF"; }
 
   NoteWindow* open(const std::string& key, uint32_t recno, Start start = {}) {
-    PARAMSWINDOW params("N");
+    PARAMSWINDOW params(windowkeys::NOTE);
     params.WINID = key;
     params.RECNO = recno;
     app_->WINDOWMASTER->CREATOR(
@@ -230,8 +231,8 @@ class DetailWindows : public testing::Test {
   }
   // The query window of the notes, counting the refreshes it is asked for.
   TestWindow* openQuery() {
-    PARAMSWINDOW params("N");
-    params.WINID = "N_QUERY";
+    PARAMSWINDOW params(windowkeys::NOTE);
+    params.WINID = windowkeys::N_QUERY;
     TestWindow* query = nullptr;
     app_->WINDOWMASTER->CREATOR(
         shell_.get(),

@@ -4,6 +4,7 @@
 // duplicate start, the close guard, and what happens when another handle holds a lock or
 // another window moves the shared server.
 #include "tests/windows/detail_fixture.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(DetailWindows, CancelReadsTheRecordBackAndReleasesLockAndCount) {
 TEST_F(DetailWindows, NewRecordReusesADeletedOneTakesItsCodeAndAnswersToItsKey) {
   TestWindow* query = openQuery();
   ASSERT_NE(query, nullptr);
-  NoteWindow* window = open("N_ADDNEW", 0);
+  NoteWindow* window = open(windowkeys::N_ADDNEW, 0);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->ACTIONTYPE, KELCREATOR::ADDING);
   EXPECT_EQ(window->caption(), "ADD NEW Note to Notes Library");
@@ -132,7 +133,7 @@ TEST_F(DetailWindows, NewRecordReusesADeletedOneTakesItsCodeAndAnswersToItsKey) 
   const std::string key = "N" + window->MASTERCODE;
   EXPECT_EQ(window->WINID, key);
   EXPECT_EQ(registered(key), window);
-  EXPECT_EQ(app_->WINDOWMASTER->SIBFIND("N_ADDNEW"), 0);
+  EXPECT_EQ(app_->WINDOWMASTER->SIBFIND(windowkeys::N_ADDNEW), 0);
   EXPECT_EQ(query->refreshes, 1);
   EXPECT_EQ(window->LOCKREC, 2u);
   EXPECT_TRUE(lockable(2));
@@ -145,7 +146,7 @@ TEST_F(DetailWindows, NewRecordReusesADeletedOneTakesItsCodeAndAnswersToItsKey) 
 }
 
 TEST_F(DetailWindows, DuplicateStartsAsACopyOffsetAndCancelOfANewRecordClosesIt) {
-  NoteWindow* window = open("N_ADDNEW", 0, {.guard = true, .duplicate = true});
+  NoteWindow* window = open(windowkeys::N_ADDNEW, 0, {.guard = true, .duplicate = true});
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->caption(), "DUPLICATE NEW Note to Notes Library");
   EXPECT_EQ(window->originAfter - window->originBefore, QPoint(20, 5));
@@ -156,7 +157,7 @@ TEST_F(DetailWindows, DuplicateStartsAsACopyOffsetAndCancelOfANewRecordClosesIt)
 
   QPointer<NoteWindow> watched = window;
   ASSERT_TRUE(choose(window, Items::RECORDCANCEL));
-  EXPECT_EQ(app_->WINDOWMASTER->SIBFIND("N_ADDNEW"), 0);
+  EXPECT_EQ(app_->WINDOWMASTER->SIBFIND(windowkeys::N_ADDNEW), 0);
   EXPECT_EQ(app_->EDITCOUNT, 0);
   EXPECT_TRUE(topicsEnabled());
   EXPECT_EQ(recordCount(), 3u);
@@ -213,7 +214,7 @@ TEST_F(DetailWindows, ProgramFillsNeverBeginAnEditAndBadInputIsRefusedBeforeAnyW
 // ---- when another handle holds a lock, or another window moves the shared server --------------
 
 TEST_F(DetailWindows, NewRecordThatCannotBeStoredStaysAsTypedAndLeavesNoBlankRecord) {
-  NoteWindow* window = open("N_ADDNEW", 0);
+  NoteWindow* window = open(windowkeys::N_ADDNEW, 0);
   ASSERT_NE(window, nullptr);
   QTest::keyClicks(window->_SLE_SOURCE, QStringLiteral("Kept source"));
   {
@@ -226,7 +227,7 @@ TEST_F(DetailWindows, NewRecordThatCannotBeStoredStaysAsTypedAndLeavesNoBlankRec
     EXPECT_EQ(app_->EDITCOUNT, 1);
     EXPECT_FALSE(topicsEnabled());
     EXPECT_EQ(window->LOCKREC, 0u);
-    EXPECT_EQ(registered("N_ADDNEW"), window);
+    EXPECT_EQ(registered(windowkeys::N_ADDNEW), window);
   }
   EXPECT_EQ(recordCount(), 3u);
   EXPECT_TRUE(storedDeleted(2));
@@ -289,7 +290,7 @@ TEST_F(DetailWindows, WindowClosedDuringAnEditGivesUpItsLockAndItsCountOnce) {
   EXPECT_EQ(stored(1, "SOURCE").substr(0, 6), "Alpha ");  // nothing was written
 
   // A new record cancelled on its way out is counted down once, not twice.
-  NoteWindow* fresh = open("N_ADDNEW", 0, {.guard = false});
+  NoteWindow* fresh = open(windowkeys::N_ADDNEW, 0, {.guard = false});
   ASSERT_NE(fresh, nullptr);
   NoteWindow* other = open("N000001", 1, {.guard = false});
   QTest::keyClicks(other->_SLE_SOURCE, QStringLiteral("?"));

@@ -15,13 +15,14 @@
 #include "tests/support/test_app.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/kelquery.h"
+#include "core/window_keys.h"
 
 namespace {
 
 // A window that counts the refreshes it is asked for; optionally one that cannot build itself.
 class ZoomStandIn : public KELCREATOR {
  public:
-  ZoomStandIn(gui::ShellWindow* shell, bool valid) : KELCREATOR(shell, PARAMSWINDOW("Z")) {
+  ZoomStandIn(gui::ShellWindow* shell, bool valid) : KELCREATOR(shell, PARAMSWINDOW(windowkeys::ZOOM)) {
     VALID = valid;
     resize(200, 100);
   }
@@ -47,7 +48,7 @@ class QueryWindow : public testing::Test {
     shell_ = std::make_unique<gui::ShellWindow>();
     shell_->resize(900, 700);
     shell_->show();
-    query_ = new KELQUERY(shell_.get(), PARAMSWINDOW("N"), {}, server_.get());
+    query_ = new KELQUERY(shell_.get(), PARAMSWINDOW(windowkeys::NOTE), {}, server_.get());
     query_->SERVERCLOSE = false;
     ASSERT_TRUE(query_->MENUINSTALL());
     query_->showMode(0);

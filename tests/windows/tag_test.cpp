@@ -19,6 +19,7 @@
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
 #include "windows/tag.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ gui::MenuSpec menuSpec() {
 class RecordWindow : public KELCREATOR {
  public:
   RecordWindow(gui::ShellWindow* shell, data::KELSERVER* server, gui::Menu* menu)
-      : KELCREATOR(shell, PARAMSWINDOW("N")) {
+      : KELCREATOR(shell, PARAMSWINDOW(windowkeys::NOTE)) {
     serverSet(server);
     setMenu(menu);
   }

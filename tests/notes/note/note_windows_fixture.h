@@ -32,6 +32,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/tables.h"
 #include "tests/support/typing.h"
+#include "core/window_keys.h"
 
 namespace notetest {
 
@@ -71,10 +72,10 @@ class NoteWindows : public testing::Test {
   // A new note window through the shell, as the Add New command opens it.
   WINNOTES* addNew() {
     shell().NOTESADDNEW();
-    return window("N_ADDNEW");
+    return window(windowkeys::N_ADDNEW);
   }
   WINNOTES* openNote(const std::string& code) {
-    shell().NOTESDETAIL("N" + code);
+    shell().NOTESDETAIL(windowkeys::noteKey(code));
     return window("N" + code);
   }
   WINNOTES* window(const std::string& key) {

@@ -38,6 +38,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/text_fit.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(NoteWindows, ANewNoteIsSavedWithItsTopicsCategoriesAndExpiryAndTakesTheKe
   EXPECT_EQ(w->MASTERCODE, "000001");
   EXPECT_EQ(w->WINID, "N000001");
   EXPECT_EQ(window("N000001"), w);
-  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N_ADDNEW"), 0);
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND(windowkeys::N_ADDNEW), 0);
   EXPECT_EQ(w->caption(), "\"My Book\" Detail: VIEW");
   EXPECT_EQ(app().EDITCOUNT, 0);
   const Stored s = stored("000001");
@@ -114,7 +115,7 @@ TEST_F(NoteWindows, ANewNoteIsSavedWithItsTopicsCategoriesAndExpiryAndTakesTheKe
 TEST_F(NoteWindows, ANewNoteOpenedByItsKeysTakesWhatIsTypedAndTheClicksOnItsBoxes) {
   ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
   ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+A"))));
-  WINNOTES* w = window("N_ADDNEW");
+  WINNOTES* w = window(windowkeys::N_ADDNEW);
   ASSERT_NE(w, nullptr);
   testkit::typeAtWindow(&shell(), "First words");
   EXPECT_EQ(w->_CBOX_SOURCE->currentText(), QStringLiteral("First words"));
@@ -203,7 +204,7 @@ TEST_F(NoteWindows, ANewNoteWhoseCodeCannotBeTakenStaysInAddModeAndLeavesNoRecor
     ASSERT_TRUE(other.FLOCK());
     ASSERT_TRUE(choose(w, Items::RECORDSAVE));
     EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::ADDING);
-    EXPECT_EQ(w->WINID, "N_ADDNEW");
+    EXPECT_EQ(w->WINID, windowkeys::N_ADDNEW);
     EXPECT_NE(status().find("No Note code could be taken"), std::string::npos) << status();
     EXPECT_EQ(w->memoText(), "kept text");
     EXPECT_EQ(app().EDITCOUNT, 1);
@@ -321,7 +322,7 @@ TEST_F(NoteWindows, ADuplicateCopiesTheUnsavedScreenAndLeavesTheTopicsArrayAlone
   // The screen changed again, in view now: the copy takes what is shown.
   typeMemo(w, QStringLiteral(" shown"));
   w->RECORDDUPLICATE();
-  WINNOTES* copy = window("N_ADDNEW");
+  WINNOTES* copy = window(windowkeys::N_ADDNEW);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->caption(), "DUPLICATE NEW Note to Notes Library");
   EXPECT_EQ(copy->sourceText(), "Source COPY");

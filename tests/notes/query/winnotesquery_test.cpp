@@ -43,6 +43,7 @@
 #include "windows/comboboxreg.h"
 #include "windows/datesle.h"
 #include "windows/kellistbox.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -99,12 +100,12 @@ class QueryView : public testing::Test {
     return registered();
   }
   WINNOTESQUERY* registered() {
-    const uint16_t at = app().WINDOWMASTER->SIBFIND("N_QUERY");
+    const uint16_t at = app().WINDOWMASTER->SIBFIND(windowkeys::N_QUERY);
     return at ? dynamic_cast<WINNOTESQUERY*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   }
   SearchingQuery* openSearching() {
-    PARAMSWINDOW params("N");
-    params.WINID = "N_QUERY";
+    PARAMSWINDOW params(windowkeys::NOTE);
+    params.WINID = windowkeys::N_QUERY;
     params.MENUID = 780;
     SearchingQuery* made = nullptr;
     app().WINDOWMASTER->CREATOR(
@@ -635,7 +636,7 @@ TEST_F(QueryView, TheOutlinerHandOffAsksForAModeOnlyWithoutAFilter) {
 }
 
 TEST_F(QueryView, TheSavedDesktopOpensTheQueryView) {
-  app().AUTOOPENWINDOWS = "N_QUERY";
+  app().AUTOOPENWINDOWS = windowkeys::N_QUERY;
   app().AUTOOPENQUICKLIST = false;
   app().AUTOWINDOWSOPEN();
   ASSERT_NE(registered(), nullptr);
@@ -798,7 +799,7 @@ TEST_F(QueryView, RefreshMessagesAndTheRefreshByKey) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
   app().ATTRIBUTESARRAY.push_back({"Gamma topic", "T00003MW"});
-  app().WINDOWMASTER->SIBMESSAGEWRITE("N", 4);
+  app().WINDOWMASTER->SIBMESSAGEWRITE(windowkeys::NOTE, 4);
   query->FOCUSCHANGE();
   EXPECT_EQ(query->_LBOX_FILTERATTRIBUTES->count(), 3);
   // A note deleted elsewhere: the refresh by key leaves the view on a live note.
@@ -806,7 +807,7 @@ TEST_F(QueryView, RefreshMessagesAndTheRefreshByKey) {
   app().NOTESSERVER->GOTO(1);
   app().NOTESSERVER->DELETE();
   app().NOTESSERVER->COMMIT();
-  app().WINDOWMASTER->SIBREFRESH("N_QUERY");
+  app().WINDOWMASTER->SIBREFRESH(windowkeys::N_QUERY);
   EXPECT_FALSE(query->notes()->DELETED());
 }
 

@@ -43,6 +43,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_fit.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class NotesApplication : public testing::Test {
   NotesWindow* openKey(const std::string& key, std::string_view className = windownames::WINNOTES) {
     {
       const WindowRegistrar stand(notesWindowInfo(className));
-      if (key == "N_QUERY")
+      if (key == windowkeys::N_QUERY)
         shell().NOTESQUERYAPP();
       else if (key == "TOPICS")
         shell().APPTOPICS();
@@ -169,7 +170,7 @@ TEST_F(NotesApplication, TheWelcomeOfTheFirstStartIsRecordedAtOnceAndTheNextOpen
   run_.restart();
   ASSERT_TRUE(run_.start(true));
   EXPECT_TRUE(app().AUTOOPENQUERYVIEW);
-  const uint16_t query = app().WINDOWMASTER->SIBFIND("N_QUERY");
+  const uint16_t query = app().WINDOWMASTER->SIBFIND(windowkeys::N_QUERY);
   ASSERT_GT(query, 0) << run_.status();
   EXPECT_TRUE(app().WINDOWMASTER->siblings().windowAt(query)->isVisible());
   EXPECT_EQ(run_.status().find("not available"), std::string::npos) << run_.status();
@@ -249,7 +250,7 @@ TEST_F(NotesApplication, CommandsWhoseWindowIsNotInThisVersionSaySoAndPressNothi
   EXPECT_EQ(run_.status(), "Topics Management is not available in this version.");
   // The note window is part of this version: Add New opens it.
   shell().NOTESADDNEW();
-  const uint16_t added = app().WINDOWMASTER->SIBFIND("N_ADDNEW");
+  const uint16_t added = app().WINDOWMASTER->SIBFIND(windowkeys::N_ADDNEW);
   ASSERT_GT(added, 0);
   dynamic_cast<KELCREATOR*>(app().WINDOWMASTER->siblings().windowAt(added))->RECORDCANCEL();
   // The context menu's heading does nothing at all.
@@ -268,7 +269,7 @@ TEST_F(NotesApplication, AWindowOpensByKeyOnceAndKeepsItsToolbarButtonPressed) {
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
   auto* query = dynamic_cast<NotesWindow*>(app().WINDOWMASTER->siblings().windowAt(1));
   ASSERT_NE(query, nullptr);
-  EXPECT_EQ(query->WINID, "N_QUERY");
+  EXPECT_EQ(query->WINID, windowkeys::N_QUERY);
   EXPECT_TRUE(menu().isChecked(780));
   // Centred in the canvas.
   const QSize canvas = shell().canvasSize(), frame = query->frameSize();
@@ -297,7 +298,7 @@ TEST_F(NotesApplication, OpenEditGreysTheTopicsItemItsButtonAndTheTopicsWindow) 
 
 TEST_F(NotesApplication, DesktopCommandsAndTheSavedWindowList) {
   ASSERT_TRUE(run_.start());
-  openKey("N_QUERY", windownames::WINNOTESQUERY);
+  openKey(windowkeys::N_QUERY, windownames::WINNOTESQUERY);
   openKey("N000001");
   openKey("N000002");
   app().AUTOWINDOWSSAVE();
@@ -308,7 +309,7 @@ TEST_F(NotesApplication, DesktopCommandsAndTheSavedWindowList) {
   EXPECT_FALSE(app().DESKTOPMENU(999));
   ASSERT_TRUE(shell().contextMenu()->choose(menus::QIVContextMenu::DESKTOPCLEAR));
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);  // the query view stays
-  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N_QUERY"), 1);
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND(windowkeys::N_QUERY), 1);
 
   // The windows saved at the last exit open again at start (the query view once).
   app().AUTOOPENWINDOWS = "N_QUERY,N000007,N_ADDNEW,PROJECTS";
@@ -321,7 +322,7 @@ TEST_F(NotesApplication, DesktopCommandsAndTheSavedWindowList) {
   EXPECT_EQ(app().AUTOOPENWINDOWS, "");
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 2);
   EXPECT_GT(app().WINDOWMASTER->SIBFIND("N000007"), 0);
-  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N_ADDNEW"), 0);
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND(windowkeys::N_ADDNEW), 0);
 }
 
 TEST_F(NotesApplication, HelpAndWebChoosersReleaseTheirButtonsAndOpenTheirChoice) {

@@ -5,6 +5,7 @@
 #include "core/kelregistry.h"
 #include "core/sysid.h"
 #include "tests/notes/shell/notes_fixture.h"
+#include "core/window_keys.h"
 
 namespace {
 
@@ -119,11 +120,11 @@ TEST_F(UserOptions, WrittenOptionsReadBackTheSame) {
 
 TEST_F(UserOptions, OptionsThatWereNeverReadAreNotWrittenOverTheUsersOwn) {
   store("ZoomWinWidth", "610");
-  store("AutoOpenWindows", "N_QUERY");
+  store("AutoOpenWindows", windowkeys::N_QUERY);
   // The exit of a start that broke off before the log-on (the error handler's recovery).
   app_->APPEXIT();
   EXPECT_EQ(stored("ZoomWinWidth"), "610");
-  EXPECT_EQ(stored("AutoOpenWindows"), "N_QUERY");
+  EXPECT_EQ(stored("AutoOpenWindows"), windowkeys::N_QUERY);
   clearPendingQuit();
 }
 
