@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -12,6 +14,7 @@
 #include "app/kelbrush.h"
 #include "app/msgbox.h"
 #include "platform/gui/busy_pointer.h"
+#include "platform/gui/desktop_opener.h"
 #include "platform/gui/kelprinter.h"
 #include "platform/gui/kelprintingdevice.h"
 #include "platform/gui/progress_dialog.h"
@@ -88,7 +91,7 @@ std::string DialogApp::pickFolder(const std::string& title, const std::string& s
   return folder;
 }
 
-bool DialogApp::showFileChecked(const std::string& path) {
+bool DialogApp::showFileChecked(const std::string& path, std::function<void()> noProgram) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (path.empty() || !fs::exists(path, ec)) {
@@ -98,6 +101,11 @@ bool DialogApp::showFileChecked(const std::string& path) {
   if (fs::is_regular_file(path, ec) && couldRun(path)) {
     DLGSHOWTEXT viewer(dialogOwner(), path);
     viewer.showModal();
+    return true;
+  }
+  if (noProgram) {
+    gui::openWithDesktop(QUrl::fromLocalFile(QString::fromStdString(path)), QCoreApplication::instance(),
+                         std::move(noProgram));
     return true;
   }
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) {

@@ -36,8 +36,9 @@ class DialogApp : public core::AppInterface {
   // status-bar error says the file is missing.
   void showFile(const std::string& path) override { showFileChecked(path); }
   // As showFile, answering whether the file was shown or the desktop took it; on false the
-  // status bar has said why.
-  bool showFileChecked(const std::string& path);
+  // status bar has said why. With noProgram, the file goes to the desktop's opener, which says
+  // only when it ends whether a program took the file: noProgram runs later when none did.
+  bool showFileChecked(const std::string& path, std::function<void()> noProgram = {});
   // Prints the lines through a printer job (KELPRINTER) on printingDevice(), with the busy
   // pointer while the lines are laid out and a progress dialog while the pages print. No
   // printer, or a printer that fails: an error box says that nothing was printed, and the

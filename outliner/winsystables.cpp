@@ -306,9 +306,10 @@ void WINSYSTABLES::FILEPRINTDLL(const std::string& type) {
   if (file.INIT(APP->dataMaster()->PATHRPT(), std::string("TxtPrn")) && file.OPEN()) {
     for (const std::string& line : data::topicsfile::listLines(*codeTable(), type, KELSYSTEM(), printTitle()))
       file.WRITE(line);
-    file.PRINT();
+    // A print that failed has told the user why; only a finished one is reported done.
+    const bool printed = file.PRINT();
     file.CLOSE();
-    APP->MSG24(PRINTDONE);
+    if (printed) APP->MSG24(PRINTDONE);
   }
   if (!file.FULLPATH().empty()) {
     std::error_code ignored;

@@ -132,9 +132,10 @@ void WINREPORTER::REPORTPRINT() {
   if (!file.INIT(APP->dataMaster()->PATHRPT()) || !file.OPEN()) return;
   file.WRITE(TITLEGET());
   file.WRITE(shownText());
-  file.PRINT();
+  // A print that failed has told the user why; only a finished one is reported done.
+  const bool printed = file.PRINT();
   file.CLOSE();
-  APP->MSG24(PRINTDONE);
+  if (printed) APP->MSG24(PRINTDONE);
   std::error_code ignored;
   std::filesystem::remove(file.FULLPATH(), ignored);
 }

@@ -132,7 +132,10 @@ bool DLGOPEN::launchFile(const std::string& target, const std::string& kind) {
   }
   APP->MSG24("Launching " + target);
   // Never run: the application shows what could run as text and hands the rest to the desktop.
-  return APP->showFileChecked(path);
+  // The dialog is gone by the time the desktop's opener says no program took the file.
+  return APP->showFileChecked(path, [target] {
+    core::runningApp().ERR24("No program could open " + target + ".", "DOOO");
+  });
 }
 
 void DLGOPEN::_PB_OPEN() {

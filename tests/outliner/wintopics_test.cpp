@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -49,6 +50,12 @@ testkit::Row topicRow(const char* code, const char* sort, const char* descriptio
 testkit::Row linkRow(const char* note, const char* topic) {
   return {{"NOTECODE", std::string(note)}, {"SYSCODE", std::string(topic)}};
 }
+
+// A printing device whose print service does not take the job it is handed.
+class RefusingDevice : public KELPRINTINGDEVICE {
+ public:
+  std::string printServiceRefusal() override { return "The printer is stopped."; }
+};
 
 class Topics : public testing::Test {
  protected:
@@ -326,6 +333,26 @@ TEST_F(Topics, PrintedListGroupsTopToBottom) {
   EXPECT_LT(zoology, music);  // Middle before Bottom
   EXPECT_NE(printed.find(" - Topics List, "), std::string::npos);
   EXPECT_EQ(run_.status(), WINSYSTABLES::PRINTDONE);
+}
+
+// A list the print service refused: the error box gives the reason, the window never says it was
+// sent, and no temporary file is left.
+TEST_F(Topics, APrintTheServiceRefusedIsNeverReportedSent) {
+  const std::string pdf = app().DATAMASTER->PATHRPT() + "refused.pdf";
+  auto device = std::make_unique<RefusingDevice>();
+  device->setOutputFile(pdf);
+  app().PRINTDEV = std::move(device);
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  {
+    ModalDriver user({"&YES", "&OK"});
+    ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::FILEPRINT));
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.seen[1].text, "The print service did not accept the job (The printer is stopped.): nothing was printed.");
+  }
+  EXPECT_NE(run_.status(), WINSYSTABLES::PRINTDONE);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_TRUE(std::filesystem::is_empty(app().DATAMASTER->PATHRPT()));
 }
 
 TEST_F(Topics, TopicsFileCarriesTheHeaderAndThePaddedDescriptionsInOrder) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <QLabel>
 #include <QRadioButton>
@@ -21,6 +22,12 @@
 #include "core/window_keys.h"
 
 namespace {
+
+// A printing device whose print service does not take the job it is handed.
+class RefusingDevice : public KELPRINTINGDEVICE {
+ public:
+  std::string printServiceRefusal() override { return "The printer is stopped."; }
+};
 
 // A report whose save dialog answers the test's file name.
 class SavingReporter : public WINREPORTER {
@@ -120,6 +127,26 @@ TEST_F(Reporter, FontDialogOpensOnTheStoredSizeOrTheNearestAndSetsTheDefault) {
   EXPECT_TRUE(preselected);
   EXPECT_EQ(report->_MLE_REPORTER->font().pointSize(), 8);
   EXPECT_EQ(run_.app->options().RPTFONTSIZE, 8);
+}
+
+// A print the print service refused: the error box gives the reason, the report never says it
+// was sent, and no temporary file is left.
+TEST_F(Reporter, APrintTheServiceRefusedIsNeverReportedSent) {
+  const std::string pdf = run_.app->DATAMASTER->PATHRPT() + "refused.pdf";
+  auto device = std::make_unique<RefusingDevice>();
+  device->setOutputFile(pdf);
+  run_.app->PRINTDEV = std::move(device);
+  SavingReporter* report = open({"TOPICS USAGE REPORT", "Music", "3"});
+  ASSERT_NE(report, nullptr);
+  {
+    ModalDriver user({"&OK"});
+    ASSERT_TRUE(report->menu()->choose(menus::KELReporterMenu::REPORTPRINT));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "The print service did not accept the job (The printer is stopped.): nothing was printed.");
+  }
+  EXPECT_NE(run_.status(), WINREPORTER::PRINTDONE);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_TRUE(std::filesystem::is_empty(run_.app->DATAMASTER->PATHRPT()));
 }
 
 }  // namespace

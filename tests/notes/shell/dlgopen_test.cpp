@@ -126,7 +126,10 @@ TEST_F(LaunchDialog, FilesAreFoundWhateverTheirCaseAndNothingIsRun) {
   for (const Case& c : cases) {
     const Press press = open(false, c.typed);
     EXPECT_EQ(press.ended, c.error.empty()) << c.typed;
-    EXPECT_EQ(press.opened, c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened}) << c.typed;
+    EXPECT_EQ(opener.opened(c.opened.empty() ? 0 : 1),
+              c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
+        << c.typed;
+    EXPECT_TRUE(press.opened.empty()) << "a file goes to the desktop's opener, not Qt's: " << c.typed;
     ASSERT_EQ(press.shownAsText.size(), c.shownFile.empty() ? 0u : 1u) << c.typed;
     if (!c.shownFile.empty()) {
       EXPECT_NE(press.shownAsText[0].find(c.shownFile), std::string::npos) << press.shownAsText[0];
@@ -138,8 +141,22 @@ TEST_F(LaunchDialog, FilesAreFoundWhateverTheirCaseAndNothingIsRun) {
   }
   // A "file:" web address takes the file rule.
   const Press asUrl = open(true, "file://" + f + "Run.SH");
-  EXPECT_TRUE(asUrl.opened.empty());
+  EXPECT_TRUE(opener.opened(0).empty());
   EXPECT_EQ(asUrl.shownAsText.size(), 1u);
+}
+
+// A file no installed program takes: the opener fails after the dialog has gone, and the status
+// bar says that no program could open the file.
+TEST_F(LaunchDialog, AFileNoProgramOpensIsSaid) {
+  writeBytes(folder / "plan.odt", "not much");
+  opener.breakOpener();
+  const std::string typed = folder.path() + "plan.odt";
+  const Press press = open(false, typed);
+  EXPECT_TRUE(press.ended);
+  EXPECT_EQ(press.messages, std::vector<std::string>{"Launching " + typed});
+  EXPECT_TRUE(press.errors.empty());
+  for (int waited = 0; app.statusErrors.empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  EXPECT_EQ(app.statusErrors, std::vector<std::string>{"No program could open " + typed + "."});
 }
 
 TEST_F(LaunchDialog, CancelLaunchesNothing) {
