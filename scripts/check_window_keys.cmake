@@ -18,13 +18,8 @@ set(key_only_regex "\"(N_QUERY|N_ADDNEW|_LOOKUP|_QUERY)\"")
 set(key_use_regex
     "(PARAMSWINDOW[ \t]*[A-Za-z_]*[ \t]*\\(|WINID[ \t]*[!=]?=[ \t]*|SIB[A-Z]+\\(|[^A-Za-z_]FIND\\(|GETALL\\(|TYPEGET\\(|TYPECLOSEALL\\(|ISOPENED\\(|NOTESDETAIL\\()\"(N|T|L|P|R|Z|O|TOPICS|LISTS|PROJECTS|OUTLINER)\"")
 
-set(sources "")
-foreach(root IN LISTS roots)
-  if(IS_DIRECTORY "${SOURCE_DIR}/${root}")
-    file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${root}/*.h" "${SOURCE_DIR}/${root}/*.cpp")
-    list(APPEND sources ${found})
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/tree_sources.cmake")
+qiv_tree_sources(sources ${roots})
 
 set(failures "")
 foreach(file IN LISTS sources)
