@@ -64,7 +64,7 @@ struct DRAWLINE {
   int width = 1;
 };
 
-class KELCREATOR : public gui::ChildWindow, public CreatorWindow, public SiblingOperations {
+class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
   Q_OBJECT
  public:
   // The refusal of a guarded window with an open add or edit.

@@ -25,12 +25,18 @@
 #include "core/binarygroup.h"
 #include "platform/gui/child_window.h"
 
-// What a registered window may offer beyond what every child window has. A window offers an
-// operation by deriving from this interface and overriding it; the defaults answer false
-// ("not offered"), and the register then leaves the window alone.
+// What the window master and the register ask of a window beyond what every child window has
+// (KELCREATOR implements it for every data window). The window master asks each window it
+// creates whether its constructor could build it (VALID), the key it registers under (WINID,
+// copied from the record), and where to keep the shell menu id of its toolbar button
+// (SHELLMENUID). A window offers the register's operations by overriding them; their defaults
+// answer false ("not offered"), and the register then leaves the window alone.
 class SiblingOperations {
  public:
   virtual ~SiblingOperations() = default;
+  virtual bool creatorValid() const = 0;
+  virtual std::string creatorKey() const = 0;
+  virtual void creatorMenuIdSet(uint32_t menuId) = 0;
   // Hands the tagged flag to the window (query views narrow to their tagged records).
   virtual bool TAGREFRESH(bool /*tagged*/) { return false; }
   // Invokes the operation named by operation with one text argument.

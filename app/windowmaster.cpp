@@ -88,7 +88,7 @@ void WINDOWMASTER::CREATOR(gui::ShellWindow* owner, const WindowClass& windowCla
       throw runtime::RuntimeError(runtime::GenCode::NoFunction, "no window class given")
           .setOperation("CREATOR");
     window = windowClass(owner, params);
-    auto* creator = dynamic_cast<CreatorWindow*>(window.data());
+    auto* creator = dynamic_cast<SiblingOperations*>(window.data());
     if (!creator)
       throw runtime::RuntimeError(runtime::GenCode::NoMethod,
                                   "the window class is not a KELCREATOR")

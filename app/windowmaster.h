@@ -5,8 +5,9 @@
 // the focus.
 //
 // The window classes it opens follow the KELCREATOR contract: they are child windows of the
-// shell (gui::ChildWindow) that also implement CreatorWindow; the shell window implements
-// ShellToolbar so that the toolbar button of an open window's menu item stays pressed.
+// shell (gui::ChildWindow) that also implement SiblingOperations (app/siblings.h); the shell
+// window implements ShellToolbar so that the toolbar button of an open window's menu item stays
+// pressed.
 #pragma once
 
 #include <cstdint>
@@ -29,17 +30,6 @@ namespace gui {
 class ChildWindow;
 class ShellWindow;
 }  // namespace gui
-
-// What the window master asks of every window it creates (KELCREATOR implements it): whether
-// its constructor could build it (VALID), the key it registers under (WINID, copied from the
-// record), and where to keep the shell menu id of its toolbar button (SHELLMENUID).
-class CreatorWindow {
- public:
-  virtual ~CreatorWindow() = default;
-  virtual bool creatorValid() const = 0;
-  virtual std::string creatorKey() const = 0;
-  virtual void creatorMenuIdSet(uint32_t menuId) = 0;
-};
 
 // The shell window's toolbar side (KELSHELLWINDOW implements it): presses (true) or releases
 // (false) the toolbar button of a main-menu item id; 0 does nothing.

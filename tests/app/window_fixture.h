@@ -26,7 +26,7 @@ class RecordingShell : public gui::ShellWindow, public ShellToolbar {
   std::vector<std::pair<bool, uint32_t>> presses;
 };
 
-class TestWindow : public gui::ChildWindow, public CreatorWindow, public SiblingOperations {
+class TestWindow : public gui::ChildWindow, public SiblingOperations {
  public:
   TestWindow(gui::ShellWindow* shell, const PARAMSWINDOW& params, bool valid = true)
       : gui::ChildWindow(shell), key_(params.WINID), valid_(valid) {}
