@@ -113,36 +113,18 @@ void ABSTRACTZOOMWINDOW::BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) {
   if (sibling_ && siblingWindow_) sibling_->BROWSERDOUBLECLICKACTION(column);
 }
 
-void ABSTRACTZOOMWINDOW::ZOOMMENUCOMMAND(int itemId) {
-  using M = menus::PopupBrowserMenuFour;
-  KELDATABROWSER* grid = browser();
-  const char* queryEvent = nullptr;
-  switch (itemId) {
-    case M::DUMMY___OPEN: queryEvent = "WINDOWDETAIL"; break;
-    case M::DUMMY___LAUNCH: queryEvent = "RECORDLAUNCH"; break;
-    case M::DUMMY___DELETE: queryEvent = "RECORDDELETE"; break;
-    case M::DUMMY___TOUCH: queryEvent = "RECORDTOUCH"; break;
-    case M::DUMMY___TAGF2UNTAG: queryEvent = "RECORDTAG"; break;
-    case M::DUMMY___ADD_NEW: queryEvent = "RECORDADDNEW"; break;
-    case M::DUMMY___GRID_LINES:
-      if (grid) grid->GRID();
-      return;
-    case M::DUMMY___GREENBAR:
-      if (grid) grid->GREENBAR();
-      return;
-    case M::STYLEAPPLY:
-      if (grid) grid->STYLEAPPLY();
-      return;
-    default:
-      return;
-  }
-  if (sibling_ && siblingWindow_) siblingWindow_->handleEvent(queryEvent);
+void ABSTRACTZOOMWINDOW::queryCommand(std::string_view event) {
+  if (sibling_ && siblingWindow_) siblingWindow_->handleEvent(event);
 }
 
-void ABSTRACTZOOMWINDOW::menuCommand(int itemId, std::string_view event) {
-  if (itemId >= menus::PopupBrowserMenuFour::POPUP_DUMMY && itemId <= menus::PopupBrowserMenuFour::STYLEAPPLY) {
-    ZOOMMENUCOMMAND(itemId);
-    return;
-  }
-  KELCREATOR::menuCommand(itemId, event);
+void ABSTRACTZOOMWINDOW::gridLines() {
+  if (KELDATABROWSER* grid = browser()) grid->GRID();
+}
+
+void ABSTRACTZOOMWINDOW::gridGreenbar() {
+  if (KELDATABROWSER* grid = browser()) grid->GREENBAR();
+}
+
+void ABSTRACTZOOMWINDOW::STYLEAPPLY() {
+  if (KELDATABROWSER* grid = browser()) grid->STYLEAPPLY();
 }

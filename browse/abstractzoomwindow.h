@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/kelcreator.h"
@@ -62,15 +63,32 @@ class ABSTRACTZOOMWINDOW : public KELCREATOR, public BrowserDoubleClickTarget {
   void BROWSERREFRESH() override { BROWSERREFRESHZOOM(); }
   // The query window's double-click action with the same column.
   void BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) override;
-  // The context menu's items by id; other ids do nothing.
-  void ZOOMMENUCOMMAND(int itemId);
-  void menuCommand(int itemId, std::string_view event) override;
+  // The context menu: the record items run the query window's commands of the same meaning, the
+  // grid's options act on this grid, the headings run nothing.
+  void openCommand() { queryCommand("WINDOWDETAIL"); }
+  void launchCommand() { queryCommand("RECORDLAUNCH"); }
+  void deleteCommand() { queryCommand("RECORDDELETE"); }
+  void touchCommand() { queryCommand("RECORDTOUCH"); }
+  void tagCommand() { queryCommand("RECORDTAG"); }
+  void addNewCommand() { queryCommand("RECORDADDNEW"); }
+  void gridLines();
+  void gridGreenbar();
+  void STYLEAPPLY();
+  void DUMMY_NOTE_DETAIL() {}
+  void DUMMY_BROWSER_OPTIONS() {}
+
+  QIV_EVENTS(ABSTRACTZOOMWINDOW, KELCREATOR, (DUMMY___OPEN, openCommand), (DUMMY___LAUNCH, launchCommand),
+             (DUMMY___DELETE, deleteCommand), (DUMMY___TOUCH, touchCommand), (DUMMY___TAGF2UNTAG, tagCommand),
+             (DUMMY___ADD_NEW, addNewCommand), (DUMMY___GRID_LINES, gridLines), (DUMMY___GREENBAR, gridGreenbar),
+             STYLEAPPLY, DUMMY_NOTE_DETAIL, DUMMY_BROWSER_OPTIONS)
 
  protected:
   void windowClosing() override;
 
  private:
   void open(const std::vector<KELDATACOLUMN*>& columns);
+  // Runs event in the query window's own chain, while it lives.
+  void queryCommand(std::string_view event);
   void build(const std::vector<KELDATACOLUMN*>& columns);
   ZoomListHost& query_;
   ZoomListHost* sibling_ = nullptr;

@@ -331,24 +331,6 @@ void WINPROJECTS::helpQuickCommand() {
   if (notes::NotesApp* app = projectsNotesApp(); app && app->shell()) app->shell()->APPHELPQUICK("A");
 }
 
-void WINPROJECTS::menuCommand(int itemId, std::string_view event) {
-  notes::NotesApp* app = projectsNotesApp();
-  QIVSHELLWINDOW* shellWindow = app ? app->shell() : nullptr;
-  if (shellWindow) {
-    switch (itemId) {
-      case ProjectItems::NOTESQUERYAPP: shellWindow->NOTESQUERYAPP(); return;
-      case ProjectItems::APPOUTLINER: shellWindow->APPOUTLINER(); return;
-      case ProjectItems::APPLISTS: shellWindow->APPLISTS(); return;
-      case ProjectItems::APPTOPICS: shellWindow->APPTOPICS(); return;
-      case ProjectItems::APPTOOLKIT: shellWindow->APPTOOLKIT(); return;
-      case ProjectItems::APPWEB: shellWindow->APPWEB(); return;
-      case ProjectItems::APPEXIT: shellWindow->APPEXIT(); return;
-      default: break;
-    }
-  }
-  _WINPROJECTS::menuCommand(itemId, event);
-}
-
 namespace {
 const WindowRegistrar registeredProjects(
     WindowClassInfo::of<WINPROJECTS>(windownames::WINPROJECTS, WindowKind::Window)

@@ -70,7 +70,8 @@ class WINPROJECTS : public _WINPROJECTS {
   void WINDOWSTATS();
   void WINDOWHELP() override;
 
-  void menuCommand(int itemId, std::string_view event) override;
+  // The items that open the shell's windows (Query View to Quit) are the shell's own commands:
+  // this window's chain leaves them to the shell, its fall-back.
 
   // The application's quick help, from this window's menu.
   void helpQuickCommand();

@@ -135,16 +135,6 @@ void WINQUICKLIST::ADDSPECIALTOPIC() {
   if (TREEVIEW) TREEVIEW->ADDSPECIAL("Topic", 0, WINDOWCODE);
 }
 
-void WINQUICKLIST::menuCommand(int itemId, std::string_view event) {
-  // "Quick Lists" names this window: it comes to the front (the shell's command would say so
-  // again).
-  if (itemId == menus::ListMenu::APPLISTS) {
-    bringToFront();
-    return;
-  }
-  _WINQUICKLIST::menuCommand(itemId, event);
-}
-
 // ---- the window ------------------------------------------------------------------------------
 
 void WINQUICKLIST::windowClosing() {

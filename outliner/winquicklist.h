@@ -79,12 +79,14 @@ class WINQUICKLIST : public _WINQUICKLIST {
   void DUMMY_LIST_ITEM_TOGGLE() {}
   void DUMMY_SPECIAL_FUNCTIONS() {}
 
-  void menuCommand(int itemId, std::string_view event) override;
+  // "Quick Lists" names this window: it comes to the front (the shell's command would say so
+  // again).
+  void APPLISTS() { bringToFront(); }
   // The application's quick help, from this window's menu.
   void helpQuickCommand();
 
   QIV_EVENTS(WINQUICKLIST, _WINQUICKLIST, WINDOWSTATS, WINDOWSIZESAVE, ADDSPECIALNOTE, ADDSPECIALTOPIC,
-             DUMMY_LIST_VIEW, DUMMY_CURRENT_LIST, DUMMY_LIST_ITEM_TOGGLE, DUMMY_SPECIAL_FUNCTIONS,
+             DUMMY_LIST_VIEW, DUMMY_CURRENT_LIST, DUMMY_LIST_ITEM_TOGGLE, DUMMY_SPECIAL_FUNCTIONS, APPLISTS,
              (APPHELPQUICK, helpQuickCommand))
 
  protected:

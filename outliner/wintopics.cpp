@@ -44,7 +44,6 @@ namespace {
 std::string topicsText(const QString& text) { return gui::fromQt(text).value_or(std::string()); }
 
 using TopicsComboItems = menus::KELComboMenu;
-using TopicsGridItems = menus::PopupBrowserMenuTwo;
 
 notes::NotesApp* topicsNotesApp() { return notes::NotesApp::running(); }
 
@@ -357,30 +356,15 @@ bool WINTOPICS::importFile(const std::string& path) {
 
 // ---- the grid's menu, closing --------------------------------------------------------------
 
-void WINTOPICS::menuCommand(int itemId, std::string_view event) {
-  if (gridMenu_ && gridMenu_->item(itemId)) {
-    switch (itemId) {
-      case TopicsGridItems::DUMMY___ADD_NEW:
-        if (!isEditing()) RECORDADDNEW();
-        return;
-      case TopicsGridItems::DUMMY___DELETE:
-        RECORDDELETETOPIC();
-        return;
-      case TopicsGridItems::DUMMY___GRID_LINES:
-        browser()->GRID();
-        return;
-      case TopicsGridItems::DUMMY___GREENBAR:
-        browser()->GREENBAR();
-        return;
-      case TopicsGridItems::STYLEAPPLY:
-        browser()->STYLEAPPLY();
-        return;
-      default:
-        return;
-    }
-  }
-  WINSYSTABLES::menuCommand(itemId, event);
+void WINTOPICS::gridAddNew() {
+  if (!isEditing()) RECORDADDNEW();
 }
+
+void WINTOPICS::gridLines() { browser()->GRID(); }
+
+void WINTOPICS::gridGreenbar() { browser()->GREENBAR(); }
+
+void WINTOPICS::STYLEAPPLY() { browser()->STYLEAPPLY(); }
 
 void WINTOPICS::windowClosing() {
   WINSYSTABLES::windowClosing();
@@ -397,5 +381,6 @@ const WindowRegistrar registeredTopics(
     WindowClassInfo::of<WINTOPICS>(windownames::WINTOPICS, WindowKind::Window)
         .shows(layouts::_winSysTables::LAYOUT)
         .runs(menus::KELComboMenu::NAME)
+        .runs(menus::PopupBrowserMenuTwo::NAME)
         .opens(windowClassOf<WINTOPICS>()));
 }  // namespace

@@ -53,10 +53,19 @@ class WINTOPICS : public WINSYSTABLES {
   // The information line: 1 the topics' own, else the disabled one.
   void MESSAGE(int n);
 
-  void menuCommand(int itemId, std::string_view event) override;
+  // The grid's context menu: add (not while a record is open), delete, the grid's options; its
+  // headings run nothing.
+  void gridAddNew();
+  void gridLines();
+  void gridGreenbar();
+  void STYLEAPPLY();
+  void DUMMY_RECORD_DETAIL() {}
+  void DUMMY_BROWSER_OPTIONS() {}
 
   QIV_EVENTS(WINTOPICS, WINSYSTABLES, (RECORDDELETE, RECORDDELETETOPIC), FILEREPORT, FILEXPORT, WEBCHECK,
-             WINDOWSTATS)
+             WINDOWSTATS, (DUMMY___ADD_NEW, gridAddNew), (DUMMY___DELETE, RECORDDELETETOPIC),
+             (DUMMY___GRID_LINES, gridLines), (DUMMY___GREENBAR, gridGreenbar), STYLEAPPLY, DUMMY_RECORD_DETAIL,
+             DUMMY_BROWSER_OPTIONS)
 
  protected:
   void mergeDone() override;

@@ -1,8 +1,9 @@
 // The context menus of the grid browsers, from their menu tables, without toolbar or keys:
 // POPUPBROWSERMENUFOUR ("PopupBrowserMenuFour") of the note lists and POPUPBROWSERMENUTWO
-// ("PopupBrowserMenuTwo") of the code-table lists. Their events, but for STYLEAPPLY, are names
-// no window answers: the window that shows such a menu recognises the chosen item by its id.
-// The captions under the upper-case headings begin with two blanks.
+// ("PopupBrowserMenuTwo") of the code-table lists. The window that shows such a menu names each
+// item's event in its QIV_EVENTS list, as for its menu bar: the same event may run another
+// command in another window (Delete deletes a note or a topic), and a heading runs nothing. The
+// captions under the upper-case headings begin with two blanks.
 #pragma once
 
 #include "platform/gui/menu.h"

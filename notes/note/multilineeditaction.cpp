@@ -111,6 +111,7 @@ uint16_t MULTILINEEDITACTION::FONTSET(uint16_t oldSize, uint16_t newSize) {
   QFont face = gui::WidgetFactory::font(spec, font());
   if (newSize == 0) face.setPointSizeF(QFont().pointSizeF());
   setFont(face);
+  fontSize_ = newSize;
   return newSize;
 }
 
@@ -122,41 +123,17 @@ void MULTILINEEDITACTION::SETUP(const std::string& brushType, uint16_t fontSize,
   menu_->setEnabled(SIZESAVE, sizeSaveAllowed);
 }
 
-bool MULTILINEEDITACTION::MENUCOMMANDACTION(int id) {
-  switch (id) {
-    case URLMARKERS: INSERTSTUFF("U"); return true;
-    case FILEMARKERS: INSERTSTUFF("F"); return true;
-    case LOCATEFILE: return INSERTFILE();
-    case CUT: cut(); return true;
-    case PASTE: paste(); return true;
-    case CLEAR: textCursor().removeSelectedText(); return true;
-    case LINES: FORMATLINES(); return true;
-    case SPACES: FORMATSPACES(); return true;
-    case TABS: FORMATTABS(); return true;
-    default: return false;
-  }
+void MULTILINEEDITACTION::locateFileCommand() {
+  if (INSERTFILE()) emit edited();
 }
 
-uint16_t MULTILINEEDITACTION::MENUCOMMANDFONT(int id, uint16_t current) {
-  switch (id) {
-    case FONT8: return FONTSET(current, 8);
-    case FONT10: return FONTSET(current, 10);
-    case FONT12: return FONTSET(current, 12);
-    case FONT14: return FONTSET(current, 14);
-    default: return 0;
-  }
+void MULTILINEEDITACTION::fontCommand(uint16_t size) {
+  FONTSET(fontSize_, size);
+  emit fontChosen(size);
 }
 
-bool MULTILINEEDITACTION::MENUCOMMANDEX(int id) {
-  if (id == COPY) {
-    copy();
-    return true;
-  }
-  if (id == SIZESAVE) {
-    if (gui::ChildWindow* window = ownerWindow(this)) window->handleEvent("WINDOWSIZESAVE");
-    return true;
-  }
-  return false;
+void MULTILINEEDITACTION::WINDOWSIZESAVE() {
+  if (gui::ChildWindow* window = ownerWindow(this)) window->handleEvent("WINDOWSIZESAVE");
 }
 
 void MULTILINEEDITACTION::FORMATLINES() {
@@ -214,6 +191,4 @@ void MULTILINEEDITACTION::mouseDoubleClickEvent(QMouseEvent* event) {
   if (gui::ChildWindow* window = ownerWindow(this)) window->handleEvent("DOUBLECLICKACTION");
 }
 
-void MULTILINEEDITACTION::chosen(int id, const QString& event) {
-  if (gui::ChildWindow* window = ownerWindow(this)) window->menuCommand(id, event.toStdString());
-}
+void MULTILINEEDITACTION::chosen(int, const QString& event) { dispatch(event.toStdString()); }

@@ -110,6 +110,14 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
   MENUSYSTEMSET(true, true, false, true, false);
   if (subWindow()) subWindow()->setWindowIcon(gui::loadIcon("NOTECARDYELLOW"));
   _MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->DETAILFONTSIZE : 0, false);
+  // The editor's menu changed the text: a viewed note enters its edit.
+  connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::edited, this, [this] {
+    ZOOMEDITCHANGED = true;
+    if (ACTIONTYPE == VIEWING) RECORDEDIT();
+  });
+  connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::fontChosen, this, [this](uint16_t size) {
+    if (notes::NotesApp* chosenFor = qapp()) chosenFor->DETAILFONTSIZE = size;
+  });
   CREATEBOX(_MLE_NOTEMEMO, QColor(100, 130, 180), false, 3, 0);
   CREATEBOX(_CBOX_SOURCE, QColor(100, 130, 180), true, 3, 0);
   // The projects box and both topic lists on the application's background of colour 4.

@@ -120,7 +120,6 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   void WINDOWSTATS();
   void WINDOWHELP() override;
   void DOUBLECLICKACTION() { RECORDZOOM(); }
-  void menuCommand(int itemId, std::string_view event) override;
 
   // ---- for the zoom window and tests ----
   // The source box's text, trimmed (1252 bytes).

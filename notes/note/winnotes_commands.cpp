@@ -172,25 +172,6 @@ void WINNOTES::WINDOWHELP() {
   if (auto* shell = dynamic_cast<QIVSHELLWINDOW*>(this->shell())) shell->APPHELPQUICK("ND");
 }
 
-void WINNOTES::menuCommand(int itemId, std::string_view event) {
-  if (itemId >= MULTILINEEDITACTION::POPUP && itemId <= MULTILINEEDITACTION::SIZESAVE) {
-    if (_MLE_NOTEMEMO->MENUCOMMANDACTION(itemId)) {
-      ZOOMEDITCHANGED = true;
-      if (ACTIONTYPE == VIEWING) RECORDEDIT();
-      return;
-    }
-    if (notes::NotesApp* app = qapp()) {
-      if (const uint16_t size = _MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app->DETAILFONTSIZE); size > 0) {
-        app->DETAILFONTSIZE = size;
-        return;
-      }
-    }
-    _MLE_NOTEMEMO->MENUCOMMANDEX(itemId);
-    return;  // the headings do nothing
-  }
-  KELDETAIL::menuCommand(itemId, event);
-}
-
 bool WINNOTES::queryClose() {
   RECORDZOOMEXIT();
   return KELDETAIL::queryClose();

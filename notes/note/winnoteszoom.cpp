@@ -64,6 +64,10 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
                                 {{"LAUNCH", 75}, {"DETAIL", 87}, {"UTILITIES", 108}, {"HELP", 66}, {"CLOSE", 69}});
   _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
   _MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->ZOOMFONTSIZE : 0, true);
+  connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::edited, this, [this] { ZOOMEDITCHANGED = true; });
+  connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::fontChosen, this, [](uint16_t size) {
+    if (notes::NotesApp* chosenFor = notes::NotesApp::running()) chosenFor->ZOOMFONTSIZE = size;
+  });
   if (app && APP->options().USEHELPTIPS)
     _MLE_NOTEMEMO->setToolTip(
         QStringLiteral("Doubleclick to open main NOTE DETAIL; Right-Mouse Menu for formatting options"));
@@ -224,23 +228,6 @@ void WINNOTESZOOM::DESTROYINIT() {
   QPointer<WINNOTES> detail = DETAILWINDOW;
   detail->showMode(0);
   if (detail) detail->RECORDZOOMEXIT();
-}
-
-void WINNOTESZOOM::menuCommand(int itemId, std::string_view event) {
-  if (itemId >= MULTILINEEDITACTION::POPUP && itemId <= MULTILINEEDITACTION::SIZESAVE) {
-    if (_MLE_NOTEMEMO->MENUCOMMANDACTION(itemId)) {
-      ZOOMEDITCHANGED = true;
-      return;
-    }
-    notes::NotesApp* app = notes::NotesApp::running();
-    if (const uint16_t size = _MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app ? app->ZOOMFONTSIZE : 0); size > 0) {
-      if (app) app->ZOOMFONTSIZE = size;
-      return;
-    }
-    _MLE_NOTEMEMO->MENUCOMMANDEX(itemId);
-    return;  // the headings do nothing
-  }
-  KELCREATOR::menuCommand(itemId, event);
 }
 
 void WINNOTESZOOM::windowClosing() {

@@ -60,7 +60,6 @@ class WINNOTESZOOM : public _WINNOTESZOOM, public SearchReplaceOwner {
   void WINDOWHELP() override;
   void WINDOWSTATS() {}
   void DESTROYINIT();
-  void menuCommand(int itemId, std::string_view event) override;
 
   ZOOMDETAILMENU* zoomMenu() const { return menu_; }
   // The zoom text in its stored form.

@@ -662,25 +662,16 @@ void WINNOTESQUERY::FOCUSCHANGE() {
 
 // ---- menus ---------------------------------------------------------------------------------
 
-bool WINNOTESQUERY::gridContextCommand(int itemId) {
-  using Popup = menus::PopupBrowserMenuFour;
-  switch (itemId) {
-    case Popup::DUMMY___OPEN: WINDOWDETAIL(); return true;
-    case Popup::DUMMY___LAUNCH: RECORDLAUNCH(); return true;
-    case Popup::DUMMY___DELETE: RECORDDELETE("Note"); return true;
-    case Popup::DUMMY___TOUCH: RECORDTOUCH(); return true;
-    case Popup::DUMMY___TAGF2UNTAG: RECORDTAG(); return true;
-    case Popup::DUMMY___ADD_NEW: RECORDADDNEW(); return true;
-    case Popup::DUMMY___GRID_LINES: if (browser()) browser()->GRID(); return true;
-    case Popup::DUMMY___GREENBAR: if (browser()) browser()->GREENBAR(); return true;
-    case Popup::STYLEAPPLY: if (browser()) browser()->STYLEAPPLY(); return true;
-    default: return false;
-  }
+void WINNOTESQUERY::gridLines() {
+  if (browser()) browser()->GRID();
 }
 
-void WINNOTESQUERY::menuCommand(int itemId, std::string_view event) {
-  if (gridMenu_ && gridMenu_->item(itemId) && gridContextCommand(itemId)) return;
-  _WINNOTESQUERY::menuCommand(itemId, event);
+void WINNOTESQUERY::gridGreenbar() {
+  if (browser()) browser()->GREENBAR();
+}
+
+void WINNOTESQUERY::STYLEAPPLY() {
+  if (browser()) browser()->STYLEAPPLY();
 }
 
 namespace {
@@ -689,5 +680,6 @@ const WindowRegistrar registeredWINNOTESQUERY(
         .shows(layouts::_winNotesQuery::LAYOUT)
         .runs(menus::KELQueryMenu::NAME)
         .runs(menus::PopupFilterTopics::NAME)
+        .runs(menus::PopupBrowserMenuFour::NAME)
         .opens(windowClassOf<WINNOTESQUERY>()));
 }  // namespace

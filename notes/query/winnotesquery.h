@@ -132,11 +132,20 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   // The tooltip texts (set only with the user's help tips on).
   static std::string filterEnding();
 
+  // The grid's context menu: its record items run the commands of the menu bar, the grid's
+  // options go to the grid, its headings run nothing.
+  void gridLines();
+  void gridGreenbar();
+  void STYLEAPPLY();
+  void DUMMY_NOTE_DETAIL() {}
+  void DUMMY_BROWSER_OPTIONS() {}
+
   QIV_EVENTS(WINNOTESQUERY, _WINNOTESQUERY, TAGON, TAGOFF, RECORDTAG, (RECORDDELETE, RECORDDELETECOMMAND),
              WINDOWZOOM, WINDOWSTATS, WINDOWHELP, WINDOWREFRESH, FILTERSET, FILESEARCH, FILTERXPORT,
-             FILTER_AND_OUTLINER, FOCUSCHANGE)
-  // The grid's context menu by item id; other items as every data window's.
-  void menuCommand(int itemId, std::string_view event) override;
+             FILTER_AND_OUTLINER, FOCUSCHANGE, (DUMMY___OPEN, WINDOWDETAIL), (DUMMY___LAUNCH, RECORDLAUNCH),
+             (DUMMY___DELETE, RECORDDELETECOMMAND), (DUMMY___TOUCH, RECORDTOUCH), (DUMMY___TAGF2UNTAG, RECORDTAG),
+             (DUMMY___ADD_NEW, RECORDADDNEW), (DUMMY___GRID_LINES, gridLines), (DUMMY___GREENBAR, gridGreenbar),
+             STYLEAPPLY, DUMMY_NOTE_DETAIL, DUMMY_BROWSER_OPTIONS)
 
   // The context menus: the grid's and the topics list's.
   POPUPBROWSERMENUFOUR* gridMenu() const { return gridMenu_; }
@@ -158,7 +167,6 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   void orderCaptions(bool bySource);
   void sortGroupClicked(int n);
   void topicsContextMenu(const QPoint& at);
-  bool gridContextCommand(int itemId);
   // Clears the filter criteria in the server and the controls (with the state held at 4).
   void filterControlsReset();
   // A date box holding a date typed wrong says so in the status bar, named by its caption.

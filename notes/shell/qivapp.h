@@ -115,6 +115,9 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   std::vector<std::string> categoriesForData() const override;
 
  private:
+  // The desktop menu's items that are the shell's commands.
+  void desktopProjectsCommand();
+  void desktopExitCommand();
   // The quick lists opened at start beside the query view, not over it and its topics filter
   // list: both stand at the canvas's right side where they are placed by themselves.
   void placeListsBesideQuery();

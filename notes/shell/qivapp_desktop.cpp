@@ -18,8 +18,11 @@
 #include "notes/shell/qivapp.h"
 #include "notes/shell/qivmainmenu.h"
 #include "notes/shell/qivshellwindow.h"
+#include "platform/gui/event_target.h"
+#include "platform/gui/menu.h"
 #include "platform/runtime/text_basics.h"
 #include "core/window_keys.h"
+#include "resources/menus/QIVContextMenu.h"
 
 void QIVAPP::AUTOWINDOWSSAVE() {
   AUTOOPENWINDOWS.clear();
@@ -105,23 +108,23 @@ void QIVAPP::DESKTOPCLEAR() {
   if (WINDOWMASTER) WINDOWMASTER->SIBCLOSEALLTYPE(windowkeys::NOTE, {windowkeys::N_QUERY, windowkeys::N_ADDNEW});
 }
 
+void QIVAPP::desktopProjectsCommand() {
+  if (shell_) shell_->APPPROJECTS();
+}
+
+void QIVAPP::desktopExitCommand() {
+  if (shell_) shell_->APPEXIT();
+}
+
 bool QIVAPP::DESKTOPMENU(uint32_t itemId) {
-  switch (itemId) {
-    case menus::QIVContextMenu::DESKTOPCLEAR:
-      DESKTOPCLEAR();
-      return true;
-    case menus::QIVContextMenu::APPPROJECTS:
-      if (shell_) shell_->APPPROJECTS();
-      return true;
-    case menus::QIVContextMenu::DESKTOPACTIVATE:
-      DESKTOPACTIVATE();
-      return true;
-    case menus::QIVContextMenu::APPEXIT:
-      if (shell_) shell_->APPEXIT();
-      return true;
-    default:
-      return false;
-  }
+  // The item of that id in the desktop's context menu runs by its event's name; its heading and
+  // every id of another menu run nothing here.
+  static const gui::DispatchTable<QIVAPP> desktopCommands =
+      QIV_EVENT_TABLE(QIVAPP, DESKTOPCLEAR, (APPPROJECTS, desktopProjectsCommand), DESKTOPACTIVATE,
+                      (APPEXIT, desktopExitCommand));
+  static const gui::MenuSpec desktopMenu = gui::MenuSpec::load(menus::QIVContextMenu::NAME);
+  const std::string event = desktopMenu.eventOf(static_cast<int>(itemId));
+  return !event.empty() && desktopCommands.run(*this, event);
 }
 
 QSize QIVAPP::SIZEVALIDATE(const std::string& which) const {

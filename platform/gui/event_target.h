@@ -107,6 +107,14 @@ class EventTarget {
     return events().run(*this, event) || Base::handleEvent(event);                       \
   }
 
+// The table of a class that is no event target of its own (the application object's hook of the
+// desktop menu): an expression of type gui::DispatchTable<Self>, entries as in QIV_EVENTS.
+#define QIV_EVENT_TABLE(Self, ...)                                         \
+  [] {                                                                     \
+    using DispatchSelf = Self;                                             \
+    return ::gui::DispatchTable<Self>{QIV_EVENTS_EACH_(__VA_ARGS__)};      \
+  }()
+
 // The entries one by one: {"NAME", &DispatchSelf::NAME} or, for (EVENT, member),
 // {"EVENT", &DispatchSelf::member}. A pair is told from a name by the parentheses around it.
 #define QIV_EVENTS_EACH_(...) __VA_OPT__(QIV_EVENTS_EXPAND_(QIV_EVENTS_LIST_(__VA_ARGS__)))

@@ -186,6 +186,21 @@ MenuSpec MenuSpec::load(std::string_view name) {
   return spec;
 }
 
+namespace {
+const MenuItemSpec* itemOfId(const std::vector<MenuItemSpec>& items, int id) {
+  for (const MenuItemSpec& item : items) {
+    if (item.kind == MenuItemSpec::Kind::Item && item.id == id) return &item;
+    if (const MenuItemSpec* inside = itemOfId(item.children, id)) return inside;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::string MenuSpec::eventOf(int id) const {
+  const MenuItemSpec* item = itemOfId(items, id);
+  return item ? item->event : std::string();
+}
+
 // ---------------------------------------------------------------- tree
 
 class MenuNode {

@@ -85,6 +85,8 @@ struct MenuSpec {
   // The menu of that name from resources/menus (case-insensitive); raises
   // runtime::RuntimeError when missing or malformed.
   static MenuSpec load(std::string_view name);
+  // The event of the item of that id (the first one, depth first); "" when no item has it.
+  std::string eventOf(int id) const;
 };
 
 // One node of the menu tree: the root (the menu bar or a context menu) or a popup.

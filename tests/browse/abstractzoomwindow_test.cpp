@@ -7,6 +7,8 @@
 #include "app/paramswindow.h"
 #include "app/windowmaster.h"
 #include "browse/abstractzoomwindow.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/status_bar.h"
 #include "resources/menus/PopupBrowserMenuFour.h"
 #include "tests/browse/browse_fixture.h"
 #include "core/window_keys.h"
@@ -102,17 +104,22 @@ TEST_F(ZoomList, DoubleClicksAndRecordCommandsReachTheQueryWindow) {
   KELDATABROWSER* grid = zoom->browser();
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
   EXPECT_EQ(query_->clicked, std::vector<std::string>{"TITLE"});
+  // Chosen on the grid's context menu; the headings and an id of no item do nothing.
   using M = menus::PopupBrowserMenuFour;
-  for (int id : {M::DUMMY___OPEN, M::DUMMY___LAUNCH, M::DUMMY___DELETE, M::DUMMY___TOUCH, M::DUMMY___TAGF2UNTAG,
-                 M::DUMMY___ADD_NEW, 12345})
-    zoom->menuCommand(id, "");
+  gui::Menu* menu = grid->CONTEXTMENU();
+  ASSERT_NE(menu, nullptr);
+  for (int id : {M::DUMMY_NOTE_DETAIL, M::DUMMY___OPEN, M::DUMMY___LAUNCH, M::DUMMY___DELETE, M::DUMMY___TOUCH,
+                 M::DUMMY___TAGF2UNTAG, M::DUMMY___ADD_NEW, M::DUMMY_BROWSER_OPTIONS})
+    ASSERT_TRUE(menu->choose(id)) << id;
+  zoom->menuCommand(12345, "");
   EXPECT_EQ(query_->events, (std::vector<std::string>{"WINDOWDETAIL", "RECORDLAUNCH", "RECORDDELETE", "RECORDTOUCH",
                                                       "RECORDTAG", "RECORDADDNEW"}));
-  zoom->menuCommand(M::DUMMY___GRID_LINES, "");
-  zoom->menuCommand(M::DUMMY___GREENBAR, "");
+  EXPECT_EQ(shell_->statusBarPanes()->message(), "");
+  ASSERT_TRUE(menu->choose(M::DUMMY___GRID_LINES));
+  ASSERT_TRUE(menu->choose(M::DUMMY___GREENBAR));
   EXPECT_TRUE(grid->LGRID());
   EXPECT_TRUE(grid->LGREENBAR());
-  zoom->menuCommand(M::STYLEAPPLY, "");
+  ASSERT_TRUE(menu->choose(M::STYLEAPPLY));
   EXPECT_EQ(run_->app->BROWSERSTYLE, 3);
 }
 

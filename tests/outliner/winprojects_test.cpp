@@ -128,6 +128,18 @@ TEST_F(Projects, AddsRefusesATakenNameAndRenamesWithTheAutoOpenSetting) {
   EXPECT_EQ(listed(window), (std::vector<std::string>{"<NONE>", "Final Thesis"}));
 }
 
+// The items that open the shell's windows are the shell's own commands, reached by their names.
+TEST_F(Projects, ItsMenuOpensTheShellsWindows) {
+  WINPROJECTS* window = open();
+  ASSERT_NE(window, nullptr);
+  const std::pair<int, std::string> cases[] = {{ProjectsItems::NOTESQUERYAPP, windowkeys::N_QUERY},
+                                               {ProjectsItems::APPTOPICS, windowkeys::TOPICS}};
+  for (const auto& [item, key] : cases) {
+    ASSERT_TRUE(window->projectsMenu()->choose(item)) << key;
+    EXPECT_GT(app().WINDOWMASTER->SIBFIND(key), 0) << key;
+  }
+}
+
 TEST_F(Projects, StoresTheOpenNotesAndActivatesThem) {
   WINPROJECTS* window = open();
   ASSERT_NE(window, nullptr);

@@ -21,13 +21,16 @@
 #include <QTextEdit>
 
 #include "app/windowmaster.h"
+#include "browse/keldatabrowser.h"
 #include "core/kelfilespec.h"
 #include "data/datamaster.h"
 #include "data/ds_syscodes.h"
 #include "data/ds_systables.h"
 #include "data/topics_file.h"
 #include "outliner/wintopics.h"
+#include "resources/menus/PopupBrowserMenuTwo.h"
 #include "platform/gui/kelprintingdevice.h"
+#include "platform/gui/menu.h"
 #include "platform/runtime/text_basics.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/modal_driver.h"
@@ -239,6 +242,42 @@ TEST_F(Topics, DeletingATopicTakesItsLinksAndTellsTheNotesOnClosing) {
   topics->closeWindow();
   EXPECT_FALSE(offered("Zoology"));
   EXPECT_FALSE(app().TOPICSVISIBLE);
+}
+
+// The grid's context menu, by the names of its items: its heading runs nothing, Add New opens an
+// add only while no record is open, Delete asks and deletes, Grid Lines switches the lines.
+TEST_F(Topics, TheGridsContextMenuAddsDeletesAndSwitchesTheGrid) {
+  app().options().CONFIRMDELETIONS = true;
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  using Grid = menus::PopupBrowserMenuTwo;
+  gui::Menu* menu = topics->browser()->CONTEXTMENU();
+  ASSERT_NE(menu, nullptr);
+  shell().statusMessage("before", 1);
+  ASSERT_TRUE(menu->choose(Grid::DUMMY_RECORD_DETAIL));
+  EXPECT_EQ(run_.status(), "before");
+  EXPECT_EQ(topics->windowTitle().toStdString(), "Topics Management: VIEW");
+
+  const bool lines = topics->browser()->LGRID();
+  ASSERT_TRUE(menu->choose(Grid::DUMMY___GRID_LINES));
+  EXPECT_NE(topics->browser()->LGRID(), lines);
+
+  type(topics->_SLE_SEEK, "ZOO");
+  {
+    ModalDriver user({"&DELETE"});
+    ASSERT_TRUE(menu->choose(Grid::DUMMY___DELETE));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "Are you sure you wish to DELETE 'Zoology' from the Table?");
+  }
+  EXPECT_EQ(topicsOnDisk().count("Zoology"), 0u);
+
+  ASSERT_TRUE(menu->choose(Grid::DUMMY___ADD_NEW));
+  EXPECT_EQ(topics->windowTitle().toStdString(), "Topics Management: ADD NEW");
+  type(topics->_SLE_SYSDESC, "Half typed");
+  ASSERT_TRUE(menu->choose(Grid::DUMMY___ADD_NEW));  // an add is open: nothing new
+  EXPECT_EQ(shown(topics->_SLE_SYSDESC), "Half typed");
+  ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::RECORDCANCEL));
+  EXPECT_EQ(topics->windowTitle().toStdString(), "Topics Management: VIEW");
 }
 
 TEST_F(Topics, MergeMovesTheLinksDeletesTheOldTopicAndRereadsTheListAtOnce) {

@@ -50,6 +50,25 @@ class Editor : public testing::Test {
   }
   int caret() const { return edit_->textCursor().position(); }
   bool typed() const { return edit_->document()->isModified() && edit_->document()->isUndoRedoEnabled(); }
+  // Chooses the context menu's item as the user does; answers whether the editor said that its
+  // text changed.
+  bool edited(int id) {
+    bool said = false;
+    const QMetaObject::Connection heard =
+        QObject::connect(edit_, &MULTILINEEDITACTION::edited, [&said] { said = true; });
+    EXPECT_TRUE(edit_->CONTEXTMENU()->choose(id)) << id;
+    QObject::disconnect(heard);
+    return said;
+  }
+  // The same for the font items: the size the editor said was chosen, 0 when none.
+  uint16_t fontChosen(int id) {
+    uint16_t said = 0;
+    const QMetaObject::Connection heard =
+        QObject::connect(edit_, &MULTILINEEDITACTION::fontChosen, [&said](uint16_t size) { said = size; });
+    EXPECT_TRUE(edit_->CONTEXTMENU()->choose(id)) << id;
+    QObject::disconnect(heard);
+    return said;
+  }
 };
 
 TEST_F(Editor, TheStoredFormKeepsCrLfAndNoBreakSpacesAndAProgramFillIsNotTyping) {
@@ -64,7 +83,7 @@ TEST_F(Editor, TheStoredFormKeepsCrLfAndNoBreakSpacesAndAProgramFillIsNotTyping)
 TEST_F(Editor, MarkersWrapTheSelectionAndTheCaretEndsAfterTheClosingMarker) {
   edit_->setValue("1 abc 2");
   select(2, 5);
-  ASSERT_TRUE(edit_->MENUCOMMANDACTION(MULTILINEEDITACTION::URLMARKERS));
+  ASSERT_TRUE(edited(MULTILINEEDITACTION::URLMARKERS));
   EXPECT_EQ(edit_->VALUE(), "1 <URL>abc</URL> 2");
   EXPECT_EQ(caret(), 5 + 11);
   EXPECT_FALSE(edit_->textCursor().hasSelection());
@@ -72,24 +91,27 @@ TEST_F(Editor, MarkersWrapTheSelectionAndTheCaretEndsAfterTheClosingMarker) {
 
   edit_->setValue("xy");
   select(1, 1);
-  ASSERT_TRUE(edit_->MENUCOMMANDACTION(MULTILINEEDITACTION::FILEMARKERS));
+  ASSERT_TRUE(edited(MULTILINEEDITACTION::FILEMARKERS));
   EXPECT_EQ(edit_->VALUE(), "x<FILE></FILE>y");
   EXPECT_EQ(caret(), 1 + 13);
 }
 
 TEST_F(Editor, TheCleanUpItemsRewriteTheWholeTextAsOneUndoableChange) {
   edit_->setValue("a\r\nb\r\n\r\nc  d\te");
-  ASSERT_TRUE(edit_->MENUCOMMANDACTION(MULTILINEEDITACTION::LINES));
+  ASSERT_TRUE(edited(MULTILINEEDITACTION::LINES));
   EXPECT_EQ(edit_->VALUE(), "a b\r\n\r\nc  d\te");
-  ASSERT_TRUE(edit_->MENUCOMMANDACTION(MULTILINEEDITACTION::TABS));
-  ASSERT_TRUE(edit_->MENUCOMMANDACTION(MULTILINEEDITACTION::SPACES));
+  ASSERT_TRUE(edited(MULTILINEEDITACTION::TABS));
+  ASSERT_TRUE(edited(MULTILINEEDITACTION::SPACES));
   EXPECT_EQ(edit_->VALUE(), "a b\r\n\r\nc d e");
   EXPECT_TRUE(edit_->isEnabled());
   EXPECT_TRUE(typed());
   edit_->undo();
   EXPECT_EQ(edit_->VALUE(), "a b\r\n\r\nc  d e");
-  // Headings and unknown ids are no text command.
-  for (int id : {608, 612, 618, 623, 614, 624, 629, 700}) EXPECT_FALSE(edit_->MENUCOMMANDACTION(id)) << id;
+  // Headings, Copy, a font and the window size are no text command; an id of no item is nothing.
+  edit_->SETUP("W", 10, true);
+  for (int id : {608, 612, 618, 623, 614, 624, 629}) EXPECT_FALSE(edited(id)) << id;
+  EXPECT_EQ(edit_->VALUE(), "a b\r\n\r\nc  d e");
+  EXPECT_FALSE(edit_->CONTEXTMENU()->choose(700));
 }
 
 TEST_F(Editor, LocateFileInsertsThePathInFileMarkersInPlaceOfTheSelection) {
@@ -101,13 +123,13 @@ TEST_F(Editor, LocateFileInsertsThePathInFileMarkersInPlaceOfTheSelection) {
   };
   edit_->setValue("see old here");
   select(4, 7);
-  ASSERT_TRUE(edit_->MENUCOMMANDACTION(MULTILINEEDITACTION::LOCATEFILE));
+  ASSERT_TRUE(edited(MULTILINEEDITACTION::LOCATEFILE));
   EXPECT_EQ(caption.rfind("LOCATE FILE for ", 0), 0u);
   EXPECT_EQ(edit_->VALUE(), "see <FILE>" + answer + "</FILE> here");
   EXPECT_EQ(caret(), static_cast<int>(4 + 13 + answer.size()));
   // Cancelled: nothing changes and the command is not handled.
   answer.clear();
-  EXPECT_FALSE(edit_->MENUCOMMANDACTION(MULTILINEEDITACTION::LOCATEFILE));
+  EXPECT_FALSE(edited(MULTILINEEDITACTION::LOCATEFILE));
   EXPECT_EQ(edit_->VALUE(), "see <FILE>/home/writer/notes/caf\xe9.txt</FILE> here");
 }
 
@@ -127,11 +149,11 @@ TEST_F(Editor, FontSizesMoveTheirCheckMarkAndSizeSaveIsOnlyForTheZoomWindow) {
   EXPECT_TRUE(menu.isChecked(MULTILINEEDITACTION::FONT10));
   EXPECT_FALSE(menu.isEnabled(MULTILINEEDITACTION::SIZESAVE));
   EXPECT_EQ(edit_->palette().color(QPalette::Base), QColor(Qt::white));
-  EXPECT_EQ(edit_->MENUCOMMANDFONT(MULTILINEEDITACTION::FONT14, 10), 14);
+  EXPECT_EQ(fontChosen(MULTILINEEDITACTION::FONT14), 14);
   EXPECT_FALSE(menu.isChecked(MULTILINEEDITACTION::FONT10));
   EXPECT_TRUE(menu.isChecked(MULTILINEEDITACTION::FONT14));
   EXPECT_EQ(edit_->font().pointSize(), 14);
-  EXPECT_EQ(edit_->MENUCOMMANDFONT(MULTILINEEDITACTION::CUT, 14), 0);
+  EXPECT_EQ(fontChosen(MULTILINEEDITACTION::CUT), 0);
   // A size without an item: no mark at all.
   MULTILINEEDITACTION other(&owner_);
   other.SETUP("C", 9, true);
@@ -139,6 +161,11 @@ TEST_F(Editor, FontSizesMoveTheirCheckMarkAndSizeSaveIsOnlyForTheZoomWindow) {
     EXPECT_FALSE(other.CONTEXTMENU()->isChecked(id)) << id;
   EXPECT_EQ(other.font().pointSize(), 9);
   EXPECT_TRUE(other.CONTEXTMENU()->isEnabled(MULTILINEEDITACTION::SIZESAVE));
+  // Every item of the menu is one of the editor's events.
+  for (int id = MULTILINEEDITACTION::POPUP; id <= MULTILINEEDITACTION::SIZESAVE; ++id)
+    if (const gui::MenuItemSpec* item = menu.item(id); item && item->kind == gui::MenuItemSpec::Kind::Item) {
+      EXPECT_TRUE(MULTILINEEDITACTION::answers(item->event)) << item->event;
+    }
   // The menu as captioned.
   std::vector<std::string> captions;
   for (QAction* a : menu.popupMenu()->actions()) captions.push_back(a->isSeparator() ? "-" : a->text().toStdString());

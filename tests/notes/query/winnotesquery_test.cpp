@@ -30,6 +30,9 @@
 #include "browse/abstractzoomwindow.h"
 #include "browse/browser_model.h"
 #include "notes/query/winnotesquery.h"
+#include "platform/gui/menu.h"
+#include "windows/popupbrowsermenu.h"
+#include "browse/keldatabrowser.h"
 #include "notes/shell/qivmainmenu.h"
 #include "notes/shell/outliner_window.h"
 #include "platform/runtime/runtime_settings.h"
@@ -246,6 +249,34 @@ TEST_F(QueryView, LaunchOfAnEncipheredNoteOffersOnlyItsSource) {
     }
     query->closeWindow();
   }
+}
+
+// The grid's context menu, by the names of its items: the headings run nothing (no "not
+// available" in the status bar), Tag/unTag flips the current note's tag in the table, the grid's
+// options switch the grid.
+TEST_F(QueryView, TheGridsContextMenuRunsTheViewsCommandsAndItsHeadingsNothing) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  using Popup = menus::PopupBrowserMenuFour;
+  gui::Menu* menu = query->gridMenu();
+  ASSERT_NE(menu, nullptr);
+  for (int id : {Popup::DUMMY_NOTE_DETAIL, Popup::DUMMY_BROWSER_OPTIONS}) {
+    shell().statusMessage("before", 1);
+    ASSERT_TRUE(menu->choose(id));
+    EXPECT_EQ(run_.status(), "before") << id;
+  }
+  const std::string code = current(query);
+  const auto recno = static_cast<uint32_t>(std::stoul(code));
+  const std::string tag = onDisk(recno, "TAG");
+  ASSERT_TRUE(menu->choose(Popup::DUMMY___TAGF2UNTAG));
+  EXPECT_NE(onDisk(recno, "TAG"), tag) << code;
+
+  KELDATABROWSER* grid = query->browser();
+  const bool lines = grid->LGRID(), bars = grid->LGREENBAR();
+  ASSERT_TRUE(menu->choose(Popup::DUMMY___GRID_LINES));
+  ASSERT_TRUE(menu->choose(Popup::DUMMY___GREENBAR));
+  EXPECT_NE(grid->LGRID(), lines);
+  EXPECT_NE(grid->LGREENBAR(), bars);
 }
 
 TEST_F(QueryView, PagesByFiveAndNeverEndsPastTheLastNote) {

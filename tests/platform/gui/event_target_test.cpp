@@ -34,6 +34,30 @@ class Shell : public gui::EventTarget {
   void unhandledEvent(std::string_view event) override { ran.push_back("unhandled " + std::string(event)); }
 };
 
+// A class that is no event target keeps a table of its own (private members too); a member's
+// own name is no event when its entry is a pair.
+class Hook {
+ public:
+  bool take(std::string_view event) {
+    static const gui::DispatchTable<Hook> table = QIV_EVENT_TABLE(Hook, CLEAR, (EXIT, leave));
+    return table.run(*this, event);
+  }
+  std::vector<std::string> done;
+
+ private:
+  void CLEAR() { done.push_back("CLEAR"); }
+  void leave() { done.push_back("leave"); }
+};
+
+TEST(EventDispatch, AClassThatIsNoEventTargetRunsItsOwnTable) {
+  Hook hook;
+  EXPECT_TRUE(hook.take("clear"));
+  EXPECT_TRUE(hook.take("EXIT"));
+  EXPECT_FALSE(hook.take("leave"));
+  EXPECT_FALSE(hook.take(""));
+  EXPECT_EQ(hook.done, (std::vector<std::string>{"CLEAR", "leave"}));
+}
+
 TEST(EventDispatch, ClassTableThenBaseTablesThenFallBackTarget) {
   Shell shell;
   Derived child;

@@ -48,6 +48,10 @@ TEST(MenuFile, ParsesPopupsItemsButtonsAndKeys) {
   EXPECT_EQ(s.items[0].children[2].children[0].id, 1101);
   EXPECT_EQ(s.toolbar.size(), 4u);
   EXPECT_EQ(s.accelerators.size(), 1u);
+  // An item's event by its id, in a nested popup too; a popup or a toolbar-only id has none.
+  for (const auto& [id, event] : std::vector<std::pair<int, std::string>>{
+           {1001, "FILENEW"}, {1101, "RECENT1"}, {2001, "HELPABOUT"}, {1100, ""}, {3001, ""}})
+    EXPECT_EQ(s.eventOf(id), event) << id;
 
   gui::MenuSpec styled;
   ASSERT_TRUE(gui::MenuSpec::parse("toolbar | 2\nbutton | 10 | 780 | \"Open Query View \" | Query View", styled));
