@@ -64,8 +64,6 @@ class MULTILINEEDITACTION : public QTextEdit, public gui::EventTarget {
   // Background white for "W", cyan otherwise; the font size; item 629 enabled only when the
   // owner may save its size.
   void SETUP(const std::string& brushType, uint16_t fontSize, bool sizeSaveAllowed);
-  // The font size set last (0: the font's default size).
-  uint16_t fontSize() const { return fontSize_; }
 
   void FORMATLINES();
   void FORMATSPACES();
@@ -146,5 +144,5 @@ class MULTILINEEDITACTION : public QTextEdit, public gui::EventTarget {
   void fontCommand(uint16_t size);
 
   std::unique_ptr<gui::Menu> menu_;
-  uint16_t fontSize_ = 0;
+  uint16_t fontSize_ = 0;  // the size set last (0: the font's default size)
 };
