@@ -59,7 +59,7 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
   if (subWindow()) subWindow()->setWindowFlags(subWindow()->windowFlags() & ~Qt::WindowSystemMenuHint);
   menu_->OWNERSET(this);
   setMenu(menu_);
-  notes::NotesApp* app = notes::NotesApp::running();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   _TEXT_DESCBAR->CAPTIONCALC(app && APP->options().USEMENUDESC,
                                 {{"LAUNCH", 75}, {"DETAIL", 87}, {"UTILITIES", 108}, {"HELP", 66}, {"CLOSE", 69}});
   _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
@@ -98,7 +98,7 @@ void WINNOTESZOOM::ZOOMUPDATE() {
 }
 
 void WINNOTESZOOM::SHOW() {
-  notes::NotesApp* app = notes::NotesApp::running();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (app && app->AUTOHELP && app->AUTOHELP->OPEN("Z")) WINDOWHELP();
   showMode(0);
   if (menu_ && DETAILWINDOW) {
@@ -137,7 +137,7 @@ void WINNOTESZOOM::resizeEvent(QResizeEvent* event) {
     const QPoint topLeft = subWindow() ? subWindow()->pos() : pos();
     setFrameSize(outer);
     if (subWindow()) subWindow()->move(topLeft.x(), std::max(0, topLeft.y()));
-    if (APP) APP->MSG24("Minimum Size for Zoom Window");
+    APP->MSG24("Minimum Size for Zoom Window");
     return;
   }
   if (isVisible()) MEMOPOSITION(canvas);
@@ -147,13 +147,13 @@ void WINNOTESZOOM::WINDOWSIZESAVE() {
   QSize size = frameSize();
   if (size.width() < 500) {
     size.setWidth(500);
-    if (APP) APP->ERR24("Minimum Width set", "CLICK");
+    APP->ERR24("Minimum Width set", "CLICK");
   }
   if (size.height() < 400) {
     size.setHeight(400);
-    if (APP) APP->ERR24("Minimum Height set", "CLICK");
+    APP->ERR24("Minimum Height set", "CLICK");
   }
-  if (notes::NotesApp* app = notes::NotesApp::running()) app->ZOOMWINSIZE = size;
+  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->ZOOMWINSIZE = size;
 }
 
 void WINNOTESZOOM::showEvent(QShowEvent* event) {
@@ -165,7 +165,7 @@ void WINNOTESZOOM::showEvent(QShowEvent* event) {
 
 void WINNOTESZOOM::RECORDSEARCHOPEN() {
   if (memotext::trimmed(memoText()).empty()) {
-    if (APP) APP->ERR24("No Data", "CLICK");
+    APP->ERR24("No Data", "CLICK");
     return;
   }
   DLGSEARCHREPLACE::openFor(SEARCHDIALOG, this, _MLE_NOTEMEMO, *this,
@@ -232,7 +232,7 @@ void WINNOTESZOOM::menuCommand(int itemId, std::string_view event) {
       ZOOMEDITCHANGED = true;
       return;
     }
-    notes::NotesApp* app = notes::NotesApp::running();
+    notes::NotesApp* app = notes::NotesApp::of(APP);
     if (const uint16_t size = _MLE_NOTEMEMO->MENUCOMMANDFONT(itemId, app ? app->ZOOMFONTSIZE : 0); size > 0) {
       if (app) app->ZOOMFONTSIZE = size;
       return;

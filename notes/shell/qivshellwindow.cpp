@@ -35,7 +35,7 @@ const WindowRegistrar registeredQIVSHELLWINDOW(
 // ---- construction --------------------------------------------------------------------------
 
 QIVSHELLWINDOW::QIVSHELLWINDOW(app::AppServices* owner, QSize minimumSize)
-    : KELSHELLWINDOW(owner), QAPP(dynamic_cast<notes::NotesApp*>(owner)) {
+    : KELSHELLWINDOW(owner), QAPP(notes::NotesApp::of(owner)) {
   MINIMUMSIZE = minimumSize;
   HELPWINDOWS = std::make_unique<UNIQUEWINDOWS>();
 }
@@ -43,25 +43,25 @@ QIVSHELLWINDOW::QIVSHELLWINDOW(app::AppServices* owner, QSize minimumSize)
 QIVSHELLWINDOW::~QIVSHELLWINDOW() = default;
 
 void QIVSHELLWINDOW::notAvailable(const std::string& title) {
-  if (APP) APP->ERR24(title + " is not available in this version.", "CLICK");
+  APP->ERR24(title + " is not available in this version.", "CLICK");
 }
 
 void QIVSHELLWINDOW::openByKey(const std::string& className, const std::string& title,
                                const PARAMSWINDOW& params) {
   const WindowClass* found = WindowRegistry::opener<WindowClass>(className);
-  const bool open = APP && APP->windowMaster() && APP->windowMaster()->ISOPENED(params.WINID);
+  const bool open = APP->windowMaster() && APP->windowMaster()->ISOPENED(params.WINID);
   if (!open && (!found || !*found)) {
     // A toolbar button toggles itself when clicked; nothing opened, so it stands released.
     TOOLBARPRESS(false, params.MENUID);
     notAvailable(title);
     return;
   }
-  if (APP && APP->windowMaster())
+  if (APP->windowMaster())
     APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
 }
 
 void QIVSHELLWINDOW::openNoteWindow(const PARAMSWINDOW& params) {
-  if (!APP || !APP->windowMaster()) return;
+  if (!APP->windowMaster()) return;
   const WindowClass* found = WindowRegistry::opener<WindowClass>(windownames::WINNOTES);
   APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
 }
@@ -139,7 +139,7 @@ void QIVSHELLWINDOW::OUTLINEROPEN(data::DS_NOTES* server, int mode) {
       // The outliner's own trap: the application goes on without it.
       runtime::RuntimeError error = runtimeErrorOf(std::current_exception());
       OUTLINERCLOSE();
-      if (APP) APP->memoryTrap("Outliner", error);
+      APP->memoryTrap("Outliner", error);
       return;
     }
     if (!WINOUTLINER) return;
@@ -170,7 +170,7 @@ void QIVSHELLWINDOW::APPTOOLKIT() {
 }
 
 void QIVSHELLWINDOW::LESSONSGUIDE() {
-  if (!QAPP || !APP) return;
+  if (!QAPP) return;
   const uint16_t lesson = APP->options().LESSONSGUIDENO;
   if (lesson == 0 || APP->options().LESSONSGUIDELOCK == lesson) return;
   if (const LessonsClass* lessons = WindowRegistry::opener<LessonsClass>(windownames::WINLESSONS); lessons && *lessons)
@@ -201,8 +201,8 @@ void QIVSHELLWINDOW::APPHELPQUICK(const std::string& code) {
 
 void QIVSHELLWINDOW::APPHELPOPTIONS() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPHELPOPTIONS);
-  const std::string nameTitle = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
-  const std::string version = APP && APP->identity() ? APP->identity()->VERSION() : std::string();
+  const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
+  const std::string version = APP->identity() ? APP->identity()->VERSION() : std::string();
   DLGOPTIONSFOUR chooser(this, {nameTitle + ": HELP", "&OPEN", "Help Options",
                                 "&About " + nameTitle + " (Version " + version + ")",
                                 "&Help Overview and Quick Start",
@@ -219,7 +219,7 @@ void QIVSHELLWINDOW::APPHELPOPTIONS() {
 }
 
 std::string QIVSHELLWINDOW::webTarget(int choice) const {
-  const std::string site = APP && APP->identity() ? APP->identity()->KEL.URL : std::string();
+  const std::string site = APP->identity() ? APP->identity()->KEL.URL : std::string();
   if (choice == 1) return site + "kpxAcademic.htm";
   if (choice == 2) return site + "kpxDownApp.htm";
   if (choice == 3) return std::string("mailto:") + EMAILDATA::SUPPORTMAIL;
@@ -228,8 +228,8 @@ std::string QIVSHELLWINDOW::webTarget(int choice) const {
 
 void QIVSHELLWINDOW::APPWEB() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPWEB);
-  const std::string nameTitle = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
-  const std::string version = APP && APP->identity() ? APP->identity()->VERSION() : std::string();
+  const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
+  const std::string version = APP->identity() ? APP->identity()->VERSION() : std::string();
   DLGOPTIONSFOUR chooser(this, {nameTitle + ": INTERNET RESOURCES", "&LAUNCH", "WEB Access Options",
                                 "Check for new \"&Topics and Outlines\"",
                                 "Check for Application &Upgrade, Version > " + version,
@@ -244,7 +244,7 @@ void QIVSHELLWINDOW::webOpen(int choice, QObject* context) {
   const std::string target = webTarget(choice);
   if (target.empty()) return;
   gui::openWithDesktop(QUrl(QString::fromStdString(target)), context, [this, target] {
-    if (APP) APP->ERR24("No program could open " + target + ".", "CLICK");
+    APP->ERR24("No program could open " + target + ".", "CLICK");
   });
 }
 
@@ -252,7 +252,7 @@ void QIVSHELLWINDOW::webOpen(int choice, QObject* context) {
 
 void QIVSHELLWINDOW::APPEXIT() {
   if (HELPWINDOWS) HELPWINDOWS->DESTROYALL();
-  if (APP) APP->EMAILEXIT();
+  APP->EMAILEXIT();
   if (QAPP) QAPP->AUTOWINDOWSSAVE();
   OUTLINERCLOSE();
   SHELLEXIT(true, true);
@@ -284,7 +284,7 @@ void QIVSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
 // ---- background ----------------------------------------------------------------------------
 
 void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
-  if (!APP || !APP->identity()) return;
+  if (!APP->identity()) return;
   const USERMASTER* users = APP->userMaster();
   std::string current = users && users->USER ? users->USER->SHELLBITMAP : std::string();
   const std::string tail = ".BMP2!";
@@ -311,7 +311,7 @@ void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
 
 void QIVSHELLWINDOW::resizeEvent(QResizeEvent* event) {
   KELSHELLWINDOW::resizeEvent(event);
-  if (APP && APP->windowMaster()) APP->windowMaster()->SHELLRESIZED();
+  if (APP->windowMaster()) APP->windowMaster()->SHELLRESIZED();
 }
 
 // ---- events --------------------------------------------------------------------------------
