@@ -1,5 +1,7 @@
 #include "notes/shell/qivshellwindow.h"
 
+#include <stdexcept>
+
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QUrl>
@@ -36,6 +38,7 @@ const WindowRegistrar registeredQIVSHELLWINDOW(
 
 QIVSHELLWINDOW::QIVSHELLWINDOW(app::AppServices* owner, QSize minimumSize)
     : KELSHELLWINDOW(owner), QAPP(notes::NotesApp::of(owner)) {
+  if (!QAPP) throw std::logic_error("The notes shell is made only by the notes application.");
   MINIMUMSIZE = minimumSize;
   HELPWINDOWS = std::make_unique<UNIQUEWINDOWS>();
 }
@@ -108,7 +111,7 @@ void QIVSHELLWINDOW::APPLISTS() {
   params.WINID = windowkeys::LISTS;
   params.MENUID = menus::QIVMainMenu::APPLISTS;
   params.ORIGINTYPE = 6;
-  if (QAPP) params.SIZE = QAPP->SIZEVALIDATE("Q");
+  params.SIZE = QAPP->SIZEVALIDATE("Q");
   openByKey(windownames::WINQUICKLIST, "Quick Lists", params);
 }
 
@@ -170,7 +173,6 @@ void QIVSHELLWINDOW::APPTOOLKIT() {
 }
 
 void QIVSHELLWINDOW::LESSONSGUIDE() {
-  if (!QAPP) return;
   const uint16_t lesson = APP->options().LESSONSGUIDENO;
   if (lesson == 0 || APP->options().LESSONSGUIDELOCK == lesson) return;
   if (const LessonsClass* lessons = WindowRegistry::opener<LessonsClass>(windownames::WINLESSONS); lessons && *lessons)
@@ -180,11 +182,11 @@ void QIVSHELLWINDOW::LESSONSGUIDE() {
 }
 
 void QIVSHELLWINDOW::DESKTOPACTIVATE() {
-  if (QAPP) QAPP->DESKTOPACTIVATE();
+  QAPP->DESKTOPACTIVATE();
 }
 
 void QIVSHELLWINDOW::DESKTOPCLEAR() {
-  if (QAPP) QAPP->DESKTOPCLEAR();
+  QAPP->DESKTOPCLEAR();
 }
 
 // ---- help and web --------------------------------------------------------------------------
@@ -253,13 +255,13 @@ void QIVSHELLWINDOW::webOpen(int choice, QObject* context) {
 void QIVSHELLWINDOW::APPEXIT() {
   if (HELPWINDOWS) HELPWINDOWS->DESTROYALL();
   APP->EMAILEXIT();
-  if (QAPP) QAPP->AUTOWINDOWSSAVE();
+  QAPP->AUTOWINDOWSSAVE();
   OUTLINERCLOSE();
   SHELLEXIT(true, true);
 }
 
 void QIVSHELLWINDOW::APPEXITQUICK() {
-  if (QAPP) QAPP->AUTOWINDOWSSAVE();
+  QAPP->AUTOWINDOWSSAVE();
   OUTLINERCLOSE();
   SHELLEXIT(false, false);
 }
@@ -278,7 +280,7 @@ KELSHELLWINDOW::ExitChoice QIVSHELLWINDOW::SHELLEXITASK(bool pathEditable) {
 
 void QIVSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
   KELSHELLWINDOW::SHELLEXITRESUME(tablesClosed);
-  if (tablesClosed && QAPP) QAPP->SERVERSOPEN();
+  if (tablesClosed) QAPP->SERVERSOPEN();
 }
 
 // ---- background ----------------------------------------------------------------------------
