@@ -1,7 +1,7 @@
-// What the windows and masters ask of the application object about its records: the data
-// master (folders, tables, backup), the error master (the error log), the application object as
-// data/ sees it, and whether the run is unattended. The application object implements it
-// (app/kelapp.cpp); code above reaches it through app::services() (app/app_services.h).
+// What the windows and masters ask of the application object about its records: the data master
+// (folders, tables, backup), the error master (the error log), the application object as data/ sees
+// it, and whether the run is unattended. The application object implements it (app/kelapp.cpp);
+// code above reaches it through a window's member APP, else app::services() (app/app_services.h).
 #pragma once
 
 #include <string>

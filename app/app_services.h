@@ -2,7 +2,8 @@
 // application object: one object, seen through small interfaces by concern. Messages, boxes,
 // printing and what the dialogs ask are app::DialogApp (over core::AppInterface); the windows
 // and the shell are AppWindows, who runs it AppUser, its records AppRecords, and the run itself
-// AppLife. A master takes only the ones it needs; a window asks app::services() for the whole.
+// AppLife. A master takes only the ones it needs; a window reaches the whole through its own
+// member APP, set when it is made; code that is no window asks app::services().
 //
 // The application object (KELAPP, app/kelapp.h) implements them all; app/kelapp.h itself is
 // included only where the application object is made and derived from.
@@ -39,6 +40,10 @@ class AppLife {
 class AppServices : public DialogApp, public AppWindows, public AppUser, public AppRecords, public AppLife {
  public:
   ~AppServices() override = default;
+
+  // A dialog's application member (KELDIALOGWINDOW::APP) as the whole application; nullptr
+  // while only the quiet stand-in answers (a dialog opened before the application runs).
+  static AppServices* of(DialogApp* app) { return dynamic_cast<AppServices*>(app); }
 };
 
 // The running application object; nullptr when none runs.

@@ -1,6 +1,6 @@
-// What the windows and masters ask of the application object about who runs it: the
-// application's identity, the user master with the logged-on user, and the user's options. The
-// application object implements it (app/kelapp.cpp); code above reaches it through
+// What the windows and masters ask of the application object about who runs it: the application's
+// identity, the user master with the logged-on user, and the user's options. The application object
+// implements it (app/kelapp.cpp); code above reaches it through a window's member APP, else
 // app::services() (app/app_services.h).
 #pragma once
 

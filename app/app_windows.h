@@ -1,7 +1,7 @@
-// What the windows, the shell and the window master ask of the application object about the
-// windows themselves: the window master, the shell window, the count of open edits, the grid
-// style, the hand-over slot between windows, and the alarm when a window cannot be made. The
-// application object implements it (app/kelapp.cpp); code above reaches it through
+// What the windows, the shell and the window master ask of the application object about the windows
+// themselves: the window master, the shell window, the count of open edits, the grid style, the
+// hand-over slot between windows, and the alarm when a window cannot be made. The application
+// object implements it (app/kelapp.cpp); code above reaches it through a window's member APP, else
 // app::services() (app/app_services.h).
 #pragma once
 

@@ -42,7 +42,7 @@ QString folderLines(const std::string& text, const QLabel& label) {
 _DLGHELP::_DLGHELP(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bindControls(controls()); }
 
 DLGHELP::DLGHELP(QWidget* owner, const std::string& /*extra*/) : _DLGHELP(owner) {
-  app::AppServices* app = app::services();
+  app::AppServices* app = app::AppServices::of(APP);
   SYSID* identity = app ? app->identity() : nullptr;
   const KEL maker = identity ? identity->KEL : KEL();
   setCaption(text::upper(maker.COMPANY) + DESCRIPTION);

@@ -80,7 +80,7 @@ void DLGSEARCHREPLACE::FIND() {
   const std::size_t p = finder_.find(NEXTSTART);
   FOUNDFLAG = p > 0;
   if (!FOUNDFLAG) {
-    if (APP) APP->PLAYSOUND("CLICK");
+    APP->PLAYSOUND("CLICK");
     return;
   }
   FOUNDPOS = p;
@@ -122,7 +122,7 @@ void DLGSEARCHREPLACE::_PB_REPLACEALL() {
   const std::vector<std::size_t> hits = finder_.allHits();
   FOUNDFLAG = false;
   if (hits.empty()) {
-    if (APP) APP->PLAYSOUND("CLICK");
+    APP->PLAYSOUND("CLICK");
     return;
   }
   if (!editAllowed()) return;

@@ -1,5 +1,7 @@
 #include "app/kelcreator.h"
 
+#include <stdexcept>
+
 #include <QAction>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -17,11 +19,18 @@
 #include "platform/gui/pointeranimated.h"
 #include "platform/gui/shell_window.h"
 
+app::AppServices& KELCREATOR::application() {
+  // A window made without one could only fail later, far from the cause.
+  app::AppServices* running = app::services();
+  if (!running) throw std::logic_error("A data window is made only while an application object runs.");
+  return *running;
+}
+
 KELCREATOR::KELCREATOR(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName)
-    : gui::ChildWindow(owner, layoutName), APP(app::services()), PTRID(params.PTRID), WINID(params.WINID) {
+    : gui::ChildWindow(owner, layoutName), APP(&application()), PTRID(params.PTRID), WINID(params.WINID) {
   connect(this, &gui::ChildWindow::closed, this, [this] { released(); });
   setCursor(Qt::ArrowCursor);
-  POINTERANIMATED = std::make_unique<::POINTERANIMATED>(APP ? APP->USERPOINTERGET() : std::string());
+  POINTERANIMATED = std::make_unique<::POINTERANIMATED>(APP->USERPOINTERGET());
   MENUSYSTEMSET(false, true, true, false, false);
   RESIZEOFF();
 }
@@ -30,7 +39,8 @@ KELCREATOR::~KELCREATOR() {
   // Destroyed without being closed (the shell going away): only the register entry goes; the
   // toolbar may already be gone with the shell.
   disconnect(this, &gui::ChildWindow::closed, this, nullptr);
-  if (!released_ && APP && APP == app::services() && APP->windowMaster())
+  // The application object may have gone before the window; only a running one has a register.
+  if (!released_ && APP == app::services() && APP->windowMaster())
     APP->windowMaster()->siblings().removeWindow(this);
   released_ = true;
 }
@@ -48,7 +58,7 @@ void KELCREATOR::TAGACTION(bool) {}
 bool KELCREATOR::queryClose() {
   if (CLOSEGUARD && isEditing()) {
     bringToFront();
-    if (APP) APP->ERR24(OPENEDITTEXT, "ERROR");
+    APP->ERR24(OPENEDITTEXT, "ERROR");
     return false;
   }
   // A frame without Close: the user's ways of closing go nowhere, the program's go through.
@@ -65,7 +75,7 @@ void KELCREATOR::released() {
   if (auto* toolbar = dynamic_cast<ShellToolbar*>(shell())) toolbar->TOOLBARPRESS(false, SHELLMENUID);
   POINTERACTIONOFF();
   DRAWOBJECTSARRAY.clear();
-  if (APP && APP == app::services()) {
+  if (APP == app::services()) {
     APP->BACKGROUNDTASKS();
     if (APP->windowMaster()) APP->windowMaster()->siblings().removeWindow(this);
   }
@@ -177,7 +187,7 @@ KELMENU* KELCREATOR::MENUCREATE(const std::function<KELMENU*()>& maker) {
     return menu;
   } catch (...) {
     runtime::RuntimeError error = runtimeErrorOf(std::current_exception());
-    if (APP) APP->memoryTrap("Menu Creation", error);
+    APP->memoryTrap("Menu Creation", error);
     return nullptr;
   }
 }
@@ -193,7 +203,7 @@ void KELCREATOR::POINTERACTIONOFF() {
 bool KELCREATOR::busyPointerOn() const { return POINTERANIMATED && POINTERANIMATED->POINTERON; }
 
 void KELCREATOR::WINDOWSTATSFILE(const std::string& label) {
-  if (!server_ || !server_->USED() || !APP) return;
+  if (!server_ || !server_->USED()) return;
   const xbase::Date changed = server_->LUPDATE();
   const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   const std::string text = "Last Updated on " + KELDATE(Date::fromDtos(changed.dtos())).SAYDATEWITHDAY() +
@@ -203,19 +213,19 @@ void KELCREATOR::WINDOWSTATSFILE(const std::string& label) {
 }
 
 void KELCREATOR::MENUCOMMAND(int itemId, std::string_view event) {
-  if (itemId > 0 && APP && APP->DESKTOPMENU(static_cast<uint32_t>(itemId))) return;
+  if (itemId > 0 && APP->DESKTOPMENU(static_cast<uint32_t>(itemId))) return;
   dispatch(event);
 }
 
 void KELCREATOR::WARNMETHOD(const std::string& operation) {
-  if (APP) APP->ERR24(operation + OVERRIDETEXT, "DOOO");
+  APP->ERR24(operation + OVERRIDETEXT, "DOOO");
 }
 
 void KELCREATOR::WINDOWHELP() {
-  if (APP) APP->MSG24(NOHELPTEXT);
+  APP->MSG24(NOHELPTEXT);
 }
 
-bool KELCREATOR::KELSYSTEM() const { return APP && APP->KELSYSTEM(); }
+bool KELCREATOR::KELSYSTEM() const { return APP->KELSYSTEM(); }
 
 void KELCREATOR::RECORDTAG() {
   if (TAGHANDLER) TAGHANDLER->TOGGLE();

@@ -93,11 +93,17 @@ class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
 
   // With a layout name the window's controls come from that table. The window starts with no
   // system menu (so no boxes and no Close item), a fixed border and no draw objects; it is
-  // VALID unless its subclass says otherwise.
+  // VALID unless its subclass says otherwise. Without a running application object it throws
+  // std::logic_error.
   KELCREATOR(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName = {});
   ~KELCREATOR() override;
 
-  app::AppServices* APP = nullptr;  // the running application object when the window was made
+  // The running application object when the window was made, the window's one way to it: a data
+  // window is never made without one (the constructor refuses), so it is never null.
+  app::AppServices* const APP;
+  // The application object a window made now gets as APP: for what a constructor asks before its
+  // base exists (the table server it is built on). Throws std::logic_error when none runs.
+  static app::AppServices& application();
   std::unique_ptr<::POINTERANIMATED> POINTERANIMATED;
   std::string PTRID;   // the window type letter
   std::string WINID;   // the key the window master registers the window under

@@ -14,7 +14,7 @@ KELDIALOGWINDOW::KELDIALOGWINDOW(QWidget* owner, std::string_view layoutName, bo
 
 KELDIALOGWINDOW::~KELDIALOGWINDOW() {
   POINTERACTIONOFF();
-  if (APP) APP->BACKGROUNDTASKS();
+  if (APP) APP->BACKGROUNDTASKS();  // not again after a data dialog's DESTROY ran them
 }
 
 void KELDIALOGWINDOW::menuCommand(const gui::CommandEvent& command) {

@@ -21,6 +21,9 @@ class KELDIALOGWINDOW : public gui::Dialog {
   KELDIALOGWINDOW(QWidget* owner, std::string_view layoutName, bool modal = true);
   ~KELDIALOGWINDOW() override;  // runs the application's BACKGROUNDTASKS
 
+  // The dialog's one way to the application: the running application object, or the quiet
+  // stand-in while none runs (app/dialog_app.h), so never null while the dialog is open (only a
+  // data dialog's DESTROY drops it). Its whole interface is app::AppServices::of(APP).
   app::DialogApp* APP = nullptr;
 
   // Help context -> HELPCONTROL; else the desktop-menu hook; else the event by name.

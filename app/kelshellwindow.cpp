@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 #include <QMdiArea>
 #include <QPainter>
@@ -41,6 +42,7 @@ long numberOf(const std::string& text) {
 }  // namespace
 
 KELSHELLWINDOW::KELSHELLWINDOW(app::AppServices* owner) : APP(owner) {
+  if (!APP) throw std::logic_error("The shell is made only by an application object.");
   setQuitOnClose(true);
   setAcceptDrops(false);
   QFont title(QStringLiteral("Times New Roman"));
@@ -48,7 +50,7 @@ KELSHELLWINDOW::KELSHELLWINDOW(app::AppServices* owner) : APP(owner) {
   title.setPointSize(40);
   title.setBold(true);
   title.setItalic(true);
-  const std::string text = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
+  const std::string text = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   OWINPAINTTEXT = std::make_shared<WINTEXT>(text, title, gui::basicColor(3), gui::basicColor(1));
   OWINPAINT = std::make_unique<WINPAINT>();
 }
@@ -57,7 +59,7 @@ KELSHELLWINDOW::~KELSHELLWINDOW() {
   setBackgroundPainter(nullptr);
   // The windows and dialogs still open go with the shell's own widgets, after this: whatever
   // they ask of the application on their way out finds no shell rather than half of one.
-  if (APP) APP->forgetShell(this);
+  APP->forgetShell(this);
 }
 
 // ---- toolbar, files and help ---------------------------------------------------------------
@@ -69,15 +71,15 @@ void KELSHELLWINDOW::TOOLBARPRESS(bool press, uint32_t menuId) {
 
 bool KELSHELLWINDOW::SHELLFILEOPEN(const std::string& file, const std::string& title, int /*showCommand*/) {
   if (!file.empty() && sys::fileExists(file)) {
-    if (APP) APP->showFile(sys::resolvePath(file));
+    APP->showFile(sys::resolvePath(file));
     return true;
   }
-  if (APP) APP->ERR24(title + " File NOT available in this version.", "CLICK");
+  APP->ERR24(title + " File NOT available in this version.", "CLICK");
   return false;
 }
 
 void KELSHELLWINDOW::APPHELPFILERUNDLL(const std::string& title, int showCommand) {
-  const std::string name = APP && APP->identity() ? APP->identity()->NAME() : std::string();
+  const std::string name = APP->identity() ? APP->identity()->NAME() : std::string();
   // The page is laid beside the program, wherever the program was started from.
   const std::string folder = data::APPUSER::programFolder();
   std::string file = folder + name + "Doc.htm";
@@ -129,19 +131,19 @@ void KELSHELLWINDOW::USERSTATUSBAR() {
   if (!bar) return;
   bar->show();
   // The maker and this program: the framework's own notice named another platform's programs.
-  const SYSID* identity = APP ? APP->identity() : nullptr;
+  const SYSID* identity = APP->identity();
   const std::string maker = identity ? identity->KEL.COMPANY : std::string("Quorva Software Systems");
   const std::string title = identity ? identity->NAMETITLE(false) : std::string();
   bar->setStandingMessage(title.empty() ? maker : maker + " - " + title);
   bar->setErrorBeep(true);
-  const data::APPUSER* user = APP && APP->userMaster() ? APP->userMaster()->USER.get() : nullptr;
+  const data::APPUSER* user = APP->userMaster() ? APP->userMaster()->USER.get() : nullptr;
   if (!user) return;
   // The platform's status bar let a message stand for the user's time-out; ours does the same.
   bar->setMessageTimeOut(user->STATUSBARTIMEOUT);
   bar->displayTime(user->DISPLAYTIME);
   bar->displayKeyboard(user->DISPLAYKEYBOARD);
   bar->displayMemory(user->DISPLAYMEMORY);
-  if (user->DISPLAYMEMORY && APP) APP->BACKGROUNDTASKS();
+  if (user->DISPLAYMEMORY) APP->BACKGROUNDTASKS();
 }
 
 KELSHELLWINDOW::Placement KELSHELLWINDOW::USERSHOWPLACEMENT(const std::string& stored, QSize screen,
@@ -180,7 +182,7 @@ KELSHELLWINDOW::Placement KELSHELLWINDOW::USERSHOWPLACEMENT(const std::string& s
 QSize KELSHELLWINDOW::screenSize() const { return SCREENDIMENSION(); }
 
 void KELSHELLWINDOW::USERSHOW() {
-  const std::string stored = APP && APP->userMaster() ? APP->userMaster()->SHELLSIZEGET() : std::string();
+  const std::string stored = APP->userMaster() ? APP->userMaster()->SHELLSIZEGET() : std::string();
   const QSize screen = screenSize();
   const Placement placement = USERSHOWPLACEMENT(stored, screen, MINIMUMSIZE);
   if (placement.state == 1) {
@@ -235,7 +237,7 @@ void KELSHELLWINDOW::WALLPAPERSETUP(int /*mode*/) {
   // The user's bitmap when its file exists, the gradient otherwise: a chosen wallpaper is what
   // the next start paints (a setting ending in "2!" names no file and so asks for the gradient).
   const std::string bitmap =
-      APP && APP->userMaster() && APP->userMaster()->USER ? APP->userMaster()->USER->SHELLBITMAP : std::string();
+      APP->userMaster() && APP->userMaster()->USER ? APP->userMaster()->USER->SHELLBITMAP : std::string();
   const bool useBitmap = !bitmap.empty() && sys::fileExists(bitmap);
   WINPAINT* painter = useBitmap ? SETPAINT(WINPAINT::MODE_BITMAP, bitmap, OWINPAINTTEXT)
                                 : SETPAINT(WINPAINT::MODE_GRADIENT, {}, OWINPAINTTEXT);
@@ -248,21 +250,21 @@ void KELSHELLWINDOW::APPCALENDAR() {
   const CalendarClass* calendar = WindowRegistry::opener<CalendarClass>(windownames::DLGCALENDAR);
   if (calendar && *calendar)
     (*calendar)(*this);
-  else if (APP)  // only a program built without the window library has no calendar
+  else  // only a program built without the window library has no calendar
     APP->ERR24("The Calendar could not be opened.", "CLICK");
 }
 
 void KELSHELLWINDOW::APPSUGGESTIONBOX() {
-  if (APP) APP->SUGGESTIONBOX();
+  APP->SUGGESTIONBOX();
 }
 
 void KELSHELLWINDOW::FILEPRINTERSETUP() {
-  if (APP && APP->printingDevice()) APP->printingDevice()->SETUP(this);
+  if (APP->printingDevice()) APP->printingDevice()->SETUP(this);
 }
 
 void KELSHELLWINDOW::APPRESETLOCKS() {
   // The lock register exists only in network mode.
-  if (!APP || !APP->dataSide().NETWORK()) return;
+  if (!APP->dataSide().NETWORK()) return;
   data::DS_SYSLOCKS* locks = APP->dataSide().NETLOCKS();
   if (!locks) return;
   if (!NETBOX("This is a SYSTEM MANAGEMENT FUNCTION.  All users MUST be logged off before Resetting Netlocks.",
@@ -273,9 +275,9 @@ void KELSHELLWINDOW::APPRESETLOCKS() {
 }
 
 void KELSHELLWINDOW::APPMEMORYCHECK() {
-  const std::string name = APP && APP->identity() ? APP->identity()->NAME() : std::string();
+  const std::string name = APP->identity() ? APP->identity()->NAME() : std::string();
   MEMORYCHECK(name, true);
-  KELCOLLECT(APP ? APP->debugLog() : nullptr);
+  KELCOLLECT(APP->debugLog());
   MEMORYCHECK(name, false);
 }
 

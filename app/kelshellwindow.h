@@ -59,11 +59,12 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
     QSize size;
   };
 
-  // INIT: the shell of the application object; closing it ends the application.
+  // INIT: the shell of the application object; closing it ends the application. Without an
+  // owner it throws std::logic_error.
   explicit KELSHELLWINDOW(app::AppServices* owner);
   ~KELSHELLWINDOW() override;
 
-  app::AppServices* APP = nullptr;
+  app::AppServices* const APP;  // the owner, the shell's one way to the application; never null
   std::unique_ptr<WINPAINT> OWINPAINT;
   std::shared_ptr<WINTEXT> OWINPAINTTEXT;
   std::unique_ptr<UNIQUEWINDOWS> HELPWINDOWS;  // created by the application's shell

@@ -16,7 +16,7 @@
 #include "platform/table/work_areas.h"
 
 KELCREATOR* KELSHELLWINDOW::openEditWindow() const {
-  if (!APP || !APP->windowMaster()) return nullptr;
+  if (!APP->windowMaster()) return nullptr;
   for (const auto& slot : APP->windowMaster()->SIBGETARRAY()) {
     if (!slot || !slot->window) continue;
     auto* window = dynamic_cast<KELCREATOR*>(slot->window.data());
@@ -51,7 +51,7 @@ void KELSHELLWINDOW::giveUpForLogout() {
     if (QApplication::activeModalWidget() == modal) break;
   }
   while (KELCREATOR* window = openEditWindow()) {
-    if (APP && APP->errorMaster())
+    if (APP->errorMaster())
       APP->errorMaster()->ERRLOGWRITE("Session ended: the open edit in \"" + window->caption() +
                                       "\" was cancelled; the stored record is unchanged.");
     window->RECORDCANCEL();
@@ -79,7 +79,7 @@ void KELSHELLWINDOW::SHELLEXIT(bool askUser, bool pathEditable) {
     refuseOpenEdit(window);
     return;
   }
-  if (APP) APP->backgroundTasks(false);
+  APP->backgroundTasks(false);
   if (OWINPAINT) removePainting();
   if (!askUser) {
     SHELLEXITBRANCH(true, false, false);
@@ -96,14 +96,14 @@ void KELSHELLWINDOW::SHELLEXIT(bool askUser, bool pathEditable) {
 
 void KELSHELLWINDOW::SHELLEXITBRANCH(bool flag, bool backup, bool reindex) {
   // The windows go first, so that a window that refuses (an open edit) still has its tables.
-  if (APP && APP->windowMaster() && !APP->windowMaster()->SIBCLOSEALL()) {
+  if (APP->windowMaster() && !APP->windowMaster()->SIBCLOSEALL()) {
     refuseOpenEdit(openEditWindow());
     SHELLEXITRESUME(false);
     return;
   }
   xbase::WorkAreas::instance().commitAll();
   xbase::WorkAreas::instance().closeAll();
-  if (reindex && APP && APP->dataMaster()) APP->dataMaster()->DBFSYSFILESREINDEX();
+  if (reindex && APP->dataMaster()) APP->dataMaster()->DBFSYSFILESREINDEX();
   if (backup)
     SHELLEXITBACKUP();
   else
@@ -111,7 +111,7 @@ void KELSHELLWINDOW::SHELLEXITBRANCH(bool flag, bool backup, bool reindex) {
 }
 
 void KELSHELLWINDOW::SHELLEXITBACKUP() {
-  const bool complete = APP && APP->dataMaster() && APP->dataMaster()->BACKUPDATA();
+  const bool complete = APP->dataMaster() && APP->dataMaster()->BACKUPDATA();
   if (!complete) {
     const bool back = MSGBOX(
         "The backup of your data is NOT complete.  Return to the application (to try again or choose "
@@ -127,19 +127,18 @@ void KELSHELLWINDOW::SHELLEXITBACKUP() {
 }
 
 void KELSHELLWINDOW::SHELLEXITBASIC(bool /*flag*/) {
-  if (APP && APP->windowMaster() && !APP->windowMaster()->SIBCLOSEALL()) {
+  if (APP->windowMaster() && !APP->windowMaster()->SIBCLOSEALL()) {
     refuseOpenEdit(openEditWindow());
     SHELLEXITRESUME(true);
     return;
   }
-  if (APP && APP->userMaster()) APP->userMaster()->SHELLSIZESET(shellStateLetter(), shellOrigin(), shellSize());
+  if (APP->userMaster()) APP->userMaster()->SHELLSIZESET(shellStateLetter(), shellOrigin(), shellSize());
   exiting_ = true;
   close();
-  if (APP) APP->APPEXIT();
+  APP->APPEXIT();
 }
 
 void KELSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
-  if (!APP) return;
   if (tablesClosed) {
     // A rebuild asked for on the way out has erased the system indexes already: they are made
     // again before the system tables open, or every lookup in them would find nothing.

@@ -38,7 +38,7 @@ PARAMSWINDOW zoomParams(KELCREATOR& query) {
 }  // namespace
 
 ABSTRACTZOOMWINDOW::ABSTRACTZOOMWINDOW(ZoomListHost& query, const std::vector<KELDATACOLUMN*>& columns)
-    : KELCREATOR(query.zoomHostWindow().APP ? query.zoomHostWindow().APP->SHELLWINGET() : nullptr,
+    : KELCREATOR(query.zoomHostWindow().APP->SHELLWINGET(),
                  zoomParams(query.zoomHostWindow())),
       query_(query) {
   open(columns);
@@ -54,7 +54,7 @@ void ABSTRACTZOOMWINDOW::open(const std::vector<KELDATACOLUMN*>& columns) {
     VALID = false;
     if (sibling_) sibling_->HASZOOMWINDOW(false);
     sibling_ = nullptr;
-    if (APP) APP->memoryTrap("Zoom Query", error);
+    APP->memoryTrap("Zoom Query", error);
     hide();
   }
 }
@@ -77,7 +77,7 @@ void ABSTRACTZOOMWINDOW::build(const std::vector<KELDATACOLUMN*>& columns) {
   KELDATABROWSER* grid = view_->BROWSER();
   grid->setOwnerOwner(this);
   grid->CONTEXTMENU(menu_.get());
-  if (APP) APP->BROWSERSTYLEINIT(*grid);
+  APP->BROWSERSTYLEINIT(*grid);
 }
 
 ABSTRACTZOOMWINDOW::~ABSTRACTZOOMWINDOW() {
@@ -95,7 +95,7 @@ void ABSTRACTZOOMWINDOW::windowClosing() {
 ABSTRACTZOOMWINDOW& ABSTRACTZOOMWINDOW::SIZEADJUSTZOOM() {
   KELDATABROWSER* grid = browser();
   if (!grid) return *this;
-  const gui::ShellWindow* shell = APP ? APP->SHELLWINGET() : nullptr;
+  const gui::ShellWindow* shell = APP->SHELLWINGET();
   const int shellTop = shell ? shell->canvasSize().height() : height();
   const int width = grid->GETCOLUMNSPACE() + grid->verticalScrollBar()->sizeHint().width() + 2 * grid->frameWidth();
   grid->SETBUFFERGRANULARITY(120);

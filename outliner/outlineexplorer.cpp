@@ -62,7 +62,7 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
   if (size.isEmpty()) size = QSize(720, 400);
   setFrameSize(size);
   const QSize canvas = shell.canvasSize();
-  const uint16_t lesson = APP ? APP->options().LESSONSGUIDENO : 0;
+  const uint16_t lesson = APP->options().LESSONSGUIDENO;
   const int x = std::max(0, std::min(lesson == kLessonOutliner ? 1 : 10, canvas.width() - size.width()));
   const int y = std::max(0, (canvas.height() - size.height()) / 2);
   setOrigin(QPoint(x, y));
@@ -88,7 +88,7 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
   MENUSYSTEMSET(true, true, true, true, false);
   RESIZEON();
 
-  const std::string name = APP && APP->identity() ? APP->identity()->NAME() : std::string("QIV");
+  const std::string name = APP->identity() ? APP->identity()->NAME() : std::string("QIV");
   setCaption(name + " Outliner");
   setWindowIcon(ICON_PAPER());
 
@@ -103,10 +103,10 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
 
 OUTLINEEXPLORER::~OUTLINEEXPLORER() = default;
 
-notes::NotesApp* OUTLINEEXPLORER::qapp() const { return notes::NotesApp::running(); }
+notes::NotesApp* OUTLINEEXPLORER::qapp() const { return notes::NotesApp::of(APP); }
 
 void OUTLINEEXPLORER::statusText() {
-  const std::string name = APP && APP->identity() ? APP->identity()->NAME() : std::string("QIV");
+  const std::string name = APP->identity() ? APP->identity()->NAME() : std::string("QIV");
   if (gui::StatusBar* bar = SHELL.statusBarPanes()) bar->setStandingMessage(name + STATUSTEXT);
 }
 
@@ -130,7 +130,7 @@ void OUTLINEEXPLORER::SHOW(int mode) {
   }
   statusText();
   focusTree();
-  if (APP && APP->options().LESSONSGUIDENO == kLessonOutliner) {
+  if (APP->options().LESSONSGUIDENO == kLessonOutliner) {
     if (APP->windowMaster()) APP->windowMaster()->SIBDESTROY(windowkeys::N_QUERY);
     SHELL.TOOLBARPRESS(false, menus::QIVMainMenu::NOTESQUERYAPP);
     SHELL.LESSONSGUIDE();
@@ -252,7 +252,7 @@ void OUTLINEEXPLORER::ADDSPECIALTOPIC() { tree_->ADDSPECIAL("Topic", 0, "O"); }
 void OUTLINEEXPLORER::WINDOWHELP() { SHELL.APPHELPQUICK("OE"); }
 
 void OUTLINEEXPLORER::WINDOWSTATS() {
-  if (!APP || !APP->DEBUGON()) return;
+  if (!APP->DEBUGON()) return;
   APP->DBGWRITE("Caption: " + caption() + "\r\nWindow Size is " + SAYDIMENSION(frameSize()) + "\r\nWindow Origin is " +
                 SAYPOINT(origin()) + "\r\nShell Canvas is " + SAYDIMENSION(SHELL.canvasSize()));
 }
@@ -263,11 +263,11 @@ void OUTLINEEXPLORER::WINDOWSIZESAVE() {
   QSize size = frameSize();
   if (size.width() < MINWIDTH) {
     size.setWidth(MINWIDTH);
-    if (APP) APP->ERR24("Minimum Width set", "CLICK");
+    APP->ERR24("Minimum Width set", "CLICK");
   }
   if (size.height() < MINHEIGHT) {
     size.setHeight(MINHEIGHT);
-    if (APP) APP->ERR24("Minimum Height set", "CLICK");
+    APP->ERR24("Minimum Height set", "CLICK");
   }
   if (notes::NotesApp* app = qapp()) app->OUTLINERSIZE = size;
 }
@@ -286,7 +286,7 @@ void OUTLINEEXPLORER::windowClosing() {
   NOTECODES.clear();
   if (gui::StatusBar* bar = SHELL.statusBarPanes()) bar->setStandingMessage("");
   SHELL.TOOLBARPRESS(false, menus::QIVMainMenu::APPOUTLINER);
-  if (APP && APP->options().LESSONSGUIDENO == kLessonOutlinerClose) SHELL.LESSONSGUIDE();
+  if (APP->options().LESSONSGUIDENO == kLessonOutlinerClose) SHELL.LESSONSGUIDE();
 }
 
 namespace {

@@ -27,8 +27,6 @@ namespace {
 
 using ProjectItems = menus::ProjectsMenu;
 
-notes::NotesApp* projectsNotesApp() { return notes::NotesApp::running(); }
-
 // A name as the table stores it (1252); a name it cannot hold is none.
 std::string projectsText(const QString& text) { return gui::fromQt(text).value_or(std::string()); }
 
@@ -40,7 +38,7 @@ _WINPROJECTS::_WINPROJECTS(gui::ShellWindow* owner, const PARAMSWINDOW& params) 
   bindControls(controls());
   setCaption("");
   SERVERCLOSE = false;
-  notes::NotesApp* app = projectsNotesApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   serverSet(app ? app->PROJECTSSERVER.get() : nullptr);
 }
 
@@ -50,7 +48,7 @@ WINPROJECTS::WINPROJECTS(gui::ShellWindow* owner, const PARAMSWINDOW& params) : 
   WINDOWTYPE = PROJECTS;
   fillList();
   ALIGNACTIVE();
-  const std::string nameTitle = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
+  const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   CAPTIONPREFIX = nameTitle + " Desktop Project Manager: ";
   menu_ = static_cast<PROJECTSMENU*>(MENUCREATE<PROJECTSMENU>());
   VALID = menu_ != nullptr && projects() != nullptr;
@@ -58,11 +56,11 @@ WINPROJECTS::WINPROJECTS(gui::ShellWindow* owner, const PARAMSWINDOW& params) : 
   menu_->OWNERSET(this);
   setMenu(menu_);
   if (MENUDESCBAR* bar = _TEXT_DESCBAR) {
-    bar->CAPTIONCALC(APP && APP->options().USEMENUDESC,
+    bar->CAPTIONCALC(APP->options().USEMENUDESC,
                      {{"PROJECTS", 125}, {"DESKTOP  NOTES", 213}, {"VERIFY", 147}, {"HELP", 145}, {"EXIT", 88}});
     bar->UNDERLINE(QColor(255, 255, 190));
   }
-  if (APP && APP->options().USEHELPTIPS) {
+  if (APP->options().USEHELPTIPS) {
     _CBOX_PROJECTS->setToolTip(QStringLiteral("Select a Project to become the active Desktop Project."));
     _SLE_PROJECT->setToolTip(QStringLiteral("Edit or rename an existing Project; create a New Project definition."));
     _CK_AUTOOPEN->setToolTip(gui::toQt("Make the current Desktop Project (all of its Notes) open automatically when " +
@@ -110,7 +108,7 @@ void WINPROJECTS::refillBox(const QString& chosen) {
 void WINPROJECTS::ALIGNACTIVE() {
   const uint16_t kept = SETACTION(LOADING);
   refillBox(QString());
-  notes::NotesApp* app = projectsNotesApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   const std::string active = app ? app->ACTIVEPROJECT : std::string();
   const std::string autoOpen = app ? app->AUTOOPENPROJECT : std::string();
   const std::string shown = !active.empty() ? active : autoOpen;
@@ -126,7 +124,7 @@ void WINPROJECTS::ALIGNACTIVE() {
 }
 
 void WINPROJECTS::AUTOOPENCHECK() {
-  notes::NotesApp* app = projectsNotesApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   const std::string autoOpen = app ? app->AUTOOPENPROJECT : std::string();
   const std::string name = text::trim(projectsText(_SLE_PROJECT->text()));
   const uint16_t kept = SETACTION(LOADING);
@@ -139,14 +137,14 @@ void WINPROJECTS::listChosen() {
   const uint16_t kept = SETACTION(LOADING);
   const std::string chosen = projectsText(_CBOX_PROJECTS->currentText());
   _SLE_PROJECT->setText(gui::toQt(chosen));
-  if (notes::NotesApp* app = projectsNotesApp()) app->ACTIVEPROJECT = chosen;
+  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->ACTIVEPROJECT = chosen;
   AUTOOPENCHECK();
   SETACTION(kept);
 }
 
 void WINPROJECTS::autoOpenClicked() {
   if (isEditing()) return;
-  if (notes::NotesApp* app = projectsNotesApp()) app->AUTOOPENPROJECT = _CK_AUTOOPEN->isChecked() ? comboName() : "";
+  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->AUTOOPENPROJECT = _CK_AUTOOPEN->isChecked() ? comboName() : "";
 }
 
 void WINPROJECTS::nameTyped() {
@@ -160,7 +158,7 @@ void WINPROJECTS::nameTyped() {
 bool WINPROJECTS::ACTIVEVALID() {
   const std::string name = comboName();
   if (!name.empty() && name != data::DS_PROJECTS::NONE_NAME) return true;
-  if (APP) APP->ERR24(SELECTPROJECT, "CLICK");
+  APP->ERR24(SELECTPROJECT, "CLICK");
   return false;
 }
 
@@ -220,18 +218,18 @@ bool WINPROJECTS::RECORDSAVE() {
     RECORDVIEW();
     return false;
   }
-  notes::NotesApp* app = projectsNotesApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   const std::string oldName = text::trim(SAVEDNAME);
   const bool renaming = ACTIONTYPE == EDITING && name != oldName;
   // A name whose key another project holds would merge the two, or list one project twice.
   const bool sameProject = renaming && server->FORMAT(name) == server->FORMAT(oldName);
   if ((ACTIONTYPE == ADDING || (renaming && !sameProject)) && server->projectExists(name)) {
-    if (APP) APP->ERR24(EXISTS, "CLICK");
+    APP->ERR24(EXISTS, "CLICK");
     return false;
   }
   if (ACTIONTYPE == ADDING) {
     if (!server->APPENDFROMDELETED() || !server->FIELDPUT("PROJNAME", name) || !server->COMMIT()) {
-      if (APP) APP->ERR24(NORECORD, "ERROR");
+      APP->ERR24(NORECORD, "ERROR");
       return false;
     }
     PROJECTSUPDATE(true, name);
@@ -260,7 +258,7 @@ void WINPROJECTS::RECORDCANCEL() {
 void WINPROJECTS::RECORDDELETE() {
   if (isEditing() || !ACTIVEVALID()) return;
   const std::string name = comboName();
-  if (APP && APP->options().CONFIRMDELETIONS) {
+  if (APP->options().CONFIRMDELETIONS) {
     // The box apart from the condition: with its temporaries inside the &&, GCC 12 at -O2 took
     // their clean-up for a read of one that may never have been made.
     const bool confirmed =
@@ -268,7 +266,7 @@ void WINPROJECTS::RECORDDELETE() {
                BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
     if (!confirmed) return;
   }
-  notes::NotesApp* app = projectsNotesApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (app) {
     if (_CK_AUTOOPEN->isChecked()) app->AUTOOPENPROJECT.clear();
     if (app->ACTIVEPROJECT == name) app->ACTIVEPROJECT.clear();
@@ -293,7 +291,7 @@ void WINPROJECTS::FILEUPDATE() {
 }
 
 void WINPROJECTS::FILEINSERT(int mode) {
-  if (!APP || !APP->windowMaster() || !projects()) return;
+  if (!APP->windowMaster() || !projects()) return;
   const std::vector<std::string> keys = APP->windowMaster()->GETALL(windowkeys::NOTE);
   if (keys.empty()) return;
   projects()->INSERTGROUP(comboName(), keys, mode);
@@ -302,14 +300,14 @@ void WINPROJECTS::FILEINSERT(int mode) {
 
 std::vector<std::string> WINPROJECTS::NOTESARRAYGET(const std::string& name) {
   std::vector<std::string> keys = projects() ? projects()->NOTESASARRAY(projects()->FORMAT(name)) : std::vector<std::string>{};
-  if (keys.empty() && APP) APP->ERR24(NONOTES, "CLICK");
+  if (keys.empty()) APP->ERR24(NONOTES, "CLICK");
   return keys;
 }
 
 void WINPROJECTS::FILEACTIVATE() {
   if (isEditing() || !ACTIVEVALID()) return;
   const std::vector<std::string> keys = NOTESARRAYGET(comboName());
-  notes::NotesApp* app = projectsNotesApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (keys.empty() || !app || !app->shell()) return;
   app->DESKTOPCLEAR();
   for (const std::string& key : keys) app->shell()->NOTESDETAIL(key);
@@ -324,11 +322,11 @@ void WINPROJECTS::WINDOWSTATS() {
 }
 
 void WINPROJECTS::WINDOWHELP() {
-  if (notes::NotesApp* app = projectsNotesApp(); app && app->shell()) app->shell()->APPHELPQUICK("P");
+  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK("P");
 }
 
 void WINPROJECTS::helpQuickCommand() {
-  if (notes::NotesApp* app = projectsNotesApp(); app && app->shell()) app->shell()->APPHELPQUICK("A");
+  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK("A");
 }
 
 namespace {

@@ -18,13 +18,11 @@
 
 namespace {
 
-notes::NotesApp* quickListNotesApp() { return notes::NotesApp::running(); }
-
 // The user's name and the company name recorded at installation, "<Unknown>" for either that
 // is missing.
 std::pair<std::string, std::string> quickListClient(app::AppServices* app) {
   std::vector<std::string> names;
-  if (app && app->identity()) names = app->identity()->REGISTRYAPPGET({"UserName", "Company"});
+  if (app->identity()) names = app->identity()->REGISTRYAPPGET({"UserName", "Company"});
   names.resize(2);
   for (std::string& name : names)
     if (text::trim(name).empty()) name = "<Unknown>";
@@ -76,7 +74,7 @@ WINQUICKLIST::WINQUICKLIST(gui::ShellWindow* owner, const PARAMSWINDOW& params) 
   connect(list, &QWidget::customContextMenuRequested, this,
           [this, list](const QPoint& at) { context_->popupMenu()->exec(list->viewport()->mapToGlobal(at)); });
 
-  notes::NotesApp* app = quickListNotesApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   list->SETUPROOT(data::tree::ROOT_PARENT, ROOTTITLE, ICON_PAPER());
   TEXTLIMITSET(list->SETUP(std::make_unique<data::DS_QUICKLIST>(), data::DS_QUICKLIST::defaultLists(company),
                            data::tree::LEVEL_TOP, data::tree::LEVEL_NOTE, "123456789",
@@ -102,7 +100,7 @@ QIcon WINQUICKLIST::STATEICON(uint16_t state) const {
 }
 
 void WINQUICKLIST::INITITEMFOCUSSET(const std::string& focus) {
-  if (notes::NotesApp* app = quickListNotesApp()) app->QUICKLISTFOCUS = focus;
+  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->QUICKLISTFOCUS = focus;
 }
 
 std::unique_ptr<PARAMSPRINT> WINQUICKLIST::PRINTPARAMSGET() {
@@ -114,17 +112,17 @@ std::unique_ptr<PARAMSPRINT> WINQUICKLIST::PRINTPARAMSGET() {
 // ---- commands --------------------------------------------------------------------------------
 
 void WINQUICKLIST::WINDOWHELP() {
-  if (notes::NotesApp* app = quickListNotesApp(); app && app->shell()) app->shell()->APPHELPQUICK(WINDOWCODE);
+  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK(WINDOWCODE);
 }
 
 void WINQUICKLIST::helpQuickCommand() {
-  if (notes::NotesApp* app = quickListNotesApp(); app && app->shell()) app->shell()->APPHELPQUICK("A");
+  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK("A");
 }
 
 void WINQUICKLIST::WINDOWSTATS() { WINDOWSTATSFILE("Quick List Items"); }
 
 void WINQUICKLIST::WINDOWSIZESAVE() {
-  if (notes::NotesApp* app = quickListNotesApp()) app->QUICKLISTSIZE = frameSize();
+  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->QUICKLISTSIZE = frameSize();
 }
 
 void WINQUICKLIST::ADDSPECIALNOTE() {
@@ -152,7 +150,7 @@ void WINQUICKLIST::showEvent(QShowEvent* event) {
   _WINQUICKLIST::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  if (notes::NotesApp* app = quickListNotesApp(); app && app->AUTOHELP && app->AUTOHELP->OPEN(WINDOWCODE)) WINDOWHELP();
+  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->AUTOHELP && app->AUTOHELP->OPEN(WINDOWCODE)) WINDOWHELP();
 }
 
 namespace {

@@ -124,7 +124,7 @@ WINSYSTABLES::WINSYSTABLES(gui::ShellWindow* owner, const PARAMSWINDOW& params,
   for (const auto& [text, letter] : PRIORITIES())
     _CBOX_SYSMARK->addItem(QString::fromStdString(text), QString::fromStdString(letter));
   MERGEBUTTONS(false, "");
-  const bool descriptions = APP && APP->options().USEMENUDESC;
+  const bool descriptions = APP->options().USEMENUDESC;
   if (MENUDESCBAR* bar = _TEXT_DESCBAR)
     bar->CAPTIONCALC(descriptions, {{"NAVIGATE", 117},
                                     {"NEW", 101},
@@ -133,7 +133,7 @@ WINSYSTABLES::WINSYSTABLES(gui::ShellWindow* owner, const PARAMSWINDOW& params,
                                     {"VERIFY", 140},
                                     {"HELP", 72},
                                     {"CLOSE", 63}});
-  if (APP) APP->BROWSERSTYLEINIT(*browser());
+  APP->BROWSERSTYLEINIT(*browser());
   // The grid follows the server: while viewing, the panel shows the highlighted row.
   binding().onNotify = [this, previous = binding().onNotify](int code) {
     if (previous) previous(code);
@@ -260,7 +260,7 @@ void WINSYSTABLES::MERGEBUTTONS(bool set, const std::string& text) {
 long WINSYSTABLES::MERGEACTION(const std::string&) { return 0; }
 
 void WINSYSTABLES::mergeDone() {
-  if (APP && APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE(windowkeys::NOTE, 4);
+  if (APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE(windowkeys::NOTE, 4);
 }
 
 void WINSYSTABLES::mergePressed() {
@@ -269,11 +269,11 @@ void WINSYSTABLES::mergePressed() {
   const std::string code = server->EOF() ? std::string() : text::trim(xbase::textOf(server->FIELDGET("SYSCODE")));
   const uint32_t recno = server->RECNO();
   if (text::trim(sysTablesText(_SLE_MERGEDESC->text())).empty()) {
-    if (APP) APP->ERR24(MERGEBLANK, "CLICK");
+    APP->ERR24(MERGEBLANK, "CLICK");
     return;
   }
   if (MERGECODE == code) {
-    if (APP) APP->ERR24(MERGESAME, "CLICK");
+    APP->ERR24(MERGESAME, "CLICK");
     return;
   }
   setEnabled(false);
@@ -292,7 +292,7 @@ void WINSYSTABLES::mergePressed() {
 // ---- the printed list --------------------------------------------------------------------
 
 std::string WINSYSTABLES::printTitle() const {
-  const std::string title = APP && APP->identity() ? APP->identity()->TITLE() : std::string();
+  const std::string title = APP->identity() ? APP->identity()->TITLE() : std::string();
   return title + " - Topics List, " + KELDATE().SAYDATEWITHDAY();
 }
 
@@ -300,7 +300,7 @@ void WINSYSTABLES::FILEPRINTDLL(const std::string& type) {
   if (!MSGBOX(PRINTQUESTION, std::string(PRINTCAPTION), BoxButtons{{"&YES", ""}, {"&NO", ""}}, std::nullopt,
               InfoIcon::resource("Icon_Printer")))
     return;
-  if (!codeTable() || !codeTable()->USED() || !APP || !APP->dataMaster()) return;
+  if (!codeTable() || !codeTable()->USED() || !APP->dataMaster()) return;
   UNIQUEFILENAME file;
   file.NAMEPREFIX = "TxtPrn";
   if (file.INIT(APP->dataMaster()->PATHRPT(), std::string("TxtPrn")) && file.OPEN()) {

@@ -45,11 +45,9 @@ std::string topicsText(const QString& text) { return gui::fromQt(text).value_or(
 
 using TopicsComboItems = menus::KELComboMenu;
 
-notes::NotesApp* topicsNotesApp() { return notes::NotesApp::running(); }
-
 std::unique_ptr<data::DS_SYSTABLES> topicsServer() {
-  app::AppServices* app = app::services();
-  const std::string folder = app && app->dataMaster() ? app->dataMaster()->PATHSYS() : std::string();
+  app::AppServices* app = &KELCREATOR::application();
+  const std::string folder = app->dataMaster() ? app->dataMaster()->PATHSYS() : std::string();
   return std::make_unique<data::DS_SYSTABLES>(folder);
 }
 
@@ -68,7 +66,7 @@ WINTOPICS::WINTOPICS(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   codeTable()->SETSCOPE(TYPE);
   codeTable()->GOTOP();
   PAGESIZE = 9;
-  if (notes::NotesApp* app = topicsNotesApp()) app->TOPICSVISIBLE = true;
+  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->TOPICSVISIBLE = true;
 
   gridMenu_ = new POPUPBROWSERMENUTWO(this);
   browser()->CONTEXTMENU(gridMenu_);
@@ -81,7 +79,7 @@ WINTOPICS::WINTOPICS(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   _TEXT_SYSDESC->setText(QStringLiteral("Topic"));
   // A description is at most what the table holds.
   _SLE_SYSDESC->setMaxLength(static_cast<int>(codeTable()->descWidth()));
-  const std::string nameTitle = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
+  const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   TITLE = nameTitle + " TOPICS: ";
   CAPTIONPREFIX = "Topics Management: ";
   tipsSet();
@@ -92,13 +90,11 @@ WINTOPICS::WINTOPICS(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   RECORDVIEW();
 
   // The outliner's and the quick lists' "make a topic of this": the window opens adding it.
-  if (APP) {
-    ::Value& handOver = APP->handOver();
-    if (handOver.isArray() && !handOver.asArray().empty() && handOver.asArray()[0].asText() == "AddTopicSpecial") {
-      const std::string text = handOver.asArray().size() > 1 ? handOver.asArray()[1].asText() : std::string();
-      handOver = ::Value();
-      RECORDADDNEWWITH(text);
-    }
+  ::Value& handOver = APP->handOver();
+  if (handOver.isArray() && !handOver.asArray().empty() && handOver.asArray()[0].asText() == "AddTopicSpecial") {
+    const std::string text = handOver.asArray().size() > 1 ? handOver.asArray()[1].asText() : std::string();
+    handOver = ::Value();
+    RECORDADDNEWWITH(text);
   }
 }
 
@@ -115,7 +111,7 @@ void WINTOPICS::tipsSet() {
     for (const auto& [id, tip] : tips)
       if (QAction* action = menu->action(id)) action->setToolTip(QString::fromLatin1(tip));
   }
-  if (!APP || !APP->options().USEHELPTIPS) return;
+  if (!APP->options().USEHELPTIPS) return;
   _SLE_SYSDESC->setToolTip(QStringLiteral("Topic Description; use 2- or 3-tier system"));
   _SLE_SEEK->setToolTip(QStringLiteral("Locate a Topic alphabetically"));
   _CBOX_SYSSORT->setToolTip(QStringLiteral("Set Topic Sort Group: put active ones at TOP for easy access in Lists"));
@@ -149,14 +145,14 @@ void WINTOPICS::showEvent(QShowEvent* event) {
   WINSYSTABLES::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  notes::NotesApp* app = topicsNotesApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (!app || !app->shell()) return;
   app->shell()->LESSONSGUIDE();
   if (app->AUTOHELP && app->AUTOHELP->OPEN("ST")) WINDOWHELP();
 }
 
 void WINTOPICS::WINDOWHELP() {
-  if (notes::NotesApp* app = topicsNotesApp(); app && app->shell()) app->shell()->APPHELPQUICK("ST");
+  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK("ST");
 }
 
 // ---- the topic -----------------------------------------------------------------------------
@@ -169,7 +165,7 @@ void WINTOPICS::DATAFILEREAD() {
 bool WINTOPICS::RECORDVALIDATE() {
   const std::string description = codeTable()->DESCKEY(topicsText(_SLE_SYSDESC->text()));
   auto refuse = [this](const char* text) {
-    if (APP) APP->ERR24(text, "CHIME");
+    APP->ERR24(text, "CHIME");
     _SLE_SYSDESC->setFocus();
     return false;
   };
@@ -185,9 +181,9 @@ bool WINTOPICS::DATAFILEWRITE() {
   if (!table || !table->USED() || LOCKREC == 0) return false;
   if (ACTIONTYPE == ADDING) {
     // A code the counter could not give is no code: the save fails and nothing is written.
-    const std::string code = APP ? APP->dataSide().PTRNEXTGET(PTRID.empty() ? "T" : PTRID) : std::string();
+    const std::string code = APP->dataSide().PTRNEXTGET(PTRID.empty() ? "T" : PTRID);
     if (code.empty() || data::DS_SYSCODES::isFailure(code)) {
-      if (APP) APP->ERR24("No new Topic code could be had: nothing was saved.", "ERROR");
+      APP->ERR24("No new Topic code could be had: nothing was saved.", "ERROR");
       return false;
     }
     table->SUSPENDNOTIFICATION();
@@ -252,7 +248,7 @@ void WINTOPICS::mergeDone() {
   // The old topic is gone: the application's list must not offer it to the note windows,
   // which re-read it when they are told.
   TOPICSCHANGED = true;
-  if (notes::NotesApp* app = topicsNotesApp()) app->ATTRIBUTESARRAYREAD(TYPE);
+  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->ATTRIBUTESARRAYREAD(TYPE);
   WINSYSTABLES::mergeDone();
 }
 
@@ -260,7 +256,7 @@ void WINTOPICS::mergeDone() {
 
 void WINTOPICS::FILEREPORT() {
   POINTERACTIONON();
-  if (APP) APP->MSG24(REPORTPREPARING);
+  APP->MSG24(REPORTPREPARING);
   std::vector<std::pair<std::string, std::string>> rows;
   {
     data::DS_NOTES notes;
@@ -274,16 +270,16 @@ void WINTOPICS::FILEREPORT() {
     report.push_back(std::move(topic));
     report.push_back(std::move(count));
   }
-  if (notes::NotesApp* app = topicsNotesApp()) app->APPREPORT(REPORTID, report);
+  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->APPREPORT(REPORTID, report);
 }
 
 void WINTOPICS::WEBCHECK() {
-  notes::NotesApp* app = topicsNotesApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (app && app->shell()) app->shell()->webOpen(1, this);
 }
 
 void WINTOPICS::FILEXPORT() {
-  if (!APP || !APP->dataMaster()) return;
+  if (!APP->dataMaster()) return;
   const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   FileChoiceSpec open;
   open.mode = "O";
@@ -324,7 +320,7 @@ bool WINTOPICS::exportFile(const std::string& path) {
   KELFILESPEC file(path);
   if (!file.OPEN()) return false;
   POINTERACTIONON();
-  const std::string fileId = topicsNotesApp() ? topicsNotesApp()->QIVFILEID : std::string();
+  const std::string fileId = notes::NotesApp::of(APP) ? notes::NotesApp::of(APP)->QIVFILEID : std::string();
   data::topicsfile::write(*codeTable(), file, TYPE, fileId);
   POINTERACTIONOFF();
   file.CLOSE();
@@ -337,7 +333,7 @@ bool WINTOPICS::importFile(const std::string& path) {
   file.GOTOP();
   file.READLINE();
   const std::string idLine = file.READLINE();
-  const std::string fileId = topicsNotesApp() ? topicsNotesApp()->QIVFILEID : std::string();
+  const std::string fileId = notes::NotesApp::of(APP) ? notes::NotesApp::of(APP)->QIVFILEID : std::string();
   if (!data::topicsfile::carriesId(idLine, fileId)) {
     file.CLOSE();
     ERRBOX(path + " is Invalid, not Found, or Corrupted: Import cannot be completed.",
@@ -368,9 +364,9 @@ void WINTOPICS::STYLEAPPLY() { browser()->STYLEAPPLY(); }
 
 void WINTOPICS::windowClosing() {
   WINSYSTABLES::windowClosing();
-  notes::NotesApp* app = topicsNotesApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (TOPICSCHANGED) {
-    if (APP && APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE(windowkeys::NOTE, 4);
+    if (APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE(windowkeys::NOTE, 4);
     if (app) app->ATTRIBUTESARRAYREAD(TYPE);
   }
   if (app) app->TOPICSVISIBLE = false;

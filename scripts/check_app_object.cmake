@@ -1,6 +1,8 @@
 # Fails when a file includes a header of the application object itself outside the files that
 # make it: every other file reaches the application object through its interfaces
-# (app/app_services.h and its parts, notes/shell/notes_app.h; docs/architecture.md).
+# (app/app_services.h and its parts, notes/shell/notes_app.h; docs/architecture.md). Fails too
+# when a window calls app::services() or notes::NotesApp::running(): a window reaches the
+# application through its own member, APP.
 # Run: cmake -DSOURCE_DIR=<checkout> -P scripts/check_app_object.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -19,6 +21,17 @@ set(includers_notes/shell/qivapp.h notes/shell/qivapp.cpp notes/shell/qivapp_*.c
 
 # The folders that hold code.
 set(roots platform core output data app windows browse notes tools tests bench)
+
+# The folders of windows, and their files that are no window and ask the running application
+# object itself: where it is made, kept and started, where a window's member comes from (the
+# data-window base), the notes application's own answer, and the controls and menus, which
+# have no application member of their own.
+set(window_roots app windows browse notes outliner tools)
+set(asks_running_app
+    app/app_services.h app/app_services.cpp app/kelapp.cpp app/start.cpp app/kelcreator.cpp notes/shell/notes_app.cpp
+    app/autoopen.cpp browse/keldatabrowser.cpp browse/keltreeview.cpp notes/note/multilineeditaction.cpp
+    notes/shell/checkboximage.cpp notes/shell/qivmainmenu.cpp outliner/qlisttreeview.cpp outliner/tvoutliner.cpp
+    tools/richeditesc.cpp tools/richeditsyshelp.cpp)
 
 function(pattern_regex pattern out)
   string(REPLACE "." "\\." regex "${pattern}")
@@ -55,9 +68,38 @@ foreach(file IN LISTS sources)
   endforeach()
 endforeach()
 
+# A window's calls of the running application object, comments left out.
+set(window_failures "")
+qiv_tree_sources(window_sources ${window_roots})
+foreach(file IN LISTS window_sources)
+  if(file IN_LIST asks_running_app)
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "services|NotesApp::running")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    if(code MATCHES "(^|[^A-Za-z0-9_.>])services[ \t]*[(]")
+      list(APPEND window_failures "${file}: calls app::services()")
+    endif()
+    if(code MATCHES "NotesApp::running[ \t]*[(]")
+      list(APPEND window_failures "${file}: calls NotesApp::running()")
+    endif()
+  endforeach()
+endforeach()
+
+set(message "")
 if(failures)
   list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "The application object's header is included outside its own files (reach the "
-                      "object through its interfaces instead):\n  ${text}")
+  string(APPEND message "The application object's header is included outside its own files (reach the "
+                        "object through its interfaces instead):\n  ${text}\n")
 endif()
-message(STATUS "The application object is reached through its interfaces")
+if(window_failures)
+  list(REMOVE_DUPLICATES window_failures)
+  list(JOIN window_failures "\n  " text)
+  string(APPEND message "A window asks for the running application object (reach it through the window's "
+                        "member APP, app::AppServices::of(APP) or notes::NotesApp::of(APP) instead):\n  ${text}\n")
+endif()
+if(message)
+  message(FATAL_ERROR "${message}")
+endif()
+message(STATUS "The application object is reached through its interfaces, and a window through its member")

@@ -55,7 +55,7 @@ void _DLGEXITBACKUP::exitModeSet(const std::string& name) {
 // ---- the dialog ----------------------------------------------------------------------------
 
 DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
-    : _DLGEXITBACKUP(owner, true), PATHEDITABLE(pathEditable), app_(app::services()) {
+    : _DLGEXITBACKUP(owner, true), PATHEDITABLE(pathEditable), app_(app::AppServices::of(APP)) {
   std::vector<std::string> stored(5);
   if (SYSID* identity = app_ ? app_->identity() : nullptr)
     stored = identity->REGISTRYAPPGET({"BackupMode", "BackupType", "BackupDevice", "BackupPath", "InstallRoot"});

@@ -121,7 +121,7 @@ void DLGHELPBASIC::CONTROLSHIDE(int n) {
 }
 
 void DLGHELPBASIC::AUTOOPENSETUP(const std::string& phrase, const std::string& code) {
-  const notes::NotesApp* app = notes::NotesApp::running();
+  const notes::NotesApp* app = notes::NotesApp::of(APP);
   const bool notAutomatically = app && app->AUTOHELP && app->AUTOHELP->REGCHECKED(code);
   _CK_AUTOOPEN->SETUP(phrase, code, notAutomatically);
   _DLGHELPBASIC::_PB_OK->CHECKBOXBUDDY(_CK_AUTOOPEN);
@@ -169,8 +169,7 @@ void DLGHELPBASIC::done(int result) {
 
 DLGHELPBASIC* DLGHELPBASIC::OPEN(QIVSHELLWINDOW& shell, const std::string& code) {
   auto* dialog = new DLGHELPBASIC(&shell, code);
-  app::AppServices* app = app::services();
-  const std::string nameTitle = app && app->identity() ? app->identity()->NAMETITLE(false) : std::string();
+  const std::string nameTitle = shell.APP->identity() ? shell.APP->identity()->NAMETITLE(false) : std::string();
   dialog->TRANSLATETABLESET({{HelpSets::PLACEHOLDER, nameTitle}});
   if (const HelpScreen* screen = HelpSets::load().screen(code)) {
     dialog->setCaption(CAPTIONSTEM + dialog->TRANSLATE(screen->caption));

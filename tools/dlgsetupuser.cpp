@@ -24,7 +24,7 @@ _DLGSETUPUSER::_DLGSETUPUSER(QWidget* owner, bool modal) : KELDIALOGWINDOW(owner
 // ---- the dialog ----------------------------------------------------------------------------
 
 DLGSETUPUSER::DLGSETUPUSER(QWidget* owner, const std::string& offered)
-    : _DLGSETUPUSER(owner, true), app_(app::services()) {
+    : _DLGSETUPUSER(owner, true), app_(app::AppServices::of(APP)) {
   bool developer = false;
   if (SYSID* identity = app_ ? app_->identity() : nullptr) {
     name_ = identity->NAME();

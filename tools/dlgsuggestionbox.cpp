@@ -31,7 +31,7 @@ std::string suggestionCommentTrimmed(const std::string& text) {
 _DLGSUGGESTIONBOX::_DLGSUGGESTIONBOX(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bindControls(controls()); }
 
 DLGSUGGESTIONBOX::DLGSUGGESTIONBOX(QWidget* owner) : _DLGSUGGESTIONBOX(owner) {
-  app::AppServices* app = app::services();
+  app::AppServices* app = app::AppServices::of(APP);
   const SYSID* identity = app ? app->identity() : nullptr;
   const std::string nameTitle = identity ? identity->NAMETITLE() : std::string();
   CAPTIONSET(nameTitle + " Suggestion Box");
@@ -56,7 +56,7 @@ DLGSUGGESTIONBOX::~DLGSUGGESTIONBOX() = default;
 
 void DLGSUGGESTIONBOX::_PB_SEND() {
   if (!MAILDATA) return;
-  app::AppServices* app = app::services();
+  app::AppServices* app = app::AppServices::of(APP);
   const std::string comment = suggestionCommentTrimmed(controls().text(id::_MLE_EMESSAGE).value_or(""));
   if (comment.empty()) {
     _MLE_EMESSAGE->setFocus(Qt::OtherFocusReason);

@@ -59,7 +59,7 @@ _DLGTOOLKIT::_DLGTOOLKIT(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bind
 // ---- opening -------------------------------------------------------------------------------
 
 DLGTOOLKIT::DLGTOOLKIT(QIVSHELLWINDOW* owner)
-    : _DLGTOOLKIT(owner), app_(app::services()), notes_(notes::NotesApp::running()), shell_(owner) {
+    : _DLGTOOLKIT(owner), app_(app::AppServices::of(APP)), notes_(notes::NotesApp::of(APP)), shell_(owner) {
   NAMETITLE = app_ && app_->identity() ? app_->identity()->NAMETITLE(false) : std::string();
   setCaption(NAMETITLE + CAPTIONTAIL);
 

@@ -17,7 +17,8 @@ DLGUNINSTALL::DLGUNINSTALL(QWidget* owner, long notes, long backups) : _DLGUNINS
   std::string nameTitle = "QIV";
   std::string description;
   std::string url = ::KEL().URL;
-  if (SYSID* identity = app::services() ? app::services()->identity() : nullptr) {
+  app::AppServices* app = app::AppServices::of(APP);
+  if (SYSID* identity = app ? app->identity() : nullptr) {
     nameTitle = identity->NAMETITLE(false);
     description = identity->DESC();
     url = identity->KEL.URL;

@@ -46,7 +46,7 @@ std::string DLGWELCOME::VERSIONNOTICE(const std::string& version, const std::str
 
 void DLGWELCOME::_PB_OK() {
   endDialog(1);
-  app::AppServices* app = app::services();
+  app::AppServices* app = app::AppServices::of(APP);
   const SYSID* identity = app ? app->identity() : nullptr;
   if (!identity) return;
   auto* shell = dynamic_cast<QIVSHELLWINDOW*>(parentWidget());

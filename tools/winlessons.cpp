@@ -106,7 +106,7 @@ WINLESSONS::Lesson WINLESSONS::LESSON(uint16_t n, const std::string& title) {
 // ---- building a lesson ---------------------------------------------------------------------
 
 WINLESSONS::WINLESSONS(QIVSHELLWINDOW* owner, uint16_t n) : _WINLESSONS(owner), LESSONNO(n), shell_(owner) {
-  app::AppServices* app = app::services();
+  app::AppServices* app = shell_ ? shell_->APP : nullptr;
   const std::string title = app && app->identity() ? app->identity()->NAMETITLE(false) : std::string();
 
   const QColor background = IS800X600() ? kLessonsPlain : kLessonsPink;
@@ -204,8 +204,8 @@ bool WINLESSONS::IS800X600() {
 // ---- the buttons ---------------------------------------------------------------------------
 
 void WINLESSONS::_PB_NEXT() {
-  app::AppServices* app = app::services();
-  if (!app || !shell_) return;
+  if (!shell_) return;
+  app::AppServices* app = shell_->APP;
   const uint16_t x = IS800X600() ? 1 : 10;
   app::UserOptions& options = app->options();
   const uint16_t next = ++options.LESSONSGUIDENO;
@@ -233,8 +233,8 @@ void WINLESSONS::_PB_NEXT() {
 }
 
 void WINLESSONS::_PB_CANCEL() {
-  app::AppServices* app = app::services();
-  if (!app || !shell_) return;
+  if (!shell_) return;
+  app::AppServices* app = shell_->APP;
   const bool last = app->options().LESSONSGUIDENO == LESSONCOUNT;
   app->options().LESSONSGUIDENO = 0;
   QIVSHELLWINDOW* shell = shell_;

@@ -44,12 +44,12 @@ WINREPORTER::WINREPORTER(gui::ShellWindow* owner, const PARAMSWINDOW& params) : 
   if (!VALID) return;
   WINID = params.WINID;
   PTRID = params.PTRID;
-  REPORTFONTSET(APP && APP->options().RPTFONTSIZE ? APP->options().RPTFONTSIZE : 10);
+  REPORTFONTSET(APP->options().RPTFONTSIZE ? APP->options().RPTFONTSIZE : 10);
   const std::vector<std::string>& data = params.DATAARRAY;
   subtitle_ = data.empty() ? std::string() : data.front();
   for (std::size_t i = 1; i + 1 < data.size(); i += 2) REPORTROWS.emplace_back(data[i], data[i + 1]);
   _TEXTSHOW_SUBTITLE->setText(gui::toQt(subtitle_));
-  setCaption(APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string());
+  setCaption(APP->identity() ? APP->identity()->NAMETITLE(false) : std::string());
   REPORTSORT();
 }
 
@@ -77,7 +77,7 @@ void WINREPORTER::REPORTSORT() {
 }
 
 std::string WINREPORTER::TITLEGET() const {
-  const std::string nameTitle = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
+  const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   const std::string title = subtitle_ + " - " + KELDATE().SAYDATEWITHDAYTIME() + " - " + nameTitle;
   return title + "\r\n" + std::string(title.size(), '=') + "\r\n";
 }
@@ -86,7 +86,7 @@ void WINREPORTER::REPORTFONTSET(uint16_t points) {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setPointSize(points);
   _MLE_REPORTER->setFont(font);
-  if (APP) APP->options().RPTFONTSIZE = points;
+  APP->options().RPTFONTSIZE = points;
 }
 
 int WINREPORTER::fontChoiceOf(uint16_t points) {
@@ -99,14 +99,14 @@ void WINREPORTER::REPORTFONT() {
   DLGOPTIONSFOUR dialog(shell(), {"REPORT FORMAT", "SET &FONT", "Select Font Size",
                                   "Font Size: 8     (Any selection will set Default Size)", "Font Size: 10",
                                   "Font Size: 12", "Font Size: 14"});
-  const uint16_t current = APP ? APP->options().RPTFONTSIZE : 10;
+  const uint16_t current = APP->options().RPTFONTSIZE;
   if (QRadioButton* button = dialog.choice(fontChoiceOf(current))) button->setChecked(true);
   const int choice = dialog.showModal();
   if (choice >= 1 && choice <= 4) REPORTFONTSET(static_cast<uint16_t>((choice + 3) * 2));
 }
 
 std::string WINREPORTER::fileNameAsk() {
-  const std::string folder = APP && APP->dataMaster() ? APP->dataMaster()->PATHRPT() : std::string();
+  const std::string folder = APP->dataMaster() ? APP->dataMaster()->PATHRPT() : std::string();
   const QString chosen =
       QFileDialog::getSaveFileName(this, gui::toQt(subtitle_), QString::fromStdString(folder),
                                    QStringLiteral("Text Files (*.TXT *.txt *.*)"), nullptr,
@@ -123,11 +123,11 @@ void WINREPORTER::REPORTFILE() {
   file.WRITE(TITLEGET());
   file.WRITE(shownText());
   file.CLOSE();
-  if (APP) APP->MSG24(FILEDONE);
+  APP->MSG24(FILEDONE);
 }
 
 void WINREPORTER::REPORTPRINT() {
-  if (!APP || !APP->dataMaster()) return;
+  if (!APP->dataMaster()) return;
   UNIQUEFILENAME file;
   if (!file.INIT(APP->dataMaster()->PATHRPT()) || !file.OPEN()) return;
   file.WRITE(TITLEGET());

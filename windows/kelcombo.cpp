@@ -90,7 +90,7 @@ void KELCOMBO::RECORDVIEW() {
 bool KELCOMBO::RECORDDELETE(const std::string& text, int32_t activity) {
   data::KELSERVER* server = SERVER();
   if (!server || !server->USED() || server->EOF()) return false;
-  if (APP && APP->options().CONFIRMDELETIONS) {
+  if (APP->options().CONFIRMDELETIONS) {
     const bool confirmed = MSGBOX("Are you sure you wish to DELETE '" + text + "' from the Table?", TITLE,
                                   BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt,
                                   InfoIcon::resource("Icon_Delete"));
@@ -102,12 +102,12 @@ bool KELCOMBO::RECORDDELETE(const std::string& text, int32_t activity) {
 bool KELCOMBO::RECORDVALIDATEUNIQUE(const std::string& code, const std::string& order) {
   data::KELSERVER* server = SERVER();
   if (code.empty() || code == MASTERCODE || !server || server->ISUNIQUEBYORDER(xbase::Value(code), order)) return true;
-  if (APP) APP->ERR24("\"" + code + "\" already exists.  Select different Code...", "CHIME");
+  APP->ERR24("\"" + code + "\" already exists.  Select different Code...", "CHIME");
   return false;
 }
 
 void KELCOMBO::FILEPRINT() {
-  if (APP) APP->MSG24(PRINTMISSINGTEXT);
+  APP->MSG24(PRINTMISSINGTEXT);
 }
 
 // ---- the subclass's browse list ------------------------------------------------------------

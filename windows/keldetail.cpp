@@ -37,13 +37,13 @@ void KELDETAIL::itemsEnabled(std::initializer_list<int> ids, bool on) {
 void KELDETAIL::countEdit() {
   if (editCounted_) return;
   editCounted_ = true;
-  if (APP) APP->EDITCOUNTINC();
+  APP->EDITCOUNTINC();
 }
 
 void KELDETAIL::uncountEdit() {
   if (!editCounted_) return;
   editCounted_ = false;
-  if (APP) APP->EDITCOUNTDEC();
+  APP->EDITCOUNTDEC();
 }
 
 void KELDETAIL::INITBASIC(const std::string& captionText) {
@@ -85,14 +85,14 @@ bool KELDETAIL::RECORDEDIT() {
     if (!ok) {
       RECORDCANCEL();
       // The user's change is gone with the record read back: say why.
-      if (APP) APP->ERR24("Record# " + lockKey() + " is in use elsewhere: your change was not kept", "ALERT");
+      APP->ERR24("Record# " + lockKey() + " is in use elsewhere: your change was not kept", "ALERT");
     }
   }
   return ok;
 }
 
 void KELDETAIL::commandUnavailable(int, std::string_view) {
-  if (isEditing() && APP) APP->ERR24(OPENEDITTEXT, "ERROR");
+  if (isEditing()) APP->ERR24(OPENEDITTEXT, "ERROR");
 }
 
 void KELDETAIL::RECORDVIEW() {
@@ -120,7 +120,7 @@ void KELDETAIL::RECORDCANCEL() {
 
 void KELDETAIL::RECORDADDNEWREFRESH() {
   const std::string key = PTRID + MASTERCODE;
-  if (APP && APP->windowMaster()) {
+  if (APP->windowMaster()) {
     APP->windowMaster()->SIBCHANGEID(WINID, key);
     APP->windowMaster()->SIBREFRESH(PTRID + windowkeys::QUERY_SUFFIX, "10");
   }

@@ -112,7 +112,7 @@ bool KELDETAILCOMBO::RECORDSAVE() {
   if (!RECORDVALIDATE()) return false;
   // What cannot be stored is said before anything is written.
   if (const std::optional<std::string> why = binding_->check(ACTIONTYPE != ADDING)) {
-    if (APP) APP->ERR24(*why, "ERROR");
+    APP->ERR24(*why, "ERROR");
     return false;
   }
   MOVEEDITFOCUS();
@@ -122,7 +122,7 @@ bool KELDETAILCOMBO::RECORDSAVE() {
     saved = true;
   } else if (ACTIONTYPE == EDITING) {
     if (!DATAFILEWRITE()) {
-      if (APP) APP->ERR24(WRITEREFUSED, "ERROR");
+      APP->ERR24(WRITEREFUSED, "ERROR");
       return false;
     }
     unlockRecord();
@@ -135,7 +135,7 @@ bool KELDETAILCOMBO::RECORDSAVE() {
 bool KELDETAILCOMBO::saveNew() {
   data::KELSERVER* server = SERVER();
   auto refuse = [this](const char* text) {
-    if (APP) APP->ERR24(text, "ERROR");
+    APP->ERR24(text, "ERROR");
     return false;
   };
   if (!server || !server->USED()) return refuse(NEWRECORDREFUSED);

@@ -124,11 +124,11 @@ void KELQUERY::TAGSHOW() {
     server->ORDERSAVE("Tag");
     server->SETSCOPE("X");
     if (server->EOF()) {
-      if (APP) APP->MSG24(NOTAGGEDTEXT);
+      APP->MSG24(NOTAGGEDTEXT);
       TAGSHOW();
       return;
     }
-    if (APP) APP->MSG24(TAGGEDTEXT);
+    APP->MSG24(TAGGEDTEXT);
     setCaption(CAPTIONPREFIX + TAGGEDVIEW);
     CONTROLSSEEK(false);
     CONTROLSFILTER(false);
@@ -170,7 +170,7 @@ bool KELQUERY::FILESEARCHDLL(const std::string& fieldsText, const std::vector<st
   if (any) {
     CONTROLSSEEK(false);
     setCaption(CAPTIONPREFIX + SEARCHEDVIEW + wordsText(words));
-    if (APP) APP->MSG24(SEARCHEDTEXT);
+    APP->MSG24(SEARCHEDTEXT);
     SERVER()->FILTERSET(found);
   }
   POINTERACTIONOFF();
@@ -181,7 +181,7 @@ bool KELQUERY::FILESEARCHDLL(const std::string& fieldsText, const std::vector<st
 
 bool KELQUERY::RECORDDELETE(const std::string& kind) {
   if (!SERVER()) return false;
-  if (APP && APP->options().CONFIRMDELETIONS) {
+  if (APP->options().CONFIRMDELETIONS) {
     const bool confirmed = MSGBOX("DELETE Current " + kind + " Record?", std::string("VERIFY DELETION"),
                                   BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt,
                                   InfoIcon::resource("Icon_Delete"));

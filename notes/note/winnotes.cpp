@@ -79,7 +79,7 @@ const std::vector<std::string>& WINNOTES::SORTGROUPLETTERS() {
 
 namespace {
 data::KELSERVER* notesServer() {
-  notes::NotesApp* app = notes::NotesApp::running();
+  notes::NotesApp* app = notes::NotesApp::of(&KELCREATOR::application());
   return app && app->NOTESSERVER ? app->NOTESSERVER.get() : nullptr;
 }
 }  // namespace
@@ -90,7 +90,7 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
   data::DS_NOTES* server = notes();
   if (!server || !server->USED() || !VALID) {
     // A notes table that could not be opened is said, and logged, whenever a note is asked for.
-    if (server && !server->USED() && APP) APP->dataSide().ERRBOX(data::windowTableDamageText(*server), true, false);
+    if (server && !server->USED()) APP->dataSide().ERRBOX(data::windowTableDamageText(*server), true, false);
     VALID = false;
     return;
   }
@@ -121,7 +121,7 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
   CREATEBOX(_MLE_NOTEMEMO, QColor(100, 130, 180), false, 3, 0);
   CREATEBOX(_CBOX_SOURCE, QColor(100, 130, 180), true, 3, 0);
   // The projects box and both topic lists on the application's background of colour 4.
-  if (const KELBRUSH brush = APP ? APP->BRUSHCREATE(4) : KELBRUSH(); brush.brush().style() != Qt::NoBrush)
+  if (const KELBRUSH brush = APP->BRUSHCREATE(4); brush.brush().style() != Qt::NoBrush)
     for (QWidget* control : std::initializer_list<QWidget*>{_CBOX_PROJECTS, _LB_POSSIBLE, _LB_SELECTED}) {
       QPalette p = control->palette();
       p.setBrush(QPalette::Base, brush.brush());
@@ -136,27 +136,27 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
     for (const auto& [text, days] : app->DAYSKEEPARRAY) _CBOX_DAYSKEEP->addItem(gui::toQt(text), gui::toQt(days));
   _CBOX_DAYSKEEP->setEnabled(false);
   const std::string section =
-      APP && APP->identity() ? APP->identity()->ID() + "\\" + APP->identity()->NAME() + "\\AppData\\MRU" : "";
+      APP->identity() ? APP->identity()->ID() + "\\" + APP->identity()->NAME() + "\\AppData\\MRU" : "";
   _CBOX_SOURCE->SETUP("DS", section, "Scr", 8, 1, true);
   _CBOX_SOURCE->lineEdit()->setMaxLength(50);
   _RB_Top->setChecked(true);
   TAGHANDLER = std::make_unique<TAG>(this, Items::RECORDTAG);
   INITBASIC(" to Notes Library");
   if (!VALID) return;
-  const bool menuDescriptionsVisible = APP && APP->options().USEMENUDESC;
+  const bool menuDescriptionsVisible = APP->options().USEMENUDESC;
   _TEXT_DESCBAR->CAPTIONCALC(menuDescriptionsVisible, {{"LAUNCH", 71}, {"NEW", 57}, {"ZOOM", 49}, {"UTILITIES", 180},
                                                           {"VERIFY", 184}, {"HELP", 72}, {"CLOSE", 65}});
   _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
   _LB_POSSIBLE->SIBLINGSET(_LB_SELECTED);
   _LB_SELECTED->SIBLINGSET(_LB_POSSIBLE);
-  if (APP && APP->options().USEHELPTIPS) tipsSet();
+  if (APP->options().USEHELPTIPS) tipsSet();
   if (ACTIONTYPE == ADDING) addNewHandOver();
   connect(this, &gui::ChildWindow::activated, this, [this] { FOCUSCHANGE(); });
 }
 
 WINNOTES::~WINNOTES() = default;
 
-notes::NotesApp* WINNOTES::qapp() const { return dynamic_cast<notes::NotesApp*>(APP); }
+notes::NotesApp* WINNOTES::qapp() const { return notes::NotesApp::of(APP); }
 data::DS_NOTES* WINNOTES::notes() const { return dynamic_cast<data::DS_NOTES*>(SERVER()); }
 
 std::string WINNOTES::sourceText() const { return text::trim(_CBOX_SOURCE->CURRENTTEXT()); }
@@ -293,11 +293,11 @@ bool WINNOTES::RECORDSAVE() {
   refusal_.clear();
   const bool saved = KELDETAIL::RECORDSAVE();
   if (saved) {
-    if (APP && APP->windowMaster()) APP->windowMaster()->SIBREFRESH(PTRID + windowkeys::QUERY_SUFFIX);
+    if (APP->windowMaster()) APP->windowMaster()->SIBREFRESH(PTRID + windowkeys::QUERY_SUFFIX);
     if (detailMenu())
       if (QAction* encrypt = detailMenu()->action(Items::RECORDENCRYPT))
         encrypt->setToolTip(QStringLiteral("Encrypt Note (Toggle)"));
-  } else if (!refusal_.empty() && APP) {
+  } else if (!refusal_.empty()) {
     APP->ERR24(refusal_, "ERROR");
   }
   return saved;
@@ -386,7 +386,7 @@ void WINNOTES::RECORDTAGNOTE() {
 
 void WINNOTES::PB_TOUCH() {
   if (ACTIONTYPE == ADDING || !RECORDALIGN()) return;
-  if (!SERVER()->RECORDTOUCH("DATENOTE") && APP)
+  if (!SERVER()->RECORDTOUCH("DATENOTE"))
     APP->ERR24("Record# " + lockKey() + " is in use elsewhere: the Note was not stamped", "ALERT");
 }
 
@@ -435,7 +435,7 @@ void WINNOTES::PB_UNSELECT() {
 void WINNOTES::FOCUSCHANGE() {
   if (!VALID || isClosing() || !RECORDALIGN()) return;
   ZOOMUPDATE();
-  if (!APP || !APP->windowMaster()) return;
+  if (!APP->windowMaster()) return;
   uint16_t n = APP->windowMaster()->SIBMESSAGEREAD(WINID);
   if (n > 0) APP->MSG24("here got a Notes msg");
   if (n >= 4) {

@@ -45,7 +45,7 @@ void WINNOTES::RECORDPRINT() {
 void WINNOTES::RECORDPRINTTEXT(const std::string& given, const std::string& title) {
   const std::string text = memotext::trimmed(given);
   if (text.empty()) {
-    if (APP) APP->ERR24("No Data", "CLICK");
+    APP->ERR24("No Data", "CLICK");
     return;
   }
   const std::string head = text::trimRight(text.substr(0, 20));
@@ -54,7 +54,7 @@ void WINNOTES::RECORDPRINTTEXT(const std::string& given, const std::string& titl
               InfoIcon::resource("Icon_Printer"), std::string("C"),
               HelpPair{3, "Extensive File Output options are available under Query View Printing."}))
     return;
-  if (!APP || !APP->dataMaster()) return;
+  if (!APP->dataMaster()) return;
   UNIQUEFILENAME file;
   if (!file.INIT(APP->dataMaster()->PATHRPT()) || !file.OPEN()) return;
   file.WRITE("Printed " + KELDATE().SAYDATEWITHDAYTIME());
@@ -87,7 +87,7 @@ void WINNOTES::RECORDZOOM() {
   if (!zoom->VALID) {
     // A zoom window without its menu is never kept: it goes at once.
     zoom->closeWindow();
-    if (APP) APP->MEMORYALERT("Zoom Detail");
+    APP->MEMORYALERT("Zoom Detail");
     return;
   }
   ZOOMBUDDY = zoom;
@@ -112,7 +112,7 @@ void WINNOTES::RECORDZOOMEXIT() {
 
 void WINNOTES::RECORDSEARCHOPEN() {
   if (memotext::trimmed(memoText()).empty()) {
-    if (APP) APP->ERR24("No Data", "CLICK");
+    APP->ERR24("No Data", "CLICK");
     return;
   }
   DLGSEARCHREPLACE::openFor(SEARCHDIALOG, this, _MLE_NOTEMEMO, *this, sourceText());
@@ -156,7 +156,7 @@ void WINNOTES::RECORDENCRYPT() {
   if (ZOOMBUDDY) ZOOMBUDDY->ZOOMEDITCHANGED = false;
   TOOLBARENCRYPT();
   encryptTipSet();
-  if (APP && APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE(windowkeys::N_QUERY, 2);
+  if (APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE(windowkeys::N_QUERY, 2);
 }
 
 void WINNOTES::WINDOWSTATS() {
@@ -164,7 +164,7 @@ void WINNOTES::WINDOWSTATS() {
   const xbase::Value v = SERVER()->FIELDGET("DATENOTE");
   const auto* date = std::get_if<xbase::Date>(&v);
   const ::Date day = date ? ::Date::fromDtos(date->dtos()) : ::Date();
-  const std::string caption = APP && APP->identity() ? APP->identity()->NAMETITLE() + " HELP" : std::string(" HELP");
+  const std::string caption = APP->identity() ? APP->identity()->NAMETITLE() + " HELP" : std::string(" HELP");
   HELPBOX("ID: " + WINID + ", Last Updated on " + KELDATE(day).SAYDATEWITHDAY() + ".", caption);
 }
 

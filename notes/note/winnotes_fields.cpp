@@ -31,13 +31,13 @@ xbase::Date tableDate(const ::Date& date) { return xbase::Date::fromDtos(date.dt
 
 bool WINNOTES::RECORDVALIDATE() {
   if (sourceText().empty()) {
-    if (APP) APP->ERR24("Add a Source", "CHIME");
+    APP->ERR24("Add a Source", "CHIME");
     _CBOX_SOURCE->setFocus();
     return false;
   }
   const std::optional<std::string> memo = _MLE_NOTEMEMO->VALUE();
   if (!memo || memotext::trimmed(*memo).empty()) {
-    if (APP) APP->ERR24("Add a Note", "CHIME");
+    APP->ERR24("Add a Note", "CHIME");
     _MLE_NOTEMEMO->setFocus();
     return false;
   }
@@ -55,7 +55,7 @@ bool WINNOTES::DATAFILEWRITE() {
     // The code is taken only now, with the new record locked: a refused save uses up none; never
     // one the notes table holds already (a table copied from another installation).
     const data::CodeHolder holder{server, "NoteCode", "", ""};
-    const std::string code = APP ? APP->dataSide().PTRNEXTGET(PTRID, &holder) : std::string("ERROR");
+    const std::string code = APP->dataSide().PTRNEXTGET(PTRID, &holder);
     if (code.size() != 6 || code == "ERROR") {
       refusal_ = "No Note code could be taken (the counter \"" + PTRID +
                  "\" answered ERROR): nothing was saved; your entry is still here";
@@ -108,10 +108,8 @@ void WINNOTES::DATAFILEREAD() {
   if (xbase::isNil(stored)) {
     lost = "TEXT LOST: the text of this note cannot be read (" + server->LASTERROR() +
            ").  Nothing has been changed; type the text again and Save, or put the notes back from a backup.";
-    if (APP) {
-      APP->dataSide().ERRLOGWRITE(lost);
-      APP->ERR24(lost, "ALERT");
-    }
+    APP->dataSide().ERRLOGWRITE(lost);
+    APP->ERR24(lost, "ALERT");
   }
   _MLE_NOTEMEMO->setPlaceholderText(gui::toQt(lost));
   TOOLBARENCRYPT();

@@ -87,7 +87,7 @@ bool WINNOTES::TOPICSWRITE() {
   if (refused.empty()) return true;
   std::string list;
   for (const std::string& topic : refused) list += (list.empty() ? "" : ", ") + topic;
-  if (APP) APP->ERR24("The Note was saved without the Topic(s) " + list + ": the topic table is in use elsewhere", "ALERT");
+  APP->ERR24("The Note was saved without the Topic(s) " + list + ": the topic table is in use elsewhere", "ALERT");
   return false;
 }
 

@@ -59,14 +59,14 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
   if (subWindow()) subWindow()->setWindowFlags(subWindow()->windowFlags() & ~Qt::WindowSystemMenuHint);
   menu_->OWNERSET(this);
   setMenu(menu_);
-  notes::NotesApp* app = notes::NotesApp::running();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   _TEXT_DESCBAR->CAPTIONCALC(app && APP->options().USEMENUDESC,
                                 {{"LAUNCH", 75}, {"DETAIL", 87}, {"UTILITIES", 108}, {"HELP", 66}, {"CLOSE", 69}});
   _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
   _MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->ZOOMFONTSIZE : 0, true);
   connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::edited, this, [this] { ZOOMEDITCHANGED = true; });
-  connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::fontChosen, this, [](uint16_t size) {
-    if (notes::NotesApp* chosenFor = notes::NotesApp::running()) chosenFor->ZOOMFONTSIZE = size;
+  connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::fontChosen, this, [this](uint16_t size) {
+    if (notes::NotesApp* chosenFor = notes::NotesApp::of(APP)) chosenFor->ZOOMFONTSIZE = size;
   });
   if (app && APP->options().USEHELPTIPS)
     _MLE_NOTEMEMO->setToolTip(
@@ -102,7 +102,7 @@ void WINNOTESZOOM::ZOOMUPDATE() {
 }
 
 void WINNOTESZOOM::SHOW() {
-  notes::NotesApp* app = notes::NotesApp::running();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (app && app->AUTOHELP && app->AUTOHELP->OPEN("Z")) WINDOWHELP();
   showMode(0);
   if (menu_ && DETAILWINDOW) {
@@ -141,7 +141,7 @@ void WINNOTESZOOM::resizeEvent(QResizeEvent* event) {
     const QPoint topLeft = subWindow() ? subWindow()->pos() : pos();
     setFrameSize(outer);
     if (subWindow()) subWindow()->move(topLeft.x(), std::max(0, topLeft.y()));
-    if (APP) APP->MSG24("Minimum Size for Zoom Window");
+    APP->MSG24("Minimum Size for Zoom Window");
     return;
   }
   if (isVisible()) MEMOPOSITION(canvas);
@@ -151,13 +151,13 @@ void WINNOTESZOOM::WINDOWSIZESAVE() {
   QSize size = frameSize();
   if (size.width() < 500) {
     size.setWidth(500);
-    if (APP) APP->ERR24("Minimum Width set", "CLICK");
+    APP->ERR24("Minimum Width set", "CLICK");
   }
   if (size.height() < 400) {
     size.setHeight(400);
-    if (APP) APP->ERR24("Minimum Height set", "CLICK");
+    APP->ERR24("Minimum Height set", "CLICK");
   }
-  if (notes::NotesApp* app = notes::NotesApp::running()) app->ZOOMWINSIZE = size;
+  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->ZOOMWINSIZE = size;
 }
 
 void WINNOTESZOOM::showEvent(QShowEvent* event) {
@@ -169,7 +169,7 @@ void WINNOTESZOOM::showEvent(QShowEvent* event) {
 
 void WINNOTESZOOM::RECORDSEARCHOPEN() {
   if (memotext::trimmed(memoText()).empty()) {
-    if (APP) APP->ERR24("No Data", "CLICK");
+    APP->ERR24("No Data", "CLICK");
     return;
   }
   DLGSEARCHREPLACE::openFor(SEARCHDIALOG, this, _MLE_NOTEMEMO, *this,

@@ -11,7 +11,7 @@ DLGFILEDELETE::DLGFILEDELETE(QWidget* owner, std::string& deleteType)
     : _DLGFILEDELETE(owner), deleteType_(deleteType) {
   setCaption(CAPTION);
   controls().setText(id::_RBG_DELETEOPTIONS, "Delete Note Group Options");
-  const app::AppServices* app = app::services();
+  const app::AppServices* app = app::AppServices::of(APP);
   const std::string title = app && app->identity() ? app->identity()->TITLE() : std::string();
   controls().setText(id::_RB_TAGGED, "All &Tagged Notes in " + title + " List");
   _RB_EXPIRED->setChecked(true);

@@ -52,8 +52,6 @@ std::string descendKey(const Date& date) {
   return key;
 }
 
-notes::NotesApp* qivApp() { return notes::NotesApp::running(); }
-
 }  // namespace
 
 // ---- the layout ----------------------------------------------------------------------------
@@ -122,7 +120,7 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   if (!notes_->USED()) {
     VALID = false;
     // The user asked for this window: why it does not come is said, and logged.
-    if (APP) APP->dataSide().ERRBOX(data::windowTableDamageText(*notes_), true, false);
+    APP->dataSide().ERRBOX(data::windowTableDamageText(*notes_), true, false);
     return;
   }
   if (!MENUINSTALL()) return;
@@ -130,7 +128,7 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   PAGESIZE = 5;
 
   // The options and services below are the notes application's: none under another one.
-  app::AppServices* app = qivApp() ? APP : nullptr;
+  app::AppServices* app = notes::NotesApp::of(APP) ? APP : nullptr;
   const bool menuDescriptionsVisible = app && app->options().USEMENUDESC;
   if (MENUDESCBAR* bar = _TEXT_DESCBAR) {
     bar->CAPTIONCALC(menuDescriptionsVisible, {{"NAVIGATE", 117},
@@ -234,7 +232,7 @@ void WINNOTESQUERY::showEvent(QShowEvent* event) {
   _WINNOTESQUERY::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  notes::NotesApp* app = qivApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (!app || !app->shell()) return;
   app->shell()->LESSONSGUIDE();
   if (app->AUTOHELP && app->AUTOHELP->OPEN("QV")) WINDOWHELP();
@@ -243,18 +241,18 @@ void WINNOTESQUERY::showEvent(QShowEvent* event) {
 // ---- record commands -----------------------------------------------------------------------
 
 void WINNOTESQUERY::RECORDADDNEW() {
-  if (notes::NotesApp* app = qivApp(); app && app->shell()) app->shell()->NOTESADDNEW();
+  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->NOTESADDNEW();
 }
 
 void WINNOTESQUERY::WINDOWDETAIL() {
   if (notes_->EOF()) return;
   const std::string code = text::trim(xbase::textOf(notes_->FIELDGET("NOTECODE")));
-  if (notes::NotesApp* app = qivApp(); app && app->shell() && !code.empty()) app->shell()->NOTESDETAIL(windowkeys::noteKey(code));
+  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell() && !code.empty()) app->shell()->NOTESDETAIL(windowkeys::noteKey(code));
 }
 
 void WINNOTESQUERY::RECORDLAUNCH() {
   if (notes_->EOF()) return;
-  notes::NotesApp* app = qivApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (!app) return;
   const xbase::Value type = notes_->FIELDGET("NOTETYPE");
   const bool fileNote = std::holds_alternative<double>(type) && std::get<double>(type) >= 4;
@@ -289,7 +287,7 @@ void WINNOTESQUERY::RECORDTAG() {
 }
 
 void WINNOTESQUERY::uniqueMessage(uint16_t number) {
-  if (notes::NotesApp* app = qivApp()) app->ERRMSGUNIQUE(number);
+  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->ERRMSGUNIQUE(number);
 }
 
 std::vector<KELDATACOLUMN*> WINNOTESQUERY::WINDOWZOOMCOLS() { return _BROWSEVIEWQUERYN::zoomColumns(); }
@@ -316,7 +314,7 @@ void WINNOTESQUERY::WINDOWSTATS() {
 }
 
 void WINNOTESQUERY::WINDOWHELP() {
-  if (notes::NotesApp* app = qivApp(); app && app->shell()) app->shell()->APPHELPQUICK("QV");
+  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK("QV");
 }
 
 void WINNOTESQUERY::WINDOWREFRESH() {
@@ -466,7 +464,7 @@ uint8_t WINNOTESQUERY::CATEGORYSET() {
 
 bool WINNOTESQUERY::dateMalformed(DATESLE* box, const std::string& name) {
   if (!box->MALFORMED()) return false;
-  if (APP) APP->ERR24(name + DATEINVALIDTEXT + text::trimRight(box->MASKEDTEXT()) + " (" + runtime::dateFormat() + ")", "ERROR");
+  APP->ERR24(name + DATEINVALIDTEXT + text::trimRight(box->MASKEDTEXT()) + " (" + runtime::dateFormat() + ")", "ERROR");
   return true;
 }
 
@@ -506,10 +504,10 @@ void WINNOTESQUERY::FILTERSET() {
   POINTERACTIONOFF();
   if (notes_->EOF()) {
     FILTERCLEAR();
-    if (APP) APP->MSG24(FILTERFAILTEXT);
+    APP->MSG24(FILTERFAILTEXT);
     return;
   }
-  if (APP) APP->MSG24(FILTEROKTEXT);
+  APP->MSG24(FILTEROKTEXT);
   notes_->BINARYSTATE.REGISTERID(data::KELSERVER::STATE_FILTER);
   BROWSERREFRESH();
 }
@@ -536,7 +534,7 @@ void WINNOTESQUERY::FILTERCLEAR() {
   CONTROLSSEEK(true);
   filterControlsReset();
   BROWSERREFRESH();
-  if (APP) APP->MSG24(ENTIRETEXT);
+  APP->MSG24(ENTIRETEXT);
   SETACTION(kept);
 }
 
@@ -563,13 +561,13 @@ void WINNOTESQUERY::FILESEARCH() {
     if (queryMenu()) queryMenu()->setChecked(Items::FILTERSET, true);
     notes_->GOTOP();
     BROWSERREFRESH();
-  } else if (APP) {
+  } else {
     APP->MSG24(SEARCHFAILTEXT);
   }
 }
 
 void WINNOTESQUERY::FILEXPORT() {
-  notes::NotesApp* app = qivApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (!app || !app->shell()) return;
   if (notes_->BINARYSTATE.state() == 0) {
     DLGOPTIONS options(this, {NOFILTERCAPTION, "Open Outliner Mode", "Current &Work (no new notes)",
@@ -589,7 +587,7 @@ void WINNOTESQUERY::FILTERXPORT() {
 }
 
 bool WINNOTESQUERY::TOPICSGOTO(const std::string& letter) {
-  notes::NotesApp* app = qivApp();
+  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (!app) return false;
   std::size_t from = SORTGROUPS.size();
   for (std::size_t i = 0; i < SORTGROUPS.size(); ++i)
@@ -613,7 +611,7 @@ void WINNOTESQUERY::sortGroupClicked(int n) {
 
 void WINNOTESQUERY::topicsFill() {
   std::vector<std::pair<std::string, std::string>> items;
-  if (notes::NotesApp* app = qivApp())
+  if (notes::NotesApp* app = notes::NotesApp::of(APP))
     for (const data::CodeEntry& entry : app->ATTRIBUTESARRAY) items.emplace_back(entry.description, entry.code);
   const uint16_t kept = SETACTION(LOADING);
   _LBOX_FILTERATTRIBUTES->FILLUSING(items);
@@ -650,7 +648,7 @@ void WINNOTESQUERY::FILEPRINT() { printQueryView(this, *notes_); }
 // ---- the refresh protocol ------------------------------------------------------------------
 
 void WINNOTESQUERY::FOCUSCHANGE() {
-  if (!VALID || !APP || !APP->windowMaster()) return;
+  if (!VALID || !APP->windowMaster()) return;
   uint16_t bits = APP->windowMaster()->SIBMESSAGEREAD(WINID);
   if (bits >= 4) {
     topicsFill();

@@ -95,7 +95,7 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
   _ICON_PRINTER->hide();
   PRINTPARAMS->WIDTH(80);
 
-  app::AppServices* app = app::services();
+  app::AppServices* app = app::AppServices::of(APP);
   const std::string title = app ? app->SYSIDNAMETITLE() : std::string();
   CAPTIONSET(title + " Output Options");
   _MLE_WRITENOTES->setPlainText(gui::toQt(
@@ -136,7 +136,7 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
   const std::string section =
       app ? app->dataSide().SYSIDID() + "\\" + app->dataSide().SYSIDNAME() + "\\AppData\\MRU" : std::string();
   _CBOX_FILENAME->SETUP(FILELISTID, section, FILEVALUEPREFIX, FILELISTCOUNT, FILELISTNUMBER, true);
-  const notes::NotesApp* qiv = notes::NotesApp::running();
+  const notes::NotesApp* qiv = notes::NotesApp::of(APP);
   const std::string name = app ? app->dataSide().SYSIDNAME() : std::string();
   _CBOX_FILENAME->FILLARRAYADJUST(name + Date::today().dtos().substr(2) + (qiv ? qiv->OUTPUTEXT : ".txt"), {});
   // The box's own focus goes to its edit field: both are watched, for the name to be remembered.
@@ -191,7 +191,7 @@ void DLGNOTESOUTPUT::_PB_WRITE() {
     if (folder.empty()) folder = defaultFolder_;
     std::string name = trimmed(_CBOX_FILENAME->currentText());
     if (name.empty()) {
-      app::AppServices* app = app::services();
+      app::AppServices* app = app::AppServices::of(APP);
       name = (app ? app->dataSide().SYSIDNAME() : std::string()) + "Output.txt";
     }
     PRINTPARAMS->SOURCE(FORMATPATH(folder) + name);

@@ -14,4 +14,6 @@ NotesApp::~NotesApp() = default;
 
 NotesApp* NotesApp::running() { return dynamic_cast<NotesApp*>(app::services()); }
 
+NotesApp* NotesApp::of(app::DialogApp* app) { return dynamic_cast<NotesApp*>(app); }
+
 }  // namespace notes

@@ -2,8 +2,9 @@
 // the notes and projects servers, the cipher, the windows' own options, a note's pending copy,
 // the help screens that open by themselves, and the desktop services the windows ask for. QIVAPP
 // is the one that exists (it derives from this and from the framework's application object);
-// the windows reach it through NotesApp::running() and reach the framework's side through
-// app::services() (app/app_services.h), never through qivapp.h.
+// a window reaches it through its own application member, NotesApp::of(APP), and the
+// framework's side through APP itself; code that is no window asks NotesApp::running() and
+// app::services() (app/app_services.h). Nothing reaches it through qivapp.h.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,10 @@
 class AUTOOPEN;
 class KELCRYPT;
 class QIVSHELLWINDOW;
+
+namespace app {
+class DialogApp;
+}  // namespace app
 
 namespace data {
 class DS_NOTES;
@@ -50,6 +55,9 @@ class NotesApp {
 
   // The running one; nullptr when none (or when the running application is another one).
   static NotesApp* running();
+  // A window's application member (APP) as the notes application; nullptr when the window was
+  // made under another one (the framework's own windows in their tests).
+  static NotesApp* of(app::DialogApp* app);
 
   // ---- what the windows share ----
   data::CodeList ATTRIBUTESARRAY;  // topics: {description, code + mark + sort group}

@@ -1,5 +1,7 @@
 #include "notes/shell/qivshellwindow.h"
 
+#include <stdexcept>
+
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QUrl>
@@ -35,7 +37,8 @@ const WindowRegistrar registeredQIVSHELLWINDOW(
 // ---- construction --------------------------------------------------------------------------
 
 QIVSHELLWINDOW::QIVSHELLWINDOW(app::AppServices* owner, QSize minimumSize)
-    : KELSHELLWINDOW(owner), QAPP(dynamic_cast<notes::NotesApp*>(owner)) {
+    : KELSHELLWINDOW(owner), QAPP(notes::NotesApp::of(owner)) {
+  if (!QAPP) throw std::logic_error("The notes shell is made only by the notes application.");
   MINIMUMSIZE = minimumSize;
   HELPWINDOWS = std::make_unique<UNIQUEWINDOWS>();
 }
@@ -43,25 +46,25 @@ QIVSHELLWINDOW::QIVSHELLWINDOW(app::AppServices* owner, QSize minimumSize)
 QIVSHELLWINDOW::~QIVSHELLWINDOW() = default;
 
 void QIVSHELLWINDOW::notAvailable(const std::string& title) {
-  if (APP) APP->ERR24(title + " is not available in this version.", "CLICK");
+  APP->ERR24(title + " is not available in this version.", "CLICK");
 }
 
 void QIVSHELLWINDOW::openByKey(const std::string& className, const std::string& title,
                                const PARAMSWINDOW& params) {
   const WindowClass* found = WindowRegistry::opener<WindowClass>(className);
-  const bool open = APP && APP->windowMaster() && APP->windowMaster()->ISOPENED(params.WINID);
+  const bool open = APP->windowMaster() && APP->windowMaster()->ISOPENED(params.WINID);
   if (!open && (!found || !*found)) {
     // A toolbar button toggles itself when clicked; nothing opened, so it stands released.
     TOOLBARPRESS(false, params.MENUID);
     notAvailable(title);
     return;
   }
-  if (APP && APP->windowMaster())
+  if (APP->windowMaster())
     APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
 }
 
 void QIVSHELLWINDOW::openNoteWindow(const PARAMSWINDOW& params) {
-  if (!APP || !APP->windowMaster()) return;
+  if (!APP->windowMaster()) return;
   const WindowClass* found = WindowRegistry::opener<WindowClass>(windownames::WINNOTES);
   APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
 }
@@ -108,7 +111,7 @@ void QIVSHELLWINDOW::APPLISTS() {
   params.WINID = windowkeys::LISTS;
   params.MENUID = menus::QIVMainMenu::APPLISTS;
   params.ORIGINTYPE = 6;
-  if (QAPP) params.SIZE = QAPP->SIZEVALIDATE("Q");
+  params.SIZE = QAPP->SIZEVALIDATE("Q");
   openByKey(windownames::WINQUICKLIST, "Quick Lists", params);
 }
 
@@ -139,7 +142,7 @@ void QIVSHELLWINDOW::OUTLINEROPEN(data::DS_NOTES* server, int mode) {
       // The outliner's own trap: the application goes on without it.
       runtime::RuntimeError error = runtimeErrorOf(std::current_exception());
       OUTLINERCLOSE();
-      if (APP) APP->memoryTrap("Outliner", error);
+      APP->memoryTrap("Outliner", error);
       return;
     }
     if (!WINOUTLINER) return;
@@ -170,7 +173,6 @@ void QIVSHELLWINDOW::APPTOOLKIT() {
 }
 
 void QIVSHELLWINDOW::LESSONSGUIDE() {
-  if (!QAPP || !APP) return;
   const uint16_t lesson = APP->options().LESSONSGUIDENO;
   if (lesson == 0 || APP->options().LESSONSGUIDELOCK == lesson) return;
   if (const LessonsClass* lessons = WindowRegistry::opener<LessonsClass>(windownames::WINLESSONS); lessons && *lessons)
@@ -180,11 +182,11 @@ void QIVSHELLWINDOW::LESSONSGUIDE() {
 }
 
 void QIVSHELLWINDOW::DESKTOPACTIVATE() {
-  if (QAPP) QAPP->DESKTOPACTIVATE();
+  QAPP->DESKTOPACTIVATE();
 }
 
 void QIVSHELLWINDOW::DESKTOPCLEAR() {
-  if (QAPP) QAPP->DESKTOPCLEAR();
+  QAPP->DESKTOPCLEAR();
 }
 
 // ---- help and web --------------------------------------------------------------------------
@@ -201,8 +203,8 @@ void QIVSHELLWINDOW::APPHELPQUICK(const std::string& code) {
 
 void QIVSHELLWINDOW::APPHELPOPTIONS() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPHELPOPTIONS);
-  const std::string nameTitle = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
-  const std::string version = APP && APP->identity() ? APP->identity()->VERSION() : std::string();
+  const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
+  const std::string version = APP->identity() ? APP->identity()->VERSION() : std::string();
   DLGOPTIONSFOUR chooser(this, {nameTitle + ": HELP", "&OPEN", "Help Options",
                                 "&About " + nameTitle + " (Version " + version + ")",
                                 "&Help Overview and Quick Start",
@@ -219,7 +221,7 @@ void QIVSHELLWINDOW::APPHELPOPTIONS() {
 }
 
 std::string QIVSHELLWINDOW::webTarget(int choice) const {
-  const std::string site = APP && APP->identity() ? APP->identity()->KEL.URL : std::string();
+  const std::string site = APP->identity() ? APP->identity()->KEL.URL : std::string();
   if (choice == 1) return site + "kpxAcademic.htm";
   if (choice == 2) return site + "kpxDownApp.htm";
   if (choice == 3) return std::string("mailto:") + EMAILDATA::SUPPORTMAIL;
@@ -228,8 +230,8 @@ std::string QIVSHELLWINDOW::webTarget(int choice) const {
 
 void QIVSHELLWINDOW::APPWEB() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPWEB);
-  const std::string nameTitle = APP && APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
-  const std::string version = APP && APP->identity() ? APP->identity()->VERSION() : std::string();
+  const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
+  const std::string version = APP->identity() ? APP->identity()->VERSION() : std::string();
   DLGOPTIONSFOUR chooser(this, {nameTitle + ": INTERNET RESOURCES", "&LAUNCH", "WEB Access Options",
                                 "Check for new \"&Topics and Outlines\"",
                                 "Check for Application &Upgrade, Version > " + version,
@@ -244,7 +246,7 @@ void QIVSHELLWINDOW::webOpen(int choice, QObject* context) {
   const std::string target = webTarget(choice);
   if (target.empty()) return;
   gui::openWithDesktop(QUrl(QString::fromStdString(target)), context, [this, target] {
-    if (APP) APP->ERR24("No program could open " + target + ".", "CLICK");
+    APP->ERR24("No program could open " + target + ".", "CLICK");
   });
 }
 
@@ -252,14 +254,14 @@ void QIVSHELLWINDOW::webOpen(int choice, QObject* context) {
 
 void QIVSHELLWINDOW::APPEXIT() {
   if (HELPWINDOWS) HELPWINDOWS->DESTROYALL();
-  if (APP) APP->EMAILEXIT();
-  if (QAPP) QAPP->AUTOWINDOWSSAVE();
+  APP->EMAILEXIT();
+  QAPP->AUTOWINDOWSSAVE();
   OUTLINERCLOSE();
   SHELLEXIT(true, true);
 }
 
 void QIVSHELLWINDOW::APPEXITQUICK() {
-  if (QAPP) QAPP->AUTOWINDOWSSAVE();
+  QAPP->AUTOWINDOWSSAVE();
   OUTLINERCLOSE();
   SHELLEXIT(false, false);
 }
@@ -278,13 +280,13 @@ KELSHELLWINDOW::ExitChoice QIVSHELLWINDOW::SHELLEXITASK(bool pathEditable) {
 
 void QIVSHELLWINDOW::SHELLEXITRESUME(bool tablesClosed) {
   KELSHELLWINDOW::SHELLEXITRESUME(tablesClosed);
-  if (tablesClosed && QAPP) QAPP->SERVERSOPEN();
+  if (tablesClosed) QAPP->SERVERSOPEN();
 }
 
 // ---- background ----------------------------------------------------------------------------
 
 void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
-  if (!APP || !APP->identity()) return;
+  if (!APP->identity()) return;
   const USERMASTER* users = APP->userMaster();
   std::string current = users && users->USER ? users->USER->SHELLBITMAP : std::string();
   const std::string tail = ".BMP2!";
@@ -311,7 +313,7 @@ void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
 
 void QIVSHELLWINDOW::resizeEvent(QResizeEvent* event) {
   KELSHELLWINDOW::resizeEvent(event);
-  if (APP && APP->windowMaster()) APP->windowMaster()->SHELLRESIZED();
+  if (APP->windowMaster()) APP->windowMaster()->SHELLRESIZED();
 }
 
 // ---- events --------------------------------------------------------------------------------

@@ -49,11 +49,12 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
   using ExitAskClass = std::function<ExitChoice(QIVSHELLWINDOW& shell, bool pathEditable)>;
 
   // INIT: the framework shell of the application object; keeps the minimum size and starts
-  // the register of the quick-help dialogs.
+  // the register of the quick-help dialogs. An owner that is not the notes application is
+  // refused (std::logic_error).
   QIVSHELLWINDOW(app::AppServices* owner, QSize minimumSize);
   ~QIVSHELLWINDOW() override;
 
-  notes::NotesApp* QAPP = nullptr;  // the owner as the notes application; nullptr for another one
+  notes::NotesApp* const QAPP;  // the owner as the notes application: the shell's way to its notes part, never null
   QPointer<gui::ChildWindow> WINOUTLINER;
 
   // ---- window-opening commands ----

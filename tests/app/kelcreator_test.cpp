@@ -2,6 +2,8 @@
 // or sizing border), lines painted around controls, the menu made under a memory trap, menu
 // commands offered to the desktop-menu hook first, the statistics box, the reports of missing
 // operations, the busy pointer, the tag command and what a real close lets go of.
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "app/app_services.h"
 #include "app/errormaster.h"
 #include "app/kelcreator.h"
 #include "app/kelmenu.h"
@@ -365,6 +368,20 @@ TEST_F(DataWindowBase, BusyPointerIsTheUsersCursorUntilSwitchedOff) {
   plain->POINTERACTIONON();
   EXPECT_FALSE(plain->busyPointerOn());
   EXPECT_EQ(plain->cursor().shape(), Qt::ArrowCursor);
+}
+
+// A data window reaches the application through its member from the start: none is made while
+// no application object runs, and one made under one holds it.
+TEST(DataWindowApplication, NoneIsMadeWithoutAnApplicationObjectAndEachHoldsTheOneItWasMadeUnder) {
+  QtReady qt;
+  RecordingShell shell;
+  ASSERT_EQ(app::services(), nullptr);
+  EXPECT_THROW(DataWindow(&shell, PARAMSWINDOW(windowkeys::NOTE)), std::logic_error);
+
+  TestApp app;
+  auto* window = new DataWindow(&shell, PARAMSWINDOW(windowkeys::NOTE));
+  EXPECT_EQ(window->APP, &app);
+  window->closeWindow();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include <QLabel>
 #include <QMdiArea>
@@ -110,6 +111,12 @@ class ShellWindowBase : public testing::Test {
   std::unique_ptr<ScriptedShell> shell_;
   KELMAINMENU* menu_ = nullptr;
 };
+
+// The shell reaches the application through its owner, which it cannot be made without.
+TEST(ShellApplication, NoShellIsMadeWithoutItsApplicationObject) {
+  QtReady qt;
+  EXPECT_THROW(ScriptedShell(nullptr), std::logic_error);
+}
 
 TEST(ShellPlacement, StoredSizeIsKeptOnTheScreenAndAtLeastTheMinimum) {
   struct Case {

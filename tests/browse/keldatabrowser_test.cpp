@@ -527,6 +527,7 @@ class MenuWindow : public KELCREATOR {
 
 TEST_F(GridTest, TheRightButtonShowsTheContextMenuOverTheOwnersOwner) {
   makeNotes(5);
+  TestApp application;  // a data window is made under an application object
   gui::ShellWindow shell;
   auto* window = new MenuWindow(&shell);
   auto* form = new QWidget(window);

@@ -1,6 +1,7 @@
 # The check of scripts/check_app_object.cmake on small trees of its own: a tree that holds only
 # the application object's own includes passes; one more file that includes a header of the
-# application object passes or fails as the table below says, and a failure names the file.
+# application object, or asks for the running one, passes or fails as the table below says, and
+# a failure names the file.
 # Run: cmake -DSOURCE_DIR=<checkout> -DWORK_DIR=<scratch folder> -P tests/scripts/check_app_object_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,7 +26,18 @@ set(cases
     "app/windowmaster.cpp|#include <app/kelapp.h>|app/windowmaster.cpp: includes app/kelapp.h"
     "notes/note/winnotes.h|  #  include \"notes/shell/qivapp.h\"|notes/note/winnotes.h: includes notes/shell/qivapp.h"
     "notes/shell/qivshellwindow.cpp|#include \"notes/shell/qivapp.h\"|notes/shell/qivshellwindow.cpp: includes notes/shell/qivapp.h"
-    "tests/windows/detail_test.cpp|#include \"app/kelapp.h\"|tests/windows/detail_test.cpp: includes app/kelapp.h")
+    "tests/windows/detail_test.cpp|#include \"app/kelapp.h\"|tests/windows/detail_test.cpp: includes app/kelapp.h"
+    # A window reaches the application through its member; what is no window asks the running one.
+    "windows/keldetail.cpp|  if (APP->windowMaster()) APP->windowMaster()->SIBREFRESH(WINID)\;|PASS"
+    "tools/dlgtoolkit.cpp|    : _DLGTOOLKIT(owner), app_(app::AppServices::of(APP)), notes_(notes::NotesApp::of(APP)) {|PASS"
+    "notes/note/winnotes.cpp|  // not app::services() nor NotesApp::running(): the window's member|PASS"
+    "browse/keltreeview.cpp|  app::AppServices* app = app::services()\;|PASS"
+    "notes/shell/qivmainmenu.cpp|  const notes::NotesApp* notes = notes::NotesApp::running()\;|PASS"
+    "tests/outliner/wintopics_test.cpp|  app::AppServices* app = app::services()\;|PASS"
+    "outliner/wintopics.cpp|  notes::NotesApp* app = notes::NotesApp::running()\;|outliner/wintopics.cpp: calls NotesApp::running()"
+    "tools/dlgtoolkit.cpp|    : _DLGTOOLKIT(owner), app_(app::services()) {|tools/dlgtoolkit.cpp: calls app::services()"
+    "notes/query/winnotesquery.h|  bool ok() const { return services ()->identity() != nullptr\; }|notes/query/winnotesquery.h: calls app::services()"
+    "app/kelshellwindow.cpp|  if (app::services()) app::services()->QUIT()\;  // at the end|app/kelshellwindow.cpp: calls app::services()")
 
 function(write_file_line entry)
   string(FIND "${entry}" "|" bar)

@@ -18,6 +18,7 @@
 #include "tests/support/app_recorder.h"
 #include "tests/support/data_app_double.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_app.h"
 #include "windows/tag.h"
 #include "core/window_keys.h"
 
@@ -83,6 +84,9 @@ class TagHandler : public testing::Test {
     return qobject_cast<QToolButton*>(menu_->toolBar()->widgetForAction(item()));
   }
 
+  // A data window is made under an application object; the recorder and the data double made
+  // after it answer in its place.
+  TestApp application_;
   AppRecorder app_;
   DataAppDouble data_;
   TempFolder dir_;

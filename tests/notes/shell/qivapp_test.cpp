@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 #include <QAction>
 #include <QApplication>
@@ -594,6 +595,13 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
     for (const auto& [file, bytes] : damaged) EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
   }
   for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
+}
+
+// The notes shell reaches the notes part through its member, taken from its owner: it is not
+// made under an application that is not the notes application.
+TEST(NotesShell, IsNotMadeUnderAnotherApplication) {
+  TestApp other;
+  EXPECT_THROW(QIVSHELLWINDOW(&other, QSize(780, 560)), std::logic_error);
 }
 
 }  // namespace
