@@ -263,21 +263,21 @@ int main(int argc, char** argv) {
     linkTopics(dir, uint32_t(std::stoul(n)));
     struct Conditions {
       const char* name;
-      uint8_t category = 0;
+      uint8_t category;
       ::Date start, end;
       std::string source;
       std::vector<std::string> topics;
-      const char* word = nullptr;
+      const char* word;  // a text search before the filter, or none
     };
     const Conditions cases[] = {
         // Every one of the four categories: one note in sixteen.
-        {.name = "filter_category_all", .category = 15},
-        {.name = "filter_source", .source = "QUOTE"},
+        {"filter_category_all", 15, {}, {}, "", {}, nullptr},
+        {"filter_source", 0, {}, {}, "QUOTE", {}, nullptr},
         // The oldest month: the end of the newest-first order.
-        {.name = "filter_date_oldest", .start = ::Date(2000, 1, 1), .end = ::Date(2000, 1, 31)},
-        {.name = "filter_topics_and", .topics = {"T00004 Topic four", "T00005 Topic five"}},
-        {.name = "filter_word_category", .category = 4, .word = kCommonWord},
-        {.name = "filter_no_match", .start = ::Date(1990, 1, 1), .end = ::Date(1990, 12, 31)},
+        {"filter_date_oldest", 0, ::Date(2000, 1, 1), ::Date(2000, 1, 31), "", {}, nullptr},
+        {"filter_topics_and", 0, {}, {}, "", {"T00004 Topic four", "T00005 Topic five"}, nullptr},
+        {"filter_word_category", 4, {}, {}, "", {}, kCommonWord},
+        {"filter_no_match", 0, ::Date(1990, 1, 1), ::Date(1990, 12, 31), "", {}, nullptr},
     };
     for (const Conditions& c : cases) {
       data::DS_NOTES notes;
