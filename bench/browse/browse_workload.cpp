@@ -258,8 +258,9 @@ int main(int argc, char** argv) {
     // The query view's Set Filter with category, date, source and topic conditions, alone and
     // after a text search for a word most notes hold: the filter set, the view's first note
     // found, the grid collected and its first screen painted (a filter that lets nothing
-    // through clears itself, as the view's "FILTER Failed" does). Each view is checked
-    // (untimed) against the same filter walked record by record.
+    // through clears itself, as the view's "FILTER Failed" does); then a text search inside a
+    // filtered view. Each view is checked (untimed) against the same filter walked record by
+    // record.
     linkTopics(dir, uint32_t(std::stoul(n)));
     struct Conditions {
       const char* name;
@@ -320,6 +321,36 @@ int main(int argc, char** argv) {
         for (bool more = notes.GOTOP(); more && !notes.EOF(); more = notes.SKIP()) walked.push_back(notes.RECNO());
         if (walked != shown) die(std::string(c.name) + ": the grid's notes are not the filter's");
       }
+    }
+    {
+      // The other way round: a text search for the common word in a view filtered by the third
+      // category (the filter set untimed), to the first screen of its hits.
+      data::DS_NOTES notes;
+      const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+      KELDATABROWSER& query = *view;
+      notes.FILTERCATEGORY = 4;
+      notes.FILTERSET();
+      goTopAsTheQueryView(notes);
+      query.REFRESH();
+      paint(query);
+      Step step{"search_in_filter", notes};
+      {
+        gui::BusyPointer::Scope busy;
+        const std::vector<uint32_t> found =
+            notes.FILESEARCH({kCommonWord}, {"SOURCE", "NOTEMEMO"}, false, false, false);
+        if (found.empty()) die("the search in the filtered view found nothing");
+        notes.FILTERSET(found);
+      }
+      notes.GOTOP();
+      query.REFRESH();
+      paint(query);
+      step.end();
+      std::vector<uint32_t> shown;
+      for (int row = 0; row < query.model()->rowCount(); ++row) shown.push_back(query.model()->recordOfRow(row));
+      std::printf("searched_rows=%zu\n", shown.size());
+      std::vector<uint32_t> walked;
+      for (bool more = notes.GOTOP(); more && !notes.EOF(); more = notes.SKIP()) walked.push_back(notes.RECNO());
+      if (walked != shown) die("search_in_filter: the grid's notes are not the search's");
     }
     grid->show();
   }
