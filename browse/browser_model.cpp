@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <QTimer>
 
@@ -43,6 +46,9 @@ uint64_t BrowserModel::countRows() {
     const std::vector<uint32_t>* candidates = server_->filterCandidates();
     if (candidates && (candidates->size() * 16 < server_->LASTREC() || !server_->filterReadsRecord())) {
       filterRows_ = server_->viewOrderOf(*candidates);
+    } else if (std::optional<std::vector<uint32_t>> view = server_->viewInBulk()) {
+      // A filter the server judges on its records read in bulk: placed by the index in one pass.
+      filterRows_ = std::move(*view);
     } else {
       for (server_->GOTOP(); !server_->EOF(); server_->SKIP(1)) filterRows_.push_back(server_->RECNO());
     }

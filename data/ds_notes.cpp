@@ -1,7 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/app_interface.h"
 #include "core/kelfilespec.h"
@@ -115,6 +121,99 @@ bool DS_NOTES::FILTERCOMPLEX() {
   return true;
 }
 
+namespace {
+
+// A numeric field's value from its bytes as stored, read as the engine reads it.
+long numberOfStored(std::string_view stored) {
+  const std::string text(stored);
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? 0 : std::lround(std::strtod(text.c_str() + first, nullptr));
+}
+
+// The field of that name and one of those types, or nullptr.
+const xbase::FieldInfo* storedField(const xbase::Table& table, std::string_view name, std::string_view types) {
+  const int at = table.fieldIndex(name);
+  if (at < 0 || size_t(at) >= table.fields().size()) return nullptr;
+  const xbase::FieldInfo& info = table.fields()[size_t(at)];
+  return types.find(info.type) == std::string_view::npos ? nullptr : &info;
+}
+
+std::string_view storedBytes(std::string_view record, const xbase::FieldInfo& info) {
+  return record.substr(info.offset, info.length);
+}
+
+}  // namespace
+
+std::optional<std::vector<uint32_t>> DS_NOTES::filterComplexInBulk() {
+  const xbase::Table* notes = table();
+  if (!notes) return std::nullopt;
+  const xbase::FieldInfo* category = storedField(*notes, "CATEGORY", "NF");
+  const xbase::FieldInfo* dated = storedField(*notes, "DATENOTE", "D");
+  const xbase::FieldInfo* source = storedField(*notes, "SOURCE", "C");
+  const xbase::FieldInfo* code = storedField(*notes, "NOTECODE", "C");
+  if (!category || !dated || !source || !code) return std::nullopt;
+  std::vector<uint32_t> passing;
+  const bool topics = !FILTERATTRIBUTES.empty();
+  // A note passes the topics when it is linked to every one of them ("AND") or to any: how many
+  // of the listed topics each linked note has, found as a seek of note code + topic code finds
+  // them (the link's key NoteCode+SysCode begins with those bytes).
+  std::unordered_map<std::string, size_t> topicsHeld;
+  if (topics) {
+    // Without its links no note passes, as the seek finds nothing.
+    if (!ATTRIBUTESERVER || !ATTRIBUTESERVER->USED() || !ATTRIBUTESERVER->table()) return passing;
+    DS_ATTRIBUTES& links = *ATTRIBUTESERVER;
+    const xbase::Table& linkTable = *links.table();
+    const xbase::Value order = links.ORDERINFO(xbase::DBOI_NAME);
+    const xbase::Value expression = links.ORDERINFO(xbase::DBOI_EXPRESSION);
+    if (text::upper(xbase::textOf(order)) != "NOTECODE" ||
+        text::upper(xbase::textOf(expression)) != "NOTECODE+SYSCODE" || !links.DBFILTER().empty() ||
+        !xbase::isNil(linkTable.scope(0)) || !xbase::isNil(linkTable.scope(1)))
+      return std::nullopt;
+    const xbase::FieldInfo* linkNote = storedField(linkTable, "NOTECODE", "C");
+    const xbase::FieldInfo* linkTopic = storedField(linkTable, "SYSCODE", "C");
+    if (!linkNote || !linkTopic || linkNote->length != code->length || linkTopic->length < kTopicCodeWidth)
+      return std::nullopt;
+    std::vector<std::string> wanted;
+    for (const std::string& topic : FILTERATTRIBUTES) wanted.push_back(topic.substr(0, kTopicCodeWidth));
+    // Each pair of a note and a listed topic once, however many links or rows name it.
+    std::vector<std::pair<std::string, size_t>> pairs;
+    const bool scanned = links.RECORDSCAN([&](uint32_t, std::string_view record) {
+      const std::string_view topic = storedBytes(record, *linkTopic);
+      for (size_t i = 0; i < wanted.size(); ++i)
+        if (topic.substr(0, wanted[i].size()) == wanted[i]) pairs.emplace_back(storedBytes(record, *linkNote), i);
+    });
+    if (!scanned) return std::nullopt;
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (const auto& [note, i] : pairs) ++topicsHeld[note];
+  }
+  const bool all = FILTERTYPE == "AND";
+  const bool scanned = RECORDSCAN([&](uint32_t recno, std::string_view record) {
+    if (!SEARCHARRAY.empty() && !searchHit(recno)) return;
+    if (FILTERCATEGORY > 0 &&
+        !BINARYCOMPARE(FILTERCATEGORY, static_cast<uint8_t>(numberOfStored(storedBytes(record, *category)))))
+      return;
+    if (!FILTERDATESTART.empty() || !FILTERDATEEND.empty()) {
+      const ::Date noted = dateOf(xbase::Date::fromDtos(storedBytes(record, *dated)));
+      if (!FILTERDATESTART.empty() && (noted.empty() || FILTERDATESTART > noted)) return;
+      if (!FILTERDATEEND.empty() && !noted.empty() && FILTERDATEEND < noted) return;
+    }
+    if (!FILTERSOURCE.empty()) {
+      const std::string_view stored = storedBytes(record, *source);
+      if (stored.size() < FILTERSOURCE.size() || text::upper(stored.substr(0, FILTERSOURCE.size())) != FILTERSOURCE)
+        return;
+    }
+    if (topics) {
+      const auto held = topicsHeld.find(std::string(storedBytes(record, *code)));
+      const size_t count = held == topicsHeld.end() ? 0 : held->second;
+      if (all ? count < FILTERATTRIBUTES.size() : count == 0) return;
+    }
+    passing.push_back(recno);
+  });
+  if (!scanned) return std::nullopt;
+  return passing;
+}
+
 std::function<bool(uint32_t)> DS_NOTES::filterRecordTest() {
   return [this](uint32_t recno) { return SEARCHARRAY.empty() || searchHit(recno); };
 }
@@ -171,7 +270,9 @@ std::string DS_NOTES::SAYATTRIBUTES() {
 
 std::string DS_NOTES::MEMOGET() {
   if (ISENCRYPTED()) return ENCRYPTED_TEXT;
-  return NOTEFORMAT(xbase::textOf(FIELDGET("NOTEMEMO")).substr(0, 100));
+  const xbase::Value memo = FIELDGET("NOTEMEMO");
+  if (xbase::isNil(memo)) return TEXT_LOST + LASTERROR() + ")";
+  return NOTEFORMAT(xbase::textOf(memo).substr(0, 100));
 }
 
 std::string DS_NOTES::QUERYDATE() { return dateOf(FIELDGET("DATENOTE")).text().substr(0, 5); }

@@ -35,6 +35,9 @@ class DS_NOTES : public KELSERVER {
   static constexpr const char* ENCRYPTED_LINE = "*** <ENCRYPTED> ***";
   // The archive's line before an enciphered note's stored text.
   static constexpr const char* ENCRYPTED_ARCHIVE_LINE = "*** <ENCRYPTED> *** stored text, base64:";
+  // Where a note's text stands when the memo file cannot give it back; the engine's reason and
+  // ")" follow.
+  static constexpr const char* TEXT_LOST = "TEXT LOST: the text of this note cannot be read (";
   // Positions of INFOGET's counts.
   static constexpr std::size_t INFO_ALL = 0;
   static constexpr std::size_t INFO_TAGGED = 1;
@@ -76,6 +79,10 @@ class DS_NOTES : public KELSERVER {
   const std::vector<uint32_t>* filterCandidates() override;
   // False while no category, date, source or topic condition is set: the search's hits alone.
   bool filterComplexReadsRecord() const override;
+  // The same conditions judged on the notes read in bulk, and the topics from the topic links
+  // read in bulk: the notes FILTERCOMPLEX lets through. nullopt when a field is not of the
+  // notes' layout, or the topic links are not in their "NoteCode" order alone.
+  std::optional<std::vector<uint32_t>> filterComplexInBulk() override;
 
   // ---- typed operations of this class ----
   // Writes the current note through PRINTPARAMS: heading lines by the writer's detail level (1
@@ -93,7 +100,8 @@ class DS_NOTES : public KELSERVER {
   std::string SAYCATEGORIES();
   // Four blanks + "Topics: " + the descriptions of the note's topics joined by " / ", or "None".
   std::string SAYATTRIBUTES();
-  // The query view's memo column: ENCRYPTED_TEXT, or the memo's first 100 characters as one line.
+  // The query view's memo column: ENCRYPTED_TEXT, or the memo's first 100 characters as one line;
+  // a memo the memo file cannot give back is TEXT_LOST with the reason, never an empty note.
   std::string MEMOGET();
   // DATENOTE as month and day (the first five characters of the date text).
   std::string QUERYDATE();

@@ -155,6 +155,10 @@ class KELSERVER : public xbase::DBSERVER {
   // Whether the view's filter must read a record to judge it: false without a filter, or with
   // the server's own filter while filterComplexReadsRecord is false.
   bool filterReadsRecord() const;
+  // The shown records (not deleted while those are hidden), in record order, that FILTERCOMPLEX
+  // lets through, judged from the records read in bulk instead of one by one; nullopt when the
+  // subclass cannot judge them so (the base: always).
+  virtual std::optional<std::vector<uint32_t>> filterComplexInBulk();
   bool EVAL() { return FILTERCOMPLEX(); }
   // Hook for subclasses that remove duplicate records; false in the base class.
   virtual bool NUKEDUPES();
@@ -242,6 +246,14 @@ class KELSERVER : public xbase::DBSERVER {
   // then the order comes from the index in one pass and the deleted marks from the table read
   // in large pieces; else each record is read and placed by its key.
   std::vector<uint32_t> viewOrderOf(const std::vector<uint32_t>& records);
+  // The whole view in its order, collected without walking it: while the server's own filter
+  // reads records and its subclass judges them in bulk (filterComplexInBulk), the records that
+  // pass are placed by the order's index in one pass. nullopt otherwise: a caller's filter, no
+  // filter, or one that cannot be judged in bulk; the caller walks the view then.
+  std::optional<std::vector<uint32_t>> viewInBulk();
+  // GOTOP, which reads every record before the first that passes the filter; with a filter
+  // judged in bulk (as viewInBulk) the records that fail are passed over by their number alone.
+  bool goTopOfView();
 
   // Runs `look` with the server in the named order ("" natural order), without scope or filter
   // and with notifications suspended, then puts back the record, order, scopes and filter it
@@ -272,6 +284,8 @@ class KELSERVER : public xbase::DBSERVER {
   // in the order's index sequence; each record read and placed by its key.
   std::vector<uint32_t> indexOrderOf(const std::vector<uint32_t>& sortedShown);
   std::vector<uint32_t> keyOrderOf(const std::vector<uint32_t>& records);
+  // filterComplexInBulk while the installed filter is the server's own and reads records.
+  std::optional<std::vector<uint32_t>> ownFilterInBulk();
   std::string name_;
   bool shared_ = true;
   bool readOnly_ = false;

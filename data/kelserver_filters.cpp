@@ -1,6 +1,8 @@
 // The server's filters: a filter of records or of an evaluation block, its record-number test
 // and candidates, the view's order of a set of records, and the text search over the notes.
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,14 @@ constexpr const char* kFilterText = "FilterComplex()";
 
 // viewOrderOf reads records one by one below one in this many of the table's.
 constexpr size_t kIndexOrderShare = 64;
+
+// The records in both sorted lists, sorted.
+std::vector<uint32_t> sortedBoth(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  std::vector<uint32_t> both;
+  both.reserve(std::min(a.size(), b.size()));
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+  return both;
+}
 
 }  // namespace
 
@@ -84,10 +94,16 @@ void KELSERVER::lookAside(const std::string& order, const std::function<void()>&
 std::vector<uint32_t> KELSERVER::viewOrderOf(const std::vector<uint32_t>& records) {
   // One pass over the order's index and one over the table cost about what a few hundredths of
   // the table's records read one by one cost.
-  if (filterReadsRecord() || records.size() * kIndexOrderShare < LASTREC()) return keyOrderOf(records);
+  if (records.size() * kIndexOrderShare < LASTREC()) return keyOrderOf(records);
   std::vector<uint32_t> sorted = records;
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (filterReadsRecord()) {
+    // The filter's conditions judged on the records read in bulk, when the server can.
+    std::optional<std::vector<uint32_t>> passing = ownFilterInBulk();
+    if (!passing) return keyOrderOf(records);
+    return indexOrderOf(sortedBoth(sorted, *passing));
+  }
   if (runtime::deletedHidden()) {
     // The scan leaves out the deleted records while they are hidden.
     std::vector<uint32_t> shown;
@@ -101,6 +117,33 @@ std::vector<uint32_t> KELSERVER::viewOrderOf(const std::vector<uint32_t>& record
     sorted.swap(shown);
   }
   return indexOrderOf(sorted);
+}
+
+std::optional<std::vector<uint32_t>> KELSERVER::filterComplexInBulk() { return std::nullopt; }
+
+std::optional<std::vector<uint32_t>> KELSERVER::ownFilterInBulk() {
+  if (!ownFilter_ || !filterFn_ || !filterComplexReadsRecord()) return std::nullopt;
+  return filterComplexInBulk();
+}
+
+std::optional<std::vector<uint32_t>> KELSERVER::viewInBulk() {
+  std::optional<std::vector<uint32_t>> passing = ownFilterInBulk();
+  if (!passing) return std::nullopt;
+  return indexOrderOf(*passing);
+}
+
+bool KELSERVER::goTopOfView() {
+  const std::optional<std::vector<uint32_t>> passing = ownFilterInBulk();
+  if (!passing) return GOTOP();
+  std::vector<bool> passes(passing->empty() ? 0 : size_t(passing->back()) + 1);
+  for (uint32_t recno : *passing) passes[recno] = true;
+  // The filter stays as installed (the server's own members untouched); only the engine's
+  // record test is narrowed for the one walk.
+  xbase::DBSERVER::SETFILTER(filterFn_, filterText_,
+                             [&passes](uint32_t recno) { return recno < passes.size() && passes[recno]; });
+  const bool moved = GOTOP();
+  xbase::DBSERVER::SETFILTER(filterFn_, filterText_, recordTest_);
+  return moved;
 }
 
 std::vector<uint32_t> KELSERVER::indexOrderOf(const std::vector<uint32_t>& sortedShown) {
@@ -251,6 +294,11 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
   std::sort(holders.begin(), holders.end());
   holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
 
+  // Many hits in a view whose filter reads records: the filter judged in bulk, when the server
+  // can, places them without walking the view.
+  if (inBulk && filterReadsRecord() && holders.size() * 16 >= LASTREC())
+    if (std::optional<std::vector<uint32_t>> passing = ownFilterInBulk())
+      return indexOrderOf(sortedBoth(holders, *passing));
   // Few hits, or a view whose filter needs no record: placed without walking the view.
   if (inBulk && (holders.size() * 16 < LASTREC() || !filterReadsRecord())) return viewOrderOf(holders);
   SUSPENDNOTIFICATION();

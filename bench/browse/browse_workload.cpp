@@ -2,13 +2,15 @@
 // (order "DateNote", newest first; tag, source, note, edit and expiry columns): the first
 // painted screen, Page Down 20 times, End, Home, the scroll bar dragged to the middle, and the
 // first screen after a category filter set on the notes server as the query view sets it, the
-// first screen of a text search's results (a rare word and a word most notes hold), and Tag All
-// and Untag All over the whole view. One line per step, "NAME MILLISECONDS records=R" with the
-// records the step read from the table.
+// first screen of a text search's results (a rare word and a word most notes hold), the first
+// screen under category, date, source and topic conditions (alone and after a text search), and
+// Tag All and Untag All over the whole view. One line per step, "NAME MILLISECONDS records=R"
+// with the records the step read from the table.
 //
 // The table is the engine workload's: when DIR holds no NoteKeep.dbf, engine_workload (beside
 // this program) makes one of N notes there first.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +32,8 @@
 #include "platform/gui/gui_application.h"
 #include "platform/runtime/runtime_settings.h"
 #include "bench/workload_folder.h"
+#include "bench/workload_notes.h"
+#include "core/date.h"
 #include "platform/system/child_process.h"
 
 namespace {
@@ -76,6 +80,32 @@ void markSearchWord(const std::string& dir) {
   }
   if (!table.COMMIT()) die("cannot commit the notes table");
 }
+
+// The topic codes every note is linked to: two of twenty, the second about one note in ten.
+std::string topicOf(int n, int which) {
+  return "T" + bench::noteCode(which == 0 ? 1 + n % 20 : 1 + (n * 7 + 3) % 20).substr(1);
+}
+
+// The topic links (untimed, once): two links for each note, and the orders the notes server
+// seeks them in.
+void linkTopics(const std::string& dir, uint32_t notes) {
+  xbase::DBSERVER links(dir + "Attribs.dbf", false);
+  if (!links.USED()) die("cannot open the topic links table");
+  if (links.LASTREC() > 0) return;
+  if (!links.BATCHBEGIN()) die("cannot write the topic links table");
+  for (uint32_t n = 1; n <= notes; ++n)
+    for (int which = 0; which < 2; ++which) {
+      if (!links.APPEND() || !links.FIELDPUT("NOTECODE", xbase::Value(bench::noteCode(int(n)))) ||
+          !links.FIELDPUT("SYSCODE", xbase::Value(topicOf(int(n), which))))
+        die("cannot write a topic link");
+    }
+  if (!links.BATCHEND() || !links.COMMIT() || !links.CREATEORDER("NoteCode", "", "NoteCode+SysCode") ||
+      !links.CREATEORDER("SysCode", "", "SysCode+NoteCode"))
+    die("cannot index the topic links: " + links.LASTERROR());
+}
+
+// The query view's Set Filter goes to the first note of the filtered view so.
+bool goTopAsTheQueryView(data::DS_NOTES& notes) { return notes.goTopOfView(); }
 
 // Paints what the screen shows now.
 void paint(KELDATABROWSER& grid) {
@@ -182,7 +212,7 @@ int main(int argc, char** argv) {
       gui::BusyPointer::Scope busy;
       notes.FILTERCATEGORY = 1;
       notes.FILTERSET(notes.SEARCHARRAY);
-      notes.GOTOP();
+      goTopAsTheQueryView(notes);
     }
     query.REFRESH();
     paint(query);
@@ -223,6 +253,106 @@ int main(int argc, char** argv) {
     // The same for a word most notes hold: every note names one of eight words about 20 times.
     const auto [commonRows, commonTotal] = searchStep("text_search_common", kCommonWord);
     if (commonRows * 10 < commonTotal * 9) die("the common word is not in most notes");
+  }
+  {
+    // The query view's Set Filter with category, date, source and topic conditions, alone and
+    // after a text search for a word most notes hold: the filter set, the view's first note
+    // found, the grid collected and its first screen painted (a filter that lets nothing
+    // through clears itself, as the view's "FILTER Failed" does); then a text search inside a
+    // filtered view. Each view is checked (untimed) against the same filter walked record by
+    // record.
+    linkTopics(dir, uint32_t(std::stoul(n)));
+    struct Conditions {
+      const char* name;
+      uint8_t category;
+      ::Date start, end;
+      std::string source;
+      std::vector<std::string> topics;
+      const char* word;  // a text search before the filter, or none
+    };
+    const Conditions cases[] = {
+        // Every one of the four categories: one note in sixteen.
+        {"filter_category_all", 15, {}, {}, "", {}, nullptr},
+        {"filter_source", 0, {}, {}, "QUOTE", {}, nullptr},
+        // The oldest month: the end of the newest-first order.
+        {"filter_date_oldest", 0, ::Date(2000, 1, 1), ::Date(2000, 1, 31), "", {}, nullptr},
+        {"filter_topics_and", 0, {}, {}, "", {"T00004 Topic four", "T00005 Topic five"}, nullptr},
+        {"filter_word_category", 4, {}, {}, "", {}, kCommonWord},
+        {"filter_no_match", 0, ::Date(1990, 1, 1), ::Date(1990, 12, 31), "", {}, nullptr},
+    };
+    for (const Conditions& c : cases) {
+      data::DS_NOTES notes;
+      grid->hide();
+      const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+      KELDATABROWSER& query = *view;
+      if (c.word) {
+        // The text search before it, untimed.
+        notes.FILTERSET(notes.FILESEARCH({c.word}, {"SOURCE", "NOTEMEMO"}, false, false, false));
+        notes.GOTOP();
+        query.REFRESH();
+        paint(query);
+      }
+      Step step{c.name, notes};
+      bool found = false;
+      {
+        gui::BusyPointer::Scope busy;
+        notes.FILTERCATEGORY = c.category;
+        notes.FILTERDATESTART = c.start;
+        notes.FILTERDATEEND = c.end;
+        notes.FILTERSOURCE = c.source;
+        notes.FILTERATTRIBUTES = c.topics;
+        notes.FILTERTYPE = "AND";
+        const std::vector<uint32_t> search = notes.SEARCHARRAY;
+        notes.FILTERSET(search);
+        goTopAsTheQueryView(notes);
+        found = !notes.EOF();
+        if (!found) notes.FILTERCLEAR();
+      }
+      query.REFRESH();
+      paint(query);
+      step.end();
+      std::vector<uint32_t> shown;
+      for (int row = 0; row < query.model()->rowCount(); ++row) shown.push_back(query.model()->recordOfRow(row));
+      std::printf("filtered_rows=%zu\n", found ? shown.size() : size_t(0));
+      if (!found) {
+        if (std::string(c.name) != "filter_no_match") die(std::string(c.name) + " let no note through");
+      } else {
+        std::vector<uint32_t> walked;
+        for (bool more = notes.GOTOP(); more && !notes.EOF(); more = notes.SKIP()) walked.push_back(notes.RECNO());
+        if (walked != shown) die(std::string(c.name) + ": the grid's notes are not the filter's");
+      }
+    }
+    {
+      // The other way round: a text search for the common word in a view filtered by the third
+      // category (the filter set untimed), to the first screen of its hits.
+      data::DS_NOTES notes;
+      const std::unique_ptr<KELDATABROWSER> view = queryGrid(window, notes);
+      KELDATABROWSER& query = *view;
+      notes.FILTERCATEGORY = 4;
+      notes.FILTERSET();
+      goTopAsTheQueryView(notes);
+      query.REFRESH();
+      paint(query);
+      Step step{"search_in_filter", notes};
+      {
+        gui::BusyPointer::Scope busy;
+        const std::vector<uint32_t> found =
+            notes.FILESEARCH({kCommonWord}, {"SOURCE", "NOTEMEMO"}, false, false, false);
+        if (found.empty()) die("the search in the filtered view found nothing");
+        notes.FILTERSET(found);
+      }
+      notes.GOTOP();
+      query.REFRESH();
+      paint(query);
+      step.end();
+      std::vector<uint32_t> shown;
+      for (int row = 0; row < query.model()->rowCount(); ++row) shown.push_back(query.model()->recordOfRow(row));
+      std::printf("searched_rows=%zu\n", shown.size());
+      std::vector<uint32_t> walked;
+      for (bool more = notes.GOTOP(); more && !notes.EOF(); more = notes.SKIP()) walked.push_back(notes.RECNO());
+      if (walked != shown) die("search_in_filter: the grid's notes are not the search's");
+    }
+    grid->show();
   }
   {
     // The query view's Tag All over the whole view, then its grid refreshed and painted; Untag

@@ -106,7 +106,7 @@ void WINNOTES::DATAFILEREAD() {
   // writing over it until the user types the text again.
   std::string lost;
   if (xbase::isNil(stored)) {
-    lost = "TEXT LOST: the text of this note cannot be read (" + server->LASTERROR() +
+    lost = data::DS_NOTES::TEXT_LOST + server->LASTERROR() +
            ").  Nothing has been changed; type the text again and Save, or put the notes back from a backup.";
     APP->dataSide().ERRLOGWRITE(lost);
     APP->ERR24(lost, "ALERT");

@@ -500,7 +500,7 @@ void WINNOTESQUERY::FILTERSET() {
   POINTERACTIONON();
   const std::vector<uint32_t> search = notes_->SEARCHARRAY;
   notes_->FILTERSET(search);
-  notes_->GOTOP();
+  notes_->goTopOfView();
   POINTERACTIONOFF();
   if (notes_->EOF()) {
     FILTERCLEAR();

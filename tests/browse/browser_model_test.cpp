@@ -1,6 +1,8 @@
 // The grid's rows over a large order: what it reads to open and to page, that the rows it
 // shows follow the order exactly, and that the highlight and the server's record are one.
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QKeyEvent>
@@ -339,6 +341,50 @@ TEST_F(GridRows, ASearchedViewIsCollectedFromItsHitsAloneInTheViewsOrder) {
   // "NOTE 5" lies outside the scope, 14 is deleted, 250 is filtered out.
   EXPECT_EQ(shownRecords(), (std::vector<uint32_t>{1, 1000, 17, 2999}));
   EXPECT_EQ(grid_->model()->rowCount(), 4);
+}
+
+// A filter whose conditions the server also judges on the records read in bulk, as the notes
+// server judges its category, date, source and topic conditions: titles ending in 7.
+class ConditionServer : public data::KELSERVER {
+ public:
+  using KELSERVER::KELSERVER;
+  static bool passes(std::string_view title) {
+    const size_t last = title.find_last_not_of(' ');
+    return last != std::string_view::npos && title[last] == '7';
+  }
+  bool FILTERCOMPLEX() override { return passes(xbase::textOf(FIELDGET("TITLE"))); }
+  std::optional<std::vector<uint32_t>> filterComplexInBulk() override {
+    const xbase::FieldInfo& title = table()->fields()[size_t(FIELDPOS("TITLE")) - 1];
+    std::vector<uint32_t> passing;
+    if (!RECORDSCAN([&](uint32_t recno, std::string_view record) {
+          if (passes(record.substr(title.offset, title.length))) passing.push_back(recno);
+        }))
+      return std::nullopt;
+    return passing;
+  }
+};
+
+TEST_F(GridRows, AFilterJudgedInBulkIsCollectedWithoutReadingTheViewRecordByRecord) {
+  makeNotes(3000, {7, 1007});
+  server_ = std::make_unique<ConditionServer>(table());
+  ASSERT_TRUE(server_->SETORDER(std::string_view("Title")));
+  server_->FILTERSET();
+  std::vector<uint32_t> walked;
+  for (bool more = server_->GOTOP(); more && !server_->EOF(); more = server_->SKIP())
+    walked.push_back(server_->RECNO());
+  ASSERT_EQ(walked.size(), 298u);
+  server_->goTopOfView();
+  EXPECT_EQ(server_->RECNO(), walked.front());
+  makeGrid(300);
+  const uint64_t before = server_->RECORDSREAD();
+  grid_->REFRESH();
+  paint();
+  // The rows painted, not the view's 3,000 records.
+  EXPECT_LT(server_->RECORDSREAD() - before, 40u);
+  ASSERT_EQ(grid_->model()->rowCount(), int(walked.size()));
+  std::vector<uint32_t> rows;
+  for (int r = 0; r < grid_->model()->rowCount(); ++r) rows.push_back(grid_->recordOfRow(r));
+  EXPECT_EQ(rows, walked);
 }
 
 }  // namespace

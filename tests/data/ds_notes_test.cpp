@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,11 +63,19 @@ class DsNotesTest : public AppTablesTest {
 
 TEST_F(DsNotesTest, FilterComplexAppliesEveryConditionInTurn) {
   const ::Date d9(2024, 3, 9), d10(2024, 3, 10), d11(2024, 3, 11), d12(2024, 3, 12);
-  apptables::makeNotes(data, {noteRow("000001", "ABC", "", 5, d10), noteRow("000002", "ab x", "", 7, d11),
-                              noteRow("000003", "XAB", "", 13, d12), noteRow("000004", "Other", "", 15, {}),
-                              noteRow("000005", "Zed", "", 4, d10), noteRow("000006", "Why", "", 1, d9)});
-  apptables::makeLinks(data, {link("000001", "000002"), link("000001", "000005"), link("000002", "000002"),
-                              link("000003", "000005")});
+  // 000007 would pass every condition, and the link of 000004 every topic test, but both are
+  // deleted.
+  apptables::makeNotes(data,
+                       {noteRow("000001", "ABC", "", 5, d10), noteRow("000002", "ab x", "", 7, d11),
+                        noteRow("000003", "XAB", "", 13, d12), noteRow("000004", "Other", "", 15, {}),
+                        noteRow("000005", "Zed", "", 4, d10), noteRow("000006", "Why", "", 1, d9),
+                        noteRow("000007", "ABC", "", 15, d10)},
+                       {7});
+  apptables::makeLinks(data,
+                       {link("000001", "000002"), link("000001", "000005"), link("000002", "000002"),
+                        link("000003", "000005"), link("000004", "000002"), link("000007", "000002"),
+                        link("000007", "000005")},
+                       {5});
 
   struct Case {
     const char* name;
@@ -127,7 +137,71 @@ TEST_F(DsNotesTest, FilterComplexAppliesEveryConditionInTurn) {
     if (!c.hits.empty()) {
       EXPECT_LE(notes.RECORDSREAD() - read, c.hits.size());
     }
+    // Collected in bulk, the view holds the same notes in the same order, and its first note is
+    // the one GOTOP finds, in either order.
+    for (const char* order : {"DateNote", "Source"}) {
+      SCOPED_TRACE(order);
+      ASSERT_TRUE(notes.SETORDER(std::string_view(order)));
+      std::vector<uint32_t> walked;
+      for (bool more = notes.GOTOP(); more && !notes.EOF(); more = notes.SKIP()) walked.push_back(notes.RECNO());
+      ASSERT_TRUE(notes.GOTOP());
+      const uint32_t top = notes.RECNO();
+      const bool eof = notes.EOF(), bof = notes.BOF();
+      const std::optional<std::vector<uint32_t>> bulk = notes.viewInBulk();
+      EXPECT_EQ(bulk.has_value(), notes.filterReadsRecord());
+      if (bulk) {
+        EXPECT_EQ(*bulk, walked);
+      }
+      if (!c.hits.empty()) {
+        EXPECT_EQ(notes.viewOrderOf(c.hits), walked);
+      }
+      ASSERT_TRUE(notes.GOBOTTOM());
+      notes.goTopOfView();
+      EXPECT_EQ(notes.RECNO(), top);
+      EXPECT_EQ(notes.EOF(), eof);
+      EXPECT_EQ(notes.BOF(), bof);
+      // The filter is the view's own again: the walk after it is the walk before it.
+      std::vector<uint32_t> again;
+      for (bool more = notes.GOTOP(); more && !notes.EOF(); more = notes.SKIP()) again.push_back(notes.RECNO());
+      EXPECT_EQ(again, walked);
+    }
   }
+}
+
+// The query view's conditions on a library of hundreds: the view's first note, its collected
+// notes and a word search's hits within it are found without reading the notes one by one.
+TEST_F(DsNotesTest, AFilterWithConditionsFindsItsNotesWithoutReadingEachNote) {
+  std::vector<testkit::Row> rows;
+  for (int i = 1; i <= 400; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", i);
+    // Three notes carry every category, the oldest ones, which come last newest first.
+    const bool every = i <= 3;
+    rows.push_back(noteRow(code, every ? "Quote book" : "Essay", "a quote", every ? 15 : 3,
+                           ::Date(2020, 1, 1) + i));
+  }
+  apptables::makeNotes(data, rows);
+  DS_NOTES notes;
+  ASSERT_TRUE(notes.USED()) << notes.LASTERROR();
+  ASSERT_TRUE(notes.SETORDER(std::string_view("DateNote")));
+  notes.FILTERCATEGORY = 15;
+  notes.FILTERSET();
+  uint64_t read = notes.RECORDSREAD();
+  notes.goTopOfView();
+  EXPECT_EQ(apptables::text(notes.FIELDGET("NOTECODE")), "000003");
+  EXPECT_LE(notes.RECORDSREAD() - read, 1u);
+  read = notes.RECORDSREAD();
+  EXPECT_EQ(notes.viewInBulk(), (std::vector<uint32_t>{3, 2, 1}));
+  EXPECT_EQ(notes.FILESEARCH({"quote"}, {"SOURCE", "NOTEMEMO"}, false, false, false), (std::vector<uint32_t>{3, 2, 1}));
+  EXPECT_EQ(notes.RECORDSREAD(), read);
+
+  // Nothing passes: the view is at its end, found by the records' numbers alone.
+  notes.FILTERSOURCE = "NOBODY";
+  read = notes.RECORDSREAD();
+  notes.goTopOfView();
+  EXPECT_TRUE(notes.EOF());
+  EXPECT_TRUE(notes.BOF());
+  EXPECT_EQ(notes.RECORDSREAD(), read);
 }
 
 // ---------------------------------------------------------------- lines and columns

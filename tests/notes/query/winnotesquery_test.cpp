@@ -54,6 +54,31 @@ using Items = menus::KELQueryMenu;
 
 xbase::Date dayOf(const Date& date) { return xbase::Date::fromYmd(date.year(), date.month(), date.day()); }
 
+// Points the memo field of one record of the table far beyond the end of its memo file.
+void pointMemoPastTheEnd(const std::string& table, uint32_t recno) {
+  std::string bytes = readBytes(table);
+  ASSERT_GT(bytes.size(), 32u);
+  auto little = [&](size_t at, int width) {
+    uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + size_t(i)]);
+    return value;
+  };
+  const uint32_t header = little(8, 2), length = little(10, 2);
+  uint32_t offset = 1;  // the deletion flag
+  for (size_t field = 32; field + 32 <= header && bytes[field] != 0x0D; field += 32) {
+    const uint32_t width = static_cast<unsigned char>(bytes[field + 16]);
+    if (bytes[field + 11] == 'M') {
+      const size_t at = header + size_t(recno - 1) * length + offset;
+      ASSERT_LE(at + width, bytes.size());
+      bytes.replace(at, width, std::string(width - 7, ' ') + "9000000");
+      writeBytes(table, bytes);
+      return;
+    }
+    offset += width;
+  }
+  FAIL() << "no memo field in " << table;
+}
+
 
 // A query view whose search dialog answers what the test asks.
 class SearchingQuery : public WINNOTESQUERY {
@@ -617,6 +642,38 @@ TEST_F(QueryView, TheNoteColumnColoursOnlyTheEncryptedPlaceholder) {
     column.CELLCOLOR4NOTES(cell);
     EXPECT_EQ(column.CELLTEXTCOLOR.has_value(), c.coloured) << c.text;
   }
+}
+
+// One note whose memo pointer lies past the end of the memo file: its row says that its text is
+// lost, in the words its window uses, and the other notes show theirs.
+TEST_F(QueryView, TheNoteColumnSaysThatANotesTextIsLost) {
+  const std::string table = sys::resolvePath(data::DS_NOTES::fileName());
+  shell().APPEXITQUICK();
+  pointMemoPastTheEnd(table, 3);
+  run_.restart();
+  ASSERT_TRUE(run_.start());
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  KELDATABROWSER* grid = query->browser();
+  ASSERT_NE(grid, nullptr);
+  QApplication::processEvents();
+  grid->viewport()->grab();
+  int column = -1;
+  for (int c = 0; c < grid->model()->columnCount(); ++c)
+    if (grid->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Note")) column = c;
+  ASSERT_GE(column, 0);
+  std::map<std::string, std::string> shown;
+  for (int r = 0; r < grid->model()->rowCount(); ++r)
+    shown[onDisk(grid->recordOfRow(r), "NOTECODE")] =
+        grid->model()->data(grid->model()->index(r, column)).toString().toStdString();
+  ASSERT_EQ(shown.size(), 5u);
+  const std::string& lost = shown["000003"];
+  EXPECT_EQ(lost.rfind(data::DS_NOTES::TEXT_LOST, 0), 0u) << lost;
+  EXPECT_EQ(lost.rfind("TEXT LOST: the text of this note cannot be read (", 0), 0u) << lost;
+  EXPECT_NE(lost.find("beyond the end"), std::string::npos) << lost;
+  EXPECT_EQ(shown["000001"], "war and peace");
+  EXPECT_EQ(shown["000002"], "peace only");
+  EXPECT_EQ(shown["000004"], text::trimRight(data::DS_NOTES::ENCRYPTED_TEXT));
 }
 
 TEST_F(QueryView, TheZoomListSharesTheServerAndClosesWithTheView) {
