@@ -104,10 +104,12 @@ bool DialogApp::showFileChecked(const std::string& path, std::function<void()> n
   }
   // Qt's opener answers true as soon as xdg-open starts; only the opener's end tells whether a
   // program took the file, and by then the caller may be gone: the running application says so.
+  // The watch ends with the shell window, so that no later application hears of it.
   if (!noProgram)
     noProgram = [path] { core::runningApp().ERR24("No program could open " + path + ".", "ERROR"); };
-  gui::openWithDesktop(QUrl::fromLocalFile(QString::fromStdString(path)), QCoreApplication::instance(),
-                       std::move(noProgram));
+  QObject* watcher = dialogOwner();
+  gui::openWithDesktop(QUrl::fromLocalFile(QString::fromStdString(path)),
+                       watcher ? watcher : QCoreApplication::instance(), std::move(noProgram));
   return true;
 }
 
