@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -103,15 +102,14 @@ bool DialogApp::showFileChecked(const std::string& path, std::function<void()> n
     viewer.showModal();
     return true;
   }
-  if (noProgram) {
-    gui::openWithDesktop(QUrl::fromLocalFile(QString::fromStdString(path)), QCoreApplication::instance(),
-                         std::move(noProgram));
-    return true;
-  }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) {
-    ERR24("No program is set up to open " + path, "ERROR");
-    return false;
-  }
+  // Qt's opener answers true as soon as xdg-open starts; only the opener's end tells whether a
+  // program took the file, and by then the caller may be gone: the running application says so.
+  // The watch ends with the shell window, so that no later application hears of it.
+  if (!noProgram)
+    noProgram = [path] { core::runningApp().ERR24("No program could open " + path + ".", "ERROR"); };
+  QObject* watcher = dialogOwner();
+  gui::openWithDesktop(QUrl::fromLocalFile(QString::fromStdString(path)),
+                       watcher ? watcher : QCoreApplication::instance(), std::move(noProgram));
   return true;
 }
 

@@ -33,11 +33,13 @@ class DialogApp : public core::AppInterface {
   std::string pickFolder(const std::string& title, const std::string& startFolder) override;
   // Opens the file with the desktop; executables, scripts and desktop launchers (and files
   // that are not there) are never run: they are shown as text in a read-only viewer, or a
-  // status-bar error says the file is missing.
+  // status-bar error says the file is missing. When no program takes the file, the status bar
+  // says "No program could open <file>." once the desktop's opener has ended.
   void showFile(const std::string& path) override { showFileChecked(path); }
   // As showFile, answering whether the file was shown or the desktop took it; on false the
-  // status bar has said why. With noProgram, the file goes to the desktop's opener, which says
-  // only when it ends whether a program took the file: noProgram runs later when none did.
+  // status bar has said why. The file goes to the desktop's opener, which says only when it
+  // ends whether a program took the file: noProgram (or, without it, the status-bar error
+  // above) runs later when none did.
   bool showFileChecked(const std::string& path, std::function<void()> noProgram = {});
   // Prints the lines through a printer job (KELPRINTER) on printingDevice(), with the busy
   // pointer while the lines are laid out and a progress dialog while the pages print. No

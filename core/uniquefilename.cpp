@@ -9,6 +9,21 @@
 #include "platform/system/file_system.h"
 #include "platform/system/open_file.h"
 
+namespace {
+
+// Why a folder the file object could not make is missing: a level of it that is no folder, or
+// (the status bar has said how the making failed) that it could not be made.
+std::string folderFailure(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+    const std::string level = folder.substr(0, slash);
+    const sys::FileStatus status = sys::fileStatus(sys::resolvePath(level));
+    if (status.exists() && !status.folder) return "Could not make the folder " + folder + ": " + level + " is not a folder";
+  }
+  return "Could not make the folder " + folder;
+}
+
+}  // namespace
+
 bool UNIQUEFILENAME::INIT(const std::string& folder, const std::optional<std::string>& prefix,
                           const std::optional<std::string>& extension,
                           std::optional<std::uint32_t> createAttributes) {
@@ -18,7 +33,9 @@ bool UNIQUEFILENAME::INIT(const std::string& folder, const std::optional<std::st
   NAMEPREFIX = prefix ? prefix->substr(0, 5) : "UNIQ_";
   NAMEEXTENSION = extension.value_or(".TMP");
 
+  failure_.clear();
   if (!DIREXISTS(PATHPART()) && !DIRCREATE()) {
+    failure_ = folderFailure(PATHPART());
     setFullPath("");
     return false;
   }
@@ -40,13 +57,13 @@ bool UNIQUEFILENAME::INIT(const std::string& folder, const std::optional<std::st
       return true;
     }
     if (err == EEXIST) continue;  // another object or process was quicker
-    app().ERR24("Could not create " + base + name + ": " + sys::errorText(err), "ALERT");
+    failure_ = "Could not create " + base + name + ": " + sys::errorText(err);
+    app().ERR24(failure_, "ALERT");
     setFullPath("");
     return false;
   }
-  app().ERR24("Could not create " + base + NAMEPREFIX + "?????" + NAMEEXTENSION +
-                  ": every name is taken",
-              "ALERT");
+  failure_ = "Could not create " + base + NAMEPREFIX + "?????" + NAMEEXTENSION + ": every name is taken";
+  app().ERR24(failure_, "ALERT");
   setFullPath("");
   return false;
 }

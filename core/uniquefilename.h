@@ -31,4 +31,11 @@ class UNIQUEFILENAME : public KELFILESPEC {
   bool INIT(const std::string& folder, const std::optional<std::string>& prefix = std::nullopt,
             const std::optional<std::string>& extension = std::nullopt,
             std::optional<std::uint32_t> createAttributes = std::nullopt);
+
+  // Why the last INIT gave no name, for a caller that must tell the user more than the status
+  // bar does; empty once a name was given.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  std::string failure_;
 };

@@ -1,5 +1,6 @@
 #include "outliner/outlineexplorer.h"
 
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QUrl>
 
@@ -14,6 +15,7 @@
 #include "core/sysid.h"
 #include "data/ds_notes.h"
 #include "data/ds_outlines.h"
+#include "data/table_damage.h"
 #include "notes/shell/notes_app.h"
 #include "notes/shell/qivicons.h"
 #include "notes/shell/qivshellwindow.h"
@@ -96,6 +98,13 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
   std::vector<data::TreeDefault> sections = data::DS_OUTLINES::sections();
   TEXTLIMITSET(tree_->SETUP(std::make_unique<data::DS_OUTLINES>(), sections, data::tree::LEVEL_TOP,
                             data::tree::LEVEL_NOTE, "123456789", app ? app->OUTLINERFOCUS : std::string()));
+  if (!tree_->SERVER()->USED()) {
+    // An empty tree would pass for a library that lost every outline: the user asked for this
+    // window, so why it does not come is said, and logged.
+    VALID = false;
+    if (APP) APP->dataSide().ERRBOX(data::windowTableDamageText(*tree_->SERVER()), true, false);
+    return;
+  }
   if (mode > 1) LISTVIEWSETUP(server);
   listPaneShow(mode > 1);
   statusText();
@@ -297,6 +306,14 @@ const WindowRegistrar registeredOutlineExplorer(
         .runs(menus::LVDummyMenu::NAME)
         .opens(QIVSHELLWINDOW::OutlinerClass(
             [](QIVSHELLWINDOW& shell, data::DS_NOTES* server, int mode) -> gui::ChildWindow* {
-              return new OUTLINEEXPLORER(shell, server, mode);
+              auto* outliner = new OUTLINEEXPLORER(shell, server, mode);
+              if (outliner->VALID) return outliner;
+              // It has said why; nothing of it stays in the work area, and the button comes up.
+              if (QMdiSubWindow* frame = outliner->subWindow())
+                delete frame;
+              else
+                delete outliner;
+              shell.TOOLBARPRESS(false, menus::QIVMainMenu::APPOUTLINER);
+              return nullptr;
             })));
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/windowmaster.h"
 #include "core/sysid.h"
 #include "data/ds_projects.h"
+#include "data/table_damage.h"
 #include "notes/shell/notes_app.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/gui/text_boundary.h"
@@ -52,6 +53,8 @@ WINPROJECTS::WINPROJECTS(gui::ShellWindow* owner, const PARAMSWINDOW& params) : 
   CAPTIONPREFIX = nameTitle + " Desktop Project Manager: ";
   menu_ = static_cast<PROJECTSMENU*>(MENUCREATE<PROJECTSMENU>());
   VALID = menu_ != nullptr && projects() != nullptr;
+  // The user asked for this window: why it does not come is said, and logged.
+  if (SERVER() && !SERVER()->USED() && APP) APP->dataSide().ERRBOX(data::windowTableDamageText(*SERVER()), true, false);
   if (!menu_) return;
   menu_->OWNERSET(this);
   setMenu(menu_);

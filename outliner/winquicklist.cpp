@@ -9,6 +9,7 @@
 #include "app/window_registry.h"
 #include "core/sysid.h"
 #include "data/ds_quicklist.h"
+#include "data/table_damage.h"
 #include "data/kelserver.h"
 #include "notes/shell/notes_app.h"
 #include "notes/shell/qivicons.h"
@@ -81,6 +82,9 @@ WINQUICKLIST::WINQUICKLIST(gui::ShellWindow* owner, const PARAMSWINDOW& params) 
                            app ? app->QUICKLISTFOCUS : std::string()));
   serverSet(list->SERVER());
   VALID = menu_ != nullptr && list->SERVER() && list->SERVER()->USED();
+  // The user asked for this window: why it does not come is said, and logged.
+  if (list->SERVER() && !list->SERVER()->USED() && APP)
+    APP->dataSide().ERRBOX(data::windowTableDamageText(*list->SERVER()), true, false);
 }
 
 WINQUICKLIST::~WINQUICKLIST() = default;

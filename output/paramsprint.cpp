@@ -227,6 +227,13 @@ void PARAMSPRINT::errorBox(const std::string& text) {
   app().infoBox(box);
 }
 
+void PARAMSPRINT::collectionFailed(const std::string& reason) {
+  // The run stops before anything reaches the printer or the target; a status-bar line alone
+  // goes unseen behind the dialog that started the run.
+  errorBox("The output could not be collected: its temporary file in " + reportsFolder_ + " could not be made.\r\n" +
+           reason + "\r\n" + (PRINTING() ? "Nothing was printed." : "Nothing was written."));
+}
+
 bool PARAMSPRINT::FILEOPEN(uint16_t openMode) {
   if (reportsFolder_.empty()) {
     app().ERR24("OUTPUT: no Reports folder to collect the output in", "ERROR");
@@ -240,7 +247,10 @@ bool PARAMSPRINT::FILEOPEN(uint16_t openMode) {
   endCollecting();
   auto temp = std::make_unique<UNIQUEFILENAME>();
   temp->OWNERAPP = OWNERAPP;
-  if (!temp->INIT(reportsFolder_)) return false;
+  if (!temp->INIT(reportsFolder_)) {
+    collectionFailed(temp->failure());
+    return false;
+  }
   temp->OPENMODE = KELFILESPEC::MODE_APPEND_LOG;
 
   // A printout names no file: its default first line names the program and the moment.
@@ -256,6 +266,7 @@ bool PARAMSPRINT::FILEOPEN(uint16_t openMode) {
 
   if (!temp->OPEN()) {
     eraseFile(temp->FULLPATH());
+    collectionFailed("Could not open " + temp->FULLPATH());
     return false;
   }
   TEMPFILE = std::move(temp);

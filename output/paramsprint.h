@@ -111,7 +111,7 @@ class PARAMSPRINT : public PARAMS {
   uint16_t CODEWORDADD(uint16_t number) override;
   // Starts a run: a fresh temporary file with the header lines (printing without a HEADER: the
   // name and title + " - " + date and time); false (nothing to close) when the temporary file
-  // cannot be made.
+  // cannot be made, which an error box has said with the reason.
   virtual bool FILEOPEN(uint16_t openMode);
   // Writes the text as one line (CR LF after it). Lines reach TEMPFILE in chunks; FILECLOSE
   // writes the rest before it reads them back.
@@ -145,6 +145,8 @@ class PARAMSPRINT : public PARAMS {
   void endCollecting();
   // An error box captioned as the writer's output.
   void errorBox(const std::string& text);
+  // The error box of a run whose temporary file could not be made, with the reason.
+  void collectionFailed(const std::string& reason);
   // Writes the lines collected since the last flush to TEMPFILE; false once a write failed.
   bool flushPending();
 

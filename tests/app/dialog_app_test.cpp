@@ -1,12 +1,18 @@
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include <QPushButton>
+#include <QTest>
+#include <QUrl>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
 
 #include "app/dialog_app.h"
+#include "core/kelfilespec.h"
 #include "tests/app/dialog_app_double.h"
+#include "tests/support/desktop_opener_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -32,6 +38,50 @@ TEST(DialogApp, FilesThatCouldRunAreShownAsTextNeverRun) {
   app.showFile(dir / "nowhere.txt");
   ASSERT_EQ(app.statusErrors.size(), 1u);
   EXPECT_EQ(app.statusErrors[0], "File not found: " + (dir / "nowhere.txt"));
+}
+
+// Qt's opener reports success as soon as xdg-open has started: every way a file reaches the
+// desktop waits for the opener's end and says when no program took the file.
+TEST(DialogApp, AFileNoProgramOpensIsSaidWhicheverWayItWasOpened) {
+  DialogAppDouble app;
+  TempFolder dir;
+  const std::string file = dir / "Notes.odt";
+  writeBytes(file, "a document");
+  struct Case {
+    const char* way;
+    std::function<void()> open;
+  };
+  const std::vector<Case> cases{
+      {"showFile", [&] { app.showFile(file); }},
+      {"SHELLFILEOPEN", [&] { EXPECT_TRUE(core::runningApp().SHELLFILEOPEN(file, file, 1)); }},
+      {"KELFILESPEC::SHOW", [&] {
+         KELFILESPEC spec(file);
+         spec.SHOW();
+       }}};
+  DesktopOpenerRecorder desktop;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    app.statusErrors.clear();
+    desktop.breakOpener();
+    c.open();
+    for (int waited = 0; app.statusErrors.empty() && waited < 10000; waited += 20) QTest::qWait(20);
+    EXPECT_EQ(app.statusErrors, std::vector<std::string>{"No program could open " + file + "."});
+  }
+  EXPECT_EQ(readBytes(file), "a document");
+}
+
+TEST(DialogApp, AFileTheDesktopOpensIsHandedToItAndNothingIsSaid) {
+  DialogAppDouble app;
+  TempFolder dir;
+  const std::string file = dir / "Notes.odt";
+  writeBytes(file, "a document");
+  DesktopOpenerRecorder desktop;
+  app.showFile(file);
+  const std::vector<std::string> opened = desktop.opened(1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(QUrl(QString::fromStdString(opened[0])).toLocalFile().toStdString(), file);
+  QTest::qWait(300);  // the opener's end has been seen
+  EXPECT_TRUE(app.statusErrors.empty());
 }
 
 TEST(DialogApp, QuestionsGoThroughTheFrameworkDialogs) {

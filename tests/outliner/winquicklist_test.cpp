@@ -25,6 +25,7 @@
 #include "outliner/wintopics.h"
 #include "platform/gui/kelprintingdevice.h"
 #include "platform/runtime/text_basics.h"
+#include "platform/system/file_system.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/outliner/explorer_ask4.h"
 #include "tests/support/modal_driver.h"
@@ -357,6 +358,33 @@ TEST_F(QuickLists, PrintsAListAtOnceAndASingleItemOnlyWhenAsked) {
   EXPECT_NE(printed.find("Chapter one"), std::string::npos);
   EXPECT_EQ(printed.find("Proofs"), std::string::npos);
   EXPECT_NE(printed.find("*** QIV: 1 Items printed ***"), std::string::npos);
+}
+
+// Printing collects into a temporary file in the reports folder first; when that cannot be made
+// the user hears why, over the window that asked, and the printer gets nothing.
+TEST_F(QuickLists, APrintWhoseTemporaryFileCannotBeMadeSaysWhyAndPrintsNothing) {
+  const std::string pdf = app().DATAMASTER->PATHDATA() + "lists.pdf";
+  app().PRINTDEV->setOutputFile(pdf);
+  ASSERT_NE(open(), nullptr);
+  addItem(list("Active Tasks"), "Proofs");
+  std::string reports = sys::resolvePath(app().DATAMASTER->PATHRPT());
+  while (reports.size() > 1 && reports.back() == '/') reports.pop_back();
+  std::filesystem::remove_all(reports);
+  writeBytes(reports, "a file where the reports folder should be");
+  select(list("Active Tasks"));
+  std::vector<SeenBox> seen;
+  {
+    ModalDriver user({""});
+    run(ListItems::BRANCHPRINT);
+    seen = user.seen;
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].text.find(reports + " is not a folder"), std::string::npos) << seen[0].text;
+  EXPECT_NE(seen[0].text.find("Nothing was printed."), std::string::npos) << seen[0].text;
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_EQ(readBytes(reports), "a file where the reports folder should be");
+  std::filesystem::remove(reports);
+  std::filesystem::create_directory(reports);
 }
 
 TEST_F(QuickLists, AnItemStartsANewNoteOrTopicOnlyWhenThatWindowIsClosed) {

@@ -170,6 +170,32 @@ TEST_F(OutputWriterTest, APrintingRunThatPrintedNothingIsNotComplete) {
   EXPECT_TRUE(reportsLeft().empty());
 }
 
+// A status-bar line alone goes unseen behind the dialog that started the run.
+TEST_F(OutputWriterTest, ARunWhoseTemporaryFileCannotBeMadeSaysWhyInABoxAndDeliversNothing) {
+  struct Case {
+    std::string target;
+    const char* nothing;
+  };
+  for (const Case& c : {Case{"", "Nothing was printed."}, Case{dir / "out.txt", "Nothing was written."}}) {
+    SCOPED_TRACE(c.nothing);
+    writeBytes(dir / "reports", "a file where the reports folder should be");
+    AppRecorder local;
+    auto w = writer(c.target);
+    EXPECT_FALSE(run(*w, {"line"}));
+    ASSERT_EQ(local.boxes.size(), 1u);
+    const std::string& text = local.boxes[0].text;
+    EXPECT_EQ(local.boxes[0].caption, "QIV Notes OUTPUT");
+    EXPECT_EQ(text.rfind("The output could not be collected: its temporary file in " + reports() + " could not be made.", 0), 0u)
+        << text;
+    EXPECT_NE(text.find(dir / "reports is not a folder"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.nothing), std::string::npos) << text;
+    EXPECT_TRUE(local.printed.empty());
+    EXPECT_TRUE(local.of("printLines").empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+    EXPECT_EQ(readBytes(dir / "reports"), "a file where the reports folder should be");
+  }
+}
+
 TEST_F(OutputWriterTest, ATextTargetThatCannotBeOpenedIsNeitherOfferedNorOpened) {
   writeBytes(dir / "blocker", "a file where a folder should be");
   auto w = writer(dir / "blocker/out.txt");

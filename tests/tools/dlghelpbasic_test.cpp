@@ -22,7 +22,7 @@
 #include "data/appuser.h"
 #include "notes/shell/qivmainmenu.h"
 #include "tests/notes/shell/notes_fixture.h"
-#include "tests/notes/shell/url_recorder.h"
+#include "tests/support/desktop_opener_recorder.h"
 #include "tools/dlghelpbasic.h"
 #include "tools/dlghelppopup.h"
 #include "tools/helpsets.h"
@@ -212,7 +212,7 @@ TEST_F(QuickHelp, OkRecordsTheAutoOpenBoxTheCloseBoxRecordsNothing) {
 }
 
 TEST_F(QuickHelp, DocumentationPageOpensThroughTheDesktopFromTheScreenAndContextHelp) {
-  UrlRecorder desktop;
+  DesktopOpenerRecorder desktop;
   const std::string page = QUrl::fromLocalFile(QString::fromStdString(data::APPUSER::programFolder() + "QIVDoc.htm"))
                                .toString()
                                .toStdString();
@@ -220,7 +220,7 @@ TEST_F(QuickHelp, DocumentationPageOpensThroughTheDesktopFromTheScreenAndContext
   ASSERT_NE(screen, nullptr);
   QTest::mouseClick(screen->_DLGHELPBASIC::_PB_OPENDOC, Qt::LeftButton);
   app().HELPCONTROL(screen, "IDH_1234");
-  EXPECT_EQ(desktop.opened, std::vector<std::string>(2, page));
+  EXPECT_EQ(desktop.opened(2), std::vector<std::string>(2, page));
 
   // A link in a help text is handed to the desktop only when it is a web address.
   const struct {

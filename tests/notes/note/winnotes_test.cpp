@@ -32,7 +32,7 @@
 #include "platform/table/file_handle.h"
 #include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note/note_windows_fixture.h"
-#include "tests/notes/shell/desktop_opener_recorder.h"
+#include "tests/support/desktop_opener_recorder.h"
 #include "tests/support/damaged_tables.h"
 #include "tests/notes/shell/url_recorder.h"
 #include "tests/support/modal_driver.h"

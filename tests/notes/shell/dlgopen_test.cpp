@@ -17,7 +17,7 @@
 #include "tests/app/dialog_app_double.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/notes/shell/url_recorder.h"
-#include "tests/notes/shell/desktop_opener_recorder.h"
+#include "tests/support/desktop_opener_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

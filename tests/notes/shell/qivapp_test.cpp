@@ -38,8 +38,8 @@
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/work_areas.h"
 #include "tests/notes/shell/notes_fixture.h"
-#include "tests/notes/shell/url_recorder.h"
 #include "tests/support/damaged_tables.h"
+#include "tests/support/desktop_opener_recorder.h"
 #include "tests/support/environment.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
@@ -330,7 +330,7 @@ TEST_F(NotesApplication, HelpAndWebChoosersReleaseTheirButtonsAndOpenTheirChoice
   ASSERT_TRUE(run_.start());
   // The help chooser's third option: the documentation page the build lays beside the program,
   // handed to the desktop.
-  UrlRecorder desktop;
+  DesktopOpenerRecorder desktop;
   QString caption;
   testing_gui::onNextModal([&caption](QWidget* chooser) {
     caption = chooser->windowTitle();
@@ -340,8 +340,9 @@ TEST_F(NotesApplication, HelpAndWebChoosersReleaseTheirButtonsAndOpenTheirChoice
   });
   ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPHELPOPTIONS));
   EXPECT_EQ(caption, QStringLiteral("QIV Scrivlane: HELP"));  // no mail address for a title
-  ASSERT_EQ(desktop.opened.size(), 1u) << run_.status();
-  const QUrl page(QString::fromStdString(desktop.opened[0]));
+  const std::vector<std::string> opened = desktop.opened(1);
+  ASSERT_EQ(opened.size(), 1u) << run_.status();
+  const QUrl page(QString::fromStdString(opened[0]));
   EXPECT_TRUE(page.isLocalFile());
   EXPECT_EQ(page.fileName(), QStringLiteral("QIVDoc.htm"));
   EXPECT_TRUE(QFileInfo(page.toLocalFile()).isFile());
