@@ -14,19 +14,6 @@ namespace xbase {
 
 namespace {
 
-uint32_t blockOf(const char* field, int length) {
-  uint32_t v = 0;
-  for (int i = 0; i < length; ++i) {
-    char c = field[i];
-    if (c >= '0' && c <= '9') {
-      v = v * 10 + uint32_t(c - '0');
-    } else if (c != ' ' && c != '\0') {
-      break;
-    }
-  }
-  return v;
-}
-
 // Calls visit(recno, record) for records 1 to `count` (those the file holds), read in pieces
 // of about 256 KiB.
 template <class Visit>
@@ -83,7 +70,7 @@ void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32
   // The records' memo pointers and deletion marks.
   readInPieces([&](uint32_t recno, const char* rec) {
     if (hideDeleted && rec[0] == '*') return;
-    uint32_t block = blockOf(rec + fi.offset, fi.length);
+    uint32_t block = fi.memoBlock(rec);
     if (block != 0) refs.push_back(FptFile::Ref{block, recno});
   });
   // The memo file reads them in one pass, front to back, in whatever order they come.
@@ -95,7 +82,7 @@ void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32
   std::string rec(dbf_->recordLength(), ' ');
   for (const FptFile::Ref& ref : cleared) {
     dbf_->readRecord(ref.tag, rec.data());
-    const uint32_t now = blockOf(rec.data() + fi.offset, fi.length);
+    const uint32_t now = fi.memoBlock(rec.data());
     if (now == 0 || (hideDeleted && rec[0] == '*')) continue;
     const std::string text = fpt_->read(now);
     visit(ref.tag, text);
@@ -135,7 +122,7 @@ void Table::dropStrayRows() {
   auto memoBlocks = [&](const char* rec, auto take) {
     for (const FieldInfo& fi : fields)
       if (fi.type == 'M')
-        if (const uint32_t block = blockOf(rec + fi.offset, fi.length)) take(block);
+        if (const uint32_t block = fi.memoBlock(rec)) take(block);
   };
   for (uint32_t r = 0; r < rows; ++r) memoBlocks(stray.data() + size_t(r) * reclen, [&](uint32_t b) { blocks.push_back(b); });
   if (blocks.empty()) return;
