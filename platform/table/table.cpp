@@ -183,6 +183,7 @@ void Table::close() {
     if (batch_) endBatch();
     commit();
     syncFiles(true);
+    if (fpt_) fpt_->giveBackUnused();
   } catch (...) {
     failure = std::current_exception();
   }
