@@ -319,7 +319,7 @@ TEST_F(FptFileTest, ARunIsGivenUpWhenAnotherHandleEmptiedTheFile) {
     const uint32_t after = ours->store("mine again", {}, false);
     EXPECT_EQ(after, c.toTheRunsEnd ? runEnd : 9u);
     ours->giveBackUnused();
-    EXPECT_EQ(other->read(8), theirs);
+    EXPECT_TRUE(other->read(8) == theirs) << "the other handle's memo was written over";
     EXPECT_EQ(other->read(after), "mine again");
     EXPECT_EQ(nextFree(), after + 1);
   }
