@@ -23,11 +23,13 @@ constexpr uint64_t kHeaderSize = 512;
 constexpr uint64_t kBlockHeaderSize = 8;
 constexpr uint32_t kTypePicture = 0;
 constexpr uint32_t kTypeText = 1;
-// Bulk reads of the memo file go in pieces of this size: small enough to stay in the
-// processor's caches and to cost few page faults, large enough for few system calls.
-constexpr size_t kReadWindow = 256 << 10;
+// Bulk reads of the memo file go in pieces of this size: large enough for few system calls,
+// and with the margin below the size the allocator gives a mapping of its own, so that the
+// window reuses the pages of the records' buffer freed before it (in a fresh process a page
+// touched for the first time costs more here than copying it).
+constexpr size_t kReadWindow = 112 << 10;
 // Read past each piece, for the memos that start in it and end after it.
-constexpr size_t kReadMargin = 16 << 10;
+constexpr size_t kReadMargin = 8 << 10;
 // The heads of memos to clear that lie within this span are read together.
 constexpr uint64_t kClearReadWindow = 64 << 10;
 // The most zeros written at once.

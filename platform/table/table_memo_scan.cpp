@@ -15,11 +15,12 @@ namespace xbase {
 namespace {
 
 // Calls visit(recno, record) for records 1 to `count` (those the file holds), read in pieces
-// of about 256 KiB.
+// of about 112 KiB: below the size the allocator gives a mapping of its own, so that the
+// buffers that follow (the memo file's window) reuse its pages.
 template <class Visit>
 void forEachRecord(const DbfFile& dbf, uint32_t count, Visit visit) {
   const size_t reclen = dbf.recordLength();
-  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (256 << 10) / reclen));
+  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (112 << 10) / reclen));
   std::unique_ptr<char[]> chunk(new char[size_t(chunkRecords) * reclen]);
   for (uint32_t at = 1; at <= count;) {
     uint32_t want = std::min(chunkRecords, count - at + 1);
