@@ -23,11 +23,13 @@ constexpr uint64_t kHeaderSize = 512;
 constexpr uint64_t kBlockHeaderSize = 8;
 constexpr uint32_t kTypePicture = 0;
 constexpr uint32_t kTypeText = 1;
-// Bulk reads of the memo file go in pieces of this size: small enough to stay in the
-// processor's caches and to cost few page faults, large enough for few system calls.
-constexpr size_t kReadWindow = 256 << 10;
+// Bulk reads of the memo file go in pieces of this size: large enough for few system calls,
+// and with the margin below the size the allocator gives a mapping of its own, so that the
+// window reuses the pages of the records' buffer freed before it (in a fresh process a page
+// touched for the first time costs more here than copying it).
+constexpr size_t kReadWindow = 112 << 10;
 // Read past each piece, for the memos that start in it and end after it.
-constexpr size_t kReadMargin = 16 << 10;
+constexpr size_t kReadMargin = 8 << 10;
 // The heads of memos to clear that lie within this span are read together.
 constexpr uint64_t kClearReadWindow = 64 << 10;
 // The most zeros written at once.
@@ -35,6 +37,12 @@ constexpr uint64_t kClearWriteMost = 1 << 20;
 // How far past the end of the file the next free block may lie: a writer of another engine that
 // moves it before it writes the memo, and dies in between, leaves that memo's length.
 constexpr uint64_t kMostPastTheEnd = uint64_t(16) << 20;
+// New memos of a writer go to a run of blocks it takes ahead under the allocation locks, so that
+// most memos need neither the locks nor a look at the file: four lock calls each otherwise. A
+// run left by a writer killed before it gave the rest back stays unused (the header's next free
+// block then lies past the end of the file by at most this, as it does after another engine's
+// writer dies between moving it and writing its memo).
+constexpr uint64_t kAheadBytes = 64 << 10;
 // Held while blocks are allocated, so two handles never receive the same blocks: our byte, and
 // byte 0, which the other engines of the format lock for the same purpose. Each engine waits
 // only for its own byte, so we take both, always byte 0 first, so that two of ours never each
@@ -187,15 +195,30 @@ void FptFile::readMany(const std::vector<Ref>& refs,
   const uint64_t pieces = (size + kReadWindow - 1) / kReadWindow;
   std::vector<uint32_t> firstOf(size_t(pieces) + 1, 0);
   auto pieceOf = [&](const Ref& ref) { return size_t(uint64_t(ref.block) * blockSize_ / kReadWindow); };
-  for (const Ref& ref : refs)
-    if (ref.block != 0) ++firstOf[pieceOf(ref) + 1];
+  // Refs that come grouped already (memos written in record order, as appends write them) are
+  // used as they are: a copy of them would cost its memory's first touch, which on a virtual
+  // machine costs more than the scan of the memos it points to.
+  bool inOrder = true;
+  size_t last = 0;
+  for (const Ref& ref : refs) {
+    if (ref.block == 0) {
+      inOrder = false;
+      continue;
+    }
+    const size_t piece = pieceOf(ref);
+    inOrder = inOrder && piece >= last;
+    last = piece;
+    ++firstOf[piece + 1];
+  }
   for (size_t p = 0; p < pieces; ++p) firstOf[p + 1] += firstOf[p];
-  std::vector<Ref> grouped(firstOf[size_t(pieces)]);
-  {
+  std::vector<Ref> regrouped;
+  if (!inOrder) {
+    regrouped.resize(firstOf[size_t(pieces)]);
     std::vector<uint32_t> next(firstOf.begin(), firstOf.end() - 1);
     for (const Ref& ref : refs)
-      if (ref.block != 0) grouped[next[pieceOf(ref)]++] = ref;
+      if (ref.block != 0) regrouped[next[pieceOf(ref)]++] = ref;
   }
+  const std::vector<Ref>& grouped = inOrder ? refs : regrouped;
   // Left uninitialised: every byte used is read into it first.
   std::unique_ptr<char[]> window(new char[kReadWindow + kReadMargin]);
   std::string large;
@@ -283,6 +306,8 @@ uint64_t FptFile::digest(uint32_t block, uint32_t length) const {
 
 void FptFile::writeMemo(uint32_t block, std::string_view data, uint64_t blocks) {
   if (lastRead_.block == block) lastRead_ = Extent{};
+  if (aheadLast_.block == block)
+    aheadLast_ = Extent{block, uint32_t(blocks), uint32_t(data.size()), digestOf(data.data(), data.size())};
   // Block header, data and padding in one write: a memo is never seen half-written.
   std::vector<char> out(blocks * blockSize_, '\0');
   putBE32(&out[0], kTypeText);
@@ -318,12 +343,68 @@ uint32_t FptFile::write(std::string_view data, uint32_t oldBlock) {
   return allocate(data, false);
 }
 
-uint32_t FptFile::allocate(std::string_view data, bool durable) {
+bool FptFile::aheadStillOurs() const {
+  if (aheadLast_.block == 0) return false;
+  char head[kBlockHeaderSize + kDigested];
+  const size_t n = kBlockHeaderSize + std::min<size_t>(aheadLast_.length, kDigested);
+  if (file_.readSome(uint64_t(aheadLast_.block) * blockSize_, head, n) != n) return false;
+  const uint8_t* h = reinterpret_cast<const uint8_t*>(head);
+  return getBE32(&h[0]) == kTypeText && getBE32(&h[4]) == aheadLast_.length &&
+         digestOf(head + kBlockHeaderSize, n - kBlockHeaderSize) == aheadLast_.print;
+}
+
+void FptFile::dropAhead() {
+  aheadNext_ = aheadEnd_ = 0;
+  aheadLast_ = Extent{};
+}
+
+uint32_t FptFile::storeAhead(std::string_view data, bool durable) {
+  const uint64_t needed = blocksFor(data.size());
+  if (aheadNext_ == 0 || aheadNext_ + needed > aheadEnd_) return 0;
+  // The run is this handle's while the header's next free block lies at or past its end and
+  // the last memo written into it is still there: another handle that emptied the file and
+  // filled it again past the run would have put its own memos there.
+  if (readNextFree() < aheadEnd_ || !aheadStillOurs()) {
+    dropAhead();
+    return 0;
+  }
+  const uint32_t block = aheadNext_;
+  aheadLast_.block = block;
+  writeMemo(block, data, needed);
+  aheadNext_ = uint32_t(block + needed);
+  const uint64_t end = uint64_t(aheadNext_) * blockSize_;
+  if (end > blocks_.fileSize()) blocks_.setFileSize(end);
+  if (durable) sync();
+  return block;
+}
+
+void FptFile::giveBackUnused() noexcept {
+  if (aheadNext_ != 0 && aheadNext_ < aheadEnd_ && file_.isOpen() && file_.writable()) {
+    try {
+      AllocationLock lock(file_);
+      // Only while nobody allocated after the run: blocks past it are someone else's.
+      if (readNextFree() == aheadEnd_ && aheadStillOurs()) {
+        header_.storeBE32(0, aheadNext_);
+        unflushed_ = true;
+      }
+    } catch (...) {
+      // The blocks stay unused, as a killed writer's do.
+    }
+  }
+  dropAhead();
+}
+
+uint32_t FptFile::allocate(std::string_view data, bool durable, bool ahead) {
   const uint64_t needed = blocksFor(data.size());
   AllocationLock lock(file_);
   // Another handle may have allocated since this one last looked. (A file cut to nothing
   // faults in the mapped header, which reports it.)
-  const uint32_t nextFree = readNextFree();
+  uint32_t nextFree = readNextFree();
+  // The rest of this handle's run, when nobody allocated after it, is where the memo goes.
+  if (ahead) {
+    if (aheadNext_ != 0 && aheadNext_ < aheadEnd_ && nextFree == aheadEnd_ && aheadStillOurs()) nextFree = aheadNext_;
+    dropAhead();
+  }
   if (nextFree < firstBlock()) {
     throw TableError(fileName(path()) + ": the header's next free block " + std::to_string(nextFree) +
                      " lies inside the header; the memo file is damaged");
@@ -344,12 +425,20 @@ uint32_t FptFile::allocate(std::string_view data, bool durable) {
     throw TableError(fileName(path()) + ": the memo file is full, a memo of " + std::to_string(data.size()) +
                      " bytes does not fit");
   }
+  uint64_t taken = needed;
+  if (ahead) taken = std::max<uint64_t>(needed, std::max<uint64_t>(1, kAheadBytes / blockSize_));
+  if (nextFree + taken > UINT32_MAX) taken = needed;
   // Data before the header: a crash in between leaves the new blocks unowned, never a
   // next-free that points before live data.
   writeMemo(nextFree, data, needed);
   const uint64_t end = (uint64_t(nextFree) + needed) * blockSize_;
   if (end > blocks_.fileSize()) blocks_.setFileSize(end);
-  header_.storeBE32(0, static_cast<uint32_t>(nextFree + needed));
+  header_.storeBE32(0, static_cast<uint32_t>(nextFree + taken));
+  if (taken > needed) {
+    aheadNext_ = uint32_t(nextFree + needed);
+    aheadEnd_ = uint32_t(nextFree + taken);
+    aheadLast_ = Extent{nextFree, uint32_t(needed), uint32_t(data.size()), digestOf(data.data(), data.size())};
+  }
   if (durable) sync();
   return nextFree;
 }
@@ -368,7 +457,8 @@ uint32_t FptFile::store(std::string_view data, const Extent& spare, bool durable
     if (durable) sync();
     return spare.block;
   }
-  return allocate(data, durable);
+  if (const uint32_t block = storeAhead(data, durable)) return block;
+  return allocate(data, durable, true);
 }
 
 void FptFile::clear(std::vector<Extent> extents) {
@@ -416,6 +506,8 @@ void FptFile::clear(std::vector<Extent> extents) {
       else
         runs.emplace_back(from, to);
       if (lastRead_.block == e.block) lastRead_ = Extent{};
+      // The memo that shows the run taken ahead is still this handle's is gone: the run goes.
+      if (aheadLast_.block == e.block) dropAhead();
     }
   }
   // Not flushed on their own: the zeros reach the disk with the file's next flush or the
@@ -436,6 +528,7 @@ void FptFile::zap() {
   file_.truncate(kHeaderSize);
   blocks_.setFileSize(kHeaderSize);
   lastRead_ = Extent{};
+  dropAhead();
   std::vector<uint8_t> header = freshHeader(firstBlock(), blockSize_);
   file_.write(0, header.data(), header.size());
   unflushed_ = true;

@@ -47,8 +47,14 @@ class FptFile {
   // Writes `data` where no record points: into the blocks of `spare` (a memo no record uses
   // any more, given back by the caller, perhaps cleared since) when they are large enough,
   // else into new blocks. With `durable`, the data and the next free block moved past it are
-  // on the disk before this returns, so before any record can point to them.
+  // on the disk before this returns, so before any record can point to them. New blocks come
+  // from a run this handle took ahead under the allocation locks (the header's next free block
+  // already lies past it), so that most memos need no lock; giveBackUnused() returns the rest.
   uint32_t store(std::string_view data, const Extent& spare, bool durable);
+  // Hands the blocks taken ahead and not used back to the file, when nobody allocated after
+  // them (the header's next free block still ends the run); otherwise they stay unused, as
+  // blocks abandoned by a crash do. Called when the table closes; never throws.
+  void giveBackUnused() noexcept;
   // Overwrites with zeros the blocks no record points to any more, so that text a user
   // replaced or removed does not stay readable in the file. An extent that no longer holds
   // the memo it held when it was given up (the file was emptied and filled again meanwhile)
@@ -92,7 +98,14 @@ class FptFile {
   // reported as a TableError naming it.
   uint64_t measure() const;
   void writeMemo(uint32_t block, std::string_view data, uint64_t blocks);
-  uint32_t allocate(std::string_view data, bool durable);
+  // `ahead`: take a run of blocks ahead for the memos that follow (store's new blocks).
+  uint32_t allocate(std::string_view data, bool durable, bool ahead = false);
+  // Writes `data` into the run taken ahead when it fits and the run is still this handle's;
+  // 0 when it is not used.
+  uint32_t storeAhead(std::string_view data, bool durable);
+  // Whether the last memo written into the run is still where it was written.
+  bool aheadStillOurs() const;
+  void dropAhead();
   // The memo's length from its 8-byte block header, or a TableError naming the damage.
   uint32_t checkedLength(uint32_t block, const uint8_t* head, uint64_t fileSize) const;
 
@@ -104,6 +117,12 @@ class FptFile {
   mutable Extent lastRead_;
   uint16_t blockSize_ = 64;
   bool unflushed_ = false;  // written since the last flush to disk
+  // The run of blocks taken ahead: [aheadNext_, aheadEnd_) not yet used; the last memo written
+  // into it (its first block, length and digest), which must still be there before the run is
+  // used again (the file emptied and filled again by another handle would have other memos in it).
+  uint32_t aheadNext_ = 0;
+  uint32_t aheadEnd_ = 0;
+  Extent aheadLast_;
 };
 
 }  // namespace xbase

@@ -14,25 +14,13 @@ namespace xbase {
 
 namespace {
 
-uint32_t blockOf(const char* field, int length) {
-  uint32_t v = 0;
-  for (int i = 0; i < length; ++i) {
-    char c = field[i];
-    if (c >= '0' && c <= '9') {
-      v = v * 10 + uint32_t(c - '0');
-    } else if (c != ' ' && c != '\0') {
-      break;
-    }
-  }
-  return v;
-}
-
 // Calls visit(recno, record) for records 1 to `count` (those the file holds), read in pieces
-// of about 256 KiB.
+// of about 112 KiB: below the size the allocator gives a mapping of its own, so that the
+// buffers that follow (the memo file's window) reuse its pages.
 template <class Visit>
 void forEachRecord(const DbfFile& dbf, uint32_t count, Visit visit) {
   const size_t reclen = dbf.recordLength();
-  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (256 << 10) / reclen));
+  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (112 << 10) / reclen));
   std::unique_ptr<char[]> chunk(new char[size_t(chunkRecords) * reclen]);
   for (uint32_t at = 1; at <= count;) {
     uint32_t want = std::min(chunkRecords, count - at + 1);
@@ -83,7 +71,7 @@ void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32
   // The records' memo pointers and deletion marks.
   readInPieces([&](uint32_t recno, const char* rec) {
     if (hideDeleted && rec[0] == '*') return;
-    uint32_t block = blockOf(rec + fi.offset, fi.length);
+    uint32_t block = fi.memoBlock(rec);
     if (block != 0) refs.push_back(FptFile::Ref{block, recno});
   });
   // The memo file reads them in one pass, front to back, in whatever order they come.
@@ -95,7 +83,7 @@ void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32
   std::string rec(dbf_->recordLength(), ' ');
   for (const FptFile::Ref& ref : cleared) {
     dbf_->readRecord(ref.tag, rec.data());
-    const uint32_t now = blockOf(rec.data() + fi.offset, fi.length);
+    const uint32_t now = fi.memoBlock(rec.data());
     if (now == 0 || (hideDeleted && rec[0] == '*')) continue;
     const std::string text = fpt_->read(now);
     visit(ref.tag, text);
@@ -135,7 +123,7 @@ void Table::dropStrayRows() {
   auto memoBlocks = [&](const char* rec, auto take) {
     for (const FieldInfo& fi : fields)
       if (fi.type == 'M')
-        if (const uint32_t block = blockOf(rec + fi.offset, fi.length)) take(block);
+        if (const uint32_t block = fi.memoBlock(rec)) take(block);
   };
   for (uint32_t r = 0; r < rows; ++r) memoBlocks(stray.data() + size_t(r) * reclen, [&](uint32_t b) { blocks.push_back(b); });
   if (blocks.empty()) return;

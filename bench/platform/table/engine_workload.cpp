@@ -3,6 +3,7 @@
 // locks, flushes) or, for scans, the bytes read and the rate.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,25 +27,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The milliseconds this process has spent on the processors: the figure to compare on a machine
+// busy with other work.
+double cpuMs() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
+         (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1e3;
+}
+
 struct Step {
   const char* name;
   Clock::time_point start = Clock::now();
+  double cpuStart = cpuMs();
   uint64_t reads = ioCounters().reads, readBytes = ioCounters().readBytes, writes = ioCounters().writes,
            locks = ioCounters().locks, syncs = ioCounters().syncs;
 
   double end(double ops) const {
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     IoCounters& c = ioCounters();
-    std::printf("%s %.1f reads/op=%.2f writes/op=%.2f locks/op=%.2f syncs/op=%.4f\n", name, ms, (c.reads - reads) / ops,
-                (c.writes - writes) / ops, (c.locks - locks) / ops, (c.syncs - syncs) / ops);
+    std::printf("%s %.1f reads/op=%.2f writes/op=%.2f locks/op=%.2f syncs/op=%.4f cpu-ms=%.1f\n", name, ms,
+                (c.reads - reads) / ops, (c.writes - writes) / ops, (c.locks - locks) / ops, (c.syncs - syncs) / ops,
+                cpuMs() - cpuStart);
     std::fflush(stdout);
     return ms;
   }
   double endScan(double bytes) const {
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     IoCounters& c = ioCounters();
-    std::printf("%s %.1f reads=%llu read-MB=%.1f memo-MB/s=%.0f\n", name, ms, static_cast<unsigned long long>(c.reads - reads),
-                (c.readBytes - readBytes) / 1e6, bytes / 1e6 / (ms / 1e3));
+    std::printf("%s %.1f reads=%llu read-MB=%.1f memo-MB/s=%.0f cpu-ms=%.1f\n", name, ms,
+                static_cast<unsigned long long>(c.reads - reads), (c.readBytes - readBytes) / 1e6, bytes / 1e6 / (ms / 1e3),
+                cpuMs() - cpuStart);
     std::fflush(stdout);
     return ms;
   }

@@ -99,6 +99,7 @@ class FptFileTest : public ::testing::Test {
   TempDir dir;
   std::string file = dir.path() + "Notes.fpt";
   uint32_t nextFree() { return xbase::getBE32(readFile(file).data()); }
+  void allocateInTwoProcesses(bool runs);
 };
 
 TEST_F(FptFileTest, CreateWritesTheHeaderAndStartsBlocksAfterIt) {
@@ -212,8 +213,18 @@ TEST_F(FptFileTest, TwoHandlesNeverReceiveTheSameBlocks) {
   for (const auto& [block, data] : written) EXPECT_EQ(a->read(block), data);
 }
 
+// Two processes allocating at once, each under the allocation locks, and one of them taking
+// runs of blocks ahead (as a table's writes do) beside one that takes the lock for every memo
+// (as the other engines of the format do).
 TEST_F(FptFileTest, ConcurrentProcessesAllocateDisjointBlocks) {
-  FptFile::create(file);
+  for (const bool runs : {false, true}) {
+    SCOPED_TRACE(runs ? "runs taken ahead beside plain allocations" : "plain allocations");
+    FptFile::create(file);
+    allocateInTwoProcesses(runs);
+  }
+}
+
+void FptFileTest::allocateInTwoProcesses(bool runs) {
   const int perProcess = 150;
   auto memo = [](int who, int i) { return std::string(20 + (i * 37) % 200, static_cast<char>('a' + who)) + std::to_string(i); };
   int pipes[2][2];
@@ -228,7 +239,7 @@ TEST_F(FptFileTest, ConcurrentProcessesAllocateDisjointBlocks) {
       try {
         auto fpt = FptFile::open(file, false);
         for (int i = 0; i < perProcess; ++i) {
-          uint32_t block = fpt->write(memo(who, i), 0);
+          uint32_t block = runs && who == 0 ? fpt->store(memo(who, i), {}, false) : fpt->write(memo(who, i), 0);
           if (::write(pipes[who][1], &block, sizeof block) != sizeof block) code = 2;
         }
       } catch (...) {
@@ -253,6 +264,65 @@ TEST_F(FptFileTest, ConcurrentProcessesAllocateDisjointBlocks) {
   ASSERT_EQ(written.size(), 2u * perProcess);
   auto fpt = FptFile::open(file, true);
   for (const auto& [block, data] : written) EXPECT_EQ(fpt->read(block), data) << "block " << block;
+}
+
+// A table's new memos come from a run of blocks taken ahead: the header's next free block lies
+// past the run at once, so another handle allocates after it, and what is left of the run goes
+// back when nobody allocated after it.
+TEST_F(FptFileTest, NewMemosComeFromARunTakenAheadWhoseRestGoesBack) {
+  FptFile::create(file);
+  auto ours = FptFile::open(file, false);
+  EXPECT_EQ(ours->store("first", {}, false), 8u);
+  const uint32_t runEnd = nextFree();
+  EXPECT_GT(runEnd, 9u);
+  EXPECT_EQ(ours->store("second", {}, false), 9u);
+  auto other = FptFile::open(file, false);
+  EXPECT_EQ(other->write("theirs", 0), runEnd);
+  EXPECT_EQ(ours->store(std::string(100, 't'), {}, false), 10u);
+  // Somebody allocated after the run: its rest stays unused.
+  ours->giveBackUnused();
+  EXPECT_EQ(nextFree(), runEnd + 1);
+  EXPECT_EQ(ours->store("from a new run", {}, false), runEnd + 1);
+  for (auto [block, text] : std::map<uint32_t, std::string>{
+           {8, "first"}, {9, "second"}, {10, std::string(100, 't')}, {runEnd, "theirs"}, {runEnd + 1, "from a new run"}})
+    EXPECT_EQ(other->read(block), text) << "block " << block;
+
+  // Alone, the rest goes back: the file ends where the header says.
+  FptFile::create(file);
+  auto alone = FptFile::open(file, false);
+  for (const char* text : {"one", "two", "three"}) alone->store(text, {}, false);
+  alone->giveBackUnused();
+  alone.reset();
+  EXPECT_EQ(nextFree(), 11u);
+  EXPECT_EQ(readFile(file).size(), 11u * 64);
+}
+
+// Another handle empties the memo file and fills it again while ours holds a run: ours must not
+// write into the run any more, even when the file is filled exactly to the run's end (the
+// header alone cannot tell), nor give its rest back over the other handle's memos.
+TEST_F(FptFileTest, ARunIsGivenUpWhenAnotherHandleEmptiedTheFile) {
+  struct Case {
+    const char* what;
+    bool toTheRunsEnd;
+  };
+  for (const Case& c : {Case{"filled again to the run's end", true}, Case{"filled again a little", false}}) {
+    SCOPED_TRACE(c.what);
+    FptFile::create(file);
+    auto ours = FptFile::open(file, false);
+    ASSERT_EQ(ours->store("mine", {}, false), 8u);
+    const uint32_t runEnd = nextFree();
+    auto other = FptFile::open(file, false);
+    other->zap();
+    const std::string theirs = c.toTheRunsEnd ? std::string((runEnd - 8) * 64 - 8, 'T') : "theirs";
+    ASSERT_EQ(other->write(theirs, 0), 8u);
+    ASSERT_EQ(nextFree(), c.toTheRunsEnd ? runEnd : 9u);
+    const uint32_t after = ours->store("mine again", {}, false);
+    EXPECT_EQ(after, c.toTheRunsEnd ? runEnd : 9u);
+    ours->giveBackUnused();
+    EXPECT_TRUE(other->read(8) == theirs) << "the other handle's memo was written over";
+    EXPECT_EQ(other->read(after), "mine again");
+    EXPECT_EQ(nextFree(), after + 1);
+  }
 }
 
 TEST_F(FptFileTest, ZapStartsOverAfterTheHeader) {

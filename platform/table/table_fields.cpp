@@ -1,0 +1,147 @@
+// Field values of one open table: reading a field of the record buffer as a value, and putting
+// one into it (memos included, written with the record).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/runtime/text_basics.h"
+#include "platform/table/table.h"
+#include "platform/table/table_error.h"
+#include "platform/table/table_names.h"
+
+namespace xbase {
+namespace {
+
+using table_names::fileName;
+
+}  // namespace
+
+// ---------------------------------------------------------------- field values
+
+Value Table::fieldGet(int field) {
+  const FieldList& f = dbf_->fields();
+  if (field < 0 || field >= static_cast<int>(f.size())) throw TableError("field number out of range");
+  const FieldInfo& fi = f[field];
+  const char* p = record_.data() + fi.offset;
+  switch (fi.type) {
+    case 'C':
+      return std::string(p, fi.length);
+    case 'N':
+    case 'F': {
+      std::string s(p, fi.length);
+      size_t a = s.find_first_not_of(' ');
+      if (a == std::string::npos) return 0.0;
+      char* end = nullptr;
+      double v = std::strtod(s.c_str() + a, &end);
+      return v;
+    }
+    case 'L':
+      return *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y';
+    case 'D':
+      return Date::fromDtos(std::string_view(p, fi.length));
+    case 'M': {
+      for (const auto& [f, text] : pendingMemos_)
+        if (f == field) return text;
+      uint32_t block = fi.memoBlock(record_.data());
+      if (block == 0 || !fpt_) return std::string();
+      try {
+        return fpt_->read(block);
+      } catch (const TableError&) {
+        // Another handle may have replaced the memo since this one read the record, and
+        // cleared the blocks this buffer names: the memo the record points to now is shown.
+        if (eof_ || holdsRecord(recno_)) throw;
+        disk_.resize(dbf_->recordLength());
+        dbf_->readRecord(recno_, disk_.data());
+        const uint32_t now = fi.memoBlock(disk_.data());
+        if (now == block) throw;
+        return now == 0 ? std::string() : fpt_->read(now);
+      }
+    }
+  }
+  return std::string(p, fi.length);
+}
+
+std::string Table::fieldRaw(int field) {
+  const FieldList& f = dbf_->fields();
+  if (field < 0 || field >= static_cast<int>(f.size())) throw TableError("field number out of range");
+  return record_.substr(f[field].offset, f[field].length);
+}
+
+void Table::fieldPut(int field, const Value& value) {
+  requireWritable();
+  const FieldList& f = dbf_->fields();
+  if (field < 0 || field >= static_cast<int>(f.size())) throw TableError("field number out of range");
+  if (eof_) throw TableError(fileName(dbf_->path()) + ": there is no current record to write " + f[field].name);
+  const FieldInfo& fi = f[field];
+  std::string out;
+  auto typeError = [&] {
+    return TableError(fileName(dbf_->path()) + ": a value of the wrong type for field " + fi.name);
+  };
+  if (fi.type == 'M') {
+    auto s = std::get_if<std::string>(&value);
+    if (!s && !isNil(value)) throw typeError();
+    if (!fpt_) throw TableError(fileName(dbf_->path()) + ": the memo file is not open");
+    if (s && s->size() > UINT32_MAX - 8)
+      throw TableError(fileName(dbf_->path()) + ": a memo of " + std::to_string(s->size()) + " bytes is too long");
+    // Kept until the record is written (an empty text points nowhere).
+    std::string text = s ? *s : std::string();
+    auto it = std::find_if(pendingMemos_.begin(), pendingMemos_.end(), [&](const auto& p) { return p.first == field; });
+    if (it != pendingMemos_.end()) {
+      it->second = std::move(text);
+    } else {
+      pendingMemos_.emplace_back(field, std::move(text));
+    }
+    dirty_ = true;
+    notify(NotifyFieldChange);
+    return;
+  }
+  if (isNil(value)) {
+    out.assign(fi.length, fi.type == 'L' ? 'F' : ' ');
+  } else {
+    switch (fi.type) {
+      case 'C': {
+        auto s = std::get_if<std::string>(&value);
+        if (!s) throw typeError();
+        out = s->substr(0, fi.length);
+        out.resize(fi.length, ' ');
+        break;
+      }
+      case 'N':
+      case 'F': {
+        auto d = std::get_if<double>(&value);
+        if (!d) throw typeError();
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%*.*f", int(fi.length), int(fi.decimals), *d);
+        if (std::strlen(buf) > fi.length || !std::isfinite(*d))
+          throw TableError(fileName(dbf_->path()) + ": the number " + buf + " does not fit field " + fi.name);
+        out = buf;
+        break;
+      }
+      case 'L': {
+        auto b = std::get_if<bool>(&value);
+        if (!b) throw typeError();
+        out.assign(1, *b ? 'T' : 'F');
+        break;
+      }
+      case 'D': {
+        if (auto d = std::get_if<Date>(&value)) {
+          out = d->dtos();
+        } else if (auto s = std::get_if<std::string>(&value)) {
+          out = Date::fromDtos(*s).dtos();
+        } else {
+          throw typeError();
+        }
+        break;
+      }
+      default:
+        throw typeError();
+    }
+  }
+  std::memcpy(record_.data() + fi.offset, out.data(), fi.length);
+  dirty_ = true;
+  notify(NotifyFieldChange);
+}
+
+}  // namespace xbase

@@ -1,0 +1,393 @@
+// The writes of one open table: the record buffer written with its memos and keys, appends,
+// deletions, commits and their order of flushes, batches, emptying.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "platform/runtime/runtime_settings.h"
+#include "platform/table/table.h"
+#include "platform/table/table_error.h"
+#include "platform/table/table_names.h"
+#include "platform/table/wait_policy.h"
+
+namespace xbase {
+namespace {
+
+using table_names::fileName;
+
+}  // namespace
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+// Thrown when a key the record had is not in its tag: the index disagrees with the records.
+class KeysDisagree : public TableError {
+ public:
+  using TableError::TableError;
+};
+
+}  // namespace
+
+void Table::updateKeys(const std::string& before, const std::string& after, uint32_t recno) {
+  for (TagState& t : tags_) {
+    if (!t.expr) continue;
+    size_t i = size_t(std::find_if(indexes_.begin(), indexes_.end(), [&](const auto& x) { return x.get() == t.index; }) -
+                      indexes_.begin());
+    bool had = i < hadKeys_.size() ? hadKeys_[i] : true;
+    // A stale tag is built anew from the records before anything reads it.
+    if (t.stale) continue;
+    // Most writes change fields no key is made from (a mark, a memo, one field of many).
+    if (had && t.expr->sameSource(before.data(), after.data())) continue;
+    t.expr->evaluate(after.data(), keyB_);
+    if (!had) {
+      // Beyond the covered records: appended without its keys, by this handle or a writer that
+      // died, or with them by another program of the format, which knows nothing of the
+      // covered count. A key it has goes.
+      if (recno != keylessAppend_) {
+        t.expr->evaluate(before.data(), keyA_);
+        if (keyA_ != keyB_) t.tag->remove(keyA_, recno);
+      }
+    } else {
+      t.expr->evaluate(before.data(), keyA_);
+      if (keyA_ == keyB_) continue;
+    }
+    // A batch that changes the keys of a good share of the table (a mark set on every record)
+    // builds the tag anew once instead of moving each key.
+    if (batchIndexHeld_ && !t.tag->info().unique &&
+        ++t.batchChanges > std::max<uint32_t>(64, publishedCount() / 32)) {
+      t.stale = true;
+      staleTags_ = true;
+      continue;
+    }
+    if (had) {
+      if (!t.tag->remove(keyA_, recno)) {
+        // A unique tag keeps one record per key: the key may belong to another record.
+        KeyEntry e;
+        bool elsewhere = t.tag->info().unique && t.tag->seek(keyA_, 0, e) && e.key == keyA_;
+        if (!elsewhere)
+          throw KeysDisagree(fileName(t.index->path()) + ": tag " + t.tag->info().name + " lacks the key of record " +
+                             std::to_string(recno));
+      }
+    }
+    if (t.tag->info().unique) {
+      KeyEntry e;
+      if (t.tag->seek(keyB_, 0, e) && e.key == keyB_) continue;
+    }
+    t.tag->insert(keyB_, recno);
+  }
+}
+
+void Table::storePendingMemos(uint32_t recno, const std::string& onDisk,
+                              std::vector<std::pair<int, FptFile::Extent>>& replaced) {
+  const FieldList& f = dbf_->fields();
+  const bool mine = holdsRecord(recno);
+  for (const auto& [field, text] : pendingMemos_) {
+    const FieldInfo& fi = f[size_t(field)];
+    const uint32_t old = fi.memoBlock(onDisk.data());
+    // The record this handle holds may reuse the blocks it gave up before; anything else goes
+    // to blocks no record points to.
+    FptFile::Extent spare;
+    auto it = spareMemos_.find({recno, field});
+    if (mine && it != spareMemos_.end() && it->second.block != old) spare = it->second;
+    const uint32_t block = fpt_->store(text, spare, durable_);
+    if (block == 0) {
+      std::memset(record_.data() + fi.offset, ' ', fi.length);
+    } else {
+      std::string number = std::to_string(block);
+      if (number.size() > fi.length)
+        throw TableError(fileName(dbf_->path()) + ": memo block " + number + " does not fit field " + fi.name);
+      std::memset(record_.data() + fi.offset, ' ', fi.length - number.size());
+      std::memcpy(record_.data() + fi.offset + fi.length - number.size(), number.data(), number.size());
+    }
+    if (block == spare.block && spare.blocks != 0) {
+      // In use again: no longer to be cleared.
+      spareMemos_.erase(it);
+      auto freed = std::find_if(freedMemos_.rbegin(), freedMemos_.rend(),
+                                [&](const FptFile::Extent& e) { return e.block == block; });
+      if (freed != freedMemos_.rend()) freedMemos_.erase(std::next(freed).base());
+    }
+    if (old != 0 && old != block) replaced.emplace_back(field, fpt_->extentOf(old));
+  }
+}
+
+void Table::keepMemoPointers(const std::string& onDisk) {
+  for (const FieldInfo& fi : dbf_->fields()) {
+    if (fi.type != 'M') continue;
+    const int field = int(&fi - dbf_->fields().data());
+    if (std::any_of(pendingMemos_.begin(), pendingMemos_.end(), [&](const auto& p) { return p.first == field; }))
+      continue;
+    // Another handle may have replaced the memo since this one read the record, and cleared
+    // the blocks this buffer still names.
+    std::memcpy(record_.data() + fi.offset, onDisk.data() + fi.offset, fi.length);
+  }
+}
+
+void Table::writeRecord(uint32_t recno) {
+  bool tempLock = false;
+  if (!holdsRecord(recno)) {
+    // The engine's own short lock: a write never lands while another handle holds the record.
+    tempLock = retryForAWhile([&] { return dbf_->lockRecord(recno); });
+    if (!tempLock)
+      throw TableError(fileName(dbf_->path()) + ": record " + std::to_string(recno) +
+                       " is locked by another user; the change was not written");
+  }
+  struct Release {
+    Table* t;
+    uint32_t recno;
+    bool active;
+    ~Release() {
+      if (active) t->dbf_->unlockRecord(recno);
+    }
+  } release{this, recno, tempLock};
+
+  // The record as it is on disk, under the lock: what its keys and memos are now, whatever
+  // this handle read before another one changed it.
+  const std::string* before = &original_;
+  if (!originalTrusted_ || tempLock) {
+    if (recno > dbf_->recordCount()) dbf_->refresh();
+    disk_.resize(dbf_->recordLength());
+    dbf_->readRecord(recno, disk_.data());
+    before = &disk_;
+  }
+  std::vector<std::pair<int, FptFile::Extent>> replaced;
+  if (fpt_ && before != &original_) keepMemoPointers(*before);
+  if (!pendingMemos_.empty()) storePendingMemos(recno, *before, replaced);
+
+  const bool published = recno <= publishedCount();
+  if (!tags_.empty() && published && batch_) {
+    // A batch rewrites its records under one hold of the index, taken at its first rewrite:
+    // one lock and one in-update mark for the run, each changed page stored once at its end.
+    try {
+      if (!batchIndexHeld_) {
+        beginIndexUpdate(recno, true);
+        batchIndexHeld_ = true;
+      }
+      dbf_->writeRecord(recno, record_.data());
+      updateKeys(*before, record_, recno);
+      // Only the record being written when the hold began can have lacked its keys.
+      hadKeys_.assign(indexes_.size(), true);
+    } catch (const KeysDisagree&) {
+      releaseBatchIndex(true);
+      ++repairs_;
+      IndexUpdate repair(*this, 0, false);
+    } catch (...) {
+      releaseBatchIndex(true);
+      throw;
+    }
+  } else if (!tags_.empty() && published) {
+    try {
+      IndexUpdate update(*this, recno);
+      dbf_->writeRecord(recno, record_.data());
+      updateKeys(*before, record_, recno);
+    } catch (const KeysDisagree&) {
+      // The record is written; the update that met the disagreement left its mark, so taking
+      // the lock again rebuilds every tag from the records, this one included.
+      ++repairs_;
+      IndexUpdate repair(*this, 0, false);
+    }
+    if (recno == keylessAppend_) keylessAppend_ = 0;
+  } else {
+    dbf_->writeRecord(recno, record_.data());
+  }
+  if (recno >= aheadFirst_ && recno - aheadFirst_ < aheadCount_)
+    std::memcpy(ahead_.data() + size_t(recno - aheadFirst_) * record_.size(), record_.data(), record_.size());
+  // The memos the record no longer points to: cleared at the next commit, and kept for its
+  // next memo while this handle holds the record (no other writer can then take them for
+  // anything else).
+  for (const auto& [field, extent] : replaced) {
+    if (extent.blocks == 0) continue;
+    freedMemos_.push_back(extent);
+    if (holdsRecord(recno) && !tempLock) spareMemos_[{recno, field}] = extent;
+  }
+}
+
+void Table::flush() {
+  if (!dirty_ || !dbf_ || eof_) {
+    dirty_ = false;
+    pendingMemos_.clear();
+    return;
+  }
+  try {
+    writeRecord(recno_);
+  } catch (...) {
+    // The change is reported once and dropped, so that every later move does not fail on it.
+    record_ = original_;
+    dirty_ = false;
+    pendingMemos_.clear();
+    throw;
+  }
+  pendingMemos_.clear();
+  original_ = record_;
+  originalTrusted_ = holdsRecord(recno_);
+  dirty_ = false;
+  positionValid_ = false;
+}
+
+void Table::append() {
+  requireWritable();
+  flush();
+  std::string blank(dbf_->recordLength(), ' ');
+  uint32_t recno = 0;
+  if (batch_) {
+    // Written once, when the record is flushed (it is marked changed below).
+    recno = dbf_->reserveUnpublished();
+  } else {
+    if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
+      throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for appending");
+    struct Unlock {
+      Table* t;
+      bool active;
+      ~Unlock() {
+        if (active) t->dbf_->unlockHeader();
+      }
+    } unlock{this, mode_ != OpenMode::Exclusive};
+    dropStrayRows();
+    // The index learns of the record when it is written (below, at the first flush), or from
+    // whoever writes next should this handle not get that far.
+    recno = dbf_->appendRecord(blank.data());
+    keylessAppend_ = recno;
+  }
+  recno_ = recno;
+  record_ = blank;
+  original_ = blank;
+  pendingMemos_.clear();
+  // Written again with its keys at the next flush, whether or not a field changes (in a
+  // batch, written then for the first time).
+  dirty_ = batch_ || !indexes_.empty();
+  eof_ = bof_ = false;
+  positionValid_ = false;
+  bool held = true;
+  if (mode_ != OpenMode::Exclusive && !tableLocked_ && !batch_) {
+    held = dbf_->lockRecord(recno);
+    if (held) locks_.insert(recno);
+    runtime::setNetErr(!held);
+  }
+  originalTrusted_ = held;
+  notify(NotifyAppend);
+}
+
+void Table::deleteRecord() {
+  requireWritable();
+  if (eof_) return;
+  record_[0] = '*';
+  dirty_ = true;
+  flush();
+  notify(NotifyDelete);
+}
+
+void Table::recall() {
+  requireWritable();
+  if (eof_) return;
+  record_[0] = ' ';
+  dirty_ = true;
+  flush();
+  notify(NotifyRecordChange);
+}
+
+void Table::commit() {
+  if (!dbf_) return;
+  durable_ = !batch_;
+  try {
+    flush();
+  } catch (...) {
+    durable_ = false;
+    throw;
+  }
+  durable_ = false;
+  if (mode_ == OpenMode::ReadOnly || batch_) return;
+  syncFiles(false);
+}
+
+void Table::syncFiles(bool closing) {
+  if (mode_ == OpenMode::ReadOnly) return;
+  // Each file reaches the disk before the one that refers to it: the memos before the
+  // records that point to them, the records before the index that lists them. A file this
+  // handle did not write since its last commit is left alone.
+  if (fpt_) fpt_->sync();
+  dbf_->sync();
+  // The records are on the disk without the memos they gave up: those blocks are cleared.
+  if (fpt_ && !freedMemos_.empty()) {
+    std::vector<FptFile::Extent> freed = std::move(freedMemos_);
+    freedMemos_.clear();
+    fpt_->clear(std::move(freed));
+  }
+  for (auto& index : indexes_) index->sync(closing);
+}
+
+void Table::beginBatch() {
+  requireWritable();
+  if (batch_) return;
+  flush();
+  if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
+    throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for a batch");
+  try {
+    dropStrayRows();
+  } catch (...) {
+    if (mode_ != OpenMode::Exclusive) dbf_->unlockHeader();
+    throw;
+  }
+  batch_ = true;
+}
+
+void Table::endBatch() {
+  if (!batch_) return;
+  struct End {
+    Table* t;
+    ~End() {
+      t->batch_ = false;
+      t->aheadCount_ = 0;
+      if (t->mode_ != OpenMode::Exclusive) t->dbf_->unlockHeader();
+    }
+  } end{this};
+  flush();
+  // Records, then their count, then their keys: a crash between the last two leaves
+  // records whose keys the next writer adds.
+  dbf_->publishCount();
+  if (batchIndexHeld_) {
+    try {
+      catchUp(0);
+    } catch (...) {
+      releaseBatchIndex(true);
+      throw;
+    }
+    releaseBatchIndex(false);
+  } else if (!indexes_.empty()) {
+    IndexUpdate update(*this);
+  }
+  batch_ = false;
+  syncFiles(false);
+}
+
+void Table::zap() {
+  requireWritable();
+  if (mode_ != OpenMode::Exclusive && !tableLocked_)
+    throw TableError(fileName(dbf_->path()) + ": emptying the table needs it for itself (exclusive or locked)");
+  dirty_ = false;
+  pendingMemos_.clear();
+  spareMemos_.clear();
+  releaseBatchIndex(false);
+  aheadCount_ = 0;
+  freedMemos_.clear();
+  keylessAppend_ = 0;
+  dbf_->zap();
+  if (fpt_) fpt_->zap();
+  if (!indexes_.empty()) {
+    IndexUpdate update(*this, 0, false);
+    for (auto& index : indexes_) {
+      index->zap();
+      index->setCoveredRecords(0);
+    }
+  }
+  setEof();
+  bof_ = true;
+  notify(NotifyFileChange);
+}
+
+void Table::copyStructure(const std::string& path) {
+  std::vector<FieldDef> defs;
+  for (const FieldInfo& f : dbf_->fields()) defs.push_back({f.name, f.type, f.length, f.decimals});
+  create(path, defs);
+}
+
+}  // namespace xbase
