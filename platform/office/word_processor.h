@@ -54,6 +54,11 @@ class WordProcessor {
   static void setBaseTimeLimit(std::chrono::milliseconds limit);
 
  private:
+  // Loads input with the import filter (none: the one its content calls for) and stores it as
+  // output with the export filter, in one run of soffice through the macro of its profile; the
+  // document gets no page layout on the way.
+  Result transform(const std::string& input, std::string_view importFilter, const std::string& output,
+                   std::string_view exportFilter, const runtime::JobControl* control);
   // Converts the RTF document into a .doc and puts it onto target.
   Result deliver(const std::string& rtf, const std::string& workFolder, const std::string& target,
                  const runtime::JobControl* control);
