@@ -1,8 +1,10 @@
 // The bridge to the word processor: LibreOffice run headless ("soffice") makes Word 97
 // documents (.doc) from text and reads them back. Each conversion runs soffice as a child with
 // an argument list and a time limit, on a profile folder of its own (a user's running
-// LibreOffice neither blocks the job nor receives it), in a private work folder; a target is
-// only ever replaced whole, by a complete document, so a failed step leaves it as it was.
+// LibreOffice neither blocks the job nor receives it), in a private work folder; a document is
+// made by a macro of that profile that loads the text into a document without a window, so no
+// page is laid out on the way. A target is only ever replaced whole, by a complete document, so
+// a failed step leaves it as it was.
 #pragma once
 
 #include <chrono>
