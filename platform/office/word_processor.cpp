@@ -132,46 +132,41 @@ std::string profileFolder() {
   folder = std::make_unique<WorkFolder>("profile");
   if (!folder->valid()) return {};
   fs::create_directories(folder->path() + "user/basic/QivOffice", ec);
-  const std::string user = folder->path() + "user/";
-  const std::string doctype = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE ";
-  const bool written = writeWhole(user + "registrymodifications.xcu",
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-                    "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-                    "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
-                    "oor:op=\"fuse\"><value>99.9</value></prop></item>\n"
-                    "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupInstCompleted\" "
-                    "oor:op=\"fuse\"><value>true</value></prop></item>\n"
-                    "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
-                    "oor:op=\"fuse\"><value>false</value></prop></item>\n"
-                    "</oor:items>\n") &&
-         writeWhole(user + "basic/script.xlc",
-                    doctype +
-                        "library:libraries PUBLIC \"-//OpenOffice.org//DTD OfficeDocument 1.0//EN\" "
-                        "\"libraries.dtd\">\n"
-                        "<library:libraries xmlns:library=\"http://openoffice.org/2000/library\" "
-                        "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
-                        " <library:library library:name=\"QivOffice\" "
-                        "xlink:href=\"$(USER)/basic/QivOffice/script.xlb/\" xlink:type=\"simple\" "
-                        "library:link=\"false\"/>\n"
-                        "</library:libraries>\n") &&
-         writeWhole(user + "basic/QivOffice/script.xlb",
-                    doctype +
-                        "library:library PUBLIC \"-//OpenOffice.org//DTD OfficeDocument 1.0//EN\" "
-                        "\"library.dtd\">\n"
-                        "<library:library xmlns:library=\"http://openoffice.org/2000/library\" "
-                        "library:name=\"QivOffice\" library:readonly=\"false\" "
-                        "library:passwordprotected=\"false\">\n"
-                        " <library:element library:name=\"Convert\"/>\n"
-                        "</library:library>\n") &&
-         writeWhole(user + "basic/QivOffice/Convert.xba",
-                    doctype +
-                        "script:module PUBLIC \"-//OpenOffice.org//DTD OfficeDocument 1.0//EN\" "
-                        "\"module.dtd\">\n"
-                        "<script:module xmlns:script=\"http://openoffice.org/2000/script\" "
-                        "script:name=\"Convert\" script:language=\"StarBasic\">" +
-                        xmlEscaped(kConvertMacro) + "</script:module>\n");
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string dtd = " PUBLIC \"-//OpenOffice.org//DTD OfficeDocument 1.0//EN\" ";
+  const std::pair<const char*, std::string> files[] = {
+      {"registrymodifications.xcu",
+       xml +
+           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+           "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\">"
+           "<value>99.9</value></prop></item>\n"
+           "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupInstCompleted\" oor:op=\"fuse\">"
+           "<value>true</value></prop></item>\n"
+           "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" oor:op=\"fuse\">"
+           "<value>false</value></prop></item>\n"
+           "</oor:items>\n"},
+      {"basic/script.xlc",
+       xml + "<!DOCTYPE library:libraries" + dtd + "\"libraries.dtd\">\n" +
+           "<library:libraries xmlns:library=\"http://openoffice.org/2000/library\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
+           " <library:library library:name=\"QivOffice\" xlink:href=\"$(USER)/basic/QivOffice/script.xlb/\" "
+           "xlink:type=\"simple\" library:link=\"false\"/>\n"
+           "</library:libraries>\n"},
+      {"basic/QivOffice/script.xlb",
+       xml + "<!DOCTYPE library:library" + dtd + "\"library.dtd\">\n" +
+           "<library:library xmlns:library=\"http://openoffice.org/2000/library\" library:name=\"QivOffice\" "
+           "library:readonly=\"false\" library:passwordprotected=\"false\">\n"
+           " <library:element library:name=\"Convert\"/>\n"
+           "</library:library>\n"},
+      {"basic/QivOffice/Convert.xba",
+       xml + "<!DOCTYPE script:module" + dtd + "\"module.dtd\">\n" +
+           "<script:module xmlns:script=\"http://openoffice.org/2000/script\" script:name=\"Convert\" "
+           "script:language=\"StarBasic\">" +
+           xmlEscaped(kConvertMacro) + "</script:module>\n"},
+  };
+  bool written = true;
+  for (const auto& [name, content] : files) written = written && writeWhole(folder->path() + "user/" + name, content);
   if (!written) folder.reset();
   return folder ? folder->path() : std::string();
 }
