@@ -1,8 +1,10 @@
 // The bridge to the word processor: LibreOffice run headless ("soffice") makes Word 97
 // documents (.doc) from text and reads them back. Each conversion runs soffice as a child with
 // an argument list and a time limit, on a profile folder of its own (a user's running
-// LibreOffice neither blocks the job nor receives it), in a private work folder; a target is
-// only ever replaced whole, by a complete document, so a failed step leaves it as it was.
+// LibreOffice neither blocks the job nor receives it), in a private work folder; a document is
+// made by a macro of that profile that loads the text into a document without a window, so no
+// page is laid out on the way. A target is only ever replaced whole, by a complete document, so
+// a failed step leaves it as it was.
 #pragma once
 
 #include <chrono>
@@ -54,6 +56,11 @@ class WordProcessor {
   static void setBaseTimeLimit(std::chrono::milliseconds limit);
 
  private:
+  // Loads input with the import filter (none: the one its content calls for) and stores it as
+  // output with the export filter, in one run of soffice through the macro of its profile; the
+  // document gets no page layout on the way.
+  Result transform(const std::string& input, std::string_view importFilter, const std::string& output,
+                   std::string_view exportFilter, const runtime::JobControl* control);
   // Converts the RTF document into a .doc and puts it onto target.
   Result deliver(const std::string& rtf, const std::string& workFolder, const std::string& target,
                  const runtime::JobControl* control);

@@ -47,12 +47,14 @@ class LongOutput : public testing::Test {
     // A word processor that takes a second and a half, then makes a document that passes for
     // Word 97 (it begins with the compound-file signature).
     fs::create_directories(run.install.temp() / "bin");
+    // It reads the result's and the report's file from the macro's arguments.
     writeBytes(run.install.temp() / "bin/soffice",
                "#!/bin/sh\n"
-               "out=.; for a; do [ \"$previous\" = --outdir ] && out=$a; previous=$a; done\n"
+               "for a; do m=$a; done\n"
+               "field() { printf '%s' \"$m\" | cut -d'\"' -f\"$1\" | sed 's#^file://##'; }\n"
                "sleep 1.5\n"
-               "name=$(basename \"$previous\")\n"
-               "printf '\\320\\317\\021\\340\\241\\261\\032\\341made' > \"$out/${name%.*}.doc\"\n");
+               "printf '\\320\\317\\021\\340\\241\\261\\032\\341made' > \"$(field 6)\"\n"
+               "echo done > \"$(field 10)\"\n");
     fs::permissions(run.install.temp() / "bin/soffice", fs::perms(0755));
   }
   ~LongOutput() override { gui::ProgressDialog::setShowAfter(previousDelay); }

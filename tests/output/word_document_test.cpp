@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 
 #include "output/paramsprint.h"
 #include "platform/office/word_processor.h"
@@ -111,6 +112,51 @@ TEST_F(WordDocumentTest, NewAppendOverwriteAndCancelWithTheRealWordProcessor) {
   EXPECT_NE(textOf(texts[1]).find("\nsecond run\n", first.size() - 1), std::string::npos) << textOf(texts[1]);
   EXPECT_EQ(textOf(texts[2]).find("first line"), std::string::npos) << textOf(texts[2]);
   EXPECT_NE(textOf(texts[2]).find("third run\n"), std::string::npos) << textOf(texts[2]);
+}
+
+TEST_F(WordDocumentTest, TheDocumentKeepsItsPageFontAndParagraphsWhereverTheTemporaryFolderIs) {
+  ASSERT_TRUE(office::WordProcessor().available()) << "soffice is needed (scripts/setup.sh installs it)";
+  // soffice reads its macro's arguments from a URL it decodes once: a folder name with "%",
+  // quotes and a comma must still reach it as it is.
+  const std::string odd = dir / "odd %41 \"q\", x/";
+  fs::create_directories(odd);
+  {
+    ScopedEnv temp("TMPDIR", odd);
+    AppRecorder app;
+    app.infoBoxAnswers = {2};
+    EXPECT_TRUE(run(*writer(), {"first line", "\tafter a tab", "", "last line"}));
+    ASSERT_EQ(app.boxes.size(), 1u);
+    EXPECT_EQ(app.boxes[0].text, "WRITING is complete.  OPEN File?");
+  }
+  std::vector<std::string> flat;
+  ASSERT_TRUE(office::WordProcessor().convert({target}, "fodt", dir / "flat/", &flat).done());
+  const std::string xml = readBytes(flat[0]);
+  // A Letter page with margins of an inch.
+  for (const char* expected :
+       {"fo:page-width=\"8.5in\" fo:page-height=\"11in\"", "fo:margin-top=\"1in\"", "fo:margin-left=\"1in\""})
+    EXPECT_NE(xml.find(expected), std::string::npos) << expected;
+  // Every paragraph is in Courier New of 10 points: by its own style, or by the style of each
+  // run of text in it.
+  const auto courier10 = [&xml](const std::string& name) {
+    const std::size_t at = xml.find("<style:style style:name=\"" + name + "\"");
+    if (at == std::string::npos) return false;
+    const std::string definition = xml.substr(at, xml.find("</style:style>", at) - at);
+    return definition.find("style:font-name=\"Courier New\" fo:font-size=\"10pt\"") != std::string::npos;
+  };
+  const std::string body = xml.substr(xml.find("<office:body>"));
+  const std::regex paragraph("<text:p text:style-name=\"([^\"]+)\"(/>|>(.*?)</text:p>)");
+  const std::regex run("<text:span text:style-name=\"([^\"]+)\">.*?</text:span>");
+  std::size_t paragraphs = 0;
+  for (auto p = std::sregex_iterator(body.begin(), body.end(), paragraph); p != std::sregex_iterator(); ++p) {
+    ++paragraphs;
+    if (courier10((*p)[1].str())) continue;
+    const std::string content = (*p)[3].str();
+    EXPECT_FALSE(content.empty()) << p->str();
+    EXPECT_TRUE(std::regex_replace(content, run, "").empty()) << "text outside a run: " << p->str();
+    for (auto r = std::sregex_iterator(content.begin(), content.end(), run); r != std::sregex_iterator(); ++r)
+      EXPECT_TRUE(courier10((*r)[1].str())) << r->str();
+  }
+  EXPECT_EQ(paragraphs, 4u) << body;
 }
 
 TEST_F(WordDocumentTest, WithoutAWorkingWordProcessorTheBoxSaysSoAndNothingIsWritten) {

@@ -41,6 +41,12 @@ class WordProcessorTest : public ::testing::Test {
     return left;
   }
 
+  // A stand-in's first lines that read the macro's arguments: the result and report files.
+  inline static const std::string kMacroFields =
+      "for a; do m=$a; done\n"
+      "field() { printf '%s' \"$m\" | cut -d'\"' -f\"$1\" | sed 's#^file://##'; }\n"
+      "target=$(field 6); report=$(field 10)\n";
+
   TempFolder dir;
   const std::string temp = dir / "tmp/";
   const bool made = fs::create_directories(temp);
@@ -59,21 +65,22 @@ TEST_F(WordProcessorTest, WithoutSofficeOnThePathNothingIsWritten) {
   EXPECT_FALSE(fs::exists(target));
 }
 
-TEST_F(WordProcessorTest, AFailingStepLeavesTheTargetAsItWas) {
+TEST_F(WordProcessorTest, AFailingStepLeavesTheTargetAsItWasAndSaysWhy) {
   struct Case {
     const char* what;
     std::string script;
+    const char* detail;  // a part of the reason the result gives
   };
-  // Finds --outdir and the last argument (the input) and writes the given bytes as the result.
-  const std::string writesResult =
-      "out=''; last=''\n"
-      "while [ $# -gt 0 ]; do case \"$1\" in --outdir) out=\"$2\"; shift;; esac; last=\"$1\"; shift; done\n"
-      "name=$(basename \"$last\"); name=\"${name%.*}\"\n";
   const std::vector<Case> cases = {
-      {"ends with an error", "exit 3\n"},
-      {"makes nothing", "exit 0\n"},
-      {"makes something that is no Word document", writesResult + "printf 'not a document' > \"$out$name.doc\"\n"},
-      {"makes an empty result", writesResult + ": > \"$out$name.doc\"\n"},
+      {"ends with an error", "exit 3\n", "ended with code 3"},
+      {"runs no conversion", "exit 0\n", "did not run its conversion"},
+      {"reports the error that stopped it",
+       kMacroFields + "echo 'failed: General input/output error.' > \"$report\"\n",
+       "could not convert document.rtf: failed: General input/output error."},
+      {"makes something that is no Word document",
+       kMacroFields + "printf 'not a document' > \"$target\"; echo done > \"$report\"\n",
+       "made no Word 97 document"},
+      {"makes an empty result", kMacroFields + ": > \"$target\"; echo done > \"$report\"\n", "made nothing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,7 +88,9 @@ TEST_F(WordProcessorTest, AFailingStepLeavesTheTargetAsItWas) {
     writeBytes(target, old);
     PathOverride path(bin);
     office::WordProcessor words;
-    EXPECT_EQ(words.writeNew("text\r\n", target).outcome, office::WordProcessor::Outcome::Failed);
+    const office::WordProcessor::Result made = words.writeNew("text\r\n", target);
+    EXPECT_EQ(made.outcome, office::WordProcessor::Outcome::Failed);
+    EXPECT_NE(made.detail.find(c.detail), std::string::npos) << made.detail;
     EXPECT_EQ(words.append("text\r\n", target).outcome, office::WordProcessor::Outcome::Failed);
     EXPECT_EQ(readBytes(target), old);
   }
@@ -117,14 +126,29 @@ TEST_F(WordProcessorTest, SofficeRunsOnItsOwnProfileFromAPrivateFolderWithAnArgu
   office::WordProcessor().writeNew("text; rm -rf $HOME\r\n", dir / "My Report.doc");
   const std::string arguments = readBytes(dir / "arguments");
   EXPECT_EQ(arguments.rfind("-env:UserInstallation=file:///", 0), 0u) << arguments;
-  for (const char* expected : {"\n--headless\n", "\n--norestore\n", "\n--convert-to\ndoc:MS Word 97\n--outdir\n"})
+  for (const char* expected : {"\n--headless\n", "\n--norestore\n", "\nmacro:///QivOffice.Convert.Run(\""})
     EXPECT_NE(arguments.find(expected), std::string::npos) << expected;
-  // The input is the bridge's own file in its work folder, not one beside the user's target,
-  // and the work folder is gone afterwards.
+  // The input and the result are the bridge's own files in its work folder, not ones beside the
+  // user's target, and the work folder is gone afterwards.
   EXPECT_EQ(arguments.find("My Report"), std::string::npos) << arguments;
-  EXPECT_NE(arguments.find("\n" + temp + "qiv-office-work."), std::string::npos) << arguments;
-  EXPECT_NE(arguments.find("/document.rtf\n"), std::string::npos) << arguments;
+  const std::string work = "\"file://" + temp + "qiv-office-work.";
+  EXPECT_NE(arguments.find(work), std::string::npos) << arguments;
+  EXPECT_NE(arguments.find("/document.rtf\",\"Rich Text Format\"," + work), std::string::npos) << arguments;
+  EXPECT_NE(arguments.find("/document.doc\",\"MS Word 97\","), std::string::npos) << arguments;
   EXPECT_TRUE(workFoldersLeft().empty());
+}
+
+TEST_F(WordProcessorTest, TheMacroReadsEachPathAsItIsWhateverItsCharacters) {
+  // soffice decodes a macro's arguments once: a "%" of a file URL reaches it escaped again.
+  const std::string odd = dir / "odd %41 \"quoted\", x/";
+  fs::create_directories(odd);
+  ScopedEnv oddTemp("TMPDIR", odd);
+  fakeOffice("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir.path() + "arguments\"\nexit 3\n");
+  PathOverride path(bin);
+  office::WordProcessor().writeNew("text\r\n", target);
+  const std::string arguments = readBytes(dir / "arguments");
+  EXPECT_NE(arguments.find("/odd%2520%252541%2520%2522quoted%2522%252C%2520x/qiv-office-work."), std::string::npos)
+      << arguments;
 }
 
 }  // namespace
