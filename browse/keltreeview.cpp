@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -78,6 +81,69 @@ class TreeItemDelegate : public QStyledItemDelegate {
  private:
   KELTREEVIEW& tree_;
 };
+
+namespace {
+
+// The slots tree items live in: blocks of many, a slot given back kept for the next item, every
+// block freed when the last item goes. A larger object (a class derived from TreeItem) has an
+// allocation of its own.
+class TreeItemSlots {
+ public:
+  void* take(std::size_t size) {
+    if (size != sizeof(TreeItem)) return ::operator new(size);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!free_) grow();
+    Slot* slot = free_;
+    free_ = slot->next;
+    ++live_;
+    return slot;
+  }
+  void give(void* item, std::size_t size) noexcept {
+    if (size != sizeof(TreeItem)) {
+      ::operator delete(item);
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    auto* slot = static_cast<Slot*>(item);
+    slot->next = free_;
+    free_ = slot;
+    if (--live_ == 0) {
+      blocks_.clear();
+      free_ = nullptr;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlotsPerBlock = 2048;
+  union Slot {
+    Slot* next;
+    alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
+  };
+  void grow() {
+    blocks_.push_back(std::unique_ptr<Slot[]>(new Slot[kSlotsPerBlock]));
+    Slot* block = blocks_.back().get();
+    for (std::size_t i = kSlotsPerBlock; i-- > 0;) {
+      block[i].next = free_;
+      free_ = &block[i];
+    }
+  }
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
+  Slot* free_ = nullptr;
+  std::size_t live_ = 0;
+};
+
+// Never destroyed: an item may outlive the program's static objects.
+TreeItemSlots& treeItemSlots() {
+  static auto* itemSlots = new TreeItemSlots;
+  return *itemSlots;
+}
+
+}  // namespace
+
+void* TreeItem::operator new(std::size_t size) { return treeItemSlots().take(size); }
+
+void TreeItem::operator delete(void* item, std::size_t size) noexcept { treeItemSlots().give(item, size); }
 
 std::unique_ptr<PARAMSPRINT> TreeViewHost::PRINTPARAMSGET() { return nullptr; }
 

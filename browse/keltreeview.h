@@ -16,6 +16,7 @@
 // (ASK4VALIDATE) and what a deleted item leaves behind (DELETEEXCEPTION).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,6 +57,11 @@ class TreeItem : public QTreeWidgetItem {
   QVariant data(int column, int role) const override;
   // Tells the view that the node's attributes changed.
   void nodeChanged() { emitDataChanged(); }
+
+  // A tree is built a hundred thousand items at once: items live in blocks of many slots, not
+  // in an allocation each; the blocks go when the last item does (keltreeview.cpp).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* item, std::size_t size) noexcept;
 };
 
 // What a tree view needs of the window that owns it.

@@ -282,8 +282,9 @@ std::string DS_NOTES::DATETRIM() {
   return expiry.empty() ? std::string() : expiry.text();
 }
 
-bool DS_NOTES::ISENCRYPTED() {
-  long type = numberOf(FIELDGET("NOTETYPE"));
+bool DS_NOTES::ISENCRYPTED() { return isEncipheredType(numberOf(FIELDGET("NOTETYPE"))); }
+
+bool DS_NOTES::isEncipheredType(long type) {
   if (type >= 4) type -= 4;
   return type >= 2;
 }

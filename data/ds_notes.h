@@ -109,6 +109,8 @@ class DS_NOTES : public KELSERVER {
   std::string DATETRIM();
   // Whether NOTETYPE marks the memo as enciphered.
   bool ISENCRYPTED();
+  // The same for a NOTETYPE value (a whole number), for records read in bulk.
+  static bool isEncipheredType(long type);
 
   // ---- archive and deletion ----
   // Appends the current note's archive entry to the open file: the source, categories and

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -36,8 +35,16 @@ uint16_t storedNumber(std::string_view stored) {
 
 std::string recnoKey(uint32_t recno) { return std::to_string(recno); }
 
+// A stored text without its blanks, as ITEMREAD trims it: trailing ones, and leading ones too.
+std::string_view blanksOff(std::string_view text, bool leading) {
+  const std::size_t last = text.find_last_not_of(' ');
+  if (last == std::string_view::npos) return {};
+  const std::size_t first = leading ? text.find_first_not_of(' ') : 0;
+  return text.substr(first, last + 1 - first);
+}
+
 // A code of at most eight characters as one number, for sets and maps of codes.
-uint64_t packed(const std::string& code) {
+uint64_t packed(std::string_view code) {
   uint64_t key = 0;
   for (std::size_t i = 0; i < 8; ++i)
     key = (key << 8) | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
@@ -108,68 +115,107 @@ std::vector<TreeNode> TREEVIEWSERVER::childrenBySeek(const std::string& code) {
   return children;
 }
 
-TreeNode TREEVIEWSERVER::nodeOf(std::string_view record, uint32_t recno) const {
-  auto field = [&](const StoredField& f) {
-    return f.length && f.offset + f.length <= record.size() ? record.substr(f.offset, f.length) : std::string_view();
-  };
-  // Blanks trimmed as ITEMREAD trims them, each text made once.
-  auto blanksOff = [](std::string_view text, bool left) {
-    const std::size_t last = text.find_last_not_of(' ');
-    if (last == std::string_view::npos) return std::string_view();
-    const std::size_t first = left ? text.find_first_not_of(' ') : 0;
-    return text.substr(first, last + 1 - first);
-  };
-  TreeNode node;
-  node.parent = std::string(field(stored_.parent));
-  node.child = std::string(field(stored_.child));
-  node.cargo = std::string(blanksOff(field(stored_.cargo), false));
-  node.image = storedNumber(field(stored_.image));
-  node.overlay = storedNumber(field(stored_.overlay));
-  node.state = storedNumber(field(stored_.state));
-  node.style = storedNumber(field(stored_.style));
-  if (node.disabled()) node.setStyle(tree::STYLE_EXPANDED, false);
-  node.title = std::string(blanksOff(field(stored_.title), true));
-  node.recno = recno;
-  return node;
-}
-
-std::vector<TreeNode> TREEVIEWSERVER::allNodes() {
-  // The records are read in bulk, in record order, and put in the order "Parent" gives them
-  // (PARENT + CHILD, equal keys by record number): a walk through the index would read them
-  // one system call each.
-  std::vector<TreeNode> rows;
-  rows.reserve(LASTREC());
-  const bool bulk = RECORDSCAN([&](uint32_t recno, std::string_view record) {
-    if (!record.empty() && record[0] != '*') rows.push_back(nodeOf(record, recno));
-  });
-  if (!bulk) {
-    rows.clear();
-    for (bool more = GOTOP(); more && !EOF(); more = SKIP())
-      if (!DELETED()) rows.push_back(ITEMREAD());
-    return rows;
-  }
-  struct Place {
-    uint64_t parent, child;
-    uint32_t recno, row;
-  };
-  std::vector<Place> places;
-  places.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    places.push_back({packed(rows[i].parent), packed(rows[i].child), rows[i].recno, static_cast<uint32_t>(i)});
-  auto before = [](const Place& a, const Place& b) {
-    return a.parent != b.parent ? a.parent < b.parent : a.child != b.child ? a.child < b.child : a.recno < b.recno;
-  };
-  if (std::is_sorted(places.begin(), places.end(), before)) return rows;
-  std::sort(places.begin(), places.end(), before);
-  std::vector<TreeNode> ordered;
-  ordered.reserve(rows.size());
-  for (const Place& place : places) ordered.push_back(std::move(rows[place.row]));
-  return ordered;
-}
-
 void TREEVIEWSERVER::skipped(const TreeNode& node) {
   APP->ERRLOGWRITE(NAME() + ": record " + std::to_string(node.recno) + " (PARENT " + node.parent +
                    ", CHILD " + node.child + ") names a node read already: not read again");
+}
+
+struct TREEVIEWSERVER::WholeTable {
+  struct Place {
+    uint64_t parent, child;  // the codes packed into one number each
+    uint32_t recno;
+    // Read in bulk: where the node's texts begin in texts; read one by one: its place in nodes.
+    uint32_t row;
+    // The lengths of its texts (PARENT and CHILD as stored, CARGO without trailing blanks, TITLE
+    // without leading and trailing ones) and its numbers, as ITEMREAD reads them.
+    uint8_t parentLength = 0, childLength = 0;
+    uint16_t cargoLength = 0, titleLength = 0;
+    uint16_t image = 0, overlay = 0, state = 0, style = 0;
+  };
+  static bool before(const Place& a, const Place& b) {
+    return a.parent != b.parent ? a.parent < b.parent : a.child != b.child ? a.child < b.child : a.recno < b.recno;
+  }
+  // Places by their PARENT alone, for a parent's run of children.
+  struct ParentOrder {
+    bool operator()(const Place& a, uint64_t parent) const { return a.parent < parent; }
+    bool operator()(uint64_t parent, const Place& a) const { return parent < a.parent; }
+  };
+
+  std::vector<Place> places;
+  // Read in bulk: the texts of every node one after the other, only as long as they are (a
+  // record's blanks are most of it).
+  std::string texts;
+  bool bulk = false;
+  std::vector<TreeNode> nodes;  // read one by one
+
+  // Makes node the node of places[at]; a node read one by one is moved out.
+  void take(std::size_t at, TreeNode& node) {
+    const Place& place = places[at];
+    if (!bulk) {
+      node = std::move(nodes[place.row]);
+      return;
+    }
+    const char* text = texts.data() + place.row;
+    node.parent.assign(text, place.parentLength);
+    text += place.parentLength;
+    node.child.assign(text, place.childLength);
+    text += place.childLength;
+    node.cargo.assign(text, place.cargoLength);
+    text += place.cargoLength;
+    node.title.assign(text, place.titleLength);
+    node.image = place.image;
+    node.overlay = place.overlay;
+    node.state = place.state;
+    node.style = place.style;
+    node.recno = place.recno;
+  }
+};
+
+bool TREEVIEWSERVER::readWhole(WholeTable& whole) {
+  // The records are read in bulk, in record order, their texts kept without their blanks, and
+  // placed in the order "Parent" gives them (PARENT + CHILD, equal keys by record number): a
+  // walk through the index would read them one system call each. A record becomes a node only
+  // when the walk takes it, so no node is made, moved and reordered for nothing.
+  const uint32_t count = LASTREC();
+  whole.places.reserve(count);
+  whole.texts.reserve(std::size_t(count) * 32);
+  whole.bulk = RECORDSCAN([&](uint32_t recno, std::string_view record) {
+    if (record.empty() || record[0] == '*') return;
+    auto field = [&](const StoredField& f) {
+      return f.length && f.offset + f.length <= record.size() ? record.substr(f.offset, f.length) : std::string_view();
+    };
+    const std::string_view parent = field(stored_.parent).substr(0, 255);
+    const std::string_view child = field(stored_.child).substr(0, 255);
+    const std::string_view cargo = blanksOff(field(stored_.cargo), false);
+    const std::string_view title = blanksOff(field(stored_.title), true);
+    WholeTable::Place place{packed(parent), packed(child), recno, static_cast<uint32_t>(whole.texts.size())};
+    place.parentLength = static_cast<uint8_t>(parent.size());
+    place.childLength = static_cast<uint8_t>(child.size());
+    place.cargoLength = static_cast<uint16_t>(cargo.size());
+    place.titleLength = static_cast<uint16_t>(title.size());
+    place.image = storedNumber(field(stored_.image));
+    place.overlay = storedNumber(field(stored_.overlay));
+    place.state = storedNumber(field(stored_.state));
+    place.style = storedNumber(field(stored_.style));
+    // A disabled item never opens by itself: it is read collapsed.
+    if (place.style & tree::STYLE_DISABLED) place.style = static_cast<uint16_t>(place.style & ~tree::STYLE_EXPANDED);
+    whole.places.push_back(place);
+    whole.texts.append(parent).append(child).append(cargo).append(title);
+  });
+  if (!whole.bulk) {
+    whole.places.clear();
+    whole.texts.clear();
+    for (bool more = GOTOP(); more && !EOF(); more = SKIP()) {
+      if (DELETED()) continue;
+      TreeNode node = ITEMREAD();
+      whole.places.push_back({packed(node.parent), packed(node.child), node.recno,
+                              static_cast<uint32_t>(whole.nodes.size())});
+      whole.nodes.push_back(std::move(node));
+    }
+  }
+  if (!std::is_sorted(whole.places.begin(), whole.places.end(), WholeTable::before))
+    std::sort(whole.places.begin(), whole.places.end(), WholeTable::before);
+  return whole.bulk;
 }
 
 TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
@@ -177,37 +223,38 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
   if (!USED()) return out;
   const std::string top = text::fitted(code, tree::CODE_WIDTH);
 
-  // Every node read goes into rows; a node's children are one run of it, in CHILD order. The
-  // whole tree is read in one pass in "Parent" order, which makes each parent's children one
-  // run; a branch is read run by run, one seek per node that may have children.
-  std::vector<TreeNode> rows;
-  std::unordered_map<uint64_t, std::pair<std::size_t, std::size_t>> runs;
+  // The whole tree is read in one pass in "Parent" order, which makes each parent's children
+  // one run of its places, found by a binary search; a branch is read run by run, one seek per
+  // node that may have children, its nodes kept in rows.
   const bool whole = top == tree::ROOT_PARENT;
-  if (whole) {
-    rows = allNodes();
-    runs.reserve(rows.size() / 4 + 1);
-    for (std::size_t i = 0; i < rows.size();) {
-      std::size_t j = i + 1;
-      while (j < rows.size() && rows[j].parent == rows[i].parent) ++j;
-      runs.emplace(packed(rows[i].parent), std::make_pair(i, j));
-      i = j;
-    }
-  }
+  WholeTable table;
+  std::vector<TreeNode> rows;
+  if (whole) readWhole(table);
   auto childrenOf = [&](const std::string& parent) -> std::pair<std::size_t, std::size_t> {
     if (whole) {
-      auto found = runs.find(packed(parent));
-      return found == runs.end() ? std::make_pair(std::size_t(0), std::size_t(0)) : found->second;
+      const uint64_t key = packed(parent);
+      const auto [begin, end] = std::equal_range(
+          table.places.begin(), table.places.end(), key, WholeTable::ParentOrder());
+      return {static_cast<std::size_t>(begin - table.places.begin()), static_cast<std::size_t>(end - table.places.begin())};
     }
     const std::size_t first = rows.size();
     for (TreeNode& child : childrenBySeek(parent)) rows.push_back(std::move(child));
     return {first, rows.size()};
   };
+  auto childAt = [&](std::size_t at) { return whole ? table.places[at].child : packed(rows[at].child); };
+  // The node of a place or row, made (or moved) into node.
+  auto take = [&](std::size_t at, TreeNode& node) {
+    if (whole)
+      table.take(at, node);
+    else
+      node = std::move(rows[at]);
+  };
 
   // An explicit stack instead of recursion: a long parent chain cannot exhaust the stack. A node
   // whose CHILD was read already is not read again, so a node that is its own ancestor ends.
   if (whole) {
-    out.nodes.reserve(rows.size());
-    out.parent.reserve(rows.size());
+    out.nodes.reserve(table.places.size());
+    out.parent.reserve(table.places.size());
   }
   // The whole tree marks its codes in a sorted list of every code it holds, made once; a branch,
   // read as it goes, keeps a set.
@@ -215,8 +262,8 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
   std::vector<uint64_t> codes;
   std::vector<char> marked;
   if (whole) {
-    codes.reserve(rows.size() + 1);
-    for (const TreeNode& row : rows) codes.push_back(packed(row.child));
+    codes.reserve(table.places.size() + 1);
+    for (const WholeTable::Place& place : table.places) codes.push_back(place.child);
     codes.push_back(packed(top));
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
@@ -245,18 +292,24 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
     }
     const std::size_t at = frame.next++;
     const int32_t parentIndex = frame.parentIndex;
-    if (!firstRead(packed(rows[at].child))) {
-      skipped(rows[at]);
+    if (!firstRead(childAt(at))) {
+      TreeNode node;
+      take(at, node);
+      skipped(node);
       continue;
     }
+    // The node is made in its place in the branch, never moved there.
     const auto index = static_cast<int32_t>(out.nodes.size());
-    if (!INITITEMFOCUS.empty() && rows[at].parent + rows[at].child == INITITEMFOCUS) out.focus = index;
+    out.add(TreeNode(), parentIndex);
+    TreeNode& node = out.nodes.back();
+    take(at, node);
+    if (!INITITEMFOCUS.empty() && node.parent + node.child == INITITEMFOCUS) out.focus = index;
     // A node with cargo is a leaf.
-    if (rows[at].cargo.empty()) {
-      const auto [begin, end] = childrenOf(rows[at].child);  // may move rows and the stack
+    if (node.cargo.empty()) {
+      const std::string code = node.child;
+      const auto [begin, end] = childrenOf(code);  // may move rows, the branch's nodes and the stack
       if (begin != end) stack.push_back({begin, end, index});
     }
-    out.add(std::move(rows[at]), parentIndex);
   }
   return out;
 }

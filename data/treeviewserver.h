@@ -157,10 +157,11 @@ class TREEVIEWSERVER : public KELSERVER {
   // when the batch could not be written at all or a node has no parent or code).
   std::size_t appendNodes(const std::vector<TreeNode>& nodes);
   void skipped(const TreeNode& node);
-  // The node of a record as stored (byte 0 the deletion flag), as ITEMREAD reads it.
-  TreeNode nodeOf(std::string_view record, uint32_t recno) const;
-  // Every live record as a node, in the order "Parent" gives them.
-  std::vector<TreeNode> allNodes();
+  // Every live record of the table, placed in the order "Parent" gives them, each made a node
+  // only when the walk takes it (treeviewserver.cpp).
+  struct WholeTable;
+  // Reads every live record into whole; false when it could not be read in bulk and was walked.
+  bool readWhole(WholeTable& whole);
 
   // Where each field lies in a stored record; a length of 0 for a field the table lacks.
   struct StoredField {

@@ -25,9 +25,12 @@ void LVOUTLINER::SETUP(data::DS_NOTES* server) {
   setDragEnabled(true);
   if (!server) return;
   const std::size_t width = WINDOW.TEXTLIMIT;
+  std::vector<data::PanelNote> notes = data::notesPanelList(*server, width);
   std::vector<ListViewModel::Row> rows;
+  rows.reserve(notes.size());
   WINDOW.NOTECODES.clear();
-  for (data::PanelNote& note : data::notesPanelList(*server, width)) {
+  WINDOW.NOTECODES.reserve(notes.size());
+  for (data::PanelNote& note : notes) {
     WINDOW.NOTECODES.push_back(note.code);
     rows.push_back({std::move(note.text), std::move(note.code)});
   }

@@ -6,6 +6,9 @@
 //   open          the outliner in mode 1: the table read, every item built, the focus selected,
 //                 the first paint
 //   panel_fill    a mode-3 request refilling the notes panel from a server of 100,000 notes
+//   open_panel    the outliner closed, then opened as the query view's "Entire Notes File" asks
+//                 (mode 2, a server in the DateNote order): the tree and the panel of 100,000
+//                 notes built, the first paint
 //   expand_all    every branch of the library expanded from the root, laid out and painted
 //   collapse_all  the same collapsed
 //   search_miss   a search of every item for a text none holds
@@ -92,11 +95,11 @@ int main(int argc, char** argv) {
   shell.OUTLINEROPEN(nullptr, 1);
   auto* outliner = dynamic_cast<OUTLINEEXPLORER*>(shell.WINOUTLINER.data());
   if (!outliner) bench::die(kProgram, "the outliner did not open");
-  TVOUTLINER& tree = *outliner->tree();
   outliner->repaint();
   settle();
   const double openWall = since(start), openProcessor = processorSince(start);
-  std::printf("open %.1f (%zu items, %.1f on the processors)\n", openWall, tree.allItems().size(), openProcessor);
+  std::printf("open %.1f (%zu items, %.1f on the processors)\n", openWall, outliner->tree()->allItems().size(),
+              openProcessor);
 
   data::DS_NOTES& notes = *app->NOTESSERVER;
   notes.GOBOTTOM();
@@ -107,6 +110,23 @@ int main(int argc, char** argv) {
   const double fillWall = since(start), fillProcessor = processorSince(start);
   std::printf("panel_fill %.1f (%zu notes, %.1f on the processors)\n", fillWall, outliner->list()->model().rows().size(),
               fillProcessor);
+
+  outliner->closeWindow();
+  settle();
+  data::DS_NOTES view;
+  if (!view.USED() || !view.SETORDER("DateNote")) bench::die(kProgram, "no notes server in the DateNote order");
+  view.GOBOTTOM();
+  start = mark();
+  shell.OUTLINEROPEN(&view, 2);
+  outliner = dynamic_cast<OUTLINEEXPLORER*>(shell.WINOUTLINER.data());
+  if (!outliner) bench::die(kProgram, "the outliner did not open again");
+  outliner->repaint();
+  settle();
+  const double panelWall = since(start), panelProcessor = processorSince(start);
+  std::printf("open_panel %.1f (%zu items, %zu notes, %.1f on the processors)\n", panelWall,
+              outliner->tree()->allItems().size(), outliner->list()->model().rows().size(), panelProcessor);
+
+  TVOUTLINER& tree = *outliner->tree();
 
   tree.SELECTITEMEX(tree.ROOTITEM);
   start = mark();

@@ -1,9 +1,15 @@
 // The notes panel's list: the whole view of a notes server, wherever the server stands.
 #include "data/notes_panel.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/string_functions.h"
+#include "platform/runtime/runtime_settings.h"
+#include "platform/runtime/text_basics.h"
 #include "tests/data/app_tables_fixture.h"
 #include "data/ds_notes.h"  // last: the table header withdraws the C library's EOF macro
 
@@ -40,6 +46,86 @@ TEST_F(NotesPanelTest, TheWholeViewIsListedFromItsFirstNoteWhereverTheServerStan
   notes.FILTERSET();
   notes.GOBOTTOM();
   EXPECT_EQ(shown(data::notesPanelList(notes, 80)), (std::vector<std::string>{"000004 last"}));
+}
+
+// The oracle: the view walked record by record, as the panel was once made.
+std::vector<std::string> walkedCodes(data::DS_NOTES& notes) {
+  std::vector<std::string> codes;
+  for (bool more = notes.GOTOP(); more && !notes.EOF(); more = notes.SKIP())
+    if (!notes.ISENCRYPTED()) codes.push_back(text::trim(xbase::textOf(notes.FIELDGET("NOTECODE"))));
+  return codes;
+}
+
+std::vector<std::string> listedCodes(const std::vector<data::PanelNote>& notes) {
+  std::vector<std::string> out;
+  for (const data::PanelNote& n : notes) out.push_back(n.code);
+  return out;
+}
+
+TEST_F(NotesPanelTest, EveryViewIsListedAsItsWalkShowsItWithoutReadingANoteAtATime) {
+  // Records 3 and 6 deleted; 4 and 7 enciphered (types 2 and 6), 5 of type 5 is not.
+  std::vector<testkit::Row> rows;
+  const char* sources[] = {"Kilo", "Alpha", "Echo", "Bravo", "Delta", "Golf", "Charlie", "Hotel", "Foxtrot", "India"};
+  const int types[] = {0, 0, 0, 2, 5, 0, 6, 4, 0, 0};
+  for (int i = 0; i < 10; ++i)
+    rows.push_back(noteRow("00000" + std::to_string(i), sources[i], std::string("memo ") + sources[i], 0,
+                           ::Date(2024, 1, 1 + i), {}, " ", types[i]));
+  apptables::makeNotes(data, rows, {3, 6});
+  apptables::makeLinks(data, {});
+  struct Case {
+    const char* name;
+    bool hideDeleted;
+    std::function<void(data::DS_NOTES&)> set;
+    std::vector<std::string> expected;  // the codes listed
+    bool bulk;                          // the filter needs no record: no note read one at a time
+  };
+  const std::vector<Case> cases = {
+      {"natural order, deleted shown", false, [](data::DS_NOTES& n) { n.SETORDER(0); },
+       {"000000", "000001", "000002", "000004", "000005", "000007", "000008", "000009"}, true},
+      {"natural order, deleted hidden", true, [](data::DS_NOTES& n) { n.SETORDER(0); },
+       {"000000", "000001", "000004", "000007", "000008", "000009"}, true},
+      {"newest first", true, [](data::DS_NOTES& n) { n.SETORDER("DateNote"); },
+       {"000009", "000008", "000007", "000004", "000001", "000000"}, true},
+      {"sources in a scope", true,
+       [](data::DS_NOTES& n) {
+         n.SETORDER("Source");
+         n.SETSCOPE("B", "F");
+       },
+       {"000004", "000008"}, true},
+      {"a search's hits", true,
+       [](data::DS_NOTES& n) {
+         n.SETORDER("Source");
+         n.FILTERSET(std::vector<uint32_t>{1, 2, 3, 4, 10});
+       },
+       {"000001", "000009", "000000"}, true},
+      {"a source filter reads the records", true,
+       [](data::DS_NOTES& n) {
+         n.SETORDER("Source");
+         n.FILTERSOURCE = "H";
+         n.FILTERSET();
+       },
+       {"000007"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool wasHidden = runtime::setDeletedHidden(c.hideDeleted);
+    {
+      data::DS_NOTES notes("", true);
+      ASSERT_TRUE(notes.USED());
+      c.set(notes);
+      const std::vector<std::string> walked = walkedCodes(notes);
+      EXPECT_EQ(walked, c.expected);
+      notes.GOBOTTOM();
+      const uint32_t standing = notes.RECNO();
+      const uint64_t read = notes.RECORDSREAD();
+      EXPECT_EQ(listedCodes(data::notesPanelList(notes, 80)), walked);
+      if (c.bulk) {
+        EXPECT_LE(notes.RECORDSREAD() - read, 2u) << "records read one at a time";
+      }
+      EXPECT_EQ(notes.RECNO(), standing);
+    }
+    runtime::setDeletedHidden(wasHidden);
+  }
 }
 
 TEST(NotesPanelLine, IsTheMemoInOneLineCutToTheWidthWhereverTheCutFalls) {

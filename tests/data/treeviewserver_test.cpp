@@ -86,6 +86,38 @@ TEST_F(TreeServerTest, ReadsTheWholeTreeDepthFirstInCodeOrder) {
   EXPECT_TRUE(dataApp.logEntries.empty());
 }
 
+TEST_F(TreeServerTest, TheWholeTreeHoldsEachNodeAsItsRecordReadsAlone) {
+  // Texts of every length the fields allow, blanks around them, numbers of two digits: the
+  // whole tree, read in one pass, gives each node exactly as the record read by itself does.
+  makeTree({node(ROOT, "01PAPER", "  " + std::string(78, 'T'), "", 99, tree::STYLE_BOLD | tree::STYLE_EXPANDED, 2, 12),
+            node("01PAPER", "1000002", std::string(80, 'x'), "", 3, tree::STYLE_DISABLED | tree::STYLE_EXPANDED),
+            node("1000002", "X000004", "   short  ", "N000123   ", 1, 0, 1, 0),
+            node("1000002", "X000005", "", "N12345678", 1),
+            node("01PAPER", "1000003", " a b  c ", "", 0, tree::STYLE_EXPANDED, 0, 7)});
+  DS_OUTLINES outlines("", true);
+  ASSERT_TRUE(outlines.USED());
+  const TreeBranch all = outlines.READTREE(ROOT);
+  ASSERT_EQ(all.size(), 5u);
+  for (const TreeNode& read : all.nodes) {
+    SCOPED_TRACE(read.child);
+    ASSERT_TRUE(outlines.ITEMEXISTS(read.parent, read.child));
+    const TreeNode alone = outlines.ITEMREAD();
+    EXPECT_EQ(read.parent, alone.parent);
+    EXPECT_EQ(read.child, alone.child);
+    EXPECT_EQ(read.cargo, alone.cargo);
+    EXPECT_EQ(read.title, alone.title);
+    EXPECT_EQ(read.image, alone.image);
+    EXPECT_EQ(read.overlay, alone.overlay);
+    EXPECT_EQ(read.state, alone.state);
+    EXPECT_EQ(read.style, alone.style);
+    EXPECT_EQ(read.recno, alone.recno);
+  }
+  EXPECT_EQ(all.nodes[0].title, std::string(78, 'T'));
+  EXPECT_EQ(all.nodes[1].style, tree::STYLE_DISABLED) << "a disabled node is read collapsed";
+  EXPECT_EQ(all.nodes[2].title, "short");
+  EXPECT_EQ(all.nodes[2].cargo, "N000123");
+}
+
 TEST_F(TreeServerTest, ReadingThroughTheOwnerAddsUnderParentNamesAndFocusesAfterTheItem) {
   makeLibrary();
   DS_OUTLINES outlines("", true);
