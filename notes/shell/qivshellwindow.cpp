@@ -38,7 +38,6 @@ const WindowRegistrar registeredQIVSHELLWINDOW(
 
 QIVSHELLWINDOW::QIVSHELLWINDOW(app::AppServices* owner, QSize minimumSize)
     : KELSHELLWINDOW(owner), QAPP(notes::NotesApp::of(owner)) {
-  if (!QAPP) throw std::logic_error("The notes shell is made only by the notes application.");
   MINIMUMSIZE = minimumSize;
   HELPWINDOWS = std::make_unique<UNIQUEWINDOWS>();
 }
