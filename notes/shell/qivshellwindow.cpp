@@ -1,7 +1,5 @@
 #include "notes/shell/qivshellwindow.h"
 
-#include <stdexcept>
-
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QUrl>
