@@ -48,9 +48,9 @@ constexpr uint16_t kLessonOutlinerClose = 6;
 }  // namespace
 
 OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, int mode)
-    : KELEXPLORERWINDOW(&shell, outlinerParams()), SHELL(shell) {
+    : KELEXPLORERWINDOW(&shell, outlinerParams()), SHELL(shell), QAPP(notes::NotesApp::of(APP)) {
   SHELLMENUID = menus::QIVMainMenu::APPOUTLINER;
-  notes::NotesApp* app = qapp();
+  notes::NotesApp* app = QAPP;
   images_ = {QIcon(), NOTECARDYELLOW(), FOLDERCLOSED(), FOLDEROPEN(), BOOKCLOSED(), BOOKOPEN(), LIBRARYSHELF()};
   alert_ = ICON_ALERT();
   warning_ = ICON_WARNING();
@@ -60,7 +60,7 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
   setPanes(tree_, list_);
 
   // Size and place: the stored size within the canvas, centred upright, near the left edge.
-  QSize size = app ? app->SIZEVALIDATE("O") : QSize(720, 400);
+  QSize size = app->SIZEVALIDATE("O");
   if (size.isEmpty()) size = QSize(720, 400);
   setFrameSize(size);
   const QSize canvas = shell.canvasSize();
@@ -97,7 +97,7 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
   tree_->SETUPROOT(data::tree::ROOT_PARENT, "Library", LIBRARYSHELF());
   std::vector<data::TreeDefault> sections = data::DS_OUTLINES::sections();
   TEXTLIMITSET(tree_->SETUP(std::make_unique<data::DS_OUTLINES>(), sections, data::tree::LEVEL_TOP,
-                            data::tree::LEVEL_NOTE, "123456789", app ? app->OUTLINERFOCUS : std::string()));
+                            data::tree::LEVEL_NOTE, "123456789", app->OUTLINERFOCUS));
   if (!tree_->SERVER()->USED()) {
     // An empty tree would pass for a library that lost every outline: the user asked for this
     // window, so why it does not come is said, and logged.
@@ -111,8 +111,6 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
 }
 
 OUTLINEEXPLORER::~OUTLINEEXPLORER() = default;
-
-notes::NotesApp* OUTLINEEXPLORER::qapp() const { return notes::NotesApp::of(APP); }
 
 void OUTLINEEXPLORER::statusText() {
   const std::string name = APP->identity() ? APP->identity()->NAME() : std::string("QIV");
@@ -144,7 +142,7 @@ void OUTLINEEXPLORER::SHOW(int mode) {
     SHELL.TOOLBARPRESS(false, menus::QIVMainMenu::NOTESQUERYAPP);
     SHELL.LESSONSGUIDE();
   }
-  if (notes::NotesApp* app = qapp(); app && app->AUTOHELP && app->AUTOHELP->OPEN("OE")) WINDOWHELP();
+  if (QAPP->AUTOHELP && QAPP->AUTOHELP->OPEN("OE")) WINDOWHELP();
 }
 
 void OUTLINEEXPLORER::focusTree() {
@@ -216,23 +214,22 @@ QIcon OUTLINEEXPLORER::STATEICON(uint16_t state) const {
 }
 
 void OUTLINEEXPLORER::INITITEMFOCUSSET(const std::string& focus) {
-  if (notes::NotesApp* app = qapp()) app->OUTLINERFOCUS = focus;
+  QAPP->OUTLINERFOCUS = focus;
 }
 
 // ---- label edits -------------------------------------------------------------------------
 
 bool OUTLINEEXPLORER::labelEditBegins(TreeItem& item) {
-  notes::NotesApp* app = qapp();
   if (tree_->ISEXCEPTION(&item)) {
-    if (app) app->ERRMSGUNIQUE(2);
+    QAPP->ERRMSGUNIQUE(2);
     return false;
   }
   if (tree_->ISROOT(&item)) {
-    if (app) app->ERRMSGUNIQUE(4);
+    QAPP->ERRMSGUNIQUE(4);
     return false;
   }
   if (tree_->ISTOPLEVEL(&item)) {
-    if (app) app->ERRMSGUNIQUE(3);
+    QAPP->ERRMSGUNIQUE(3);
     return false;
   }
   return true;
@@ -278,7 +275,7 @@ void OUTLINEEXPLORER::WINDOWSIZESAVE() {
     size.setHeight(MINHEIGHT);
     APP->ERR24("Minimum Height set", "CLICK");
   }
-  if (notes::NotesApp* app = qapp()) app->OUTLINERSIZE = size;
+  QAPP->OUTLINERSIZE = size;
 }
 
 void OUTLINEEXPLORER::OUTLINER_QUICK_LISTS() { SHELL.APPLISTS(); }

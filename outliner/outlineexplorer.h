@@ -110,7 +110,7 @@ class OUTLINEEXPLORER : public KELEXPLORERWINDOW, public TreeViewHost, public no
   void windowClosing() override;
 
  private:
-  notes::NotesApp* qapp() const;
+  notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
   void statusText();
   // Gives the tree the keyboard, its current item selected.
   void focusTree();

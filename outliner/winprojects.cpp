@@ -35,12 +35,12 @@ std::string projectsText(const QString& text) { return gui::fromQt(text).value_o
 
 PROJECTSMENU::PROJECTSMENU(QObject* owner) : KELMENU(menus::ProjectsMenu::NAME, owner) {}
 
-_WINPROJECTS::_WINPROJECTS(gui::ShellWindow* owner, const PARAMSWINDOW& params) : KELCREATOR(owner, params, LAYOUT) {
+_WINPROJECTS::_WINPROJECTS(gui::ShellWindow* owner, const PARAMSWINDOW& params)
+    : KELCREATOR(owner, params, LAYOUT), QAPP(notes::NotesApp::of(APP)) {
   bindControls(controls());
   setCaption("");
   SERVERCLOSE = false;
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  serverSet(app ? app->PROJECTSSERVER.get() : nullptr);
+  serverSet(QAPP->PROJECTSSERVER.get());
 }
 
 WINPROJECTS::WINPROJECTS(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINPROJECTS(owner, params) {
@@ -111,9 +111,8 @@ void WINPROJECTS::refillBox(const QString& chosen) {
 void WINPROJECTS::ALIGNACTIVE() {
   const uint16_t kept = SETACTION(LOADING);
   refillBox(QString());
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  const std::string active = app ? app->ACTIVEPROJECT : std::string();
-  const std::string autoOpen = app ? app->AUTOOPENPROJECT : std::string();
+  const std::string active = QAPP->ACTIVEPROJECT;
+  const std::string autoOpen = QAPP->AUTOOPENPROJECT;
   const std::string shown = !active.empty() ? active : autoOpen;
   if (!shown.empty()) {
     _CBOX_PROJECTS->setCurrentIndex(_CBOX_PROJECTS->findText(gui::toQt(shown)));
@@ -127,8 +126,7 @@ void WINPROJECTS::ALIGNACTIVE() {
 }
 
 void WINPROJECTS::AUTOOPENCHECK() {
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  const std::string autoOpen = app ? app->AUTOOPENPROJECT : std::string();
+  const std::string autoOpen = QAPP->AUTOOPENPROJECT;
   const std::string name = text::trim(projectsText(_SLE_PROJECT->text()));
   const uint16_t kept = SETACTION(LOADING);
   _CK_AUTOOPEN->setChecked(!autoOpen.empty() && autoOpen == name);
@@ -140,14 +138,14 @@ void WINPROJECTS::listChosen() {
   const uint16_t kept = SETACTION(LOADING);
   const std::string chosen = projectsText(_CBOX_PROJECTS->currentText());
   _SLE_PROJECT->setText(gui::toQt(chosen));
-  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->ACTIVEPROJECT = chosen;
+  QAPP->ACTIVEPROJECT = chosen;
   AUTOOPENCHECK();
   SETACTION(kept);
 }
 
 void WINPROJECTS::autoOpenClicked() {
   if (isEditing()) return;
-  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->AUTOOPENPROJECT = _CK_AUTOOPEN->isChecked() ? comboName() : "";
+  QAPP->AUTOOPENPROJECT = _CK_AUTOOPEN->isChecked() ? comboName() : "";
 }
 
 void WINPROJECTS::nameTyped() {
@@ -221,7 +219,7 @@ bool WINPROJECTS::RECORDSAVE() {
     RECORDVIEW();
     return false;
   }
-  notes::NotesApp* app = notes::NotesApp::of(APP);
+  notes::NotesApp* app = QAPP;
   const std::string oldName = text::trim(SAVEDNAME);
   const bool renaming = ACTIONTYPE == EDITING && name != oldName;
   // A name whose key another project holds would merge the two, or list one project twice.
@@ -242,11 +240,11 @@ bool WINPROJECTS::RECORDSAVE() {
     PROJECTSUPDATE(false, oldName);
     PROJECTSUPDATE(true, name);
     // The start-up's project goes on being this one under its new name.
-    if (app && !app->AUTOOPENPROJECT.empty() && server->FORMAT(app->AUTOOPENPROJECT) == server->FORMAT(oldName))
+    if (!app->AUTOOPENPROJECT.empty() && server->FORMAT(app->AUTOOPENPROJECT) == server->FORMAT(oldName))
       app->AUTOOPENPROJECT = name;
   }
   SAVEDNAME.clear();
-  if (app) app->ACTIVEPROJECT = name;
+  app->ACTIVEPROJECT = name;
   AUTOOPENCHECK();
   RECORDVIEW();
   return true;
@@ -269,11 +267,8 @@ void WINPROJECTS::RECORDDELETE() {
                BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
     if (!confirmed) return;
   }
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  if (app) {
-    if (_CK_AUTOOPEN->isChecked()) app->AUTOOPENPROJECT.clear();
-    if (app->ACTIVEPROJECT == name) app->ACTIVEPROJECT.clear();
-  }
+  if (_CK_AUTOOPEN->isChecked()) QAPP->AUTOOPENPROJECT.clear();
+  if (QAPP->ACTIVEPROJECT == name) QAPP->ACTIVEPROJECT.clear();
   if (data::DS_PROJECTS* server = projects()) {
     server->DELETEGROUP(name);
     server->COMMIT();
@@ -310,8 +305,8 @@ std::vector<std::string> WINPROJECTS::NOTESARRAYGET(const std::string& name) {
 void WINPROJECTS::FILEACTIVATE() {
   if (isEditing() || !ACTIVEVALID()) return;
   const std::vector<std::string> keys = NOTESARRAYGET(comboName());
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  if (keys.empty() || !app || !app->shell()) return;
+  notes::NotesApp* app = QAPP;
+  if (keys.empty() || !app->shell()) return;
   app->DESKTOPCLEAR();
   for (const std::string& key : keys) app->shell()->NOTESDETAIL(key);
 }
@@ -325,11 +320,11 @@ void WINPROJECTS::WINDOWSTATS() {
 }
 
 void WINPROJECTS::WINDOWHELP() {
-  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK("P");
+  if (QAPP->shell()) QAPP->shell()->APPHELPQUICK("P");
 }
 
 void WINPROJECTS::helpQuickCommand() {
-  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK("A");
+  if (QAPP->shell()) QAPP->shell()->APPHELPQUICK("A");
 }
 
 namespace {

@@ -22,6 +22,9 @@
 namespace data {
 class DS_PROJECTS;
 }
+namespace notes {
+class NotesApp;
+}  // namespace notes
 
 class PROJECTSMENU : public KELMENU {
   Q_OBJECT
@@ -33,6 +36,8 @@ class _WINPROJECTS : public KELCREATOR, public layouts::_winProjects {
   Q_OBJECT
  public:
   _WINPROJECTS(gui::ShellWindow* owner, const PARAMSWINDOW& params);
+
+  notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
 };
 
 class WINPROJECTS : public _WINPROJECTS {

@@ -44,7 +44,8 @@ _WINQUICKLIST::_WINQUICKLIST(gui::ShellWindow* owner, const PARAMSWINDOW& params
   SERVERCLOSE = false;
 }
 
-WINQUICKLIST::WINQUICKLIST(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINQUICKLIST(owner, params) {
+WINQUICKLIST::WINQUICKLIST(gui::ShellWindow* owner, const PARAMSWINDOW& params)
+    : _WINQUICKLIST(owner, params), QAPP(notes::NotesApp::of(APP)) {
   PTRID = params.PTRID;
   WINID = params.WINID;
   RESIZEON();
@@ -75,11 +76,10 @@ WINQUICKLIST::WINQUICKLIST(gui::ShellWindow* owner, const PARAMSWINDOW& params) 
   connect(list, &QWidget::customContextMenuRequested, this,
           [this, list](const QPoint& at) { context_->popupMenu()->exec(list->viewport()->mapToGlobal(at)); });
 
-  notes::NotesApp* app = notes::NotesApp::of(APP);
   list->SETUPROOT(data::tree::ROOT_PARENT, ROOTTITLE, ICON_PAPER());
   TEXTLIMITSET(list->SETUP(std::make_unique<data::DS_QUICKLIST>(), data::DS_QUICKLIST::defaultLists(company),
                            data::tree::LEVEL_TOP, data::tree::LEVEL_NOTE, "123456789",
-                           app ? app->QUICKLISTFOCUS : std::string()));
+                           QAPP->QUICKLISTFOCUS));
   serverSet(list->SERVER());
   VALID = menu_ != nullptr && list->SERVER() && list->SERVER()->USED();
   // The user asked for this window: why it does not come is said, and logged.
@@ -104,7 +104,7 @@ QIcon WINQUICKLIST::STATEICON(uint16_t state) const {
 }
 
 void WINQUICKLIST::INITITEMFOCUSSET(const std::string& focus) {
-  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->QUICKLISTFOCUS = focus;
+  QAPP->QUICKLISTFOCUS = focus;
 }
 
 std::unique_ptr<PARAMSPRINT> WINQUICKLIST::PRINTPARAMSGET() {
@@ -116,17 +116,17 @@ std::unique_ptr<PARAMSPRINT> WINQUICKLIST::PRINTPARAMSGET() {
 // ---- commands --------------------------------------------------------------------------------
 
 void WINQUICKLIST::WINDOWHELP() {
-  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK(WINDOWCODE);
+  if (QAPP->shell()) QAPP->shell()->APPHELPQUICK(WINDOWCODE);
 }
 
 void WINQUICKLIST::helpQuickCommand() {
-  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK("A");
+  if (QAPP->shell()) QAPP->shell()->APPHELPQUICK("A");
 }
 
 void WINQUICKLIST::WINDOWSTATS() { WINDOWSTATSFILE("Quick List Items"); }
 
 void WINQUICKLIST::WINDOWSIZESAVE() {
-  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->QUICKLISTSIZE = frameSize();
+  QAPP->QUICKLISTSIZE = frameSize();
 }
 
 void WINQUICKLIST::ADDSPECIALNOTE() {
@@ -154,7 +154,7 @@ void WINQUICKLIST::showEvent(QShowEvent* event) {
   _WINQUICKLIST::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->AUTOHELP && app->AUTOHELP->OPEN(WINDOWCODE)) WINDOWHELP();
+  if (QAPP->AUTOHELP && QAPP->AUTOHELP->OPEN(WINDOWCODE)) WINDOWHELP();
 }
 
 namespace {

@@ -25,6 +25,10 @@
 #include "resources/menus/ListContextMenu.h"
 #include "resources/menus/ListMenu.h"
 
+namespace notes {
+class NotesApp;
+}  // namespace notes
+
 class LISTMENU : public KELMENU {
   Q_OBJECT
  public:
@@ -52,6 +56,8 @@ class WINQUICKLIST : public _WINQUICKLIST {
 
   WINQUICKLIST(gui::ShellWindow* owner, const PARAMSWINDOW& params);
   ~WINQUICKLIST() override;
+
+  notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
 
   QLISTTREEVIEW* tree() const { return _TV_QUICKLIST; }
   LISTMENU* listMenu() const { return menu_; }

@@ -54,7 +54,7 @@ std::unique_ptr<data::DS_SYSTABLES> topicsServer() {
 }  // namespace
 
 WINTOPICS::WINTOPICS(gui::ShellWindow* owner, const PARAMSWINDOW& params)
-    : WINSYSTABLES(owner, params, topicsServer()) {
+    : WINSYSTABLES(owner, params, topicsServer()), QAPP(notes::NotesApp::of(APP)) {
   if (!VALID) return;
   if (!codeTable()->USED()) {
     VALID = false;
@@ -66,7 +66,7 @@ WINTOPICS::WINTOPICS(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   codeTable()->SETSCOPE(TYPE);
   codeTable()->GOTOP();
   PAGESIZE = 9;
-  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->TOPICSVISIBLE = true;
+  QAPP->TOPICSVISIBLE = true;
 
   gridMenu_ = new POPUPBROWSERMENUTWO(this);
   browser()->CONTEXTMENU(gridMenu_);
@@ -145,14 +145,14 @@ void WINTOPICS::showEvent(QShowEvent* event) {
   WINSYSTABLES::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  if (!app || !app->shell()) return;
+  notes::NotesApp* app = QAPP;
+  if (!app->shell()) return;
   app->shell()->LESSONSGUIDE();
   if (app->AUTOHELP && app->AUTOHELP->OPEN("ST")) WINDOWHELP();
 }
 
 void WINTOPICS::WINDOWHELP() {
-  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK("ST");
+  if (QAPP->shell()) QAPP->shell()->APPHELPQUICK("ST");
 }
 
 // ---- the topic -----------------------------------------------------------------------------
@@ -248,7 +248,7 @@ void WINTOPICS::mergeDone() {
   // The old topic is gone: the application's list must not offer it to the note windows,
   // which re-read it when they are told.
   TOPICSCHANGED = true;
-  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->ATTRIBUTESARRAYREAD(TYPE);
+  QAPP->ATTRIBUTESARRAYREAD(TYPE);
   WINSYSTABLES::mergeDone();
 }
 
@@ -270,12 +270,11 @@ void WINTOPICS::FILEREPORT() {
     report.push_back(std::move(topic));
     report.push_back(std::move(count));
   }
-  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->APPREPORT(REPORTID, report);
+  QAPP->APPREPORT(REPORTID, report);
 }
 
 void WINTOPICS::WEBCHECK() {
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  if (app && app->shell()) app->shell()->webOpen(1, this);
+  if (QAPP->shell()) QAPP->shell()->webOpen(1, this);
 }
 
 void WINTOPICS::FILEXPORT() {
@@ -320,7 +319,7 @@ bool WINTOPICS::exportFile(const std::string& path) {
   KELFILESPEC file(path);
   if (!file.OPEN()) return false;
   POINTERACTIONON();
-  const std::string fileId = notes::NotesApp::of(APP) ? notes::NotesApp::of(APP)->QIVFILEID : std::string();
+  const std::string fileId = QAPP->QIVFILEID;
   data::topicsfile::write(*codeTable(), file, TYPE, fileId);
   POINTERACTIONOFF();
   file.CLOSE();
@@ -333,7 +332,7 @@ bool WINTOPICS::importFile(const std::string& path) {
   file.GOTOP();
   file.READLINE();
   const std::string idLine = file.READLINE();
-  const std::string fileId = notes::NotesApp::of(APP) ? notes::NotesApp::of(APP)->QIVFILEID : std::string();
+  const std::string fileId = QAPP->QIVFILEID;
   if (!data::topicsfile::carriesId(idLine, fileId)) {
     file.CLOSE();
     ERRBOX(path + " is Invalid, not Found, or Corrupted: Import cannot be completed.",
@@ -364,12 +363,11 @@ void WINTOPICS::STYLEAPPLY() { browser()->STYLEAPPLY(); }
 
 void WINTOPICS::windowClosing() {
   WINSYSTABLES::windowClosing();
-  notes::NotesApp* app = notes::NotesApp::of(APP);
   if (TOPICSCHANGED) {
     if (APP->windowMaster()) APP->windowMaster()->SIBMESSAGEWRITE(windowkeys::NOTE, 4);
-    if (app) app->ATTRIBUTESARRAYREAD(TYPE);
+    QAPP->ATTRIBUTESARRAYREAD(TYPE);
   }
-  if (app) app->TOPICSVISIBLE = false;
+  QAPP->TOPICSVISIBLE = false;
 }
 
 namespace {

@@ -34,6 +34,8 @@ class WINTOPICS : public WINSYSTABLES {
   WINTOPICS(gui::ShellWindow* owner, const PARAMSWINDOW& params);
   ~WINTOPICS() override;
 
+  notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
+
   bool TOPICSCHANGED = false;
   std::string DESCSTORED;  // upper-cased, trimmed description as last read or written
 

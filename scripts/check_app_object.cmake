@@ -2,7 +2,9 @@
 # make it: every other file reaches the application object through its interfaces
 # (app/app_services.h and its parts, notes/shell/notes_app.h; docs/architecture.md). Fails too
 # when a window calls app::services() or notes::NotesApp::running(): a window reaches the
-# application through its own member, APP.
+# application through its own member, APP; and when a window calls notes::NotesApp::of() but to
+# set its member QAPP, its notes part (or, for a constructor's arguments, on
+# KELCREATOR::application()).
 # Run: cmake -DSOURCE_DIR=<checkout> -P scripts/check_app_object.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -70,12 +72,13 @@ endforeach()
 
 # A window's calls of the running application object, comments left out.
 set(window_failures "")
+set(notes_failures "")
 qiv_tree_sources(window_sources ${window_roots})
 foreach(file IN LISTS window_sources)
   if(file IN_LIST asks_running_app)
     continue()
   endif()
-  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "services|NotesApp::running")
+  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "services|NotesApp::running|NotesApp::of")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "//.*$" "" code "${line}")
     if(code MATCHES "(^|[^A-Za-z0-9_.>])services[ \t]*[(]")
@@ -83,6 +86,11 @@ foreach(file IN LISTS window_sources)
     endif()
     if(code MATCHES "NotesApp::running[ \t]*[(]")
       list(APPEND window_failures "${file}: calls NotesApp::running()")
+    endif()
+    string(REGEX REPLACE "QAPP[(](notes::)?NotesApp::of[(]|NotesApp::of[(]&KELCREATOR::application[(][)][)]" ""
+                         member "${code}")
+    if(member MATCHES "NotesApp::of[ \t]*[(]")
+      list(APPEND notes_failures "${file}: calls NotesApp::of() outside its member QAPP")
     endif()
   endforeach()
 endforeach()
@@ -97,7 +105,13 @@ if(window_failures)
   list(REMOVE_DUPLICATES window_failures)
   list(JOIN window_failures "\n  " text)
   string(APPEND message "A window asks for the running application object (reach it through the window's "
-                        "member APP, app::AppServices::of(APP) or notes::NotesApp::of(APP) instead):\n  ${text}\n")
+                        "member APP, app::AppServices::of(APP) or its notes part QAPP instead):\n  ${text}\n")
+endif()
+if(notes_failures)
+  list(REMOVE_DUPLICATES notes_failures)
+  list(JOIN notes_failures "\n  " text)
+  string(APPEND message "A window takes the notes application other than once, as its member QAPP when it is "
+                        "made (use QAPP instead):\n  ${text}\n")
 endif()
 if(message)
   message(FATAL_ERROR "${message}")

@@ -55,7 +55,11 @@ _DLGHELPBASIC::_DLGHELPBASIC(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT, fa
 // ---- the screen ----------------------------------------------------------------------------
 
 DLGHELPBASIC::DLGHELPBASIC(QIVSHELLWINDOW* shell, const std::string& code)
-    : _DLGHELPBASIC(shell), HELPPOPUP(std::make_unique<UNIQUEWINDOWS>()), shell_(shell), code_(code) {
+    : _DLGHELPBASIC(shell),
+      QAPP(notes::NotesApp::of(APP)),
+      HELPPOPUP(std::make_unique<UNIQUEWINDOWS>()),
+      shell_(shell),
+      code_(code) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowIcon(gui::loadIcon("Icon_HelpBox"));
   _RTF_TOOLTIPS->LABEL = _TEXT_TOOLTIPS->text().toStdString();
@@ -121,8 +125,7 @@ void DLGHELPBASIC::CONTROLSHIDE(int n) {
 }
 
 void DLGHELPBASIC::AUTOOPENSETUP(const std::string& phrase, const std::string& code) {
-  const notes::NotesApp* app = notes::NotesApp::of(APP);
-  const bool notAutomatically = app && app->AUTOHELP && app->AUTOHELP->REGCHECKED(code);
+  const bool notAutomatically = QAPP->AUTOHELP && QAPP->AUTOHELP->REGCHECKED(code);
   _CK_AUTOOPEN->SETUP(phrase, code, notAutomatically);
   _DLGHELPBASIC::_PB_OK->CHECKBOXBUDDY(_CK_AUTOOPEN);
 }

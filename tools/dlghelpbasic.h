@@ -24,6 +24,9 @@
 
 class QIVSHELLWINDOW;
 class RICHEDITSYSHELP;
+namespace notes {
+class NotesApp;
+}  // namespace notes
 
 // The dialog's layout ("_dlgHelpBasic") with its controls.
 class _DLGHELPBASIC : public KELDIALOGWINDOW, public layouts::_dlgHelpBasic {
@@ -43,6 +46,8 @@ class DLGHELPBASIC : public _DLGHELPBASIC {
   // the focus in the first area. It deletes itself when it closes.
   DLGHELPBASIC(QIVSHELLWINDOW* shell, const std::string& code);
   ~DLGHELPBASIC() override;
+
+  notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
 
   std::unique_ptr<UNIQUEWINDOWS> HELPPOPUP;  // the open pop-ups, by area title
   bool TRANSLATEACTIVE = false;

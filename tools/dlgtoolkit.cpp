@@ -59,7 +59,7 @@ _DLGTOOLKIT::_DLGTOOLKIT(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bind
 // ---- opening -------------------------------------------------------------------------------
 
 DLGTOOLKIT::DLGTOOLKIT(QIVSHELLWINDOW* owner)
-    : _DLGTOOLKIT(owner), app_(app::AppServices::of(APP)), notes_(notes::NotesApp::of(APP)), shell_(owner) {
+    : _DLGTOOLKIT(owner), app_(app::AppServices::of(APP)), QAPP(notes::NotesApp::of(APP)), shell_(owner) {
   NAMETITLE = app_ && app_->identity() ? app_->identity()->NAMETITLE(false) : std::string();
   setCaption(NAMETITLE + CAPTIONTAIL);
 
@@ -106,10 +106,10 @@ void DLGTOOLKIT::fillOptions() {
 
   _CBOX_OUTPUTEXT->addItem(QStringLiteral("Text File (.TXT)"), QStringLiteral(".txt"));
   _CBOX_OUTPUTEXT->addItem(QStringLiteral("Word/Document (.DOC)"), QStringLiteral(".doc"));
-  const int output = notes_ ? _CBOX_OUTPUTEXT->findData(gui::toQt(notes_->OUTPUTEXT)) : -1;
+  const int output = _CBOX_OUTPUTEXT->findData(gui::toQt(QAPP->OUTPUTEXT));
   _CBOX_OUTPUTEXT->setCurrentIndex(output);
 
-  _CK_WHITEBACKGROUND->setChecked(notes_ && notes_->NOTESBRUSHTYPE == "W");
+  _CK_WHITEBACKGROUND->setChecked(QAPP->NOTESBRUSHTYPE == "W");
 
   const uint16_t mode = app_ ? app_->COLORMODE() : 3;
   _RB_MSGCOLORNONE->setChecked(mode == 1);
@@ -147,7 +147,7 @@ void DLGTOOLKIT::fillOptions() {
   _CK_AUTOOPENQV->setChecked(options.AUTOOPENQUERYVIEW);
   _CK_USEMENUBAR->setChecked(options.USEMENUDESC);
   _CK_USEHELPTIPS->setChecked(options.USEHELPTIPS);
-  _CK_AUTOOPENQUICKLISTS->setChecked(notes_ && notes_->AUTOOPENQUICKLIST);
+  _CK_AUTOOPENQUICKLISTS->setChecked(QAPP->AUTOOPENQUICKLIST);
   _CK_CONFIRMDELETIONS->setChecked(options.CONFIRMDELETIONS);
 }
 
@@ -163,12 +163,10 @@ void DLGTOOLKIT::_PB_OK() {
   if (BUSY || !app_) return;
   app::UserOptions& options = app_->options();
   options.SOUNDACTIVE = _CK_USESOUND->isChecked();
-  if (notes_) {
-    const QVariant output = _CBOX_OUTPUTEXT->currentData();
-    if (output.isValid()) notes_->OUTPUTEXT = output.toString().toStdString();
-    notes_->NOTESBRUSHTYPE = _CK_WHITEBACKGROUND->isChecked() ? "W" : "C";
-    notes_->AUTOOPENQUICKLIST = _CK_AUTOOPENQUICKLISTS->isChecked();
-  }
+  const QVariant output = _CBOX_OUTPUTEXT->currentData();
+  if (output.isValid()) QAPP->OUTPUTEXT = output.toString().toStdString();
+  QAPP->NOTESBRUSHTYPE = _CK_WHITEBACKGROUND->isChecked() ? "W" : "C";
+  QAPP->AUTOOPENQUICKLIST = _CK_AUTOOPENQUICKLISTS->isChecked();
   app_->COLORMODE(_RB_MSGCOLORNONE->isChecked() ? 1 : _RB_MSGCOLORSTANDARD->isChecked() ? 2 : 3);
 
   // The busy pointer of windows made from now on; the open ones keep theirs.

@@ -108,7 +108,7 @@ class DLGTOOLKIT : public _DLGTOOLKIT, public data::DatabaseProgress {
   void keepUp(bool now = false);
 
   app::AppServices* app_ = nullptr;
-  notes::NotesApp* notes_ = nullptr;
+  notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
   QIVSHELLWINDOW* shell_ = nullptr;
   std::string wallpaperChosen_;  // the full path picked in the bitmap picker in this dialog
   QPushButton* running_ = nullptr;

@@ -105,7 +105,7 @@ void DLGTOOLKIT::runDatabaseFunction(QPushButton* button, const std::function<vo
   if (systemPointer) app_->busyPointer(true);
   keepUp(true);
 
-  if (notes_) notes_->SERVERSCLOSE();
+  QAPP->SERVERSCLOSE();
   const std::vector<data::OpenTable> inUse = data::tablesOpenHere(app_->dataMaster()->DBFFILES);
   if (inUse.empty()) {
     run();
@@ -118,7 +118,7 @@ void DLGTOOLKIT::runDatabaseFunction(QPushButton* button, const std::function<vo
            std::string(kToolkitGuardCaption));
   }
   clear();
-  if (notes_) notes_->SERVERSOPEN();
+  QAPP->SERVERSOPEN();
 
   if (systemPointer) app_->busyPointer(false);
   POINTERACTIONOFF();

@@ -80,11 +80,12 @@ const std::vector<std::string>& WINNOTES::SORTGROUPLETTERS() {
 namespace {
 data::KELSERVER* notesServer() {
   notes::NotesApp* app = notes::NotesApp::of(&KELCREATOR::application());
-  return app && app->NOTESSERVER ? app->NOTESSERVER.get() : nullptr;
+  return app->NOTESSERVER ? app->NOTESSERVER.get() : nullptr;
 }
 }  // namespace
 
-WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNOTES(owner, params, notesServer()) {
+WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params)
+    : _WINNOTES(owner, params, notesServer()), QAPP(notes::NotesApp::of(APP)) {
   WINID = params.WINID;
   PTRID = params.PTRID.empty() ? std::string(windowkeys::NOTE) : params.PTRID;
   data::DS_NOTES* server = notes();
@@ -105,18 +106,18 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
     }
     if (!VALID) return;
   }
-  notes::NotesApp* app = qapp();
+  notes::NotesApp* app = QAPP;
   CLOSEGUARD = true;
   MENUSYSTEMSET(true, true, false, true, false);
   if (subWindow()) subWindow()->setWindowIcon(gui::loadIcon("NOTECARDYELLOW"));
-  _MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->DETAILFONTSIZE : 0, false);
+  _MLE_NOTEMEMO->SETUP(app->NOTESBRUSHTYPE, app->DETAILFONTSIZE, false);
   // The editor's menu changed the text: a viewed note enters its edit.
   connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::edited, this, [this] {
     ZOOMEDITCHANGED = true;
     if (ACTIONTYPE == VIEWING) RECORDEDIT();
   });
   connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::fontChosen, this, [this](uint16_t size) {
-    if (notes::NotesApp* chosenFor = qapp()) chosenFor->DETAILFONTSIZE = size;
+    QAPP->DETAILFONTSIZE = size;
   });
   CREATEBOX(_MLE_NOTEMEMO, QColor(100, 130, 180), false, 3, 0);
   CREATEBOX(_CBOX_SOURCE, QColor(100, 130, 180), true, 3, 0);
@@ -127,13 +128,12 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
       p.setBrush(QPalette::Base, brush.brush());
       control->setPalette(p);
     }
-  if (app && app->PROJECTSSERVER && app->PROJECTSSERVER->USED()) {
+  if (app->PROJECTSSERVER && app->PROJECTSSERVER->USED()) {
     for (const std::string& project : app->PROJECTSSERVER->NOTEPROJECTS(WINID))
       _CBOX_PROJECTS->addItem(gui::toQt(project));
     if (_CBOX_PROJECTS->count() > 0) _CBOX_PROJECTS->setCurrentIndex(0);
   }
-  if (app)
-    for (const auto& [text, days] : app->DAYSKEEPARRAY) _CBOX_DAYSKEEP->addItem(gui::toQt(text), gui::toQt(days));
+  for (const auto& [text, days] : app->DAYSKEEPARRAY) _CBOX_DAYSKEEP->addItem(gui::toQt(text), gui::toQt(days));
   _CBOX_DAYSKEEP->setEnabled(false);
   const std::string section =
       APP->identity() ? APP->identity()->ID() + "\\" + APP->identity()->NAME() + "\\AppData\\MRU" : "";
@@ -156,7 +156,6 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINNO
 
 WINNOTES::~WINNOTES() = default;
 
-notes::NotesApp* WINNOTES::qapp() const { return notes::NotesApp::of(APP); }
 data::DS_NOTES* WINNOTES::notes() const { return dynamic_cast<data::DS_NOTES*>(SERVER()); }
 
 std::string WINNOTES::sourceText() const { return text::trim(_CBOX_SOURCE->CURRENTTEXT()); }
@@ -183,7 +182,6 @@ void WINNOTES::tipsSet() {
 
 // The outliner's and the quick lists' hand-over of a new note: its text and where it came from.
 void WINNOTES::addNewHandOver() {
-  if (!qapp()) return;
   ::Value& handOver = APP->handOver();
   if (!handOver.isArray()) return;
   const ::Array& items = handOver.asArray();
@@ -202,8 +200,7 @@ void WINNOTES::SHOW() {
   showMode(0);
   if (auto* shell = dynamic_cast<QIVSHELLWINDOW*>(this->shell())) {
     shell->LESSONSGUIDE();
-    notes::NotesApp* app = qapp();
-    if (app && app->AUTOHELP && app->AUTOHELP->OPEN("ND")) shell->APPHELPQUICK("ND");
+    if (QAPP->AUTOHELP && QAPP->AUTOHELP->OPEN("ND")) shell->APPHELPQUICK("ND");
   }
 }
 
@@ -223,8 +220,7 @@ bool WINNOTES::RECORDALIGN() {
 // ============================================================== add and duplicate
 
 void WINNOTES::RECORDADDNEWINIT() {
-  notes::NotesApp* app = qapp();
-  TOPICSREFRESH(app ? app->ATTRIBUTESARRAY : data::CodeList(), {});
+  TOPICSREFRESH(QAPP->ATTRIBUTESARRAY, {});
   const uint16_t kept = SETACTION(LOADING);
   _CK_KEEPFOREVER->setChecked(true);
   _CBOX_DAYSKEEP->setCurrentIndex(_CBOX_DAYSKEEP->findData(QStringLiteral("365")));
@@ -233,8 +229,8 @@ void WINNOTES::RECORDADDNEWINIT() {
 }
 
 bool WINNOTES::RECORDDUPLICATECOPY() {
-  notes::NotesApp* app = qapp();
-  if (!app || !app->DUPEFIELDSARRAY || app->DUPEFIELDSARRAY->ptrId != PTRID) return false;
+  notes::NotesApp* app = QAPP;
+  if (!app->DUPEFIELDSARRAY || app->DUPEFIELDSARRAY->ptrId != PTRID) return false;
   const uint16_t kept = SETACTION(LOADING);
   RECORDSTUFF(false);
   SETACTION(kept);
@@ -243,8 +239,7 @@ bool WINNOTES::RECORDDUPLICATECOPY() {
 }
 
 void WINNOTES::RECORDSTUFF(bool store) {
-  notes::NotesApp* app = qapp();
-  if (!app) return;
+  notes::NotesApp* app = QAPP;
   if (store) {
     NOTECOPY copy;
     copy.ptrId = PTRID;

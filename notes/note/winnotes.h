@@ -154,7 +154,7 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   // The category boxes, in the order of their bits.
   static constexpr int kCategoryBoxes[] = {id::_CK_CAT1, id::_CK_CAT2, id::_CK_CAT3, id::_CK_CAT4};
 
-  notes::NotesApp* qapp() const;
+  notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
   data::DS_NOTES* notes() const;
   void PB_SELECT();
   void PB_UNSELECT();

@@ -74,7 +74,7 @@ void WINNOTES::FILELAUNCH() {
 void WINNOTES::FILELAUNCHTEXT(const std::string& given) {
   std::string text = text::trim(given);
   if (!memotext::namesTarget(text)) text = memotext::trimmed(memoText());
-  if (notes::NotesApp* app = qapp()) app->LAUNCH(sourceText(), text, NOTETYPEBITS.EXISTS(4));
+  QAPP->LAUNCH(sourceText(), text, NOTETYPEBITS.EXISTS(4));
 }
 
 void WINNOTES::RECORDZOOM() {
@@ -130,10 +130,10 @@ void WINNOTES::RECORDENCRYPT() {
   const auto asStored = qScopeGuard([this] {
     if (detailMenu()) detailMenu()->setChecked(Items::RECORDENCRYPT, ISENCRYPTED());
   });
-  notes::NotesApp* app = qapp();
+  notes::NotesApp* app = QAPP;
   data::DS_NOTES* server = notes();
   // The toggle works on a stored note in view only (an open edit disables it).
-  if (!app || !app->OLOGIC || !server || LOCKREC == 0 || ACTIONTYPE != VIEWING) return;
+  if (!app->OLOGIC || !server || LOCKREC == 0 || ACTIONTYPE != VIEWING) return;
   // Changes waiting in the zoom window come first; taking them begins an edit, which ends here.
   ZOOMUPDATE();
   if (ACTIONTYPE != VIEWING) return;

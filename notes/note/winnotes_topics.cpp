@@ -16,7 +16,6 @@
 
 void WINNOTES::TOPICSREAD() {
   data::CodeList available, assigned;
-  notes::NotesApp* app = qapp();
   data::DS_NOTES* server = notes();
   std::string code;
   if (ACTIONTYPE != ADDING && LOCKREC > 0 && RECORDALIGN()) code = xbase::textOf(server->FIELDGET("NOTECODE"));
@@ -36,7 +35,7 @@ void WINNOTES::TOPICSREAD() {
     for (; !links->EOF() && xbase::textOf(links->FIELDGET("NOTECODE")) == code; links->SKIP(1))
       linked.insert(xbase::textOf(links->FIELDGET("SYSCODE")));
   }
-  for (const data::CodeEntry& entry : app ? app->ATTRIBUTESARRAY : data::CodeList()) {
+  for (const data::CodeEntry& entry : QAPP->ATTRIBUTESARRAY) {
     bool isAssigned = false;
     if (keepMoves && (listed(shown, entry) || listed(shownAvailable, entry)))
       isAssigned = listed(shown, entry);

@@ -42,7 +42,8 @@ _WINNOTESZOOM::_WINNOTESZOOM(gui::ShellWindow* owner, const PARAMSWINDOW& params
   setCaption("");
 }
 
-WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTESZOOM(owner, zoomParams(detail)) {
+WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail)
+    : _WINNOTESZOOM(owner, zoomParams(detail)), QAPP(notes::NotesApp::of(APP)) {
   menu_ = static_cast<ZOOMDETAILMENU*>(MENUCREATE<ZOOMDETAILMENU>());
   VALID = menu_ != nullptr && detail != nullptr;
   if (!VALID) return;
@@ -59,16 +60,16 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
   if (subWindow()) subWindow()->setWindowFlags(subWindow()->windowFlags() & ~Qt::WindowSystemMenuHint);
   menu_->OWNERSET(this);
   setMenu(menu_);
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  _TEXT_DESCBAR->CAPTIONCALC(app && APP->options().USEMENUDESC,
+  notes::NotesApp* app = QAPP;
+  _TEXT_DESCBAR->CAPTIONCALC(APP->options().USEMENUDESC,
                                 {{"LAUNCH", 75}, {"DETAIL", 87}, {"UTILITIES", 108}, {"HELP", 66}, {"CLOSE", 69}});
   _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
-  _MLE_NOTEMEMO->SETUP(app ? app->NOTESBRUSHTYPE : std::string("C"), app ? app->ZOOMFONTSIZE : 0, true);
+  _MLE_NOTEMEMO->SETUP(app->NOTESBRUSHTYPE, app->ZOOMFONTSIZE, true);
   connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::edited, this, [this] { ZOOMEDITCHANGED = true; });
   connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::fontChosen, this, [this](uint16_t size) {
-    if (notes::NotesApp* chosenFor = notes::NotesApp::of(APP)) chosenFor->ZOOMFONTSIZE = size;
+    QAPP->ZOOMFONTSIZE = size;
   });
-  if (app && APP->options().USEHELPTIPS)
+  if (APP->options().USEHELPTIPS)
     _MLE_NOTEMEMO->setToolTip(
         QStringLiteral("Doubleclick to open main NOTE DETAIL; Right-Mouse Menu for formatting options"));
   connect(_MLE_NOTEMEMO, &QTextEdit::textChanged, this, [this] {
@@ -79,7 +80,7 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail) : _WINNOTE
   detail->ZOOMEDITCHANGED = true;
   ZOOMUPDATE();
   SHOW();
-  SIZEINIT(app ? app->SIZEVALIDATE("Z") : QSize(500, 400));
+  SIZEINIT(app->SIZEVALIDATE("Z"));
   connect(this, &gui::ChildWindow::activated, this, [this] { ZOOMUPDATE(); });
 }
 
@@ -102,8 +103,7 @@ void WINNOTESZOOM::ZOOMUPDATE() {
 }
 
 void WINNOTESZOOM::SHOW() {
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  if (app && app->AUTOHELP && app->AUTOHELP->OPEN("Z")) WINDOWHELP();
+  if (QAPP->AUTOHELP && QAPP->AUTOHELP->OPEN("Z")) WINDOWHELP();
   showMode(0);
   if (menu_ && DETAILWINDOW) {
     if (DETAILWINDOW->SETACTION() == ADDING) menu_->DISABLEITEM(ZoomItems::RECORDADDNEW);
@@ -157,7 +157,7 @@ void WINNOTESZOOM::WINDOWSIZESAVE() {
     size.setHeight(400);
     APP->ERR24("Minimum Height set", "CLICK");
   }
-  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->ZOOMWINSIZE = size;
+  QAPP->ZOOMWINSIZE = size;
 }
 
 void WINNOTESZOOM::showEvent(QShowEvent* event) {

@@ -20,6 +20,9 @@
 
 class WINNOTES;
 class ZOOMDETAILMENU;
+namespace notes {
+class NotesApp;
+}  // namespace notes
 
 class _WINNOTESZOOM : public KELCREATOR, public layouts::_winNotesZoom {
   Q_OBJECT
@@ -34,6 +37,8 @@ class WINNOTESZOOM : public _WINNOTESZOOM, public SearchReplaceOwner {
  public:
   WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail);
   ~WINNOTESZOOM() override;
+
+  notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
 
   QPointer<WINNOTES> DETAILWINDOW;
   bool ZOOMEDITCHANGED = false;

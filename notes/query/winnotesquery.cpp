@@ -114,7 +114,7 @@ class WINNOTESQUERY::ZoomHost : public ZoomListHost {
 };
 
 WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params)
-    : _WINNOTESQUERY(owner, params, std::make_unique<data::DS_NOTES>()) {
+    : _WINNOTESQUERY(owner, params, std::make_unique<data::DS_NOTES>()), QAPP(notes::NotesApp::of(APP)) {
   notes_ = static_cast<data::DS_NOTES*>(SERVER());
   notes_->OWNER = this;
   if (!notes_->USED()) {
@@ -127,9 +127,8 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   MENUSYSTEMSET(true, true, false, true, false);
   PAGESIZE = 5;
 
-  // The options and services below are the notes application's: none under another one.
-  app::AppServices* app = notes::NotesApp::of(APP) ? APP : nullptr;
-  const bool menuDescriptionsVisible = app && app->options().USEMENUDESC;
+  app::AppServices* app = APP;
+  const bool menuDescriptionsVisible = app->options().USEMENUDESC;
   if (MENUDESCBAR* bar = _TEXT_DESCBAR) {
     bar->CAPTIONCALC(menuDescriptionsVisible, {{"NAVIGATE", 117},
                                                {"TAGGING", 156},
@@ -151,21 +150,18 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   browser()->INDEXCAPTIONON("COLBLOCK2");
   gridMenu_ = new POPUPBROWSERMENUFOUR(this);
   browser()->CONTEXTMENU(gridMenu_);
-  if (app) app->BROWSERSTYLEINIT(*browser());
+  app->BROWSERSTYLEINIT(*browser());
   CREATEBOX(OSF_BROWSEVIEWQUERYN, QColor(100, 130, 180), false, 0, 0);
 
   topicsFill();
-  if (app) {
-    const KELBRUSH brush = app->BRUSHCREATE(4);
-    if (brush.valid()) {
-      QPalette palette = _LBOX_FILTERATTRIBUTES->palette();
-      palette.setBrush(QPalette::Base, brush.brush());
-      _LBOX_FILTERATTRIBUTES->setPalette(palette);
-    }
+  if (const KELBRUSH brush = app->BRUSHCREATE(4); brush.valid()) {
+    QPalette palette = _LBOX_FILTERATTRIBUTES->palette();
+    palette.setBrush(QPalette::Base, brush.brush());
+    _LBOX_FILTERATTRIBUTES->setPalette(palette);
   }
   _RB_AND->setChecked(true);
 
-  const SYSID* identity = app ? app->identity() : nullptr;
+  const SYSID* identity = app->identity();
   const std::string section = identity ? identity->ID() + "\\" + identity->NAME() + "\\AppData\\MRU" : std::string();
   _CBOX_FILTERSOURCE->SETUP("FS", section, "Scr", 8, 1, false);
   _CBOX_SEEKSOURCE->SETUP("SS", section, "Scr", 8, 1, false);
@@ -176,7 +172,7 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   _LBOX_FILTERATTRIBUTES->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(_LBOX_FILTERATTRIBUTES, &QWidget::customContextMenuRequested, this, &WINNOTESQUERY::topicsContextMenu);
 
-  if (app && app->options().USEHELPTIPS) tooltipsSet();
+  if (app->options().USEHELPTIPS) tooltipsSet();
 
   // The user's own changes to the seek controls seek; the program's changes never do.
   for (QWidget* control : std::initializer_list<QWidget*>{_CBOX_SEEKSOURCE, _SLE_SEEKDATENOTE, _CBOX_FILTERSOURCE,
@@ -232,8 +228,8 @@ void WINNOTESQUERY::showEvent(QShowEvent* event) {
   _WINNOTESQUERY::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  if (!app || !app->shell()) return;
+  notes::NotesApp* app = QAPP;
+  if (!app->shell()) return;
   app->shell()->LESSONSGUIDE();
   if (app->AUTOHELP && app->AUTOHELP->OPEN("QV")) WINDOWHELP();
 }
@@ -241,25 +237,23 @@ void WINNOTESQUERY::showEvent(QShowEvent* event) {
 // ---- record commands -----------------------------------------------------------------------
 
 void WINNOTESQUERY::RECORDADDNEW() {
-  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->NOTESADDNEW();
+  if (QAPP->shell()) QAPP->shell()->NOTESADDNEW();
 }
 
 void WINNOTESQUERY::WINDOWDETAIL() {
   if (notes_->EOF()) return;
   const std::string code = text::trim(xbase::textOf(notes_->FIELDGET("NOTECODE")));
-  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell() && !code.empty()) app->shell()->NOTESDETAIL(windowkeys::noteKey(code));
+  if (QAPP->shell() && !code.empty()) QAPP->shell()->NOTESDETAIL(windowkeys::noteKey(code));
 }
 
 void WINNOTESQUERY::RECORDLAUNCH() {
   if (notes_->EOF()) return;
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  if (!app) return;
   const xbase::Value type = notes_->FIELDGET("NOTETYPE");
   const bool fileNote = std::holds_alternative<double>(type) && std::get<double>(type) >= 4;
   // An enciphered text names nothing readable: only the source is offered.
   const std::string memo =
       notes_->ISENCRYPTED() ? std::string() : text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO")));
-  app->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))), memo, fileNote);
+  QAPP->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))), memo, fileNote);
 }
 
 bool WINNOTESQUERY::RECORDDELETE(const std::string& /*kind*/) {
@@ -287,7 +281,7 @@ void WINNOTESQUERY::RECORDTAG() {
 }
 
 void WINNOTESQUERY::uniqueMessage(uint16_t number) {
-  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->ERRMSGUNIQUE(number);
+  QAPP->ERRMSGUNIQUE(number);
 }
 
 std::vector<KELDATACOLUMN*> WINNOTESQUERY::WINDOWZOOMCOLS() { return _BROWSEVIEWQUERYN::zoomColumns(); }
@@ -314,7 +308,7 @@ void WINNOTESQUERY::WINDOWSTATS() {
 }
 
 void WINNOTESQUERY::WINDOWHELP() {
-  if (notes::NotesApp* app = notes::NotesApp::of(APP); app && app->shell()) app->shell()->APPHELPQUICK("QV");
+  if (QAPP->shell()) QAPP->shell()->APPHELPQUICK("QV");
 }
 
 void WINNOTESQUERY::WINDOWREFRESH() {
@@ -567,8 +561,8 @@ void WINNOTESQUERY::FILESEARCH() {
 }
 
 void WINNOTESQUERY::FILEXPORT() {
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  if (!app || !app->shell()) return;
+  notes::NotesApp* app = QAPP;
+  if (!app->shell()) return;
   if (notes_->BINARYSTATE.state() == 0) {
     DLGOPTIONS options(this, {NOFILTERCAPTION, "Open Outliner Mode", "Current &Work (no new notes)",
                               "Entire Notes &File"});
@@ -587,8 +581,7 @@ void WINNOTESQUERY::FILTERXPORT() {
 }
 
 bool WINNOTESQUERY::TOPICSGOTO(const std::string& letter) {
-  notes::NotesApp* app = notes::NotesApp::of(APP);
-  if (!app) return false;
+  notes::NotesApp* app = QAPP;
   std::size_t from = SORTGROUPS.size();
   for (std::size_t i = 0; i < SORTGROUPS.size(); ++i)
     if (letter == SORTGROUPS[i]) from = i;
@@ -611,8 +604,7 @@ void WINNOTESQUERY::sortGroupClicked(int n) {
 
 void WINNOTESQUERY::topicsFill() {
   std::vector<std::pair<std::string, std::string>> items;
-  if (notes::NotesApp* app = notes::NotesApp::of(APP))
-    for (const data::CodeEntry& entry : app->ATTRIBUTESARRAY) items.emplace_back(entry.description, entry.code);
+  for (const data::CodeEntry& entry : QAPP->ATTRIBUTESARRAY) items.emplace_back(entry.description, entry.code);
   const uint16_t kept = SETACTION(LOADING);
   _LBOX_FILTERATTRIBUTES->FILLUSING(items);
   SETACTION(kept);

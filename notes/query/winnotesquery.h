@@ -33,6 +33,9 @@ class DS_NOTES;
 namespace gui {
 class Menu;
 }
+namespace notes {
+class NotesApp;
+}  // namespace notes
 
 class _WINNOTESQUERY : public KELQUERY, public layouts::_winNotesQuery {
   Q_OBJECT
@@ -67,6 +70,8 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   // The window master's constructor: whatever server the caller has, the view opens its own.
   WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params);
   ~WINNOTESQUERY() override;
+
+  notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
 
   data::DS_NOTES* notes() const { return notes_; }
   _BROWSEVIEWQUERYN* OSF_BROWSEVIEWQUERYN = nullptr;

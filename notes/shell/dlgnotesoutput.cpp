@@ -91,7 +91,10 @@ std::vector<QRadioButton*> _DLGNOTESOUTPUT::options() const {
 // ---- the dialog ----------------------------------------------------------------------------
 
 DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::string& label)
-    : _DLGNOTESOUTPUT(owner), PRINTPARAMS(data::newOutputWriter()), OUTLINEMODE(outlineMode) {
+    : _DLGNOTESOUTPUT(owner),
+      PRINTPARAMS(data::newOutputWriter()),
+      OUTLINEMODE(outlineMode),
+      QAPP(notes::NotesApp::of(APP)) {
   _ICON_PRINTER->hide();
   PRINTPARAMS->WIDTH(80);
 
@@ -136,9 +139,8 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
   const std::string section =
       app ? app->dataSide().SYSIDID() + "\\" + app->dataSide().SYSIDNAME() + "\\AppData\\MRU" : std::string();
   _CBOX_FILENAME->SETUP(FILELISTID, section, FILEVALUEPREFIX, FILELISTCOUNT, FILELISTNUMBER, true);
-  const notes::NotesApp* qiv = notes::NotesApp::of(APP);
   const std::string name = app ? app->dataSide().SYSIDNAME() : std::string();
-  _CBOX_FILENAME->FILLARRAYADJUST(name + Date::today().dtos().substr(2) + (qiv ? qiv->OUTPUTEXT : ".txt"), {});
+  _CBOX_FILENAME->FILLARRAYADJUST(name + Date::today().dtos().substr(2) + QAPP->OUTPUTEXT, {});
   // The box's own focus goes to its edit field: both are watched, for the name to be remembered.
   _CBOX_FILENAME->installEventFilter(this);
   if (_CBOX_FILENAME->lineEdit()) _CBOX_FILENAME->lineEdit()->installEventFilter(this);

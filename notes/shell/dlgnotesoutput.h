@@ -27,6 +27,9 @@ class QAbstractButton;
 namespace data {
 class KELSERVER;
 }
+namespace notes {
+class NotesApp;
+}  // namespace notes
 
 // The dialog's layout ("_dlgNotesOutput") with its controls.
 class _DLGNOTESOUTPUT : public KELDIALOGWINDOW, public layouts::_dlgNotesOutput {
@@ -67,6 +70,7 @@ class DLGNOTESOUTPUT : public _DLGNOTESOUTPUT {
   // after WRITE. The caller takes it (startOutput does).
   std::unique_ptr<PARAMSPRINT> PRINTPARAMS;
   const bool OUTLINEMODE;
+  notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
 
   // WRITE: fills PRINTPARAMS from the choices and ends the dialog with 1.
   void _PB_WRITE();

@@ -1,5 +1,7 @@
 #include "notes/shell/notes_app.h"
 
+#include <stdexcept>
+
 #include "app/app_services.h"
 #include "app/autoopen.h"
 #include "core/kelcrypt.h"
@@ -14,6 +16,10 @@ NotesApp::~NotesApp() = default;
 
 NotesApp* NotesApp::running() { return dynamic_cast<NotesApp*>(app::services()); }
 
-NotesApp* NotesApp::of(app::DialogApp* app) { return dynamic_cast<NotesApp*>(app); }
+NotesApp* NotesApp::of(app::DialogApp* app) {
+  NotesApp* notes = dynamic_cast<NotesApp*>(app);
+  if (!notes) throw std::logic_error("A notes window is made only by the notes application.");
+  return notes;
+}
 
 }  // namespace notes

@@ -2,9 +2,10 @@
 // the notes and projects servers, the cipher, the windows' own options, a note's pending copy,
 // the help screens that open by themselves, and the desktop services the windows ask for. QIVAPP
 // is the one that exists (it derives from this and from the framework's application object);
-// a window reaches it through its own application member, NotesApp::of(APP), and the
-// framework's side through APP itself; code that is no window asks NotesApp::running() and
-// app::services() (app/app_services.h). Nothing reaches it through qivapp.h.
+// a notes window keeps it as its member QAPP, taken once from its application member by
+// NotesApp::of(APP) when it is made, and the framework's side through APP itself; code that is
+// no window asks NotesApp::running() and app::services() (app/app_services.h). Nothing reaches
+// it through qivapp.h.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +56,8 @@ class NotesApp {
 
   // The running one; nullptr when none (or when the running application is another one).
   static NotesApp* running();
-  // A window's application member (APP) as the notes application; nullptr when the window was
-  // made under another one (the framework's own windows in their tests).
+  // A window's application member (APP) as the notes application, for the window's QAPP when it
+  // is made: never null; a notes window is not made under another application (std::logic_error).
   static NotesApp* of(app::DialogApp* app);
 
   // ---- what the windows share ----

@@ -1,7 +1,5 @@
 #include "notes/shell/qivshellwindow.h"
 
-#include <stdexcept>
-
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QUrl>
@@ -38,7 +36,6 @@ const WindowRegistrar registeredQIVSHELLWINDOW(
 
 QIVSHELLWINDOW::QIVSHELLWINDOW(app::AppServices* owner, QSize minimumSize)
     : KELSHELLWINDOW(owner), QAPP(notes::NotesApp::of(owner)) {
-  if (!QAPP) throw std::logic_error("The notes shell is made only by the notes application.");
   MINIMUMSIZE = minimumSize;
   HELPWINDOWS = std::make_unique<UNIQUEWINDOWS>();
 }

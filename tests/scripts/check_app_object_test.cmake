@@ -29,7 +29,10 @@ set(cases
     "tests/windows/detail_test.cpp|#include \"app/kelapp.h\"|tests/windows/detail_test.cpp: includes app/kelapp.h"
     # A window reaches the application through its member; what is no window asks the running one.
     "windows/keldetail.cpp|  if (APP->windowMaster()) APP->windowMaster()->SIBREFRESH(WINID)\;|PASS"
-    "tools/dlgtoolkit.cpp|    : _DLGTOOLKIT(owner), app_(app::AppServices::of(APP)), notes_(notes::NotesApp::of(APP)) {|PASS"
+    "tools/dlgtoolkit.cpp|    : _DLGTOOLKIT(owner), app_(app::AppServices::of(APP)), QAPP(notes::NotesApp::of(APP)) {|PASS"
+    "notes/shell/qivshellwindow.cpp|    : KELSHELLWINDOW(owner), QAPP(notes::NotesApp::of(owner)) {|PASS"
+    "notes/note/winnotes.cpp|  notes::NotesApp* app = notes::NotesApp::of(&KELCREATOR::application())\;|PASS"
+    "notes/note/winnotes.cpp|  // the notes part is QAPP, never NotesApp::of(APP) again|PASS"
     "notes/note/winnotes.cpp|  // not app::services() nor NotesApp::running(): the window's member|PASS"
     "browse/keltreeview.cpp|  app::AppServices* app = app::services()\;|PASS"
     "notes/shell/qivmainmenu.cpp|  const notes::NotesApp* notes = notes::NotesApp::running()\;|PASS"
@@ -37,7 +40,11 @@ set(cases
     "outliner/wintopics.cpp|  notes::NotesApp* app = notes::NotesApp::running()\;|outliner/wintopics.cpp: calls NotesApp::running()"
     "tools/dlgtoolkit.cpp|    : _DLGTOOLKIT(owner), app_(app::services()) {|tools/dlgtoolkit.cpp: calls app::services()"
     "notes/query/winnotesquery.h|  bool ok() const { return services ()->identity() != nullptr\; }|notes/query/winnotesquery.h: calls app::services()"
-    "app/kelshellwindow.cpp|  if (app::services()) app::services()->QUIT()\;  // at the end|app/kelshellwindow.cpp: calls app::services()")
+    "app/kelshellwindow.cpp|  if (app::services()) app::services()->QUIT()\;  // at the end|app/kelshellwindow.cpp: calls app::services()"
+    # A notes window takes its notes part once, as its member QAPP.
+    "outliner/winprojects.cpp|  if (notes::NotesApp* app = notes::NotesApp::of(APP)) app->ACTIVEPROJECT = chosen\;|outliner/winprojects.cpp: calls NotesApp::of() outside its member QAPP"
+    "tools/dlgtoolkit.cpp|    : _DLGTOOLKIT(owner), QAPP(notes::NotesApp::of(APP)), notes_(notes::NotesApp::of (APP)) {|tools/dlgtoolkit.cpp: calls NotesApp::of() outside its member QAPP"
+    "notes/query/winnotesquery.h|  notes::NotesApp* qapp() const { return notes::NotesApp::of(APP)\; }|notes/query/winnotesquery.h: calls NotesApp::of() outside its member QAPP")
 
 function(write_file_line entry)
   string(FIND "${entry}" "|" bar)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <stdexcept>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include "core/kelregistry.h"
 #include "data/ds_notes.h"
 #include "notes/shell/dlgnotesoutput.h"
+#include "notes/shell/notes_app.h"
 #include "notes/shell/qivapp.h"
 #include "output/paramsprint.h"
 #include "platform/gui/busy_pointer.h"
@@ -93,6 +95,14 @@ class NotesOutputDialog : public testing::Test {
 
   StartedApp<OutputApp> run_;
 };
+
+// A notes dialog takes its notes part once, when it is made: under another application it is
+// refused rather than made to do nothing.
+TEST(NotesPart, IsNotTakenFromAnotherApplication) {
+  TestApp other;
+  EXPECT_THROW(notes::NotesApp::of(&other), std::logic_error);
+  EXPECT_THROW(DLGNOTESOUTPUT(nullptr), std::logic_error);
+}
 
 TEST_F(NotesOutputDialog, OpensWithTheCaptionsTipsAndDefaultsOfItsMode) {
   struct Case {
