@@ -65,9 +65,10 @@ target_precompile_headers(qiv_std_pch PRIVATE ${QIV_STD_PCH_HEADERS})
 
 # Each header of a library compiled alone, as the first and only include of a unit of its own,
 # without a precompiled header: a header that uses what it does not include fails the build
-# here, whatever the files that include it happen to include before it. The units only parse
-# (nothing is linked), a small part of what the files that include the headers cost; the test
-# build makes them, a build without tests does not.
+# here, whatever the files that include it happen to include before it. A unit costs what its
+# header includes take to parse, far less than a batch of the library's files, but there is one
+# per header (docs/architecture.md, "Files that compile alone", gives the cost); the test build
+# makes them, a build without tests does not.
 option(QIV_HEADERS_ALONE "Compile each header of the libraries alone" ${QIV_BUILD_TESTS})
 
 # qiv_headers_alone(name [target]): NAME_headers_alone, the units of the headers of the current
@@ -96,7 +97,8 @@ function(qiv_headers_alone name)
   endforeach()
   add_library(${name}_headers_alone OBJECT ${units})
   target_link_libraries(${name}_headers_alone PRIVATE ${target})
-  # Nothing is linked: the units wait for the generated headers alone, not for the libraries.
+  # Nothing is linked, so the units need not wait for TARGET's own dependencies to be archived (a
+  # Qt library's still wait for its moc step, which waits for them).
   set_target_properties(${name}_headers_alone PROPERTIES DISABLE_PRECOMPILE_HEADERS ON UNITY_BUILD OFF
                         OPTIMIZE_DEPENDENCIES ON)
 endfunction()
