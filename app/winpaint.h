@@ -20,9 +20,9 @@
 #include <QImage>
 #include <QPointer>
 #include <QRect>
+#include <QWidget>
 
 class QPainter;
-class QWidget;
 
 // A rectangle relative to a client area; each side that is a number is used, the others stay.
 class WINRECT {

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 

@@ -1,6 +1,8 @@
 #include "outliner/winquicklist.h"
 
+#include <QMenu>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include "app/app_services.h"
 #include "app/autoopen.h"

@@ -11,12 +11,20 @@
 #   shows every clash at once.
 # - One precompiled header per layer: qiv_std_pch for the libraries of standard C++,
 #   qiv_qt_pch for the Qt libraries; test binaries reuse their test kit's (tests/support).
+#   Every unit loads it first, so a file that forgets an include still compiles with it:
+#   QIV_PCH=OFF (with QIV_UNITY=OFF) compiles each file with nothing but what it includes.
 # - mold as the linker where it is installed (scripts/setup.sh installs it): the test build
 #   links some twenty sanitized binaries, most holding the whole application, which GNU ld
 #   takes many times as long for.
 # - GCC's garbage collector held off below 1 GiB of its heap: by default it collects every
 #   hundred megabytes or so, some 7 % of a unit's time, for memory a build machine has.
 option(QIV_UNITY "Compile each target's sources in batches (unity build)" ON)
+option(QIV_PCH "Load the precompiled headers into every unit" ON)
+if(NOT QIV_PCH)
+  # Every target made from here on leaves its precompiled header out, whichever way it asks
+  # for one (its own list or REUSE_FROM).
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
 set(QIV_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unit of a unity build")
 # Test files share more than their headers: the assertions' templates for the same types and
 # the fixtures, which each unit instantiates and the sanitizers instrument again. One unit of
@@ -55,6 +63,46 @@ include(${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cmake)
 add_library(qiv_std_pch STATIC ${CMAKE_SOURCE_DIR}/scripts/std_pch.cpp)
 target_precompile_headers(qiv_std_pch PRIVATE ${QIV_STD_PCH_HEADERS})
 
+# Each header of a library compiled alone, as the first and only include of a unit of its own,
+# without a precompiled header: a header that uses what it does not include fails the build
+# here, whatever the files that include it happen to include before it. A unit costs what its
+# header includes take to parse, far less than a batch of the library's files, but there is one
+# per header (docs/architecture.md, "Files that compile alone", gives the cost); the test build
+# makes them, a build without tests does not.
+option(QIV_HEADERS_ALONE "Compile each header of the libraries alone" ${QIV_BUILD_TESTS})
+
+# qiv_headers_alone(name [target]): NAME_headers_alone, the units of the headers of the current
+# folder, compiled with what TARGET (NAME unless given) gives its users: include folders,
+# definitions, generated headers.
+function(qiv_headers_alone name)
+  set(target ${name})
+  if(ARGC GREATER 1)
+    set(target ${ARGV1})
+  endif()
+  if(NOT QIV_HEADERS_ALONE)
+    return()
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT headers)
+    return()
+  endif()
+  set(units "")
+  foreach(header IN LISTS headers)
+    file(RELATIVE_PATH included ${CMAKE_SOURCE_DIR} ${header})
+    get_filename_component(header_name ${header} NAME)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/headers_alone/${header_name}.cpp)
+    # Rewritten only when its text changes, so that a new configuration compiles nothing again.
+    file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${included}\"\n")
+    list(APPEND units ${unit})
+  endforeach()
+  add_library(${name}_headers_alone OBJECT ${units})
+  target_link_libraries(${name}_headers_alone PRIVATE ${target})
+  # Nothing is linked, so the units need not wait for TARGET's own dependencies to be archived (a
+  # Qt library's still wait for its moc step, which waits for them).
+  set_target_properties(${name}_headers_alone PROPERTIES DISABLE_PRECOMPILE_HEADERS ON UNITY_BUILD OFF
+                        OPTIMIZE_DEPENDENCIES ON)
+endfunction()
+
 # qiv_library(name [SOURCES ...] [LIBS ...]): the library of standard C++ of the current folder,
 # every .cpp in it unless SOURCES names them; LIBS are linked publicly.
 function(qiv_library name)
@@ -70,4 +118,5 @@ function(qiv_library name)
   target_link_libraries(${name} PUBLIC ${L_LIBS})
   target_precompile_headers(${name} REUSE_FROM qiv_std_pch)
   qiv_batch(${name})
+  qiv_headers_alone(${name})
 endfunction()

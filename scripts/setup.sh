@@ -1,6 +1,7 @@
 # Sourced by ./test, ./run and bench/run: installs what a fresh Debian machine lacks.
 qiv_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev ccache mold qt6-base-dev libqt6opengl6-dev libgl-dev libcurl4-openssl-dev fonts-liberation2 fonts-dejavu-core
-              libreoffice-writer-nogui poppler-utils python3-aiosmtpd openssl desktop-file-utils)
+              libreoffice-writer-nogui poppler-utils python3-aiosmtpd openssl desktop-file-utils
+              clang-format)
 
 qiv_setup() {
   local missing=()

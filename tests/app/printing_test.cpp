@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <QPrinter>
+
 #include "core/keldate.h"
 #include "core/kelfilespec.h"
 #include "output/paramsprint.h"

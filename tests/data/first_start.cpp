@@ -4,6 +4,8 @@
 //
 // With QIV_KEEP_DIR set, the installation root is made there (in the folder itself when it is
 // missing or empty, else in a new folder inside it) and left behind, closed and committed.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/kelfilespec.h"
 #include "platform/runtime/text_basics.h"
 #include "tests/data/kelserver_fixture.h"

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QMdiArea>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
