@@ -16,15 +16,15 @@ namespace app {
 // The user's options that the framework's windows read. The application reads them from the
 // user's settings after the log-on and writes them back at exit; until then each is FALSE or 0.
 struct UserOptions {
-  bool ENABLEMSG24 = false;       // status messages as coloured messages
-  bool SOUNDACTIVE = false;       // named sounds are played
-  uint16_t BROWSERSTYLE = 0;      // grids: 1 lines, 2 green bar, 3 both
+  bool ENABLEMSG24 = false;   // status messages as coloured messages
+  bool SOUNDACTIVE = false;   // named sounds are played
+  uint16_t BROWSERSTYLE = 0;  // grids: 1 lines, 2 green bar, 3 both
   uint16_t RPTFONTSIZE = 0;
   bool CONFIRMDELETIONS = false;  // a deletion asks first
   bool USEHELPTIPS = false;       // controls show their tooltips
   bool USEMENUDESC = false;       // windows show the description bar of their menu
   bool AUTOOPENQUERYVIEW = false;
-  uint16_t LESSONSGUIDENO = 0;    // the lesson the guide shows next (0: none)
+  uint16_t LESSONSGUIDENO = 0;  // the lesson the guide shows next (0: none)
   bool LESSONSGUIDETOGGLE = false;
   uint16_t LESSONSGUIDELOCK = 0;  // the lesson the guide has shown already
 };

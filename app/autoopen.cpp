@@ -47,9 +47,7 @@ bool AUTOOPEN::flagAt(const std::string& flags, uint16_t position, char value) {
   return position > 0 && position <= flags.size() && flags[position - 1] == value;
 }
 
-bool AUTOOPEN::REGCHECKED(const std::string& id) const {
-  return flagAt(REGFLAGS, POSGET(id), '1');
-}
+bool AUTOOPEN::REGCHECKED(const std::string& id) const { return flagAt(REGFLAGS, POSGET(id), '1'); }
 
 void AUTOOPEN::MARK(const AUTOOPENCHECKBOX& box) { MARK(box.ID, box.isChecked()); }
 
@@ -72,8 +70,8 @@ void AUTOOPEN::registerControls() {
     return box;
   });
   gui::WidgetFactory::registerClass("AutoOpenOkButton", [](const gui::ControlSpec& spec, QWidget* parent) {
-    return new AUTOOPENOKBUTTON(parent, spec.caption.empty() ? QStringLiteral("&OK")
-                                                             : QString::fromStdString(spec.caption));
+    return new AUTOOPENOKBUTTON(parent,
+                                spec.caption.empty() ? QStringLiteral("&OK") : QString::fromStdString(spec.caption));
   });
 }
 
@@ -122,4 +120,3 @@ void AUTOOPENOKBUTTON::CHECKBOXBUDDY(AUTOOPENCHECKBOX* box) {
   const int width = owner ? owner->width() : 0;
   placeBottomLeft(this, QPoint(width - 95, 8));
 }
-

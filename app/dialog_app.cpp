@@ -43,9 +43,9 @@ bool couldRun(const std::filesystem::path& path) {
   const auto perms = fs::status(path, ec).permissions();
   if (!ec && (perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none)
     return true;
-  static const char* const kinds[] = {".desktop", ".sh", ".bash", ".csh", ".zsh", ".ksh", ".py", ".pl",
-                                      ".rb", ".jar", ".exe", ".com", ".bat", ".cmd", ".pif", ".scr",
-                                      ".vbs", ".js", ".msi", ".lnk", ".appimage", ".run", ".bin", ".ps1"};
+  static const char* const kinds[] = {".desktop", ".sh",  ".bash", ".csh", ".zsh",      ".ksh", ".py",  ".pl",
+                                      ".rb",      ".jar", ".exe",  ".com", ".bat",      ".cmd", ".pif", ".scr",
+                                      ".vbs",     ".js",  ".msi",  ".lnk", ".appimage", ".run", ".bin", ".ps1"};
   const std::string ext = text::lower(path.extension().string());
   for (const char* kind : kinds)
     if (ext == kind) return true;
@@ -74,16 +74,15 @@ int DialogApp::infoBox(const core::InfoBoxRequest& box) {
 }
 
 int DialogApp::askOptions(const core::OptionsRequest& options) {
-  DLGOPTIONS dialog(dialogOwner(), {options.caption, options.groupCaption, options.firstChoice,
-                                    options.secondChoice});
+  DLGOPTIONS dialog(dialogOwner(), {options.caption, options.groupCaption, options.firstChoice, options.secondChoice});
   if (!options.icon.empty()) dialog.SETICONEX(options.icon);
   return dialog.showModal();
 }
 
 std::string DialogApp::pickFolder(const std::string& title, const std::string& startFolder) {
-  QString chosen = QFileDialog::getExistingDirectory(
-      dialogOwner(), gui::toQt(title), QString::fromStdString(startFolder),
-      QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  QString chosen =
+      QFileDialog::getExistingDirectory(dialogOwner(), gui::toQt(title), QString::fromStdString(startFolder),
+                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return {};
   std::string folder = chosen.toStdString();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -105,16 +104,14 @@ bool DialogApp::showFileChecked(const std::string& path, std::function<void()> n
   // Qt's opener answers true as soon as xdg-open starts; only the opener's end tells whether a
   // program took the file, and by then the caller may be gone: the running application says so.
   // The watch ends with the shell window, so that no later application hears of it.
-  if (!noProgram)
-    noProgram = [path] { core::runningApp().ERR24("No program could open " + path + ".", "ERROR"); };
+  if (!noProgram) noProgram = [path] { core::runningApp().ERR24("No program could open " + path + ".", "ERROR"); };
   QObject* watcher = dialogOwner();
   gui::openWithDesktop(QUrl::fromLocalFile(QString::fromStdString(path)),
                        watcher ? watcher : QCoreApplication::instance(), std::move(noProgram));
   return true;
 }
 
-bool DialogApp::printLines(const std::string& jobName,
-                           const std::function<std::vector<std::string>(int)>& layout) {
+bool DialogApp::printLines(const std::string& jobName, const std::function<std::vector<std::string>(int)>& layout) {
   std::string failure = "No printer is available";
   if (KELPRINTINGDEVICE* device = printingDevice()) {
     gui::BusyPointer::Scope busy;
@@ -163,10 +160,8 @@ void DialogApp::runInBackground(const core::ProgressRequest& request, runtime::J
 }
 
 void DialogApp::busyPointer(bool on) {
-  if (on)
-    gui::BusyPointer::on();
-  else
-    gui::BusyPointer::off();
+  if (on) gui::BusyPointer::on();
+  else gui::BusyPointer::off();
 }
 
 KELBRUSH DialogApp::BRUSHCREATE(uint16_t colour) { return KELBRUSH(colour, COLORMODE()); }

@@ -10,8 +10,7 @@ DLGASK4::DLGASK4(QWidget* owner) : _DLGASK4(owner) {}
 
 namespace {
 const WindowRegistrar registeredDLGASK4(
-    WindowClassInfo::of<DLGASK4>(windownames::DLGASK4, WindowKind::Dialog)
-        .shows(layouts::_dlgAsk4::LAYOUT));
+    WindowClassInfo::of<DLGASK4>(windownames::DLGASK4, WindowKind::Dialog).shows(layouts::_dlgAsk4::LAYOUT));
 }  // namespace
 
 std::string ASK4(const std::string& prompt, const std::optional<std::string>& startText,

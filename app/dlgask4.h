@@ -26,5 +26,4 @@ class DLGASK4 : public _DLGASK4 {
 // confirmed with "&OK"; "" when cancelled or closed. A given caption replaces
 // "INFORMATION REQUIRED"; a text limit caps the characters the edit accepts.
 std::string ASK4(const std::string& prompt, const std::optional<std::string>& startText = {},
-                 const std::optional<int>& textLimit = {},
-                 const std::optional<std::string>& caption = {});
+                 const std::optional<int>& textLimit = {}, const std::optional<std::string>& caption = {});

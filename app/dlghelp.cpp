@@ -59,6 +59,6 @@ DLGHELP::DLGHELP(QWidget* owner, const std::string& /*extra*/) : _DLGHELP(owner)
 }
 
 namespace {
-const WindowRegistrar dlgHelpRegistered(WindowClassInfo::of<DLGHELP>(windownames::DLGHELP, WindowKind::Dialog)
-                                            .shows(layouts::_dlgHelp::LAYOUT));
+const WindowRegistrar dlgHelpRegistered(
+    WindowClassInfo::of<DLGHELP>(windownames::DLGHELP, WindowKind::Dialog).shows(layouts::_dlgHelp::LAYOUT));
 }  // namespace

@@ -44,9 +44,9 @@ int textBoxLineCount(QTextEdit* box) {
   return std::max(1, lines);
 }
 
-DLGINFOBOX::DLGINFOBOX(QWidget* owner, const std::string& text, const std::string& caption,
-                       const BoxButtons& buttons, int colourKind, const InfoIcon& icon,
-                       const std::string& alignment, const std::optional<HelpPair>& help)
+DLGINFOBOX::DLGINFOBOX(QWidget* owner, const std::string& text, const std::string& caption, const BoxButtons& buttons,
+                       int colourKind, const InfoIcon& icon, const std::string& alignment,
+                       const std::optional<HelpPair>& help)
     : _DLGINFOBOX(owner) {
   const std::string align = alignment.empty() ? "L" : alignment;
   if (help) HELPOPTION = help;
@@ -74,8 +74,7 @@ int DLGINFOBOX::SHOW() {
 
 namespace {
 const WindowRegistrar registeredDLGINFOBOX(
-    WindowClassInfo::of<DLGINFOBOX>(windownames::DLGINFOBOX, WindowKind::Dialog)
-        .shows(layouts::_dlgInfoBox::LAYOUT));
+    WindowClassInfo::of<DLGINFOBOX>(windownames::DLGINFOBOX, WindowKind::Dialog).shows(layouts::_dlgInfoBox::LAYOUT));
 }  // namespace
 
 void DLGINFOBOX::ENDDIALOGORHELP(uint16_t button) {
@@ -138,8 +137,8 @@ int DLGINFOBOX::BUTTONSINIT(const BoxButtons& buttons, int extraChars, int spaci
   }
   const int left = static_cast<int>(std::lround((size.width() - rowWidth) / 2.0));
   for (int i = 0; i < n; ++i)
-    buttons_[static_cast<std::size_t>(i)]->setGeometry(left + i * (buttonWidth + spacing),
-                                                        bottom - BUTTONHEIGHT, buttonWidth, BUTTONHEIGHT);
+    buttons_[static_cast<std::size_t>(i)]->setGeometry(left + i * (buttonWidth + spacing), bottom - BUTTONHEIGHT,
+                                                       buttonWidth, BUTTONHEIGHT);
   return growth;
 }
 

@@ -25,9 +25,9 @@ class DLGINFOBOX : public _DLGINFOBOX {
   Q_OBJECT
  public:
   // Texts are 1252 bytes; caption "" or "+X" as infoBoxCaption; alignment "L", "C" or "R".
-  DLGINFOBOX(QWidget* owner, const std::string& text, const std::string& caption,
-             const BoxButtons& buttons, int colourKind, const InfoIcon& icon,
-             const std::string& alignment = "L", const std::optional<HelpPair>& help = {});
+  DLGINFOBOX(QWidget* owner, const std::string& text, const std::string& caption, const BoxButtons& buttons,
+             int colourKind, const InfoIcon& icon, const std::string& alignment = "L",
+             const std::optional<HelpPair>& help = {});
   ~DLGINFOBOX() override;
 
   // Runs the box modally; the pressed button's number, 0 when closed without one.

@@ -62,9 +62,7 @@ DLGOPTIONSFILE::DLGOPTIONSFILE(QWidget* owner, const std::vector<std::string>& t
   SETICONEX("Icon_Paper");
 }
 
-void DLGOPTIONSFILE::_PB_OK() {
-  endDialog(FILESELECTEDGET(groupValue() == "_RB_One" ? 1 : 2));
-}
+void DLGOPTIONSFILE::_PB_OK() { endDialog(FILESELECTEDGET(groupValue() == "_RB_One" ? 1 : 2)); }
 
 namespace {
 
@@ -147,8 +145,7 @@ uint16_t DLGOPTIONSFILE::FILESELECTEDGET(uint16_t choice) {
 
 _DLGOPTIONSFOUR::_DLGOPTIONSFOUR(QWidget* owner) : gui::Dialog(owner, LAYOUT) { bindControls(controls()); }
 
-DLGOPTIONSFOUR::DLGOPTIONSFOUR(QWidget* owner, const std::vector<std::string>& texts)
-    : _DLGOPTIONSFOUR(owner) {
+DLGOPTIONSFOUR::DLGOPTIONSFOUR(QWidget* owner, const std::vector<std::string>& texts) : _DLGOPTIONSFOUR(owner) {
   std::vector<std::string> t = texts;
   t.resize(7);
   setCaption(t[0]);
@@ -180,8 +177,8 @@ void DLGOPTIONSFOUR::_PB_ACTION() {
 }
 
 namespace {
-const WindowRegistrar options(WindowClassInfo::of<DLGOPTIONS>(windownames::DLGOPTIONS, WindowKind::Dialog)
-                                  .shows(layouts::_dlgOptions::LAYOUT));
+const WindowRegistrar options(
+    WindowClassInfo::of<DLGOPTIONS>(windownames::DLGOPTIONS, WindowKind::Dialog).shows(layouts::_dlgOptions::LAYOUT));
 const WindowRegistrar optionsFile(WindowClassInfo::of<DLGOPTIONSFILE>(windownames::DLGOPTIONSFILE, WindowKind::Dialog)
                                       .shows(layouts::_dlgOptions::LAYOUT));
 const WindowRegistrar optionsFour(WindowClassInfo::of<DLGOPTIONSFOUR>(windownames::DLGOPTIONSFOUR, WindowKind::Dialog)

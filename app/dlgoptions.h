@@ -46,15 +46,15 @@ struct FileChoiceSpec {
   std::vector<std::string> masks;         // {"*.bmp"}
   std::vector<std::string> descriptions;  // {"Bitmap (*.BMP) Files"}
   int filterIndex = 1;
-  std::optional<std::string> startFolder;  // default: the file name's folder
+  std::optional<std::string> startFolder;             // default: the file name's folder
   std::optional<std::pair<bool, std::string>> affix;  // {prefix?, text}
 };
 
 class DLGOPTIONSFILE : public DLGOPTIONS {
   Q_OBJECT
  public:
-  DLGOPTIONSFILE(QWidget* owner, const std::vector<std::string>& texts,
-                 std::optional<FileChoiceSpec> first, std::optional<FileChoiceSpec> second);
+  DLGOPTIONSFILE(QWidget* owner, const std::vector<std::string>& texts, std::optional<FileChoiceSpec> first,
+                 std::optional<FileChoiceSpec> second);
 
   void _PB_OK() override;
   // Runs the file dialog of choice n when it has one: n when a file was chosen (it is in

@@ -27,7 +27,7 @@ std::string DLGSEARCHFILE::ANDORVALUE() const {
 }
 
 namespace {
-const WindowRegistrar registeredDLGSEARCHFILE(
-    WindowClassInfo::of<DLGSEARCHFILE>(windownames::DLGSEARCHFILE, WindowKind::Dialog)
-        .shows(layouts::_dlgSearchFile::LAYOUT));
+const WindowRegistrar registeredDLGSEARCHFILE(WindowClassInfo::of<DLGSEARCHFILE>(windownames::DLGSEARCHFILE,
+                                                                                 WindowKind::Dialog)
+                                                  .shows(layouts::_dlgSearchFile::LAYOUT));
 }  // namespace

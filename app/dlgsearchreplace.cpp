@@ -160,7 +160,7 @@ void DLGSEARCHREPLACE::closeEvent(QCloseEvent* event) {
 }
 
 namespace {
-const WindowRegistrar registeredDLGSEARCHREPLACE(
-    WindowClassInfo::of<DLGSEARCHREPLACE>(windownames::DLGSEARCHREPLACE, WindowKind::Dialog)
-        .shows(layouts::_dlgSearchReplace::LAYOUT));
+const WindowRegistrar registeredDLGSEARCHREPLACE(WindowClassInfo::of<DLGSEARCHREPLACE>(windownames::DLGSEARCHREPLACE,
+                                                                                       WindowKind::Dialog)
+                                                     .shows(layouts::_dlgSearchReplace::LAYOUT));
 }  // namespace

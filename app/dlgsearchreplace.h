@@ -61,8 +61,8 @@ class DLGSEARCHREPLACE : public _DLGSEARCHREPLACE {
 
   // Raises the dialog the owner keeps in slot, or opens one over the edit, its caption naming the
   // text it searches ("... Options for "<title>"").
-  static void openFor(QPointer<DLGSEARCHREPLACE>& slot, QWidget* owner, QTextEdit* edit,
-                      SearchReplaceOwner& hooks, const std::string& title);
+  static void openFor(QPointer<DLGSEARCHREPLACE>& slot, QWidget* owner, QTextEdit* edit, SearchReplaceOwner& hooks,
+                      const std::string& title);
   // Empties slot and closes its dialog later (it may be inside its own button's call); false
   // when none was open.
   static bool closeLater(QPointer<DLGSEARCHREPLACE>& slot);
@@ -92,7 +92,7 @@ class DLGSEARCHREPLACE : public _DLGSEARCHREPLACE {
   QIV_EVENTS(DLGSEARCHREPLACE, _DLGSEARCHREPLACE, _PB_FIND, _PB_NEXT, _PB_REPLACE, _PB_REPLACEALL, _PB_DONE)
 
  protected:
-  void reject() override;        // Escape
+  void reject() override;  // Escape
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -20,6 +20,5 @@ DLGSHOWTEXT::DLGSHOWTEXT(QWidget* owner, const std::string& path) : KELDIALOGWIN
 
 namespace {
 const WindowRegistrar registeredDLGSHOWTEXT(
-    WindowClassInfo::of<DLGSHOWTEXT>(windownames::DLGSHOWTEXT, WindowKind::Dialog)
-        .shows(form::LAYOUT));
+    WindowClassInfo::of<DLGSHOWTEXT>(windownames::DLGSHOWTEXT, WindowKind::Dialog).shows(form::LAYOUT));
 }  // namespace

@@ -114,8 +114,8 @@ std::string EMAILDATA::failureText(const mail::SmtpSender& sender) const {
   // A refused header is no connection failure: the box says what was wrong.
   if (sender.error() == mail::SmtpSender::kRefusedMessage) return SMTPERRORMSG;
   if (!SMTPACCOUNT && sender.error() == mail::SmtpSender::kNeverLookedUp)
-    return std::string(NOACCOUNTTEXT) + CRLF + CRLF +
-           "A mail account is set up in the settings file " + sys::SettingsStore::current().file().string() +
+    return std::string(NOACCOUNTTEXT) + CRLF + CRLF + "A mail account is set up in the settings file " +
+           sys::SettingsStore::current().file().string() +
            " while the program is not running: the \"Mail\" section of the README shows its lines "
            "(server, address, port, security) and where the password goes.";
   return std::string(FAILURETEXT) + CRLF + CRLF + "Internal Error Message detail: " + SMTPERRORMSG;
@@ -126,8 +126,8 @@ EMAILDATA& EMAILDATA::SMTPSEND(bool showFailure) {
   SMTPCANCELLED = false;
   SMTPREPLY.clear();
   SMTPERRORMSG.clear();
-  mail::MailMessage message{ESUBJECT, EADDRESSTO, EADDRESSFROM, ENAMEFROM,
-                            EMAILBODY + CRLF + EMAILFOOTER, EFILESATTACH};
+  mail::MailMessage message{ESUBJECT,    EADDRESSTO, EADDRESSFROM, ENAMEFROM, EMAILBODY + CRLF + EMAILFOOTER,
+                            EFILESATTACH};
   mail::SmtpSender sender(std::move(message), TITLE);
   sender.host = SMTPSERVER;
   sender.timeout = std::chrono::milliseconds(SMTPTIMEOUT);

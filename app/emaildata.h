@@ -68,7 +68,7 @@ class EMAILDATA {
   std::vector<std::string> EFILESATTACH;  // full paths
   std::string SMTPSERVER;
   std::string SMTPADDRESSFROM;
-  int32_t SMTPTIMEOUT = 60000;  // milliseconds, per attempt
+  int32_t SMTPTIMEOUT = 60000;         // milliseconds, per attempt
   int32_t SMTPCONNECTTIMEOUT = 10000;  // milliseconds, until the server has greeted
   bool SMTPSUCCESS = false;
   bool SMTPCANCELLED = false;  // the last send was cancelled by the user

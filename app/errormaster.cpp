@@ -21,32 +21,31 @@
 
 namespace {
 
-constexpr std::array<const char*, 25> kMemoryLabels{
-    "Activation Stack Table (bytes)",
-    "Classes Count",
-    "Collect Count",
-    "DynInfoFree (bytes)",
-    "DynInfoMax (bytes)",
-    "DynInfoSize (pages)",
-    "DynInfoUsed (bytes)",
-    "Functions Count",
-    "Max Atom Table",
-    "Memory Total",
-    "Private Var Table (bytes/64Max)",
-    "Public Var Table (bytes/64Max)",
-    "Active _RegCollNotifyEnd Count",
-    "Active _RegCollNotifyStart Count",
-    "Active RegisteredAxit() Count",
-    "Active _RegisteredExit() Count",
-    "Active RegisterKid() Count",
-    "Size of Sequence Table (bytes/64Max)",
-    "Stack Pointer",
-    "Free Stack Space (bytes)",
-    "Size of Stack Space",
-    "Stack Kid Active Count",
-    "Total System Memory Free",
-    "Total System Memory Max",
-    "System Memory in Windows Resources"};
+constexpr std::array<const char*, 25> kMemoryLabels{"Activation Stack Table (bytes)",
+                                                    "Classes Count",
+                                                    "Collect Count",
+                                                    "DynInfoFree (bytes)",
+                                                    "DynInfoMax (bytes)",
+                                                    "DynInfoSize (pages)",
+                                                    "DynInfoUsed (bytes)",
+                                                    "Functions Count",
+                                                    "Max Atom Table",
+                                                    "Memory Total",
+                                                    "Private Var Table (bytes/64Max)",
+                                                    "Public Var Table (bytes/64Max)",
+                                                    "Active _RegCollNotifyEnd Count",
+                                                    "Active _RegCollNotifyStart Count",
+                                                    "Active RegisteredAxit() Count",
+                                                    "Active _RegisteredExit() Count",
+                                                    "Active RegisterKid() Count",
+                                                    "Size of Sequence Table (bytes/64Max)",
+                                                    "Stack Pointer",
+                                                    "Free Stack Space (bytes)",
+                                                    "Size of Stack Space",
+                                                    "Stack Kid Active Count",
+                                                    "Total System Memory Free",
+                                                    "Total System Memory Max",
+                                                    "System Memory in Windows Resources"};
 
 // Clears the writing flag however the write ends.
 class WritingGuard {
@@ -79,10 +78,10 @@ std::vector<std::string> MEMORYREPORT() {
   std::array<uint64_t, 25> values{};
   const sys::MemoryStatus memory = sys::memoryStatus();
   const uint64_t fromSystem = memory.heapArena + memory.heapMapped;
-  values[3] = memory.heapFree;                                 // free heap bytes
-  values[4] = fromSystem;                                      // heap obtained from the system
+  values[3] = memory.heapFree;  // free heap bytes
+  values[4] = fromSystem;       // heap obtained from the system
   values[5] = memory.pageSize > 0 ? fromSystem / memory.pageSize : 0;
-  values[6] = memory.heapInUse + memory.heapMapped;            // heap in use
+  values[6] = memory.heapInUse + memory.heapMapped;  // heap in use
   if (memory.systemKnown) {
     values[9] = memory.totalRam;
     values[22] = memory.freeRam;
@@ -218,8 +217,7 @@ bool ERRORMASTER::ERRLOGWRITECRITICAL(const std::string& text) {
     std::vector<std::string> lines{"Error: " + KELDATE().SAYDATEWITHDAYTIME()};
     const auto areas = xbase::WorkAreas::instance().openAreas();
     for (auto it = areas.rbegin(); it != areas.rend(); ++it)
-      if (!it->second.empty())
-        lines.push_back("WorkArea " + std::to_string(it->first) + ": " + it->second);
+      if (!it->second.empty()) lines.push_back("WorkArea " + std::to_string(it->first) + ": " + it->second);
     for (std::string& line : MEMORYREPORT()) lines.push_back(std::move(line));
     lines.push_back(text + "\r\n");
     return appendEntry(logPath(), lines);
@@ -240,9 +238,8 @@ void ERRORMASTER::ERRBOX(const std::string& text, bool show, bool ask) {
   }
   if (!show) return;
   if (ask) {
-    const bool carryOn =
-        ::ERRBOX(text, std::string("SYSTEM ERROR"),
-                 BoxButtons{{"&CONTINUE", ""}, {"&ABORT", ""}}, std::string("ALERT"));
+    const bool carryOn = ::ERRBOX(text, std::string("SYSTEM ERROR"), BoxButtons{{"&CONTINUE", ""}, {"&ABORT", ""}},
+                                  std::string("ALERT"));
     // Closing the box without a button counts as abort.
     BREAKPENDING = !carryOn;
   } else {

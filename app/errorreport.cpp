@@ -23,30 +23,23 @@ std::string buildReport(const runtime::RuntimeError& error, const std::string& s
   report += SAYCALLSTACK(callFramesOf(error), false);
 
   report += "Error in [";
-  if (!error.funcSym().empty())
-    report += "Function: " + routineName(error.funcSym());
-  else if (!error.methodSelf().empty())
-    report += "Method: " + error.methodSelf();
-  else
-    report += "Unknown";
+  if (!error.funcSym().empty()) report += "Function: " + routineName(error.funcSym());
+  else if (!error.methodSelf().empty()) report += "Method: " + error.methodSelf();
+  else report += "Unknown";
   report += "]";
 
   if (error.genCode() != runtime::GenCode::None) {
     report += " Generic code: [" + std::to_string(static_cast<int>(error.genCode())) + ", " +
               runtime::genCodeText(error.genCode()) + "]";
   }
-  if (!error.description().empty())
-    report += " Error Description: [" + error.description() + "]";
+  if (!error.description().empty()) report += " Error Description: [" + error.description() + "]";
   if (!error.subSystem().empty()) report += " Sub-System: [" + error.subSystem() + "]";
-  if (error.subCode() != 0)
-    report += " Sub-System Code: [" + std::to_string(error.subCode()) + "]";
-  if (!error.subCodeText().empty())
-    report += " Sub-System Description: [" + error.subCodeText() + "]";
+  if (error.subCode() != 0) report += " Sub-System Code: [" + std::to_string(error.subCode()) + "]";
+  if (!error.subCodeText().empty()) report += " Sub-System Description: [" + error.subCodeText() + "]";
   if (!error.operation().empty()) report += " Failed Operation: [" + error.operation() + "]";
   if (!error.fileName().empty()) report += " Filename: [" + error.fileName() + "]";
   if (error.osCode() != 0) {
-    report += " OS Error Code: [" + std::to_string(error.osCode()) + "] - " +
-              runtime::osErrorText(error.osCode());
+    report += " OS Error Code: [" + std::to_string(error.osCode()) + "] - " + runtime::osErrorText(error.osCode());
   }
   report += kCrlf;
   report += "*** Error Statement ***";

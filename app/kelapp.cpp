@@ -1,6 +1,5 @@
 #include "app/kelapp.h"
 
-
 #include <filesystem>
 
 #include <QGuiApplication>
@@ -70,13 +69,10 @@ class DataSide final : public data::DataApp {
       if (ask)
         ::ERRBOX(text, std::string("SYSTEM ERROR"), BoxButtons{{"&CONTINUE", ""}, {"&ABORT", ""}},
                  std::string("ALERT"));
-      else
-        ::ERRBOX(text, std::string("SYSTEM ERROR"), std::nullopt, std::string("ALERT"));
+      else ::ERRBOX(text, std::string("SYSTEM ERROR"), std::nullopt, std::string("ALERT"));
     }
   }
-  bool ERRLOGWRITE(const std::string& text) override {
-    return app_.ERRORMASTER && app_.ERRORMASTER->ERRLOGWRITE(text);
-  }
+  bool ERRLOGWRITE(const std::string& text) override { return app_.ERRORMASTER && app_.ERRORMASTER->ERRLOGWRITE(text); }
   bool REPAIRLOGWRITE(const std::string& text) override {
     return app_.ERRORMASTER && app_.ERRORMASTER->REPAIRLOGWRITE(text);
   }
@@ -94,9 +90,7 @@ class DataSide final : public data::DataApp {
     return errors->ERRBREAK();
   }
 
-  std::string SYSIDNAME() const override {
-    return app_.SYSID ? app_.SYSID->NAME() : std::string(APP_SHORTNAME);
-  }
+  std::string SYSIDNAME() const override { return app_.SYSID ? app_.SYSID->NAME() : std::string(APP_SHORTNAME); }
   std::string SYSIDNAMETITLE() const override { return app_.SYSIDNAMETITLE(); }
   bool KELSYSTEM() const override { return app_.KELSYSTEM(); }
   std::string SYSIDID() const override { return app_.SYSID ? app_.SYSID->ID() : std::string("KEL"); }
@@ -114,9 +108,7 @@ class DataSide final : public data::DataApp {
   std::string PATHARC() const override { return validPaths() ? app_.DATAMASTER->PATHARC() : std::string(); }
 
   bool CONFIRMDELETIONS() const override { return app_.CONFIRMDELETIONS; }
-  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override {
-    return app_.attributesForData();
-  }
+  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return app_.attributesForData(); }
   std::vector<std::string> CATEGORYARRAY() const override { return app_.categoriesForData(); }
 
   std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder) override {
@@ -132,9 +124,7 @@ class DataSide final : public data::DataApp {
     if (firsts.empty()) ERRLOGWRITE("ERROR in PtrNext Method!!");
     return firsts;
   }
-  std::string STATIONID() const override {
-    return app_.USERMASTER ? app_.USERMASTER->STATIONID : std::string("xx");
-  }
+  std::string STATIONID() const override { return app_.USERMASTER ? app_.USERMASTER->STATIONID : std::string("xx"); }
   std::string LOGGER() const override { return app_.USERMASTER ? app_.USERMASTER->LOGGER : std::string(); }
 
  private:
@@ -147,8 +137,7 @@ class DataSide final : public data::DataApp {
 
 // ---- construction --------------------------------------------------------------------------
 
-KELAPP::KELAPP()
-    : sound_(std::make_unique<SoundPlayer>()), dataSide_(std::make_unique<DataSide>(*this)) {
+KELAPP::KELAPP() : sound_(std::make_unique<SoundPlayer>()), dataSide_(std::make_unique<DataSide>(*this)) {
   gui::Application::ensure();
   previousGui_ = gui::Application::setAppObject(this);
   previousCore_ = core::setRunningApp(this);
@@ -173,8 +162,7 @@ KELAPP::~KELAPP() {
   debugLog_.reset();
   if (app::services() == this) app::setServices(nullptr);
   if (gui::Application::appObject() == this) gui::Application::setAppObject(previousGui_);
-  if (&core::runningApp() == static_cast<core::AppInterface*>(this))
-    core::setRunningApp(previousCore_);
+  if (&core::runningApp() == static_cast<core::AppInterface*>(this)) core::setRunningApp(previousCore_);
   if (&data::dataApp() == dataSide_.get()) data::setDataApp(previousData_);
 }
 
@@ -198,8 +186,7 @@ std::string KELAPP::COMMANDLINESTRING() const {
   return text;
 }
 
-void KELAPP::SETUPMASTERS(std::unique_ptr<::SYSID> identity,
-                          const std::vector<std::string>& cascadingTypes,
+void KELAPP::SETUPMASTERS(std::unique_ptr<::SYSID> identity, const std::vector<std::string>& cascadingTypes,
                           const std::vector<std::string>& stateNames) {
   SYSID = std::move(identity);
   DATAMASTER = std::make_unique<data::DATAMASTER>(&dataSide());
@@ -388,18 +375,14 @@ void KELAPP::TASKBAR(uint16_t /*show*/) {}
 
 void KELAPP::MSG24(const std::string& text) {
   if (!SHELLWIN) return;
-  if (ENABLEMSG24)
-    SHELLWIN->statusMessage(text, 3);
-  else if (gui::StatusBar* bar = SHELLWIN->statusBarPanes())
-    bar->setMessage(text, gui::StatusBar::Control);
+  if (ENABLEMSG24) SHELLWIN->statusMessage(text, 3);
+  else if (gui::StatusBar* bar = SHELLWIN->statusBarPanes()) bar->setMessage(text, gui::StatusBar::Control);
 }
 
 void KELAPP::ERR24(const std::string& text, const std::string& sound) {
   if (SHELLWIN) {
-    if (ENABLEMSG24)
-      SHELLWIN->statusMessage(text, 4);
-    else if (gui::StatusBar* bar = SHELLWIN->statusBarPanes())
-      bar->setMessage(text, gui::StatusBar::Control);
+    if (ENABLEMSG24) SHELLWIN->statusMessage(text, 4);
+    else if (gui::StatusBar* bar = SHELLWIN->statusBarPanes()) bar->setMessage(text, gui::StatusBar::Control);
   }
   PLAYSOUND(sound);
 }
@@ -448,10 +431,8 @@ std::string KELAPP::HELPGET(const std::string& code) {
 }
 
 void KELAPP::HELPCONTROL(QWidget* window, const std::string& helpContext) {
-  if (auto* shell = dynamic_cast<KELSHELLWINDOW*>(SHELLWIN.data()))
-    shell->HELPCONTROL(window, helpContext);
-  else
-    DialogApp::HELPCONTROL(window, helpContext);
+  if (auto* shell = dynamic_cast<KELSHELLWINDOW*>(SHELLWIN.data())) shell->HELPCONTROL(window, helpContext);
+  else DialogApp::HELPCONTROL(window, helpContext);
 }
 
 void KELAPP::APPREPORT(const Array& /*data*/, const std::string& /*text*/) {}
@@ -484,10 +465,8 @@ std::vector<std::string> KELAPP::COMMANDLINEARRAY() const {
 std::string KELAPP::APPNAME() const {
   std::string text = COMMANDLINESTRING();
   text = text.substr(0, text.find(' '));
-  if (const auto slash = text.find_last_of("/\\"); slash != std::string::npos)
-    text = text.substr(slash + 1);
-  else if (const auto colon = text.find(':'); colon != std::string::npos)
-    text = text.substr(colon + 1);
+  if (const auto slash = text.find_last_of("/\\"); slash != std::string::npos) text = text.substr(slash + 1);
+  else if (const auto colon = text.find(':'); colon != std::string::npos) text = text.substr(colon + 1);
   // A program name without an extension is the name itself.
   return text.substr(0, text.find('.'));
 }
@@ -512,8 +491,7 @@ std::string KELAPP::USERPOINTERGET() const {
 }
 
 void KELAPP::BACKGROUNDTASKS() {
-  if (!BACKGROUNDTASKSACTIVE || !USERMASTER || !USERMASTER->USER ||
-      !USERMASTER->USER->DISPLAYMEMORY || !SHELLWIN)
+  if (!BACKGROUNDTASKSACTIVE || !USERMASTER || !USERMASTER->USER || !USERMASTER->USER->DISPLAYMEMORY || !SHELLWIN)
     return;
   gui::StatusBar* bar = SHELLWIN->statusBarPanes();
   if (!bar) return;
@@ -533,8 +511,7 @@ KELAPP& KELAPP::MAILCHECK() {
 void KELAPP::SUGGESTIONBOX() {
   using SuggestionBox = KELSHELLWINDOW::SuggestionBoxClass;
   const SuggestionBox* box = WindowRegistry::opener<SuggestionBox>(windownames::DLGSUGGESTIONBOX);
-  if (auto* shell = qobject_cast<KELSHELLWINDOW*>(SHELLWINGET()); shell && box && *box)
-    (*box)(*shell);
+  if (auto* shell = qobject_cast<KELSHELLWINDOW*>(SHELLWINGET()); shell && box && *box) (*box)(*shell);
   else  // only a program built without the tools library has no suggestion box
     ERR24("The Suggestion Box could not be opened.", "CLICK");
 }
@@ -568,9 +545,7 @@ bool KELAPP::SHELLFILEOPEN(const std::string& file, const std::string& title, in
 
 // ---- identity and shell -------------------------------------------------------------------------
 
-std::string KELAPP::SYSIDNAMETITLE() const {
-  return SYSID ? SYSID->NAMETITLE(false) : std::string(APP_SHORTNAME);
-}
+std::string KELAPP::SYSIDNAMETITLE() const { return SYSID ? SYSID->NAMETITLE(false) : std::string(APP_SHORTNAME); }
 
 void KELAPP::forgetShell(const gui::ShellWindow* shell) {
   if (SHELLWIN == shell) SHELLWIN = nullptr;

@@ -89,18 +89,18 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
 
   // The user's options stand in app::UserOptions, which this derives from.
   bool ISSERVER = false;
-  bool AUTOPILOT = false;           // unattended: error boxes are not shown
-  bool APPEXITING = false;          // the application's exit has begun
+  bool AUTOPILOT = false;   // unattended: error boxes are not shown
+  bool APPEXITING = false;  // the application's exit has begun
   bool BACKGROUNDTASKSACTIVE = false;
-  bool INSTALLPATHBROWSE = false;   // read by the installer's set-up dialog
-  bool EMAILVALID = false;          // mail can go out (SMTP with TLS): known at construction
+  bool INSTALLPATHBROWSE = false;  // read by the installer's set-up dialog
+  bool EMAILVALID = false;         // mail can go out (SMTP with TLS): known at construction
   int32_t EDITCOUNT = 0;
-  std::vector<std::string> ADLLMESSAGES;   // the framework's 16 activity texts
-  std::vector<std::string> AAPPMESSAGES;   // the application's activity texts
+  std::vector<std::string> ADLLMESSAGES;  // the framework's 16 activity texts
+  std::vector<std::string> AAPPMESSAGES;  // the application's activity texts
   // Drawing objects to destroy at exit: each entry destroys its object when called.
   std::vector<std::function<void()>> APPDRAWOBJECTS;
   Array SHELLTEXTARRAY;
-  ::Value SYSDATA;                  // a hand-over slot between windows
+  ::Value SYSDATA;  // a hand-over slot between windows
   std::string WEBPAGE;
 
   // Fields that other interfaces read through operations of the same name.
@@ -122,8 +122,7 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   std::string COMMANDLINESTRING() const;
   // Stores the identity and creates the masters (data, error, user, date, window, client) and
   // the framework's activity texts.
-  virtual void SETUPMASTERS(std::unique_ptr<::SYSID> identity,
-                            const std::vector<std::string>& cascadingTypes,
+  virtual void SETUPMASTERS(std::unique_ptr<::SYSID> identity, const std::vector<std::string>& cascadingTypes,
                             const std::vector<std::string>& stateNames);
   // Opens the requested system-table servers on the system folder; in network mode also the
   // lock register, node "00", time-out 1.5 s, which holds this station's lock for the run and

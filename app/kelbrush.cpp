@@ -33,8 +33,7 @@ KELBRUSH::KELBRUSH(uint16_t nColor, uint16_t nMode, Qt::BrushStyle hatch)
 uint32_t KELBRUSH::COLORGET() const {
   if (!valid_) return 0;
   const QColor c = brush_.color();
-  return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
-         static_cast<uint32_t>(c.blue()) << 16;
+  return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 | static_cast<uint32_t>(c.blue()) << 16;
 }
 
 void KELBRUSH::DESTROY() {

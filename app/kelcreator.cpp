@@ -40,8 +40,7 @@ KELCREATOR::~KELCREATOR() {
   // toolbar may already be gone with the shell.
   disconnect(this, &gui::ChildWindow::closed, this, nullptr);
   // The application object may have gone before the window; only a running one has a register.
-  if (!released_ && APP == app::services() && APP->windowMaster())
-    APP->windowMaster()->siblings().removeWindow(this);
+  if (!released_ && APP == app::services() && APP->windowMaster()) APP->windowMaster()->siblings().removeWindow(this);
   released_ = true;
 }
 
@@ -83,8 +82,7 @@ void KELCREATOR::released() {
 
 // ---------------------------------------------------------------- frame
 
-uint32_t KELCREATOR::MENUSYSTEMSET(bool systemMenu, bool minBox, bool maxBox, bool keepClose,
-                                   bool greyClose) {
+uint32_t KELCREATOR::MENUSYSTEMSET(bool systemMenu, bool minBox, bool maxBox, bool keepClose, bool greyClose) {
   userMayClose_ = systemMenu && keepClose;
   QMdiSubWindow* frame = subWindow();
   if (!frame) return 0;
@@ -206,9 +204,9 @@ void KELCREATOR::WINDOWSTATSFILE(const std::string& label) {
   if (!server_ || !server_->USED()) return;
   const xbase::Date changed = server_->LUPDATE();
   const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
-  const std::string text = "Last Updated on " + KELDATE(Date::fromDtos(changed.dtos())).SAYDATEWITHDAY() +
-                           ", " + "your " + nameTitle + " Library has " + std::to_string(server_->LASTREC()) +
-                           " " + label + " " + "(including Deleted Records to be recycled).";
+  const std::string text = "Last Updated on " + KELDATE(Date::fromDtos(changed.dtos())).SAYDATEWITHDAY() + ", " +
+                           "your " + nameTitle + " Library has " + std::to_string(server_->LASTREC()) + " " + label +
+                           " " + "(including Deleted Records to be recycled).";
   HELPBOX(text, nameTitle + " HELP");
 }
 
@@ -217,13 +215,9 @@ void KELCREATOR::MENUCOMMAND(int itemId, std::string_view event) {
   dispatch(event);
 }
 
-void KELCREATOR::WARNMETHOD(const std::string& operation) {
-  APP->ERR24(operation + OVERRIDETEXT, "DOOO");
-}
+void KELCREATOR::WARNMETHOD(const std::string& operation) { APP->ERR24(operation + OVERRIDETEXT, "DOOO"); }
 
-void KELCREATOR::WINDOWHELP() {
-  APP->MSG24(NOHELPTEXT);
-}
+void KELCREATOR::WINDOWHELP() { APP->MSG24(NOHELPTEXT); }
 
 bool KELCREATOR::KELSYSTEM() const { return APP->KELSYSTEM(); }
 

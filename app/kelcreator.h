@@ -105,8 +105,8 @@ class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
   // base exists (the table server it is built on). Throws std::logic_error when none runs.
   static app::AppServices& application();
   std::unique_ptr<::POINTERANIMATED> POINTERANIMATED;
-  std::string PTRID;   // the window type letter
-  std::string WINID;   // the key the window master registers the window under
+  std::string PTRID;  // the window type letter
+  std::string WINID;  // the key the window master registers the window under
   std::string CAPTIONPREFIX;
   uint16_t WINDOWTYPE = PLAIN;
   uint16_t ACTIONTYPE = NEUTRAL;
@@ -116,8 +116,8 @@ class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
   std::vector<DRAWLINE> DRAWOBJECTSARRAY;
   uint32_t SHELLMENUID = 0;
   std::unique_ptr<RecordTagger> TAGHANDLER;  // set by windows that offer tagging
-  bool CLOSEGUARD = false;  // refuse to close with an open add or edit
-  bool CLOSING = false;     // kept for the tree window; the base neither sets nor reads it
+  bool CLOSEGUARD = false;                   // refuse to close with an open add or edit
+  bool CLOSING = false;                      // kept for the tree window; the base neither sets nor reads it
 
   // Answers the state before the call; sets it when a state is given.
   uint16_t SETACTION(std::optional<uint16_t> state = std::nullopt);
@@ -136,8 +136,7 @@ class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
   virtual void CREATESHADOW(QWidget* control, uint16_t width);
   // A frame of two lines each side around the control (inner in the colour, outer black), with
   // a shadow line first when the shadow width is above 0.
-  virtual void CREATEBOX(QWidget* control, const QColor& colour, bool deep, uint16_t shadowWidth,
-                         int32_t shadowOffset);
+  virtual void CREATEBOX(QWidget* control, const QColor& colour, bool deep, uint16_t shadowWidth, int32_t shadowOffset);
   // Creates the window's menu (made by the maker, a KELMENU class) under a memory trap: a
   // failure shows the low-memory warning, is written to the error log and answers nullptr. The
   // menu belongs to the window.
@@ -146,8 +145,7 @@ class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
   // minimise and maximise boxes as given and the Close item kept, greyed (greyClose) or
   // removed. A greyed or removed Close refuses every way the user has of closing the window;
   // the program's own closes still go through. Answers the frame's window flags.
-  virtual uint32_t MENUSYSTEMSET(bool systemMenu, bool minBox, bool maxBox, bool keepClose,
-                                 bool greyClose);
+  virtual uint32_t MENUSYSTEMSET(bool systemMenu, bool minBox, bool maxBox, bool keepClose, bool greyClose);
   // True when the size is 0 by 0 (the window was minimised).
   virtual bool RESIZEASICON(QSize size) const { return size.width() == 0 && size.height() == 0; }
   // The statistics box of the bound table: last change, record count and the label.

@@ -46,53 +46,187 @@ std::string debugRight(long long number, std::size_t width) {
 
 // The standard window messages and their codes, as the platform's public documentation lists
 // them.
-const std::pair<std::uint32_t, const char*> kDebugMessages[] = {
-    {0, "WM_NULL"}, {1, "WM_CREATE"}, {2, "WM_DESTROY"}, {3, "WM_MOVE"}, {5, "WM_SIZE"},
-    {6, "WM_ACTIVATE"}, {7, "WM_SETFOCUS"}, {8, "WM_KILLFOCUS"}, {10, "WM_ENABLE"}, {11, "WM_SETREDRAW"},
-    {12, "WM_SETTEXT"}, {13, "WM_GETTEXT"}, {14, "WM_GETTEXTLENGTH"}, {15, "WM_PAINT"}, {16, "WM_CLOSE"},
-    {17, "WM_QUERYENDSESSION"}, {18, "WM_QUIT"}, {19, "WM_QUERYOPEN"}, {20, "WM_ERASEBKGND"},
-    {21, "WM_SYSCOLORCHANGE"}, {22, "WM_ENDSESSION"}, {24, "WM_SHOWWINDOW"}, {26, "WM_WININICHANGE"},
-    {27, "WM_DEVMODECHANGE"}, {28, "WM_ACTIVATEAPP"}, {29, "WM_FONTCHANGE"}, {30, "WM_TIMECHANGE"},
-    {31, "WM_CANCELMODE"}, {32, "WM_SETCURSOR"}, {33, "WM_MOUSEACTIVATE"}, {34, "WM_CHILDACTIVATE"},
-    {35, "WM_QUEUESYNC"}, {36, "WM_GETMINMAXINFO"}, {38, "WM_PAINTICON"}, {39, "WM_ICONERASEBKGND"},
-    {40, "WM_NEXTDLGCTL"}, {42, "WM_SPOOLERSTATUS"}, {43, "WM_DRAWITEM"}, {44, "WM_MEASUREITEM"},
-    {45, "WM_DELETEITEM"}, {46, "WM_VKEYTOITEM"}, {47, "WM_CHARTOITEM"}, {48, "WM_SETFONT"},
-    {49, "WM_GETFONT"}, {50, "WM_SETHOTKEY"}, {51, "WM_GETHOTKEY"}, {55, "WM_QUERYDRAGICON"},
-    {57, "WM_COMPAREITEM"}, {61, "WM_GETOBJECT"}, {65, "WM_COMPACTING"}, {70, "WM_WINDOWPOSCHANGING"},
-    {71, "WM_WINDOWPOSCHANGED"}, {72, "WM_POWER"}, {74, "WM_COPYDATA"}, {75, "WM_CANCELJOURNAL"},
-    {78, "WM_NOTIFY"}, {80, "WM_INPUTLANGCHANGEREQUEST"}, {81, "WM_INPUTLANGCHANGE"}, {82, "WM_TCARD"},
-    {83, "WM_HELP"}, {84, "WM_USERCHANGED"}, {85, "WM_NOTIFYFORMAT"}, {123, "WM_CONTEXTMENU"},
-    {124, "WM_STYLECHANGING"}, {125, "WM_STYLECHANGED"}, {126, "WM_DISPLAYCHANGE"}, {127, "WM_GETICON"},
-    {128, "WM_SETICON"}, {129, "WM_NCCREATE"}, {130, "WM_NCDESTROY"}, {131, "WM_NCCALCSIZE"},
-    {132, "WM_NCHITTEST"}, {133, "WM_NCPAINT"}, {134, "WM_NCACTIVATE"}, {135, "WM_GETDLGCODE"},
-    {160, "WM_NCMOUSEMOVE"}, {161, "WM_NCLBUTTONDOWN"}, {162, "WM_NCLBUTTONUP"}, {163, "WM_NCLBUTTONDBLCLK"},
-    {164, "WM_NCRBUTTONDOWN"}, {165, "WM_NCRBUTTONUP"}, {166, "WM_NCRBUTTONDBLCLK"},
-    {167, "WM_NCMBUTTONDOWN"}, {168, "WM_NCMBUTTONUP"}, {169, "WM_NCMBUTTONDBLCLK"}, {256, "WM_KEYDOWN"},
-    {257, "WM_KEYUP"}, {258, "WM_CHAR"}, {259, "WM_DEADCHAR"}, {260, "WM_SYSKEYDOWN"}, {261, "WM_SYSKEYUP"},
-    {262, "WM_SYSCHAR"}, {263, "WM_SYSDEADCHAR"}, {269, "WM_IME_STARTCOMPOSITION"},
-    {270, "WM_IME_ENDCOMPOSITION"}, {271, "WM_IME_COMPOSITION"}, {272, "WM_INITDIALOG"}, {273, "WM_COMMAND"},
-    {274, "WM_SYSCOMMAND"}, {275, "WM_TIMER"}, {276, "WM_HSCROLL"}, {277, "WM_VSCROLL"}, {278, "WM_INITMENU"},
-    {279, "WM_INITMENUPOPUP"}, {287, "WM_MENUSELECT"}, {288, "WM_MENUCHAR"}, {289, "WM_ENTERIDLE"},
-    {306, "WM_CTLCOLORMSGBOX"}, {307, "WM_CTLCOLOREDIT"}, {308, "WM_CTLCOLORLISTBOX"}, {309, "WM_CTLCOLORBTN"},
-    {310, "WM_CTLCOLORDLG"}, {311, "WM_CTLCOLORSCROLLBAR"}, {312, "WM_CTLCOLORSTATIC"}, {512, "WM_MOUSEMOVE"},
-    {513, "WM_LBUTTONDOWN"}, {514, "WM_LBUTTONUP"}, {515, "WM_LBUTTONDBLCLK"}, {516, "WM_RBUTTONDOWN"},
-    {517, "WM_RBUTTONUP"}, {518, "WM_RBUTTONDBLCLK"}, {519, "WM_MBUTTONDOWN"}, {520, "WM_MBUTTONUP"},
-    {521, "WM_MBUTTONDBLCLK"}, {522, "WM_MOUSEWHEEL"}, {528, "WM_PARENTNOTIFY"}, {529, "WM_ENTERMENULOOP"},
-    {530, "WM_EXITMENULOOP"}, {531, "WM_NEXTMENU"}, {532, "WM_SIZING"}, {533, "WM_CAPTURECHANGED"},
-    {534, "WM_MOVING"}, {536, "WM_POWERBROADCAST"}, {537, "WM_DEVICECHANGE"}, {544, "WM_MDICREATE"},
-    {545, "WM_MDIDESTROY"}, {546, "WM_MDIACTIVATE"}, {547, "WM_MDIRESTORE"}, {548, "WM_MDINEXT"},
-    {549, "WM_MDIMAXIMIZE"}, {550, "WM_MDITILE"}, {551, "WM_MDICASCADE"}, {552, "WM_MDIICONARRANGE"},
-    {553, "WM_MDIGETACTIVE"}, {560, "WM_MDISETMENU"}, {561, "WM_ENTERSIZEMOVE"}, {562, "WM_EXITSIZEMOVE"},
-    {563, "WM_DROPFILES"}, {564, "WM_MDIREFRESHMENU"}, {641, "WM_IME_SETCONTEXT"}, {642, "WM_IME_NOTIFY"},
-    {643, "WM_IME_CONTROL"}, {644, "WM_IME_COMPOSITIONFULL"}, {645, "WM_IME_SELECT"}, {646, "WM_IME_CHAR"},
-    {656, "WM_IME_KEYDOWN"}, {657, "WM_IME_KEYUP"}, {673, "WM_MOUSEHOVER"}, {675, "WM_MOUSELEAVE"},
-    {768, "WM_CUT"}, {769, "WM_COPY"}, {770, "WM_PASTE"}, {771, "WM_CLEAR"}, {772, "WM_UNDO"},
-    {773, "WM_RENDERFORMAT"}, {774, "WM_RENDERALLFORMATS"}, {775, "WM_DESTROYCLIPBOARD"},
-    {776, "WM_DRAWCLIPBOARD"}, {777, "WM_PAINTCLIPBOARD"}, {778, "WM_VSCROLLCLIPBOARD"},
-    {779, "WM_SIZECLIPBOARD"}, {780, "WM_ASKCBFORMATNAME"}, {781, "WM_CHANGECBCHAIN"},
-    {782, "WM_HSCROLLCLIPBOARD"}, {783, "WM_QUERYNEWPALETTE"}, {784, "WM_PALETTEISCHANGING"},
-    {785, "WM_PALETTECHANGED"}, {786, "WM_HOTKEY"}, {791, "WM_PRINT"}, {792, "WM_PRINTCLIENT"},
-    {1024, "WM_USER"}};
+const std::pair<std::uint32_t, const char*> kDebugMessages[] = {{0, "WM_NULL"},
+                                                                {1, "WM_CREATE"},
+                                                                {2, "WM_DESTROY"},
+                                                                {3, "WM_MOVE"},
+                                                                {5, "WM_SIZE"},
+                                                                {6, "WM_ACTIVATE"},
+                                                                {7, "WM_SETFOCUS"},
+                                                                {8, "WM_KILLFOCUS"},
+                                                                {10, "WM_ENABLE"},
+                                                                {11, "WM_SETREDRAW"},
+                                                                {12, "WM_SETTEXT"},
+                                                                {13, "WM_GETTEXT"},
+                                                                {14, "WM_GETTEXTLENGTH"},
+                                                                {15, "WM_PAINT"},
+                                                                {16, "WM_CLOSE"},
+                                                                {17, "WM_QUERYENDSESSION"},
+                                                                {18, "WM_QUIT"},
+                                                                {19, "WM_QUERYOPEN"},
+                                                                {20, "WM_ERASEBKGND"},
+                                                                {21, "WM_SYSCOLORCHANGE"},
+                                                                {22, "WM_ENDSESSION"},
+                                                                {24, "WM_SHOWWINDOW"},
+                                                                {26, "WM_WININICHANGE"},
+                                                                {27, "WM_DEVMODECHANGE"},
+                                                                {28, "WM_ACTIVATEAPP"},
+                                                                {29, "WM_FONTCHANGE"},
+                                                                {30, "WM_TIMECHANGE"},
+                                                                {31, "WM_CANCELMODE"},
+                                                                {32, "WM_SETCURSOR"},
+                                                                {33, "WM_MOUSEACTIVATE"},
+                                                                {34, "WM_CHILDACTIVATE"},
+                                                                {35, "WM_QUEUESYNC"},
+                                                                {36, "WM_GETMINMAXINFO"},
+                                                                {38, "WM_PAINTICON"},
+                                                                {39, "WM_ICONERASEBKGND"},
+                                                                {40, "WM_NEXTDLGCTL"},
+                                                                {42, "WM_SPOOLERSTATUS"},
+                                                                {43, "WM_DRAWITEM"},
+                                                                {44, "WM_MEASUREITEM"},
+                                                                {45, "WM_DELETEITEM"},
+                                                                {46, "WM_VKEYTOITEM"},
+                                                                {47, "WM_CHARTOITEM"},
+                                                                {48, "WM_SETFONT"},
+                                                                {49, "WM_GETFONT"},
+                                                                {50, "WM_SETHOTKEY"},
+                                                                {51, "WM_GETHOTKEY"},
+                                                                {55, "WM_QUERYDRAGICON"},
+                                                                {57, "WM_COMPAREITEM"},
+                                                                {61, "WM_GETOBJECT"},
+                                                                {65, "WM_COMPACTING"},
+                                                                {70, "WM_WINDOWPOSCHANGING"},
+                                                                {71, "WM_WINDOWPOSCHANGED"},
+                                                                {72, "WM_POWER"},
+                                                                {74, "WM_COPYDATA"},
+                                                                {75, "WM_CANCELJOURNAL"},
+                                                                {78, "WM_NOTIFY"},
+                                                                {80, "WM_INPUTLANGCHANGEREQUEST"},
+                                                                {81, "WM_INPUTLANGCHANGE"},
+                                                                {82, "WM_TCARD"},
+                                                                {83, "WM_HELP"},
+                                                                {84, "WM_USERCHANGED"},
+                                                                {85, "WM_NOTIFYFORMAT"},
+                                                                {123, "WM_CONTEXTMENU"},
+                                                                {124, "WM_STYLECHANGING"},
+                                                                {125, "WM_STYLECHANGED"},
+                                                                {126, "WM_DISPLAYCHANGE"},
+                                                                {127, "WM_GETICON"},
+                                                                {128, "WM_SETICON"},
+                                                                {129, "WM_NCCREATE"},
+                                                                {130, "WM_NCDESTROY"},
+                                                                {131, "WM_NCCALCSIZE"},
+                                                                {132, "WM_NCHITTEST"},
+                                                                {133, "WM_NCPAINT"},
+                                                                {134, "WM_NCACTIVATE"},
+                                                                {135, "WM_GETDLGCODE"},
+                                                                {160, "WM_NCMOUSEMOVE"},
+                                                                {161, "WM_NCLBUTTONDOWN"},
+                                                                {162, "WM_NCLBUTTONUP"},
+                                                                {163, "WM_NCLBUTTONDBLCLK"},
+                                                                {164, "WM_NCRBUTTONDOWN"},
+                                                                {165, "WM_NCRBUTTONUP"},
+                                                                {166, "WM_NCRBUTTONDBLCLK"},
+                                                                {167, "WM_NCMBUTTONDOWN"},
+                                                                {168, "WM_NCMBUTTONUP"},
+                                                                {169, "WM_NCMBUTTONDBLCLK"},
+                                                                {256, "WM_KEYDOWN"},
+                                                                {257, "WM_KEYUP"},
+                                                                {258, "WM_CHAR"},
+                                                                {259, "WM_DEADCHAR"},
+                                                                {260, "WM_SYSKEYDOWN"},
+                                                                {261, "WM_SYSKEYUP"},
+                                                                {262, "WM_SYSCHAR"},
+                                                                {263, "WM_SYSDEADCHAR"},
+                                                                {269, "WM_IME_STARTCOMPOSITION"},
+                                                                {270, "WM_IME_ENDCOMPOSITION"},
+                                                                {271, "WM_IME_COMPOSITION"},
+                                                                {272, "WM_INITDIALOG"},
+                                                                {273, "WM_COMMAND"},
+                                                                {274, "WM_SYSCOMMAND"},
+                                                                {275, "WM_TIMER"},
+                                                                {276, "WM_HSCROLL"},
+                                                                {277, "WM_VSCROLL"},
+                                                                {278, "WM_INITMENU"},
+                                                                {279, "WM_INITMENUPOPUP"},
+                                                                {287, "WM_MENUSELECT"},
+                                                                {288, "WM_MENUCHAR"},
+                                                                {289, "WM_ENTERIDLE"},
+                                                                {306, "WM_CTLCOLORMSGBOX"},
+                                                                {307, "WM_CTLCOLOREDIT"},
+                                                                {308, "WM_CTLCOLORLISTBOX"},
+                                                                {309, "WM_CTLCOLORBTN"},
+                                                                {310, "WM_CTLCOLORDLG"},
+                                                                {311, "WM_CTLCOLORSCROLLBAR"},
+                                                                {312, "WM_CTLCOLORSTATIC"},
+                                                                {512, "WM_MOUSEMOVE"},
+                                                                {513, "WM_LBUTTONDOWN"},
+                                                                {514, "WM_LBUTTONUP"},
+                                                                {515, "WM_LBUTTONDBLCLK"},
+                                                                {516, "WM_RBUTTONDOWN"},
+                                                                {517, "WM_RBUTTONUP"},
+                                                                {518, "WM_RBUTTONDBLCLK"},
+                                                                {519, "WM_MBUTTONDOWN"},
+                                                                {520, "WM_MBUTTONUP"},
+                                                                {521, "WM_MBUTTONDBLCLK"},
+                                                                {522, "WM_MOUSEWHEEL"},
+                                                                {528, "WM_PARENTNOTIFY"},
+                                                                {529, "WM_ENTERMENULOOP"},
+                                                                {530, "WM_EXITMENULOOP"},
+                                                                {531, "WM_NEXTMENU"},
+                                                                {532, "WM_SIZING"},
+                                                                {533, "WM_CAPTURECHANGED"},
+                                                                {534, "WM_MOVING"},
+                                                                {536, "WM_POWERBROADCAST"},
+                                                                {537, "WM_DEVICECHANGE"},
+                                                                {544, "WM_MDICREATE"},
+                                                                {545, "WM_MDIDESTROY"},
+                                                                {546, "WM_MDIACTIVATE"},
+                                                                {547, "WM_MDIRESTORE"},
+                                                                {548, "WM_MDINEXT"},
+                                                                {549, "WM_MDIMAXIMIZE"},
+                                                                {550, "WM_MDITILE"},
+                                                                {551, "WM_MDICASCADE"},
+                                                                {552, "WM_MDIICONARRANGE"},
+                                                                {553, "WM_MDIGETACTIVE"},
+                                                                {560, "WM_MDISETMENU"},
+                                                                {561, "WM_ENTERSIZEMOVE"},
+                                                                {562, "WM_EXITSIZEMOVE"},
+                                                                {563, "WM_DROPFILES"},
+                                                                {564, "WM_MDIREFRESHMENU"},
+                                                                {641, "WM_IME_SETCONTEXT"},
+                                                                {642, "WM_IME_NOTIFY"},
+                                                                {643, "WM_IME_CONTROL"},
+                                                                {644, "WM_IME_COMPOSITIONFULL"},
+                                                                {645, "WM_IME_SELECT"},
+                                                                {646, "WM_IME_CHAR"},
+                                                                {656, "WM_IME_KEYDOWN"},
+                                                                {657, "WM_IME_KEYUP"},
+                                                                {673, "WM_MOUSEHOVER"},
+                                                                {675, "WM_MOUSELEAVE"},
+                                                                {768, "WM_CUT"},
+                                                                {769, "WM_COPY"},
+                                                                {770, "WM_PASTE"},
+                                                                {771, "WM_CLEAR"},
+                                                                {772, "WM_UNDO"},
+                                                                {773, "WM_RENDERFORMAT"},
+                                                                {774, "WM_RENDERALLFORMATS"},
+                                                                {775, "WM_DESTROYCLIPBOARD"},
+                                                                {776, "WM_DRAWCLIPBOARD"},
+                                                                {777, "WM_PAINTCLIPBOARD"},
+                                                                {778, "WM_VSCROLLCLIPBOARD"},
+                                                                {779, "WM_SIZECLIPBOARD"},
+                                                                {780, "WM_ASKCBFORMATNAME"},
+                                                                {781, "WM_CHANGECBCHAIN"},
+                                                                {782, "WM_HSCROLLCLIPBOARD"},
+                                                                {783, "WM_QUERYNEWPALETTE"},
+                                                                {784, "WM_PALETTEISCHANGING"},
+                                                                {785, "WM_PALETTECHANGED"},
+                                                                {786, "WM_HOTKEY"},
+                                                                {791, "WM_PRINT"},
+                                                                {792, "WM_PRINTCLIENT"},
+                                                                {1024, "WM_USER"}};
 
 // The mouse-key state of a window message's first parameter: left 1, right 2, shift 4,
 // control 8, middle 16.
@@ -178,10 +312,8 @@ void KELDEBUG::DBARRAY(const Array& array, const std::string& title, std::uint16
   if (!OPEN()) return;
   DBSAY(title);
   level_ = 0;
-  if (width == 0)
-    DBARRAYSUB(array);
-  else
-    DBARRAYSUBEX(array, width);
+  if (width == 0) DBARRAYSUB(array);
+  else DBARRAYSUBEX(array, width);
 }
 
 void KELDEBUG::DBARRAYSUB(const Array& array) { arraySub(array); }
@@ -226,13 +358,12 @@ std::string KELDEBUG::arraySubEx(const Array& array, std::uint16_t width, std::s
 std::vector<sys::StackFrame> KELDEBUG::callers() {
   std::vector<sys::StackFrame> frames = sys::callStack();
   std::size_t first = 0;
-  while (first < frames.size() && (frames[first].name.rfind("KELDEBUG::", 0) == 0 ||
-                                   frames[first].name.rfind("sys::callStack", 0) == 0))
+  while (first < frames.size() &&
+         (frames[first].name.rfind("KELDEBUG::", 0) == 0 || frames[first].name.rfind("sys::callStack", 0) == 0))
     ++first;
   frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(first));
   return frames;
 }
-
 
 void KELDEBUG::DBCALLSTACK(const std::string& title) {
   if (!OPEN()) return;
@@ -362,8 +493,12 @@ KELDEBUG::MessageOfEvent KELDEBUG::messageOf(const QEvent& event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
       const auto& mouse = static_cast<const QMouseEvent&>(event);
-      const int kind = event.type() == QEvent::MouseButtonPress ? 0 : event.type() == QEvent::MouseButtonRelease ? 1 : 2;
-      const std::uint32_t base = mouse.button() == Qt::RightButton ? 516 : mouse.button() == Qt::MiddleButton ? 519 : 513;
+      const int kind = event.type() == QEvent::MouseButtonPress     ? 0
+                       : event.type() == QEvent::MouseButtonRelease ? 1
+                                                                    : 2;
+      const std::uint32_t base = mouse.button() == Qt::RightButton    ? 516
+                                 : mouse.button() == Qt::MiddleButton ? 519
+                                                                      : 513;
       m.code = base + static_cast<std::uint32_t>(kind);
       m.wParam = debugMouseKeys(mouse.buttons(), mouse.modifiers());
       m.lParam = debugHalves(mouse.position().toPoint().x(), mouse.position().toPoint().y());
@@ -379,7 +514,8 @@ KELDEBUG::MessageOfEvent KELDEBUG::messageOf(const QEvent& event) {
     case QEvent::Wheel: {
       const auto& wheel = static_cast<const QWheelEvent&>(event);
       m.code = 522;
-      m.wParam = debugHalves(static_cast<int>(debugMouseKeys(wheel.buttons(), wheel.modifiers())), wheel.angleDelta().y());
+      m.wParam =
+          debugHalves(static_cast<int>(debugMouseKeys(wheel.buttons(), wheel.modifiers())), wheel.angleDelta().y());
       m.lParam = debugHalves(wheel.position().toPoint().x(), wheel.position().toPoint().y());
       break;
     }
@@ -417,11 +553,20 @@ KELDEBUG::MessageOfEvent KELDEBUG::messageOf(const QEvent& event) {
     case QEvent::Paint: m.code = 15; break;
     case QEvent::Close: m.code = 16; break;
     case QEvent::Quit: m.code = 18; break;
-    case QEvent::Show: m.code = 24; m.wParam = 1; break;
+    case QEvent::Show:
+      m.code = 24;
+      m.wParam = 1;
+      break;
     case QEvent::Hide: m.code = 24; break;
-    case QEvent::ApplicationActivate: m.code = 28; m.wParam = 1; break;
+    case QEvent::ApplicationActivate:
+      m.code = 28;
+      m.wParam = 1;
+      break;
     case QEvent::ApplicationDeactivate: m.code = 28; break;
-    case QEvent::WindowActivate: m.code = 6; m.wParam = 1; break;
+    case QEvent::WindowActivate:
+      m.code = 6;
+      m.wParam = 1;
+      break;
     case QEvent::WindowDeactivate: m.code = 6; break;
     case QEvent::FontChange: m.code = 48; break;
     case QEvent::WhatsThis:
@@ -450,8 +595,9 @@ void KELDEBUG::DBDISPATCH(const QEvent* event, const std::string& text) {
   // an unrelated message of the same number.
   const std::uint32_t code = m.code != 0 ? m.code : static_cast<std::uint32_t>(event->type());
   const auto& table = WM_MESSAGESARRAY();
-  const auto found = m.code == 0 ? table.end()
-                                 : std::find_if(table.begin(), table.end(), [&](const auto& p) { return p.first == code; });
+  const auto found = m.code == 0
+                         ? table.end()
+                         : std::find_if(table.begin(), table.end(), [&](const auto& p) { return p.first == code; });
   entry += found != table.end() ? found->second : "WM_" + std::to_string(code) + " Not Found!";
   entry += " \t(MsgCode: " + std::to_string(code) + ", wParam: " + std::to_string(m.wParam) +
            ", lParam: " + std::to_string(m.lParam) + ")";

@@ -5,7 +5,8 @@
 #include "platform/gui/pointeranimated.h"
 
 KELDIALOGWINDOW::KELDIALOGWINDOW(QWidget* owner, std::string_view layoutName, bool modal)
-    : gui::Dialog(owner, layoutName, modal), APP(&app::dialogApp()),
+    : gui::Dialog(owner, layoutName, modal),
+      APP(&app::dialogApp()),
       busy_(std::make_unique<POINTERANIMATED>(APP->USERPOINTERGET())) {
   setCursor(Qt::ArrowCursor);
   // The title-bar help button.

@@ -11,7 +11,6 @@
 #include "platform/gui/text_boundary.h"
 #include "platform/gui/icon_classes.h"
 
-
 KELMENU::KELMENU(std::string_view resource, QObject* parent) : KELMENU(gui::MenuSpec::load(resource), parent) {}
 
 KELMENU::KELMENU(const gui::MenuSpec& spec, QObject* parent) : gui::Menu(spec, parent) {
@@ -86,9 +85,7 @@ MENUITEMLOCATION KELMENU::GETITEMINFO2(int itemId, int registerIndex) const {
   return GETITEMINFO3(itemId, registerIndex, row.parent);
 }
 
-MENUITEMLOCATION KELMENU::GETITEMINFO1(int itemId) const {
-  return GETITEMINFO3(itemId, GETREGITEMPOS(itemId), root());
-}
+MENUITEMLOCATION KELMENU::GETITEMINFO1(int itemId) const { return GETITEMINFO3(itemId, GETREGITEMPOS(itemId), root()); }
 
 bool KELMENU::DISABLEITEM(int itemId) {
   const MENUITEMLOCATION at = GETITEMINFO2(itemId, GETREGITEMPOS(itemId));
@@ -178,8 +175,7 @@ bool KELMENU::DELETEITEM(int itemId) {
 
 void KELMENU::DELETESEPARATOR(int itemId) {
   const MENUITEMLOCATION at = GETITEMINFO1(itemId);
-  if (!at.empty() && at.position > 0 && ISSEPARATOR(at.menu, at.position - 1))
-    deleteAt(at.menu, at.position - 1);
+  if (!at.empty() && at.position > 0 && ISSEPARATOR(at.menu, at.position - 1)) deleteAt(at.menu, at.position - 1);
 }
 
 bool KELMENU::ISSEPARATOR(const gui::MenuNode* menu, int position) const {
@@ -247,9 +243,7 @@ KELMAINMENU::KELMAINMENU(std::string_view resource, QObject* parent) : KELMENU(r
   SECURITYLIST.clear();
 }
 
-KELMAINMENU::KELMAINMENU(const gui::MenuSpec& spec, QObject* parent) : KELMENU(spec, parent) {
-  SECURITYLIST.clear();
-}
+KELMAINMENU::KELMAINMENU(const gui::MenuSpec& spec, QObject* parent) : KELMENU(spec, parent) { SECURITYLIST.clear(); }
 
 KELMAINMENU& KELMAINMENU::SETSECURITY(uint16_t level) {
   for (const SecurityRow& row : SECURITYLIST)

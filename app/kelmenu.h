@@ -68,8 +68,7 @@ class KELMENU : public gui::Menu {
   void DELETESEPARATOR(int itemId);
   bool ISSEPARATOR(const gui::MenuNode* menu, int position) const;
   // caption: 1252 bytes.
-  void APPENDSUBITEM(int popupId, int newItemId, const std::string& caption,
-                     const std::string& event = {});
+  void APPENDSUBITEM(int popupId, int newItemId, const std::string& caption, const std::string& event = {});
   void APPENDSUBITEMSEPARATOR(int popupId);
 
   // The item shows the bitmap resource beside its text.

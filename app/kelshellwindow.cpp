@@ -38,7 +38,6 @@ long numberOf(const std::string& text) {
   return std::strtol(text.c_str() + at, nullptr, 10);
 }
 
-
 }  // namespace
 
 KELSHELLWINDOW::KELSHELLWINDOW(app::AppServices* owner) : APP(owner) {
@@ -114,10 +113,8 @@ void KELSHELLWINDOW::statusMessage(std::string_view bytes, int kind) {
     gui::ShellWindow::statusMessage(bytes, kind);
     return;
   }
-  if (kind == 4)
-    bar->setColouredMessage(bytes, kind, QColor(255, 255, 0), gui::basicColor(4));
-  else
-    bar->setColouredMessage(bytes, kind, QColor(255, 255, 255), gui::basicColor(0));
+  if (kind == 4) bar->setColouredMessage(bytes, kind, QColor(255, 255, 0), gui::basicColor(4));
+  else bar->setColouredMessage(bytes, kind, QColor(255, 255, 255), gui::basicColor(0));
 }
 
 void KELSHELLWINDOW::USEROPTSSETUP() {
@@ -146,8 +143,7 @@ void KELSHELLWINDOW::USERSTATUSBAR() {
   if (user->DISPLAYMEMORY) APP->BACKGROUNDTASKS();
 }
 
-KELSHELLWINDOW::Placement KELSHELLWINDOW::USERSHOWPLACEMENT(const std::string& stored, QSize screen,
-                                                            QSize minimum) {
+KELSHELLWINDOW::Placement KELSHELLWINDOW::USERSHOWPLACEMENT(const std::string& stored, QSize screen, QSize minimum) {
   Placement placement;
   const char state = stored.empty() ? ' ' : stored[0];
   if (state == 'Z') {
@@ -219,8 +215,7 @@ WINPAINT* KELSHELLWINDOW::SETPAINT(std::optional<uint32_t> mode, const std::stri
     setBackgroundPainter([this, area](QPainter& p, const QRect& rect) {
       if (!OWINPAINT) return;
       // A bitmap alone leaves the rest of the area to the usual background.
-      if (!(OWINPAINT->MODE & (WINPAINT::MODE_GRADIENT | WINPAINT::MODE_TILE)))
-        p.fillRect(rect, area->background());
+      if (!(OWINPAINT->MODE & (WINPAINT::MODE_GRADIENT | WINPAINT::MODE_TILE))) p.fillRect(rect, area->background());
       OWINPAINT->PAINT(p, rect);
     });
   }
@@ -248,15 +243,12 @@ void KELSHELLWINDOW::WALLPAPERSETUP(int /*mode*/) {
 
 void KELSHELLWINDOW::APPCALENDAR() {
   const CalendarClass* calendar = WindowRegistry::opener<CalendarClass>(windownames::DLGCALENDAR);
-  if (calendar && *calendar)
-    (*calendar)(*this);
+  if (calendar && *calendar) (*calendar)(*this);
   else  // only a program built without the window library has no calendar
     APP->ERR24("The Calendar could not be opened.", "CLICK");
 }
 
-void KELSHELLWINDOW::APPSUGGESTIONBOX() {
-  APP->SUGGESTIONBOX();
-}
+void KELSHELLWINDOW::APPSUGGESTIONBOX() { APP->SUGGESTIONBOX(); }
 
 void KELSHELLWINDOW::FILEPRINTERSETUP() {
   if (APP->printingDevice()) APP->printingDevice()->SETUP(this);

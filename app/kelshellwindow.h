@@ -96,8 +96,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   void STATUSMESSAGE(const std::string& text, int kind) { statusMessage(text, kind); }
   // Sets the painted background: a mode paints (bits of WINPAINT), no mode removes the painting.
   // Answers the painter, or nullptr after removal.
-  WINPAINT* SETPAINT(std::optional<uint32_t> mode, const std::string& bitmap,
-                     std::shared_ptr<WINTEXT> text);
+  WINPAINT* SETPAINT(std::optional<uint32_t> mode, const std::string& bitmap, std::shared_ptr<WINTEXT> text);
   // The user's wallpaper bitmap with the title, or the gradient when there is no such file
   // (the mode the callers pass does not change this).
   void WALLPAPERSETUP(int mode);
@@ -178,9 +177,9 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   bool exiting() const { return exiting_; }
 
   QIV_EVENTS(KELSHELLWINDOW, gui::ShellWindow, APPSUGGESTIONBOX, APPHELPDIALOG, APPHELPFILERUN, APPCALENDAR,
-             APPMEMORYCHECK, FILEPRINTERSETUP, APPRESETLOCKS, APPMANAGEMENTMENU, LANGUAGEENGLISH,
-             LANGUAGEFRENCH, APPOUTLINER, NOTESADDNEW, NOTESQUERYAPP, OUTLINERCLOSE, LESSONSGUIDE, APPWEB,
-             APPTOOLKIT, APPPROJECTS, APPNOTESCLEARALL, APPEXIT, APPLISTS, APPTOPICS)
+             APPMEMORYCHECK, FILEPRINTERSETUP, APPRESETLOCKS, APPMANAGEMENTMENU, LANGUAGEENGLISH, LANGUAGEFRENCH,
+             APPOUTLINER, NOTESADDNEW, NOTESQUERYAPP, OUTLINERCLOSE, LESSONSGUIDE, APPWEB, APPTOOLKIT, APPPROJECTS,
+             APPNOTESCLEARALL, APPEXIT, APPLISTS, APPTOPICS)
 
  protected:
   // Asks the user how to leave; a shell without the exit-and-backup dialog exits without one.

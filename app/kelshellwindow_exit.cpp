@@ -29,9 +29,9 @@ void KELSHELLWINDOW::refuseOpenEdit(KELCREATOR* window) {
   const std::string caption = window ? window->caption() : std::string();
   // A note window's caption quotes its source already ("Source" Detail: EDIT): quoted again, the
   // box would show doubled quotes.
-  const std::string named = caption.empty()                            ? std::string()
+  const std::string named = caption.empty()                          ? std::string()
                             : caption.find('"') != std::string::npos ? " in " + caption
-                                                                       : " in \"" + caption + "\"";
+                                                                     : " in \"" + caption + "\"";
   // Its one button says where it leads: a box captioned EXIT whose button only closed the box
   // read as if it would leave the program.
   ERRBOX("OPEN EDIT: Select Save or Cancel" + named + " before you exit.  Nothing has been closed.",
@@ -44,10 +44,8 @@ void KELSHELLWINDOW::giveUpForLogout() {
   for (int guard = 0; guard < 32; ++guard) {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) break;
-    if (auto* dialog = qobject_cast<QDialog*>(modal))
-      dialog->reject();
-    else
-      modal->close();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    else modal->close();
     if (QApplication::activeModalWidget() == modal) break;
   }
   while (KELCREATOR* window = openEditWindow()) {
@@ -104,10 +102,8 @@ void KELSHELLWINDOW::SHELLEXITBRANCH(bool flag, bool backup, bool reindex) {
   xbase::WorkAreas::instance().commitAll();
   xbase::WorkAreas::instance().closeAll();
   if (reindex && APP->dataMaster()) APP->dataMaster()->DBFSYSFILESREINDEX();
-  if (backup)
-    SHELLEXITBACKUP();
-  else
-    SHELLEXITBASIC(flag);
+  if (backup) SHELLEXITBACKUP();
+  else SHELLEXITBASIC(flag);
 }
 
 void KELSHELLWINDOW::SHELLEXITBACKUP() {

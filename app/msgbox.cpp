@@ -15,8 +15,8 @@ uint16_t KELINFOBOX(const std::string& text, const OptText& caption, const std::
                     const std::optional<HelpPair>& help) {
   app::DialogApp& app = app::dialogApp();
   const BoxButtons chosen = buttons && !buttons->empty() ? *buttons : BoxButtons{{"&OK", ""}, {"E&XIT", ""}};
-  DLGINFOBOX box(app.dialogOwner(), text, caption.value_or(""), chosen, colourKind, icon,
-                 alignment.value_or("L"), help);
+  DLGINFOBOX box(app.dialogOwner(), text, caption.value_or(""), chosen, colourKind, icon, alignment.value_or("L"),
+                 help);
   if (sound && !sound->empty()) app.PLAYSOUND(*sound);
   return static_cast<uint16_t>(box.SHOW());
 }
@@ -36,19 +36,19 @@ bool MSGBOX(const std::string& text, const OptText& caption, const std::optional
 
 bool ERRBOX(const std::string& text, const OptText& caption, const std::optional<BoxButtons>& buttons,
             const OptText& sound, const OptText& alignment, const std::optional<HelpPair>& help) {
-  return KELINFOBOX(text, caption, buttons, sound ? sound : OptText("ERROR"), 7,
-                    InfoIcon::resource("Icon_ErrorBox"), alignment, help) == 1;
+  return KELINFOBOX(text, caption, buttons, sound ? sound : OptText("ERROR"), 7, InfoIcon::resource("Icon_ErrorBox"),
+                    alignment, help) == 1;
 }
 
 bool NETBOX(const std::string& text, const OptText& caption, const std::optional<BoxButtons>& buttons,
             const OptText& sound, const OptText& alignment, const std::optional<HelpPair>& help) {
-  return KELINFOBOX(text, caption, buttons, sound ? sound : OptText("DOOM"), 8,
-                    InfoIcon::resource("Icon_NetBox"), alignment, help) == 1;
+  return KELINFOBOX(text, caption, buttons, sound ? sound : OptText("DOOM"), 8, InfoIcon::resource("Icon_NetBox"),
+                    alignment, help) == 1;
 }
 
 void HELPBOX(const std::string& text, const OptText& caption, const OptText& alignment) {
-  KELINFOBOX(text, caption, BoxButtons{{"&OK", ""}}, std::string("CHIMES"), 6,
-             InfoIcon::resource("Icon_HelpBox"), alignment, std::nullopt);
+  KELINFOBOX(text, caption, BoxButtons{{"&OK", ""}}, std::string("CHIMES"), 6, InfoIcon::resource("Icon_HelpBox"),
+             alignment, std::nullopt);
 }
 
 void MSGBOXOK(const std::string& text, const OptText& caption, const OptText& alignment) {
@@ -60,8 +60,7 @@ void DBGBOX(const std::string& text, const OptText& caption) {
   if (!app.DEBUGON()) return;
   const std::string sub = caption.value_or("");
   const uint16_t pressed =
-      KELINFOBOX(text, "KEL DEBUG " + sub,
-                 BoxButtons{{"&WRITE", "Write Data to System Debug File"}, {"E&XIT", ""}},
+      KELINFOBOX(text, "KEL DEBUG " + sub, BoxButtons{{"&WRITE", "Write Data to System Debug File"}, {"E&XIT", ""}},
                  std::string("CLICK"), 9, InfoIcon::resource("Icon_KEL"), std::nullopt, std::nullopt);
   if (pressed == 1) app.DBGWRITE(sub + "\r\n" + text);
 }

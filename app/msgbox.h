@@ -23,28 +23,23 @@ struct HelpPair {
   std::string text;
 };
 
-uint16_t KELINFOBOX(const std::string& text, const OptText& caption = {},
-                    const std::optional<BoxButtons>& buttons = {}, const OptText& sound = {},
-                    int colourKind = 5, const InfoIcon& icon = {}, const OptText& alignment = {},
-                    const std::optional<HelpPair>& help = {});
+uint16_t KELINFOBOX(const std::string& text, const OptText& caption = {}, const std::optional<BoxButtons>& buttons = {},
+                    const OptText& sound = {}, int colourKind = 5, const InfoIcon& icon = {},
+                    const OptText& alignment = {}, const std::optional<HelpPair>& help = {});
 // Defaults: sound "CLICK", icon ICON_APP, colour kind 5; answers the button number.
-uint16_t MSGBOXEX(const std::string& text, const OptText& caption = {},
-                  const std::optional<BoxButtons>& buttons = {}, const OptText& sound = {},
-                  const std::optional<InfoIcon>& icon = {}, const OptText& alignment = {},
+uint16_t MSGBOXEX(const std::string& text, const OptText& caption = {}, const std::optional<BoxButtons>& buttons = {},
+                  const OptText& sound = {}, const std::optional<InfoIcon>& icon = {}, const OptText& alignment = {},
                   const std::optional<HelpPair>& help = {});
 // As MSGBOXEX; true when button 1 was pressed.
-bool MSGBOX(const std::string& text, const OptText& caption = {},
-            const std::optional<BoxButtons>& buttons = {}, const OptText& sound = {},
-            const std::optional<InfoIcon>& icon = {}, const OptText& alignment = {},
+bool MSGBOX(const std::string& text, const OptText& caption = {}, const std::optional<BoxButtons>& buttons = {},
+            const OptText& sound = {}, const std::optional<InfoIcon>& icon = {}, const OptText& alignment = {},
             const std::optional<HelpPair>& help = {});
 // Sound "ERROR", icon ICON_ERRORBOX, colour kind 7; true when button 1 was pressed.
-bool ERRBOX(const std::string& text, const OptText& caption = {},
-            const std::optional<BoxButtons>& buttons = {}, const OptText& sound = {},
-            const OptText& alignment = {}, const std::optional<HelpPair>& help = {});
+bool ERRBOX(const std::string& text, const OptText& caption = {}, const std::optional<BoxButtons>& buttons = {},
+            const OptText& sound = {}, const OptText& alignment = {}, const std::optional<HelpPair>& help = {});
 // Sound "DOOM", icon ICON_NETBOX, colour kind 8; true when button 1 was pressed.
-bool NETBOX(const std::string& text, const OptText& caption = {},
-            const std::optional<BoxButtons>& buttons = {}, const OptText& sound = {},
-            const OptText& alignment = {}, const std::optional<HelpPair>& help = {});
+bool NETBOX(const std::string& text, const OptText& caption = {}, const std::optional<BoxButtons>& buttons = {},
+            const OptText& sound = {}, const OptText& alignment = {}, const std::optional<HelpPair>& help = {});
 // One "&OK", sound "CHIMES", icon ICON_HELPBOX, colour kind 6.
 void HELPBOX(const std::string& text, const OptText& caption = {}, const OptText& alignment = {});
 // One "&OK" through MSGBOX.

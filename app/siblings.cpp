@@ -35,9 +35,8 @@ uint16_t SIBLINGS::FIND(const std::string& key) const {
 }
 
 bool SIBLINGS::TYPEFIND(const std::string& type) const {
-  return std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
-    return slot && beginsWith(slot->key, type);
-  });
+  return std::any_of(slots_.begin(), slots_.end(),
+                     [&](const auto& slot) { return slot && beginsWith(slot->key, type); });
 }
 
 std::vector<std::string> SIBLINGS::TYPEGET(const std::string& type) const {
@@ -47,15 +46,13 @@ std::vector<std::string> SIBLINGS::TYPEGET(const std::string& type) const {
   return keys;
 }
 
-uint16_t SIBLINGS::TYPECLOSEALL(const std::string& prefix,
-                                const std::vector<std::string>& exceptKeys) {
+uint16_t SIBLINGS::TYPECLOSEALL(const std::string& prefix, const std::vector<std::string>& exceptKeys) {
   xbase::WorkAreas::instance().commitAll();
   uint16_t closed = 0;
   // Index loop: a closing window removes its own key, which frees (never shifts) its slot.
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (!slots_[i] || !beginsWith(slots_[i]->key, prefix)) continue;
-    if (std::find(exceptKeys.begin(), exceptKeys.end(), slots_[i]->key) != exceptKeys.end())
-      continue;
+    if (std::find(exceptKeys.begin(), exceptKeys.end(), slots_[i]->key) != exceptKeys.end()) continue;
     QPointer<gui::ChildWindow> window = slots_[i]->window;
     if (!window || window->closeWindow()) {
       slots_[i].reset();
@@ -112,8 +109,7 @@ void SIBLINGS::REMOVE(const std::string& key) {
   if (const uint16_t position = FIND(key)) slots_[position - 1].reset();
 }
 
-bool SIBLINGS::METHODCALL(uint16_t position, std::string_view operation,
-                          const std::string& argument) {
+bool SIBLINGS::METHODCALL(uint16_t position, std::string_view operation, const std::string& argument) {
   auto* target = dynamic_cast<SiblingOperations*>(windowAt(position));
   return target && target->METHODCALL(operation, argument);
 }

@@ -40,9 +40,7 @@ class SiblingOperations {
   // Hands the tagged flag to the window (query views narrow to their tagged records).
   virtual bool TAGREFRESH(bool /*tagged*/) { return false; }
   // Invokes the operation named by operation with one text argument.
-  virtual bool METHODCALL(std::string_view /*operation*/, const std::string& /*argument*/) {
-    return false;
-  }
+  virtual bool METHODCALL(std::string_view /*operation*/, const std::string& /*argument*/) { return false; }
   // A bit was posted for the window: by default it waits until the window gets the focus.
   virtual void MESSAGEPOSTED() {}
   // A lookup window (registered under its record's key + "_LOOKUP") empties its lookup value,
@@ -75,8 +73,7 @@ class SIBLINGS {
   virtual std::vector<std::string> TYPEGET(const std::string& type) const;
   // Commits every open table, then closes the windows whose keys begin with prefix and are
   // not among exceptKeys; a window that refuses stays registered. Answers the number closed.
-  virtual uint16_t TYPECLOSEALL(const std::string& prefix,
-                                const std::vector<std::string>& exceptKeys);
+  virtual uint16_t TYPECLOSEALL(const std::string& prefix, const std::vector<std::string>& exceptKeys);
   // Gives the entry of oldKey the key newKey.
   virtual void CHANGEID(const std::string& oldKey, const std::string& newKey);
   // The entry's pending bits, which are cleared; 0 when the key is absent.
@@ -93,8 +90,7 @@ class SIBLINGS {
   virtual void REMOVE(const std::string& key);
   // Invokes an operation by name on the window at the position with one text argument;
   // false when the window does not offer it.
-  virtual bool METHODCALL(uint16_t position, std::string_view operation,
-                          const std::string& argument);
+  virtual bool METHODCALL(uint16_t position, std::string_view operation, const std::string& argument);
 
   // ---- operations reached by name ----
   // Commits every open table, then asks every registered window to close, in slot order.

@@ -15,8 +15,7 @@ void SIZEORIGIN::CANVASAREASET(QSize canvas) {
   started_ = false;
 }
 
-std::optional<std::pair<uint16_t, std::optional<QPoint>>> SIZEORIGIN::ORIGINOLDGET(
-    const std::string& type) const {
+std::optional<std::pair<uint16_t, std::optional<QPoint>>> SIZEORIGIN::ORIGINOLDGET(const std::string& type) const {
   for (std::size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].type == type) return std::make_pair(static_cast<uint16_t>(i + 1), rows_[i].last);
   return std::nullopt;
@@ -29,8 +28,7 @@ void SIZEORIGIN::ORIGINNEWPUT(uint16_t row, QPoint origin) {
 QPoint SIZEORIGIN::AUTOORIGIN(const std::string& type, QSize size) {
   const auto old = ORIGINOLDGET(type);
   if (!old)
-    throw runtime::RuntimeError(runtime::GenCode::Bound,
-                                "window type \"" + type + "\" does not cascade")
+    throw runtime::RuntimeError(runtime::GenCode::Bound, "window type \"" + type + "\" does not cascade")
         .setOperation("AUTOORIGIN");
   QPoint origin(0, 0);
   // The started flag is shared by all types while the last origin is kept per type; a type

@@ -36,8 +36,7 @@ class SIZEORIGIN {
   //  5 top with ORIGINX or centred, 6 top right).
   virtual QPoint ORIGINSET(QSize size, const PARAMSWINDOW& params);
   // {row (1-based), last origin} of the type (exact match); nothing when not registered.
-  virtual std::optional<std::pair<uint16_t, std::optional<QPoint>>> ORIGINOLDGET(
-      const std::string& type) const;
+  virtual std::optional<std::pair<uint16_t, std::optional<QPoint>>> ORIGINOLDGET(const std::string& type) const;
   // Stores the origin as the row's last origin.
   virtual void ORIGINNEWPUT(uint16_t row, QPoint origin);
 

@@ -38,8 +38,7 @@ std::string APP_INSTANCELOCKFILE(const std::string& shortName, const std::string
   if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
       runtimeDir && *runtimeDir && sys::folderExists(runtimeDir))
     folder = runtimeDir;
-  else
-    folder = sys::SettingsStore::configuredFolder().string();
+  else folder = sys::SettingsStore::configuredFolder().string();
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder + shortName + suffix + ".lock";
 }
@@ -55,9 +54,7 @@ bool APP_ALREADYRUNNING(const std::string& shortName, const std::string& suffix)
   return true;
 }
 
-void APP_INSTANCERELEASE() {
-  instanceGuard.release();
-}
+void APP_INSTANCERELEASE() { instanceGuard.release(); }
 
 void APP_OKBOX(const std::string& caption, const std::string& text) {
   gui::textBox(nullptr, caption, text, gui::BoxIcon::Critical, gui::BoxButtons::Ok, true);
@@ -71,8 +68,8 @@ bool APP_LIBRARYLOAD(const std::vector<std::string>& names, std::vector<void*>& 
   for (std::size_t i = 0; i < names.size(); ++i) {
     void* handle = sys::loadLibrary(names[i]);
     if (!handle) {
-      APP_OKBOX("LOAD LIBRARY", "ERROR! ... " + names[i] + " could not be installed.  " +
-                                    "File NOT found or other error.");
+      APP_OKBOX("LOAD LIBRARY",
+                "ERROR! ... " + names[i] + " could not be installed.  " + "File NOT found or other error.");
       return false;
     }
     handles[i] = handle;
@@ -130,7 +127,9 @@ void logoutWhenSettled() {
 
 }  // namespace
 
-void APP_LOGOUTSETUP() { gui::TerminationRequest::install([] { logoutWhenSettled(); }); }
+void APP_LOGOUTSETUP() {
+  gui::TerminationRequest::install([] { logoutWhenSettled(); });
+}
 
 // ---- the entry function --------------------------------------------------------------------
 
@@ -140,9 +139,8 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
 
   if (APP_ALREADYRUNNING(APP_SHORTNAME, APP_INSTANCESUFFIX)) return 0;
 
-  gui::FaultHandler previous = gui::setFaultHandler([](const gui::Fault& fault) {
-    ERR_KELHANDLER(runtimeErrorOf(fault.error));
-  });
+  gui::FaultHandler previous =
+      gui::setFaultHandler([](const gui::Fault& fault) { ERR_KELHANDLER(runtimeErrorOf(fault.error)); });
   std::vector<std::string> names;
   std::vector<void*> handles;
   std::unique_ptr<app::AppServices> app;

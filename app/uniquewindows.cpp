@@ -47,11 +47,8 @@ void UNIQUEWINDOWS::DESTROYALL() {
   for (auto& slot : listed) {
     if (!slot || !slot->second) continue;
     QWidget* window = slot->second.data();
-    if (auto* dialog = qobject_cast<gui::Dialog*>(window))
-      dialog->endDialog(0);
-    else if (auto* child = qobject_cast<gui::ChildWindow*>(window))
-      child->closeWindow();
-    else
-      window->close();
+    if (auto* dialog = qobject_cast<gui::Dialog*>(window)) dialog->endDialog(0);
+    else if (auto* child = qobject_cast<gui::ChildWindow*>(window)) child->closeWindow();
+    else window->close();
   }
 }

@@ -36,9 +36,7 @@ USERMASTER::~USERMASTER() = default;
 
 ::SYSID& USERMASTER::identity() const { return *user_->identity(); }
 
-std::string USERMASTER::appDataSection() const {
-  return identity().ID() + "\\" + identity().NAME() + "\\AppData";
-}
+std::string USERMASTER::appDataSection() const { return identity().ID() + "\\" + identity().NAME() + "\\AppData"; }
 
 std::string USERMASTER::userSection() const {
   return identity().ID() + "\\" + identity().NAME() + "\\UserData\\" + LOGGER;
@@ -54,8 +52,7 @@ bool USERMASTER::SETUP(uint16_t startingLevel) {
 
 bool USERMASTER::LOGON(int /*ignored*/) {
   const std::string code = stationNumber(STATIONID) == 0 ? "KEL" : identity().ID().substr(0, 3);
-  const std::string section =
-      identity().ID() + "\\" + identity().NAME() + "\\UserData\\" + code;
+  const std::string section = identity().ID() + "\\" + identity().NAME() + "\\UserData\\" + code;
   USER = std::make_unique<data::APPUSER>(section, identity().NAME());
   USER->LEVEL = "A";
   SECURITYLEVEL = SECURITYLEVELGET("A");
@@ -74,14 +71,11 @@ uint16_t USERMASTER::SECURITYLEVELGET(const std::string& letter) {
 
 void USERMASTER::SHELLSIZESET(const std::string& state, QPoint origin, QSize size) {
   KELREGISTRY().WRITESTRING(userSection(), "ShellSize",
-                            state + "_" + std::to_string(origin.x()) + "_" +
-                                std::to_string(origin.y()) + "_" + std::to_string(size.width()) +
-                                "_" + std::to_string(size.height()));
+                            state + "_" + std::to_string(origin.x()) + "_" + std::to_string(origin.y()) + "_" +
+                                std::to_string(size.width()) + "_" + std::to_string(size.height()));
 }
 
-std::string USERMASTER::SHELLSIZEGET() const {
-  return KELREGISTRY().GETSTRING(userSection(), "ShellSize");
-}
+std::string USERMASTER::SHELLSIZEGET() const { return KELREGISTRY().GETSTRING(userSection(), "ShellSize"); }
 
 template <class F>
 auto USERMASTER::withUsers(F&& f) -> decltype(f(std::declval<data::DS_SYSUSERS&>())) {
@@ -103,21 +97,17 @@ std::string USERMASTER::HANDLEGET(const std::string& userCode) {
   return withUsers(Lookup{userCode});
 }
 
-std::pair<std::string, std::string> USERMASTER::NAMEARRAYGET(
-    const std::optional<std::string>& userCode) {
+std::pair<std::string, std::string> USERMASTER::NAMEARRAYGET(const std::optional<std::string>& userCode) {
   struct Lookup {
     std::string code;
     std::pair<std::string, std::string> operator()(data::DS_SYSUSERS& users) const {
       std::pair<std::string, std::string> answer{"Unknown", "Unknown"};
       const uint32_t kept = users.RECNO();
-      if (users.SEEK(xbase::Value(code)))
-        answer = {fieldText(users, "USERNAME"), fieldText(users, "USERHANDLE")};
+      if (users.SEEK(xbase::Value(code))) answer = {fieldText(users, "USERNAME"), fieldText(users, "USERHANDLE")};
       users.GOTO(kept);
       return answer;
     }
-    std::pair<std::string, std::string> operator()(data::DS_SYSUSERS*) const {
-      return {"Unknown", "Unknown"};
-    }
+    std::pair<std::string, std::string> operator()(data::DS_SYSUSERS*) const { return {"Unknown", "Unknown"}; }
   };
   return withUsers(Lookup{userCode.value_or(LOGGER)});
 }

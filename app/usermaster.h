@@ -39,8 +39,8 @@ class USERMASTER : public data::APPMASTER {
   USERMASTER(data::DataApp* app, const app::AppUser* user);
   ~USERMASTER() override;
 
-  std::string STATIONID;       // AppData "InstallNode"; may be empty
-  std::string LOGGER;          // the logged-on user's code (before log-on: AppData "LastUser")
+  std::string STATIONID;  // AppData "InstallNode"; may be empty
+  std::string LOGGER;     // the logged-on user's code (before log-on: AppData "LastUser")
   uint16_t SECURITYLEVEL = 0;
   std::unique_ptr<data::APPUSER> USER;
   std::unique_ptr<data::DS_SYSUSERS> USERDBF;  // open only after LOGONINIT

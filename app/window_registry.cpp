@@ -43,8 +43,8 @@ bool WindowRegistry::answers(std::string_view name, std::string_view event) {
 }
 
 void WindowRegistry::openerMismatch(std::string_view name) {
-  throw runtime::RuntimeError(runtime::GenCode::DataType,
-                              "Window class " + std::string(name) + " is opened with another signature than it registered")
+  throw runtime::RuntimeError(runtime::GenCode::DataType, "Window class " + std::string(name) +
+                                                              " is opened with another signature than it registered")
       .setOperation("WindowRegistry");
 }
 
@@ -61,8 +61,6 @@ WindowRegistrar::WindowRegistrar(WindowClassInfo info)
     : name_(info.name), previous_(WindowRegistry::put(std::move(info))) {}
 
 WindowRegistrar::~WindowRegistrar() {
-  if (previous_.name.empty())
-    WindowRegistry::remove(name_);
-  else
-    WindowRegistry::put(std::move(previous_));
+  if (previous_.name.empty()) WindowRegistry::remove(name_);
+  else WindowRegistry::put(std::move(previous_));
 }

@@ -52,7 +52,7 @@ struct WindowClassInfo {
     return *this;
   }
 
-  std::string_view name;                // "WINNOTES", "DLGEXITBACKUP"
+  std::string_view name;  // "WINNOTES", "DLGEXITBACKUP"
   WindowKind kind = WindowKind::Window;
   std::string_view layout;              // the layout it is built from; "" when none
   std::vector<std::string_view> menus;  // the menus whose items it runs

@@ -13,10 +13,8 @@ namespace {
 
 // A window the register does not keep goes with its frame in the shell.
 void destroyWindow(gui::ChildWindow* window) {
-  if (QMdiSubWindow* frame = window->subWindow())
-    delete frame;
-  else
-    delete window;
+  if (QMdiSubWindow* frame = window->subWindow()) delete frame;
+  else delete window;
 }
 
 }  // namespace
@@ -25,15 +23,10 @@ WINDOWMASTER::WINDOWMASTER(data::DataApp* app, app::AppWindows* windows, const s
                            const std::vector<std::string>& stateNames)
     : data::APPMASTER(app), windows_(windows), placement_(types), siblings_(stateNames) {}
 
-std::vector<std::string> WINDOWMASTER::GETALL(const std::string& type) const {
-  return siblings_.TYPEGET(type);
-}
+std::vector<std::string> WINDOWMASTER::GETALL(const std::string& type) const { return siblings_.TYPEGET(type); }
 bool WINDOWMASTER::ISOPENED(const std::string& key) const { return SIBFIND(key) > 0; }
-void WINDOWMASTER::SIBADD(const std::string& key, gui::ChildWindow* window) {
-  siblings_.ADD(key, window);
-}
-uint16_t WINDOWMASTER::SIBCLOSEALLTYPE(const std::string& type,
-                                       const std::vector<std::string>& exceptKeys) {
+void WINDOWMASTER::SIBADD(const std::string& key, gui::ChildWindow* window) { siblings_.ADD(key, window); }
+uint16_t WINDOWMASTER::SIBCLOSEALLTYPE(const std::string& type, const std::vector<std::string>& exceptKeys) {
   canvasKnown_ = false;
   return siblings_.TYPECLOSEALL(type, exceptKeys);
 }
@@ -51,32 +44,23 @@ void WINDOWMASTER::SIBMESSAGEWRITE(const std::string& keyPrefix, uint16_t bit) {
 void WINDOWMASTER::SIBNOTIFYDELETION(const std::string& key) { siblings_.NOTIFYDELETION(key); }
 bool WINDOWMASTER::SIBDESTROY(const std::string& key) { return siblings_.SEEKANDDESTROY(key); }
 void WINDOWMASTER::SIBREMOVE(const std::string& key) { siblings_.REMOVE(key); }
-bool WINDOWMASTER::SIBMETHODCALL(uint16_t position, std::string_view operation,
-                                 const std::string& argument) {
+bool WINDOWMASTER::SIBMETHODCALL(uint16_t position, std::string_view operation, const std::string& argument) {
   return siblings_.METHODCALL(position, operation, argument);
 }
 
 bool WINDOWMASTER::SIBCLOSEALL() { return siblings_.CLOSEALL(); }
-std::vector<std::optional<SiblingEntry>> WINDOWMASTER::SIBGETARRAY() const {
-  return siblings_.GETARRAY();
-}
-void WINDOWMASTER::SIBREFRESH(const std::string& key, const std::string& /*code*/) {
-  siblings_.REFRESH(key);
-}
-void WINDOWMASTER::SIBSHOW(uint16_t position, std::optional<bool> tagged) {
-  siblings_.SHOW(position, tagged);
-}
+std::vector<std::optional<SiblingEntry>> WINDOWMASTER::SIBGETARRAY() const { return siblings_.GETARRAY(); }
+void WINDOWMASTER::SIBREFRESH(const std::string& key, const std::string& /*code*/) { siblings_.REFRESH(key); }
+void WINDOWMASTER::SIBSHOW(uint16_t position, std::optional<bool> tagged) { siblings_.SHOW(position, tagged); }
 void WINDOWMASTER::MINIMIZEALL() { siblings_.MINIMIZEALL(); }
 uint16_t WINDOWMASTER::COUNT() const { return siblings_.COUNT(); }
 
 void WINDOWMASTER::toolbarPress(bool press, uint32_t menuId) {
   if (menuId == 0 || !windows_) return;
-  if (auto* toolbar = dynamic_cast<ShellToolbar*>(windows_->SHELLWINGET()))
-    toolbar->TOOLBARPRESS(press, menuId);
+  if (auto* toolbar = dynamic_cast<ShellToolbar*>(windows_->SHELLWINGET())) toolbar->TOOLBARPRESS(press, menuId);
 }
 
-void WINDOWMASTER::CREATOR(gui::ShellWindow* owner, const WindowClass& windowClass,
-                           const PARAMSWINDOW& params) {
+void WINDOWMASTER::CREATOR(gui::ShellWindow* owner, const WindowClass& windowClass, const PARAMSWINDOW& params) {
   if (const uint16_t position = SIBFIND(params.WINID)) {
     toolbarPress(true, params.MENUID);
     SIBSHOW(position, params.TAGGED);
@@ -85,13 +69,11 @@ void WINDOWMASTER::CREATOR(gui::ShellWindow* owner, const WindowClass& windowCla
   QPointer<gui::ChildWindow> window;
   try {
     if (!windowClass)
-      throw runtime::RuntimeError(runtime::GenCode::NoFunction, "no window class given")
-          .setOperation("CREATOR");
+      throw runtime::RuntimeError(runtime::GenCode::NoFunction, "no window class given").setOperation("CREATOR");
     window = windowClass(owner, params);
     auto* creator = dynamic_cast<SiblingOperations*>(window.data());
     if (!creator)
-      throw runtime::RuntimeError(runtime::GenCode::NoMethod,
-                                  "the window class is not a KELCREATOR")
+      throw runtime::RuntimeError(runtime::GenCode::NoMethod, "the window class is not a KELCREATOR")
           .setOperation("CREATOR");
     if (!creator->creatorValid()) {
       // A window that could not build itself goes unregistered (it said why itself), and the

@@ -41,15 +41,12 @@ class ShellToolbar {
 
 // A window class: constructs the window (owner, record) the way its class is constructed with
 // (owner, NIL, NIL, record). It may raise runtime errors; CREATOR recovers from them.
-using WindowClass =
-    std::function<gui::ChildWindow*(gui::ShellWindow* owner, const PARAMSWINDOW& params)>;
+using WindowClass = std::function<gui::ChildWindow*(gui::ShellWindow* owner, const PARAMSWINDOW& params)>;
 
 // The window class of a window constructed as T(owner, params), as most windows are.
 template <class T>
 WindowClass windowClassOf() {
-  return [](gui::ShellWindow* owner, const PARAMSWINDOW& params) -> gui::ChildWindow* {
-    return new T(owner, params);
-  };
+  return [](gui::ShellWindow* owner, const PARAMSWINDOW& params) -> gui::ChildWindow* { return new T(owner, params); };
 }
 
 class WINDOWMASTER : public data::APPMASTER {
@@ -66,8 +63,7 @@ class WINDOWMASTER : public data::APPMASTER {
   virtual void SIBADD(const std::string& key, gui::ChildWindow* window);
   // Forgets the canvas, then closes the windows of the type except the given keys; a window
   // that refuses stays open. Answers the number closed.
-  virtual uint16_t SIBCLOSEALLTYPE(const std::string& type,
-                                   const std::vector<std::string>& exceptKeys);
+  virtual uint16_t SIBCLOSEALLTYPE(const std::string& type, const std::vector<std::string>& exceptKeys);
   virtual void SIBENABLE(const std::string& key);
   virtual void SIBDISABLE(const std::string& key);
   virtual void SIBCHANGEID(const std::string& oldKey, const std::string& newKey);
@@ -79,8 +75,7 @@ class WINDOWMASTER : public data::APPMASTER {
   // Closes the window of the key; answers false when it refused (it then stays registered).
   virtual bool SIBDESTROY(const std::string& key);
   virtual void SIBREMOVE(const std::string& key);
-  virtual bool SIBMETHODCALL(uint16_t position, std::string_view operation,
-                             const std::string& argument);
+  virtual bool SIBMETHODCALL(uint16_t position, std::string_view operation, const std::string& argument);
 
   // ---- operations reached by name ----
   // Commits every table and closes every registered window; answers false when a window

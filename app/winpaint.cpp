@@ -20,11 +20,7 @@ void WINRECT::COORDSFILL(int (&rect)[4]) const {
 
 WINTEXT::WINTEXT(std::string text, std::optional<QFont> font, std::optional<QColor> colour,
                  std::optional<QColor> shadow, const WINRECT* rect, uint32_t format)
-    : OFONT(std::move(font)),
-      CTEXT(std::move(text)),
-      OCOLOR(colour),
-      OSHADOW(shadow),
-      DWFORMAT(format) {
+    : OFONT(std::move(font)), CTEXT(std::move(text)), OCOLOR(colour), OSHADOW(shadow), DWFORMAT(format) {
   if (rect) rect->COORDSFILL(STRURECT);
 }
 
@@ -151,8 +147,7 @@ void GRADIENTFILL(QPainter& painter, const QRect& client, int32_t red, int32_t g
   const int H = client.height() + 1;
   const int W = client.width();
   for (int i = 1; i <= H; ++i) {
-    const QColor colour(GRADIENTCHANNEL(red, i, H), GRADIENTCHANNEL(green, i, H),
-                        GRADIENTCHANNEL(blue, i, H));
+    const QColor colour(GRADIENTCHANNEL(red, i, H), GRADIENTCHANNEL(green, i, H), GRADIENTCHANNEL(blue, i, H));
     painter.fillRect(QRect(client.left(), client.top() + i - 1, W, 1), colour);
   }
 }

@@ -55,8 +55,7 @@ class WINTEXT {
 
   // text: 1252 bytes. No colour: white text; no shadow colour: black shadow.
   WINTEXT(std::string text, std::optional<QFont> font, std::optional<QColor> colour = std::nullopt,
-          std::optional<QColor> shadow = std::nullopt, const WINRECT* rect = nullptr,
-          uint32_t format = DEFAULTFORMAT);
+          std::optional<QColor> shadow = std::nullopt, const WINRECT* rect = nullptr, uint32_t format = DEFAULTFORMAT);
   virtual ~WINTEXT() = default;
 
   // Draws the text into the client area: its shadow moved d pixels right and down (d = the

@@ -55,8 +55,8 @@ inline std::string workloadFolder(int argc, char** argv, const char* program) {
 // engine_workload's N notes in dir, made unless a notes table is there already.
 inline void ensureNotesTable(const std::string& dir, const std::string& n, const char* program) {
   if (std::filesystem::exists(dir + "NoteKeep.dbf")) return;
-  const sys::ChildResult made =
-      sys::runProgram(programFolder() + "engine_workload", {dir, n}, std::chrono::hours(1), dir + "engine_workload.log");
+  const sys::ChildResult made = sys::runProgram(programFolder() + "engine_workload", {dir, n}, std::chrono::hours(1),
+                                                dir + "engine_workload.log");
   if (!made.succeeded()) die(program, "engine_workload could not make the notes table");
 }
 

@@ -18,9 +18,9 @@ inline std::string outlineCode(char level, long n) {
 }
 
 // The library, appended in one batch, Outlines.dbf made anew in dir; the counters (of a counter
-// table made anew in dir, or of the running application's when given) set past every code used: 1,000 outlines, 200 in each of the five sections, ten branches each down to level
-// 5, each branch with 10 note nodes, and under the first outline one branch of 1,000 nodes
-// (99 level-3 branches of 9 notes each and 9 notes), 110,005 nodes in all.
+// table made anew in dir, or of the running application's when given) set past every code used: 1,000 outlines, 200 in
+// each of the five sections, ten branches each down to level 5, each branch with 10 note nodes, and under the first
+// outline one branch of 1,000 nodes (99 level-3 branches of 9 notes each and 9 notes), 110,005 nodes in all.
 inline void makeOutlineLibrary(const std::string& dir, const char* program, data::DS_SYSCODES* counters = nullptr) {
   auto die = [program](const std::string& what) { bench::die(program, what); };
   std::string error;

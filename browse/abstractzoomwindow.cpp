@@ -14,7 +14,7 @@
 #include "windows/popupbrowsermenu.h"
 
 _ABSTRACTZOOMBROWSEVIEW::_ABSTRACTZOOMBROWSEVIEW(QWidget* owner, data::KELSERVER* server,
-                                               const std::vector<KELDATACOLUMN*>& columns)
+                                                 const std::vector<KELDATACOLUMN*>& columns)
     : QWidget(owner) {
   setObjectName("_ABSTRACTZOOMBROWSEVIEW");
   browser_ = new KELDATABROWSER(this, server);
@@ -38,9 +38,7 @@ PARAMSWINDOW zoomParams(KELCREATOR& query) {
 }  // namespace
 
 ABSTRACTZOOMWINDOW::ABSTRACTZOOMWINDOW(ZoomListHost& query, const std::vector<KELDATACOLUMN*>& columns)
-    : KELCREATOR(query.zoomHostWindow().APP->SHELLWINGET(),
-                 zoomParams(query.zoomHostWindow())),
-      query_(query) {
+    : KELCREATOR(query.zoomHostWindow().APP->SHELLWINGET(), zoomParams(query.zoomHostWindow())), query_(query) {
   open(columns);
 }
 

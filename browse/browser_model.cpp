@@ -15,7 +15,6 @@
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 
-
 BrowserModel::BrowserModel(KELDATABROWSER* browser) : QAbstractTableModel(browser), browser_(browser) {}
 
 BrowserModel::~BrowserModel() {
@@ -308,13 +307,12 @@ QVariant BrowserModel::headerData(int section, Qt::Orientation orientation, int 
     case Qt::DisplayRole:
       return gui::toQt(column->hasCaptionButton() && column->CAPTION().empty() ? column->captionButtonText()
                                                                                : column->CAPTION());
-    case Qt::ForegroundRole:
-      return column->CAPTIONCOLOR.isValid() ? QVariant(column->CAPTIONCOLOR) : QVariant();
+    case Qt::ForegroundRole: return column->CAPTIONCOLOR.isValid() ? QVariant(column->CAPTIONCOLOR) : QVariant();
     case Qt::DecorationRole:
-      return column->captionBitmap().isNull() ? (column->CAPTIONICON.isNull() ? QVariant() : QVariant(column->CAPTIONICON))
-                                              : QVariant(column->captionBitmap());
-    case Qt::TextAlignmentRole:
-      return int(Qt::AlignVCenter | Qt::AlignLeft);
+      return column->captionBitmap().isNull()
+                 ? (column->CAPTIONICON.isNull() ? QVariant() : QVariant(column->CAPTIONICON))
+                 : QVariant(column->captionBitmap());
+    case Qt::TextAlignmentRole: return int(Qt::AlignVCenter | Qt::AlignLeft);
   }
   return {};
 }
@@ -328,9 +326,7 @@ void BrowserModel::tableNotify(int code) {
   switch (code) {
     case xbase::NotifyRecordChange:
     case xbase::NotifyGoTop:
-    case xbase::NotifyGoBottom:
-      emit serverMoved();
-      break;
+    case xbase::NotifyGoBottom: emit serverMoved(); break;
     case xbase::NotifyFieldChange: {
       if (!server_ || server_->EOF()) break;
       const int row = cachedRowOf(server_->RECNO());
@@ -360,7 +356,6 @@ void BrowserModel::tableNotify(int code) {
       // Looked at once the change is done: a view changed for a moment and put back is no change.
       queueViewCheck();
       break;
-    default:
-      break;
+    default: break;
   }
 }

@@ -24,12 +24,10 @@ DLGEXPLORERASK4::DLGEXPLORERASK4(QWidget* owner, const ASK4PARAMS& params, uint1
   }
 }
 
-std::string DLGEXPLORERASK4::TEXTGET() const {
-  return text::trim(gui::fromQt(_SLE_NEWNAME->text()).value_or(""));
-}
+std::string DLGEXPLORERASK4::TEXTGET() const { return text::trim(gui::fromQt(_SLE_NEWNAME->text()).value_or("")); }
 
 namespace {
-const WindowRegistrar registeredExplorerAsk4(
-    WindowClassInfo::of<DLGEXPLORERASK4>(windownames::DLGEXPLORERASK4, WindowKind::Dialog)
-        .shows(layouts::_dlgExplorerAsk4::LAYOUT));
+const WindowRegistrar registeredExplorerAsk4(WindowClassInfo::of<DLGEXPLORERASK4>(windownames::DLGEXPLORERASK4,
+                                                                                  WindowKind::Dialog)
+                                                 .shows(layouts::_dlgExplorerAsk4::LAYOUT));
 }  // namespace

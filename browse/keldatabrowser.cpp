@@ -592,7 +592,8 @@ void KELDATABROWSER::paintCell(KELDATACOLUMN* column, CellPaint& cell, const QWi
   QColor foreground = recordColor(cell.recno, 2);
   const bool stripe = cell.row % 2 == 0;
   if (!background.isValid()) background = stripe && stripeBackground_.isValid() ? stripeBackground_ : crBackground_;
-  if (!foreground.isValid()) foreground = stripe && stripeText_.isValid() ? stripeText_ : viewport()->palette().color(QPalette::Text);
+  if (!foreground.isValid())
+    foreground = stripe && stripeText_.isValid() ? stripeText_ : viewport()->palette().color(QPalette::Text);
   if (cell.selected) {
     // Columns that colour their text keep it only where it stands out from the highlight.
     cell.highlight = background = palette().color(QPalette::Highlight);

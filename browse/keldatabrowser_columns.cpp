@@ -101,9 +101,7 @@ void KELDATABROWSER::applyMovable() {
   horizontalHeader()->setSectionsMovable(any);
 }
 
-int KELDATABROWSER::columnPixelWidth(int characters) const {
-  return characters * fontMetrics().averageCharWidth() + 6;
-}
+int KELDATABROWSER::columnPixelWidth(int characters) const { return characters * fontMetrics().averageCharWidth() + 6; }
 
 void KELDATABROWSER::applyColumnGeometry(int index) {
   KELDATACOLUMN* column = GETCOLUMN(index + 1);
@@ -131,10 +129,11 @@ void KELDATABROWSER::fitColumns() {
     // A column keeps its caption whole and three characters of its cells.
     const KELDATACOLUMN* column = columns_[size_t(i)];
     const QString caption = gui::toQt(column->CAPTION());
-    least[size_t(i)] = column->resizable()
-                           ? width[size_t(i)]
-                           : std::min(width[size_t(i)], std::max(columnPixelWidth(3),
-                                                                  horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 12));
+    least[size_t(i)] =
+        column->resizable()
+            ? width[size_t(i)]
+            : std::min(width[size_t(i)], std::max(columnPixelWidth(3),
+                                                  horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 12));
   }
   // With a split the right pane scrolls sideways: every column as it asks.
   int missing = leftPane_ ? 0 : total - viewport()->width();
@@ -189,8 +188,7 @@ xbase::Value KELDATABROWSER::columnValueOfRow(const std::string& name, int row) 
   switch (column->FIELDSPEC.type) {
     case 'C':
     case 'D':
-    case 'N':
-      return column->FIELDSPEC.fromText(textValue);
+    case 'N': return column->FIELDSPEC.fromText(textValue);
   }
   return xbase::Value();
 }

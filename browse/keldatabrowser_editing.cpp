@@ -206,7 +206,8 @@ void KELDATABROWSER::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QString typed = event->text();
-  if (!readOnly_ && typed.size() == 1 && typed.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+  if (!readOnly_ && typed.size() == 1 && typed.at(0).isPrint() &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
     BEGINEDITFIELD(typed);
     return;
   }

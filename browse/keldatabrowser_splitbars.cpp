@@ -159,9 +159,7 @@ int KELDATABROWSER::splitBarWidth() const {
   return std::max(6, style()->pixelMetric(QStyle::PM_SplitterWidth, nullptr, this));
 }
 
-int KELDATABROWSER::leftMargin() const {
-  return leftPane_ || splitCreation_ ? splitPos_ + splitBarWidth() : 0;
-}
+int KELDATABROWSER::leftMargin() const { return leftPane_ || splitCreation_ ? splitPos_ + splitBarWidth() : 0; }
 
 QWidget* KELDATABROWSER::splitBar() const { return splitBar_ && !splitBar_->isHidden() ? splitBar_ : nullptr; }
 

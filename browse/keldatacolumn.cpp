@@ -21,11 +21,9 @@
 xbase::Value BrowseFieldSpec::fromText(const std::string& text) const {
   switch (type) {
     case 'C':
-    case 'M':
-      return text;
+    case 'M': return text;
     case 'N':
-    case 'F':
-      return text::leadingNumber(text);
+    case 'F': return text::leadingNumber(text);
     case 'D': {
       ::Date d = ::Date::fromText(text::trim(text));
       if (d.empty()) return xbase::Date();
@@ -134,7 +132,8 @@ bool KELDATACOLUMN::SETVALUE(const std::string& value, uint32_t recno) {
   return ok;
 }
 
-std::string KELDATACOLUMN::CONTROLSYM(const std::string& controlClass, const std::optional<std::vector<std::string>>& list,
+std::string KELDATACOLUMN::CONTROLSYM(const std::string& controlClass,
+                                      const std::optional<std::vector<std::string>>& list,
                                       const std::optional<std::string>& caption) {
   EDITCONTROLSYM = controlClass.empty() ? "SINGLELINEEDIT" : text::upper(controlClass);
   if (EDITCONTROLSYM == "COMBOBOX") {

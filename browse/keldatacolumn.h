@@ -47,14 +47,14 @@ struct BrowseFieldSpec {
 // One cell being drawn: where, what, and the painter in its state for the cell.
 struct CellPaint {
   QPainter* painter = nullptr;
-  QRect rect;              // the cell
-  QPoint origin;           // the cell's top-left corner in the browser's viewport
-  int row = -1;            // the grid row
-  uint32_t recno = 0;      // the record the row shows
-  std::string text;        // the cell's text as stored (1252 bytes)
-  xbase::Value value;      // the text as a value of the column's type
+  QRect rect;          // the cell
+  QPoint origin;       // the cell's top-left corner in the browser's viewport
+  int row = -1;        // the grid row
+  uint32_t recno = 0;  // the record the row shows
+  std::string text;    // the cell's text as stored (1252 bytes)
+  xbase::Value value;  // the text as a value of the column's type
   bool selected = false;
-  QColor highlight;        // a selected row's background and text colours
+  QColor highlight;  // a selected row's background and text colours
   QColor highlightText;
 };
 
@@ -108,8 +108,8 @@ class KELDATACOLUMN {
   xbase::Value FIELDSPECCONFORMDATA(const std::string& text) const { return FIELDSPEC.fromText(text); }
 
   // ---- in-place editing ----
-  std::string EDITCONTROLSYM;             // "" = SINGLELINEEDIT
-  std::vector<std::string> CBVALUES;      // entries of a combo-box editor
+  std::string EDITCONTROLSYM;         // "" = SINGLELINEEDIT
+  std::vector<std::string> CBVALUES;  // entries of a combo-box editor
   std::string CHECKBOXCAPTION;
   // The editor class ("SINGLELINEEDIT", "COMBOBOX", "CHECKBOX"), with the combo box's list or
   // the check box's caption (the column's caption when none is given).
@@ -122,11 +122,11 @@ class KELDATACOLUMN {
   virtual QWidget* GETEDITOBJECT(KELDATABROWSER* owner, int id, QPoint origin, QSize size);
 
   // ---- drawing ----
-  bool OWNDRAW = false;            // the draw method paints the whole cell
+  bool OWNDRAW = false;  // the draw method paints the whole cell
   QIcon CAPTIONICON;
-  std::string CONDCOLORFIELD;      // the column whose value chooses the text colour
+  std::string CONDCOLORFIELD;  // the column whose value chooses the text colour
   bool CHECKFRAMECONDITION = false;
-  std::optional<QColor> CELLTEXTCOLOR;   // for the cell being drawn only
+  std::optional<QColor> CELLTEXTCOLOR;  // for the cell being drawn only
   std::optional<QColor> CELLBACKGROUND;
   // Owner drawing through a named draw method of the column ("DRAWCELL" or one registered).
   void ENABLECELLDRAW(const std::string& method = "DRAWCELL");

@@ -7,8 +7,7 @@
 
 #include "app/paramswindow.h"
 
-KELEXPLORERWINDOW::KELEXPLORERWINDOW(gui::ShellWindow* owner, const PARAMSWINDOW& params)
-    : KELCREATOR(owner, params) {
+KELEXPLORERWINDOW::KELEXPLORERWINDOW(gui::ShellWindow* owner, const PARAMSWINDOW& params) : KELCREATOR(owner, params) {
   WINDOWTYPE = TREE;
   SERVERCLOSE = false;
   auto* layout = new QHBoxLayout(this);
@@ -45,4 +44,3 @@ void KELEXPLORERWINDOW::listPaneShow(bool shown) {
 }
 
 bool KELEXPLORERWINDOW::listPaneShown() const { return LISTVIEW && !LISTVIEW->isHidden(); }
-

@@ -39,7 +39,9 @@ std::string ListViewModel::value(int row, const std::string& column) const {
   return at < static_cast<int>(values.size()) ? values[at] : std::string();
 }
 
-int ListViewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+int ListViewModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
 
 int ListViewModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());

@@ -153,16 +153,11 @@ QVariant TreeItem::data(int column, int role) const {
   auto* tree = qobject_cast<KELTREEVIEW*>(treeWidget());
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-      return gui::toQt(node.title);
-    case Qt::DecorationRole:
-      return tree ? QVariant(tree->iconOf(node.image)) : own;
-    case Qt::FontRole:
-      return tree && node.bold() ? QVariant(tree->boldFont()) : own;
-    case Qt::ForegroundRole:
-      return node.disabled() ? QVariant(QBrush(Qt::gray)) : own;
-    default:
-      return own;
+    case Qt::EditRole: return gui::toQt(node.title);
+    case Qt::DecorationRole: return tree ? QVariant(tree->iconOf(node.image)) : own;
+    case Qt::FontRole: return tree && node.bold() ? QVariant(tree->boldFont()) : own;
+    case Qt::ForegroundRole: return node.disabled() ? QVariant(QBrush(Qt::gray)) : own;
+    default: return own;
   }
 }
 
@@ -212,8 +207,9 @@ void KELTREEVIEW::SETUPROOT(const std::string& code, const std::string& caption,
   addTopLevelItem(ROOTITEM);
 }
 
-uint16_t KELTREEVIEW::SETUP(std::unique_ptr<data::TREEVIEWSERVER> server, const std::vector<data::TreeDefault>& defaults,
-                            char top, char exception, const std::string& levels, const std::string& focus) {
+uint16_t KELTREEVIEW::SETUP(std::unique_ptr<data::TREEVIEWSERVER> server,
+                            const std::vector<data::TreeDefault>& defaults, char top, char exception,
+                            const std::string& levels, const std::string& focus) {
   server_ = std::move(server);
   LEVELS.top = top;
   LEVELS.exception = exception;
@@ -236,10 +232,8 @@ void KELTREEVIEW::TREECREATE(const std::string& focus) {
     made = addBranch(ROOTITEM, std::move(all));
     ROOTITEM->setExpanded(true);
   });
-  if (focusAt >= 0 && static_cast<std::size_t>(focusAt) < made.size())
-    BRANCH_FOCUS(made[focusAt]);
-  else
-    SELECTITEMEX(ROOTITEM);
+  if (focusAt >= 0 && static_cast<std::size_t>(focusAt) < made.size()) BRANCH_FOCUS(made[focusAt]);
+  else SELECTITEMEX(ROOTITEM);
 }
 
 void KELTREEVIEW::TREECLEANUP() {
@@ -258,10 +252,8 @@ std::vector<TreeItem*> KELTREEVIEW::addBranch(TreeItem* parent, data::TreeBranch
     TreeItem* item = makeItem(std::move(branch.nodes[i]));
     made.push_back(item);
     const int32_t up = branch.parent[i];
-    if (up >= 0 && static_cast<std::size_t>(up) < i)
-      made[up]->addChild(item);
-    else
-      tops.append(item);
+    if (up >= 0 && static_cast<std::size_t>(up) < i) made[up]->addChild(item);
+    else tops.append(item);
     if (item->node.expanded() && !item->node.disabled()) expand.push_back(item);
   }
   parent->addChildren(tops);
@@ -449,7 +441,8 @@ void KELTREEVIEW::SETITEM_DISABLED() {
 void KELTREEVIEW::toggleStyle(TreeItem* item, int bit) {
   const bool set = (item->node.style & bit) == 0;
   item->node.setStyle(bit, set);
-  const bool written = bit == data::tree::STYLE_BOLD ? server_->UPDATEBOLD(item->node) : server_->UPDATEDISABLED(item->node);
+  const bool written =
+      bit == data::tree::STYLE_BOLD ? server_->UPDATEBOLD(item->node) : server_->UPDATEDISABLED(item->node);
   if (!written) {
     item->node.setStyle(bit, !set);
     status(WRITEERRORTEXT, "ERROR");
@@ -504,7 +497,8 @@ void KELTREEVIEW::MOVER(bool up) {
       break;
     }
   }
-  if (!sibling || !data::TREEVIEWSERVER::SWITCHABLE(item->node, sibling->node) || !server_->SWITCH(item->node, sibling->node)) {
+  if (!sibling || !data::TREEVIEWSERVER::SWITCHABLE(item->node, sibling->node) ||
+      !server_->SWITCH(item->node, sibling->node)) {
     if (app::AppServices* app = app::services()) app->PLAYSOUND("CLICK");
     return;
   }
@@ -636,7 +630,8 @@ std::vector<TreeItem*> KELTREEVIEW::BRANCH_SEARCH(TreeItem* item) {
   const auto sameLetter = [](char a, char b) { return text::upper(a) == text::upper(b); };
   for (TreeItem* at : branchItems(item)) {
     const std::string& title = at->node.title;
-    if (!wanted.empty() && std::search(title.begin(), title.end(), wanted.begin(), wanted.end(), sameLetter) != title.end())
+    if (!wanted.empty() &&
+        std::search(title.begin(), title.end(), wanted.begin(), wanted.end(), sameLetter) != title.end())
       found.push_back(at);
   }
   if (found.empty()) {
@@ -721,7 +716,8 @@ bool KELTREEVIEW::ASK4DELETE(TreeItem* item) {
 
 TreeItem* KELTREEVIEW::ASK4EXPORT(TreeItem* item, const std::string& outlineName) {
   if (!ASK4VALIDATE(item)) return nullptr;
-  if (!ASK4({"EXPORT", "EXPORT OUTLINE AS TEMPLATE", "Create Template from \"" + outlineName + "\" Outline?", "", true}))
+  if (!ASK4(
+          {"EXPORT", "EXPORT OUTLINE AS TEMPLATE", "Create Template from \"" + outlineName + "\" Outline?", "", true}))
     return nullptr;
   return TOPLEVELOBJECTSGET(item).second;
 }
@@ -734,12 +730,9 @@ std::string KELTREEVIEW::ASK4RENAME(TreeItem* item) {
   }
   const std::string name = item->node.title;
   std::string caption;
-  if (ISTITLE(item))
-    caption = "Change " + TOPLEVELNAMESGET(item)[0] + " Title";
-  else if (ISLEVEL(item))
-    caption = "Change Branch name";
-  else
-    return {};
+  if (ISTITLE(item)) caption = "Change " + TOPLEVELNAMESGET(item)[0] + " Title";
+  else if (ISLEVEL(item)) caption = "Change Branch name";
+  else return {};
   if (!ASK4({"RENAME", caption, "Rename \"" + name + "\" to:", name, false})) return {};
   return WORKTEXT;
 }
@@ -783,10 +776,8 @@ bool KELTREEVIEW::ADDSPECIAL(const std::string& kind, uint16_t check, const std:
                                     ::Value(names[2]), ::Value(windowCode)});
   auto* shell = dynamic_cast<KELSHELLWINDOW*>(app->SHELLWINGET());
   if (!shell) return false;
-  if (note)
-    shell->NOTESADDNEW();
-  else
-    shell->APPTOPICS();
+  if (note) shell->NOTESADDNEW();
+  else shell->APPTOPICS();
   return true;
 }
 

@@ -127,8 +127,8 @@ class KELTREEVIEW : public QTreeWidget {
   // Binds the server (the tree owns it), seeds the defaults into an empty table, reads the
   // whole tree and selects the focus (PARENT + CHILD) or, without one, the root expanded.
   // Answers the TITLE width, the label limit of the tree.
-  uint16_t SETUP(std::unique_ptr<data::TREEVIEWSERVER> server, const std::vector<data::TreeDefault>& defaults,
-                 char top, char exception, const std::string& levels, const std::string& focus);
+  uint16_t SETUP(std::unique_ptr<data::TREEVIEWSERVER> server, const std::vector<data::TreeDefault>& defaults, char top,
+                 char exception, const std::string& levels, const std::string& focus);
   // Reads the whole table again under the root, selecting the focus (PARENT + CHILD).
   void TREECREATE(const std::string& focus);
   // Keeps the selected item (not the root) as the focus of the next opening; closes the server.
@@ -136,7 +136,9 @@ class KELTREEVIEW : public QTreeWidget {
 
   // ---- items ----
   TreeItem* selectedItem() const { return static_cast<TreeItem*>(currentItem()); }
-  TreeItem* itemOf(QTreeWidgetItem* item) const { return item && item->type() == TreeItem::Type ? static_cast<TreeItem*>(item) : nullptr; }
+  TreeItem* itemOf(QTreeWidgetItem* item) const {
+    return item && item->type() == TreeItem::Type ? static_cast<TreeItem*>(item) : nullptr;
+  }
   // The item of a drop highlight (painted apart from the selection); nullptr: none.
   TreeItem* dropHighlight() const { return dropHighlight_; }
   void setDropHighlight(TreeItem* item);
@@ -145,8 +147,8 @@ class KELTREEVIEW : public QTreeWidget {
   // Opens the item's ancestors and scrolls it into view, then SELECTITEMEX.
   void BRANCH_FOCUS(TreeItem* item);
   // A new node of the level with the next code of its counter under parent, written, then
-  // added and selected, its label opened for editing when EDITNEWLABEL; nullptr when no code could be had (the status bar says so) or the write
-  // failed.
+  // added and selected, its label opened for editing when EDITNEWLABEL; nullptr when no code could be had (the status
+  // bar says so) or the write failed.
   TreeItem* BRANCH_ADDNEW(const std::string& text, char level, uint16_t image, TreeItem* parent);
   // Writes the note node (its CHILD new from the exception level's counter) under parent, then
   // adds it; nullptr as BRANCH_ADDNEW.

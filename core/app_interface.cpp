@@ -16,10 +16,7 @@ class SilentApp final : public AppInterface {
   int askOptions(const OptionsRequest&) override { return 0; }
   std::string pickFolder(const std::string&, const std::string&) override { return {}; }
   void showFile(const std::string&) override {}
-  bool printLines(const std::string&,
-                  const std::function<std::vector<std::string>(int)>&) override {
-    return false;
-  }
+  bool printLines(const std::string&, const std::function<std::vector<std::string>(int)>&) override { return false; }
   bool DEBUGON() const override { return false; }
   void DBGWRITE(const std::string&) override {}
 };

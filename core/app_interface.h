@@ -23,14 +23,14 @@ struct InfoBoxButton {
 // One modal message box (the five-button information box). The caller has filled every
 // default already; the application only shows it.
 struct InfoBoxRequest {
-  std::string text;      // CR LF pairs are line breaks
-  std::string caption;   // empty: the application's name and title; "+X": name and title, " X"
+  std::string text;     // CR LF pairs are line breaks
+  std::string caption;  // empty: the application's name and title; "+X": name and title, " X"
   std::vector<InfoBoxButton> buttons{{"&OK", ""}, {"E&XIT", ""}};  // one to five, left to right
-  std::string sound;     // named sound played just before the box shows; empty: silent
-  int colourKind = 5;    // 5 message, 6 help, 7 error, 8 network, 9 debug
-  std::string icon;      // icon resource name such as "Icon_App"; empty: none
+  std::string sound;            // named sound played just before the box shows; empty: silent
+  int colourKind = 5;           // 5 message, 6 help, 7 error, 8 network, 9 debug
+  std::string icon;             // icon resource name such as "Icon_App"; empty: none
   std::string alignment = "L";  // "L", "C" or "R"
-  int helpButton = 0;    // this button opens a help box with helpText instead of closing; 0: none
+  int helpButton = 0;           // this button opens a help box with helpText instead of closing; 0: none
   std::string helpText;
 };
 
@@ -96,8 +96,7 @@ class AppInterface {
   virtual void busyPointer(bool /*on*/) {}
   // Watches a job that the caller does in pieces on this thread; control counts it and the
   // user's cancel reaches it. Without a display only the cancel is looked at.
-  virtual std::unique_ptr<ProgressWatch> watchProgress(const ProgressRequest& request,
-                                                       runtime::JobControl& control);
+  virtual std::unique_ptr<ProgressWatch> watchProgress(const ProgressRequest& request, runtime::JobControl& control);
   // Runs work on a thread of its own and returns once it has returned; meanwhile this (GUI)
   // thread shows how far control has come, keeps answering events, and a cancel by the user
   // reaches control. work must tell nobody anything through this interface and use no table

@@ -35,10 +35,8 @@ void BINARYGROUP::REMOVEID(std::uint16_t id) {
 }
 
 void BINARYGROUP::TOGGLEID(std::uint16_t id) {
-  if (EXISTS(id))
-    REMOVEID(id);
-  else
-    REGISTERID(id);
+  if (EXISTS(id)) REMOVEID(id);
+  else REGISTERID(id);
 }
 
 std::vector<std::string> BINARYGROUP::NUM2ARRAY(std::uint16_t value) const {
@@ -61,4 +59,3 @@ std::string BINARYGROUP::SAY(std::optional<std::uint16_t> value) const {
   }
   return out;
 }
-

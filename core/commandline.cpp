@@ -3,12 +3,9 @@
 #include "platform/runtime/text_basics.h"
 #include "platform/system/process_arguments.h"
 
-void COMMANDLINE::INIT(const std::string& switchCharacters) {
-  INIT(sys::ProcessArguments::all(), switchCharacters);
-}
+void COMMANDLINE::INIT(const std::string& switchCharacters) { INIT(sys::ProcessArguments::all(), switchCharacters); }
 
-void COMMANDLINE::INIT(const std::vector<std::string>& arguments,
-                       const std::string& switchCharacters) {
+void COMMANDLINE::INIT(const std::vector<std::string>& arguments, const std::string& switchCharacters) {
   text_.clear();
   tokens_.clear();
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -8,8 +8,7 @@
 class COMMANDLINE {
  public:
   COMMANDLINE() { INIT(); }
-  explicit COMMANDLINE(const std::vector<std::string>& arguments,
-                       const std::string& switchCharacters = "/-") {
+  explicit COMMANDLINE(const std::vector<std::string>& arguments, const std::string& switchCharacters = "/-") {
     INIT(arguments, switchCharacters);
   }
   virtual ~COMMANDLINE() = default;

@@ -12,8 +12,7 @@ std::int32_t toJulian(int year, int month, int day) {
   int shift = (14 - month) / 12;
   std::int64_t y = std::int64_t{year} + 4800 - shift;
   std::int64_t m = month + 12 * shift - 3;
-  return static_cast<std::int32_t>(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 -
-                                   32045);
+  return static_cast<std::int32_t>(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
 }
 }  // namespace
 
@@ -30,8 +29,7 @@ int Date::daysInMonth(int year, int month) {
 }
 
 bool Date::isValid(int year, int month, int day) {
-  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-         day <= daysInMonth(year, month);
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
 }
 
 Date Date::today() {

@@ -14,14 +14,10 @@ namespace {
 // A value in the text form of its picture.
 std::string pictureText(const Value& value) {
   switch (value.type()) {
-    case Value::Type::Integer:
-      return value.asInteger() == 0 ? std::string() : std::to_string(value.asInteger());
-    case Value::Type::Date:
-      return value.asDate().text();
-    case Value::Type::Logic:
-      return value.asLogic() ? "T" : "F";
-    default:
-      return value.toText();
+    case Value::Type::Integer: return value.asInteger() == 0 ? std::string() : std::to_string(value.asInteger());
+    case Value::Type::Date: return value.asDate().text();
+    case Value::Type::Logic: return value.asLogic() ? "T" : "F";
+    default: return value.toText();
   }
 }
 
@@ -29,17 +25,12 @@ std::string pictureText(const Value& value) {
 Value fromPictureText(const Value& kind, const std::string& text) {
   const std::string upper = text::upper(text);
   switch (kind.type()) {
-    case Value::Type::Integer:
-      return Value(static_cast<std::int64_t>(text::leadingNumber(upper)));
-    case Value::Type::Float:
-      return Value(text::leadingNumber(upper));
-    case Value::Type::Date:
-      return Value(Date::fromText(upper));
+    case Value::Type::Integer: return Value(static_cast<std::int64_t>(text::leadingNumber(upper)));
+    case Value::Type::Float: return Value(text::leadingNumber(upper));
+    case Value::Type::Date: return Value(Date::fromText(upper));
     case Value::Type::Logic:
-      return Value(upper == "T" || upper == "TRUE" || upper == ".T." || upper == "YES" ||
-                   upper == "Y");
-    default:
-      return Value(text);
+      return Value(upper == "T" || upper == "TRUE" || upper == ".T." || upper == "YES" || upper == "Y");
+    default: return Value(text);
   }
 }
 
@@ -58,8 +49,7 @@ INIFILE::INIFILE(const std::string& name, int attributes) : iniName_(name) {
   if (!EXISTS) sys::createNewFile(path_, (attributes & ATTR_READONLY) != 0);
 }
 
-std::string INIFILE::GETSTRING(const std::string& section, const std::string& key,
-                               const std::string& defaultText) {
+std::string INIFILE::GETSTRING(const std::string& section, const std::string& key, const std::string& defaultText) {
   const sys::ProfileFile file(path_);
   if (const auto stored = file.read(section, key)) {
     const std::string value = text::trim(*stored);
@@ -71,15 +61,13 @@ std::string INIFILE::GETSTRING(const std::string& section, const std::string& ke
   return answer;
 }
 
-bool INIFILE::SETSTRING(const std::string& section, const std::string& key,
-                        const std::string& value) {
+bool INIFILE::SETSTRING(const std::string& section, const std::string& key, const std::string& value) {
   sys::ProfileFile file(path_);
   return file.write(section, key, value);
 }
 
 Value INIFILE::GET(const std::string& section, const std::string& key, const Value& defaultValue) {
-  if (defaultValue.isText())
-    return Value(STRIPZERO(GETSTRING(section, key, defaultValue.asText())));
+  if (defaultValue.isText()) return Value(STRIPZERO(GETSTRING(section, key, defaultValue.asText())));
   const std::string text = GETSTRING(section, key, text::trim(pictureText(defaultValue)));
   return fromPictureText(defaultValue, text);
 }
@@ -88,8 +76,8 @@ void INIFILE::SET(const std::string& section, const std::string& key, const Valu
   SETSTRING(section, key, text::trim(value.isText() ? value.asText() : pictureText(value)));
 }
 
-std::vector<std::pair<std::string, std::string>> INIFILE::GETSECTIONASARRAY(
-    const std::string& section, int bufferSize) {
+std::vector<std::pair<std::string, std::string>> INIFILE::GETSECTIONASARRAY(const std::string& section,
+                                                                            int bufferSize) {
   std::vector<std::pair<std::string, std::string>> pairs;
   const sys::ProfileFile file(path_);
   // The names come as a list of zero-terminated texts closed by one more zero; a name that

@@ -26,8 +26,7 @@ class INIFILE {
 
   // The value, trimmed of blanks; an empty value gives the default. A missing key is written
   // with the answer (the default, trimmed unless that leaves nothing). Values of any length.
-  std::string GETSTRING(const std::string& section, const std::string& key,
-                        const std::string& defaultText = "");
+  std::string GETSTRING(const std::string& section, const std::string& key, const std::string& defaultText = "");
   // Writes key=value into the section, creating both when needed; false when it failed (or
   // when a name or the value holds a line break or a zero byte: nothing is written then).
   bool SETSTRING(const std::string& section, const std::string& key, const std::string& value);
@@ -35,14 +34,12 @@ class INIFILE {
   // removed; other types through their picture ("@Z" integers, "@D" dates in the runtime's
   // date format, "L" logic as "T"/"F", other values in the runtime's text form). Logic reads
   // TRUE for "T", "TRUE", ".T.", "YES" and "Y" in any case.
-  Value GET(const std::string& section, const std::string& key,
-            const Value& defaultValue = Value(""));
+  Value GET(const std::string& section, const std::string& key, const Value& defaultValue = Value(""));
   // Writes the value in its picture's text form, trimmed.
   void SET(const std::string& section, const std::string& key, const Value& value = Value(""));
   // {key, value} per key of the section in file order, as far as the key names fit a buffer
   // of the given size (each name with a closing zero, and one more zero at the end).
-  std::vector<std::pair<std::string, std::string>> GETSECTIONASARRAY(const std::string& section,
-                                                                     int bufferSize = 1024);
+  std::vector<std::pair<std::string, std::string>> GETSECTIONASARRAY(const std::string& section, int bufferSize = 1024);
   // The text without its zero bytes.
   static std::string STRIPZERO(const std::string& text);
 

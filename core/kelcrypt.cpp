@@ -57,12 +57,9 @@ std::string KELCRYPT::CYCLICTABLE(const std::string& text) const {
   std::string out = text;
   for (char& c : out) {
     int v = code(c);
-    if (v >= 31)
-      v = 286 - v;
-    else if (v == 13 || v == 16)
-      v = 29 - v;
-    else if (v == 10 || v == 19)
-      v = 29 - v;
+    if (v >= 31) v = 286 - v;
+    else if (v == 13 || v == 16) v = 29 - v;
+    else if (v == 10 || v == 19) v = 29 - v;
     c = byte(v);
   }
   return out;
@@ -92,21 +89,15 @@ std::string KELCRYPT::CYCLICTABLEEX(const std::string& text) const {
   return out;
 }
 
-std::string KELCRYPT::REVERSE(const std::string& text) const {
-  return std::string(text.rbegin(), text.rend());
-}
+std::string KELCRYPT::REVERSE(const std::string& text) const { return std::string(text.rbegin(), text.rend()); }
 
 std::string KELCRYPT::IBM2HAL(const std::string& text) const {
   std::string out = text;
   for (char& c : out) {
-    if (c == 'Z')
-      c = 'A';
-    else if (c == 'z')
-      c = 'a';
-    else if (c == '9')
-      c = '0';
-    else if (code(c) != 255)
-      c = byte(code(c) + 1);
+    if (c == 'Z') c = 'A';
+    else if (c == 'z') c = 'a';
+    else if (c == '9') c = '0';
+    else if (code(c) != 255) c = byte(code(c) + 1);
   }
   return out;
 }
@@ -114,23 +105,16 @@ std::string KELCRYPT::IBM2HAL(const std::string& text) const {
 std::optional<std::string> KELCRYPT::HAL2IBM(const std::string& text) const {
   std::string out = text;
   for (char& c : out) {
-    if (c == 'A')
-      c = 'Z';
-    else if (c == 'a')
-      c = 'z';
-    else if (c == '0')
-      c = '9';
-    else if (code(c) == 0)
-      return std::nullopt;
-    else
-      c = byte(code(c) - 1);
+    if (c == 'A') c = 'Z';
+    else if (c == 'a') c = 'z';
+    else if (c == '0') c = '9';
+    else if (code(c) == 0) return std::nullopt;
+    else c = byte(code(c) - 1);
   }
   return out;
 }
 
-int KELCRYPT::secondKeyCode(std::size_t i) const {
-  return i < secondKey_.size() ? code(secondKey_[i]) : 0;
-}
+int KELCRYPT::secondKeyCode(std::size_t i) const { return i < secondKey_.size() ? code(secondKey_[i]) : 0; }
 
 std::string KELCRYPT::plainBlock(const std::string& text) const {
   const std::size_t length = static_cast<std::size_t>(blockLength_);
@@ -145,12 +129,10 @@ std::string KELCRYPT::plainBlock(const std::string& text) const {
 std::optional<std::string> KELCRYPT::ENCRYPT(const std::string& text) const {
   const std::string trimmed = text::trim(text);
   // A text that does not fit beside the four header characters would come back cut.
-  if (blockLength_ < 2 || trimmed.size() + 4 > static_cast<std::size_t>(std::max(blockLength_, 4)))
-    return std::nullopt;
+  if (blockLength_ < 2 || trimmed.size() + 4 > static_cast<std::size_t>(std::max(blockLength_, 4))) return std::nullopt;
   const std::string plain = plainBlock(trimmed);
   std::string out(plain.size(), '\0');
-  for (std::size_t i = 0; i < plain.size(); ++i)
-    out[i] = byte(secondKeyCode(i) + keyOffset_ + code(plain[i]));
+  for (std::size_t i = 0; i < plain.size(); ++i) out[i] = byte(secondKeyCode(i) + keyOffset_ + code(plain[i]));
   out = REVERSE(out);
   std::swap(out.front(), out.back());
   return out;
@@ -163,8 +145,7 @@ std::optional<std::string> KELCRYPT::DECRYPT(const std::string& text) const {
   std::swap(block.front(), block.back());
   block = REVERSE(block);
   std::string plain(length, '\0');
-  for (std::size_t i = 0; i < length; ++i)
-    plain[i] = byte(code(block[i]) - secondKeyCode(i) - keyOffset_);
+  for (std::size_t i = 0; i < length; ++i) plain[i] = byte(code(block[i]) - secondKeyCode(i) - keyOffset_);
 
   // The length letter alone cannot tell every length apart (it is lower-cased, so 1 and 33
   // share "b"); the repeats of the block can. Take the shortest length whose block, built
@@ -180,15 +161,13 @@ std::optional<std::string> KELCRYPT::DECRYPT(const std::string& text) const {
 
 std::string KELCRYPT::ENCRYPTEX(const std::string& text) const {
   std::string out = text::trim(text);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = byte(code(out[i]) + 40 + kShiftTable[i % kShiftTable.size()]);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = byte(code(out[i]) + 40 + kShiftTable[i % kShiftTable.size()]);
   return out;
 }
 
 std::optional<std::string> KELCRYPT::DECRYPTEX(const std::string& text) const {
   std::string out = text;
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = byte(code(out[i]) - 40 - kShiftTable[i % kShiftTable.size()]);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = byte(code(out[i]) - 40 - kShiftTable[i % kShiftTable.size()]);
   // ENCRYPTEX enciphers trimmed texts only.
   if (text::trim(out) != out) return std::nullopt;
   return out;

@@ -12,15 +12,13 @@ std::uint32_t CYCLICGROUPFUNC(std::uint32_t value, std::uint32_t groupSize) {
 }
 
 std::string KELDATE::monthName(int month) {
-  static const char* const kNames[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+  static const char* const kNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
   return month >= 1 && month <= 12 ? kNames[month - 1] : "";
 }
 
 std::string KELDATE::weekdayName(int weekday) {
-  static const char* const kNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                       "Thursday", "Friday", "Saturday"};
+  static const char* const kNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
   return weekday >= 1 && weekday <= 7 ? kNames[weekday - 1] : "";
 }
 
@@ -33,8 +31,7 @@ std::string KELDATE::DATESTRING(bool showWeekday, bool showTime) const {
   if (date_.empty()) return "N/A";
   std::string out;
   if (showWeekday) out = weekdayName(date_.dayOfWeek()) + ", ";
-  out += monthName(date_.month()) + " " + std::to_string(date_.day()) + ", " +
-         std::to_string(date_.year());
+  out += monthName(date_.month()) + " " + std::to_string(date_.day()) + ", " + std::to_string(date_.year());
   if (showTime) out += "  " + OTIME.TIMETRIMMED();
   return out;
 }
@@ -132,6 +129,4 @@ Date KELDATE::DAYNEXT(int weekday, std::optional<Date> date) const {
   return d + (ahead == 0 ? 7 : ahead);
 }
 
-std::int32_t KELDATE::DAYSELAPSED(const Date& first, std::optional<Date> second) const {
-  return first - pick(second);
-}
+std::int32_t KELDATE::DAYSELAPSED(const Date& first, std::optional<Date> second) const { return first - pick(second); }

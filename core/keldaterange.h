@@ -8,9 +8,7 @@
 
 class KELDATERANGE {
  public:
-  explicit KELDATERANGE(std::uint16_t yearsBack = 1, std::uint16_t yearsAhead = 1) {
-    INIT(yearsBack, yearsAhead);
-  }
+  explicit KELDATERANGE(std::uint16_t yearsBack = 1, std::uint16_t yearsAhead = 1) { INIT(yearsBack, yearsAhead); }
   virtual ~KELDATERANGE() = default;
 
   void INIT(std::uint16_t yearsBack = 1, std::uint16_t yearsAhead = 1);

@@ -51,15 +51,10 @@ bool KELFILESPEC::OPEN() {
   }
   OPENMODEASK();
   switch (OPENMODE) {
-    case MODE_CANCELLED:
-      return false;
-    case MODE_OVERWRITE_ONCE:
-      OPENMODE = MODE_OVERWRITE;
-      [[fallthrough]];
-    case MODE_OVERWRITE:
-      return CREATE();
-    default:
-      return openExisting(false, "ERROR");
+    case MODE_CANCELLED: return false;
+    case MODE_OVERWRITE_ONCE: OPENMODE = MODE_OVERWRITE; [[fallthrough]];
+    case MODE_OVERWRITE: return CREATE();
+    default: return openExisting(false, "ERROR");
   }
 }
 
@@ -287,7 +282,7 @@ void KELFILESPEC::WRITEOVER(const std::string& line) {
 }
 
 std::vector<std::string> KELFILESPEC::MEMOLINES(const std::string& text, int width, int tabSize, bool wrap,
-                                               int indent) {
+                                                int indent) {
   std::vector<std::string> lines;
   const std::string margin(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
   for (const std::string& line : runtime::memoLines(text, width, tabSize, wrap)) {
@@ -297,8 +292,7 @@ std::vector<std::string> KELFILESPEC::MEMOLINES(const std::string& text, int wid
   return lines;
 }
 
-void KELFILESPEC::WRITEMEMO(const std::string& text, int width, int tabSize, bool wrap,
-                            int indent) {
+void KELFILESPEC::WRITEMEMO(const std::string& text, int width, int tabSize, bool wrap, int indent) {
   for (const std::string& line : MEMOLINES(text, width, tabSize, wrap, indent)) WRITE(line);
 }
 
@@ -326,9 +320,7 @@ void KELFILESPEC::MAKEFILE() {
   if (!FIND() && CREATE()) CLOSE();
 }
 
-bool KELFILESPEC::DIREXISTS(const std::string& folder) const {
-  return folder.empty() || sys::folderExists(folder);
-}
+bool KELFILESPEC::DIREXISTS(const std::string& folder) const { return folder.empty() || sys::folderExists(folder); }
 
 bool KELFILESPEC::DIRCREATE() {
   if (!AUTOCREATEDIR) {
@@ -346,8 +338,7 @@ bool KELFILESPEC::DIRCREATE() {
 
 bool KELFILESPEC::DIRCREATECHAIN() {
   const std::string folder = PATHPART();
-  for (std::size_t slash = folder.find('/'); slash != std::string::npos;
-       slash = folder.find('/', slash + 1)) {
+  for (std::size_t slash = folder.find('/'); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
     const std::string level = folder.substr(0, slash + 1);
     if (DIREXISTS(level)) continue;
     const int err = sys::makeFolder(sys::resolvePath(level));
@@ -368,10 +359,10 @@ std::uint32_t KELFILESPEC::STAMPGET() const {
   if (!::localtime_r(&modified, &local)) return 0;
   const int year = local.tm_year + 1900;
   if (year < 1980 || year > 2107) return 0;
-  const std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) |
-                                                        ((local.tm_mon + 1) << 5) | local.tm_mday);
-  const std::uint32_t time = static_cast<std::uint32_t>((local.tm_hour << 11) |
-                                                        (local.tm_min << 5) | (local.tm_sec / 2));
+  const std::uint32_t date =
+      static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  const std::uint32_t time =
+      static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
   return (date << 16) | time;
 }
 
@@ -399,10 +390,8 @@ bool KELFILESPEC::ATTRIBUTESSET(std::uint32_t attributes) {
   const sys::FileStatus status = sys::fileStatus(path);
   if (!status.exists()) return false;
   unsigned permissions = status.permissions;
-  if (attributes & ATTR_READONLY)
-    permissions &= ~0222u;
-  else if ((permissions & 0222) == 0)
-    permissions |= 0200;  // the owner's
+  if (attributes & ATTR_READONLY) permissions &= ~0222u;
+  else if ((permissions & 0222) == 0) permissions |= 0200;  // the owner's
   return sys::setPermissions(path, permissions) == 0;
 }
 
@@ -434,9 +423,8 @@ bool KELFILESPEC::PRINT(const std::string& jobName) {
   if (!ISOPEN()) return false;
   const std::string path = FULLPATH();
   const std::string name = jobName.empty() ? path.substr(path.rfind('/') + 1) : jobName;
-  return app().printLines(name, [this](int lineLength) {
-    return FILEASARRAY(lineLength > 0 ? static_cast<unsigned>(lineLength) : 0);
-  });
+  return app().printLines(
+      name, [this](int lineLength) { return FILEASARRAY(lineLength > 0 ? static_cast<unsigned>(lineLength) : 0); });
 }
 
 void KELFILESPEC::PRINTFILE() {

@@ -40,10 +40,10 @@ class KELFILESPEC : public FILESPEC {
   // The application object that receives the messages; nullptr: the running one.
   core::AppInterface* OWNERAPP = nullptr;
   int OPENMODE = MODE_APPEND;
-  bool AUTOCREATEDIR = true;     // create missing folders without asking
-  bool ISTEMPFILE = false;       // a flag for callers; the class itself never reads it
-  std::uint32_t CREATEATTRIBUTES = 0;     // ATTR_READONLY makes the new file read-only
-  std::uint32_t OPENATTRIBUTES = 0x42;    // low two bits: 0 read, 1 write, 2 read and write
+  bool AUTOCREATEDIR = true;            // create missing folders without asking
+  bool ISTEMPFILE = false;              // a flag for callers; the class itself never reads it
+  std::uint32_t CREATEATTRIBUTES = 0;   // ATTR_READONLY makes the new file read-only
+  std::uint32_t OPENATTRIBUTES = 0x42;  // low two bits: 0 read, 1 write, 2 read and write
 
   KELFILESPEC() = default;
   explicit KELFILESPEC(const std::string& fullPath) { INIT(fullPath); }
@@ -87,8 +87,7 @@ class KELFILESPEC : public FILESPEC {
   // wrapped when wrap), each trimmed and preceded by indent blanks; blank lines are skipped.
   void WRITEMEMO(const std::string& text, int width, int tabSize, bool wrap, int indent = 0);
   // The lines WRITEMEMO writes.
-  static std::vector<std::string> MEMOLINES(const std::string& text, int width, int tabSize, bool wrap,
-                                            int indent = 0);
+  static std::vector<std::string> MEMOLINES(const std::string& text, int width, int tabSize, bool wrap, int indent = 0);
   // Creates the file (and closes it again) when it does not exist.
   void MAKEFILE();
   // Creates the folder PATHPART; when AUTOCREATEDIR is false, asks the user first.
@@ -158,6 +157,6 @@ class KELFILESPEC : public FILESPEC {
   std::string replaceTarget_;  // overwriting: the file that the new one replaces at close
   std::string tempPath_;       // overwriting: the new file until then
   std::uint64_t pos_ = 0;
-  std::string cache_;          // bytes read ahead from cacheOffset_
+  std::string cache_;  // bytes read ahead from cacheOffset_
   std::uint64_t cacheOffset_ = 0;
 };

@@ -16,9 +16,7 @@ int erasePlainFile(const std::string& path) {
   return sys::removeFile(path);
 }
 
-bool isFolderTarget(const std::string& path) {
-  return sys::fileStatus(path).folder;
-}
+bool isFolderTarget(const std::string& path) { return sys::fileStatus(path).folder; }
 
 }  // namespace
 

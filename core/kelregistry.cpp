@@ -19,10 +19,8 @@ bool textLike(std::uint32_t type) {
     case REG_BINARY:
     case REG_LINK:
     case REG_NONE:
-    case REG_RESOURCE_LIST:
-      return true;
-    default:
-      return false;
+    case REG_RESOURCE_LIST: return true;
+    default: return false;
   }
 }
 
@@ -40,10 +38,8 @@ std::int64_t dwordOf(const sys::SettingsValue& v) {
   const std::size_t size = v.data.size() < 4 ? v.data.size() : 4;
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint32_t byte = static_cast<unsigned char>(v.data[i]);
-    if (v.type == REG_DWORD_BIG_ENDIAN)
-      n = (n << 8) | byte;
-    else
-      n |= byte << (8 * i);
+    if (v.type == REG_DWORD_BIG_ENDIAN) n = (n << 8) | byte;
+    else n |= byte << (8 * i);
   }
   return n;
 }
@@ -51,8 +47,7 @@ std::int64_t dwordOf(const sys::SettingsValue& v) {
 // What GETSTRING answers for a stored value, and the code it leaves.
 std::string readableText(const sys::SettingsValue& v, long& code) {
   std::string text;
-  if (textLike(v.type))
-    text = storedText(v);
+  if (textLike(v.type)) text = storedText(v);
   else if (v.type == REG_DWORD || v.type == REG_DWORD_BIG_ENDIAN)
     text = std::to_string(v.data.size() > 4 ? 0 : dwordOf(v));
   text = text::trim(text);
@@ -71,9 +66,7 @@ std::string cutForWriting(const std::string& value) {
 
 // A value in the text form WRITEVALUE stores: a date as yyyymmdd, anything else as the
 // runtime writes it.
-std::string storedForm(const Value& value) {
-  return value.isDate() ? value.asDate().dtos() : value.toText();
-}
+std::string storedForm(const Value& value) { return value.isDate() ? value.asDate().dtos() : value.toText(); }
 
 }  // namespace
 
@@ -111,8 +104,7 @@ long KELREGISTRY::COMMIT() {
 
 void KELREGISTRY::REGROOTSET(const std::string& rootPath) { rootPath_ = rootPath; }
 
-long KELREGISTRY::readValue(const std::string& section, const std::string& entry,
-                            sys::SettingsValue& out) {
+long KELREGISTRY::readValue(const std::string& section, const std::string& entry, sys::SettingsValue& out) {
   return store().getValue(useKey_, BUILDSUBKEY(section), entry, out);
 }
 
@@ -128,8 +120,7 @@ std::string KELREGISTRY::GETSTRINGEX(const std::string& section, const std::stri
   return getStringsEx(section, {entry}, defaultText).front();
 }
 
-std::vector<std::string> KELREGISTRY::getStringsEx(const std::string& section,
-                                                   const std::vector<std::string>& entries,
+std::vector<std::string> KELREGISTRY::getStringsEx(const std::string& section, const std::vector<std::string>& entries,
                                                    const std::string& defaultText) {
   std::vector<std::string> results(entries.size());
   std::vector<std::size_t> missing;
@@ -164,12 +155,9 @@ std::vector<std::string> KELREGISTRY::getStringsEx(const std::string& section,
   lastError_ = store().modify([&](sys::SettingsTree& tree, bool& changed) {
     const std::vector<std::size_t> still = readAll(tree, missing);
     if (still.empty()) return sys::ERROR_SUCCESS;
-    if (const long code = tree.createKey(useKey_, path, keyClass_, changed);
-        code != sys::ERROR_SUCCESS)
-      return code;
+    if (const long code = tree.createKey(useKey_, path, keyClass_, changed); code != sys::ERROR_SUCCESS) return code;
     for (std::size_t i : still) {
-      if (const long code = tree.setValue(useKey_, path, entries[i],
-                                          sys::SettingsValue::text(stored), changed);
+      if (const long code = tree.setValue(useKey_, path, entries[i], sys::SettingsValue::text(stored), changed);
           code != sys::ERROR_SUCCESS)
         return code;
     }
@@ -180,8 +168,7 @@ std::vector<std::string> KELREGISTRY::getStringsEx(const std::string& section,
   return results;
 }
 
-std::int64_t KELREGISTRY::GETINT(const std::string& section, const std::string& entry,
-                                 std::int64_t defaultValue) {
+std::int64_t KELREGISTRY::GETINT(const std::string& section, const std::string& entry, std::int64_t defaultValue) {
   const std::string path = BUILDSUBKEY(section);
   const long open = store().checkKey(useKey_, path);
   if (open != sys::ERROR_SUCCESS) {
@@ -201,48 +188,37 @@ std::int64_t KELREGISTRY::GETINT(const std::string& section, const std::string& 
   return dwordOf(v);
 }
 
-Value KELREGISTRY::GETVALUE(const std::string& section, const std::string& entry,
-                            const Value& defaultValue, int type) {
+Value KELREGISTRY::GETVALUE(const std::string& section, const std::string& entry, const Value& defaultValue, int type) {
   if (type < 0) type = UsualType::of(defaultValue);
   const std::string text = GETSTRINGEX(section, entry, storedForm(defaultValue));
   switch (type) {
-    case UsualType::STRING:
-      return Value(text);
-    case UsualType::DATE:
-      return Value(Date::fromDtos(text));
-    case UsualType::LOGIC:
-      return Value(text::upper(text) == ".T.");
+    case UsualType::STRING: return Value(text);
+    case UsualType::DATE: return Value(Date::fromDtos(text));
+    case UsualType::LOGIC: return Value(text::upper(text) == ".T.");
     case UsualType::LONG:
     case UsualType::BYTE:
     case UsualType::SHORTINT:
     case UsualType::WORD:
-    case UsualType::DWORD:
-      return Value(static_cast<std::int64_t>(text::leadingNumber(text)));
+    case UsualType::DWORD: return Value(static_cast<std::int64_t>(text::leadingNumber(text)));
     case UsualType::FLOAT:
     case UsualType::REAL4:
-    case UsualType::REAL8:
-      return Value(text::leadingNumber(text));
-    default:
-      return Value();
+    case UsualType::REAL8: return Value(text::leadingNumber(text));
+    default: return Value();
   }
 }
 
-void KELREGISTRY::WRITESTRING(const std::string& section, const std::string& entry,
-                              const std::string& value) {
-  lastError_ = store().setValue(useKey_, BUILDSUBKEY(section), entry,
-                                sys::SettingsValue::text(cutForWriting(value)), keyClass_);
+void KELREGISTRY::WRITESTRING(const std::string& section, const std::string& entry, const std::string& value) {
+  lastError_ =
+      store().setValue(useKey_, BUILDSUBKEY(section), entry, sys::SettingsValue::text(cutForWriting(value)), keyClass_);
 }
 
 void KELREGISTRY::writeStrings(const std::string& section,
                                const std::vector<std::pair<std::string, std::string>>& pairs) {
   const std::string path = BUILDSUBKEY(section);
   lastError_ = store().modify([&](sys::SettingsTree& tree, bool& changed) {
-    if (const long code = tree.createKey(useKey_, path, keyClass_, changed);
-        code != sys::ERROR_SUCCESS)
-      return code;
+    if (const long code = tree.createKey(useKey_, path, keyClass_, changed); code != sys::ERROR_SUCCESS) return code;
     for (const auto& [name, value] : pairs) {
-      if (const long code = tree.setValue(useKey_, path, name,
-                                          sys::SettingsValue::text(cutForWriting(value)), changed);
+      if (const long code = tree.setValue(useKey_, path, name, sys::SettingsValue::text(cutForWriting(value)), changed);
           code != sys::ERROR_SUCCESS)
         return code;
     }
@@ -250,15 +226,12 @@ void KELREGISTRY::writeStrings(const std::string& section,
   });
 }
 
-void KELREGISTRY::WRITEINT(const std::string& section, const std::string& entry,
-                           std::int64_t value) {
+void KELREGISTRY::WRITEINT(const std::string& section, const std::string& entry, std::int64_t value) {
   lastError_ = store().setValue(useKey_, BUILDSUBKEY(section), entry,
-                                sys::SettingsValue::dword(static_cast<std::uint32_t>(value)),
-                                keyClass_);
+                                sys::SettingsValue::dword(static_cast<std::uint32_t>(value)), keyClass_);
 }
 
-void KELREGISTRY::WRITEVALUE(const std::string& section, const std::string& entry,
-                             const Value& value) {
+void KELREGISTRY::WRITEVALUE(const std::string& section, const std::string& entry, const Value& value) {
   WRITESTRING(section, entry, storedForm(value));
 }
 
@@ -282,12 +255,9 @@ Array KELREGISTRY::GETSECTION(const std::string& section) {
   Array result;
   for (const sys::NamedSettingsValue& v : values) {
     Value value;
-    if (textLike(v.value.type))
-      value = Value(storedText(v.value));
-    else if (v.value.type == REG_DWORD || v.value.type == REG_DWORD_BIG_ENDIAN)
-      value = Value(dwordOf(v.value));
-    else
-      continue;
+    if (textLike(v.value.type)) value = Value(storedText(v.value));
+    else if (v.value.type == REG_DWORD || v.value.type == REG_DWORD_BIG_ENDIAN) value = Value(dwordOf(v.value));
+    else continue;
     result.push_back(Value(Array{Value(v.name), value, Value(static_cast<long long>(v.value.type))}));
   }
   return result;
@@ -314,8 +284,7 @@ bool KELREGISTRY::DELETESECTION(const std::string& section) {
   return lastError_ == sys::ERROR_SUCCESS;
 }
 
-bool KELREGISTRY::DELETECHAINSUB(const std::string& rootPath, const std::string& section,
-                                 KELLOG* log) {
+bool KELREGISTRY::DELETECHAINSUB(const std::string& rootPath, const std::string& section, KELLOG* log) {
   REGROOTSET(rootPath);
   const bool onlyChild = GETSECTIONS().size() == 1;
   DELETESECTION(section);
@@ -325,9 +294,8 @@ bool KELREGISTRY::DELETECHAINSUB(const std::string& rootPath, const std::string&
   return onlyChild && lastError_ == sys::ERROR_SUCCESS;
 }
 
-bool KELREGISTRY::DELETECHAIN(const std::string& level1, const std::string& level2,
-                              const std::string& level3, const std::string& level4,
-                              KELLOG* log) {
+bool KELREGISTRY::DELETECHAIN(const std::string& level1, const std::string& level2, const std::string& level3,
+                              const std::string& level4, KELLOG* log) {
   if (DELETECHAINSUB(level1 + "\\" + level2 + "\\" + level3, level4, log) &&
       DELETECHAINSUB(level1 + "\\" + level2, level3, log))
     DELETECHAINSUB(level1, level2, log);

@@ -67,30 +67,27 @@ class KELREGISTRY {
   virtual void REGROOTSET(const std::string& rootPath);
   // Removes level4 below level1\level2\level3, then each level above it that has no other
   // sub-key left, never level1 itself. Answers SUCCESS().
-  virtual bool DELETECHAIN(const std::string& level1, const std::string& level2,
-                           const std::string& level3, const std::string& level4, KELLOG* log);
+  virtual bool DELETECHAIN(const std::string& level1, const std::string& level2, const std::string& level3,
+                           const std::string& level4, KELLOG* log);
   // Retargets the object at rootPath, deletes the section with everything below it and logs
   // "Removing Registry entry: " + rootPath + "\" + section. TRUE only when the section was the
   // root's only sub-key and its deletion succeeded.
-  virtual bool DELETECHAINSUB(const std::string& rootPath, const std::string& section,
-                              KELLOG* log);
+  virtual bool DELETECHAINSUB(const std::string& rootPath, const std::string& section, KELLOG* log);
   // The value as text, trimmed of blanks. A missing value, a failed read, a value of blanks,
   // and the "<Unknown>" placeholder all read as "".
   virtual std::string GETSTRING(const std::string& section, const std::string& entry);
   // GETSTRING; when that is empty, the default is written and answered.
-  virtual std::string GETSTRINGEX(const std::string& section, const std::string& entry,
-                                  const std::string& defaultText);
+  virtual std::string GETSTRINGEX(const std::string& section, const std::string& entry, const std::string& defaultText);
 
   // ---- Operations reached by name.
   // A REG_DWORD (REG_DWORD_BIG_ENDIAN read most significant byte first); 0 for a missing
   // value or another type. When the section's key is missing, the default is written as
   // REG_DWORD and answered.
-  std::int64_t GETINT(const std::string& section, const std::string& entry,
-                      std::int64_t defaultValue = 0);
+  std::int64_t GETINT(const std::string& section, const std::string& entry, std::int64_t defaultValue = 0);
   // Reads the value through GETSTRINGEX with the default's text form, then converts it by the
   // type number (-1: the default's type): text, date (yyyymmdd), logic (".T."), numbers.
-  Value GETVALUE(const std::string& section, const std::string& entry,
-                 const Value& defaultValue = Value(" "), int type = -1);
+  Value GETVALUE(const std::string& section, const std::string& entry, const Value& defaultValue = Value(" "),
+                 int type = -1);
   // Stores the text as REG_SZ, cut to its first 2048 characters; creates the key when needed.
   void WRITESTRING(const std::string& section, const std::string& entry, const std::string& value);
   // Stores the number's low 32 bits as REG_DWORD.
@@ -120,13 +117,11 @@ class KELREGISTRY {
 
   // Stores several texts in one section in one change of the store (each as WRITESTRING
   // stores it), so a list of options costs one rewrite and lands whole.
-  void writeStrings(const std::string& section,
-                    const std::vector<std::pair<std::string, std::string>>& pairs);
+  void writeStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& pairs);
   // Reads several texts of one section as GETSTRINGEX does, writing the default into every
   // missing one in one change of the store; a value another process stored in the meantime is
   // kept and answered.
-  std::vector<std::string> getStringsEx(const std::string& section,
-                                        const std::vector<std::string>& entries,
+  std::vector<std::string> getStringsEx(const std::string& section, const std::vector<std::string>& entries,
                                         const std::string& defaultText);
 
  private:

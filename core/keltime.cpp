@@ -11,8 +11,7 @@ namespace {
 // A number of seconds as text: whole numbers without decimals, others with the runtime's.
 std::string secondsText(double seconds) {
   double whole = std::floor(seconds);
-  if (whole == seconds && std::fabs(seconds) < 1e15)
-    return std::to_string(static_cast<long long>(whole));
+  if (whole == seconds && std::fabs(seconds) < 1e15) return std::to_string(static_cast<long long>(whole));
   return runtime::numberText(seconds);
 }
 
@@ -23,9 +22,7 @@ std::string padRight(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
 
-double wholeDays(double seconds) {
-  return seconds > KELTIME::kDay ? std::floor(seconds / KELTIME::kDay) : 0;
-}
+double wholeDays(double seconds) { return seconds > KELTIME::kDay ? std::floor(seconds / KELTIME::kDay) : 0; }
 }  // namespace
 
 double KELTIME::clockSeconds() {
@@ -34,8 +31,7 @@ double KELTIME::clockSeconds() {
   std::tm local{};
   localtime_r(&t, &local);
   auto sinceSecond = now - std::chrono::system_clock::from_time_t(t);
-  long hundredths =
-      static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10);
+  long hundredths = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10);
   if (hundredths < 0 || hundredths > 99) hundredths = 0;
   return local.tm_hour * kHour + local.tm_min * kMinute + local.tm_sec + hundredths / 100.0;
 }
@@ -55,10 +51,8 @@ std::string KELTIME::TIMETRIMMED(const std::string& timeText) const {
   if (sep != std::string::npos) out = out.substr(0, sep);
   const std::string pm = runtime::pmText();
   const std::string am = runtime::amText();
-  if (!pm.empty() && timeText.find(pm) != std::string::npos)
-    out += pm;
-  else if (!am.empty() && timeText.find(am) != std::string::npos)
-    out += am;
+  if (!pm.empty() && timeText.find(pm) != std::string::npos) out += pm;
+  else if (!am.empty() && timeText.find(am) != std::string::npos) out += am;
   if (!out.empty() && out[0] == '0') out.erase(0, 1);
   return out;
 }

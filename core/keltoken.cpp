@@ -8,8 +8,7 @@ const std::string& KELTOKEN::defaultDelimiters() {
   return kDefault;
 }
 
-void KELTOKEN::INIT(const std::string& text, const std::optional<std::string>& delimiters,
-                    bool skipEmpty) {
+void KELTOKEN::INIT(const std::string& text, const std::optional<std::string>& delimiters, bool skipEmpty) {
   TOKENRESET();
   text_ = text;
   length_ = static_cast<std::uint32_t>(text.size());
@@ -96,9 +95,8 @@ std::string KELTOKEN::rebuild(std::optional<std::uint32_t> count, bool toUpper) 
 std::string KELTOKEN::TOKENUPPER(std::optional<std::uint32_t> count) { return rebuild(count, true); }
 std::string KELTOKEN::TOKENLOWER(std::optional<std::uint32_t> count) { return rebuild(count, false); }
 
-std::string KELTOKEN::GETTOKEN(const std::optional<std::string>& text,
-                               const std::optional<std::string>& delimiters, std::uint32_t number,
-                               std::optional<bool> skipEmpty) {
+std::string KELTOKEN::GETTOKEN(const std::optional<std::string>& text, const std::optional<std::string>& delimiters,
+                               std::uint32_t number, std::optional<bool> skipEmpty) {
   const KELTOKEN saved = *this;
   TOKENRESET();
   SETTOKENSTRING(text);

@@ -14,8 +14,7 @@ class KELTOKEN {
   static const std::string& defaultDelimiters();
 
   KELTOKEN() { INIT(std::string()); }
-  explicit KELTOKEN(const std::string& text,
-                    const std::optional<std::string>& delimiters = std::nullopt,
+  explicit KELTOKEN(const std::string& text, const std::optional<std::string>& delimiters = std::nullopt,
                     bool skipEmpty = true) {
     INIT(text, delimiters, skipEmpty);
   }
@@ -36,8 +35,8 @@ class KELTOKEN {
   // Token number `number` of the given text (missing arguments: the object's own), leaving the
   // object's state exactly as it was.
   std::string GETTOKEN(const std::optional<std::string>& text = std::nullopt,
-                       const std::optional<std::string>& delimiters = std::nullopt,
-                       std::uint32_t number = 1, std::optional<bool> skipEmpty = std::nullopt);
+                       const std::optional<std::string>& delimiters = std::nullopt, std::uint32_t number = 1,
+                       std::optional<bool> skipEmpty = std::nullopt);
   // Each returns the previous setting; a given text also resets the walk.
   std::string SETTOKENSTRING(const std::optional<std::string>& text = std::nullopt);
   std::string SETTOKENDELIMITERS(const std::optional<std::string>& delimiters = std::nullopt);

@@ -43,13 +43,18 @@ std::u16string MemoFinder::upper(std::u16string_view text) {
 bool MemoFinder::isDelimiter(char16_t c) {
   static constexpr std::u16string_view kMarks = u",.;:!?/\\<>()#&%+-*'$@|\"";
   switch (c) {
-    case 0: case 9: case 10: case 13: case 26: case 32:
+    case 0:
+    case 9:
+    case 10:
+    case 13:
+    case 26:
+    case 32:
     case 0x0160:  // 1252's 138
     case 0x008D:  // 1252's 141
-    case 0x2028: case 0x2029:  // the edit's line and paragraph separators: the memo's line breaks
+    case 0x2028:
+    case 0x2029:  // the edit's line and paragraph separators: the memo's line breaks
       return true;
-    default:
-      return kMarks.find(c) != std::u16string_view::npos;
+    default: return kMarks.find(c) != std::u16string_view::npos;
   }
 }
 

@@ -6,6 +6,5 @@ RgbColor RGBSPLIT::COLORGET() const {
 }
 
 std::string RGBSPLIT::SAY() const {
-  return "RGB(" + std::to_string(RED()) + "," + std::to_string(GREEN()) + "," +
-         std::to_string(BLUE()) + ")";
+  return "RGB(" + std::to_string(RED()) + "," + std::to_string(GREEN()) + "," + std::to_string(BLUE()) + ")";
 }

@@ -73,24 +73,16 @@ std::string LENGTH2LETTER(std::uint16_t length) {
 
 std::string X2C(const Value& value) {
   switch (value.type()) {
-    case Value::Type::Text:
-      return value.asText();
+    case Value::Type::Text: return value.asText();
     case Value::Type::Integer:
     case Value::Type::Float:
-    case Value::Type::Date:
-      return value.toText();
-    case Value::Type::Logic:
-      return value.asLogic() ? "TRUE" : "FALSE";
-    case Value::Type::Symbol:
-      return "#" + value.asSymbol().name;
-    case Value::Type::Array:
-      return "<ARRAY>\r\n" + ARRAY2STRING(value.asArray(), false);
-    case Value::Type::Object:
-      return "<OBJECT> ";
-    case Value::Type::CodeBlock:
-      return "<CODEBLOCK>";
-    case Value::Type::Nil:
-      return "<NIL>";
+    case Value::Type::Date: return value.toText();
+    case Value::Type::Logic: return value.asLogic() ? "TRUE" : "FALSE";
+    case Value::Type::Symbol: return "#" + value.asSymbol().name;
+    case Value::Type::Array: return "<ARRAY>\r\n" + ARRAY2STRING(value.asArray(), false);
+    case Value::Type::Object: return "<OBJECT> ";
+    case Value::Type::CodeBlock: return "<CODEBLOCK>";
+    case Value::Type::Nil: return "<NIL>";
   }
   return std::string();
 }
@@ -119,27 +111,21 @@ std::string WORDWRAP(const std::string& text) {
 
 std::string PADRL(const Value& value, int width) {
   std::string s;
-  if (value.isLogic())
-    s = value.asLogic() ? "Y" : "N";
-  else if (value.isNil())
-    s.clear();
-  else
-    s = value.toText();
+  if (value.isLogic()) s = value.asLogic() ? "Y" : "N";
+  else if (value.isNil()) s.clear();
+  else s = value.toText();
   std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
   if (s.size() > w) return s.substr(0, w);
   return s + std::string(w - s.size(), ' ');
 }
 
-bool WORDSEARCHWHOLE(const std::string& word, const std::string& text,
-                     const std::string& delimiters) {
+bool WORDSEARCHWHOLE(const std::string& word, const std::string& text, const std::string& delimiters) {
   if (word.empty()) return false;
   const std::string padded = " " + text;
   auto isDelimiter = [&](char c) { return delimiters.find(c) != std::string::npos; };
-  for (std::size_t at = padded.find(word, 1); at != std::string::npos;
-       at = padded.find(word, at + 1)) {
+  for (std::size_t at = padded.find(word, 1); at != std::string::npos; at = padded.find(word, at + 1)) {
     std::size_t after = at + word.size();
-    if (isDelimiter(padded[at - 1]) && (after == padded.size() || isDelimiter(padded[after])))
-      return true;
+    if (isDelimiter(padded[at - 1]) && (after == padded.size() || isDelimiter(padded[after]))) return true;
   }
   return false;
 }

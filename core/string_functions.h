@@ -53,8 +53,7 @@ std::string PADRL(const Value& value, int width);
 
 // Whether the word occurs in the text with a delimiter before it and a delimiter or the end of
 // the text after it. The text counts as preceded by one blank.
-bool WORDSEARCHWHOLE(const std::string& word, const std::string& text,
-                     const std::string& delimiters);
+bool WORDSEARCHWHOLE(const std::string& word, const std::string& text, const std::string& delimiters);
 
 // Whether the text, without leading and trailing blanks, holds only the digits 0 to 9
 // (an empty or all-blank text does).

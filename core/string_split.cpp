@@ -2,8 +2,7 @@
 
 #include "platform/runtime/text_basics.h"
 
-std::string DELIMITERUNIQUE(const std::string& text, const std::string& delimiters,
-                            const std::string& newDelimiter) {
+std::string DELIMITERUNIQUE(const std::string& text, const std::string& delimiters, const std::string& newDelimiter) {
   std::string out = text;
   for (char c : delimiters) {
     std::string one(1, c);
@@ -17,8 +16,7 @@ std::vector<std::string> STRING2ARRAY(const std::string& text, const std::string
   std::string s = text::trim(text);
   if (delimiter.empty() || s.find(delimiter) == std::string::npos) return {s};
   const std::string blankThenDelimiter = " " + delimiter;
-  while (s.find(blankThenDelimiter) != std::string::npos)
-    s = text::replaceAll(s, blankThenDelimiter, delimiter);
+  while (s.find(blankThenDelimiter) != std::string::npos) s = text::replaceAll(s, blankThenDelimiter, delimiter);
   if (s.size() < delimiter.size() || s.compare(s.size() - delimiter.size(), delimiter.size(), delimiter) != 0)
     s += delimiter;
   std::vector<std::string> parts;

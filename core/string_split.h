@@ -6,8 +6,7 @@
 
 // Every character of `delimiters` (except `newDelimiter` itself) replaced by `newDelimiter`,
 // then every run of blanks made one blank.
-std::string DELIMITERUNIQUE(const std::string& text, const std::string& delimiters,
-                            const std::string& newDelimiter);
+std::string DELIMITERUNIQUE(const std::string& text, const std::string& delimiters, const std::string& newDelimiter);
 
 // The trimmed text cut at each delimiter. Blanks in front of a delimiter vanish, blanks after
 // it stay; a text without the delimiter gives one element (an empty text one empty element).

@@ -17,8 +17,8 @@ constexpr const char* kAppSection = "AppData";
 
 void SYSID::setInstaller(Installer check) { installer() = std::move(check); }
 
-SYSID::SYSID(const std::string& id, const std::string& name, const std::string& title,
-             const std::string& description, const std::string& version)
+SYSID::SYSID(const std::string& id, const std::string& name, const std::string& title, const std::string& description,
+             const std::string& version)
     : id_(id), name_(name), version_(version), title_(title), desc_(description) {
   KELSYSTEM = sys::fileExists((sys::SettingsStore::configuredFolder() / "developer").string());
 }
@@ -27,16 +27,11 @@ bool SYSID::ISSETUPIIF(core::AppInterface& app, const std::string& name) {
   return installer() ? installer()(app, name) : true;
 }
 
-void SYSID::USERSECTIONSETUP(const std::string& userCode) {
-  userSection_ = "UserData\\" + userCode;
-}
+void SYSID::USERSECTIONSETUP(const std::string& userCode) { userSection_ = "UserData\\" + userCode; }
 
-std::string SYSID::sectionPath(const std::string& section) const {
-  return id_ + "\\" + name_ + "\\" + section;
-}
+std::string SYSID::sectionPath(const std::string& section) const { return id_ + "\\" + name_ + "\\" + section; }
 
-std::vector<std::string> SYSID::REGISTRYGET(const std::vector<std::string>& names,
-                                            const std::string& section) {
+std::vector<std::string> SYSID::REGISTRYGET(const std::vector<std::string>& names, const std::string& section) {
   if (names.empty()) return {};
   KELREGISTRY registry;
   return registry.getStringsEx(sectionPath(section), names, KELREGISTRY::UNKNOWN);
@@ -61,8 +56,7 @@ void SYSID::REGISTRYAPPSET(const Pairs& pairs) { REGISTRYSET(pairs, kAppSection)
 void SYSID::REGISTRYUSERSET(const Pairs& pairs) { REGISTRYSET(pairs, userSection_); }
 
 void SYSID::REGISTRYAPPSETINIT(const Pairs& pairs) {
-  if (!pairs.empty() && REGISTRYINIT(pairs.front().first, kAppSection))
-    REGISTRYSET(pairs, kAppSection);
+  if (!pairs.empty() && REGISTRYINIT(pairs.front().first, kAppSection)) REGISTRYSET(pairs, kAppSection);
 }
 
 void SYSID::REGISTRYUSERSETINIT(const Pairs& pairs, const std::string& section) {

@@ -31,8 +31,8 @@ class SYSID {
 
   // INIT. The developer-system flag is decided here, once: a file named "developer" in the
   // settings folder marks a developer's machine.
-  SYSID(const std::string& id, const std::string& name, const std::string& title,
-        const std::string& description, const std::string& version);
+  SYSID(const std::string& id, const std::string& name, const std::string& title, const std::string& description,
+        const std::string& version);
   virtual ~SYSID() = default;
 
   // Runs the installer's check; TRUE when start-up may go on (also when no installer is set).
@@ -41,8 +41,7 @@ class SYSID {
   virtual void USERSECTIONSETUP(const std::string& userCode);
   // One text per name from ID\NAME\section, "<Unknown>" for a missing or blank value (which is
   // also written there); no names: no access at all.
-  virtual std::vector<std::string> REGISTRYGET(const std::vector<std::string>& names,
-                                               const std::string& section);
+  virtual std::vector<std::string> REGISTRYGET(const std::vector<std::string>& names, const std::string& section);
   virtual std::vector<std::string> REGISTRYAPPGET(const std::vector<std::string>& names);
   virtual std::vector<std::string> REGISTRYUSERGET(const std::vector<std::string>& names);
   // Writes each {name, text} pair into ID\NAME\section, creating the key when needed.

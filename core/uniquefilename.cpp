@@ -17,7 +17,8 @@ std::string folderFailure(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
     const std::string level = folder.substr(0, slash);
     const sys::FileStatus status = sys::fileStatus(sys::resolvePath(level));
-    if (status.exists() && !status.folder) return "Could not make the folder " + folder + ": " + level + " is not a folder";
+    if (status.exists() && !status.folder)
+      return "Could not make the folder " + folder + ": " + level + " is not a folder";
   }
   return "Could not make the folder " + folder;
 }
@@ -25,8 +26,7 @@ std::string folderFailure(const std::string& folder) {
 }  // namespace
 
 bool UNIQUEFILENAME::INIT(const std::string& folder, const std::optional<std::string>& prefix,
-                          const std::optional<std::string>& extension,
-                          std::optional<std::uint32_t> createAttributes) {
+                          const std::optional<std::string>& extension, std::optional<std::uint32_t> createAttributes) {
   const std::string base = FORMATPATH(folder);
   KELFILESPEC::INIT(base + "uniq_00000.tmp");
   CREATEATTRIBUTES = createAttributes.value_or(0);

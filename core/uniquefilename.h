@@ -12,12 +12,11 @@
 
 class UNIQUEFILENAME : public KELFILESPEC {
  public:
-  std::string NAMEPREFIX = "UNIQ_";   // at most 5 characters
+  std::string NAMEPREFIX = "UNIQ_";    // at most 5 characters
   std::string NAMEEXTENSION = ".TMP";  // with its dot
 
   UNIQUEFILENAME() = default;
-  explicit UNIQUEFILENAME(const std::string& folder,
-                          const std::optional<std::string>& prefix = std::nullopt,
+  explicit UNIQUEFILENAME(const std::string& folder, const std::optional<std::string>& prefix = std::nullopt,
                           const std::optional<std::string>& extension = std::nullopt,
                           std::optional<std::uint32_t> createAttributes = std::nullopt) {
     INIT(folder, prefix, extension, createAttributes);

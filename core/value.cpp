@@ -42,34 +42,23 @@ const ::Symbol& Value::asSymbol() const {
 
 std::string Value::toText() const {
   switch (type()) {
-    case Type::Nil:
-      return "NIL";
-    case Type::Logic:
-      return asLogic() ? ".T." : ".F.";
-    case Type::Integer:
-      return std::to_string(std::get<std::int64_t>(v_));
-    case Type::Float:
-      return runtime::numberText(std::get<double>(v_));
-    case Type::Text:
-      return asText();
-    case Type::Date:
-      return asDate().text();
-    case Type::Symbol:
-      return asSymbol().name;
-    case Type::Array:
-      return "{...}";
-    case Type::Object:
-      return "<OBJECT>";
-    case Type::CodeBlock:
-      return "<CODEBLOCK>";
+    case Type::Nil: return "NIL";
+    case Type::Logic: return asLogic() ? ".T." : ".F.";
+    case Type::Integer: return std::to_string(std::get<std::int64_t>(v_));
+    case Type::Float: return runtime::numberText(std::get<double>(v_));
+    case Type::Text: return asText();
+    case Type::Date: return asDate().text();
+    case Type::Symbol: return asSymbol().name;
+    case Type::Array: return "{...}";
+    case Type::Object: return "<OBJECT>";
+    case Type::CodeBlock: return "<CODEBLOCK>";
   }
   return std::string();
 }
 
 bool operator==(const Value& a, const Value& b) {
   if (a.isNumber() && b.isNumber()) {
-    if (a.type() == Value::Type::Integer && b.type() == Value::Type::Integer)
-      return a.asInteger() == b.asInteger();
+    if (a.type() == Value::Type::Integer && b.type() == Value::Type::Integer) return a.asInteger() == b.asInteger();
     return a.asNumber() == b.asNumber();
   }
   return a.v_ == b.v_;

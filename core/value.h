@@ -83,7 +83,7 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  std::variant<std::monostate, bool, std::int64_t, double, std::string, ::Date, ::Symbol, ::Array,
-               ObjectRef, ::CodeBlock>
+  std::variant<std::monostate, bool, std::int64_t, double, std::string, ::Date, ::Symbol, ::Array, ObjectRef,
+               ::CodeBlock>
       v_;
 };

@@ -18,17 +18,17 @@ class APPUSER {
   APPUSER(const std::string& section, const std::string& name);
 
   // ---- fields, in declaration order ----
-  std::string LEVEL;                 // security level letter, set by the user master at log-on
-  bool BEEP = true;                  // "Beep"
-  bool STATUSBAROPEN = true;         // "StatusBarOpen"
-  uint16_t STATUSBARTIMEOUT = 10;    // "StatusBarTimeOut"
-  bool DISPLAYTIME = true;           // "DisplayTime"
-  bool DISPLAYKEYBOARD = true;       // "DisplayKeyboard"
-  bool DISPLAYMEMORY = true;         // "DisplayMemory"
-  std::string SHELLSIZE;             // "ShellSize"
-  std::string SHELLBITMAP;           // "ShellBitmap"
-  bool FLAT97TOOLBAR = true;         // "Flat97Toolbar"
-  std::string ACTIONPOINTER;         // "ActionPointer": animated busy pointer file, empty = none
+  std::string LEVEL;               // security level letter, set by the user master at log-on
+  bool BEEP = true;                // "Beep"
+  bool STATUSBAROPEN = true;       // "StatusBarOpen"
+  uint16_t STATUSBARTIMEOUT = 10;  // "StatusBarTimeOut"
+  bool DISPLAYTIME = true;         // "DisplayTime"
+  bool DISPLAYKEYBOARD = true;     // "DisplayKeyboard"
+  bool DISPLAYMEMORY = true;       // "DisplayMemory"
+  std::string SHELLSIZE;           // "ShellSize"
+  std::string SHELLBITMAP;         // "ShellBitmap"
+  bool FLAT97TOOLBAR = true;       // "Flat97Toolbar"
+  std::string ACTIONPOINTER;       // "ActionPointer": animated busy pointer file, empty = none
 
   // The full path of the first animated hourglass pointer ("Hourglas.ani", "Hourgla2.ani",
   // "Hourgla3.ani") found in the cursors folder, or "".

@@ -11,18 +11,15 @@ QuietDataApp quietApp;
 DataApp* current = nullptr;
 
 constexpr std::array<const char*, 16> kFrameworkTexts{
-    "doing something weird",    "accessing PTR Code",     "tagging records",
-    "importing records",        "exporting records",      "archiving records",
-    "deleting records",         "resetting On-line status", "resetting Netlocks status",
-    "blanking net record",      "logging on",             "logging off",
-    "writing Profile",          "entering data",          "updating data",
-    "setting up group action"};
+    "doing something weird",     "accessing PTR Code",  "tagging records",  "importing records",
+    "exporting records",         "archiving records",   "deleting records", "resetting On-line status",
+    "resetting Netlocks status", "blanking net record", "logging on",       "logging off",
+    "writing Profile",           "entering data",       "updating data",    "setting up group action"};
 
 constexpr std::array<const char*, 10> kApplicationTexts{
-    "deleting expired Notes", "defragmenting File",     "printing Outline",
-    "updating Note Topics",   "reporting Topics usage", "updating Outline",
-    "merging Topics",         "removing a Topic",       "date stamping a Note",
-    "encrypting a Note"};
+    "deleting expired Notes", "defragmenting File", "printing Outline", "updating Note Topics",
+    "reporting Topics usage", "updating Outline",   "merging Topics",   "removing a Topic",
+    "date stamping a Note",   "encrypting a Note"};
 
 }  // namespace
 

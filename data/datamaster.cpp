@@ -18,8 +18,8 @@ DATAMASTER::~DATAMASTER() {
 }
 
 const std::vector<std::string>& DATAMASTER::folderNames() {
-  static const std::vector<std::string> names{"system/",  "error/",   "backup/",  "archives/",
-                                              "media/",   "reports/", "netmail/", "download/"};
+  static const std::vector<std::string> names{"system/", "error/",   "backup/",  "archives/",
+                                              "media/",  "reports/", "netmail/", "download/"};
   return names;
 }
 
@@ -28,14 +28,12 @@ std::string DATAMASTER::folder(int index) const {
   return folders_[static_cast<size_t>(index) - 1];
 }
 
-int DATAMASTER::PATHSSET(const std::string& root,
-                         const std::vector<std::pair<int, std::string>>& overrides) {
+int DATAMASTER::PATHSSET(const std::string& root, const std::vector<std::pair<int, std::string>>& overrides) {
   const std::string base = FORMATPATH(root);
   folders_.clear();
   for (const std::string& name : folderNames()) folders_.push_back(base + name);
   for (const auto& [index, path] : overrides)
-    if (index >= 1 && static_cast<size_t>(index) <= folders_.size())
-      folders_[static_cast<size_t>(index) - 1] = path;
+    if (index >= 1 && static_cast<size_t>(index) <= folders_.size()) folders_[static_cast<size_t>(index) - 1] = path;
   return static_cast<int>(overrides.size());
 }
 

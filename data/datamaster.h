@@ -89,8 +89,7 @@ class DATAMASTER : public APPMASTER {
   // ---- typed operations, in slot order ----
   // Builds the folder list below root, then replaces entry index (1 to 8) by folder for each
   // override pair; answers the number of pairs given. Pairs with another index are ignored.
-  virtual int PATHSSET(const std::string& root,
-                       const std::vector<std::pair<int, std::string>>& overrides = {});
+  virtual int PATHSSET(const std::string& root, const std::vector<std::pair<int, std::string>>& overrides = {});
   // Keeps the backup type and makes folder the backup folder (an empty folder leaves it).
   virtual void BACKUPTYPESET(const std::string& type, const std::string& folder);
   // Start-up: keeps reset, copies the default extensions and driver, REGISTRYREAD, lays out
@@ -104,8 +103,8 @@ class DATAMASTER : public APPMASTER {
   virtual TableStructure GETSTRUCTURE(const std::string& name, const std::string& kind) const;
   // Keeps the backup type and FORMATDRIVE(device) as the backup drive; mode and folder are
   // not kept.
-  virtual void BACKUPDATAINIT(const std::string& mode, const std::string& folder,
-                              const std::string& device, const std::string& type);
+  virtual void BACKUPDATAINIT(const std::string& mode, const std::string& folder, const std::string& device,
+                              const std::string& type);
   // Copies the listed .DBF files (and each one's .FPT) of the data folder to the backup folder
   // ("H") or the backup drive ("F"); a name beginning "system/" is a table of the system
   // folder and goes into the backup's "system/" folder. Answers the number of files that could
@@ -208,9 +207,8 @@ bool MAKESYSHELP(const std::string& folder, const std::string& dataExt, const st
 // when tags are given) exists afterwards. An existing data file is never altered except that
 // a data file whose index file has gone is readied for a new one.
 bool makeTable(const std::string& folder, const std::string& base, const std::string& dataExt,
-               const std::string& indexExt, const std::string& driver,
-               const std::vector<xbase::FieldDef>& fields, const std::vector<TagDef>& tags,
-               std::string* error = nullptr);
+               const std::string& indexExt, const std::string& driver, const std::vector<xbase::FieldDef>& fields,
+               const std::vector<TagDef>& tags, std::string* error = nullptr);
 
 // ---- disks and folders of the backup ----
 // Whether a volume can be read in the drive.

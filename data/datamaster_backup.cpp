@@ -79,8 +79,8 @@ std::string GETWEEK(const Date& date) {
 
 // ---------------------------------------------------------------- the data master's backup
 
-void DATAMASTER::BACKUPDATAINIT(const std::string& /*mode*/, const std::string& /*folder*/,
-                                const std::string& device, const std::string& type) {
+void DATAMASTER::BACKUPDATAINIT(const std::string& /*mode*/, const std::string& /*folder*/, const std::string& device,
+                                const std::string& type) {
   backupType_ = type;
   backupDrive_ = FORMATDRIVE(device);
 }
@@ -105,18 +105,14 @@ bool DATAMASTER::BACKUPDATA(const Date& today) {
   };
 
   if (backupType_.find('H') != std::string::npos) {
-    if (ISDIRECTORY(PATHBACK()))
-      tally(BACKUPDATASUB(files, "H"), PATHBACK());
-    else
-      summary.push_back("The backup folder " + PATHBACK() + " does not exist: nothing was copied there.");
+    if (ISDIRECTORY(PATHBACK())) tally(BACKUPDATASUB(files, "H"), PATHBACK());
+    else summary.push_back("The backup folder " + PATHBACK() + " does not exist: nothing was copied there.");
   }
   if (backupType_.find('F') != std::string::npos) {
     const std::string target = driveName(backupDrive_);
     auto toDisk = [&](const std::string& label) {
-      if (BACKUPDRIVEREADY(label))
-        tally(BACKUPDATASUB(files, "F"), target + " (" + label + ")");
-      else
-        cancelled = true;  // the user's choice: no summary, but no complete backup either
+      if (BACKUPDRIVEREADY(label)) tally(BACKUPDATASUB(files, "F"), target + " (" + label + ")");
+      else cancelled = true;  // the user's choice: no summary, but no complete backup either
     };
     toDisk("TODAY");
     if (backupType_.find("KEL") != std::string::npos) {

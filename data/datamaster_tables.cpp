@@ -24,9 +24,7 @@ std::string baseWithoutExtension(const std::string& path) {
 
 // A data file flagged as having a structural index cannot be opened once that index file is
 // gone: before a new index is built for it, the flag is taken back.
-bool readyForNewIndex(const std::string& dataPath) {
-  return xbase::DBFILESPEC(dataPath).forgetMissingIndex();
-}
+bool readyForNewIndex(const std::string& dataPath) { return xbase::DBFILESPEC(dataPath).forgetMissingIndex(); }
 
 // A half-built index would be taken as complete at every later start: it goes, so that the
 // next start builds it whole.
@@ -36,8 +34,8 @@ void dropIndex(const std::string& dataPath, const std::string& indexPath) {
 }
 
 // Creates every tag in order; false at the first that fails (its name in failedTag).
-bool createIndex(const std::string& dataPath, const std::string& indexPath,
-                 const std::vector<TagDef>& tags, std::string& failedTag, std::string* error) {
+bool createIndex(const std::string& dataPath, const std::string& indexPath, const std::vector<TagDef>& tags,
+                 std::string& failedTag, std::string* error) {
   if (!readyForNewIndex(dataPath)) {
     if (error) *error = dataPath + ": cannot be readied for a new index";
     failedTag = tags.empty() ? std::string() : tags.front().tag;
@@ -81,9 +79,8 @@ std::string padRight(const std::string& s, size_t width) {
 }  // namespace
 
 bool makeTable(const std::string& folder, const std::string& base, const std::string& dataExt,
-               const std::string& indexExt, const std::string& driver,
-               const std::vector<FieldDef>& fields, const std::vector<TagDef>& tags,
-               std::string* error) {
+               const std::string& indexExt, const std::string& driver, const std::vector<FieldDef>& fields,
+               const std::vector<TagDef>& tags, std::string* error) {
   const std::string dataPath = folder + base + dataExt;
   if (!sys::fileExists(dataPath)) {
     xbase::DBFILESPEC spec;
@@ -113,10 +110,8 @@ bool MAKENETLOCKS(const std::string& folder, const std::string& dataExt, const s
 
 bool MAKESYSDBFS(const std::string& folder, const std::string& dataExt, const std::string& indexExt,
                  const std::string& driver) {
-  return makeTable(folder, "SysDBFs", dataExt, indexExt, driver,
-                   {{"DBFNAME", 'C', 24, 0}, {"DBFDESC", 'C', 30, 0}},
-                   {{"DBFdesc", "UPPER(DBFdesc)", true, false, ""},
-                    {"DBFname", "UPPER(DBFname)", true, false, ""}});
+  return makeTable(folder, "SysDBFs", dataExt, indexExt, driver, {{"DBFNAME", 'C', 24, 0}, {"DBFDESC", 'C', 30, 0}},
+                   {{"DBFdesc", "UPPER(DBFdesc)", true, false, ""}, {"DBFname", "UPPER(DBFname)", true, false, ""}});
 }
 
 bool MAKESYSCDXS(const std::string& folder, const std::string& dataExt, const std::string& indexExt,
@@ -164,21 +159,19 @@ bool MAKESYSCODES(const std::string& folder, const std::string& dataExt, const s
 
 bool MAKESYSHELP(const std::string& folder, const std::string& dataExt, const std::string& indexExt,
                  const std::string& driver) {
-  return makeTable(folder, "SysHelp", dataExt, indexExt, driver,
-                   {{"HELPCODE", 'C', 2, 0}, {"HELPMEMO", 'M', 10, 0}}, {});
+  return makeTable(folder, "SysHelp", dataExt, indexExt, driver, {{"HELPCODE", 'C', 2, 0}, {"HELPMEMO", 'M', 10, 0}},
+                   {});
 }
 
 bool DATAMASTER::DBFSYSFILESCHECK() {
   using Maker = bool (*)(const std::string&, const std::string&, const std::string&, const std::string&);
   static const std::vector<std::pair<Maker, const char*>> makers{
-      {MAKENETLOCKS, "NETLOCKS"}, {MAKESYSDBFS, "SYSDBF"},    {MAKESYSCDXS, "SYSCDX"},
-      {MAKESYSTABLES, "SYSTABLES"}, {MAKESYSUSERS, "SYSUSERS"}, {MAKESYSCODES, "SYSCODES"},
-      {MAKESYSHELP, "SYSHELP"}};
+      {MAKENETLOCKS, "NETLOCKS"}, {MAKESYSDBFS, "SYSDBF"},    {MAKESYSCDXS, "SYSCDX"}, {MAKESYSTABLES, "SYSTABLES"},
+      {MAKESYSUSERS, "SYSUSERS"}, {MAKESYSCODES, "SYSCODES"}, {MAKESYSHELP, "SYSHELP"}};
   const std::string folderPath = PATHSYS();
   for (const auto& [make, label] : makers) {
     if (!folderPath.empty() && make(folderPath, dataExt_, indexExt_, driver_)) continue;
-    APP->ERRBOX(APP->SYSIDNAME() + " could not locate System File " + folderPath + label + ".DBF",
-                true, false);
+    APP->ERRBOX(APP->SYSIDNAME() + " could not locate System File " + folderPath + label + ".DBF", true, false);
     return false;
   }
   return true;
@@ -360,8 +353,7 @@ void DATAMASTER::DBFSYSFILESREINDEX() {
   for (const sys::FolderEntry& entry : sys::listFolder(folderPath, "*" + indexExt_)) {
     if (entry.folder) continue;
     const int error = sys::removeFile(folderPath + entry.name);
-    if (error != 0)
-      core::runningApp().ERR24("SysIndex File NOT erased for Rebuild: " + sys::errorText(error), "ERROR");
+    if (error != 0) core::runningApp().ERR24("SysIndex File NOT erased for Rebuild: " + sys::errorText(error), "ERROR");
   }
   sys::syncFolderOf(folderPath + ".");
 }

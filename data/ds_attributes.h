@@ -23,8 +23,8 @@ class DS_ATTRIBUTES : public KELSERVER {
  public:
   // Opens the runtime's default folder (the data folder) + "Attribs.dbf" whatever file is
   // given, labelled "DS_ATTRIBUTES", with the default order "NoteCode".
-  explicit DS_ATTRIBUTES(const std::string& file = "", std::optional<bool> shared = std::nullopt,
-                         bool readOnly = false, const std::string& driver = "");
+  explicit DS_ATTRIBUTES(const std::string& file = "", std::optional<bool> shared = std::nullopt, bool readOnly = false,
+                         const std::string& driver = "");
   ~DS_ATTRIBUTES() override;
 
   static std::string fileName();

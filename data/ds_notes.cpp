@@ -69,8 +69,7 @@ bool lockHeld(const xbase::DBSERVER& server, const std::string& key) {
 
 std::string DS_NOTES::fileName() { return runtime::defaultFolder() + "NoteKeep.dbf"; }
 
-DS_NOTES::DS_NOTES(const std::string& /*file*/, std::optional<bool> shared, bool readOnly,
-                   const std::string& driver)
+DS_NOTES::DS_NOTES(const std::string& /*file*/, std::optional<bool> shared, bool readOnly, const std::string& driver)
     : KELSERVER(fileName(), shared, readOnly, driver, "DS_NOTES") {
   SYMPTRFIELD = "NOTECODE";
   PTRID = "N";
@@ -94,8 +93,7 @@ bool DS_NOTES::CLOSE() {
 
 bool DS_NOTES::FILTERCOMPLEX() {
   if (!SEARCHARRAY.empty() && !searchHit(RECNO())) return false;
-  if (FILTERCATEGORY > 0 &&
-      !BINARYCOMPARE(FILTERCATEGORY, static_cast<uint8_t>(numberOf(FIELDGET("CATEGORY")))))
+  if (FILTERCATEGORY > 0 && !BINARYCOMPARE(FILTERCATEGORY, static_cast<uint8_t>(numberOf(FIELDGET("CATEGORY")))))
     return false;
   if (!FILTERDATESTART.empty() || !FILTERDATEEND.empty()) {
     const ::Date noted = dateOf(FIELDGET("DATENOTE"));

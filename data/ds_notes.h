@@ -46,8 +46,8 @@ class DS_NOTES : public KELSERVER {
   // Opens the runtime's default folder (the data folder) + "NoteKeep.dbf" whatever file is
   // given, labelled "DS_NOTES", with the code field NOTECODE, the counter "N" and the default
   // order "Source", and opens the private topic-link server.
-  explicit DS_NOTES(const std::string& file = "", std::optional<bool> shared = std::nullopt,
-                    bool readOnly = false, const std::string& driver = "");
+  explicit DS_NOTES(const std::string& file = "", std::optional<bool> shared = std::nullopt, bool readOnly = false,
+                    const std::string& driver = "");
   ~DS_NOTES() override;
 
   static std::string fileName();

@@ -25,8 +25,8 @@ class DS_OUTLINES : public TREEVIEWSERVER {
   // Opens the runtime's default folder (the data folder) + "Outlines.dbf" whatever folder is
   // given, labelled "DS_OUTLINES", with the default order "Parent". shared: nullopt follows the
   // runtime's exclusive setting.
-  explicit DS_OUTLINES(const std::string& folder = "", std::optional<bool> shared = std::nullopt,
-                       bool readOnly = false, const std::string& driver = "");
+  explicit DS_OUTLINES(const std::string& folder = "", std::optional<bool> shared = std::nullopt, bool readOnly = false,
+                       const std::string& driver = "");
   ~DS_OUTLINES() override;
 
   // The table's file name in the data folder.

@@ -35,8 +35,8 @@ class DS_PROJECTS : public KELSERVER {
   // Opens the runtime's default folder (the data folder) + "Projects.dbf" whatever file is
   // given, exclusively unless shared is true, labelled "DS_PROJECTS", with the default order
   // "NoteCode".
-  explicit DS_PROJECTS(const std::string& file = "", std::optional<bool> shared = std::nullopt,
-                       bool readOnly = false, const std::string& driver = "");
+  explicit DS_PROJECTS(const std::string& file = "", std::optional<bool> shared = std::nullopt, bool readOnly = false,
+                       const std::string& driver = "");
   ~DS_PROJECTS() override;
 
   static std::string fileName();

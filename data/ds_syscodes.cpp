@@ -137,8 +137,7 @@ uint32_t DS_SYSCODES::findRow(const std::string& name) {
   return 0;
 }
 
-uint32_t DS_SYSCODES::createRowLocked(const std::string& name, int width, const std::string& code,
-                                      bool& created) {
+uint32_t DS_SYSCODES::createRowLocked(const std::string& name, int width, const std::string& code, bool& created) {
   created = false;
   // The table lock makes "look, then append" one step, so two stations starting the same
   // counter at once cannot both create it and hand out its first code twice.
@@ -167,8 +166,7 @@ bool DS_SYSCODES::PTRINIT(const std::string& name, int width) {
   if (!USED() || !validName(name) || width < 1 || width > 9) return false;
   if (findRow(name)) return true;
   bool created = false;
-  const uint32_t recno =
-      createRowLocked(name, width, std::string(static_cast<std::size_t>(width), '0'), created);
+  const uint32_t recno = createRowLocked(name, width, std::string(static_cast<std::size_t>(width), '0'), created);
   if (!recno) return false;
   NETUNLOCK("FILE");
   return true;
@@ -264,8 +262,8 @@ std::optional<uint64_t> DS_SYSCODES::freeCodeAfter(uint64_t number, int width, c
   const CodesInUse used = codesInRange(*holder, width, next, next);
   if (!used.holdsWanted) return next;
   if (used.highest >= largest) return exhausted(used.highest);
-  dataApp().REPAIRLOGWRITE("Counter " + name + " was behind its table, which holds " +
-                           text::zeroPadded(next, width) + ": moved past " + text::zeroPadded(used.highest, width));
+  dataApp().REPAIRLOGWRITE("Counter " + name + " was behind its table, which holds " + text::zeroPadded(next, width) +
+                           ": moved past " + text::zeroPadded(used.highest, width));
   return used.highest + 1;
 }
 
@@ -286,8 +284,8 @@ std::string DS_SYSCODES::PTRFIND(KELSERVER& server, const std::string& field) {
   return valueAsText(greatest);
 }
 
-std::vector<std::string> DS_SYSCODES::PTRRESERVE(
-    const std::vector<std::pair<std::string, uint32_t>>& blocks, const CodeHolder* holder) {
+std::vector<std::string> DS_SYSCODES::PTRRESERVE(const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                                 const CodeHolder* holder) {
   if (!USED() || blocks.empty()) return {};
   for (const auto& [name, count] : blocks) {
     if (!validName(name) || count == 0) {
@@ -339,8 +337,8 @@ std::vector<std::string> DS_SYSCODES::PTRRESERVE(
       }
     }
     if (counter.last + count > largestOfWidth(counter.width)) {
-      dataApp().ERRLOGWRITE("Counter " + name + " has no room for " + std::to_string(count) +
-                            " codes after " + text::zeroPadded(counter.last, counter.width));
+      dataApp().ERRLOGWRITE("Counter " + name + " has no room for " + std::to_string(count) + " codes after " +
+                            text::zeroPadded(counter.last, counter.width));
       ok = false;
       break;
     }

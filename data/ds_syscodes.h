@@ -41,8 +41,8 @@ class DS_SYSCODES : public KELSERVER {
   static constexpr int DEFAULT_WIDTH = 6;
 
   // INIT: opens folder + "SysCodes.DBF" (folder ends with "/") labelled "DS_SysCodes".
-  explicit DS_SYSCODES(const std::string& folder, std::optional<bool> shared = std::nullopt,
-                       bool readOnly = false, const std::string& driver = "");
+  explicit DS_SYSCODES(const std::string& folder, std::optional<bool> shared = std::nullopt, bool readOnly = false,
+                       const std::string& driver = "");
   // DESTROY: closes the table.
   ~DS_SYSCODES() override;
 
@@ -96,8 +96,7 @@ class DS_SYSCODES : public KELSERVER {
   // The number a counter of the width may answer after `number`: number + 1, or past the
   // highest code the holder's table holds when number + 1 is one of them; nullopt when none is
   // left within the width.
-  std::optional<uint64_t> freeCodeAfter(uint64_t number, int width, const std::string& name,
-                                        const CodeHolder* holder);
+  std::optional<uint64_t> freeCodeAfter(uint64_t number, int width, const std::string& name, const CodeHolder* holder);
 };
 
 }  // namespace data

@@ -25,8 +25,7 @@ std::optional<std::string> readWhole(const std::string& path) {
 
 }  // namespace
 
-DS_SYSHELP::DS_SYSHELP(const std::string& folder, std::optional<bool> shared, bool readOnly,
-                       const std::string& driver)
+DS_SYSHELP::DS_SYSHELP(const std::string& folder, std::optional<bool> shared, bool readOnly, const std::string& driver)
     : KELSERVER(folder + "SysHelp.DBF", shared, readOnly, driver, "DS_SYSHELP") {}
 
 DS_SYSHELP::~DS_SYSHELP() { CLOSE(); }

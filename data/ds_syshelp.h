@@ -20,8 +20,8 @@ class DS_SYSHELP : public KELSERVER {
   using HelpSource = std::pair<std::string, std::string>;
 
   // INIT: opens folder + "SysHelp.DBF" (folder ends with "/") labelled "DS_SYSHELP".
-  explicit DS_SYSHELP(const std::string& folder, std::optional<bool> shared = std::nullopt,
-                      bool readOnly = false, const std::string& driver = "");
+  explicit DS_SYSHELP(const std::string& folder, std::optional<bool> shared = std::nullopt, bool readOnly = false,
+                      const std::string& driver = "");
   ~DS_SYSHELP() override;
 
   // ---- typed operations, in slot order ----

@@ -69,9 +69,7 @@ std::string DS_SYSLOCKS::rowKey(const std::string& tableKey, const std::string& 
 
 std::string DS_SYSLOCKS::field(const char* name) { return xbase::textOf(FIELDGET(name)); }
 
-bool DS_SYSLOCKS::ownRow() {
-  return !EOF() && field("NETSITE") == station_ && field("NETNODE") == node_;
-}
+bool DS_SYSLOCKS::ownRow() { return !EOF() && field("NETSITE") == station_ && field("NETNODE") == node_; }
 
 void DS_SYSLOCKS::failFromRow() {
   const xbase::Value reason = FIELDGET("NETMSG");
@@ -217,9 +215,7 @@ bool DS_SYSLOCKS::NETRECLOCK(const std::string& tableKey, const std::string& rec
 }
 
 bool DS_SYSLOCKS::TIMEDLOCK(const std::string& tableKey, const std::string& lockKey) {
-  const auto attempt = [&] {
-    return lockKey == kFileKey ? NETFILELOCK(tableKey) : NETRECLOCK(tableKey, lockKey);
-  };
+  const auto attempt = [&] { return lockKey == kFileKey ? NETFILELOCK(tableKey) : NETRECLOCK(tableKey, lockKey); };
   double remaining = timeout_;
   bool locked = attempt();
   while (!locked && remaining > 0) {
@@ -275,9 +271,8 @@ bool blankRows(DS_SYSLOCKS& locks, const std::string& caller, Pick pick) {
 }  // namespace
 
 bool DS_SYSLOCKS::UNLOCKNODE() {
-  return blankRows(*this, "unLockNode", [this] {
-    return ownRow() && field("NETALIAS") + field("NETLOCKNO") != blankKey();
-  });
+  return blankRows(*this, "unLockNode",
+                   [this] { return ownRow() && field("NETALIAS") + field("NETLOCKNO") != blankKey(); });
 }
 
 bool DS_SYSLOCKS::blankRowsOf(const std::string& site, const std::string& node, const std::string& caller) {

@@ -48,16 +48,15 @@ class DS_SYSLOCKS : public xbase::DBSERVER {
   // any table) under the order NetLock, for the node and the time-out in seconds of TIMEDLOCK.
   // The station is the application's STATIONID now; the user is read at every write (the log-on
   // comes after the register opens).
-  DS_SYSLOCKS(const std::string& folder, const std::string& node, double timeout,
-              DataApp* app = nullptr, std::optional<bool> shared = std::nullopt, bool readOnly = false,
-              const std::string& driver = "");
+  DS_SYSLOCKS(const std::string& folder, const std::string& node, double timeout, DataApp* app = nullptr,
+              std::optional<bool> shared = std::nullopt, bool readOnly = false, const std::string& driver = "");
   ~DS_SYSLOCKS() override;
 
   // ---- fields ----
   DataApp* APP = nullptr;
-  int32_t MSGCODE = -1;          // the activity code written into the next row
-  bool FAILBYFILE = false;       // the last refusal came from a table lock
-  int32_t FAILREASON = 0;        // the activity code of the row that refused
+  int32_t MSGCODE = -1;            // the activity code written into the next row
+  bool FAILBYFILE = false;         // the last refusal came from a table lock
+  int32_t FAILREASON = 0;          // the activity code of the row that refused
   std::string FAILPERSON = "KEL";  // the user code of that row
 
   // The blank key: 20 blanks.

@@ -67,8 +67,8 @@ DS_SYSTABLES::DS_SYSTABLES(const std::string& folder, std::optional<bool> shared
 
 DS_SYSTABLES::~DS_SYSTABLES() { CLOSE(); }
 
-CodeList DS_SYSTABLES::FILLUSINGARRAYSUB(int mode, const std::string& type, const std::string& noneText,
-                                         bool withNone, const std::string& order, bool trim) {
+CodeList DS_SYSTABLES::FILLUSINGARRAYSUB(int mode, const std::string& type, const std::string& noneText, bool withNone,
+                                         const std::string& order, bool trim) {
   CodeList list;
   if (withNone) list.push_back({noneText.empty() ? "<none>" : noneText, std::string(codeWidth_, '0')});
   if (!USED()) return list;
@@ -176,13 +176,15 @@ std::size_t DS_SYSTABLES::FILEINSERT(KELFILESPEC& file, const std::string& type,
     candidates.emplace_back(std::move(line), std::move(key));
   }
   if (refusedText > 0)
-    core::runningApp().ERR24(std::to_string(refusedText) + (refusedText == 1 ? " imported line was" : " imported lines were") +
+    core::runningApp().ERR24(std::to_string(refusedText) +
+                                 (refusedText == 1 ? " imported line was" : " imported lines were") +
                                  " refused: control characters, or characters the tables' code page (Windows-1252) "
                                  "cannot hold" +
                                  (converted > 0 ? "; " + std::to_string(converted) + " converted from UTF-8." : "."),
                              "ERROR");
   else if (converted > 0)
-    core::runningApp().MSG24(std::to_string(converted) + (converted == 1 ? " imported line was" : " imported lines were") +
+    core::runningApp().MSG24(std::to_string(converted) +
+                             (converted == 1 ? " imported line was" : " imported lines were") +
                              " converted from UTF-8 to the tables' code page (Windows-1252).");
   if (candidates.empty()) return 0;
   // Those the type does not hold yet. One look aside for the whole file: switching order, scope
@@ -201,8 +203,7 @@ std::size_t DS_SYSTABLES::FILEINSERT(KELFILESPEC& file, const std::string& type,
   // committed to disk, which a long list would pay for once per line. A table brought from
   // elsewhere may hold codes of that block already; then each line takes its code alone, past
   // whatever the table holds (the block is left unused).
-  const std::vector<std::string> firsts =
-      dataApp().PTRRESERVEGET({{counter, static_cast<uint32_t>(entries.size())}});
+  const std::vector<std::string> firsts = dataApp().PTRRESERVEGET({{counter, static_cast<uint32_t>(entries.size())}});
   const bool blockFree = !firsts.empty() && !DS_SYSCODES::isFailure(firsts.front()) &&
                          !importCodesHeld(typeKey, firsts.front(), entries.size());
   std::vector<std::string> codes;

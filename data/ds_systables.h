@@ -37,8 +37,8 @@ class DS_SYSTABLES : public KELSERVER {
 
   // INIT: opens folder + "SysTable.DBF" (folder ends with "/") labelled "DS_SYSTABLES", makes
   // "TypeDesc" the default order and keeps the code width (the width of SYSCODE).
-  explicit DS_SYSTABLES(const std::string& folder, std::optional<bool> shared = std::nullopt,
-                        bool readOnly = false, const std::string& driver = "");
+  explicit DS_SYSTABLES(const std::string& folder, std::optional<bool> shared = std::nullopt, bool readOnly = false,
+                        const std::string& driver = "");
   // DESTROY: closes the table.
   ~DS_SYSTABLES() override;
 
@@ -47,12 +47,12 @@ class DS_SYSTABLES : public KELSERVER {
   // (trimmed of trailing blanks when trim), SYSCODE (+ SYSMARK + SYSSORT in MODE_EXTENDED)};
   // with withNone the list starts with {noneText or "<none>", code width times "0"}. The
   // record position is left where the scan ended.
-  virtual CodeList FILLUSINGARRAYSUB(int mode, const std::string& type, const std::string& noneText,
-                                     bool withNone, const std::string& order, bool trim);
-  virtual CodeList FILLUSINGARRAYGET(const std::string& type, const std::string& noneText,
-                                     bool withNone, const std::string& order, bool trim);
-  virtual CodeList FILLUSINGARRAYEXGET(const std::string& type, const std::string& noneText,
-                                       bool withNone, const std::string& order, bool trim);
+  virtual CodeList FILLUSINGARRAYSUB(int mode, const std::string& type, const std::string& noneText, bool withNone,
+                                     const std::string& order, bool trim);
+  virtual CodeList FILLUSINGARRAYGET(const std::string& type, const std::string& noneText, bool withNone,
+                                     const std::string& order, bool trim);
+  virtual CodeList FILLUSINGARRAYEXGET(const std::string& type, const std::string& noneText, bool withNone,
+                                       const std::string& order, bool trim);
   // Imports the open file's lines (from its current position to its end) as entries of the
   // type: each line trimmed and cut to the description width, in the tables' code page (a line
   // with a control character, or UTF-8 that Windows-1252 cannot hold, is refused; other UTF-8

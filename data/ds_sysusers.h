@@ -16,8 +16,8 @@ class DS_SYSUSERS : public KELSERVER {
  public:
   // INIT: opens folder + "SysUsers.DBF" (folder ends with "/") labelled "DS_SYSUSERS", with the
   // order UserCode in control.
-  explicit DS_SYSUSERS(const std::string& folder, std::optional<bool> shared = std::nullopt,
-                       bool readOnly = false, const std::string& driver = "");
+  explicit DS_SYSUSERS(const std::string& folder, std::optional<bool> shared = std::nullopt, bool readOnly = false,
+                       const std::string& driver = "");
   // DESTROY: closes the table.
   ~DS_SYSUSERS() override;
 

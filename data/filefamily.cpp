@@ -11,9 +11,8 @@
 
 namespace data {
 
-FILEFAMILY::FILEFAMILY(const void* owner, const std::string& baseName,
-                       const std::vector<std::string>& extensions, const std::string& backupFolder,
-                       DataApp* app)
+FILEFAMILY::FILEFAMILY(const void* owner, const std::string& baseName, const std::vector<std::string>& extensions,
+                       const std::string& backupFolder, DataApp* app)
     : OWNER(owner),
       APP(app ? app : &dataApp()),
       baseName_(baseName),
@@ -22,8 +21,7 @@ FILEFAMILY::FILEFAMILY(const void* owner, const std::string& baseName,
       backupFolder_(backupFolder),
       dataFolder_(runtime::defaultFolder()) {}
 
-std::vector<xbase::FieldDef> FILEFAMILY::STRUCTDATASET(
-    const std::optional<std::vector<xbase::FieldDef>>& structure) {
+std::vector<xbase::FieldDef> FILEFAMILY::STRUCTDATASET(const std::optional<std::vector<xbase::FieldDef>>& structure) {
   std::vector<xbase::FieldDef> previous = dataStructure_;
   if (structure) dataStructure_ = *structure;
   return previous;

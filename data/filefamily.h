@@ -29,9 +29,8 @@ class FILEFAMILY {
   // ("NoteKeep") and its extensions with the dot ({".DBF", ".CDX", ".FPT"}), the first of which
   // is the data file. The data folder is the runtime's default folder now; backupFolder is the
   // data master's backup folder (both end with "/").
-  FILEFAMILY(const void* owner, const std::string& baseName,
-             const std::vector<std::string>& extensions, const std::string& backupFolder,
-             DataApp* app = nullptr);
+  FILEFAMILY(const void* owner, const std::string& baseName, const std::vector<std::string>& extensions,
+             const std::string& backupFolder, DataApp* app = nullptr);
   virtual ~FILEFAMILY() = default;
   FILEFAMILY(const FILEFAMILY&) = delete;
   FILEFAMILY& operator=(const FILEFAMILY&) = delete;
@@ -67,7 +66,8 @@ class FILEFAMILY {
   // Erases every family file from the backup folder, ignoring failures.
   void BACKUPDELETE();
   // Answer the current structure and replace it when one is given.
-  std::vector<xbase::FieldDef> STRUCTDATASET(const std::optional<std::vector<xbase::FieldDef>>& structure = std::nullopt);
+  std::vector<xbase::FieldDef> STRUCTDATASET(
+      const std::optional<std::vector<xbase::FieldDef>>& structure = std::nullopt);
   std::vector<TagDef> STRUCTINDEXSET(const std::optional<std::vector<TagDef>>& tags = std::nullopt);
 
   // Family file paths: folder + base (or clone) name + the extension at position (from 1).

@@ -44,8 +44,8 @@ using serverparts::numberText;
 
 // ---------------------------------------------------------------- construction
 
-KELSERVER::KELSERVER(const std::string& file, std::optional<bool> shared, bool readOnly,
-                     const std::string& driver, const std::string& name)
+KELSERVER::KELSERVER(const std::string& file, std::optional<bool> shared, bool readOnly, const std::string& driver,
+                     const std::string& name)
     : xbase::DBSERVER(file, shared ? *shared : !SetExclusive(), readOnly,
                       driver.empty() ? runtime::defaultDriver() : driver),
       shared_(shared ? *shared : !SetExclusive()),
@@ -129,8 +129,7 @@ bool KELSERVER::ORDEREXISTS(const std::string& order) const {
   const int n = std::holds_alternative<double>(count) ? static_cast<int>(std::get<double>(count)) : 0;
   for (int i = 1; i <= n; ++i) {
     const xbase::Value name = ORDERINFO(xbase::DBOI_NAME, i);
-    if (std::holds_alternative<std::string>(name) && text::upper(std::get<std::string>(name)) == wanted)
-      return true;
+    if (std::holds_alternative<std::string>(name) && text::upper(std::get<std::string>(name)) == wanted) return true;
   }
   return false;
 }
@@ -229,8 +228,8 @@ std::string KELSERVER::EXTNAMEGET(const std::string& extension) const {
   return spec.DRIVE() + spec.PATH() + spec.FILENAME() + ext;
 }
 
-bool KELSERVER::INDEXTMPCREATE(const std::string& extension, const std::string& order,
-                               const std::string& keyText, bool unique) {
+bool KELSERVER::INDEXTMPCREATE(const std::string& extension, const std::string& order, const std::string& keyText,
+                               bool unique) {
   const std::string file = EXTNAMEGET(extension);
   std::error_code ec;
   if (std::filesystem::exists(file, ec)) {

@@ -55,26 +55,24 @@ class KELSERVER : public xbase::DBSERVER {
   // driver: empty takes the runtime's default. name: the server's label (empty: "KELServer").
   // A table that cannot be opened leaves the server not USED(); an empty file name is reported
   // as "KELServer Init() Error" with the sound "ALERT".
-  explicit KELSERVER(const std::string& file, std::optional<bool> shared = std::nullopt,
-                     bool readOnly = false, const std::string& driver = "",
-                     const std::string& name = "");
-  explicit KELSERVER(const xbase::DBFILESPEC& file, std::optional<bool> shared = std::nullopt,
-                     bool readOnly = false, const std::string& driver = "",
-                     const std::string& name = "");
+  explicit KELSERVER(const std::string& file, std::optional<bool> shared = std::nullopt, bool readOnly = false,
+                     const std::string& driver = "", const std::string& name = "");
+  explicit KELSERVER(const xbase::DBFILESPEC& file, std::optional<bool> shared = std::nullopt, bool readOnly = false,
+                     const std::string& driver = "", const std::string& name = "");
   ~KELSERVER() override;
 
   // ---- fields ----
   DataApp* APP = nullptr;  // the running application object at construction
   void* OWNER = nullptr;   // free for subclasses and callers (a query view makes itself owner)
   BINARYGROUP BINARYSTATE{{"SCOPE", "TAGGED", "FILTER"}};
-  std::string SYMPTRFIELD;     // name of the field holding the record's code, set by subclasses
-  std::string PTRID;           // record-code counter letter, also the prefix of window keys
-  bool HASTAGORDER = false;    // the index has an order named "Tag"
-  bool HASMEMO = false;        // the table has a memo field
-  std::string DEFAULTORDER;    // free for subclasses
-  std::string CURRENTINDEXNAME;  // index file remembered by ORDERNATURAL
-  std::string CURRENTORDERNAME;  // order remembered for ORDERRESTORE
-  std::string CURRENTSCOPE;      // value of the current scope
+  std::string SYMPTRFIELD;                   // name of the field holding the record's code, set by subclasses
+  std::string PTRID;                         // record-code counter letter, also the prefix of window keys
+  bool HASTAGORDER = false;                  // the index has an order named "Tag"
+  bool HASMEMO = false;                      // the table has a memo field
+  std::string DEFAULTORDER;                  // free for subclasses
+  std::string CURRENTINDEXNAME;              // index file remembered by ORDERNATURAL
+  std::string CURRENTORDERNAME;              // order remembered for ORDERRESTORE
+  std::string CURRENTSCOPE;                  // value of the current scope
   std::unique_ptr<PARAMSPRINT> PRINTPARAMS;  // the caller's output writer; PRINTSTART releases it
   std::vector<uint32_t> SEARCHARRAY;         // record numbers of the last word search
   ::Value FILTERSEARCH;                      // a search value for the subclass's filter
@@ -100,8 +98,8 @@ class KELSERVER : public xbase::DBSERVER {
   virtual void SELECTIVERELATIONSETARRAY(const std::vector<Relation>& relations);
   // Record numbers of the records of the view in which the words occur (see the .cpp).
   virtual std::vector<uint32_t> FILESEARCH(const std::vector<std::string>& words,
-                                           const std::vector<std::string>& fields, bool allWords,
-                                           bool caseSensitive, bool wholeWords);
+                                           const std::vector<std::string>& fields, bool allWords, bool caseSensitive,
+                                           bool wholeWords);
   // Opens the archive table "Arc_" + base name + ".dbf" in folder (ending with "/"), creating
   // it with this table's structure when missing; nullptr when that fails.
   virtual std::unique_ptr<KELSERVER> ARCHIVECREATE(const std::string& folder);
@@ -178,14 +176,12 @@ class KELSERVER : public xbase::DBSERVER {
   // Empty top clears the scope; bottom nullopt makes a one-value scope. Goes to the first record
   // and answers the previous scope value.
   std::string SETSCOPE(const std::string& top, const std::optional<std::string>& bottom = std::nullopt);
-  std::string SETSCOPESTILL(const std::string& top,
-                            const std::optional<std::string>& bottom = std::nullopt);
+  std::string SETSCOPESTILL(const std::string& top, const std::optional<std::string>& bottom = std::nullopt);
   // {description, tag name} of the orders the index catalogue marks as shown.
   std::vector<std::pair<std::string, std::string>> INDEXORDERS();
   uint32_t INDEXINTERVAL();
   static uint32_t indexIntervalFor(uint32_t recordCount);
-  bool INDEXTMPCREATE(const std::string& extension, const std::string& order,
-                      const std::string& keyText, bool unique);
+  bool INDEXTMPCREATE(const std::string& extension, const std::string& order, const std::string& keyText, bool unique);
   std::vector<std::string> FIELDNAMESGET(bool withMemo = true) const;
   std::string MEMONAME() const;
   // The alias without its duplicate-open suffix, padded or cut to 10 characters.
@@ -230,8 +226,7 @@ class KELSERVER : public xbase::DBSERVER {
   bool RECORDTRANSFER(KELSERVER& target, bool newRecord);
   bool ISUNIQUE(const xbase::Value& key);
   bool ISUNIQUEBYORDER(const xbase::Value& key, const std::string& order);
-  bool ISUNIQUEMSG(const xbase::Value& key, const std::string& order,
-                   const std::string& label = "Field Value");
+  bool ISUNIQUEMSG(const xbase::Value& key, const std::string& order, const std::string& label = "Field Value");
 
   // ---- text output ----
   static std::vector<std::string> MEMO2ARRAY(const std::string& text, int width = 80, int tabSize = 3);
@@ -291,8 +286,8 @@ class KELSERVER : public xbase::DBSERVER {
   bool readOnly_ = false;
   std::string driverArg_;
   STACK recnoStack_{2};
-  bool orderSaved_ = false;       // ORDERSAVE/ORDERNATURAL ran since the last ORDERRESTORE
-  xbase::Value savedScope_[2];    // scopes of the order active at that save
+  bool orderSaved_ = false;     // ORDERSAVE/ORDERNATURAL ran since the last ORDERRESTORE
+  xbase::Value savedScope_[2];  // scopes of the order active at that save
   std::function<bool()> filterFn_;
   std::function<bool(uint32_t)> recordTest_;
   std::string filterText_;

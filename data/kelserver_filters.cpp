@@ -75,15 +75,11 @@ void KELSERVER::lookAside(const std::string& order, const std::function<void()>&
   const bool filtered = filterFn_ || recordTest_;
   SUSPENDNOTIFICATION();
   if (filtered) xbase::DBSERVER::CLEARFILTER();
-  if (order.empty())
-    SETORDER(0);
-  else
-    SETORDER(std::string_view(order));
+  if (order.empty()) SETORDER(0);
+  else SETORDER(std::string_view(order));
   look();
-  if (keptOrder.empty())
-    SETORDER(0);
-  else
-    SETORDER(std::string_view(keptOrder));
+  if (keptOrder.empty()) SETORDER(0);
+  else SETORDER(std::string_view(keptOrder));
   for (int which = 0; which < 2; ++which)
     if (!xbase::isNil(keptScope[which])) ORDERSCOPE(which, keptScope[which]);
   if (filtered) xbase::DBSERVER::SETFILTER(filterFn_, filterText_, recordTest_);
@@ -239,8 +235,8 @@ std::string_view trimmedView(std::string_view s) {
 }  // namespace
 
 std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& words,
-                                            const std::vector<std::string>& fields, bool allWords,
-                                            bool caseSensitive, bool wholeWords) {
+                                            const std::vector<std::string>& fields, bool allWords, bool caseSensitive,
+                                            bool wholeWords) {
   std::vector<uint32_t> hits;
   // An empty word would be found everywhere; the search window can hand one on for a double
   // blank, and it must not turn the search into "every record".
@@ -273,8 +269,7 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
   for (int pos : positions) {
     if (pos < 1) continue;
     const xbase::FieldInfo& info = table()->fields()[size_t(pos) - 1];
-    if (info.type != 'M')
-      others.push_back(&info);
+    if (info.type != 'M') others.push_back(&info);
     else
       inBulk = inBulk && MEMOSCAN(pos, [&](uint32_t recno, std::string_view memo) {
                  if (holds(memo)) holders.push_back(recno);
@@ -314,10 +309,8 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
       return std::binary_search(holders.begin(), holders.end(), recno) && (!keptTest || keptTest(recno));
     });
     for (bool more = GOTOP(); more && !EOF(); more = SKIP()) hits.push_back(RECNO());
-    if (keptFilter || keptTest)
-      SETFILTER(keptFilter, keptText, keptTest);
-    else
-      CLEARFILTER();
+    if (keptFilter || keptTest) SETFILTER(keptFilter, keptText, keptTest);
+    else CLEARFILTER();
     ownFilter_ = keptOwn;
   } else {
     // A table that cannot be read in bulk: every record of the view read and tested.

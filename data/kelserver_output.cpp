@@ -44,8 +44,7 @@ std::string KELSERVER::fieldText(int pos) {
 std::string KELSERVER::fieldTextOf(const xbase::FieldInfo& info, std::string_view stored) {
   switch (info.type) {
     case 'N':
-    case 'F':
-      return text::trim(std::string(stored));
+    case 'F': return text::trim(std::string(stored));
     case 'D': {
       const xbase::Date d = xbase::Date::fromDtos(stored);
       if (d.empty()) return ::Date().text();

@@ -52,10 +52,8 @@ bool KELSERVER::APPENDFROMDELETED() {
   // A record appended while another handle holds its lock (or the whole table) could be neither
   // filled nor deleted again, and would stay behind blank: such an append is not made.
   if (taken == 0) {
-    if (!appendLockable())
-      APP->ERRBOX("System could not Append Record: " + NAME());
-    else if (APPENDMSG())
-      taken = RECNO();
+    if (!appendLockable()) APP->ERRBOX("System could not Append Record: " + NAME());
+    else if (APPENDMSG()) taken = RECNO();
   }
   SetDeleted(wasHidden);
   SETORDER(std::holds_alternative<double>(keptOrder) ? static_cast<int>(std::get<double>(keptOrder)) : 0);
@@ -83,21 +81,12 @@ bool KELSERVER::RECORDBLANK() {
     xbase::Value blank;
     switch (f.type) {
       case 'C':
-      case 'M':
-        blank = std::string();
-        break;
+      case 'M': blank = std::string(); break;
       case 'N':
-      case 'F':
-        blank = 0.0;
-        break;
-      case 'L':
-        blank = false;
-        break;
-      case 'D':
-        blank = xbase::Date();
-        break;
-      default:
-        continue;
+      case 'F': blank = 0.0; break;
+      case 'L': blank = false; break;
+      case 'D': blank = xbase::Date(); break;
+      default: continue;
     }
     ok = FIELDPUT(f.name, blank) && ok;
   }

@@ -45,7 +45,8 @@ NoteCipher::Result NoteCipher::encipher(const std::string& text, const PASSDATA&
     const std::string hint = text::trim(answer.hint);
     if (password.empty()) return {};
     if (password.size() > PASSWORD_MAX)
-      return refused(Outcome::Refused, "A Private Password has at most " + std::to_string(PASSWORD_MAX) + " characters");
+      return refused(Outcome::Refused,
+                     "A Private Password has at most " + std::to_string(PASSWORD_MAX) + " characters");
     if (hint.size() > HINT_MAX)
       return refused(Outcome::Refused, "A Password Hint has at most " + std::to_string(HINT_MAX) + " characters");
     plain = privateHeader(password.size(), hint.size()) + password + hint + text;
@@ -109,8 +110,7 @@ std::vector<std::string> NoteCipher::archiveLines(const std::string& stored) {
     uint32_t group = 0;
     for (std::size_t i = 0; i < 3; ++i)
       group = (group << 8) | (i < count ? static_cast<unsigned char>(stored[at + i]) : 0u);
-    for (std::size_t i = 0; i < 4; ++i)
-      encoded += i <= count ? kBase64Digits[(group >> (18 - 6 * i)) & 0x3F] : '=';
+    for (std::size_t i = 0; i < 4; ++i) encoded += i <= count ? kBase64Digits[(group >> (18 - 6 * i)) & 0x3F] : '=';
   }
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < encoded.size(); at += kArchiveLineLength)

@@ -139,8 +139,10 @@ bool defragmentNotes(FILEFAMILY& family, DatabaseProgress& progress) {
   if (!family.FINISH()) {
     family.cloneDelete();
     if (family.RESTOREFAILED())
-      errorBox(app, "Files could NOT be defragmented, and not every file could be put back: copies of the old files are in " +
-                        family.BACKUPFOLDER() + "\r\n" + family.LASTERROR());
+      errorBox(
+          app,
+          "Files could NOT be defragmented, and not every file could be put back: copies of the old files are in " +
+              family.BACKUPFOLDER() + "\r\n" + family.LASTERROR());
     else
       errorBox(app, "Files could NOT be defragmented.  Current Files are unchanged and copies exist in " +
                         family.BACKUPFOLDER() + "\r\n" + family.LASTERROR());

@@ -132,7 +132,8 @@ bool printOutlineDraft(DS_NOTES& notes, std::unique_ptr<PARAMSPRINT> writer, con
   notes.RESETNOTIFICATION();
 
   if (out.COUNT > 0) {
-    const std::string trailer = "*** " + dataApp().SYSIDNAME() + ": " + std::to_string(out.COUNT) + " Items printed ***";
+    const std::string trailer =
+        "*** " + dataApp().SYSIDNAME() + ": " + std::to_string(out.COUNT) + " Items printed ***";
     out.WRITE(form == '3' ? trailer : kCrLf + trailer);
   }
   return out.FILECLOSE();

@@ -25,11 +25,11 @@ namespace data {
 
 // One end of a drag, as the items above it place it.
 struct OutlineDropEnd {
-  bool root = false;      // the library root
-  bool section = false;   // a section item
-  bool note = false;      // a note node of the tree
-  bool listNote = false;  // a note from the notes panel (a source only)
-  std::string sectionName;   // CHILD of the section holding the item (a section: itself)
+  bool root = false;        // the library root
+  bool section = false;     // a section item
+  bool note = false;        // a note node of the tree
+  bool listNote = false;    // a note from the notes panel (a source only)
+  std::string sectionName;  // CHILD of the section holding the item (a section: itself)
   std::string sectionTitle;
   std::string outlineName;   // CHILD of the outline (first-level branch) holding the item or
   std::string outlineTitle;  // being it; empty for a section

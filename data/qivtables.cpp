@@ -74,9 +74,8 @@ TableStructure QivTables::DBFOUTLINE(const std::string& kind) {
   if (kind == "I") {
     structure.tags = {{"Parent", "Parent+Child", true, false, "Outline Parent and Child"}, kDeletedTag};
   } else {
-    structure.fields = {{"PARENT", 'C', 7, 0},  {"CHILD", 'C', 7, 0},    {"CARGO", 'C', 10, 0},
-                        {"ISELECT", 'N', 2, 0}, {"IOVERLAY", 'N', 2, 0}, {"ISTATE", 'N', 2, 0},
-                        {"STYLE", 'N', 2, 0},   {"TITLE", 'C', 80, 0}};
+    structure.fields = {{"PARENT", 'C', 7, 0},   {"CHILD", 'C', 7, 0},  {"CARGO", 'C', 10, 0}, {"ISELECT", 'N', 2, 0},
+                        {"IOVERLAY", 'N', 2, 0}, {"ISTATE", 'N', 2, 0}, {"STYLE", 'N', 2, 0},  {"TITLE", 'C', 80, 0}};
   }
   return structure;
 }
@@ -108,21 +107,26 @@ void QivTables::DEFINE(DATAMASTER& master) {
 
 std::vector<std::pair<std::string, std::string>> QivTables::helpSources(const std::string& helpFolder) {
   static const std::vector<std::pair<const char*, const char*>> files{
-      {"01", "Default"},         {"03", "ToolTips"},          {"04", "QuickStart"},
-      {"05", "QuickStartDefs"},  {"06", "AddNew"},            {"07", "AboutTopics"},
-      {"08", "SortGroups"},      {"09", "ImportTopics"},      {"10", "AboutQueryView"},
-      {"11", "Seek"},            {"12", "Filter"},            {"13", "Tagging"},
-      {"14", "AboutNoteDetail"}, {"15", "Edit"},              {"16", "Launch"},
-      {"17", "ZoomBuddy"},       {"18", "AboutZoom"},         {"19", "TextFormat"},
-      {"20", "LaunchResources"}, {"21", "Encryption"},        {"22", "SearchReplace"},
-      {"23", "OtherOptions"},    {"24", "AboutOutliner"},     {"25", "CreateOutline"},
-      {"26", "Features"},        {"27", "NotesPanel"},        {"28", "OutlinerXPort"},
-      {"29", "AddTopics"},       {"30", "MergeFunction"},     {"31", "AboutQuickLists"},
-      {"32", "QuickLists"},      {"33", "QuickListsManage"},  {"34", "AboutProjects"},
-      {"35", "ProjectsWork"},    {"36", "ProjectDesktop"}};
+      {"01", "Default"},         {"03", "ToolTips"},
+      {"04", "QuickStart"},      {"05", "QuickStartDefs"},
+      {"06", "AddNew"},          {"07", "AboutTopics"},
+      {"08", "SortGroups"},      {"09", "ImportTopics"},
+      {"10", "AboutQueryView"},  {"11", "Seek"},
+      {"12", "Filter"},          {"13", "Tagging"},
+      {"14", "AboutNoteDetail"}, {"15", "Edit"},
+      {"16", "Launch"},          {"17", "ZoomBuddy"},
+      {"18", "AboutZoom"},       {"19", "TextFormat"},
+      {"20", "LaunchResources"}, {"21", "Encryption"},
+      {"22", "SearchReplace"},   {"23", "OtherOptions"},
+      {"24", "AboutOutliner"},   {"25", "CreateOutline"},
+      {"26", "Features"},        {"27", "NotesPanel"},
+      {"28", "OutlinerXPort"},   {"29", "AddTopics"},
+      {"30", "MergeFunction"},   {"31", "AboutQuickLists"},
+      {"32", "QuickLists"},      {"33", "QuickListsManage"},
+      {"34", "AboutProjects"},   {"35", "ProjectsWork"},
+      {"36", "ProjectDesktop"}};
   std::vector<std::pair<std::string, std::string>> list;
-  for (const auto& [code, base] : files)
-    list.emplace_back(code, sys::resolvePath(helpFolder + base + ".html"));
+  for (const auto& [code, base] : files) list.emplace_back(code, sys::resolvePath(helpFolder + base + ".html"));
   return list;
 }
 

@@ -8,8 +8,9 @@ namespace data {
 std::string damageOfOpenTable(xbase::DBSERVER& table) {
   const uint32_t count = table.LASTREC();
   if (count == 0 || table.GOTO(count)) return {};
-  return table.LASTERROR().empty() ? table.FILESPEC().FILENAME() + ": record " + std::to_string(count) + " cannot be read"
-                                   : table.LASTERROR();
+  return table.LASTERROR().empty()
+             ? table.FILESPEC().FILENAME() + ": record " + std::to_string(count) + " cannot be read"
+             : table.LASTERROR();
 }
 
 std::string tableOpenFailure(const std::string& path) {
@@ -31,8 +32,8 @@ const char* const kDamageAdvice =
 }  // namespace
 
 std::string damageReport(const std::vector<TableDamage>& damaged) {
-  std::string text = "DAMAGED FILES: " + std::to_string(damaged.size()) +
-                     (damaged.size() == 1 ? " table" : " tables") + " could not be opened.";
+  std::string text = "DAMAGED FILES: " + std::to_string(damaged.size()) + (damaged.size() == 1 ? " table" : " tables") +
+                     " could not be opened.";
   for (const TableDamage& table : damaged) text += "\r\n" + table.name + ": " + table.reason;
   return text + "\r\n" + kDamageAdvice;
 }

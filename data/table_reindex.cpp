@@ -94,8 +94,8 @@ bool rebuildTable(DataApp& app, const std::string& dataPath, const std::string& 
     progress.begin(table.LASTREC());
     if (table.CREATEORDER(tag.tag, indexPath, tag.key, xbase::Value(), tag.unique)) continue;
     app.ERRLOGWRITE(table.LASTERROR());
-    if (app.ERRBOXBREAK("FAILURE ON INDEX CREATION\r\nIndex " + indexShown + " of " + dataShown +
-                        "\r\nFailed on tag " + tag.tag + ", expr: " + tag.key)) {
+    if (app.ERRBOXBREAK("FAILURE ON INDEX CREATION\r\nIndex " + indexShown + " of " + dataShown + "\r\nFailed on tag " +
+                        tag.tag + ", expr: " + tag.key)) {
       // A half-built index would pass for a whole one at every later start: it goes, and the
       // data master builds it whole from the table definitions at the next start.
       table.INDEXERASE();
@@ -107,12 +107,9 @@ bool rebuildTable(DataApp& app, const std::string& dataPath, const std::string& 
   }
   table.ORDERCONDITION();
   const bool closed = table.COMMIT() && table.CLOSE();
-  if (!failed.empty())
-    outcome.why = (failed.size() == 1 ? "tag " : "tags ") + joined(failed, ", ") + " failed";
-  else if (!closed)
-    outcome.why = "its index could not be written";
-  else
-    outcome.rebuilt = true;
+  if (!failed.empty()) outcome.why = (failed.size() == 1 ? "tag " : "tags ") + joined(failed, ", ") + " failed";
+  else if (!closed) outcome.why = "its index could not be written";
+  else outcome.rebuilt = true;
   // The index was all that was damaged, and it is new: the table may be written again.
   if (outcome.rebuilt && tableOpenFailure(dataPath).empty()) xbase::WriteBar::lift(dataPath);
   return true;
@@ -174,10 +171,8 @@ ReindexResult reindexTables(DATAMASTER& master, DatabaseProgress& progress) {
       if (!table.rebuilt) notRebuilt.push_back(table.name + " (" + table.why + ")");
     result.message = "INDEXING incomplete, not rebuilt: " + joined(notRebuilt, ", ") + ".";
   }
-  if (result.complete())
-    core::runningApp().MSG24(result.message);
-  else
-    core::runningApp().ERR24(result.message, "ALERT");
+  if (result.complete()) core::runningApp().MSG24(result.message);
+  else core::runningApp().ERR24(result.message, "ALERT");
   return result;
 }
 

@@ -24,9 +24,9 @@
 namespace data {
 
 struct ReindexOutcome {
-  std::string name;   // as the table list names it ("NOTEKEEP")
+  std::string name;      // as the table list names it ("NOTEKEEP")
   bool rebuilt = false;  // its index was built anew with every catalogued tag
-  std::string why;    // when not: in use, no tags in SysCDXs, tags that failed, stopped ...
+  std::string why;       // when not: in use, no tags in SysCDXs, tags that failed, stopped ...
 };
 
 struct ReindexResult {

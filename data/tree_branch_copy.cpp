@@ -3,14 +3,16 @@
 namespace data {
 
 TreeCopyPlace copyPlace(const TreeNode& target, const TreeNode& targetParent, const TreeLevels& levels) {
-  const TreeNode& under = levels.isLevelMax(target.level()) || levels.isException(target.level()) ? targetParent : target;
+  const TreeNode& under =
+      levels.isLevelMax(target.level()) || levels.isException(target.level()) ? targetParent : target;
   return {under.child, levels.next(under.level())};
 }
 
-TreeCopy copyBranch(TREEVIEWSERVER& server, const TreeBranch& source, const std::string& targetParent,
-                    char targetLevel, const TreeLevels& levels) {
+TreeCopy copyBranch(TREEVIEWSERVER& server, const TreeBranch& source, const std::string& targetParent, char targetLevel,
+                    const TreeLevels& levels) {
   if (source.empty()) return {};
-  const int delta = targetLevel == '\0' ? 0 : TreeLevels::value(targetLevel) - TreeLevels::value(source.nodes[0].level());
+  const int delta =
+      targetLevel == '\0' ? 0 : TreeLevels::value(targetLevel) - TreeLevels::value(source.nodes[0].level());
   TreeBranch fresh = source;
   fresh.focus = -1;
   for (TreeNode& node : fresh.nodes) {

@@ -33,7 +33,7 @@ TreeCopyPlace copyPlace(const TreeNode& target, const TreeNode& targetParent, co
 
 // Copies the branch (source.nodes[0] and its descendants) under targetParent. targetLevel is
 // the copy's level character; '\0' keeps every level as it is.
-TreeCopy copyBranch(TREEVIEWSERVER& server, const TreeBranch& source, const std::string& targetParent,
-                    char targetLevel, const TreeLevels& levels);
+TreeCopy copyBranch(TREEVIEWSERVER& server, const TreeBranch& source, const std::string& targetParent, char targetLevel,
+                    const TreeLevels& levels);
 
 }  // namespace data

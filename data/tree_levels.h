@@ -10,9 +10,9 @@
 namespace data {
 
 struct TreeLevels {
-  char top = tree::LEVEL_TOP;              // LEVELTOP
-  char exception = tree::LEVEL_NOTE;       // LEVELEXCEPTION
-  std::string levels = "123456789";        // LEVELS, in depth order
+  char top = tree::LEVEL_TOP;         // LEVELTOP
+  char exception = tree::LEVEL_NOTE;  // LEVELEXCEPTION
+  std::string levels = "123456789";   // LEVELS, in depth order
 
   // LEVELMAX: the deepest level character.
   char max() const { return levels.empty() ? top : levels.back(); }

@@ -43,8 +43,7 @@ inline constexpr int STATE_WARNING = 2;
 // Said when a node cannot be made because no code could be had (the counter of its level is
 // locked, damaged or full): nothing of it was written. A new node says it in the status bar, a
 // copy of a branch in a box.
-inline constexpr const char* NO_CODE_MESSAGE =
-    "No new Record Code could be had: the item was NOT created.";
+inline constexpr const char* NO_CODE_MESSAGE = "No new Record Code could be had: the item was NOT created.";
 
 // Whether the character names a node level: "0" to "9" or "X".
 bool isLevel(char level);
@@ -72,16 +71,16 @@ std::vector<std::string> newChildren(const std::string& levels, KELSERVER* tree 
 
 // One record of a tree table (a tree item) as plain values.
 struct TreeNode {
-  std::string parent;  // PARENT as stored (7 characters)
-  std::string child;   // CHILD as stored (7 characters)
-  std::string cargo;   // CARGO without trailing blanks
+  std::string parent;    // PARENT as stored (7 characters)
+  std::string child;     // CHILD as stored (7 characters)
+  std::string cargo;     // CARGO without trailing blanks
   uint16_t image = 0;    // ISELECT: the stored image number; the owner window maps it
   uint16_t overlay = 0;  // IOVERLAY
   uint16_t state = 0;    // ISTATE: 0 none, 1 alert, 2 warning
   // STYLE bits as the item has them: a disabled node is read collapsed, so bit 4 is never
   // set together with bit 1 in a node that was read.
   uint16_t style = 0;
-  std::string title;  // TITLE without leading and trailing blanks
+  std::string title;   // TITLE without leading and trailing blanks
   uint32_t recno = 0;  // the record read, 0 for a node that was not read from the table
 
   // The item's name: CHILD + cargo (up to 17 characters). Children name it as their PARENT.
@@ -96,9 +95,7 @@ struct TreeNode {
   bool bold() const { return (style & tree::STYLE_BOLD) != 0; }
   bool disabled() const { return (style & tree::STYLE_DISABLED) != 0; }
   bool expanded() const { return (style & tree::STYLE_EXPANDED) != 0; }
-  void setStyle(int bit, bool set) {
-    style = static_cast<uint16_t>(set ? (style | bit) : (style & ~bit));
-  }
+  void setStyle(int bit, bool set) { style = static_cast<uint16_t>(set ? (style | bit) : (style & ~bit)); }
 };
 
 // A part of a tree, depth first: each node before its children, children in sibling order.

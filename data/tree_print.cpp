@@ -20,7 +20,8 @@ bool printTreeBranch(std::unique_ptr<PARAMSPRINT> writer, const TreeBranch& bran
     }
   }
   if (out.COUNT > 0) {
-    const std::string trailer = "*** " + dataApp().SYSIDNAME() + ": " + std::to_string(out.COUNT) + " Items printed ***";
+    const std::string trailer =
+        "*** " + dataApp().SYSIDNAME() + ": " + std::to_string(out.COUNT) + " Items printed ***";
     out.WRITE(type == "3" ? trailer : "\r\n" + trailer);
   }
   return out.FILECLOSE();

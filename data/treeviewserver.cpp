@@ -46,8 +46,7 @@ std::string_view blanksOff(std::string_view text, bool leading) {
 // A code of at most eight characters as one number, for sets and maps of codes.
 uint64_t packed(std::string_view code) {
   uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i)
-    key = (key << 8) | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
+  for (std::size_t i = 0; i < 8; ++i) key = (key << 8) | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
   return key;
 }
 
@@ -67,8 +66,10 @@ TREEVIEWSERVER::TREEVIEWSERVER(const std::string& file, std::optional<bool> shar
   posStyle_ = FIELDPOS("STYLE");
   posTitle_ = FIELDPOS("TITLE");
   const xbase::FieldList& fields = table()->fields();
-  auto slice = [&](int pos) { return pos ? StoredField{fields[pos - 1].offset, fields[pos - 1].length} : StoredField{}; };
-  stored_ = {slice(posParent_), slice(posChild_), slice(posCargo_), slice(posImage_),
+  auto slice = [&](int pos) {
+    return pos ? StoredField{fields[pos - 1].offset, fields[pos - 1].length} : StoredField{};
+  };
+  stored_ = {slice(posParent_),  slice(posChild_), slice(posCargo_), slice(posImage_),
              slice(posOverlay_), slice(posState_), slice(posStyle_), slice(posTitle_)};
 }
 
@@ -116,8 +117,8 @@ std::vector<TreeNode> TREEVIEWSERVER::childrenBySeek(const std::string& code) {
 }
 
 void TREEVIEWSERVER::skipped(const TreeNode& node) {
-  APP->ERRLOGWRITE(NAME() + ": record " + std::to_string(node.recno) + " (PARENT " + node.parent +
-                   ", CHILD " + node.child + ") names a node read already: not read again");
+  APP->ERRLOGWRITE(NAME() + ": record " + std::to_string(node.recno) + " (PARENT " + node.parent + ", CHILD " +
+                   node.child + ") names a node read already: not read again");
 }
 
 struct TREEVIEWSERVER::WholeTable {
@@ -208,8 +209,8 @@ bool TREEVIEWSERVER::readWhole(WholeTable& whole) {
     for (bool more = GOTOP(); more && !EOF(); more = SKIP()) {
       if (DELETED()) continue;
       TreeNode node = ITEMREAD();
-      whole.places.push_back({packed(node.parent), packed(node.child), node.recno,
-                              static_cast<uint32_t>(whole.nodes.size())});
+      whole.places.push_back(
+          {packed(node.parent), packed(node.child), node.recno, static_cast<uint32_t>(whole.nodes.size())});
       whole.nodes.push_back(std::move(node));
     }
   }
@@ -233,9 +234,10 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
   auto childrenOf = [&](const std::string& parent) -> std::pair<std::size_t, std::size_t> {
     if (whole) {
       const uint64_t key = packed(parent);
-      const auto [begin, end] = std::equal_range(
-          table.places.begin(), table.places.end(), key, WholeTable::ParentOrder());
-      return {static_cast<std::size_t>(begin - table.places.begin()), static_cast<std::size_t>(end - table.places.begin())};
+      const auto [begin, end] =
+          std::equal_range(table.places.begin(), table.places.end(), key, WholeTable::ParentOrder());
+      return {static_cast<std::size_t>(begin - table.places.begin()),
+              static_cast<std::size_t>(end - table.places.begin())};
     }
     const std::size_t first = rows.size();
     for (TreeNode& child : childrenBySeek(parent)) rows.push_back(std::move(child));
@@ -244,10 +246,8 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
   auto childAt = [&](std::size_t at) { return whole ? table.places[at].child : packed(rows[at].child); };
   // The node of a place or row, made (or moved) into node.
   auto take = [&](std::size_t at, TreeNode& node) {
-    if (whole)
-      table.take(at, node);
-    else
-      node = std::move(rows[at]);
+    if (whole) table.take(at, node);
+    else node = std::move(rows[at]);
   };
 
   // An explicit stack instead of recursion: a long parent chain cannot exhaust the stack. A node
@@ -382,8 +382,8 @@ bool TREEVIEWSERVER::changeNode(const std::string& parent, const std::string& ch
   return ok;
 }
 
-bool TREEVIEWSERVER::ITEMWRITETEXT(const std::string& parent, const std::string& childCargo,
-                                   const std::string& title, uint16_t image, bool bold) {
+bool TREEVIEWSERVER::ITEMWRITETEXT(const std::string& parent, const std::string& childCargo, const std::string& title,
+                                   uint16_t image, bool bold) {
   return writeNode(parent, childCargo, [&] {
     bool ok = FIELDPUT(posTitle_, title.substr(0, tree::TITLE_WIDTH));
     if (image > 0) ok = FIELDPUT(posImage_, static_cast<double>(image)) && ok;
@@ -393,8 +393,7 @@ bool TREEVIEWSERVER::ITEMWRITETEXT(const std::string& parent, const std::string&
   });
 }
 
-bool TREEVIEWSERVER::ITEMWRITETVI(const std::string& parent, const std::string& childCargo,
-                                  const TreeNode& node) {
+bool TREEVIEWSERVER::ITEMWRITETVI(const std::string& parent, const std::string& childCargo, const TreeNode& node) {
   return writeNode(parent, childCargo, [&] {
     return FIELDPUT(posTitle_, text::trimLeft(node.title).substr(0, tree::TITLE_WIDTH)) &&
            FIELDPUT(posImage_, static_cast<double>(node.image)) &&
@@ -439,8 +438,7 @@ std::vector<std::size_t> TREEVIEWSERVER::BRANCHDELETE(const TreeBranch& branch) 
 
 bool TREEVIEWSERVER::ITEMADOPT(const std::string& parent, const std::string& child, const std::string& newParent) {
   if (newParent.empty()) return false;
-  return changeNode(parent, child,
-                    [&] { return FIELDPUT(posParent_, text::fitted(newParent, tree::CODE_WIDTH)); });
+  return changeNode(parent, child, [&] { return FIELDPUT(posParent_, text::fitted(newParent, tree::CODE_WIDTH)); });
 }
 
 bool TREEVIEWSERVER::SWITCHABLE(const TreeNode& item, const TreeNode& sibling) {
@@ -504,8 +502,7 @@ bool TREEVIEWSERVER::UPDATEEXPANDED(const TreeNode& node) {
 }
 
 bool TREEVIEWSERVER::UPDATESTATE(const TreeNode& node) {
-  return changeNode(node.parent, node.child,
-                    [&] { return FIELDPUT(posState_, static_cast<double>(node.state)); });
+  return changeNode(node.parent, node.child, [&] { return FIELDPUT(posState_, static_cast<double>(node.state)); });
 }
 
 bool TREEVIEWSERVER::SEEDDEFAULTS(const std::vector<TreeDefault>& defaults, char top) {

@@ -61,8 +61,8 @@ class TREEVIEWSERVER : public KELSERVER {
 
   // Opens the table as KELSERVER does (file, sharing, read-only, driver, the server's label)
   // and makes "Parent" its order.
-  TREEVIEWSERVER(const std::string& file, std::optional<bool> shared, bool readOnly,
-                 const std::string& driver, const std::string& name);
+  TREEVIEWSERVER(const std::string& file, std::optional<bool> shared, bool readOnly, const std::string& driver,
+                 const std::string& name);
   ~TREEVIEWSERVER() override;
 
   // The tree view that ITEMREADRECURSIVE fills; not owned.
@@ -97,8 +97,8 @@ class TREEVIEWSERVER : public KELSERVER {
   // rewritten, or a deleted one reused or one appended with that key; CARGO := childCargo from
   // its 8th character, TITLE := title (cut to the field), ISELECT := image when image > 0,
   // STYLE's bold bit := bold.
-  bool ITEMWRITETEXT(const std::string& parent, const std::string& childCargo, const std::string& title,
-                     uint16_t image, bool bold);
+  bool ITEMWRITETEXT(const std::string& parent, const std::string& childCargo, const std::string& title, uint16_t image,
+                     bool bold);
   // The same with every attribute from the node: CARGO, TITLE (leading blanks removed),
   // ISELECT (the node's stored image number), ISTATE, IOVERLAY and STYLE.
   bool ITEMWRITETVI(const std::string& parent, const std::string& childCargo, const TreeNode& node);
@@ -172,8 +172,8 @@ class TREEVIEWSERVER : public KELSERVER {
   };
   StoredFields stored_;
 
-  int posParent_ = 0, posChild_ = 0, posCargo_ = 0, posImage_ = 0, posOverlay_ = 0, posState_ = 0,
-      posStyle_ = 0, posTitle_ = 0;
+  int posParent_ = 0, posChild_ = 0, posCargo_ = 0, posImage_ = 0, posOverlay_ = 0, posState_ = 0, posStyle_ = 0,
+      posTitle_ = 0;
 };
 
 }  // namespace data

@@ -65,16 +65,14 @@ void LVOUTLINER::dragEnterEvent(QDragEnterEvent* event) {
   const QMimeData* mime = event->mimeData();
   if (mime && (mime->hasFormat(TVOUTLINER::NOTEMIME) || mime->hasFormat(TVOUTLINER::ITEMMIME)))
     event->acceptProposedAction();
-  else
-    event->ignore();
+  else event->ignore();
 }
 
 void LVOUTLINER::dragMoveEvent(QDragMoveEvent* event) {
   const QMimeData* mime = event->mimeData();
   if (mime && (mime->hasFormat(TVOUTLINER::NOTEMIME) || mime->hasFormat(TVOUTLINER::ITEMMIME)))
     event->acceptProposedAction();
-  else
-    event->ignore();
+  else event->ignore();
 }
 
 void LVOUTLINER::dropEvent(QDropEvent* event) {

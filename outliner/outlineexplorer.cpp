@@ -205,7 +205,9 @@ std::pair<QIcon, QIcon> OUTLINEEXPLORER::IMAGEDBF2ICONS(uint16_t stored) const {
   return {images_[image], images_[selected]};
 }
 
-uint16_t OUTLINEEXPLORER::IMAGEINDEX2DBF(uint16_t stored) const { return imageIndexToDbf(IMAGEDBF2INDEX(stored).first); }
+uint16_t OUTLINEEXPLORER::IMAGEINDEX2DBF(uint16_t stored) const {
+  return imageIndexToDbf(IMAGEDBF2INDEX(stored).first);
+}
 
 QIcon OUTLINEEXPLORER::STATEICON(uint16_t state) const {
   if (state == data::tree::STATE_ALERT) return alert_;
@@ -213,9 +215,7 @@ QIcon OUTLINEEXPLORER::STATEICON(uint16_t state) const {
   return {};
 }
 
-void OUTLINEEXPLORER::INITITEMFOCUSSET(const std::string& focus) {
-  QAPP->OUTLINERFOCUS = focus;
-}
+void OUTLINEEXPLORER::INITITEMFOCUSSET(const std::string& focus) { QAPP->OUTLINERFOCUS = focus; }
 
 // ---- label edits -------------------------------------------------------------------------
 
@@ -301,16 +301,14 @@ const WindowRegistrar registeredOutlineExplorer(
         .runs(menus::OutlinerMenu::NAME)
         .runs(menus::TVContextMenu::NAME)
         .runs(menus::LVDummyMenu::NAME)
-        .opens(QIVSHELLWINDOW::OutlinerClass(
-            [](QIVSHELLWINDOW& shell, data::DS_NOTES* server, int mode) -> gui::ChildWindow* {
-              auto* outliner = new OUTLINEEXPLORER(shell, server, mode);
-              if (outliner->VALID) return outliner;
-              // It has said why; nothing of it stays in the work area, and the button comes up.
-              if (QMdiSubWindow* frame = outliner->subWindow())
-                delete frame;
-              else
-                delete outliner;
-              shell.TOOLBARPRESS(false, menus::QIVMainMenu::APPOUTLINER);
-              return nullptr;
-            })));
+        .opens(QIVSHELLWINDOW::OutlinerClass([](QIVSHELLWINDOW& shell, data::DS_NOTES* server,
+                                                int mode) -> gui::ChildWindow* {
+          auto* outliner = new OUTLINEEXPLORER(shell, server, mode);
+          if (outliner->VALID) return outliner;
+          // It has said why; nothing of it stays in the work area, and the button comes up.
+          if (QMdiSubWindow* frame = outliner->subWindow()) delete frame;
+          else delete outliner;
+          shell.TOOLBARPRESS(false, menus::QIVMainMenu::APPOUTLINER);
+          return nullptr;
+        })));
 }  // namespace

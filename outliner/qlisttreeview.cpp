@@ -58,8 +58,7 @@ class QuickListTreeHost final : public TreeViewHost {
  private:
   TreeViewHost* host() const {
     if (!found_)
-      for (QWidget* at = parent_; at && !found_; at = at->parentWidget())
-        found_ = dynamic_cast<TreeViewHost*>(at);
+      for (QWidget* at = parent_; at && !found_; at = at->parentWidget()) found_ = dynamic_cast<TreeViewHost*>(at);
     return found_;
   }
 
@@ -133,8 +132,7 @@ void QLISTTREEVIEW::BRANCH_ACTION(uint16_t action) {
         return;
       BRANCH_PRINT(item);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -151,7 +149,8 @@ bool QLISTTREEVIEW::ASK4DELETE(TreeItem* item) {
   if (!item) return false;
   app::AppServices* app = app::services();
   if ((app && !app->options().CONFIRMDELETIONS) || item->childCount() == 0) return true;
-  return ASK4({"DELETE", "Erase Quick List", "Remove \"" + item->node.title + "\" and all items beneath it?", "", true});
+  return ASK4(
+      {"DELETE", "Erase Quick List", "Remove \"" + item->node.title + "\" and all items beneath it?", "", true});
 }
 
 std::optional<QLISTTREEVIEW::NewItemData> QLISTTREEVIEW::ADDNEWDATAGET(TreeItem* item, bool create) {

@@ -107,7 +107,8 @@ void TVOUTLINER::BRANCH_ACTION(uint16_t action) {
     case 2: {
       const std::string title = ASK4RENAME(item);
       if (title.empty()) break;
-      if (SERVER() && SERVER()->ITEMRENAME(item->DBFPARENT(), item->node.child, title.substr(0, data::tree::TITLE_WIDTH))) {
+      if (SERVER() &&
+          SERVER()->ITEMRENAME(item->DBFPARENT(), item->node.child, title.substr(0, data::tree::TITLE_WIDTH))) {
         item->node.title = title.substr(0, data::tree::TITLE_WIDTH);
         SETITEMATTRIBUTES(item);
       } else {
@@ -121,8 +122,7 @@ void TVOUTLINER::BRANCH_ACTION(uint16_t action) {
     case 3:
       if (ASK4VALIDATE(item)) TVBRANCHPRINT(item);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -178,17 +178,16 @@ void TVOUTLINER::TVTEMPLATECREATE(TreeItem* item) {
   file.masks = {"OTF_*.txt"};
   file.descriptions = {"Outline Template Files (OTF)"};
   file.startFolder = outlinerDownloadFolder();
-  DLGOPTIONSFILE dialog(dialogOwner(), {outlinerNameTitle() + " Utility", "Create Outline Options",
-                                        "&Standard " + title + " Outline", "&Custom " + title + " Template"},
+  DLGOPTIONSFILE dialog(dialogOwner(),
+                        {outlinerNameTitle() + " Utility", "Create Outline Options", "&Standard " + title + " Outline",
+                         "&Custom " + title + " Template"},
                         std::nullopt, file);
   dialog.SETICONEX("Icon_Paper");
   const int result = dialog.showModal();
   if (result != 1 && result != 2) return;
   batchLayout([&] { BRANCH_VIEWRECURSIVE(false, section); });
-  if (result == 1)
-    TVBRANCHCREATE(section);
-  else
-    TVTEMPLATEIMPORT(dialog.FILESELECTED, section);
+  if (result == 1) TVBRANCHCREATE(section);
+  else TVTEMPLATEIMPORT(dialog.FILESELECTED, section);
 }
 
 void TVOUTLINER::addCreated(TreeItem* section, const data::OutlineCreation& made) {
@@ -210,8 +209,9 @@ void TVOUTLINER::addCreated(TreeItem* section, const data::OutlineCreation& made
 void TVOUTLINER::TVBRANCHCREATE(TreeItem* section) {
   if (!section || !SERVER()) return;
   OWNER.POINTERACTIONON();
-  const data::OutlineCreation made = data::createOutlineItems(
-      *SERVER(), data::standardOutline(section->node.title), section->name(), OWNER.IMAGEINDEX2DBF(section->node.image));
+  const data::OutlineCreation made =
+      data::createOutlineItems(*SERVER(), data::standardOutline(section->node.title), section->name(),
+                               OWNER.IMAGEINDEX2DBF(section->node.image));
   OWNER.POINTERACTIONOFF();
   addCreated(section, made);
 }
@@ -283,7 +283,8 @@ void TVOUTLINER::TVBRANCHPRINT(TreeItem* item) {
 
 std::vector<std::string> TVOUTLINER::namesOf(const TreeItem* item) {
   std::vector<std::string> names;
-  for (const TreeItem* at = item; at && at->parentItem(); at = at->parentItem()) names.insert(names.begin(), at->name());
+  for (const TreeItem* at = item; at && at->parentItem(); at = at->parentItem())
+    names.insert(names.begin(), at->name());
   return names;
 }
 
@@ -313,10 +314,8 @@ void TVOUTLINER::startDrag(Qt::DropActions) {
 
 void TVOUTLINER::dragEnterEvent(QDragEnterEvent* event) {
   const QMimeData* mime = event->mimeData();
-  if (mime && (mime->hasFormat(ITEMMIME) || mime->hasFormat(NOTEMIME)))
-    event->acceptProposedAction();
-  else
-    event->ignore();
+  if (mime && (mime->hasFormat(ITEMMIME) || mime->hasFormat(NOTEMIME))) event->acceptProposedAction();
+  else event->ignore();
 }
 
 void TVOUTLINER::dragMoveEvent(QDragMoveEvent* event) {
@@ -395,7 +394,7 @@ void TVOUTLINER::MOUSEUPTREEVIEW(TreeItem* target, TreeItem* dragged) {
   data::OutlineDropAction action = drop.action;
   if (action == data::OutlineDropAction::AskMoveOrCopy) {
     const int choice = DRAGITEMOPTIONS();
-    action = choice == 1 ? data::OutlineDropAction::Move
+    action = choice == 1   ? data::OutlineDropAction::Move
              : choice == 2 ? data::OutlineDropAction::CopyInto
                            : data::OutlineDropAction::None;
   }
@@ -425,24 +424,15 @@ void TVOUTLINER::MOUSEUPTREEVIEW(TreeItem* target, TreeItem* dragged) {
       done = BRANCH_COPY(dragged, parent, place.level) != nullptr;
       break;
     }
-    case data::OutlineDropAction::Move:
-      done = BRANCH_MOVE(dragged, target) != nullptr;
-      break;
-    default:
-      return;
+    case data::OutlineDropAction::Move: done = BRANCH_MOVE(dragged, target) != nullptr; break;
+    default: return;
   }
   if (!done) return;
   TreeItem* select = nullptr;
   switch (drop.select) {
-    case data::OutlineDropSelect::Root:
-      select = ROOTITEM;
-      break;
-    case data::OutlineDropSelect::Source:
-      select = itemOfPath(sourcePath);
-      break;
-    case data::OutlineDropSelect::Target:
-      select = itemOfPath(targetPath);
-      break;
+    case data::OutlineDropSelect::Root: select = ROOTITEM; break;
+    case data::OutlineDropSelect::Source: select = itemOfPath(sourcePath); break;
+    case data::OutlineDropSelect::Target: select = itemOfPath(targetPath); break;
   }
   if (!select) return;
   if (drop.expand) batchLayout([&] { select->setExpanded(true); });

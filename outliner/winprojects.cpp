@@ -83,8 +83,7 @@ data::DS_PROJECTS* WINPROJECTS::projects() const {
 std::string WINPROJECTS::comboName() const { return text::trim(projectsText(_CBOX_PROJECTS->currentText())); }
 
 void WINPROJECTS::fillList() {
-  PROJECTNAMES = projects() ? projects()->PROJECTSASARRAY()
-                            : std::vector<std::string>{data::DS_PROJECTS::NONE_NAME};
+  PROJECTNAMES = projects() ? projects()->PROJECTSASARRAY() : std::vector<std::string>{data::DS_PROJECTS::NONE_NAME};
 }
 
 void WINPROJECTS::PROJECTSUPDATE(bool add, const std::string& name) {
@@ -180,8 +179,8 @@ void WINPROJECTS::CONTROLSRESTORE() {
 void WINPROJECTS::itemsEnabled(bool viewing) {
   _CBOX_PROJECTS->setEnabled(viewing);
   if (!menu_) return;
-  for (int id : {ProjectItems::RECORDADDNEW, ProjectItems::RECORDDELETE, ProjectItems::FILEUPDATE,
-                 ProjectItems::FILEACTIVATE})
+  for (int id :
+       {ProjectItems::RECORDADDNEW, ProjectItems::RECORDDELETE, ProjectItems::FILEUPDATE, ProjectItems::FILEACTIVATE})
     viewing ? menu_->ENABLEITEM(id) : menu_->DISABLEITEM(id);
   for (int id : {ProjectItems::RECORDSAVE, ProjectItems::RECORDCANCEL})
     viewing ? menu_->DISABLEITEM(id) : menu_->ENABLEITEM(id);
@@ -281,8 +280,8 @@ void WINPROJECTS::RECORDDELETE() {
 
 void WINPROJECTS::FILEUPDATE() {
   if (isEditing() || !ACTIVEVALID()) return;
-  DLGOPTIONS dialog(this, {"DESKTOP NOTES", "Update Desktop Project", "&Insert all open Notes",
-                           "&Define as open Notes only"});
+  DLGOPTIONS dialog(
+      this, {"DESKTOP NOTES", "Update Desktop Project", "&Insert all open Notes", "&Define as open Notes only"});
   dialog.SETICONEX("ICON_PAPER");
   const int choice = dialog.showModal();
   if (choice > 0) FILEINSERT(choice);
@@ -297,7 +296,8 @@ void WINPROJECTS::FILEINSERT(int mode) {
 }
 
 std::vector<std::string> WINPROJECTS::NOTESARRAYGET(const std::string& name) {
-  std::vector<std::string> keys = projects() ? projects()->NOTESASARRAY(projects()->FORMAT(name)) : std::vector<std::string>{};
+  std::vector<std::string> keys =
+      projects() ? projects()->NOTESASARRAY(projects()->FORMAT(name)) : std::vector<std::string>{};
   if (keys.empty()) APP->ERR24(NONOTES, "CLICK");
   return keys;
 }
@@ -328,9 +328,8 @@ void WINPROJECTS::helpQuickCommand() {
 }
 
 namespace {
-const WindowRegistrar registeredProjects(
-    WindowClassInfo::of<WINPROJECTS>(windownames::WINPROJECTS, WindowKind::Window)
-        .shows(layouts::_winProjects::LAYOUT)
-        .runs(menus::ProjectsMenu::NAME)
-        .opens(windowClassOf<WINPROJECTS>()));
+const WindowRegistrar registeredProjects(WindowClassInfo::of<WINPROJECTS>(windownames::WINPROJECTS, WindowKind::Window)
+                                             .shows(layouts::_winProjects::LAYOUT)
+                                             .runs(menus::ProjectsMenu::NAME)
+                                             .opens(windowClassOf<WINPROJECTS>()));
 }  // namespace

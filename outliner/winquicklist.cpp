@@ -73,15 +73,15 @@ WINQUICKLIST::WINQUICKLIST(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   treeMargins_ = QMargins(drawn.left(), drawn.top(), width() - drawn.right() - 1, height() - drawn.bottom() - 1);
 
   context_ = new LISTCONTEXTMENU(this);
-  connect(context_, &gui::Menu::chosen, this, [this](int id, const QString& event) { menuCommand(id, event.toStdString()); });
+  connect(context_, &gui::Menu::chosen, this,
+          [this](int id, const QString& event) { menuCommand(id, event.toStdString()); });
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list, &QWidget::customContextMenuRequested, this,
           [this, list](const QPoint& at) { context_->popupMenu()->exec(list->viewport()->mapToGlobal(at)); });
 
   list->SETUPROOT(data::tree::ROOT_PARENT, ROOTTITLE, ICON_PAPER());
   TEXTLIMITSET(list->SETUP(std::make_unique<data::DS_QUICKLIST>(), data::DS_QUICKLIST::defaultLists(company),
-                           data::tree::LEVEL_TOP, data::tree::LEVEL_NOTE, "123456789",
-                           QAPP->QUICKLISTFOCUS));
+                           data::tree::LEVEL_TOP, data::tree::LEVEL_NOTE, "123456789", QAPP->QUICKLISTFOCUS));
   serverSet(list->SERVER());
   VALID = menu_ != nullptr && list->SERVER() && list->SERVER()->USED();
   // The user asked for this window: why it does not come is said, and logged.
@@ -105,9 +105,7 @@ QIcon WINQUICKLIST::STATEICON(uint16_t state) const {
   return {};
 }
 
-void WINQUICKLIST::INITITEMFOCUSSET(const std::string& focus) {
-  QAPP->QUICKLISTFOCUS = focus;
-}
+void WINQUICKLIST::INITITEMFOCUSSET(const std::string& focus) { QAPP->QUICKLISTFOCUS = focus; }
 
 std::unique_ptr<PARAMSPRINT> WINQUICKLIST::PRINTPARAMSGET() {
   std::unique_ptr<PARAMSPRINT> writer = data::newOutputWriter();
@@ -127,9 +125,7 @@ void WINQUICKLIST::helpQuickCommand() {
 
 void WINQUICKLIST::WINDOWSTATS() { WINDOWSTATSFILE("Quick List Items"); }
 
-void WINQUICKLIST::WINDOWSIZESAVE() {
-  QAPP->QUICKLISTSIZE = frameSize();
-}
+void WINQUICKLIST::WINDOWSIZESAVE() { QAPP->QUICKLISTSIZE = frameSize(); }
 
 void WINQUICKLIST::ADDSPECIALNOTE() {
   if (TREEVIEW) TREEVIEW->ADDSPECIAL("Note", 0, WINDOWCODE);
@@ -160,10 +156,10 @@ void WINQUICKLIST::showEvent(QShowEvent* event) {
 }
 
 namespace {
-const WindowRegistrar registeredQuickList(
-    WindowClassInfo::of<WINQUICKLIST>(windownames::WINQUICKLIST, WindowKind::Window)
-        .shows(layouts::_winQuickList::LAYOUT)
-        .runs(menus::ListMenu::NAME)
-        .runs(menus::ListContextMenu::NAME)
-        .opens(windowClassOf<WINQUICKLIST>()));
+const WindowRegistrar registeredQuickList(WindowClassInfo::of<WINQUICKLIST>(windownames::WINQUICKLIST,
+                                                                            WindowKind::Window)
+                                              .shows(layouts::_winQuickList::LAYOUT)
+                                              .runs(menus::ListMenu::NAME)
+                                              .runs(menus::ListContextMenu::NAME)
+                                              .opens(windowClassOf<WINQUICKLIST>()));
 }  // namespace

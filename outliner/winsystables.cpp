@@ -46,8 +46,7 @@ class SysTablesUpperCase final : public QValidator {
 
 // ---- the grid ----------------------------------------------------------------------------
 
-_BROWSEVIEWSYSTABLES::_BROWSEVIEWSYSTABLES(QWidget* owner, QWidget* frame, data::KELSERVER* server)
-    : QWidget(owner) {
+_BROWSEVIEWSYSTABLES::_BROWSEVIEWSYSTABLES(QWidget* owner, QWidget* frame, data::KELSERVER* server) : QWidget(owner) {
   setObjectName(QString::fromLatin1(LAYOUT));
   setGeometry(frame->geometry());
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -87,10 +86,10 @@ const std::vector<std::pair<std::string, std::string>>& WINSYSTABLES::SORTGROUPS
 
 const std::vector<std::pair<std::string, std::string>>& WINSYSTABLES::PRIORITIES() {
   static const std::vector<std::pair<std::string, std::string>> colours{{"Black - Normal", "M"},
-                                                                          {"Red - Alert", "D"},
-                                                                          {"Purple - High Notice", "G"},
-                                                                          {"Blue - Notice", "R"},
-                                                                          {"Green - Low Notice", "W"}};
+                                                                        {"Red - Alert", "D"},
+                                                                        {"Purple - High Notice", "G"},
+                                                                        {"Blue - Notice", "R"},
+                                                                        {"Green - Low Notice", "W"}};
   return colours;
 }
 
@@ -192,10 +191,8 @@ void WINSYSTABLES::RECORDLOOKUP() {
   data::KELSERVER* server = SERVER();
   if (!server || !server->USED()) return;
   const std::string seek = text::trim(sysTablesText(_SLE_SEEK->text()));
-  if (seek.empty())
-    server->GOTOP();
-  else
-    server->SEEK(xbase::Value(SCOPER + text::upper(seek)), false);
+  if (seek.empty()) server->GOTOP();
+  else server->SEEK(xbase::Value(SCOPER + text::upper(seek)), false);
   DATAFILEREAD();
   if (browser()) browser()->SYNC();
 }

@@ -200,11 +200,11 @@ bool WINTOPICS::DATAFILEWRITE() {
   DESCSTORED = table->DESCKEY(typed);
   table->SUSPENDNOTIFICATION();
   table->GOTO(LOCKREC);
-  const bool written = table->FIELDPUT("SYSDESC", typed.substr(0, table->descWidth())) &&
-                       table->FIELDPUT("SYSSORT", letterOf(_CBOX_SYSSORT)) &&
-                       table->FIELDPUT("SYSMARK", letterOf(_CBOX_SYSMARK).empty() ? std::string("M")
-                                                                                  : letterOf(_CBOX_SYSMARK)) &&
-                       table->COMMIT();
+  const bool written =
+      table->FIELDPUT("SYSDESC", typed.substr(0, table->descWidth())) &&
+      table->FIELDPUT("SYSSORT", letterOf(_CBOX_SYSSORT)) &&
+      table->FIELDPUT("SYSMARK", letterOf(_CBOX_SYSMARK).empty() ? std::string("M") : letterOf(_CBOX_SYSMARK)) &&
+      table->COMMIT();
   table->RESETNOTIFICATION();
   if (written) TOPICSCHANGED = true;
   return written;
@@ -292,10 +292,10 @@ void WINTOPICS::FILEXPORT() {
   save.caption = "SELECT TOPICS EXPORT FILE";
   save.readOnly = false;
   save.fileName = APP->dataMaster()->PATHWEB() + data::topicsfile::DEFAULTNAME;
-  DLGOPTIONSFILE chooser(this,
-                         {nameTitle + " Utility", "Topics List Options", "&Import - Insert New Topics",
-                          "&Export - Write Topics to File"},
-                         open, save);
+  DLGOPTIONSFILE chooser(
+      this,
+      {nameTitle + " Utility", "Topics List Options", "&Import - Insert New Topics", "&Export - Write Topics to File"},
+      open, save);
   const int choice = chooser.showModal();
   const std::string path = chooser.FILESELECTED;
   if (choice <= 0 || path.empty()) return;
@@ -305,8 +305,9 @@ void WINTOPICS::FILEXPORT() {
   std::string text = std::string("COMPLETED: Topics have been ") + (in ? "Im" : "Ex") + "ported " +
                      (in ? "from" : "to") + " " + path + ".";
   if (in)
-    text += "  You might wish to set the SORT GROUP on the new Topics, then close Topics Utility to view in data "
-            "windows.";
+    text +=
+        "  You might wish to set the SORT GROUP on the new Topics, then close Topics Utility to view in data "
+        "windows.";
   MSGBOX(text, std::string("TOPICS LIST ") + (in ? "IM" : "EX") + "PORT", BoxButtons{{"&OK", ""}});
 }
 
@@ -371,10 +372,9 @@ void WINTOPICS::windowClosing() {
 }
 
 namespace {
-const WindowRegistrar registeredTopics(
-    WindowClassInfo::of<WINTOPICS>(windownames::WINTOPICS, WindowKind::Window)
-        .shows(layouts::_winSysTables::LAYOUT)
-        .runs(menus::KELComboMenu::NAME)
-        .runs(menus::PopupBrowserMenuTwo::NAME)
-        .opens(windowClassOf<WINTOPICS>()));
+const WindowRegistrar registeredTopics(WindowClassInfo::of<WINTOPICS>(windownames::WINTOPICS, WindowKind::Window)
+                                           .shows(layouts::_winSysTables::LAYOUT)
+                                           .runs(menus::KELComboMenu::NAME)
+                                           .runs(menus::PopupBrowserMenuTwo::NAME)
+                                           .opens(windowClassOf<WINTOPICS>()));
 }  // namespace

@@ -39,10 +39,8 @@ std::string OutlineNumbering::NUMBERGET(uint16_t depth) {
     } else if (depth > n) {
       // The first child of the previous item: its number joins the prefix (right after a
       // depth-1 item the prefix holds that number already, without its ".").
-      if (prefix_.find('.') == std::string::npos)
-        prefix_ += ".";
-      else
-        prefix_ += std::to_string(counters_.back()) + ".";
+      if (prefix_.find('.') == std::string::npos) prefix_ += ".";
+      else prefix_ += std::to_string(counters_.back()) + ".";
       counters_.push_back(1);
     } else {
       counters_.resize(depth);

@@ -79,8 +79,8 @@ int copyCollectedText(const std::string& path, runtime::JobControl& control,
 
 // What became of a delivery done off the GUI thread.
 struct Delivery {
-  int error = 0;          // errno of the failure; 0 when none
-  std::string failed;     // the file that failed
+  int error = 0;       // errno of the failure; 0 when none
+  std::string failed;  // the file that failed
   bool cancelled = false;
 };
 
@@ -176,8 +176,7 @@ uint16_t PARAMS::CODEWORDADD(uint16_t number) {
 
 // ---------------------------------------------------------------- PARAMSPRINT
 
-PARAMSPRINT::PARAMSPRINT(const std::string& reportsFolder, const std::string& nameTitle,
-                         core::AppInterface* app)
+PARAMSPRINT::PARAMSPRINT(const std::string& reportsFolder, const std::string& nameTitle, core::AppInterface* app)
     : OWNERAPP(app), reportsFolder_(reportsFolder), nameTitle_(nameTitle) {}
 
 PARAMSPRINT::~PARAMSPRINT() {
@@ -325,16 +324,10 @@ bool PARAMSPRINT::FILECLOSETEXT() {
     OUTFILE->OPENMODEASK();
     switch (OUTFILE->OPENMODE) {
       case KELFILESPEC::MODE_APPEND:
-      case KELFILESPEC::MODE_APPEND_LOG:
-        append = true;
-        break;
-      case KELFILESPEC::MODE_OVERWRITE_ONCE:
-        OUTFILE->OPENMODE = KELFILESPEC::MODE_OVERWRITE;
-        break;
-      case KELFILESPEC::MODE_OVERWRITE:
-        break;
-      default:
-        return false;
+      case KELFILESPEC::MODE_APPEND_LOG: append = true; break;
+      case KELFILESPEC::MODE_OVERWRITE_ONCE: OUTFILE->OPENMODE = KELFILESPEC::MODE_OVERWRITE; break;
+      case KELFILESPEC::MODE_OVERWRITE: break;
+      default: return false;
     }
   }
   TEMPFILE->CLOSE();
@@ -369,8 +362,8 @@ bool PARAMSPRINT::FILECLOSEWORDDOC() {
     OUTFILE->OPENMODEASK();
     if (OUTFILE->OPENMODE == KELFILESPEC::MODE_CANCELLED) return false;
   }
-  const bool append = !isNew && (OUTFILE->OPENMODE == KELFILESPEC::MODE_APPEND ||
-                                 OUTFILE->OPENMODE == KELFILESPEC::MODE_APPEND_LOG);
+  const bool append =
+      !isNew && (OUTFILE->OPENMODE == KELFILESPEC::MODE_APPEND || OUTFILE->OPENMODE == KELFILESPEC::MODE_APPEND_LOG);
   const std::string target = sys::resolvePath(OUTFILE->FULLPATH());
   office::WordProcessor::Result result;
   {
@@ -380,10 +373,9 @@ bool PARAMSPRINT::FILECLOSEWORDDOC() {
       text = TEMPFILE->FILEASSTRING();
     }
     runtime::JobControl control;
-    app().runInBackground({nameTitle_ + " OUTPUT", "Writing " + OUTFILE->FILENAME() + " with the word processor"},
-                          control, [&] {
-                            result = append ? words.append(text, target, &control) : words.writeNew(text, target, &control);
-                          });
+    app().runInBackground(
+        {nameTitle_ + " OUTPUT", "Writing " + OUTFILE->FILENAME() + " with the word processor"}, control,
+        [&] { result = append ? words.append(text, target, &control) : words.writeNew(text, target, &control); });
   }
   if (result.outcome == office::WordProcessor::Outcome::Cancelled) {
     app().MSG24(cancelledText(target));
@@ -442,9 +434,7 @@ bool PARAMSPRINT::FILECLOSE() {
     if (delivered) app().MSG24("PRINTING is complete.");
   } else if (OUTFILE) {
     switch (FILETYPE) {
-      case TYPE_TEXT:
-        delivered = FILECLOSETEXT();
-        break;
+      case TYPE_TEXT: delivered = FILECLOSETEXT(); break;
       case TYPE_DOC:
         delivered = FILECLOSEWORDDOC();
         FILESHOW = false;

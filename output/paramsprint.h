@@ -80,15 +80,14 @@ class PARAMSPRINT : public PARAMS {
   // reportsFolder: where the temporary files go (ending with "/"); nameTitle: the application
   // identity's name and title for captions and messages; app: who hears messages and questions
   // (nullptr: the running application object).
-  PARAMSPRINT(const std::string& reportsFolder, const std::string& nameTitle,
-              core::AppInterface* app = nullptr);
+  PARAMSPRINT(const std::string& reportsFolder, const std::string& nameTitle, core::AppInterface* app = nullptr);
   ~PARAMSPRINT() override;
 
   core::AppInterface* OWNERAPP = nullptr;
   std::unique_ptr<UNIQUEFILENAME> TEMPFILE;  // exists from FILEOPEN to the end of FILECLOSE
   std::unique_ptr<KELFILESPEC> OUTFILE;      // the target file
   uint32_t COUNT = 0;                        // memo texts written since construction
-  bool FILESHOW = true;  // offer to open the result; the answer to the last offer
+  bool FILESHOW = true;                      // offer to open the result; the answer to the last offer
   uint16_t FILETYPE = TYPE_UNKNOWN;
   std::string HEADER;     // first line of the output when not empty
   std::string HEADERSUB;  // second line of the output when not empty
@@ -117,8 +116,7 @@ class PARAMSPRINT : public PARAMS {
   // writes the rest before it reads them back.
   virtual void WRITE(const std::string& text);
   // Writes a memo as wrapped, trimmed, indented lines, blank lines left out; COUNT + 1.
-  virtual void WRITEMEMO(const std::string& text, uint16_t lineLength, uint16_t tabSize, bool wrap,
-                         uint16_t indent);
+  virtual void WRITEMEMO(const std::string& text, uint16_t lineLength, uint16_t tabSize, bool wrap, uint16_t indent);
   // Between the records of a long run: how many are written so far (of total; 0 when not
   // known), for the progress dialog the run shows once it takes a moment. False once the user
   // has cancelled the run: the caller then ends it with cancelRun().

@@ -27,9 +27,7 @@
 namespace {
 
 // A value the settings store never held reads as the placeholder; it means "nothing stored".
-std::string storedValue(const std::string& value) {
-  return value == KELREGISTRY::UNKNOWN ? std::string() : value;
-}
+std::string storedValue(const std::string& value) { return value == KELREGISTRY::UNKNOWN ? std::string() : value; }
 
 }  // namespace
 
@@ -63,9 +61,7 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
   const std::string& mode = stored[0];
 
   using name = layouts::_dlgExitBackup::name;
-  exitModeSet(std::string(mode == "A"   ? name::_RB_ExitApp
-                          : mode == "B" ? name::_RB_ExitBackup
-                                        : name::_RB_ExitReturn));
+  exitModeSet(std::string(mode == "A" ? name::_RB_ExitApp : mode == "B" ? name::_RB_ExitBackup : name::_RB_ExitReturn));
 
   // The boxes start as the last exit left them; without a stored type, the hard-disk backup.
   BACKUPTYPE = stored[1].empty() ? std::string("BH") : stored[1];
@@ -100,18 +96,14 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
   _SLE_Drive->setToolTip(QStringLiteral("The folder of the external disk; double-click to choose it"));
 }
 
-bool DLGEXITBACKUP::REINDEXSYSFILES() const {
-  return _CK_ReindexSysFiles && _CK_ReindexSysFiles->isChecked();
-}
+bool DLGEXITBACKUP::REINDEXSYSFILES() const { return _CK_ReindexSysFiles && _CK_ReindexSysFiles->isChecked(); }
 
 std::string DLGEXITBACKUP::trimmedText(const QLineEdit* edit) const {
   if (!edit) return {};
   return text::trim(gui::fromQt(edit->text()).value_or(std::string()));
 }
 
-void DLGEXITBACKUP::refuse(const std::string& text) {
-  ERRBOX(text, std::string("EXIT AND BACKUP"));
-}
+void DLGEXITBACKUP::refuse(const std::string& text) { ERRBOX(text, std::string("EXIT AND BACKUP")); }
 
 void DLGEXITBACKUP::DIRCHECK() {
   const std::string folder = trimmedText(_SLE_Dir);
@@ -138,13 +130,15 @@ void DLGEXITBACKUP::_PB_OK() {
 
   // A backup with nowhere to go would exit without a backup and without a word.
   if (mode == "B" && !toDisk && !toFolder) {
-    refuse("Exit after Backing up Data needs a place for the backup: tick \"Backup to External Disk\" "
-           "or \"Backup Data to Harddisk\", or choose another Exit Mode.");
+    refuse(
+        "Exit after Backing up Data needs a place for the backup: tick \"Backup to External Disk\" "
+        "or \"Backup Data to Harddisk\", or choose another Exit Mode.");
     return;
   }
   if (mode == "B" && toDisk && device.empty()) {
-    refuse("Backup to External Disk needs the disk: type the folder where the external disk is "
-           "mounted, or double-click the box to choose it.");
+    refuse(
+        "Backup to External Disk needs the disk: type the folder where the external disk is "
+        "mounted, or double-click the box to choose it.");
     return;
   }
 
@@ -157,8 +151,9 @@ void DLGEXITBACKUP::_PB_OK() {
   }
   if (toFolder) {
     if (folder.empty()) {
-      refuse("Backup Data to Harddisk needs a backup folder, and no installation folder is known "
-             "to hold the default one.  Choose a folder, or untick \"Backup Data to Harddisk\".");
+      refuse(
+          "Backup Data to Harddisk needs a backup folder, and no installation folder is known "
+          "to hold the default one.  Choose a folder, or untick \"Backup Data to Harddisk\".");
       return;
     }
     if (!data::ISDIRECTORY(FORMATPATH(folder))) {
@@ -216,9 +211,9 @@ KELSHELLWINDOW::ExitChoice askExit(QIVSHELLWINDOW& shell, bool pathEditable) {
   return choice;
 }
 
-const WindowRegistrar registeredDLGEXITBACKUP(
-    WindowClassInfo::of<DLGEXITBACKUP>(windownames::DLGEXITBACKUP, WindowKind::Dialog)
-        .shows(layouts::_dlgExitBackup::LAYOUT)
-        .opens(QIVSHELLWINDOW::ExitAskClass(askExit)));
+const WindowRegistrar registeredDLGEXITBACKUP(WindowClassInfo::of<DLGEXITBACKUP>(windownames::DLGEXITBACKUP,
+                                                                                 WindowKind::Dialog)
+                                                  .shows(layouts::_dlgExitBackup::LAYOUT)
+                                                  .opens(QIVSHELLWINDOW::ExitAskClass(askExit)));
 
 }  // namespace

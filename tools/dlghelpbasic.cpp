@@ -70,8 +70,11 @@ DLGHELPBASIC::DLGHELPBASIC(QIVSHELLWINDOW* shell, const std::string& code)
 DLGHELPBASIC::~DLGHELPBASIC() = default;
 
 std::vector<std::pair<QLabel*, RICHEDITSYSHELP*>> DLGHELPBASIC::areas() const {
-  return {{_TEXT_TITLE1, _RTF_DESC1}, {_TEXT_TITLE2, _RTF_DESC2}, {_TEXT_TITLE3, _RTF_DESC3},
-          {_TEXT_TITLE4, _RTF_DESC4}, {_TEXT_TITLE5, _RTF_DESC5}};
+  return {{_TEXT_TITLE1, _RTF_DESC1},
+          {_TEXT_TITLE2, _RTF_DESC2},
+          {_TEXT_TITLE3, _RTF_DESC3},
+          {_TEXT_TITLE4, _RTF_DESC4},
+          {_TEXT_TITLE5, _RTF_DESC5}};
 }
 
 void DLGHELPBASIC::TRANSLATETABLESET(std::vector<std::pair<std::string, std::string>> table) {

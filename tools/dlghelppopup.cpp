@@ -40,8 +40,8 @@ void DLGHELPPOPUP::done(int result) {
 
 namespace {
 
-const WindowRegistrar dlgHelpPopupRegistered(
-    WindowClassInfo::of<DLGHELPPOPUP>(windownames::DLGHELPPOPUP, WindowKind::Dialog)
-        .shows(layouts::_dlgHelpPopup::LAYOUT));
+const WindowRegistrar dlgHelpPopupRegistered(WindowClassInfo::of<DLGHELPPOPUP>(windownames::DLGHELPPOPUP,
+                                                                               WindowKind::Dialog)
+                                                 .shows(layouts::_dlgHelpPopup::LAYOUT));
 
 }  // namespace

@@ -98,6 +98,7 @@ bool DLGSETUPUSER::VALIDATEDIR() {
 }
 
 namespace {
-const WindowRegistrar setupUserRegistered(
-    WindowClassInfo::of<DLGSETUPUSER>(windownames::DLGSETUPUSER, WindowKind::Dialog).shows(layouts::_dlgSetupUser::LAYOUT));
+const WindowRegistrar setupUserRegistered(WindowClassInfo::of<DLGSETUPUSER>(windownames::DLGSETUPUSER,
+                                                                            WindowKind::Dialog)
+                                              .shows(layouts::_dlgSetupUser::LAYOUT));
 }  // namespace

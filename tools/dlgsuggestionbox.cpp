@@ -38,7 +38,8 @@ DLGSUGGESTIONBOX::DLGSUGGESTIONBOX(QWidget* owner) : _DLGSUGGESTIONBOX(owner) {
   controls().setText(id::_TEXTSHOW_NOTICE, NOTICE);
 
   const std::string section = identity ? identity->ID() + "\\" + identity->NAME() + "\\AppData" : std::string();
-  MAILDATA = std::make_unique<EMAILDATA>(section, std::vector<EMAILDATA::RegDataPair>{{"Version Installed", "InstallVersion"}});
+  MAILDATA = std::make_unique<EMAILDATA>(section,
+                                         std::vector<EMAILDATA::RegDataPair>{{"Version Installed", "InstallVersion"}});
   if (const data::DATAMASTER* master = app ? app->dataMaster() : nullptr; master && master->PATHSVALID())
     MAILDATA->EFILESATTACH = ERRORMASTER::REPORTFILES(master->PATHERR(), identity ? identity->NAME() : std::string());
   footer_ = "UserName: " + MAILDATA->ENAMEFROM + SUGGESTION_CRLF + "UserEmail: " + MAILDATA->EADDRESSFROM +
@@ -97,11 +98,11 @@ void DLGSUGGESTIONBOX::_PB_CANCEL() {
 }
 
 namespace {
-const WindowRegistrar suggestionBoxRegistered(
-    WindowClassInfo::of<DLGSUGGESTIONBOX>(windownames::DLGSUGGESTIONBOX, WindowKind::Dialog)
-        .shows(layouts::_dlgSuggestionBox::LAYOUT)
-        .opens(KELSHELLWINDOW::SuggestionBoxClass([](KELSHELLWINDOW& shell) {
-          DLGSUGGESTIONBOX dialog(&shell);
-          dialog.showModal();
-        })));
+const WindowRegistrar suggestionBoxRegistered(WindowClassInfo::of<DLGSUGGESTIONBOX>(windownames::DLGSUGGESTIONBOX,
+                                                                                    WindowKind::Dialog)
+                                                  .shows(layouts::_dlgSuggestionBox::LAYOUT)
+                                                  .opens(KELSHELLWINDOW::SuggestionBoxClass([](KELSHELLWINDOW& shell) {
+                                                    DLGSUGGESTIONBOX dialog(&shell);
+                                                    dialog.showModal();
+                                                  })));
 }  // namespace

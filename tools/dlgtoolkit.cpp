@@ -37,10 +37,8 @@ class ToolkitBusyInputFilter : public QObject {
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
-        case QEvent::Wheel:
-          return true;
-        default:
-          break;
+        case QEvent::Wheel: return true;
+        default: break;
       }
     }
     return QObject::eventFilter(watched, event);
@@ -140,8 +138,8 @@ void DLGTOOLKIT::fillOptions() {
       QStringLiteral("PACK your Memo Text Files and save space (similar to Harddisk Defragment)"));
   _DLGTOOLKIT::_PB_CALENDAR->setToolTip(QStringLiteral("Open Quick Calendar"));
   _DLGTOOLKIT::_PB_MEMORY->setToolTip(QStringLiteral("Memory View and Refresh Utility"));
-  _RBG_MSGCOLORS->setToolTip(QStringLiteral(
-      "Color Options: if Colors appear too grainy (due to Monitor resolution), select Standard Colors"));
+  _RBG_MSGCOLORS->setToolTip(
+      QStringLiteral("Color Options: if Colors appear too grainy (due to Monitor resolution), select Standard Colors"));
 
   _CK_STARTLESSONS->setChecked(options.LESSONSGUIDETOGGLE);
   _CK_AUTOOPENQV->setChecked(options.AUTOOPENQUERYVIEW);
@@ -237,7 +235,7 @@ void openToolkit(QIVSHELLWINDOW& shell) {
 }
 
 const WindowRegistrar registeredToolkit(WindowClassInfo::of<DLGTOOLKIT>(windownames::DLGTOOLKIT, WindowKind::Dialog)
-                                     .shows(layouts::_dlgToolKit::LAYOUT)
-                                     .opens(QIVSHELLWINDOW::ToolkitClass(openToolkit)));
+                                            .shows(layouts::_dlgToolKit::LAYOUT)
+                                            .opens(QIVSHELLWINDOW::ToolkitClass(openToolkit)));
 
 }  // namespace

@@ -59,12 +59,12 @@ class DLGTOOLKIT : public _DLGTOOLKIT, public data::DatabaseProgress {
   explicit DLGTOOLKIT(QIVSHELLWINDOW* owner);
   ~DLGTOOLKIT() override;
 
-  std::string NAMETITLE;          // the application's title, read at opening
-  std::string WALLPAPERLOADED;    // the wallpaper bitmap as loaded, without the marker
-  bool GRADIENTLOADED = false;    // the gradient was on at opening
+  std::string NAMETITLE;                  // the application's title, read at opening
+  std::string WALLPAPERLOADED;            // the wallpaper bitmap as loaded, without the marker
+  bool GRADIENTLOADED = false;            // the gradient was on at opening
   std::vector<std::string> SAMPLESOUNDS;  // made at the first SAMPLE press
-  uint16_t SAMPLENEXT = 1;        // 1-based position of the next sample
-  bool BUSY = false;              // a database function runs
+  uint16_t SAMPLENEXT = 1;                // 1-based position of the next sample
+  bool BUSY = false;                      // a database function runs
 
   // Whether a wallpaper setting asks for the gradient (".BMP2!" at its end, any case).
   static bool gradientMarked(const std::string& setting);

@@ -113,8 +113,8 @@ void DLGTOOLKIT::runDatabaseFunction(QPushButton* button, const std::function<vo
     // Something of this program still reads them: rebuilding under it would corrupt its view.
     std::vector<std::string> names;
     for (const data::OpenTable& table : inUse) names.push_back(table.name);
-    ERRBOX("The database function did not run: these tables are still in use in " + NAMETITLE + ": " + toolkitListed(names) +
-               ".\r\n\r\nClose the windows that use them and start it again.",
+    ERRBOX("The database function did not run: these tables are still in use in " + NAMETITLE + ": " +
+               toolkitListed(names) + ".\r\n\r\nClose the windows that use them and start it again.",
            std::string(kToolkitGuardCaption));
   }
   clear();

@@ -30,12 +30,13 @@ DLGUNINSTALL::DLGUNINSTALL(QWidget* owner, long notes, long backups) : _DLGUNINS
   show(_TEXTSHOW_SUBTITLE, description);
   // This system keeps its settings in its own store, not in a system registry.
   show(_TEXTSHOW_INFO1,
-       "Selecting UNINSTALL below will remove Entries from the settings store and all related Files from your Computer.");
+       "Selecting UNINSTALL below will remove Entries from the settings store and all related Files from your "
+       "Computer.");
   const auto counted = [](long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  show(_TEXTSHOW_DATA, "UNINSTALL also deletes your notes (" + counted(notes, "note", "notes") + ") and your backups (" +
-                           counted(backups, "file", "files") + ") unless you keep them.");
+  show(_TEXTSHOW_DATA, "UNINSTALL also deletes your notes (" + counted(notes, "note", "notes") +
+                           ") and your backups (" + counted(backups, "file", "files") + ") unless you keep them.");
   if (_CK_KEEPDATA) _CK_KEEPDATA->setChecked(true);
   show(_TEXTSHOW_THANKS, "Thank you for reviewing " + nameTitle);
   show(_TEXTSHOW_VISIT, "Bookmark and visit " + url + ", a creative multi-dimensional portal.");
@@ -47,6 +48,7 @@ void DLGUNINSTALL::_PB_UNINSTALL() {
 }
 
 namespace {
-const WindowRegistrar uninstallRegistered(
-    WindowClassInfo::of<DLGUNINSTALL>(windownames::DLGUNINSTALL, WindowKind::Dialog).shows(layouts::_dlgUninstall::LAYOUT));
+const WindowRegistrar uninstallRegistered(WindowClassInfo::of<DLGUNINSTALL>(windownames::DLGUNINSTALL,
+                                                                            WindowKind::Dialog)
+                                              .shows(layouts::_dlgUninstall::LAYOUT));
 }  // namespace

@@ -18,8 +18,8 @@ DLGWELCOME::DLGWELCOME(QWidget* owner, const std::vector<std::string>& texts) : 
   setCaption(text(0));
   NAMETITLE = text(2);
 
-  _TEXTSHOW_FIRST->setText(gui::toQt(
-      "you will be guided through a series of 6 short but very important Tutorial Lessons.  (10-15 mins.)"));
+  _TEXTSHOW_FIRST->setText(
+      gui::toQt("you will be guided through a series of 6 short but very important Tutorial Lessons.  (10-15 mins.)"));
   _TEXTSHOW_NEXT->setText(gui::toQt(
       "after this Introduction, visit \"Help Overview and Quick Start\" from the MainMenu Help above to learn more "
       "about the Help System.\r\n\r\nAs an introduction to the power of " +
@@ -40,7 +40,8 @@ std::string DLGWELCOME::VERSIONNOTICE(const std::string& version, const std::str
   return "Version " + version + " of " + title +
          " has been posted on many software download sites.\r\n\r\nA free upgrade to the current version is offered "
          "on our download page:\r\n\r\n" +
-         webPage + "\r\n\r\nClick the WEB button of the main toolbar and choose \"Check for Application Upgrade\" "
+         webPage +
+         "\r\n\r\nClick the WEB button of the main toolbar and choose \"Check for Application Upgrade\" "
          "to go there.";
 }
 
@@ -65,7 +66,7 @@ void openWelcome(QIVSHELLWINDOW& shell, const std::vector<std::string>& texts) {
 }
 
 const WindowRegistrar registeredWelcome(WindowClassInfo::of<DLGWELCOME>(windownames::DLGWELCOME, WindowKind::Dialog)
-                                     .shows(layouts::_dlgWelcome::LAYOUT)
-                                     .opens(QIVSHELLWINDOW::WelcomeClass(openWelcome)));
+                                            .shows(layouts::_dlgWelcome::LAYOUT)
+                                            .opens(QIVSHELLWINDOW::WelcomeClass(openWelcome)));
 
 }  // namespace

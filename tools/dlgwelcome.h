@@ -37,8 +37,7 @@ class DLGWELCOME : public _DLGWELCOME {
   void _PB_OK();
   // The notice for a version: "" for every version but the posted one. webPage is where the
   // upgrade is offered.
-  static std::string VERSIONNOTICE(const std::string& version, const std::string& title,
-                                   const std::string& webPage);
+  static std::string VERSIONNOTICE(const std::string& version, const std::string& title, const std::string& webPage);
 
   QIV_EVENTS(DLGWELCOME, _DLGWELCOME, _PB_OK)
 };

@@ -72,7 +72,8 @@ const HelpSets& HelpSets::load() {
     const std::optional<std::string> found = gui::findResource("", FILE, {""});
     const std::string path = found.value_or(gui::resourceDir() + FILE);
     std::ifstream in(path, std::ios::binary);
-    if (!found || !in) throw runtime::RuntimeError(runtime::GenCode::Open, "The help screens' table " + path + " is missing");
+    if (!found || !in)
+      throw runtime::RuntimeError(runtime::GenCode::Open, "The help screens' table " + path + " is missing");
     std::stringstream text;
     text << in.rdbuf();
     HelpSets read;

@@ -15,9 +15,9 @@ struct HelpArea {
 };
 
 struct HelpScreen {
-  std::string code;     // the window code ("QV")
-  std::string caption;  // after "QUICK HELP for "; "+|cName|+" stands for the name and title
-  std::string phrase;   // ends "Don't automatically open this Help Screen when "
+  std::string code;             // the window code ("QV")
+  std::string caption;          // after "QUICK HELP for "; "+|cName|+" stands for the name and title
+  std::string phrase;           // ends "Don't automatically open this Help Screen when "
   std::vector<HelpArea> areas;  // one to five, in screen order
 };
 

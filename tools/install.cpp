@@ -76,8 +76,8 @@ INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name)
   DELIVERY = data::APPUSER::deliveryFolder();
   FILEIIFNAME = DELIVERY + name_ + ".IIF";
   // While the system tables still lie only in the delivery, the installation is not complete.
-  INSTALLCOMPLETE = !INSTALLROOT.empty() &&
-                    !(sys::fileExists(DELIVERY + "SysLocks.dbf") && !sys::fileExists(INSTALLROOT + "system/SysLocks.dbf"));
+  INSTALLCOMPLETE = !INSTALLROOT.empty() && !(sys::fileExists(DELIVERY + "SysLocks.dbf") &&
+                                              !sys::fileExists(INSTALLROOT + "system/SysLocks.dbf"));
   // Taken before the log is opened, which writes a title line into a log that is missing: the
   // line is one of the marks of an installation this program made.
   if (!INSTALLROOT.empty()) {
@@ -172,7 +172,8 @@ void INSTALL::SETUP() {
 bool INSTALL::recordedDeliveryHoldsProgram() const {
   if (INSTALLPROGRAM.empty()) return false;
   const std::string program = FILENAME(sys::ProcessArguments::programFile());
-  return sys::fileExists(INSTALLPROGRAM + name_ + ".IIF") || (!program.empty() && sys::fileExists(INSTALLPROGRAM + program));
+  return sys::fileExists(INSTALLPROGRAM + name_ + ".IIF") ||
+         (!program.empty() && sys::fileExists(INSTALLPROGRAM + program));
 }
 
 bool INSTALL::INSTALLEDALREADY() {
@@ -186,10 +187,11 @@ bool INSTALL::INSTALLEDALREADY() {
     INSTALLPROGRAM = DELIVERY;
     return false;
   }
-  ERRBOX(nameTitle() + " already exists in " + INSTALLROOT + ".  Hello.  You must use existing copy, or Uninstall and then " +
-             "re-Install" + " if you wish to change Directories.  " + "Visit " + webPage_ +
-             " for latest version information." + "\r\n\r\n" +
-             "MAKE SURE YOU HAVE BACKUP COPIES OF YOUR DATA ON EXTERNAL DISKS " + "BEFORE CHANGING FOLDERS!!",
+  ERRBOX(nameTitle() + " already exists in " + INSTALLROOT +
+             ".  Hello.  You must use existing copy, or Uninstall and then " + "re-Install" +
+             " if you wish to change Directories.  " + "Visit " + webPage_ + " for latest version information." +
+             "\r\n\r\n" + "MAKE SURE YOU HAVE BACKUP COPIES OF YOUR DATA ON EXTERNAL DISKS " +
+             "BEFORE CHANGING FOLDERS!!",
          std::string("DUPLICATE INSTALLATION"));
   return true;
 }
@@ -208,7 +210,8 @@ bool INSTALL::SETUPUSER() {
     ERRORMSG(6);
     return false;
   }
-  KELREGISTRY().writeStrings(REGSECTION, {{"InstallRoot", path}, {"InstallSound", sound}, {"InstallProgram", DELIVERY}});
+  KELREGISTRY().writeStrings(REGSECTION,
+                             {{"InstallRoot", path}, {"InstallSound", sound}, {"InstallProgram", DELIVERY}});
   INSTALLROOT = path;
   INSTALLPROGRAM = DELIVERY;
   setupLogInit();
@@ -369,8 +372,8 @@ bool INSTALL::DIRSCREATE() {
     const std::string folder = INSTALLROOT + slot;
     if (!KELPATHSPEC(folder).DIRVALIDATE()) {
       SETUPLOG.WRITELOG("ERROR creating Folder: " + logSafe(folder) + "\r\n" +
-                            "Something has prevented automatic creation of Directories." + "\r\n" +
-                            "...To continue, " + logSafe(text::upper(folder)) +
+                            "Something has prevented automatic creation of Directories." + "\r\n" + "...To continue, " +
+                            logSafe(text::upper(folder)) +
                             " may be created manually under the current Installation Folder.",
                         false);
       return false;
@@ -386,13 +389,13 @@ bool INSTALL::FILESDATAMOVE() {
   // before the first copy, so that the delivered family itself is laid out whole.
   std::vector<std::string> standingFamilies;
   for (const std::string& entry : FILESARRAY)
-    if (const std::string family = installTableFamily(entry);
-        !family.empty() && sys::fileExists(INSTALLROOT + entry))
+    if (const std::string family = installTableFamily(entry); !family.empty() && sys::fileExists(INSTALLROOT + entry))
       standingFamilies.push_back(family);
   bool failed = false;
   for (const std::string& entry : FILESARRAY) {
     const std::string family = installTableFamily(entry);
-    if (!family.empty() && std::find(standingFamilies.begin(), standingFamilies.end(), family) != standingFamilies.end())
+    if (!family.empty() &&
+        std::find(standingFamilies.begin(), standingFamilies.end(), family) != standingFamilies.end())
       continue;
     const std::string source = DELIVERY + FILENAME(entry);
     // A file that stands in the root already is the user's, or an earlier installation's: it
@@ -423,8 +426,9 @@ std::string INSTALL::ERRORTEXT(int number) const {
     case 8: return nt + " failed to copy required File(s)" + tail;
     case 9: return nt + " failed to create required Directories" + tail;
     case 10:
-      return nt + " failed to uninstall all Registry Entries (perhaps Admin Policy Rights are not granted).  "
-                  "This is MINOR: Uninstall will continue without removing entries.";
+      return nt +
+             " failed to uninstall all Registry Entries (perhaps Admin Policy Rights are not granted).  "
+             "This is MINOR: Uninstall will continue without removing entries.";
     default: return {};
   }
 }

@@ -91,7 +91,7 @@ class INSTALL {
   // the program starts (install.cpp); tests that replaced the check put it back with it.
   static void activate();
 
-  std::string INSTALLROOT;  // the recorded (or confirmed) root, ending with "/"; "" when none
+  std::string INSTALLROOT;     // the recorded (or confirmed) root, ending with "/"; "" when none
   std::string INSTALLPROGRAM;  // the delivery that made the recorded installation; "" when none
   bool INSTALLOK = false;
   bool INSTALLCOMPLETE = false;
@@ -140,5 +140,5 @@ class INSTALL {
   std::string webPage_;
   std::vector<std::pair<std::string, std::pair<std::string, std::string>>> iif_;  // section, key, value
   std::vector<std::string> installEntries_;  // the [install] entries, also when uninstalling
-  std::string rootLogTitle_;  // the first line the root's setup log had before this start
+  std::string rootLogTitle_;                 // the first line the root's setup log had before this start
 };

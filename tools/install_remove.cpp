@@ -42,7 +42,8 @@ long removeLiveRecords(const std::string& table) {
   std::ifstream in(table, std::ios::binary);
   unsigned char header[12] = {};
   if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
-  const std::uint32_t count = header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<std::uint32_t>(header[7]) << 24);
+  const std::uint32_t count =
+      header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<std::uint32_t>(header[7]) << 24);
   const unsigned headerLength = header[8] | (header[9] << 8);
   const unsigned recordLength = header[10] | (header[11] << 8);
   if (recordLength == 0) return 0;
@@ -103,8 +104,8 @@ void INSTALL::SETDOWN() {
   const int launcherError = launcher().remove(&removed);
   for (const std::string& file : removed) SETUPLOG.WRITELOG("File removed: " + logSafe(file), false);
   if (launcherError != 0)
-    SETUPLOG.WRITELOG("File Deletion Error for " + logSafe(launcher().entryPath()) + ": " + sys::errorText(launcherError),
-                      false);
+    SETUPLOG.WRITELOG(
+        "File Deletion Error for " + logSafe(launcher().entryPath()) + ": " + sys::errorText(launcherError), false);
 
   const std::string problem = ROOTPROBLEM();
   bool written = false;
@@ -132,8 +133,7 @@ void INSTALL::SETDOWN() {
     if (KEEPDATA && (!data.dataFolder.empty() || !data.backupFolder.empty()))
       text += "Your notes and backups were kept in " + data.dataFolder +
               (data.backupFolder.empty() ? std::string() : " and " + data.backupFolder) + ".\r\n\r\n";
-    if (!KEPT.empty())
-      text += "Kept, as they are not the application's own:" + removeNamesList(KEPT) + "\r\n\r\n";
+    if (!KEPT.empty()) text += "Kept, as they are not the application's own:" + removeNamesList(KEPT) + "\r\n\r\n";
     text += "Thank you for reviewing " + nameTitle() + "!   " + "(Note: To run " + FILEBATCHNAME + ", type  sh " +
             removeShellQuoted(script) + "  in a terminal window.)";
     MSGBOXOK(text, std::string("APPLICATION UNINSTALL"));
@@ -160,7 +160,8 @@ std::string INSTALL::ROOTPROBLEM() const {
   if (root == "/" || root.empty()) return "it is the top folder of the system";
   if (const char* home = std::getenv("HOME"); home && *home) {
     const std::string homeFolder = removeCanonical(home);
-    if (homeFolder == root || homeFolder.rfind(root + "/", 0) == 0) return "it is your home folder or a folder above it";
+    if (homeFolder == root || homeFolder.rfind(root + "/", 0) == 0)
+      return "it is your home folder or a folder above it";
   }
   if (rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) != 0)
     return "it holds no " + name_ + "Setup.log of an installation";

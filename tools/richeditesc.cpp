@@ -20,7 +20,8 @@ void RICHEDITESC::setRichText(const std::string& bytes) { setHtml(gui::toQt(byte
 
 bool RICHEDITESC::opensLink(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 void RICHEDITESC::linkClicked(const QUrl& url) {

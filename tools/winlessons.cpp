@@ -60,8 +60,7 @@ WINLESSONS::Lesson WINLESSONS::LESSON(uint16_t n, const std::string& title) {
               "toolbar.",
               "Close the Topics Management window" + thenNext};
     case 3:
-      return {"ADD NEW NOTE, Note Detail Window", 650,
-              "Besides entering Text, what are the other Note functions?",
+      return {"ADD NEW NOTE, Note Detail Window", 650, "Besides entering Text, what are the other Note functions?",
               "A new Note Detail window is open.  Type the Source of the Note (where it comes from) and its "
               "Text, then click SAVE.  You may come back and edit the Note at any time: its Topics, the Note "
               "Origin, an Expiration Date and the Text.\r\n\r\nGive the Note its Topics from the \"Topics "
@@ -95,11 +94,11 @@ WINLESSONS::Lesson WINLESSONS::LESSON(uint16_t n, const std::string& title) {
                   title +
                   ".  Every window has a Quick Help summary, and the Documentation help file describes all of "
                   "" +
-                  title + ".\r\n\r\nTo learn more, choose \"Help Overview and Quick Start.\" from the MainMenu "
+                  title +
+                  ".\r\n\r\nTo learn more, choose \"Help Overview and Quick Start.\" from the MainMenu "
                   "Help.",
               "Good luck with your writing and notes management!"};
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -110,8 +109,8 @@ WINLESSONS::WINLESSONS(QIVSHELLWINDOW* owner, uint16_t n) : _WINLESSONS(owner), 
   const std::string title = app && app->identity() ? app->identity()->NAMETITLE(false) : std::string();
 
   const QColor background = IS800X600() ? kLessonsPlain : kLessonsPink;
-  for (QWidget* painted : std::initializer_list<QWidget*>{this, _ICON_TUTOR, _TEXTSHOW_TITLE, _TEXTSHOW_INFO,
-                                                          _TEXTSHOW_NEXT}) {
+  for (QWidget* painted :
+       std::initializer_list<QWidget*>{this, _ICON_TUTOR, _TEXTSHOW_TITLE, _TEXTSHOW_INFO, _TEXTSHOW_NEXT}) {
     QPalette palette = painted->palette();
     palette.setColor(QPalette::Window, background);
     painted->setPalette(palette);
@@ -171,10 +170,8 @@ void WINLESSONS::place() {
 
 bool WINLESSONS::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && subWindow() && !isClosing()) {
-    if (subWindow()->pos() == placedAt_)
-      place();
-    else
-      watched->removeEventFilter(this);
+    if (subWindow()->pos() == placedAt_) place();
+    else watched->removeEventFilter(this);
   }
   return _WINLESSONS::eventFilter(watched, event);
 }
@@ -212,20 +209,11 @@ void WINLESSONS::_PB_NEXT() {
   QIVSHELLWINDOW* shell = shell_;
   closeWindow();
   switch (next) {
-    case 2:
-      shell->APPTOPICSAT(x);
-      break;
-    case 3:
-      shell->NOTESADDNEW();
-      break;
-    case 4:
-      shell->NOTESQUERYAT(x);
-      break;
-    case LESSONCOUNT + 1:
-      options.LESSONSGUIDENO = 0;
-      break;
-    default:
-      break;
+    case 2: shell->APPTOPICSAT(x); break;
+    case 3: shell->NOTESADDNEW(); break;
+    case 4: shell->NOTESQUERYAT(x); break;
+    case LESSONCOUNT + 1: options.LESSONSGUIDENO = 0; break;
+    default: break;
   }
   // The window a lesson works in brings its lesson up when it shows; one that this version has
   // not got must not end the tour, so the guide is asked here too (it builds each lesson once).

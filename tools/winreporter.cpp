@@ -24,8 +24,7 @@
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 
-_WINREPORTER::_WINREPORTER(gui::ShellWindow* owner, const PARAMSWINDOW& params)
-    : KELREPORTER(owner, params, LAYOUT) {
+_WINREPORTER::_WINREPORTER(gui::ShellWindow* owner, const PARAMSWINDOW& params) : KELREPORTER(owner, params, LAYOUT) {
   bindControls(controls());
   setCaption("");
   _TEXTSHOW_SUBTITLE->setAutoFillBackground(true);
@@ -58,8 +57,7 @@ void WINREPORTER::REPORTSORT() {
   if (SORTBYTOPIC) {
     _TEXTSHOW_LEGEND->setText(QString::fromLatin1(BYTOPICLEGEND));
     if (TEXTBYTOPIC.empty()) {
-      std::sort(REPORTROWS.begin(), REPORTROWS.end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::sort(REPORTROWS.begin(), REPORTROWS.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       for (const auto& [topic, count] : REPORTROWS) TEXTBYTOPIC += topic + ": " + count + "\r\n";
     }
   } else {
@@ -107,10 +105,9 @@ void WINREPORTER::REPORTFONT() {
 
 std::string WINREPORTER::fileNameAsk() {
   const std::string folder = APP->dataMaster() ? APP->dataMaster()->PATHRPT() : std::string();
-  const QString chosen =
-      QFileDialog::getSaveFileName(this, gui::toQt(subtitle_), QString::fromStdString(folder),
-                                   QStringLiteral("Text Files (*.TXT *.txt *.*)"), nullptr,
-                                   QFileDialog::DontUseNativeDialog);
+  const QString chosen = QFileDialog::getSaveFileName(this, gui::toQt(subtitle_), QString::fromStdString(folder),
+                                                      QStringLiteral("Text Files (*.TXT *.txt *.*)"), nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
   return chosen.toStdString();
 }
 
@@ -141,9 +138,8 @@ void WINREPORTER::REPORTPRINT() {
 }
 
 namespace {
-const WindowRegistrar registeredReporter(
-    WindowClassInfo::of<WINREPORTER>(windownames::WINREPORTER, WindowKind::Window)
-        .shows(layouts::_winReporter::LAYOUT)
-        .runs(menus::KELReporterMenu::NAME)
-        .opens(windowClassOf<WINREPORTER>()));
+const WindowRegistrar registeredReporter(WindowClassInfo::of<WINREPORTER>(windownames::WINREPORTER, WindowKind::Window)
+                                             .shows(layouts::_winReporter::LAYOUT)
+                                             .runs(menus::KELReporterMenu::NAME)
+                                             .opens(windowClassOf<WINREPORTER>()));
 }  // namespace

@@ -22,12 +22,11 @@ std::map<uint16_t, std::vector<std::string>>& sharedLists() {
 
 }  // namespace
 
-std::vector<std::string>& AMOVEBYVALUE(std::vector<std::string>& list, const std::string& value,
-                                       std::size_t position) {
+std::vector<std::string>& AMOVEBYVALUE(std::vector<std::string>& list, const std::string& value, std::size_t position) {
   if (position == 0) return list;
   const std::string wanted = text::trim(value);
-  const auto match = std::find_if(list.begin(), list.end(),
-                                  [&](const std::string& entry) { return text::trim(entry) == wanted; });
+  const auto match =
+      std::find_if(list.begin(), list.end(), [&](const std::string& entry) { return text::trim(entry) == wanted; });
   std::size_t from = 0;  // 1-based position of the entry taken out
   if (match != list.end()) {
     from = static_cast<std::size_t>(match - list.begin()) + 1;
@@ -83,9 +82,7 @@ void COMBOBOXREGABSTRACT::focusOutEvent(QFocusEvent* event) {
   QComboBox::focusOutEvent(event);
 }
 
-std::string COMBOBOXREGABSTRACT::CURRENTTEXT() const {
-  return gui::fromQt(currentText()).value_or(std::string());
-}
+std::string COMBOBOXREGABSTRACT::CURRENTTEXT() const { return gui::fromQt(currentText()).value_or(std::string()); }
 
 // ---- COMBOBOXREG -----------------------------------------------------------------------------
 
@@ -95,8 +92,8 @@ COMBOBOXREG::~COMBOBOXREG() {
   if (SAVEONDESTROY && LISTCHANGED) COMMONARRAYSAVE(REGSECTION, VALUEPREFIX, LISTNUMBER, LISTCOUNT);
 }
 
-void COMBOBOXREG::COMMONARRAYSAVE(const std::string& section, const std::string& prefix,
-                                  uint16_t listNumber, uint16_t count) {
+void COMBOBOXREG::COMMONARRAYSAVE(const std::string& section, const std::string& prefix, uint16_t listNumber,
+                                  uint16_t count) {
   const auto found = sharedLists().find(listNumber);
   if (found == sharedLists().end()) return;
   const std::vector<std::string>& list = found->second;
@@ -115,8 +112,8 @@ bool COMBOBOXREG::COMMONARRAYADJUST(const std::string& text, uint16_t listNumber
   return list != before;
 }
 
-void COMBOBOXREG::COMMONARRAYSETUP(const std::string& boxId, const std::string& section,
-                                   const std::string& prefix, uint16_t count, uint16_t listNumber) {
+void COMBOBOXREG::COMMONARRAYSETUP(const std::string& boxId, const std::string& section, const std::string& prefix,
+                                   uint16_t count, uint16_t listNumber) {
   IDARRAYCHANGEDSET({boxId});
   if (sharedLists().count(listNumber)) return;
   KELREGISTRY store;
@@ -130,8 +127,8 @@ std::vector<std::string> COMBOBOXREG::COMMONARRAYGET(uint16_t listNumber) const 
   return found == sharedLists().end() ? std::vector<std::string>() : found->second;
 }
 
-void COMBOBOXREG::SETUP(const std::string& boxId, const std::string& section,
-                        const std::string& prefix, uint16_t count, uint16_t listNumber, bool save) {
+void COMBOBOXREG::SETUP(const std::string& boxId, const std::string& section, const std::string& prefix, uint16_t count,
+                        uint16_t listNumber, bool save) {
   BOXID = boxId;
   REGSECTION = section;
   VALUEPREFIX = prefix;

@@ -33,8 +33,7 @@
 // towards the end, and the trimmed value takes the position. Nothing changes when the match
 // sits at or before position, when no entry matches and the list is shorter than position, or
 // when position is 0. Answers the list.
-std::vector<std::string>& AMOVEBYVALUE(std::vector<std::string>& list, const std::string& value,
-                                       std::size_t position);
+std::vector<std::string>& AMOVEBYVALUE(std::vector<std::string>& list, const std::string& value, std::size_t position);
 
 class COMBOBOXREGABSTRACT : public QComboBox {
   Q_OBJECT
@@ -45,11 +44,11 @@ class COMBOBOXREGABSTRACT : public QComboBox {
 
   IDARRAYLOGIC CHANGEDIDS;
 
-  virtual void COMMONARRAYSAVE(const std::string& section, const std::string& prefix,
-                               uint16_t listNumber, uint16_t count) = 0;
+  virtual void COMMONARRAYSAVE(const std::string& section, const std::string& prefix, uint16_t listNumber,
+                               uint16_t count) = 0;
   virtual bool COMMONARRAYADJUST(const std::string& text, uint16_t listNumber) = 0;
-  virtual void COMMONARRAYSETUP(const std::string& boxId, const std::string& section,
-                                const std::string& prefix, uint16_t count, uint16_t listNumber) = 0;
+  virtual void COMMONARRAYSETUP(const std::string& boxId, const std::string& section, const std::string& prefix,
+                                uint16_t count, uint16_t listNumber) = 0;
   virtual std::vector<std::string> COMMONARRAYGET(uint16_t listNumber) const = 0;
   // Flags each id, in order.
   virtual void IDARRAYCHANGEDSET(const std::vector<std::string>& ids);
@@ -92,13 +91,13 @@ class COMBOBOXREG : public COMBOBOXREGABSTRACT {
   bool COMMONARRAYADJUST(const std::string& text, uint16_t listNumber) override;
   // Flags the box's id (so its first check refills it) and loads the list when no box has
   // loaded it in this run; a missing value reads as "".
-  void COMMONARRAYSETUP(const std::string& boxId, const std::string& section,
-                        const std::string& prefix, uint16_t count, uint16_t listNumber) override;
+  void COMMONARRAYSETUP(const std::string& boxId, const std::string& section, const std::string& prefix, uint16_t count,
+                        uint16_t listNumber) override;
   // A copy of the list; empty for a list not loaded.
   std::vector<std::string> COMMONARRAYGET(uint16_t listNumber) const override;
   // Stores the six values, sets the list up and shows it.
-  virtual void SETUP(const std::string& boxId, const std::string& section,
-                     const std::string& prefix, uint16_t count, uint16_t listNumber, bool save);
+  virtual void SETUP(const std::string& boxId, const std::string& section, const std::string& prefix, uint16_t count,
+                     uint16_t listNumber, bool save);
   // The user's committed text: moves it to the front; when that changed the list, refills
   // this box, flags the ids and marks LISTCHANGED. Always shows the text in the box (without a
   // change signal, as every change the program makes to the box).

@@ -18,9 +18,8 @@ DLGCALENDAR::DLGCALENDAR(QWidget* owner, QWidget* /*extra*/) : KELDIALOGWINDOW(o
   for (gui::HorizontalSpinner* spinner : {_HS_YEAR, _HS_MONTH, _HS_WEEK, _HS_QTR, _HS_DAY}) {
     spinner->setRange(-100, 100);
     const std::string name = spinner->objectName().toStdString();
-    connect(spinner, &gui::HorizontalSpinner::positionChanged, this, [this, name](int position) {
-      gui::guarded("HORIZONTALSPIN", [&] { HORIZONTALSPIN(name, position); });
-    });
+    connect(spinner, &gui::HorizontalSpinner::positionChanged, this,
+            [this, name](int position) { gui::guarded("HORIZONTALSPIN", [&] { HORIZONTALSPIN(name, position); }); });
   }
   connect(CALENDAR, &CALENDARCONTROL::DOUBLECLICKED, this, [this](const Date& date) {
     gui::guarded("calendar double click", [&] {
@@ -97,11 +96,11 @@ void DLGCALENDAR::HORIZONTALSPIN(std::string_view spinner, int position) {
 }
 
 namespace {
-const WindowRegistrar registeredDLGCALENDAR(
-    WindowClassInfo::of<DLGCALENDAR>(windownames::DLGCALENDAR, WindowKind::Dialog)
-        .shows(layouts::dlgCalendar::LAYOUT)
-        .opens(KELSHELLWINDOW::CalendarClass([](KELSHELLWINDOW& shell) {
-          DLGCALENDAR dialog(&shell);
-          dialog.SHOW();
-        })));
+const WindowRegistrar registeredDLGCALENDAR(WindowClassInfo::of<DLGCALENDAR>(windownames::DLGCALENDAR,
+                                                                             WindowKind::Dialog)
+                                                .shows(layouts::dlgCalendar::LAYOUT)
+                                                .opens(KELSHELLWINDOW::CalendarClass([](KELSHELLWINDOW& shell) {
+                                                  DLGCALENDAR dialog(&shell);
+                                                  dialog.SHOW();
+                                                })));
 }  // namespace

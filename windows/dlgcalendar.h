@@ -56,9 +56,9 @@ class DLGCALENDAR : public KELDIALOGWINDOW, public layouts::dlgCalendar {
   // when it rose, nothing when it equals the one last seen.
   void HORIZONTALSPIN(std::string_view spinner, int position);
 
-  QIV_EVENTS(DLGCALENDAR, KELDIALOGWINDOW, _PB_TODAY, _PB_JAN, _PB_FEB, _PB_MAR, _PB_APR, _PB_MAY, _PB_JUN,
-             _PB_JUL, _PB_AUG, _PB_SEP, _PB_OCT, _PB_NOV, _PB_DEC, _PB_SELECT, _PB_BLANK, _PB_CANCEL,
-             _PB_APPT, _PB_F1, _PB_F2, EXITCALENDAR)
+  QIV_EVENTS(DLGCALENDAR, KELDIALOGWINDOW, _PB_TODAY, _PB_JAN, _PB_FEB, _PB_MAR, _PB_APR, _PB_MAY, _PB_JUN, _PB_JUL,
+             _PB_AUG, _PB_SEP, _PB_OCT, _PB_NOV, _PB_DEC, _PB_SELECT, _PB_BLANK, _PB_CANCEL, _PB_APPT, _PB_F1, _PB_F2,
+             EXITCALENDAR)
 
   // The result: empty at creation; set by Select, Blank and the calendar's double click.
   Date DSELECTED;

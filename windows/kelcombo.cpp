@@ -54,8 +54,8 @@ void KELCOMBO::FILEPAGEDOWN() {
 namespace {
 // What an open record leaves to the user: save and cancel; everything else waits.
 constexpr std::initializer_list<int> kComboViewItems = {
-    KelComboItems::RECORDADDNEW, KelComboItems::RECORDDELETE, KelComboItems::FILEPRINT,    KelComboItems::FILEREPORT,
-    KelComboItems::FILEXPORT,    KelComboItems::FILEGOTOP,    KelComboItems::FILEPAGEUP,   KelComboItems::FILEPAGEDOWN,
+    KelComboItems::RECORDADDNEW, KelComboItems::RECORDDELETE, KelComboItems::FILEPRINT,  KelComboItems::FILEREPORT,
+    KelComboItems::FILEXPORT,    KelComboItems::FILEGOTOP,    KelComboItems::FILEPAGEUP, KelComboItems::FILEPAGEDOWN,
     KelComboItems::FILEGOBOTTOM, KelComboItems::DESTROY};
 }  // namespace
 
@@ -91,9 +91,9 @@ bool KELCOMBO::RECORDDELETE(const std::string& text, int32_t activity) {
   data::KELSERVER* server = SERVER();
   if (!server || !server->USED() || server->EOF()) return false;
   if (APP->options().CONFIRMDELETIONS) {
-    const bool confirmed = MSGBOX("Are you sure you wish to DELETE '" + text + "' from the Table?", TITLE,
-                                  BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt,
-                                  InfoIcon::resource("Icon_Delete"));
+    const bool confirmed =
+        MSGBOX("Are you sure you wish to DELETE '" + text + "' from the Table?", TITLE,
+               BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
     if (!confirmed) return false;
   }
   return server->DELETEMSGLOCK(activity);
@@ -106,9 +106,7 @@ bool KELCOMBO::RECORDVALIDATEUNIQUE(const std::string& code, const std::string& 
   return false;
 }
 
-void KELCOMBO::FILEPRINT() {
-  APP->MSG24(PRINTMISSINGTEXT);
-}
+void KELCOMBO::FILEPRINT() { APP->MSG24(PRINTMISSINGTEXT); }
 
 // ---- the subclass's browse list ------------------------------------------------------------
 

@@ -37,8 +37,7 @@ class KELCOMBO : public KELDETAILCOMBO {
 
   // The window starts with its menu (VALID only when it could be made) and a close guard: it
   // does not close while a record is open.
-  KELCOMBO(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName,
-           data::KELSERVER* server);
+  KELCOMBO(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName, data::KELSERVER* server);
   ~KELCOMBO() override;
 
   std::string TITLE;   // the code table's name: the caption of the delete question
@@ -76,8 +75,8 @@ class KELCOMBO : public KELDETAILCOMBO {
   // The Exit item: the application's exit, as every other Exit item runs it.
   void TOPICS_EXIT_QIV_SCRIVLANE();
 
-  QIV_EVENTS(KELCOMBO, KELDETAILCOMBO, (FILEGOTOP, topCommand), (FILEGOBOTTOM, bottomCommand), FILEPAGEUP,
-             FILEPAGEDOWN, (FILEPRINT, printCommand), TOPICS_EXIT_QIV_SCRIVLANE)
+  QIV_EVENTS(KELCOMBO, KELDETAILCOMBO, (FILEGOTOP, topCommand), (FILEGOBOTTOM, bottomCommand), FILEPAGEUP, FILEPAGEDOWN,
+             (FILEPRINT, printCommand), TOPICS_EXIT_QIV_SCRIVLANE)
 
  protected:
   // Enables or greys items of the window's menu.

@@ -72,8 +72,8 @@ void KELDETAIL::INITBASIC(const std::string& captionText) {
 bool KELDETAIL::RECORDEDIT() {
   bool ok = true;
   countEdit();
-  itemsEnabled({Items::FILELAUNCH, Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE,
-                Items::DESTROY, Items::RECORDENCRYPT},
+  itemsEnabled({Items::FILELAUNCH, Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::DESTROY,
+                Items::RECORDENCRYPT},
                false);
   if (menu_)
     if (QAction* encrypt = menu_->action(Items::RECORDENCRYPT)) encrypt->setToolTip(ENCRYPTTIP);

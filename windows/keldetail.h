@@ -25,8 +25,7 @@ class KELDETAIL : public KELDETAILCOMBO {
  public:
   static constexpr const char* ENCRYPTTIP = "Open Edit disables Encryption";
 
-  KELDETAIL(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName,
-            data::KELSERVER* server);
+  KELDETAIL(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName, data::KELSERVER* server);
   ~KELDETAIL() override;
 
   // The window's start on LOCKREC: viewing when it is above 0 (VALID only when the record is

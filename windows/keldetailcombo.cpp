@@ -194,9 +194,7 @@ void KELDETAILCOMBO::userChange(QWidget* control, ServerBinding::Change kind) {
     case ServerBinding::Change::List:
       if (!program) LISTBOXSELECT(control);
       break;
-    case ServerBinding::Change::Button:
-      BUTTONCLICK(control);
-      break;
+    case ServerBinding::Change::Button: BUTTONCLICK(control); break;
   }
 }
 

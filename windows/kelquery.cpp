@@ -106,10 +106,8 @@ void KELQUERY::TAGMENU(bool on) {
     menu_->setChecked(menus::KELQueryMenu::TAGSHOW, !on);
   }
   if (SERVER()) {
-    if (on)
-      SERVER()->BINARYSTATE.REMOVEID(data::KELSERVER::STATE_TAGGED);
-    else
-      SERVER()->BINARYSTATE.REGISTERID(data::KELSERVER::STATE_TAGGED);
+    if (on) SERVER()->BINARYSTATE.REMOVEID(data::KELSERVER::STATE_TAGGED);
+    else SERVER()->BINARYSTATE.REGISTERID(data::KELSERVER::STATE_TAGGED);
   }
 }
 
@@ -182,9 +180,9 @@ bool KELQUERY::FILESEARCHDLL(const std::string& fieldsText, const std::vector<st
 bool KELQUERY::RECORDDELETE(const std::string& kind) {
   if (!SERVER()) return false;
   if (APP->options().CONFIRMDELETIONS) {
-    const bool confirmed = MSGBOX("DELETE Current " + kind + " Record?", std::string("VERIFY DELETION"),
-                                  BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt,
-                                  InfoIcon::resource("Icon_Delete"));
+    const bool confirmed =
+        MSGBOX("DELETE Current " + kind + " Record?", std::string("VERIFY DELETION"),
+               BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
     // Declined: nothing was deleted, and the caller must not go on as if it had been.
     if (!confirmed) return false;
   }
@@ -262,4 +260,3 @@ void KELQUERY::windowClosing() {
 }
 
 // ---- events --------------------------------------------------------------------------------
-

@@ -52,8 +52,7 @@ class KELQUERY : public KELCREATOR {
 
   // The window is bound to server (not owned; closed with the window unless SERVERCLOSE is
   // turned off).
-  KELQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName,
-           data::KELSERVER* server);
+  KELQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName, data::KELSERVER* server);
   // The window owns its server (a query view opens its own): it goes with the window.
   KELQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::string_view layoutName,
            std::unique_ptr<data::KELSERVER> server);

@@ -10,8 +10,7 @@
 #include "platform/gui/text_boundary.h"
 #include "platform/gui/gui_extensions.h"
 
-MENUDESCBAR::MENUDESCBAR(QWidget* owner, int id, QPoint origin, const std::string& text)
-    : QLabel(owner), id_(id) {
+MENUDESCBAR::MENUDESCBAR(QWidget* owner, int id, QPoint origin, const std::string& text) : QLabel(owner), id_(id) {
   QFont small(QStringLiteral("Small Fonts"));
   small.setStyleHint(QFont::SansSerif);
   small.setPointSize(6);
@@ -87,7 +86,6 @@ void MENUDESCBAR::paintEvent(QPaintEvent*) {
 }
 
 bool MENUDESCBAR::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize)
-    resize(parentWidget()->width() - x(), height());
+  if (watched == parentWidget() && event->type() == QEvent::Resize) resize(parentWidget()->width() - x(), height());
   return QLabel::eventFilter(watched, event);
 }

@@ -112,9 +112,7 @@ namespace {
 // Whether a document's change came from the user. Qt reports a program's setPlainText or
 // setHtml while the document still counts as modified, but with its undo stack switched off for
 // the fill; the user's typing, pasting and dropping always go through the undo stack.
-bool typedInto(const QTextDocument* document) {
-  return document->isModified() && document->isUndoRedoEnabled();
-}
+bool typedInto(const QTextDocument* document) { return document->isModified() && document->isUndoRedoEnabled(); }
 
 }  // namespace
 
@@ -226,8 +224,7 @@ std::optional<xbase::Value> ServerBinding::valueOf(const Field& field, std::stri
         return std::nullopt;
       }
       return xbase::Value(*bytes);
-    case 'M':
-      return xbase::Value(*bytes);
+    case 'M': return xbase::Value(*bytes);
     case 'N':
     case 'F': {
       if (typed.empty()) return xbase::Value(0.0);
@@ -251,10 +248,8 @@ std::optional<xbase::Value> ServerBinding::valueOf(const Field& field, std::stri
       }
       return xbase::Value(year == 0 ? xbase::Date() : xbase::Date::fromYmd(year, month, day));
     }
-    case 'L':
-      return xbase::Value(typed == "T" || typed == "t" || typed == "Y" || typed == "y" || typed == ".T.");
-    default:
-      return xbase::Value(*bytes);
+    case 'L': return xbase::Value(typed == "T" || typed == "t" || typed == "Y" || typed == "y" || typed == ".T.");
+    default: return xbase::Value(*bytes);
   }
 }
 

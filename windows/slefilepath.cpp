@@ -34,9 +34,7 @@ QString upperAscii(QString text) {
 
 }  // namespace
 
-SLEFILEPATH::SLEFILEPATH(QWidget* owner, const QString& text) : SINGLELINEEDITACTION(owner, text) {
-  setReadOnly(true);
-}
+SLEFILEPATH::SLEFILEPATH(QWidget* owner, const QString& text) : SINGLELINEEDITACTION(owner, text) { setReadOnly(true); }
 
 QStringList SLEFILEPATH::filtersFor(const std::vector<std::string>& patterns,
                                     const std::vector<std::string>& descriptions) {
@@ -52,8 +50,7 @@ QStringList SLEFILEPATH::filtersFor(const std::vector<std::string>& patterns,
       for (const QString& variant : {one, lowerAscii(one), upperAscii(one)})
         if (!masks.contains(variant)) masks << variant;
     }
-    const QString description =
-        i < descriptions.size() ? gui::toQt(descriptions[i]) : gui::toQt(patterns[i]);
+    const QString description = i < descriptions.size() ? gui::toQt(descriptions[i]) : gui::toQt(patterns[i]);
     filters << QStringLiteral("%1 (%2)").arg(description, masks.join(QLatin1Char(' ')));
   }
   return filters;

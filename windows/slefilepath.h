@@ -23,8 +23,8 @@ class SLEFILEPATH : public SINGLELINEEDITACTION {
   explicit SLEFILEPATH(QWidget* owner, const QString& text = {});
 
   uint16_t PICKERTYPE = OPENFILE;
-  bool LOCKED = false;           // a double click only reports
-  bool ALLOWEMPTY = false;       // a cancelled file dialog empties the field
+  bool LOCKED = false;                // a double click only reports
+  bool ALLOWEMPTY = false;            // a cancelled file dialog empties the field
   std::string CAPTION = "FIND FILE";  // subject of the dialog's caption, title of the folder picker
   std::vector<std::string> EXTS{"*.*"};
   std::vector<std::string> EXTSDESC{"All Files"};
@@ -38,8 +38,7 @@ class SLEFILEPATH : public SINGLELINEEDITACTION {
   // The file dialog's filters as Qt writes them: one "description (patterns)" per pattern.
   // "*.*" means every file, as it did where the patterns come from, and a pattern matches names
   // in upper or lower case alike.
-  static QStringList filtersFor(const std::vector<std::string>& patterns,
-                                const std::vector<std::string>& descriptions);
+  static QStringList filtersFor(const std::vector<std::string>& patterns, const std::vector<std::string>& descriptions);
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -4,8 +4,7 @@
 #include "app/kelmenu.h"
 #include "data/kelserver.h"
 
-TAG::TAG(KELCREATOR* owner, uint32_t itemId)
-    : owner_(owner), menu_(owner ? owner->menu() : nullptr), itemId_(itemId) {}
+TAG::TAG(KELCREATOR* owner, uint32_t itemId) : owner_(owner), menu_(owner ? owner->menu() : nullptr), itemId_(itemId) {}
 
 bool TAG::TOGGLE() {
   if (!writeState(!tagged_)) {

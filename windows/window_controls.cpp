@@ -40,19 +40,16 @@ void registerControls() {
     if (spec.hasStyle("sort")) list->setSortingEnabled(true);
     return list;
   });
-  gui::WidgetFactory::registerClass("KELPROGRESSBAR", [](const gui::ControlSpec&, QWidget* parent) {
-    return new KELPROGRESSBAR(parent);
-  });
-  gui::WidgetFactory::registerClass("COMBOBOXREG", [](const gui::ControlSpec&, QWidget* parent) {
-    return new COMBOBOXREG(parent);
-  });
+  gui::WidgetFactory::registerClass(
+      "KELPROGRESSBAR", [](const gui::ControlSpec&, QWidget* parent) { return new KELPROGRESSBAR(parent); });
+  gui::WidgetFactory::registerClass("COMBOBOXREG",
+                                    [](const gui::ControlSpec&, QWidget* parent) { return new COMBOBOXREG(parent); });
   gui::WidgetFactory::registerClass("DATESLE", edit<DATESLE>);
   gui::WidgetFactory::registerClass("MENUDESCBAR", [](const gui::ControlSpec& spec, QWidget* parent) {
     return new MENUDESCBAR(parent, spec.id, QPoint(0, 0));
   });
-  gui::WidgetFactory::registerClass("CALENDARCONTROL", [](const gui::ControlSpec&, QWidget* parent) {
-    return new CALENDARCONTROL(parent);
-  });
+  gui::WidgetFactory::registerClass(
+      "CALENDARCONTROL", [](const gui::ControlSpec&, QWidget* parent) { return new CALENDARCONTROL(parent); });
 }
 
 namespace {

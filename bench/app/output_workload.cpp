@@ -50,7 +50,9 @@ class WorkloadApp final : public app::DialogApp, public data::DataApp {
 
   // core and dialogs
   void MSG24(const std::string& text) override { std::fprintf(stderr, "status: %s\n", text.c_str()); }
-  void ERR24(const std::string& text, const std::string&) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+  void ERR24(const std::string& text, const std::string&) override {
+    std::fprintf(stderr, "error: %s\n", text.c_str());
+  }
   void PLAYSOUND(const std::string&) override {}
   int infoBox(const core::InfoBoxRequest& box) override {
     if (box.text != "WRITING is complete.  OPEN File?") std::fprintf(stderr, "box: %s\n", box.text.c_str());

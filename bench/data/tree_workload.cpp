@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
   runtime::setDefaultFolder(dir);
   runtime::setDeletedHidden(true);
   // Every run on a library of its own making: the steps change it.
-  for (const char* file : {"Outlines.dbf", "Outlines.cdx", "SysCodes.dbf", "SysCodes.cdx"}) std::filesystem::remove(dir + file);
+  for (const char* file : {"Outlines.dbf", "Outlines.cdx", "SysCodes.dbf", "SysCodes.cdx"})
+    std::filesystem::remove(dir + file);
   bench::makeOutlineLibrary(dir, kProgram);
   CountersApp app(dir);
   data::DS_OUTLINES outlines("", true);

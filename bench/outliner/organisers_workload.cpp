@@ -62,7 +62,9 @@ constexpr int LISTS = 50;
 constexpr int LISTITEMS = 9;
 constexpr int LISTSUBITEMS = 10;
 
-double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 WINTOPICS* topicsWindow(QIVAPP& app) {
   const uint16_t at = app.WINDOWMASTER->SIBFIND(windowkeys::TOPICS);
@@ -282,13 +284,15 @@ int main(int argc, char** argv) {
   const uint16_t projectsAt = app->WINDOWMASTER->SIBFIND(windowkeys::PROJECTS);
   auto* manager = projectsAt ? dynamic_cast<WINPROJECTS*>(app->WINDOWMASTER->siblings().windowAt(projectsAt)) : nullptr;
   if (!manager) bench::die(kProgram, "no projects window");
-  for (int n = 1; n <= 5; ++n) shell.NOTESDETAIL(windowkeys::noteKey(bench::noteCode(NOTES + n)));  // windows to be cleared
+  for (int n = 1; n <= 5; ++n)
+    shell.NOTESDETAIL(windowkeys::noteKey(bench::noteCode(NOTES + n)));  // windows to be cleared
   QApplication::processEvents();
   start = Clock::now();
   manager->FILEACTIVATE();
   QApplication::processEvents();
   const double activated = since(start);
-  if (app->WINDOWMASTER->GETALL(windowkeys::NOTE).size() != NOTES) bench::die(kProgram, "the project's notes did not open");
+  if (app->WINDOWMASTER->GETALL(windowkeys::NOTE).size() != NOTES)
+    bench::die(kProgram, "the project's notes did not open");
   std::printf("project_activate %.1f (%d notes)\n", activated, NOTES);
   app.reset();
   return 0;

@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
   outliner->repaint();
   settle();
   const double fillWall = since(start), fillProcessor = processorSince(start);
-  std::printf("panel_fill %.1f (%zu notes, %.1f on the processors)\n", fillWall, outliner->list()->model().rows().size(),
-              fillProcessor);
+  std::printf("panel_fill %.1f (%zu notes, %.1f on the processors)\n", fillWall,
+              outliner->list()->model().rows().size(), fillProcessor);
 
   outliner->closeWindow();
   settle();

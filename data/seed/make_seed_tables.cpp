@@ -67,9 +67,15 @@ std::string seedDescription(const std::string& text) {
 const xbase::Date kSeedDate = xbase::Date::fromYmd(2026, 1, 1);
 
 SeedRow seedNote(const std::string& code, const std::string& source, int category, const std::string& memo) {
-  return {{"TAG", std::string(" ")},         {"NOTECODE", code},        {"NOTETYPE", 0.0},
-          {"SOURCE", source},                {"CATEGORY", double(category)}, {"DATENOTE", kSeedDate},
-          {"DAYSKEEP", std::string("365")},  {"DATENUKE", xbase::Date()}, {"NOTEMEMO", memo}};
+  return {{"TAG", std::string(" ")},
+          {"NOTECODE", code},
+          {"NOTETYPE", 0.0},
+          {"SOURCE", source},
+          {"CATEGORY", double(category)},
+          {"DATENOTE", kSeedDate},
+          {"DAYSKEEP", std::string("365")},
+          {"DATENUKE", xbase::Date()},
+          {"NOTEMEMO", memo}};
 }
 
 bool seedTables(data::DATAMASTER& master) {
@@ -83,11 +89,9 @@ bool seedTables(data::DATAMASTER& master) {
                "and arrange them in outlines with the Outliner.\r\n\r\n"
                "The notes linked to the topic \"Test:Filter\" are samples: filter the Query View by that "
                "topic to see them, and delete them when you no longer need them."),
-      seedNote("000002", "Sample: a lecture note", 1,
-               "A note of your own: quotes, lectures, a diary or field notes."),
+      seedNote("000002", "Sample: a lecture note", 1, "A note of your own: quotes, lectures, a diary or field notes."),
       seedNote("000003", "Sample: a book excerpt", 2, "A note taken from a book, a magazine or a newspaper."),
-      seedNote("000004", "Sample: a web reference", 4,
-               "A note on a web page: <URL>http://www.quorva.example/</URL>")};
+      seedNote("000004", "Sample: a web reference", 4, "A note on a web page: <URL>http://www.quorva.example/</URL>")};
   const std::vector<SeedRow> links{{{"NOTECODE", std::string("000002")}, {"SYSCODE", std::string("000001")}},
                                    {{"NOTECODE", std::string("000003")}, {"SYSCODE", std::string("000001")}},
                                    {{"NOTECODE", std::string("000004")}, {"SYSCODE", std::string("000001")}}};

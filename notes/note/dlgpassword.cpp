@@ -24,8 +24,9 @@ DLGPASSWORD::DLGPASSWORD(QWidget* owner, const Parameters& parameters) : _DLGPAS
   DIALOGMODE = parameters.mode;
   controls().setText(id::_SLE_Hint, parameters.hint.empty() ? std::string(DEFAULTHINT) : parameters.hint);
   setCaption(parameters.caption.empty() ? std::string("Select PASSWORD") : parameters.caption);
-  controls().setText(id::_RB_Private, parameters.privateCaption.empty() ? std::string("Private Password for current Record")
-                                                                        : parameters.privateCaption);
+  controls().setText(id::_RB_Private, parameters.privateCaption.empty()
+                                          ? std::string("Private Password for current Record")
+                                          : parameters.privateCaption);
   controls().setText(id::_RB_Auto, parameters.automaticCaption.empty() ? std::string("Automatic System Password")
                                                                        : parameters.automaticCaption);
   if (DIALOGMODE == 1) {
@@ -36,7 +37,8 @@ DLGPASSWORD::DLGPASSWORD(QWidget* owner, const Parameters& parameters) : _DLGPAS
       _RB_Private->setChecked(false);
       group->setExclusive(true);
     }
-    for (QWidget* w : {static_cast<QWidget*>(_RBG_Security), static_cast<QWidget*>(_RB_Auto), static_cast<QWidget*>(_RB_Private)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(_RBG_Security), static_cast<QWidget*>(_RB_Auto), static_cast<QWidget*>(_RB_Private)})
       w->setEnabled(false);
     CONTROLSPRIVATE(true);
   } else {
@@ -54,7 +56,7 @@ DLGPASSWORD::DLGPASSWORD(QWidget* owner, const Parameters& parameters) : _DLGPAS
 void DLGPASSWORD::CONTROLSPRIVATE(bool isPrivate) {
   AUTOMATICPASSWORD = !isPrivate;
   for (QWidget* w : std::initializer_list<QWidget*>{_GBOX_Private, _CK_Mask, _SLE_Password, _SLE_MaskWord,
-                                                     _TEXT_Password, _SLE_Hint, _TEXT_Hint})
+                                                    _TEXT_Password, _SLE_Hint, _TEXT_Hint})
     w->setEnabled(isPrivate);
   if (isPrivate) CONTROLSMASK();
 }
@@ -110,7 +112,7 @@ data::PASSDATA DLGPASSWORD::ASKFORNOTE(QWidget* owner, int mode, const std::stri
 }
 
 namespace {
-const WindowRegistrar registeredDLGPASSWORD(
-    WindowClassInfo::of<DLGPASSWORD>(windownames::DLGPASSWORD, WindowKind::Dialog)
-        .shows(layouts::_dlgPassWord::LAYOUT));
+const WindowRegistrar registeredDLGPASSWORD(WindowClassInfo::of<DLGPASSWORD>(windownames::DLGPASSWORD,
+                                                                             WindowKind::Dialog)
+                                                .shows(layouts::_dlgPassWord::LAYOUT));
 }  // namespace

@@ -37,7 +37,8 @@ void LISTBOXTOPICS::REFRESH() {
   std::vector<std::pair<std::string, Entry>> keyed;
   keyed.reserve(TOPICENTRIES.size());
   for (Entry& entry : TOPICENTRIES) keyed.emplace_back(sortKey(entry), std::move(entry));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return bytesLess(a.first, b.first); });
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return bytesLess(a.first, b.first); });
   TOPICENTRIES.clear();
   QStringList shown;
   shown.reserve(static_cast<int>(keyed.size()));

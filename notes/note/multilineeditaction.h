@@ -90,15 +90,31 @@ class MULTILINEEDITACTION : public QTextEdit, public gui::EventTarget {
   // ---- the context menu's items ----
   // The text items change the text as the user's typing does, and say so (edited); Locate FILE
   // Insert only when a file was inserted.
-  void urlMarkersCommand() { textCommand([this] { INSERTSTUFF("U"); }); }
-  void fileMarkersCommand() { textCommand([this] { INSERTSTUFF("F"); }); }
+  void urlMarkersCommand() {
+    textCommand([this] { INSERTSTUFF("U"); });
+  }
+  void fileMarkersCommand() {
+    textCommand([this] { INSERTSTUFF("F"); });
+  }
   void locateFileCommand();
-  void linesCommand() { textCommand([this] { FORMATLINES(); }); }
-  void spacesCommand() { textCommand([this] { FORMATSPACES(); }); }
-  void tabsCommand() { textCommand([this] { FORMATTABS(); }); }
-  void cutCommand() { textCommand([this] { cut(); }); }
-  void pasteCommand() { textCommand([this] { paste(); }); }
-  void clearCommand() { textCommand([this] { textCursor().removeSelectedText(); }); }
+  void linesCommand() {
+    textCommand([this] { FORMATLINES(); });
+  }
+  void spacesCommand() {
+    textCommand([this] { FORMATSPACES(); });
+  }
+  void tabsCommand() {
+    textCommand([this] { FORMATTABS(); });
+  }
+  void cutCommand() {
+    textCommand([this] { cut(); });
+  }
+  void pasteCommand() {
+    textCommand([this] { paste(); });
+  }
+  void clearCommand() {
+    textCommand([this] { textCursor().removeSelectedText(); });
+  }
   void copyCommand() { copy(); }
   // The font items set the size and say so (fontChosen).
   void font8Command() { fontCommand(8); }
@@ -118,9 +134,9 @@ class MULTILINEEDITACTION : public QTextEdit, public gui::EventTarget {
              (MULTILINEEDITACTION_SPACES, spacesCommand), (MULTILINEEDITACTION_TABS, tabsCommand),
              (MLEA_CUT, cutCommand), (MLEA_COPY, copyCommand), (MLEA_PASTE, pasteCommand), (MLEA_DELETE, clearCommand),
              (MULTILINEEDITACTION__8_PT, font8Command), (MULTILINEEDITACTION__10_PT, font10Command),
-             (MULTILINEEDITACTION__12_PT, font12Command), (MULTILINEEDITACTION__14_PT, font14Command),
-             WINDOWSIZESAVE, MULTILINEEDITACTION_LAUNCH_KEYS, MULTILINEEDITACTION_FORMAT,
-             MULTILINEEDITACTION_BLOCK_TEXT, MULTILINEEDITACTION_FONT_)
+             (MULTILINEEDITACTION__12_PT, font12Command), (MULTILINEEDITACTION__14_PT, font14Command), WINDOWSIZESAVE,
+             MULTILINEEDITACTION_LAUNCH_KEYS, MULTILINEEDITACTION_FORMAT, MULTILINEEDITACTION_BLOCK_TEXT,
+             MULTILINEEDITACTION_FONT_)
 
  signals:
   // A text item of the context menu changed the text.

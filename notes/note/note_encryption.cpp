@@ -6,8 +6,8 @@
 
 namespace notes {
 
-EncryptionToggle toggleEncryption(const KELCRYPT& table, const std::string& memo, long noteType,
-                                  const MemoStore& store, const PasswordQuestion& ask) {
+EncryptionToggle toggleEncryption(const KELCRYPT& table, const std::string& memo, long noteType, const MemoStore& store,
+                                  const PasswordQuestion& ask) {
   core::AppInterface& app = core::runningApp();
   EncryptionToggle toggled;
   if (text::trim(memo).empty()) {

@@ -37,8 +37,8 @@ using MemoStore = std::function<bool(const std::string& memo, long noteType)>;
 // private one after the password ("INVALID Password", CHIME, when it differs). A damaged memo
 // is refused with its reason and left as it is. The result is stored first; when the store
 // fails the user is told and nothing changes. Cancel changes nothing and says nothing.
-EncryptionToggle toggleEncryption(const KELCRYPT& table, const std::string& memo, long noteType,
-                                  const MemoStore& store, const PasswordQuestion& ask);
+EncryptionToggle toggleEncryption(const KELCRYPT& table, const std::string& memo, long noteType, const MemoStore& store,
+                                  const PasswordQuestion& ask);
 // The same, asking through the password dialog over owner.
 EncryptionToggle toggleEncryption(QWidget* owner, const KELCRYPT& table, const std::string& memo, long noteType,
                                   const MemoStore& store);

@@ -116,9 +116,8 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params)
     ZOOMEDITCHANGED = true;
     if (ACTIONTYPE == VIEWING) RECORDEDIT();
   });
-  connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::fontChosen, this, [this](uint16_t size) {
-    QAPP->DETAILFONTSIZE = size;
-  });
+  connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::fontChosen, this,
+          [this](uint16_t size) { QAPP->DETAILFONTSIZE = size; });
   CREATEBOX(_MLE_NOTEMEMO, QColor(100, 130, 180), false, 3, 0);
   CREATEBOX(_CBOX_SOURCE, QColor(100, 130, 180), true, 3, 0);
   // The projects box and both topic lists on the application's background of colour 4.
@@ -144,8 +143,9 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   INITBASIC(" to Notes Library");
   if (!VALID) return;
   const bool menuDescriptionsVisible = APP->options().USEMENUDESC;
-  _TEXT_DESCBAR->CAPTIONCALC(menuDescriptionsVisible, {{"LAUNCH", 71}, {"NEW", 57}, {"ZOOM", 49}, {"UTILITIES", 180},
-                                                          {"VERIFY", 184}, {"HELP", 72}, {"CLOSE", 65}});
+  _TEXT_DESCBAR->CAPTIONCALC(
+      menuDescriptionsVisible,
+      {{"LAUNCH", 71}, {"NEW", 57}, {"ZOOM", 49}, {"UTILITIES", 180}, {"VERIFY", 184}, {"HELP", 72}, {"CLOSE", 65}});
   _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
   _LB_POSSIBLE->SIBLINGSET(_LB_SELECTED);
   _LB_SELECTED->SIBLINGSET(_LB_POSSIBLE);
@@ -177,7 +177,9 @@ void WINNOTES::tipsSet() {
       "TOUCH: Stamp Note with current Date to place it at top of (Date-sorted) list and extend Expiration, if any"));
   const char* names[] = {"Top", "Middle-Top", "Middle", "Middle-Bottom", "Bottom"};
   for (int i = 0; i < 5; ++i)
-    controls().widget(kSortButtons[i])->setToolTip(QStringLiteral("Scroll Topics to %1 Sort Group").arg(QLatin1String(names[i])));
+    controls()
+        .widget(kSortButtons[i])
+        ->setToolTip(QStringLiteral("Scroll Topics to %1 Sort Group").arg(QLatin1String(names[i])));
 }
 
 // The outliner's and the quick lists' hand-over of a new note: its text and where it came from.
@@ -256,7 +258,8 @@ void WINNOTES::RECORDSTUFF(bool store) {
   const NOTECOPY& copy = *app->DUPEFIELDSARRAY;
   _MLE_NOTEMEMO->setValue(copy.memo);
   _CK_KEEPFOREVER->setChecked(copy.keepForever);
-  for (std::size_t i = 0; i < 4; ++i) controls().setChecked(kCategoryBoxes[i], i < copy.categories.size() && copy.categories[i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    controls().setChecked(kCategoryBoxes[i], i < copy.categories.size() && copy.categories[i]);
   _CBOX_DAYSKEEP->setCurrentIndex(std::max(0, _CBOX_DAYSKEEP->findData(gui::toQt(copy.daysKeep))));
   _CBOX_SOURCE->lineEdit()->setText(gui::toQt((copy.source + " COPY").substr(0, 50)));
   TOPICSREFRESH(copy.available, copy.assigned);
@@ -330,14 +333,14 @@ void WINNOTES::TOOLBARENCRYPT() {
 
 namespace {
 // What an enciphered note may not do, and the controls that would show or change its text.
-constexpr std::initializer_list<int> kEncipheredItems = {Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE,
-                                                         Items::RECORDZOOM,  Items::FILELAUNCH,   Items::RECORDTAG,
-                                                         Items::RECORDSEARCHOPEN};
+constexpr std::initializer_list<int> kEncipheredItems = {
+    Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::RECORDZOOM,
+    Items::FILELAUNCH,  Items::RECORDTAG,    Items::RECORDSEARCHOPEN};
 constexpr int kEncipheredControls[] = {
-    Layout::id::_CBOX_SOURCE,  Layout::id::_MLE_NOTEMEMO,    Layout::id::_CBOX_DAYSKEEP,   Layout::id::_CK_CAT1,
-    Layout::id::_CK_CAT2,      Layout::id::_CK_CAT3,         Layout::id::_CK_CAT4,         Layout::id::_CK_KEEPFOREVER,
-    Layout::id::_LB_POSSIBLE,  Layout::id::_LB_SELECTED,     Layout::id::_PB_SELECT,       Layout::id::_PB_UNSELECT,
-    Layout::id::_RBG_TOPICSSORT, Layout::id::_RB_Top,        Layout::id::_RB_MiddleTop,    Layout::id::_RB_Middle,
+    Layout::id::_CBOX_SOURCE,     Layout::id::_MLE_NOTEMEMO, Layout::id::_CBOX_DAYSKEEP, Layout::id::_CK_CAT1,
+    Layout::id::_CK_CAT2,         Layout::id::_CK_CAT3,      Layout::id::_CK_CAT4,       Layout::id::_CK_KEEPFOREVER,
+    Layout::id::_LB_POSSIBLE,     Layout::id::_LB_SELECTED,  Layout::id::_PB_SELECT,     Layout::id::_PB_UNSELECT,
+    Layout::id::_RBG_TOPICSSORT,  Layout::id::_RB_Top,       Layout::id::_RB_MiddleTop,  Layout::id::_RB_Middle,
     Layout::id::_RB_MiddleBottom, Layout::id::_RB_Bottom,    Layout::id::_PB_TOUCH};
 }  // namespace
 
@@ -352,7 +355,8 @@ void WINNOTES::ENCRYPTDISABLE() {
 void WINNOTES::ENCRYPTENABLE() {
   if (!VALID) return;
   if (ACTIONTYPE == VIEWING) setCaption(CAPTIONPREFIX + "VIEW");
-  if (detailMenu() && detailMenu()->isChecked(Items::RECORDENCRYPT)) detailMenu()->setChecked(Items::RECORDENCRYPT, false);
+  if (detailMenu() && detailMenu()->isChecked(Items::RECORDENCRYPT))
+    detailMenu()->setChecked(Items::RECORDENCRYPT, false);
   itemsEnabled(kEncipheredItems, true);
   for (int id : kEncipheredControls) controls().setEnabled(id, true);
   // The period counts only for a note that is not kept forever.
@@ -444,9 +448,8 @@ void WINNOTES::FOCUSCHANGE() {
 // ============================================================== dispatch
 
 namespace {
-const WindowRegistrar registeredWINNOTES(
-    WindowClassInfo::of<WINNOTES>(windownames::WINNOTES, WindowKind::Window)
-        .shows(layouts::_winNotes::LAYOUT)
-        .runs(menus::KELDetailMenu::NAME)
-        .opens(windowClassOf<WINNOTES>()));
+const WindowRegistrar registeredWINNOTES(WindowClassInfo::of<WINNOTES>(windownames::WINNOTES, WindowKind::Window)
+                                             .shows(layouts::_winNotes::LAYOUT)
+                                             .runs(menus::KELDetailMenu::NAME)
+                                             .opens(windowClassOf<WINNOTES>()));
 }  // namespace

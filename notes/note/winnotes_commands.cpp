@@ -139,11 +139,11 @@ void WINNOTES::RECORDENCRYPT() {
   if (ACTIONTYPE != VIEWING) return;
   const bool enciphered = ISENCRYPTED();
   const uint32_t recno = LOCKREC;
-  const notes::EncryptionToggle toggled = notes::toggleEncryption(
-      this, *app->OLOGIC, enciphered ? encipheredMemo_ : memoText(), NOTETYPEBITS.state(),
-      [&](const std::string& memo, long noteType) {
-        return RECORDALIGN() && data::storeEncipheredMemo(*server, recno, memo, noteType);
-      });
+  const notes::EncryptionToggle toggled =
+      notes::toggleEncryption(this, *app->OLOGIC, enciphered ? encipheredMemo_ : memoText(), NOTETYPEBITS.state(),
+                              [&](const std::string& memo, long noteType) {
+                                return RECORDALIGN() && data::storeEncipheredMemo(*server, recno, memo, noteType);
+                              });
   if (!toggled.changed) return;
   // A search left open over the enciphered text could replace inside it.
   if (!enciphered) RECORDSEARCHCLOSE();

@@ -26,7 +26,8 @@ void WINNOTES::TOPICSREAD() {
   const data::CodeList& shown = _LB_SELECTED->TOPICSGET();
   const data::CodeList& shownAvailable = _LB_POSSIBLE->TOPICSGET();
   auto listed = [](const data::CodeList& list, const data::CodeEntry& entry) {
-    return std::any_of(list.begin(), list.end(), [&](const data::CodeEntry& e) { return e.code.substr(0, 6) == entry.code.substr(0, 6); });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const data::CodeEntry& e) { return e.code.substr(0, 6) == entry.code.substr(0, 6); });
   };
   // The note's link rows in one pass: they stand together in the order NoteCode.
   std::set<std::string> linked;
@@ -37,10 +38,8 @@ void WINNOTES::TOPICSREAD() {
   }
   for (const data::CodeEntry& entry : QAPP->ATTRIBUTESARRAY) {
     bool isAssigned = false;
-    if (keepMoves && (listed(shown, entry) || listed(shownAvailable, entry)))
-      isAssigned = listed(shown, entry);
-    else
-      isAssigned = linked.count(entry.code.substr(0, 6)) > 0;
+    if (keepMoves && (listed(shown, entry) || listed(shownAvailable, entry))) isAssigned = listed(shown, entry);
+    else isAssigned = linked.count(entry.code.substr(0, 6)) > 0;
     (isAssigned ? assigned : available).push_back(entry);
   }
   TOPICSREFRESH(available, assigned);

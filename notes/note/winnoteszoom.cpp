@@ -62,13 +62,11 @@ WINNOTESZOOM::WINNOTESZOOM(gui::ShellWindow* owner, WINNOTES* detail)
   setMenu(menu_);
   notes::NotesApp* app = QAPP;
   _TEXT_DESCBAR->CAPTIONCALC(APP->options().USEMENUDESC,
-                                {{"LAUNCH", 75}, {"DETAIL", 87}, {"UTILITIES", 108}, {"HELP", 66}, {"CLOSE", 69}});
+                             {{"LAUNCH", 75}, {"DETAIL", 87}, {"UTILITIES", 108}, {"HELP", 66}, {"CLOSE", 69}});
   _TEXT_DESCBAR->UNDERLINE(QColor(255, 255, 190));
   _MLE_NOTEMEMO->SETUP(app->NOTESBRUSHTYPE, app->ZOOMFONTSIZE, true);
   connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::edited, this, [this] { ZOOMEDITCHANGED = true; });
-  connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::fontChosen, this, [this](uint16_t size) {
-    QAPP->ZOOMFONTSIZE = size;
-  });
+  connect(_MLE_NOTEMEMO, &MULTILINEEDITACTION::fontChosen, this, [this](uint16_t size) { QAPP->ZOOMFONTSIZE = size; });
   if (APP->options().USEHELPTIPS)
     _MLE_NOTEMEMO->setToolTip(
         QStringLiteral("Doubleclick to open main NOTE DETAIL; Right-Mouse Menu for formatting options"));
@@ -241,8 +239,8 @@ void WINNOTESZOOM::windowClosing() {
 
 namespace {
 // Opened by its detail window only, never by key.
-const WindowRegistrar registeredWINNOTESZOOM(
-    WindowClassInfo::of<WINNOTESZOOM>(windownames::WINNOTESZOOM, WindowKind::Window)
-        .shows(layouts::_winNotesZoom::LAYOUT)
-        .runs(menus::ZoomDetailMenu::NAME));
+const WindowRegistrar registeredWINNOTESZOOM(WindowClassInfo::of<WINNOTESZOOM>(windownames::WINNOTESZOOM,
+                                                                               WindowKind::Window)
+                                                 .shows(layouts::_winNotesZoom::LAYOUT)
+                                                 .runs(menus::ZoomDetailMenu::NAME));
 }  // namespace

@@ -9,7 +9,6 @@
 #include <QColor>
 #include <QWidget>
 
-
 class KELDATABROWSER;
 class KELDATACOLUMN;
 namespace data {

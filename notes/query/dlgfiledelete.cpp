@@ -7,8 +7,7 @@
 
 _DLGFILEDELETE::_DLGFILEDELETE(QWidget* owner) : KELDIALOGWINDOW(owner, LAYOUT) { bindControls(controls()); }
 
-DLGFILEDELETE::DLGFILEDELETE(QWidget* owner, std::string& deleteType)
-    : _DLGFILEDELETE(owner), deleteType_(deleteType) {
+DLGFILEDELETE::DLGFILEDELETE(QWidget* owner, std::string& deleteType) : _DLGFILEDELETE(owner), deleteType_(deleteType) {
   setCaption(CAPTION);
   controls().setText(id::_RBG_DELETEOPTIONS, "Delete Note Group Options");
   const app::AppServices* app = app::AppServices::of(APP);
@@ -32,7 +31,7 @@ void DLGFILEDELETE::_PB_DELETE() {
 }
 
 namespace {
-const WindowRegistrar registeredDLGFILEDELETE(
-    WindowClassInfo::of<DLGFILEDELETE>(windownames::DLGFILEDELETE, WindowKind::Dialog)
-        .shows(layouts::_dlgFileDelete::LAYOUT));
+const WindowRegistrar registeredDLGFILEDELETE(WindowClassInfo::of<DLGFILEDELETE>(windownames::DLGFILEDELETE,
+                                                                                 WindowKind::Dialog)
+                                                  .shows(layouts::_dlgFileDelete::LAYOUT));
 }  // namespace

@@ -67,8 +67,8 @@ _WINNOTESQUERY::_WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& para
   // "Top" stands left of its button.
   _RB_TOP->setLayoutDirection(Qt::RightToLeft);
   // The topics label, the rule above it and the AND / OR buttons stand on black.
-  const QString dark = QStringLiteral("background-color: %1; color: %2;")
-                           .arg(gui::basicColor(0).name(), gui::basicColor(6).name());
+  const QString dark =
+      QStringLiteral("background-color: %1; color: %2;").arg(gui::basicColor(0).name(), gui::basicColor(6).name());
   _TEXT_FILTERTOPICS->setStyleSheet(dark);
   _TEXT_BLACKBACK->setStyleSheet(dark);
   // On black the buttons' circles are drawn light, the chosen one filled.
@@ -176,7 +176,7 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
 
   // The user's own changes to the seek controls seek; the program's changes never do.
   for (QWidget* control : std::initializer_list<QWidget*>{_CBOX_SEEKSOURCE, _SLE_SEEKDATENOTE, _CBOX_FILTERSOURCE,
-                                                           _SLE_FILTERDATESTART, _SLE_FILTERDATEEND}) {
+                                                          _SLE_FILTERDATESTART, _SLE_FILTERDATEEND}) {
     control->installEventFilter(this);
     if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
       combo->lineEdit()->installEventFilter(this);
@@ -280,9 +280,7 @@ void WINNOTESQUERY::RECORDTAG() {
   BROWSERREFRESH();
 }
 
-void WINNOTESQUERY::uniqueMessage(uint16_t number) {
-  QAPP->ERRMSGUNIQUE(number);
-}
+void WINNOTESQUERY::uniqueMessage(uint16_t number) { QAPP->ERRMSGUNIQUE(number); }
 
 std::vector<KELDATACOLUMN*> WINNOTESQUERY::WINDOWZOOMCOLS() { return _BROWSEVIEWQUERYN::zoomColumns(); }
 
@@ -331,10 +329,8 @@ void WINNOTESQUERY::BROWSERDOUBLECLICKACTION(KELDATACOLUMN* column) {
 }
 
 void WINNOTESQUERY::BROWSERDOUBLECLICKACTION(const std::string& columnName) {
-  if (text::upper(columnName) == "TAG")
-    RECORDTAG();
-  else
-    WINDOWDETAIL();
+  if (text::upper(columnName) == "TAG") RECORDTAG();
+  else WINDOWDETAIL();
 }
 
 void WINNOTESQUERY::NOTIFY(int code) {
@@ -389,27 +385,22 @@ void WINNOTESQUERY::EDITFOCUSCHANGE(QWidget* control) {
   if (control == _CBOX_SEEKSOURCE) _CBOX_SEEKSOURCE->FILLARRAYCHECK("SS");
   if (control == _CBOX_FILTERSOURCE) _CBOX_FILTERSOURCE->FILLARRAYCHECK("FS");
   if (!notes_->USED() || TAGSTATEON) return;
-  if (control == _CBOX_SEEKSOURCE)
-    seekSourceOrder();
-  else if (control == _SLE_SEEKDATENOTE)
-    seekDateOrder();
+  if (control == _CBOX_SEEKSOURCE) seekSourceOrder();
+  else if (control == _SLE_SEEKDATENOTE) seekDateOrder();
 }
 
 void WINNOTESQUERY::EDITCHANGE(QWidget* control) {
   if (ACTIONTYPE != VIEWING) return;
   if (control == _CBOX_SEEKSOURCE) {
     const std::string text = text::upper(text::trim(_CBOX_SEEKSOURCE->CURRENTTEXT()));
-    if (text.empty())
-      notes_->GOTOP();
-    else
-      notes_->SEEK(xbase::Value(text));
+    if (text.empty()) notes_->GOTOP();
+    else notes_->SEEK(xbase::Value(text));
     BROWSERREFRESH();
   } else if (control == _SLE_SEEKDATENOTE) {
     const Date date = _SLE_SEEKDATENOTE->VALUE();
     // A date still being typed is no date yet; a whole one that is none is named.
     if (date.empty()) {
-      if (_SLE_SEEKDATENOTE->MASKEDTEXT().find(' ') == std::string::npos)
-        dateMalformed(_SLE_SEEKDATENOTE, "SEEK");
+      if (_SLE_SEEKDATENOTE->MASKEDTEXT().find(' ') == std::string::npos) dateMalformed(_SLE_SEEKDATENOTE, "SEEK");
       return;
     }
     notes_->SEEK(xbase::Value(descendKey(date)));
@@ -564,8 +555,8 @@ void WINNOTESQUERY::FILEXPORT() {
   notes::NotesApp* app = QAPP;
   if (!app->shell()) return;
   if (notes_->BINARYSTATE.state() == 0) {
-    DLGOPTIONS options(this, {NOFILTERCAPTION, "Open Outliner Mode", "Current &Work (no new notes)",
-                              "Entire Notes &File"});
+    DLGOPTIONS options(this,
+                       {NOFILTERCAPTION, "Open Outliner Mode", "Current &Work (no new notes)", "Entire Notes &File"});
     options.SETICONEX("Icon_Paper");
     const int mode = options.showModal();
     app->shell()->OUTLINEROPEN(notes_, mode);
@@ -665,11 +656,11 @@ void WINNOTESQUERY::STYLEAPPLY() {
 }
 
 namespace {
-const WindowRegistrar registeredWINNOTESQUERY(
-    WindowClassInfo::of<WINNOTESQUERY>(windownames::WINNOTESQUERY, WindowKind::Window)
-        .shows(layouts::_winNotesQuery::LAYOUT)
-        .runs(menus::KELQueryMenu::NAME)
-        .runs(menus::PopupFilterTopics::NAME)
-        .runs(menus::PopupBrowserMenuFour::NAME)
-        .opens(windowClassOf<WINNOTESQUERY>()));
+const WindowRegistrar registeredWINNOTESQUERY(WindowClassInfo::of<WINNOTESQUERY>(windownames::WINNOTESQUERY,
+                                                                                 WindowKind::Window)
+                                                  .shows(layouts::_winNotesQuery::LAYOUT)
+                                                  .runs(menus::KELQueryMenu::NAME)
+                                                  .runs(menus::PopupFilterTopics::NAME)
+                                                  .runs(menus::PopupBrowserMenuFour::NAME)
+                                                  .opens(windowClassOf<WINNOTESQUERY>()));
 }  // namespace

@@ -43,7 +43,7 @@ class _WINNOTESQUERY : public KELQUERY, public layouts::_winNotesQuery {
   _WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params, std::unique_ptr<data::DS_NOTES> server);
 
   // The category boxes and the sort group's buttons by their number.
-  QAbstractButton* categoryBox(int n) const;  // 1 to 4
+  QAbstractButton* categoryBox(int n) const;   // 1 to 4
   QRadioButton* sortGroupButton(int n) const;  // 1 (Top) to 5 (Bottom)
   // The value of the sort-group radio group: "_RB_Top" ... "_RB_Bottom"; "" when none.
   std::string sortGroupValue() const;
@@ -145,9 +145,9 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   void DUMMY_NOTE_DETAIL() {}
   void DUMMY_BROWSER_OPTIONS() {}
 
-  QIV_EVENTS(WINNOTESQUERY, _WINNOTESQUERY, TAGON, TAGOFF, RECORDTAG, (RECORDDELETE, RECORDDELETECOMMAND),
-             WINDOWZOOM, WINDOWSTATS, WINDOWHELP, WINDOWREFRESH, FILTERSET, FILESEARCH, FILTERXPORT,
-             FILTER_AND_OUTLINER, FOCUSCHANGE, (DUMMY___OPEN, WINDOWDETAIL), (DUMMY___LAUNCH, RECORDLAUNCH),
+  QIV_EVENTS(WINNOTESQUERY, _WINNOTESQUERY, TAGON, TAGOFF, RECORDTAG, (RECORDDELETE, RECORDDELETECOMMAND), WINDOWZOOM,
+             WINDOWSTATS, WINDOWHELP, WINDOWREFRESH, FILTERSET, FILESEARCH, FILTERXPORT, FILTER_AND_OUTLINER,
+             FOCUSCHANGE, (DUMMY___OPEN, WINDOWDETAIL), (DUMMY___LAUNCH, RECORDLAUNCH),
              (DUMMY___DELETE, RECORDDELETECOMMAND), (DUMMY___TOUCH, RECORDTOUCH), (DUMMY___TAGF2UNTAG, RECORDTAG),
              (DUMMY___ADD_NEW, RECORDADDNEW), (DUMMY___GRID_LINES, gridLines), (DUMMY___GREENBAR, gridGreenbar),
              STYLEAPPLY, DUMMY_NOTE_DETAIL, DUMMY_BROWSER_OPTIONS)

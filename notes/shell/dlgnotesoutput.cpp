@@ -101,14 +101,14 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
   app::AppServices* app = app::AppServices::of(APP);
   const std::string title = app ? app->SYSIDNAMETITLE() : std::string();
   CAPTIONSET(title + " Output Options");
-  _MLE_WRITENOTES->setPlainText(gui::toQt(
-      title + " will compile your notes " + "into various types of Rough Drafts, which can be printed or opened " +
-      "by MS-Word or your Text Editor for Presentation editing and formatting."));
+  _MLE_WRITENOTES->setPlainText(gui::toQt(title + " will compile your notes " +
+                                          "into various types of Rough Drafts, which can be printed or opened " +
+                                          "by MS-Word or your Text Editor for Presentation editing and formatting."));
 
   // Every button press of the two groups goes to BUTTONCLICK, the program's own selections
   // below included, so the button, the icons and the include boxes always match the choice.
-  for (QRadioButton* button : {_RB_Printer, _RB_FileDocument, _RB_Option1, _RB_Option2, _RB_Option3,
-                               _RB_Option4, _RB_Option5})
+  for (QRadioButton* button :
+       {_RB_Printer, _RB_FileDocument, _RB_Option1, _RB_Option2, _RB_Option3, _RB_Option4, _RB_Option5})
     connect(button, &QAbstractButton::toggled, this, [this, button](bool on) {
       if (on) gui::guarded("BUTTONCLICK", [&] { BUTTONCLICK(button); });
     });
@@ -171,13 +171,10 @@ void DLGNOTESOUTPUT::BUTTONCLICK(QAbstractButton* button) {
   }
 }
 
-void DLGNOTESOUTPUT::EDITFOCUSCHANGE() {
-  _CBOX_FILENAME->FILLARRAYADJUST(trimmed(_CBOX_FILENAME->currentText()), {});
-}
+void DLGNOTESOUTPUT::EDITFOCUSCHANGE() { _CBOX_FILENAME->FILLARRAYADJUST(trimmed(_CBOX_FILENAME->currentText()), {}); }
 
 bool DLGNOTESOUTPUT::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut &&
-      (watched == _CBOX_FILENAME || watched == _CBOX_FILENAME->lineEdit()) &&
+  if (event->type() == QEvent::FocusOut && (watched == _CBOX_FILENAME || watched == _CBOX_FILENAME->lineEdit()) &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
     gui::guarded("EDITFOCUSCHANGE", [&] { EDITFOCUSCHANGE(); });
   return _DLGNOTESOUTPUT::eventFilter(watched, event);

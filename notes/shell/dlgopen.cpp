@@ -103,7 +103,8 @@ bool DLGOPEN::launchWeb(const std::string& target) {
   if (!address) {
     if (scheme == "file") {
       const QUrl url(gui::toQt(target));
-      const std::string path = url.isLocalFile() ? std::string(gui::fromQt(url.toLocalFile()).value_or("")) : std::string();
+      const std::string path =
+          url.isLocalFile() ? std::string(gui::fromQt(url.toLocalFile()).value_or("")) : std::string();
       return launchFile(path, "File");
     }
     APP->ERR24("A \"" + scheme + ":\" location is not opened: only http, https, ftp and mailto addresses are", "DOOO");
@@ -133,9 +134,8 @@ bool DLGOPEN::launchFile(const std::string& target, const std::string& kind) {
   APP->MSG24("Launching " + target);
   // Never run: the application shows what could run as text and hands the rest to the desktop.
   // The dialog is gone by the time the desktop's opener says no program took the file.
-  return APP->showFileChecked(path, [target] {
-    core::runningApp().ERR24("No program could open " + target + ".", "DOOO");
-  });
+  return APP->showFileChecked(path,
+                              [target] { core::runningApp().ERR24("No program could open " + target + ".", "DOOO"); });
 }
 
 void DLGOPEN::_PB_OPEN() {
@@ -153,6 +153,5 @@ void DLGOPEN::_PB_OPEN() {
 
 namespace {
 const WindowRegistrar registeredDLGOPEN(
-    WindowClassInfo::of<DLGOPEN>(windownames::DLGOPEN, WindowKind::Dialog)
-        .shows(layouts::_dlgOpen::LAYOUT));
+    WindowClassInfo::of<DLGOPEN>(windownames::DLGOPEN, WindowKind::Dialog).shows(layouts::_dlgOpen::LAYOUT));
 }  // namespace

@@ -61,17 +61,17 @@ class NotesApp {
   static NotesApp* of(app::DialogApp* app);
 
   // ---- what the windows share ----
-  data::CodeList ATTRIBUTESARRAY;  // topics: {description, code + mark + sort group}
+  data::CodeList ATTRIBUTESARRAY;                                  // topics: {description, code + mark + sort group}
   std::vector<std::pair<std::string, std::string>> DAYSKEEPARRAY;  // {caption, days}
-  data::CodeList CATEGORYARRAY;    // categories: {trimmed description, code}
+  data::CodeList CATEGORYARRAY;                                    // categories: {trimmed description, code}
   uint16_t ZOOMFONTSIZE = 0;
   uint16_t DETAILFONTSIZE = 0;
   QSize ZOOMWINSIZE;
   QSize OUTLINERSIZE;
   QSize QUICKLISTSIZE;
-  std::string OUTLINERFOCUS;  // PARENT + CHILD of the item the outliner selects when it opens
+  std::string OUTLINERFOCUS;   // PARENT + CHILD of the item the outliner selects when it opens
   std::string QUICKLISTFOCUS;  // PARENT + CHILD of the item the quick lists select when they open
-  std::string QIVFILEID;      // the file ID that template and topics export files carry
+  std::string QIVFILEID;       // the file ID that template and topics export files carry
   bool TOPICSVISIBLE = false;
   std::string AUTOOPENPROJECT;  // the desktop project opened at start-up ("" none)
   std::string ACTIVEPROJECT;    // the project the shell's context menu activates

@@ -29,8 +29,8 @@ namespace {
 // The activity texts the application's locks name (1 to 10).
 const std::vector<std::string>& activityTexts() {
   static const std::vector<std::string> texts{
-      "deleting expired Notes", "defragmenting File",  "printing Outline",  "updating Note Topics",
-      "reporting Topics usage", "updating Outline",    "merging Topics",    "removing a Topic",
+      "deleting expired Notes", "defragmenting File", "printing Outline", "updating Note Topics",
+      "reporting Topics usage", "updating Outline",   "merging Topics",   "removing a Topic",
       "date stamping a Note",   "encrypting a Note"};
   return texts;
 }
@@ -114,8 +114,7 @@ bool QIVAPP::STARTUP(const std::string& shortName) {
     return false;
   }
   if (!USERMASTER->SETUP(0)) return false;
-  DATEMASTER->SETUP({::Value("01/01/"), ::Value("04/01/"), ::Value("07/01/"), ::Value("10/01/")},
-                    ::Date(2000, 8, 26));
+  DATEMASTER->SETUP({::Value("01/01/"), ::Value("04/01/"), ::Value("07/01/"), ::Value("10/01/")}, ::Date(2000, 8, 26));
   CLIENTMASTER->SETUP(shortName + " User", shortName + " User");
   if (!USERMASTER->LOGON(0)) {
     ERRMSG(2);
@@ -175,8 +174,8 @@ void QIVAPP::SETUP() {
   ATTRIBUTESARRAYREAD("AT");
   CATEGORYARRAY.clear();
   if (TABLES && TABLES->USED()) CATEGORYARRAY = TABLES->FILLUSINGARRAYGET("CA", "", false, "TypeCode", true);
-  DAYSKEEPARRAY = {{"1 month", "30"},   {"2 months", "60"}, {"3 months", "90"},  {"4 months", "120"},
-                   {"6 months", "180"}, {"1 year", "365"},  {"2 years", "730"},  {"3 years", "1095"},
+  DAYSKEEPARRAY = {{"1 month", "30"},   {"2 months", "60"},  {"3 months", "90"}, {"4 months", "120"},
+                   {"6 months", "180"}, {"1 year", "365"},   {"2 years", "730"}, {"3 years", "1095"},
                    {"5 years", "1825"}, {"10 years", "3650"}};
   OLOGIC = std::make_unique<KELCRYPT>(SYSID->NAME(), 20);
   AAPPMESSAGES = activityTexts();

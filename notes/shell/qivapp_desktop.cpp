@@ -37,16 +37,11 @@ bool QIVAPP::AUTOWINDOWSOPEN() {
   if (!shell_) return true;
   if (!AUTOOPENPROJECTS() && !AUTOOPENWINDOWS.empty()) {
     for (const std::string& key : KELTOKEN(AUTOOPENWINDOWS, std::string(",")).ASARRAY()) {
-      if (key == windowkeys::N_QUERY)
-        shell_->NOTESQUERYAPP();
-      else if (key == windowkeys::TOPICS)
-        shell_->APPTOPICS();
-      else if (key == windowkeys::LISTS)
-        shell_->APPLISTS();
-      else if (key.size() >= 6 && key.compare(key.size() - 6, 6, "ADDNEW") == 0)
-        continue;
-      else if (!key.empty() && key[0] == 'N')
-        shell_->NOTESDETAIL(key);
+      if (key == windowkeys::N_QUERY) shell_->NOTESQUERYAPP();
+      else if (key == windowkeys::TOPICS) shell_->APPTOPICS();
+      else if (key == windowkeys::LISTS) shell_->APPLISTS();
+      else if (key.size() >= 6 && key.compare(key.size() - 6, 6, "ADDNEW") == 0) continue;
+      else if (!key.empty() && key[0] == 'N') shell_->NOTESDETAIL(key);
     }
     AUTOOPENWINDOWS.clear();
   }
@@ -119,9 +114,8 @@ void QIVAPP::desktopExitCommand() {
 bool QIVAPP::DESKTOPMENU(uint32_t itemId) {
   // The item of that id in the desktop's context menu runs by its event's name; its heading and
   // every id of another menu run nothing here.
-  static const gui::DispatchTable<QIVAPP> desktopCommands =
-      QIV_EVENT_TABLE(QIVAPP, DESKTOPCLEAR, (APPPROJECTS, desktopProjectsCommand), DESKTOPACTIVATE,
-                      (APPEXIT, desktopExitCommand));
+  static const gui::DispatchTable<QIVAPP> desktopCommands = QIV_EVENT_TABLE(
+      QIVAPP, DESKTOPCLEAR, (APPPROJECTS, desktopProjectsCommand), DESKTOPACTIVATE, (APPEXIT, desktopExitCommand));
   static const gui::MenuSpec desktopMenu = gui::MenuSpec::load(menus::QIVContextMenu::NAME);
   const std::string event = desktopMenu.eventOf(static_cast<int>(itemId));
   return !event.empty() && desktopCommands.run(*this, event);
@@ -166,7 +160,9 @@ void QIVAPP::SHELLWINDOWWRITE(QPainter& painter, const QRect& client) const {
   const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
   font.setPixelSize(std::max(1, points * dpi / 72));
   painter.setFont(font);
-  const QColor shadow = shadowCode == "D" ? QColor(50, 50, 50) : shadowCode == "L" ? QColor(200, 200, 200) : QColor(0, 0, 0);
+  const QColor shadow = shadowCode == "D"   ? QColor(50, 50, 50)
+                        : shadowCode == "L" ? QColor(200, 200, 200)
+                                            : QColor(0, 0, 0);
   const QColor colour = textCode == "T"   ? QColor(255, 100, 50)
                         : textCode == "B" ? QColor(0, 0, 255)
                         : textCode == "K" ? QColor(0, 0, 0)

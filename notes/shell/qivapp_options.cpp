@@ -27,11 +27,11 @@ std::string logicText(bool on) { return on ? "1" : "0"; }
 
 const std::vector<std::string>& QIVAPP::USEROPTNAMES() {
   static const std::vector<std::string> names{
-      "ZoomFontSize",   "OutputExt",        "NotesBrushType",    "EnableMsg24",     "BrowserStyle",
-      "EnableSound",    "ColorMode",        "ZoomWinWidth",      "ZoomWinHeight",   "OutlinerWidth",
-      "OutlinerHeight", "RptFontSize",      "LessonsGuideNo",    "UseMenuDesc",     "UseHelpTips",
+      "ZoomFontSize",      "OutputExt",       "NotesBrushType",  "EnableMsg24",       "BrowserStyle",
+      "EnableSound",       "ColorMode",       "ZoomWinWidth",    "ZoomWinHeight",     "OutlinerWidth",
+      "OutlinerHeight",    "RptFontSize",     "LessonsGuideNo",  "UseMenuDesc",       "UseHelpTips",
       "AutoOpenQueryView", "AutoOpenWindows", "AutoOpenProject", "AutoOpenQuickList", "ConfirmDeletions",
-      "QuickListWidth", "QuickListHeight",  "QuickListFocus",    "OutlinerFocus",   "DetailFontSize"};
+      "QuickListWidth",    "QuickListHeight", "QuickListFocus",  "OutlinerFocus",     "DetailFontSize"};
   return names;
 }
 
@@ -76,32 +76,31 @@ void QIVAPP::USEROPTSEXIT() {
   if (!SYSID || !optionsRead_) return;
   auto n = [](long value) { return std::to_string(value); };
   const std::vector<std::string>& names = USEROPTNAMES();
-  const std::vector<std::string> values{
-      n(ZOOMFONTSIZE),
-      OUTPUTEXT,
-      NOTESBRUSHTYPE,
-      logicText(ENABLEMSG24),
-      n(BROWSERSTYLE),
-      logicText(SOUNDACTIVE),
-      n(COLORMODE()),
-      n(ZOOMWINSIZE.width()),
-      n(ZOOMWINSIZE.height()),
-      n(OUTLINERSIZE.width()),
-      n(OUTLINERSIZE.height()),
-      n(RPTFONTSIZE),
-      logicText(LESSONSGUIDETOGGLE),
-      logicText(USEMENUDESC),
-      logicText(USEHELPTIPS),
-      logicText(AUTOOPENQUERYVIEW),
-      AUTOOPENWINDOWS,
-      AUTOOPENPROJECT,
-      logicText(AUTOOPENQUICKLIST),
-      logicText(CONFIRMDELETIONS),
-      n(QUICKLISTSIZE.width()),
-      n(QUICKLISTSIZE.height()),
-      QUICKLISTFOCUS,
-      OUTLINERFOCUS,
-      n(DETAILFONTSIZE)};
+  const std::vector<std::string> values{n(ZOOMFONTSIZE),
+                                        OUTPUTEXT,
+                                        NOTESBRUSHTYPE,
+                                        logicText(ENABLEMSG24),
+                                        n(BROWSERSTYLE),
+                                        logicText(SOUNDACTIVE),
+                                        n(COLORMODE()),
+                                        n(ZOOMWINSIZE.width()),
+                                        n(ZOOMWINSIZE.height()),
+                                        n(OUTLINERSIZE.width()),
+                                        n(OUTLINERSIZE.height()),
+                                        n(RPTFONTSIZE),
+                                        logicText(LESSONSGUIDETOGGLE),
+                                        logicText(USEMENUDESC),
+                                        logicText(USEHELPTIPS),
+                                        logicText(AUTOOPENQUERYVIEW),
+                                        AUTOOPENWINDOWS,
+                                        AUTOOPENPROJECT,
+                                        logicText(AUTOOPENQUICKLIST),
+                                        logicText(CONFIRMDELETIONS),
+                                        n(QUICKLISTSIZE.width()),
+                                        n(QUICKLISTSIZE.height()),
+                                        QUICKLISTFOCUS,
+                                        OUTLINERFOCUS,
+                                        n(DETAILFONTSIZE)};
   SYSID::Pairs pairs;
   for (std::size_t i = 0; i < names.size(); ++i) pairs.emplace_back(names[i], values[i]);
   SYSID->REGISTRYUSERSET(pairs);

@@ -41,10 +41,8 @@ void QIVAPP::LAUNCH(const std::string& source, const std::string& text, bool fil
     return text.find(marker) != std::string::npos || source.find(marker) != std::string::npos;
   };
   std::string type;
-  if (holds(memotext::URLOPEN))
-    type = "URL";
-  else if (holds(memotext::FILEOPEN) || fileNote)
-    type = "FILE";
+  if (holds(memotext::URLOPEN)) type = "URL";
+  else if (holds(memotext::FILEOPEN) || fileNote) type = "FILE";
   if (type.empty()) {
     MSG24("Note does not define URL or FILE");
     return;

@@ -4,10 +4,10 @@
 
 #include "platform/gui/icon_classes.h"
 
-#define QIV_APP_ICON(CLASS)                  \
-  class CLASS : public KELICON {             \
-   public:                                   \
-    CLASS() : KELICON(#CLASS) {}             \
+#define QIV_APP_ICON(CLASS)      \
+  class CLASS : public KELICON { \
+   public:                       \
+    CLASS() : KELICON(#CLASS) {} \
   };
 
 QIV_APP_ICON(ARROWRED)

@@ -26,10 +26,10 @@
 // ---- the shell's own class ------------------------------------------------------------------
 
 namespace {
-const WindowRegistrar registeredQIVSHELLWINDOW(
-    WindowClassInfo::of<QIVSHELLWINDOW>(windownames::QIVSHELLWINDOW, WindowKind::Shell)
-        .runs(menus::QIVMainMenu::NAME)
-        .runs(menus::QIVContextMenu::NAME));
+const WindowRegistrar registeredQIVSHELLWINDOW(WindowClassInfo::of<QIVSHELLWINDOW>(windownames::QIVSHELLWINDOW,
+                                                                                   WindowKind::Shell)
+                                                   .runs(menus::QIVMainMenu::NAME)
+                                                   .runs(menus::QIVContextMenu::NAME));
 }  // namespace
 
 // ---- construction --------------------------------------------------------------------------
@@ -46,8 +46,7 @@ void QIVSHELLWINDOW::notAvailable(const std::string& title) {
   APP->ERR24(title + " is not available in this version.", "CLICK");
 }
 
-void QIVSHELLWINDOW::openByKey(const std::string& className, const std::string& title,
-                               const PARAMSWINDOW& params) {
+void QIVSHELLWINDOW::openByKey(const std::string& className, const std::string& title, const PARAMSWINDOW& params) {
   const WindowClass* found = WindowRegistry::opener<WindowClass>(className);
   const bool open = APP->windowMaster() && APP->windowMaster()->ISOPENED(params.WINID);
   if (!open && (!found || !*found)) {
@@ -56,8 +55,7 @@ void QIVSHELLWINDOW::openByKey(const std::string& className, const std::string& 
     notAvailable(title);
     return;
   }
-  if (APP->windowMaster())
-    APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
+  if (APP->windowMaster()) APP->windowMaster()->CREATOR(this, found ? *found : WindowClass(), params);
 }
 
 void QIVSHELLWINDOW::openNoteWindow(const PARAMSWINDOW& params) {
@@ -87,10 +85,8 @@ void QIVSHELLWINDOW::NOTESQUERY(uint32_t recordNo, std::optional<uint16_t> x) {
   PARAMSWINDOW params(windowkeys::NOTE);
   params.WINID = windowkeys::N_QUERY;
   params.MENUID = menus::QIVMainMenu::NOTESQUERYAPP;
-  if (x)
-    params.ORIGINX = *x;
-  else
-    params.ORIGINTYPE = 2;
+  if (x) params.ORIGINX = *x;
+  else params.ORIGINTYPE = 2;
   params.RECNO = recordNo;
   openByKey(windownames::WINNOTESQUERY, "The Query View", params);
 }
@@ -164,8 +160,7 @@ void QIVSHELLWINDOW::APPTOOLKIT() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPTOOLKIT);
   if (const ToolkitClass* toolkit = WindowRegistry::opener<ToolkitClass>(windownames::DLGTOOLKIT); toolkit && *toolkit)
     (*toolkit)(*this);
-  else
-    notAvailable("The ToolKit");
+  else notAvailable("The ToolKit");
   TOOLBARPRESS(false, menus::QIVMainMenu::APPTOOLKIT);
 }
 
@@ -174,17 +169,12 @@ void QIVSHELLWINDOW::LESSONSGUIDE() {
   if (lesson == 0 || APP->options().LESSONSGUIDELOCK == lesson) return;
   if (const LessonsClass* lessons = WindowRegistry::opener<LessonsClass>(windownames::WINLESSONS); lessons && *lessons)
     (*lessons)(*this, lesson);
-  else
-    notAvailable("The Lessons Guide");
+  else notAvailable("The Lessons Guide");
 }
 
-void QIVSHELLWINDOW::DESKTOPACTIVATE() {
-  QAPP->DESKTOPACTIVATE();
-}
+void QIVSHELLWINDOW::DESKTOPACTIVATE() { QAPP->DESKTOPACTIVATE(); }
 
-void QIVSHELLWINDOW::DESKTOPCLEAR() {
-  QAPP->DESKTOPCLEAR();
-}
+void QIVSHELLWINDOW::DESKTOPCLEAR() { QAPP->DESKTOPCLEAR(); }
 
 // ---- help and web --------------------------------------------------------------------------
 
@@ -202,19 +192,15 @@ void QIVSHELLWINDOW::APPHELPOPTIONS() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPHELPOPTIONS);
   const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   const std::string version = APP->identity() ? APP->identity()->VERSION() : std::string();
-  DLGOPTIONSFOUR chooser(this, {nameTitle + ": HELP", "&OPEN", "Help Options",
-                                "&About " + nameTitle + " (Version " + version + ")",
-                                "&Help Overview and Quick Start",
-                                "&Documentation HTML File (opens in Browser)"});
+  DLGOPTIONSFOUR chooser(
+      this, {nameTitle + ": HELP", "&OPEN", "Help Options", "&About " + nameTitle + " (Version " + version + ")",
+             "&Help Overview and Quick Start", "&Documentation HTML File (opens in Browser)"});
   if (QRadioButton* unused = chooser.choice(4)) unused->setVisible(false);
   const int choice = chooser.showModal();
   TOOLBARPRESS(false, menus::QIVMainMenu::APPHELPOPTIONS);
-  if (choice == 1)
-    APPHELPDIALOG();
-  else if (choice == 2)
-    APPHELPQUICK("A");
-  else if (choice == 3)
-    APPHELPFILERUN();
+  if (choice == 1) APPHELPDIALOG();
+  else if (choice == 2) APPHELPQUICK("A");
+  else if (choice == 3) APPHELPFILERUN();
 }
 
 std::string QIVSHELLWINDOW::webTarget(int choice) const {
@@ -229,10 +215,10 @@ void QIVSHELLWINDOW::APPWEB() {
   TOOLBARPRESS(true, menus::QIVMainMenu::APPWEB);
   const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   const std::string version = APP->identity() ? APP->identity()->VERSION() : std::string();
-  DLGOPTIONSFOUR chooser(this, {nameTitle + ": INTERNET RESOURCES", "&LAUNCH", "WEB Access Options",
-                                "Check for new \"&Topics and Outlines\"",
-                                "Check for Application &Upgrade, Version > " + version,
-                                "&Email " + nameTitle + " Support"});
+  DLGOPTIONSFOUR chooser(
+      this,
+      {nameTitle + ": INTERNET RESOURCES", "&LAUNCH", "WEB Access Options", "Check for new \"&Topics and Outlines\"",
+       "Check for Application &Upgrade, Version > " + version, "&Email " + nameTitle + " Support"});
   if (QRadioButton* unused = chooser.choice(4)) unused->setVisible(false);
   const int choice = chooser.showModal();
   TOOLBARPRESS(false, menus::QIVMainMenu::APPWEB);
@@ -242,9 +228,8 @@ void QIVSHELLWINDOW::APPWEB() {
 void QIVSHELLWINDOW::webOpen(int choice, QObject* context) {
   const std::string target = webTarget(choice);
   if (target.empty()) return;
-  gui::openWithDesktop(QUrl(QString::fromStdString(target)), context, [this, target] {
-    APP->ERR24("No program could open " + target + ".", "CLICK");
-  });
+  gui::openWithDesktop(QUrl(QString::fromStdString(target)), context,
+                       [this, target] { APP->ERR24("No program could open " + target + ".", "CLICK"); });
 }
 
 // ---- exit ----------------------------------------------------------------------------------
@@ -294,9 +279,9 @@ void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
   picture.fileName = current;
   picture.masks = {"*.bmp"};
   picture.descriptions = {"Bitmap (*.BMP) Files"};
-  DLGOPTIONSFILE chooser(this, {"SELECT WALLPAPER IMAGE", "Background Options", "Use Background &Bitmap",
-                                "&Gradient only - no Bitmap"},
-                         picture, std::nullopt);
+  DLGOPTIONSFILE chooser(
+      this, {"SELECT WALLPAPER IMAGE", "Background Options", "Use Background &Bitmap", "&Gradient only - no Bitmap"},
+      picture, std::nullopt);
   const int choice = chooser.showModal();
   const std::string nameTitle = APP->identity()->NAMETITLE(false);
   if (choice == 1 && !chooser.FILESELECTED.empty()) {
@@ -314,4 +299,3 @@ void QIVSHELLWINDOW::resizeEvent(QResizeEvent* event) {
 }
 
 // ---- events --------------------------------------------------------------------------------
-

@@ -15,8 +15,8 @@ namespace {
 int busyCount = 0;
 
 uint32_t le32(const std::vector<unsigned char>& d, std::size_t at) {
-  return static_cast<uint32_t>(d[at]) | static_cast<uint32_t>(d[at + 1]) << 8 |
-         static_cast<uint32_t>(d[at + 2]) << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
+  return static_cast<uint32_t>(d[at]) | static_cast<uint32_t>(d[at + 1]) << 8 | static_cast<uint32_t>(d[at + 2]) << 16 |
+         static_cast<uint32_t>(d[at + 3]) << 24;
 }
 uint16_t le16(const std::vector<unsigned char>& d, std::size_t at) {
   return static_cast<uint16_t>(d[at] | d[at + 1] << 8);
@@ -60,8 +60,7 @@ std::optional<QCursor> fromIconData(std::vector<unsigned char> data) {
     data[13] = 0;
   }
   QImage image;
-  if (!image.loadFromData(data.data(), static_cast<int>(data.size()), "ICO") || image.isNull())
-    return std::nullopt;
+  if (!image.loadFromData(data.data(), static_cast<int>(data.size()), "ICO") || image.isNull()) return std::nullopt;
   return QCursor(QPixmap::fromImage(image), hotX, hotY);
 }
 
@@ -90,8 +89,7 @@ std::optional<QCursor> loadCursorFile(const std::string& path) {
   }
   if (auto cursor = fromIconData(data)) return cursor;
   QPixmap pixmap;
-  if (pixmap.loadFromData(data.data(), static_cast<uint>(data.size())) && !pixmap.isNull())
-    return QCursor(pixmap);
+  if (pixmap.loadFromData(data.data(), static_cast<uint>(data.size())) && !pixmap.isNull()) return QCursor(pixmap);
   return std::nullopt;
 }
 

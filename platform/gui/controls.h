@@ -22,12 +22,16 @@ class Controls {
   // Destroys the control and forgets it.
   void destroy(int id);
 
-  QWidget* widget(int id) const;                // nullptr when unknown or already destroyed
-  QWidget* widget(std::string_view name) const; // case-insensitive
+  QWidget* widget(int id) const;                 // nullptr when unknown or already destroyed
+  QWidget* widget(std::string_view name) const;  // case-insensitive
   template <class W>
-  W* get(int id) const { return dynamic_cast<W*>(widget(id)); }
+  W* get(int id) const {
+    return dynamic_cast<W*>(widget(id));
+  }
   template <class W>
-  W* get(std::string_view name) const { return dynamic_cast<W*>(widget(name)); }
+  W* get(std::string_view name) const {
+    return dynamic_cast<W*>(widget(name));
+  }
 
   int idOf(std::string_view name) const;  // 0 when unknown
   std::string nameOf(int id) const;       // "" when unknown

@@ -23,9 +23,7 @@ Dialog::Dialog(QWidget* owner, std::string_view layoutName, bool modal) : QDialo
   build(LayoutStore::load(layoutName), modal);
 }
 
-Dialog::Dialog(QWidget* owner, const LayoutTable& layout, bool modal) : QDialog(owner) {
-  build(layout, modal);
-}
+Dialog::Dialog(QWidget* owner, const LayoutTable& layout, bool modal) : QDialog(owner) { build(layout, modal); }
 
 Dialog::~Dialog() = default;
 
@@ -41,9 +39,8 @@ void Dialog::build(const LayoutTable& layout, bool modal) {
   fitCaption();
   for (int id : controls_.ids()) {
     if (auto* button = controls_.get<QPushButton>(id)) {
-      connect(button, &QAbstractButton::clicked, this, [this, id] {
-        guarded("button " + controls_.nameOf(id), [&] { buttonPressed(id); });
-      });
+      connect(button, &QAbstractButton::clicked, this,
+              [this, id] { guarded("button " + controls_.nameOf(id), [&] { buttonPressed(id); }); });
     }
   }
 }
@@ -120,6 +117,7 @@ class OwnerFollower : public QObject {
   ~OwnerFollower() override {
     if (owner_) owner_->removeEventFilter(this);
   }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     // The window manager shifts a new dialog by its frame as it maps it: a dialog that stands

@@ -21,8 +21,8 @@ struct LayoutTable;
 // A command reaching a dialog: a menu item, a toolbar button or a help request.
 struct CommandEvent {
   int itemId = 0;
-  std::string event;        // the operation to run
-  std::string helpContext;  // "IDH_..." or empty
+  std::string event;          // the operation to run
+  std::string helpContext;    // "IDH_..." or empty
   QWidget* window = nullptr;  // the control or window the command came from
 };
 

@@ -94,25 +94,21 @@ class EventTarget {
 // or a class derived from it): defines the class's table, events(), from the entries, and the
 // two functions of every class with a table, answers and handleEvent, each ending in Base's.
 // An entry is a member whose name is its event's, or (EVENT, member). Up to 64 entries.
-#define QIV_EVENTS(Self, Base, ...)                                                      \
-  static const ::gui::DispatchTable<Self>& events() {                                    \
-    using DispatchSelf = Self;                                                           \
-    static const ::gui::DispatchTable<Self> table{QIV_EVENTS_EACH_(__VA_ARGS__)};        \
-    return table;                                                                        \
-  }                                                                                      \
-  static bool answers(std::string_view event) {                                          \
-    return events().contains(event) || Base::answers(event);                             \
-  }                                                                                      \
-  bool handleEvent(std::string_view event) override {                                    \
-    return events().run(*this, event) || Base::handleEvent(event);                       \
-  }
+#define QIV_EVENTS(Self, Base, ...)                                                                        \
+  static const ::gui::DispatchTable<Self>& events() {                                                      \
+    using DispatchSelf = Self;                                                                             \
+    static const ::gui::DispatchTable<Self> table{QIV_EVENTS_EACH_(__VA_ARGS__)};                          \
+    return table;                                                                                          \
+  }                                                                                                        \
+  static bool answers(std::string_view event) { return events().contains(event) || Base::answers(event); } \
+  bool handleEvent(std::string_view event) override { return events().run(*this, event) || Base::handleEvent(event); }
 
 // The table of a class that is no event target of its own (the application object's hook of the
 // desktop menu): an expression of type gui::DispatchTable<Self>, entries as in QIV_EVENTS.
-#define QIV_EVENT_TABLE(Self, ...)                                         \
-  [] {                                                                     \
-    using DispatchSelf = Self;                                             \
-    return ::gui::DispatchTable<Self>{QIV_EVENTS_EACH_(__VA_ARGS__)};      \
+#define QIV_EVENT_TABLE(Self, ...)                                    \
+  [] {                                                                \
+    using DispatchSelf = Self;                                        \
+    return ::gui::DispatchTable<Self>{QIV_EVENTS_EACH_(__VA_ARGS__)}; \
   }()
 
 // The entries one by one: {"NAME", &DispatchSelf::NAME} or, for (EVENT, member),
@@ -123,9 +119,11 @@ class EventTarget {
 #define QIV_EVENTS_AGAIN_() QIV_EVENTS_LIST_
 #define QIV_EVENTS_PARENS_ ()
 #define QIV_EVENTS_ENTRY_(entry) QIV_EVENTS_CAT_(QIV_EVENTS_ENTRY_, QIV_EVENTS_IS_PAIR_(entry))(entry)
-#define QIV_EVENTS_ENTRY_0(member) {#member, &DispatchSelf::member}
+#define QIV_EVENTS_ENTRY_0(member) \
+  { #member, &DispatchSelf::member }
 #define QIV_EVENTS_ENTRY_1(pair) QIV_EVENTS_PAIR_ pair
-#define QIV_EVENTS_PAIR_(event, member) {#event, &DispatchSelf::member}
+#define QIV_EVENTS_PAIR_(event, member) \
+  { #event, &DispatchSelf::member }
 #define QIV_EVENTS_IS_PAIR_(entry) QIV_EVENTS_SECOND_(QIV_EVENTS_PROBE_ entry, 0, )
 #define QIV_EVENTS_PROBE_(...) ~, 1
 #define QIV_EVENTS_SECOND_(...) QIV_EVENTS_SECOND_OF_(__VA_ARGS__)

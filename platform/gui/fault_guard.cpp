@@ -16,8 +16,7 @@ FaultHandler& handlerSlot() {
 bool handling = false;
 
 void writeToStderr(const Fault& fault) {
-  std::fprintf(stderr, "Unhandled fault in %s: %s\n", fault.where.c_str(),
-               describeFault(fault.error).c_str());
+  std::fprintf(stderr, "Unhandled fault in %s: %s\n", fault.where.c_str(), describeFault(fault.error).c_str());
 }
 
 }  // namespace

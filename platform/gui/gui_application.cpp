@@ -21,15 +21,11 @@ namespace {
 AppObject* runningObject = nullptr;
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-  WidgetFactory::substituteFaces();
-}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { WidgetFactory::substituteFaces(); }
 
 Application::~Application() = default;
 
-Application* Application::instance() {
-  return qobject_cast<Application*>(QCoreApplication::instance());
-}
+Application* Application::instance() { return qobject_cast<Application*>(QCoreApplication::instance()); }
 
 Application& Application::ensure() {
   if (Application* app = instance()) return *app;

@@ -32,9 +32,7 @@ FONTDESCRIPTION FONTDESCRIPTION::of(const QFont& font) {
   return d;
 }
 
-int32_t FONTHEIGHTGET(const QFont& font) {
-  return std::abs(QFontInfo(font).pixelSize());
-}
+int32_t FONTHEIGHTGET(const QFont& font) { return std::abs(QFontInfo(font).pixelSize()); }
 
 QSize SCREENDIMENSION() {
   const QScreen* screen = QGuiApplication::primaryScreen();

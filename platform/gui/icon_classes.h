@@ -18,10 +18,10 @@ class KELICON : public QIcon {
   std::string name_;
 };
 
-#define QIV_ICON_CLASS(CLASS, RESOURCE)        \
-  class CLASS : public KELICON {               \
-   public:                                     \
-    CLASS() : KELICON(RESOURCE) {}             \
+#define QIV_ICON_CLASS(CLASS, RESOURCE) \
+  class CLASS : public KELICON {        \
+   public:                              \
+    CLASS() : KELICON(RESOURCE) {}      \
   };
 
 QIV_ICON_CLASS(ICON_APP, "Icon_App")

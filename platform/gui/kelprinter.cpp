@@ -62,8 +62,9 @@ KELPRINTER& KELPRINTER::SETFONT(const QFont& font) {
   QPrinter& printer = device_->printer();
   const QFontMetricsF metrics(font, &printer);
   const double perDevice = static_cast<double>(office::kUnitsPerInch) / std::max(1, printer.resolution());
-  TEXTDIMENSION = QSize(static_cast<int>(std::lround(metrics.horizontalAdvance(QString::fromLatin1(SAMPLE)) * perDevice)),
-                        static_cast<int>(std::lround(metrics.height() * perDevice)));
+  TEXTDIMENSION =
+      QSize(static_cast<int>(std::lround(metrics.horizontalAdvance(QString::fromLatin1(SAMPLE)) * perDevice)),
+            static_cast<int>(std::lround(metrics.height() * perDevice)));
   // A font too small to measure still moves the lines apart.
   PRINTLINEHEIGHT = std::max(1, TEXTDIMENSION.height());
   LINELENGTH = static_cast<uint16_t>(std::min(80, pageColumns()));
@@ -165,13 +166,14 @@ bool KELPRINTER::START(QWidget* owner, const std::string& caption) {
 bool KELPRINTER::PRINTEREXPOSE(int pageNumber) { return PRINTPAGE(pageNumber); }
 
 bool KELPRINTER::PRINTPAGE(int pageNumber) {
-  const office::PageLayout page = office::layoutPage(PRINTARRAY, PRINTLINEHEIGHT, CURRENTPRINTLINE, pageNumber,
-                                                     PRINTORIGIN.x(), PRINTORIGIN.y());
+  const office::PageLayout page =
+      office::layoutPage(PRINTARRAY, PRINTLINEHEIGHT, CURRENTPRINTLINE, pageNumber, PRINTORIGIN.x(), PRINTORIGIN.y());
   if (painter_) {
     // A line's cell stands on its y; its baseline lies one descent above.
     for (const office::PlacedLine& line : page.lines)
       painter_->drawText(QPointF(deviceX(line.x), deviceY(line.y) - descent_), gui::toQt(*PRINTARRAY[line.index]));
-    painter_->drawText(QPointF(deviceX(page.footerX), deviceY(page.footerY) - descent_), QString::fromLatin1(page.footer.c_str()));
+    painter_->drawText(QPointF(deviceX(page.footerX), deviceY(page.footerY) - descent_),
+                       QString::fromLatin1(page.footer.c_str()));
   }
   return page.more;
 }

@@ -45,8 +45,8 @@ class KELPRINTER {
   office::PrintLines PRINTARRAY;
   int32_t PRINTLINEHEIGHT = 0;  // logical units
   int32_t CURRENTPRINTLINE = 1;
-  QSize TEXTDIMENSION;          // the sample in the current font, logical units
-  uint16_t LINELENGTH = 80;     // fewer when the paper holds fewer characters
+  QSize TEXTDIMENSION;       // the sample in the current font, logical units
+  uint16_t LINELENGTH = 80;  // fewer when the paper holds fewer characters
 
   // The fixed-pitch font printouts use unless told otherwise: 10 points, so that 80-column
   // layouts stay aligned.

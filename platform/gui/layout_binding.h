@@ -23,13 +23,12 @@ namespace gui {
 // Raises runtime::RuntimeError: the layout read at run time has no control of that id and name
 // with the widget the program was built for (resources of another version, a fault of the
 // delivery).
-[[noreturn]] void controlMismatch(std::string_view layout, int id, std::string_view name,
-                                  const char* widgetClass, const Controls& controls);
+[[noreturn]] void controlMismatch(std::string_view layout, int id, std::string_view name, const char* widgetClass,
+                                  const Controls& controls);
 
 // Takes one control of a built form into its typed member.
 template <class W>
-void bindControl(const Controls& controls, std::string_view layout, int id, std::string_view name,
-                 W*& member) {
+void bindControl(const Controls& controls, std::string_view layout, int id, std::string_view name, W*& member) {
   member = controls.get<W>(id);
   if (!member || controls.nameOf(id) != name)
     controlMismatch(layout, id, name, W::staticMetaObject.className(), controls);

@@ -198,8 +198,7 @@ const LayoutTable& LayoutStore::load(std::string_view name) {
   std::ifstream in(*path, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
-  if (!in && !in.eof())
-    throw runtime::RuntimeError(runtime::GenCode::Read, "Layout file " + *path + " cannot be read");
+  if (!in && !in.eof()) throw runtime::RuntimeError(runtime::GenCode::Read, "Layout file " + *path + " cannot be read");
   auto table = std::make_unique<LayoutTable>();
   std::string error;
   if (!parse(buffer.str(), *table, &error))
@@ -214,8 +213,7 @@ const LayoutTable& LayoutStore::load(std::string_view name) {
 const LayoutTable& LayoutStore::add(std::string_view text) {
   auto table = std::make_unique<LayoutTable>();
   std::string error;
-  if (!parse(text, *table, &error))
-    throw runtime::RuntimeError(runtime::GenCode::Corruption, "Layout text, " + error);
+  if (!parse(text, *table, &error)) throw runtime::RuntimeError(runtime::GenCode::Corruption, "Layout text, " + error);
   Store& s = store();
   LayoutTable* kept = table.get();
   s.tables.push_back(std::move(table));

@@ -5,11 +5,11 @@
 // File format (resources/layouts/<name>.layout, UTF-8, one record per line, fields separated
 // by "|", blanks around fields ignored, "#" starts a comment line):
 //
-//   # id     | class          | name          | caption     | x y w h      | style               | font              | field
-//   dialog   | _winNote       | -             | Note        | 0 0 203 56   | dlu sysmenu         | MS Sans Serif, 10 |
-//   100      | FixedText      | _FT_TITLE     | &Title:     | 3 4 30 9     |                     |                   |
-//   101      | SingleLineEdit | _SLE_TITLE    |             | 36 3 160 11  | border tabstop      |                   | TITLE
-//   104      | PushButton     | _PB_OK        | &OK         | 10 40 35 12  | default tabstop     |
+//   # id     | class          | name          | caption     | x y w h      | style               | font              |
+//   field dialog   | _winNote       | -             | Note        | 0 0 203 56   | dlu sysmenu         | MS Sans Serif,
+//   10 | 100      | FixedText      | _FT_TITLE     | &Title:     | 3 4 30 9     |                     | | 101      |
+//   SingleLineEdit | _SLE_TITLE    |             | 36 3 160 11  | border tabstop      |                   | TITLE 104
+//   | PushButton     | _PB_OK        | &OK         | 10 40 35 12  | default tabstop     |
 //
 // The first record describes the form itself: "dialog" or "window" in the id column, the
 // layout's name in the class column, the caption in the caption column, its size (x and y are
@@ -49,16 +49,16 @@ struct ControlSpec {
   QRect rect;             // top-left, in the form's units
   std::vector<std::string> style;
   FontSpec font;
-  std::string field;      // the table field the control shows; empty for none
+  std::string field;  // the table field the control shows; empty for none
 
   bool hasStyle(std::string_view word) const;  // case-insensitive
 };
 
 struct LayoutTable {
-  std::string kind;      // "dialog" or "window"
-  std::string name;      // "_dlgInfoBox"
-  std::string caption;   // UTF-8
-  QRect rect;            // size of the form's client area (x, y ignored), in its units
+  std::string kind;     // "dialog" or "window"
+  std::string name;     // "_dlgInfoBox"
+  std::string caption;  // UTF-8
+  QRect rect;           // size of the form's client area (x, y ignored), in its units
   std::vector<std::string> style;
   FontSpec font;
   std::vector<ControlSpec> controls;  // in file order

@@ -231,50 +231,47 @@ const char* const kShownMenu = "qivShownMenu";
 }
 
 Menu::Menu(const MenuSpec& spec, QObject* parent)
-    : QObject(parent), name_(spec.name), root_(std::make_unique<MenuNode>()),
-      d_(std::make_unique<Private>()) {
+    : QObject(parent), name_(spec.name), root_(std::make_unique<MenuNode>()), d_(std::make_unique<Private>()) {
   d_->buttons = spec.toolbar;
   d_->ribbon = spec.ribbon;
   d_->toolbarStyle = spec.toolbarStyle;
   // Builds the entries of a node depth first.
-  std::function<void(MenuNode*, const std::vector<MenuItemSpec>&)> fill =
-      [&](MenuNode* node, const std::vector<MenuItemSpec>& items) {
-        for (const MenuItemSpec& item : items) {
-          if (item.kind == MenuItemSpec::Kind::Popup) {
-            MenuNode::Entry entry;
-            entry.spec = item;
-            entry.spec.children.clear();
-            auto menu = std::make_unique<QMenu>(QString::fromStdString(item.caption));
-            entry.action = menu->menuAction();
-            entry.action->setData(item.id);
-            entry.sub = std::make_unique<MenuNode>();
-            entry.sub->qmenu = menu.get();
-            if (item.id) {
-              d_->byId.emplace(item.id, entry.action);
-              d_->specs.emplace(item.id, entry.spec);
-            }
-            const QString description = QString::fromStdString(item.description);
-            const int id = item.id;
-            connect(entry.action, &QAction::hovered, this, [this, id, description] {
-              emit highlighted(id, description);
-            });
-            d_->menus.push_back(std::move(menu));
-            MenuNode* sub = entry.sub.get();
-            if (node->qmenu) node->qmenu->addAction(entry.action);
-            node->entries.push_back(std::move(entry));
-            fill(sub, item.children);
-          } else if (item.kind == MenuItemSpec::Kind::Separator) {
-            appendSeparator(node);
-          } else {
-            const bool known = d_->specs.count(item.id) != 0;
-            appendItem(node, item.id, item.caption, item.event);
-            MenuNode::Entry& added = node->entries.back();
-            added.spec = item;
-            added.action->setText(displayText(item));
-            if (!known) d_->specs[item.id] = item;  // the first occurrence decides
-          }
+  std::function<void(MenuNode*, const std::vector<MenuItemSpec>&)> fill = [&](MenuNode* node,
+                                                                              const std::vector<MenuItemSpec>& items) {
+    for (const MenuItemSpec& item : items) {
+      if (item.kind == MenuItemSpec::Kind::Popup) {
+        MenuNode::Entry entry;
+        entry.spec = item;
+        entry.spec.children.clear();
+        auto menu = std::make_unique<QMenu>(QString::fromStdString(item.caption));
+        entry.action = menu->menuAction();
+        entry.action->setData(item.id);
+        entry.sub = std::make_unique<MenuNode>();
+        entry.sub->qmenu = menu.get();
+        if (item.id) {
+          d_->byId.emplace(item.id, entry.action);
+          d_->specs.emplace(item.id, entry.spec);
         }
-      };
+        const QString description = QString::fromStdString(item.description);
+        const int id = item.id;
+        connect(entry.action, &QAction::hovered, this, [this, id, description] { emit highlighted(id, description); });
+        d_->menus.push_back(std::move(menu));
+        MenuNode* sub = entry.sub.get();
+        if (node->qmenu) node->qmenu->addAction(entry.action);
+        node->entries.push_back(std::move(entry));
+        fill(sub, item.children);
+      } else if (item.kind == MenuItemSpec::Kind::Separator) {
+        appendSeparator(node);
+      } else {
+        const bool known = d_->specs.count(item.id) != 0;
+        appendItem(node, item.id, item.caption, item.event);
+        MenuNode::Entry& added = node->entries.back();
+        added.spec = item;
+        added.action->setText(displayText(item));
+        if (!known) d_->specs[item.id] = item;  // the first occurrence decides
+      }
+    }
+  };
   fill(root_.get(), spec.items);
   for (const MenuItemSpec* item : [&] {
          std::vector<const MenuItemSpec*> all;

@@ -57,11 +57,11 @@ struct MenuItemSpec {
   enum class Kind { Item, Popup, Separator };
   Kind kind = Kind::Item;
   int id = 0;
-  std::string event;        // operation run when chosen
-  std::string caption;      // UTF-8, "&" marks the mnemonic
-  std::string accelerator;  // "Ctrl+N" or empty
-  std::string description;  // status-bar text while the item is highlighted
-  std::string helpContext;  // "IDH_..." or empty
+  std::string event;                   // operation run when chosen
+  std::string caption;                 // UTF-8, "&" marks the mnemonic
+  std::string accelerator;             // "Ctrl+N" or empty
+  std::string description;             // status-bar text while the item is highlighted
+  std::string helpContext;             // "IDH_..." or empty
   std::vector<MenuItemSpec> children;  // a popup's entries
 };
 
@@ -74,8 +74,8 @@ struct ToolbarButtonSpec {
 
 struct MenuSpec {
   std::string name;
-  std::string ribbon;  // bitmap strip of the toolbar images
-  int toolbarStyle = 1;  // 1 images only, 2 images with their text under them
+  std::string ribbon;               // bitmap strip of the toolbar images
+  int toolbarStyle = 1;             // 1 images only, 2 images with their text under them
   std::vector<MenuItemSpec> items;  // top level (popups of a menu bar)
   std::vector<ToolbarButtonSpec> toolbar;
   std::vector<std::pair<std::string, int>> accelerators;  // key text, item id
@@ -140,8 +140,7 @@ class Menu : public QObject {
   void setEnabledAt(MenuNode* node, int position, bool on);
   bool deleteAt(MenuNode* node, int position);
   // Appends an item (caption UTF-8) or a separator to a popup.
-  QAction* appendItem(MenuNode* node, int id, const std::string& caption,
-                      const std::string& event = {});
+  QAction* appendItem(MenuNode* node, int id, const std::string& caption, const std::string& event = {});
   void appendSeparator(MenuNode* node);
   // Where an id stands: the node holding it and its position (first match, depth first).
   bool locate(int id, MenuNode** node, int* position) const;

@@ -44,8 +44,8 @@ class WholeWords : public QObject {
 
 }  // namespace
 
-BoxAnswer textBox(QWidget* owner, std::string_view caption, std::string_view text, BoxIcon icon,
-                  BoxButtons buttons, bool beepFirst) {
+BoxAnswer textBox(QWidget* owner, std::string_view caption, std::string_view text, BoxIcon icon, BoxButtons buttons,
+                  bool beepFirst) {
   QMessageBox box(owner);
   box.setWindowTitle(toQt(caption));
   QString shown = toQt(text);

@@ -73,8 +73,7 @@ class ProgressDialog::Window : public QDialog {
     text.replace(QStringLiteral("%1"), QString::number(done));
     text.replace(QStringLiteral("%2"), QString::number(total));
     // Nothing to count: the seconds the job has taken show that it goes on.
-    if (!label_.contains(QStringLiteral("%1")))
-      text += QStringLiteral(" (%1 s)").arg(started_.elapsed() / 1000);
+    if (!label_.contains(QStringLiteral("%1"))) text += QStringLiteral(" (%1 s)").arg(started_.elapsed() / 1000);
     text_->setText(text);
     if (total == 0) {
       bar_->setRange(0, 0);
@@ -140,8 +139,8 @@ bool ProgressDialog::shown() const { return window_->isVisible(); }
 void ProgressDialog::setShowAfter(std::chrono::milliseconds delay) { showAfterMs = delay.count(); }
 std::chrono::milliseconds ProgressDialog::showAfter() { return std::chrono::milliseconds(showAfterMs.load()); }
 
-void runInBackground(QWidget* owner, const std::string& caption, const std::string& label,
-                     runtime::JobControl& control, const std::function<void()>& work) {
+void runInBackground(QWidget* owner, const std::string& caption, const std::string& label, runtime::JobControl& control,
+                     const std::function<void()>& work) {
   std::atomic<bool> finished{false};
   std::exception_ptr failure;
   std::thread worker([&] {

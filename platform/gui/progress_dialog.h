@@ -50,7 +50,7 @@ class ProgressDialog {
 
 // Runs work on a thread of its own and returns once it has returned (rethrowing what it threw),
 // with a ProgressDialog over owner meanwhile. work must not touch widgets.
-void runInBackground(QWidget* owner, const std::string& caption, const std::string& label,
-                     runtime::JobControl& control, const std::function<void()>& work);
+void runInBackground(QWidget* owner, const std::string& caption, const std::string& label, runtime::JobControl& control,
+                     const std::function<void()>& work);
 
 }  // namespace gui

@@ -49,8 +49,7 @@ std::string resourceDir() {
   if (const char* env = std::getenv("QIV_RESOURCES_DIR"); env && *env) return withSlash(env);
   std::error_code ec;
   if (QCoreApplication::instance()) {
-    const fs::path beside =
-        fs::path(QCoreApplication::applicationDirPath().toStdString()) / "resources";
+    const fs::path beside = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "resources";
     if (fs::is_directory(beside, ec)) return withSlash(beside.string());
   }
 #ifdef QIV_RESOURCE_DIR

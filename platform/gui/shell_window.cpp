@@ -100,9 +100,8 @@ void ShellWindow::connectMenu(Menu* menu) {
     const std::string name = event.toStdString();
     guarded("menu command " + name, [&] { menuCommand(menu, id, name); });
   });
-  connect(menu, &Menu::highlighted, this, [this](int, const QString& description) {
-    status_->setMessageText(description, StatusBar::Menu);
-  });
+  connect(menu, &Menu::highlighted, this,
+          [this](int, const QString& description) { status_->setMessageText(description, StatusBar::Menu); });
 }
 
 void ShellWindow::setMainMenu(Menu* menu) {
@@ -169,7 +168,8 @@ QMdiSubWindow* ShellWindow::addChild(ChildWindow* child) {
   // Once a window has closed, the bar shows whichever window is active then, or the shell's own
   // menu and toolbar when none is.
   connect(child, &ChildWindow::closed, this, [this] {
-    QMetaObject::invokeMethod(this, [this] { showMenuOf(activeChild()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { showMenuOf(activeChild()); }, Qt::QueuedConnection);
   });
   return sub;
 }
@@ -226,8 +226,7 @@ void ShellWindow::menuCommand(Menu* menu, int id, std::string_view event) {
 bool ShellWindow::queryClose() { return true; }
 
 void ShellWindow::unhandledEvent(std::string_view event) {
-  status_->setMessageText(
-      QStringLiteral("The command %1 is not available yet.").arg(toQt(event)), StatusBar::Error);
+  status_->setMessageText(QStringLiteral("The command %1 is not available yet.").arg(toQt(event)), StatusBar::Error);
 }
 
 void ShellWindow::closeEvent(QCloseEvent* event) {

@@ -53,14 +53,11 @@ void StatusBar::setMessageTimeOut(int seconds) {
 }
 
 void StatusBar::armTimeOut() {
-  if (transient_ && timeOutSeconds_ > 0)
-    timeOut_->start(timeOutSeconds_ * 1000);
-  else
-    timeOut_->stop();
+  if (transient_ && timeOutSeconds_ > 0) timeOut_->start(timeOutSeconds_ * 1000);
+  else timeOut_->stop();
 }
 
-void StatusBar::setColouredMessage(std::string_view bytes, int kind, const QColor& text,
-                                   const QColor& background) {
+void StatusBar::setColouredMessage(std::string_view bytes, int kind, const QColor& text, const QColor& background) {
   setMessage(bytes, kind);
   QPalette palette = message_->palette();
   palette.setColor(QPalette::WindowText, text);
@@ -68,9 +65,7 @@ void StatusBar::setColouredMessage(std::string_view bytes, int kind, const QColo
   message_->setPalette(palette);
 }
 
-std::string StatusBar::message() const {
-  return fromQt(message_->text()).value_or(std::string());
-}
+std::string StatusBar::message() const { return fromQt(message_->text()).value_or(std::string()); }
 
 namespace {
 QLabel* pane(QStatusBar* bar, const char* name) {
@@ -112,7 +107,6 @@ void StatusBar::displayKeyboard(bool on) {
   }
 }
 
-
 void StatusBar::setKeyState(bool capsLock, bool numLock) {
   if (!keyboard_) return;
   QStringList parts;
@@ -145,9 +139,10 @@ QString StatusBar::paneText(Pane which) const {
 }
 
 QRect StatusBar::paneRect(Pane which) const {
-  const QLabel* label = which == Pane::Message ? message_
-                        : which == Pane::Time  ? time_
-                        : which == Pane::Keyboard ? keyboard_ : memory_;
+  const QLabel* label = which == Pane::Message    ? message_
+                        : which == Pane::Time     ? time_
+                        : which == Pane::Keyboard ? keyboard_
+                                                  : memory_;
   return label ? label->geometry() : QRect();
 }
 

@@ -29,8 +29,7 @@ class StatusBar : public QStatusBar {
   // Shows text (1252 bytes) of a kind in the message pane; an empty text clears it.
   void setMessage(std::string_view bytes, int kind = Control);
   // Shows text in colours (the framework's coloured error and info messages).
-  void setColouredMessage(std::string_view bytes, int kind, const QColor& text,
-                          const QColor& background);
+  void setColouredMessage(std::string_view bytes, int kind, const QColor& text, const QColor& background);
   // The same with Qt text (messages the program makes about text it could not store).
   void setMessageText(const QString& text, int kind = Control);
   std::string message() const;  // 1252 bytes

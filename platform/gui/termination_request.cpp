@@ -55,7 +55,8 @@ void TerminationRequest::install(std::function<void()> handler) {
     QObject::disconnect(terminationSessionLink);
     return;
   }
-  if (terminationPipe[0] < 0 && ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) terminationPipe[0] = terminationPipe[1] = -1;
+  if (terminationPipe[0] < 0 && ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    terminationPipe[0] = terminationPipe[1] = -1;
   if (terminationPipe[0] >= 0 && !terminationNotifier) {
     terminationNotifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(terminationNotifier, &QSocketNotifier::activated, [] {
@@ -68,8 +69,9 @@ void TerminationRequest::install(std::function<void()> handler) {
   setTerminationSignals(terminationPipe[0] >= 0);
   QObject::disconnect(terminationSessionLink);
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    terminationSessionLink = QObject::connect(app, &QGuiApplication::commitDataRequest, app,
-                                         [](QSessionManager&) { runTerminationOnce(); }, Qt::DirectConnection);
+    terminationSessionLink = QObject::connect(
+        app, &QGuiApplication::commitDataRequest, app, [](QSessionManager&) { runTerminationOnce(); },
+        Qt::DirectConnection);
 }
 
 bool TerminationRequest::received() { return terminationReceived; }

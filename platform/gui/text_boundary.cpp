@@ -40,8 +40,9 @@ std::optional<std::string> fromQt(const QString& text, QString* refusal) {
 QString refusalMessage(char32_t codePoint) {
   const char32_t shown[] = {codePoint};
   const QString hex = QString::number(static_cast<uint>(codePoint), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-  return QStringLiteral("The character \"%1\" (U+%2) cannot be stored: it is not part of the "
-                        "Windows-1252 character set.")
+  return QStringLiteral(
+             "The character \"%1\" (U+%2) cannot be stored: it is not part of the "
+             "Windows-1252 character set.")
       .arg(QString::fromUcs4(shown, 1), hex);
 }
 
@@ -64,8 +65,7 @@ void tellRefusal(QWidget* edit, char32_t cp) {
   edit->setProperty("qivRefusal", message);
   QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), message, edit);
   if (auto* main = qobject_cast<QMainWindow*>(edit->window())) {
-    if (auto* bar = qobject_cast<StatusBar*>(main->statusBar()))
-      bar->setMessageText(message, StatusBar::Error);
+    if (auto* bar = qobject_cast<StatusBar*>(main->statusBar())) bar->setMessageText(message, StatusBar::Error);
   }
 }
 

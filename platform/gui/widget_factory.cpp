@@ -93,10 +93,8 @@ QWidget* makeMultiLineEdit(const ControlSpec& spec, QWidget* parent, bool rich) 
   edit->setReadOnly(spec.hasStyle("readonly"));
   // Without horizontal scrolling the platform's multi-line edit wraps at the control's edge.
   edit->setLineWrapMode(spec.hasStyle("autohscroll") ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
-  edit->setHorizontalScrollBarPolicy(spec.hasStyle("hscroll") ? Qt::ScrollBarAsNeeded
-                                                                : Qt::ScrollBarAlwaysOff);
-  edit->setVerticalScrollBarPolicy(spec.hasStyle("vscroll") ? Qt::ScrollBarAsNeeded
-                                                              : Qt::ScrollBarAlwaysOff);
+  edit->setHorizontalScrollBarPolicy(spec.hasStyle("hscroll") ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  edit->setVerticalScrollBarPolicy(spec.hasStyle("vscroll") ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   if (!spec.hasStyle("border")) edit->setFrameStyle(QFrame::NoFrame);
   QTextOption option = edit->document()->defaultTextOption();
   option.setAlignment(horizontal(spec, Qt::AlignLeft));
@@ -124,9 +122,7 @@ QWidget* makeRadioButton(const ControlSpec& spec, QWidget* parent) {
   return button;
 }
 
-QWidget* makeGroupBox(const ControlSpec& spec, QWidget* parent) {
-  return new QGroupBox(caption(spec), parent);
-}
+QWidget* makeGroupBox(const ControlSpec& spec, QWidget* parent) { return new QGroupBox(caption(spec), parent); }
 
 QWidget* makeListBox(const ControlSpec& spec, QWidget* parent) {
   auto* list = new QListWidget(parent);
@@ -218,9 +214,7 @@ void WidgetFactory::registerClass(std::string className, Creator creator) {
   creators()[text::lower(className)] = std::move(creator);
 }
 
-bool WidgetFactory::knows(std::string_view className) {
-  return creators().count(text::lower(className)) != 0;
-}
+bool WidgetFactory::knows(std::string_view className) { return creators().count(text::lower(className)) != 0; }
 
 void WidgetFactory::substituteFaces() {
   static const bool done = [] {
@@ -231,8 +225,8 @@ void WidgetFactory::substituteFaces() {
     const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
     const QStringList serif{QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
     const QStringList mono{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")};
-    for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Arial",
-                             "Small Fonts"})
+    for (const char* face :
+         {"MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Arial", "Small Fonts"})
       QFont::insertSubstitutions(QString::fromLatin1(face), sans);
     QFont::insertSubstitutions(QStringLiteral("Times New Roman"), serif);
     QFont::insertSubstitutions(QStringLiteral("Courier New"), mono);
@@ -258,13 +252,12 @@ QRect WidgetFactory::toPixels(const LayoutTable& table, const QRect& rect, const
   return table.dialogUnits() ? dialogUnitsToPixels(rect, formFont) : rect;
 }
 
-QWidget* WidgetFactory::create(const ControlSpec& spec, QWidget* parent, const QRect& pixels,
-                               const QFont& formFont) {
+QWidget* WidgetFactory::create(const ControlSpec& spec, QWidget* parent, const QRect& pixels, const QFont& formFont) {
   auto it = creators().find(text::lower(spec.className));
   if (it == creators().end())
-    throw runtime::RuntimeError(runtime::GenCode::Argument,
-                                "Unknown control class \"" + spec.className + "\" for control " +
-                                    std::to_string(spec.id) + " " + spec.name);
+    throw runtime::RuntimeError(
+        runtime::GenCode::Argument,
+        "Unknown control class \"" + spec.className + "\" for control " + std::to_string(spec.id) + " " + spec.name);
   QWidget* w = it->second(spec, parent);
   if (!spec.name.empty()) w->setObjectName(QString::fromStdString(spec.name));
   if (!spec.font.empty()) w->setFont(font(spec.font, formFont));
@@ -287,8 +280,7 @@ void WidgetFactory::build(const LayoutTable& table, QWidget* form, Controls& con
   const QFont formFont = font(table.font, form->font());
   form->setFont(formFont);
   if (!table.name.empty()) form->setObjectName(QString::fromStdString(table.name));
-  const QSize size = table.dialogUnits() ? dialogUnitsToPixels(table.rect.size(), formFont)
-                                         : table.rect.size();
+  const QSize size = table.dialogUnits() ? dialogUnitsToPixels(table.rect.size(), formFont) : table.rect.size();
   if (!size.isEmpty()) form->resize(size);
   if (form->isWindow()) form->setWindowTitle(QString::fromStdString(table.caption));
 

@@ -43,8 +43,7 @@ class WidgetFactory {
   static void build(const LayoutTable& table, QWidget* form, Controls& controls);
 
   // One control (used by build and by windows that add a control later); geometry in pixels.
-  static QWidget* create(const ControlSpec& spec, QWidget* parent, const QRect& pixels,
-                         const QFont& formFont);
+  static QWidget* create(const ControlSpec& spec, QWidget* parent, const QRect& pixels, const QFont& formFont);
 
   // The Qt font of a font description, with the form's font filling what it leaves open.
   static QFont font(const FontSpec& spec, const QFont& fallback);

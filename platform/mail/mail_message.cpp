@@ -32,9 +32,7 @@ bool isPrintableAscii(std::string_view text) {
   return true;
 }
 
-bool isAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // The characters of an atom (RFC 5322 atext).
 bool isAtomChar(char c) {
@@ -60,10 +58,8 @@ std::string base64(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
     uint32_t group = 0;
-    for (std::size_t k = 0; k < 3; ++k)
-      group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k)
-      out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+    for (std::size_t k = 0; k < 3; ++k) group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
   }
   return out;
 }
@@ -92,14 +88,17 @@ std::string encodedWords(std::string_view text, std::size_t used) {
 }
 
 bool needsEncoding(std::string_view text, std::size_t used) {
-  return !isPrintableAscii(text) || text.find("=?") != std::string_view::npos ||
-         used + text.size() > kLineLimit;
+  return !isPrintableAscii(text) || text.find("=?") != std::string_view::npos || used + text.size() > kLineLimit;
 }
 
 bool isUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
     if (length == 0 || (length == 2 && lead < 0xC2) || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -119,10 +118,8 @@ std::string twoDigits(int n) {
 std::string refusalOf(const MailMessage& message) {
   const char* const kNotSent = ": the mail was not sent.";
   if (hasControl(message.subject)) return std::string("The subject holds a control character") + kNotSent;
-  if (hasControl(message.fromName))
-    return std::string("The sender's name holds a control character") + kNotSent;
-  if (hasControl(message.fromAddress))
-    return std::string("The sender's address holds a control character") + kNotSent;
+  if (hasControl(message.fromName)) return std::string("The sender's name holds a control character") + kNotSent;
+  if (hasControl(message.fromAddress)) return std::string("The sender's address holds a control character") + kNotSent;
   if (!message.fromAddress.empty() && !isPlainAddress(message.fromAddress))
     return "The sender's address \"" + message.fromAddress + "\" is not one plain e-mail address" + kNotSent;
   if (hasControl(message.recipients))
@@ -130,8 +127,7 @@ std::string refusalOf(const MailMessage& message) {
   const std::vector<std::string> recipients = splitRecipients(message.recipients);
   if (recipients.empty()) return std::string("The mail has no recipient") + kNotSent;
   for (const std::string& to : recipients)
-    if (!isPlainAddress(to))
-      return "The recipient's address \"" + to + "\" is not one plain e-mail address" + kNotSent;
+    if (!isPlainAddress(to)) return "The recipient's address \"" + to + "\" is not one plain e-mail address" + kNotSent;
   return {};
 }
 
@@ -200,10 +196,10 @@ std::string dateValue(std::time_t when) {
   ::localtime_r(&when, &local);
   const long offsetMinutes = local.tm_gmtoff / 60;
   const long absolute = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-  return std::string(kDays[local.tm_wday]) + ", " + twoDigits(local.tm_mday) + " " + kMonths[local.tm_mon] +
-         " " + std::to_string(local.tm_year + 1900) + " " + twoDigits(local.tm_hour) + ":" +
-         twoDigits(local.tm_min) + ":" + twoDigits(local.tm_sec) + " " + (offsetMinutes < 0 ? "-" : "+") +
-         twoDigits(static_cast<int>(absolute / 60)) + twoDigits(static_cast<int>(absolute % 60));
+  return std::string(kDays[local.tm_wday]) + ", " + twoDigits(local.tm_mday) + " " + kMonths[local.tm_mon] + " " +
+         std::to_string(local.tm_year + 1900) + " " + twoDigits(local.tm_hour) + ":" + twoDigits(local.tm_min) + ":" +
+         twoDigits(local.tm_sec) + " " + (offsetMinutes < 0 ? "-" : "+") + twoDigits(static_cast<int>(absolute / 60)) +
+         twoDigits(static_cast<int>(absolute % 60));
 }
 
 std::string newMessageId(std::string_view fromAddress) {
@@ -214,9 +210,9 @@ std::string newMessageId(std::string_view fromAddress) {
                                  : std::string(fromAddress.substr(at + 1));
   std::random_device random;
   const uint64_t noise = static_cast<uint64_t>(random()) << 32 | random();
-  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%llx.%x.%016llx", static_cast<unsigned long long>(now),
                 static_cast<unsigned>(counter++), static_cast<unsigned long long>(noise));
@@ -235,7 +231,8 @@ std::string attachmentDisposition(std::string_view fileName) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   for (unsigned char c : fileName) {
-    if (isAlnum(static_cast<char>(c)) || std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (isAlnum(static_cast<char>(c)) ||
+        std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos) {
       encoded += static_cast<char>(c);
     } else {
       encoded += '%';
@@ -263,8 +260,8 @@ std::string crlfText(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> headerLines(const MailMessage& message, std::time_t when,
-                                     const std::string& messageId, const std::string& mailerName) {
+std::vector<std::string> headerLines(const MailMessage& message, std::time_t when, const std::string& messageId,
+                                     const std::string& mailerName) {
   std::vector<std::string> lines;
   lines.push_back("Date: " + dateValue(when));
   lines.push_back("Message-ID: " + messageId);

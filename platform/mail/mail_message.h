@@ -18,10 +18,10 @@ namespace mail {
 
 struct MailMessage {
   std::string subject;
-  std::string recipients;   // plain addresses separated by commas
-  std::string fromAddress;  // empty: the envelope carries the null sender and no From line goes
-  std::string fromName;     // the sender's display name; may be empty
-  std::string body;         // any line ends; sent with CR LF
+  std::string recipients;                // plain addresses separated by commas
+  std::string fromAddress;               // empty: the envelope carries the null sender and no From line goes
+  std::string fromName;                  // the sender's display name; may be empty
+  std::string body;                      // any line ends; sent with CR LF
   std::vector<std::string> attachments;  // paths; each is sent under its file name
 };
 
@@ -58,7 +58,7 @@ std::string crlfText(std::string_view text);
 
 // The message's header lines in the order they go out (Date, Message-ID, From when there is a
 // sender address, To, Subject, X-Mailer when a mailer name is given), each without its CR LF.
-std::vector<std::string> headerLines(const MailMessage& message, std::time_t when,
-                                     const std::string& messageId, const std::string& mailerName);
+std::vector<std::string> headerLines(const MailMessage& message, std::time_t when, const std::string& messageId,
+                                     const std::string& mailerName);
 
 }  // namespace mail

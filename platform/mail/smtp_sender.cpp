@@ -74,9 +74,7 @@ bool isIpv6(std::string_view host) {
 }
 
 // The host as a URL names it: an IPv6 address in brackets.
-std::string inUrl(const std::string& host) {
-  return isIpv6(host) && host.front() != '[' ? "[" + host + "]" : host;
-}
+std::string inUrl(const std::string& host) { return isIpv6(host) && host.front() != '[' ? "[" + host + "]" : host; }
 
 // A host name, an IPv4 address or an IPv6 address: nothing that could change the meaning of
 // the URL it goes into.
@@ -226,11 +224,10 @@ bool SmtpSender::send() {
     return fail(kBadSettings, "The mail server's port " + std::to_string(port) + " is not a port number.");
   const std::optional<Redirect> redirect = redirectOf(host);
   if (!redirect && isReservedName(host))
-    return fail(kNeverLookedUp, "The mail server " + host +
-                                    " is only a placeholder and is never looked up: set up a mail account.");
+    return fail(kNeverLookedUp,
+                "The mail server " + host + " is only a placeholder and is never looked up: set up a mail account.");
   if (security == Security::None && !isLoopbackHost(host) && !redirect)
-    return fail(kBadSettings, "Mail without encryption goes only to a server on this computer, not to " +
-                                  host + ".");
+    return fail(kBadSettings, "Mail without encryption goes only to a server on this computer, not to " + host + ".");
 
   ensureCurlReady();
   if (!curl_) curl_ = curl_easy_init();

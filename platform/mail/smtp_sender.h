@@ -42,10 +42,10 @@ bool smtpWithTlsAvailable();
 class SmtpSender {
  public:
   // Error numbers of our own, besides libcurl's (all greater than 0).
-  static constexpr int kRefusedMessage = 1000;   // refusalOf or an unreadable attachment
-  static constexpr int kBadSettings = 1001;      // host, port or security that cannot be used
-  static constexpr int kNeverLookedUp = 1002;    // a reserved placeholder host name
-  static constexpr int kCancelled = 1003;        // the watching JobControl was cancelled
+  static constexpr int kRefusedMessage = 1000;  // refusalOf or an unreadable attachment
+  static constexpr int kBadSettings = 1001;     // host, port or security that cannot be used
+  static constexpr int kNeverLookedUp = 1002;   // a reserved placeholder host name
+  static constexpr int kCancelled = 1003;       // the watching JobControl was cancelled
 
   SmtpSender(MailMessage message, std::string mailerName);
   ~SmtpSender();
@@ -55,7 +55,7 @@ class SmtpSender {
   std::string host;
   int port = 587;
   Security security = Security::StartTls;
-  std::string caFile;  // more certificates to trust (PEM), besides the system's; "": none
+  std::string caFile;                        // more certificates to trust (PEM), besides the system's; "": none
   std::chrono::milliseconds timeout{60000};  // per attempt; 0 or less: 60 s
   // Until the server has greeted (and TLS stands); 0 or less: 10 s; never more than timeout.
   std::chrono::milliseconds connectTimeout{10000};

@@ -62,7 +62,8 @@ PrintLines wrapLines(const PrintLines& lines, std::size_t columns) {
       out.push_back(line);
       continue;
     }
-    for (std::string& piece : runtime::memoLines(*line, static_cast<int>(columns), 1, true)) out.emplace_back(std::move(piece));
+    for (std::string& piece : runtime::memoLines(*line, static_cast<int>(columns), 1, true))
+      out.emplace_back(std::move(piece));
   }
   return out;
 }

@@ -30,7 +30,7 @@ using PrintLines = std::vector<std::optional<std::string>>;
 struct PlacedLine {
   std::size_t index = 0;  // into the line array, from 0
   int x = 0;
-  int y = 0;              // logical units from the bottom edge
+  int y = 0;  // logical units from the bottom edge
 };
 
 struct PageLayout {
@@ -38,7 +38,7 @@ struct PageLayout {
   std::string footer;  // "Page " + number
   int footerX = 0;
   int footerY = 0;
-  bool more = false;   // another page follows
+  bool more = false;  // another page follows
 };
 
 // Lays out page pageNumber, which begins with line nextLine (counted from 1), and moves nextLine

@@ -48,7 +48,8 @@ class WorkFolder {
 // model with the export filter and writes its outcome to the report file: "done", or the error
 // that stopped it. An empty import filter is chosen by the type of the file, as an opened file
 // would be.
-constexpr std::string_view kConvertMacro = R"(Sub Run(source As String, importFilter As String, target As String, exportFilter As String, report As String)
+constexpr std::string_view kConvertMacro =
+    R"(Sub Run(source As String, importFilter As String, target As String, exportFilter As String, report As String)
   Dim outcome As String
   Dim doc As Object
   outcome = "done"
@@ -136,16 +137,15 @@ std::string profileFolder() {
   const std::string dtd = " PUBLIC \"-//OpenOffice.org//DTD OfficeDocument 1.0//EN\" ";
   const std::pair<const char*, std::string> files[] = {
       {"registrymodifications.xcu",
-       xml +
-           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-           "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\">"
-           "<value>99.9</value></prop></item>\n"
-           "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupInstCompleted\" oor:op=\"fuse\">"
-           "<value>true</value></prop></item>\n"
-           "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" oor:op=\"fuse\">"
-           "<value>false</value></prop></item>\n"
-           "</oor:items>\n"},
+       xml + "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+             "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+             "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\">"
+             "<value>99.9</value></prop></item>\n"
+             "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupInstCompleted\" oor:op=\"fuse\">"
+             "<value>true</value></prop></item>\n"
+             "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" oor:op=\"fuse\">"
+             "<value>false</value></prop></item>\n"
+             "</oor:items>\n"},
       {"basic/script.xlc",
        xml + "<!DOCTYPE library:libraries" + dtd + "\"libraries.dtd\">\n" +
            "<library:libraries xmlns:library=\"http://openoffice.org/2000/library\" "
@@ -234,8 +234,13 @@ namespace {
 
 // The arguments soffice starts with: our profile, no window, no dialog, nothing restored.
 std::vector<std::string> startArguments(const std::string& profile) {
-  return {"-env:UserInstallation=" + fileUrl(profile), "--headless", "--invisible", "--nologo", "--nodefault",
-          "--nolockcheck", "--norestore"};
+  return {"-env:UserInstallation=" + fileUrl(profile),
+          "--headless",
+          "--invisible",
+          "--nologo",
+          "--nodefault",
+          "--nolockcheck",
+          "--norestore"};
 }
 
 // A file URL as a quoted argument of a macro URL: soffice decodes the macro URL's escapes once
@@ -308,8 +313,7 @@ WordProcessor::Result WordProcessor::transform(const std::string& input, std::st
   arguments.push_back("macro:///QivOffice.Convert.Run(" + macroArgument(fileUrl(input)) + ",\"" +
                       std::string(importFilter) + "\"," + macroArgument(fileUrl(output)) + ",\"" +
                       std::string(exportFilter) + "\"," + macroArgument(fileUrl(report)) + ")");
-  const sys::ChildResult run =
-      sys::runProgram(program_, arguments, timeLimitFor(size), output + ".log", control);
+  const sys::ChildResult run = sys::runProgram(program_, arguments, timeLimitFor(size), output + ".log", control);
   if (!run.started) return {Outcome::NotAvailable, program_ + " could not start: " + sys::errorText(run.error)};
   if (run.cancelled) return cancelled();
   if (run.timedOut) return failed(program_ + " did not finish within its time limit");

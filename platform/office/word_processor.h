@@ -46,9 +46,8 @@ class WordProcessor {
   // Converts the documents into outputFolder with the filter of soffice's --convert-to
   // ("doc:MS Word 97", "rtf", "txt:Text (encoded):UTF8"), all in one run of soffice; on success
   // *outputs names the files made, in the order of the inputs.
-  Result convert(const std::vector<std::string>& inputs, const std::string& filter,
-                 const std::string& outputFolder, std::vector<std::string>* outputs = nullptr,
-                 const runtime::JobControl* control = nullptr);
+  Result convert(const std::vector<std::string>& inputs, const std::string& filter, const std::string& outputFolder,
+                 std::vector<std::string>* outputs = nullptr, const runtime::JobControl* control = nullptr);
 
   // The time a conversion may take: a base plus an allowance per megabyte of input.
   static std::chrono::milliseconds timeLimitFor(std::uintmax_t inputBytes);

@@ -59,13 +59,10 @@ std::size_t decodeUtf8(std::string_view s, std::size_t pos, char32_t& c) {
 
 }  // namespace
 
-char32_t Cp1252::toUnicode(unsigned char byte) {
-  return byte >= 0x80 && byte <= 0x9F ? kHigh[byte - 0x80] : byte;
-}
+char32_t Cp1252::toUnicode(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F ? kHigh[byte - 0x80] : byte; }
 
 std::optional<unsigned char> Cp1252::fromUnicode(char32_t codePoint) {
-  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
-    return static_cast<unsigned char>(codePoint);
+  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<unsigned char>(codePoint);
   for (unsigned i = 0; i < 32; ++i)
     if (kHigh[i] == codePoint) return static_cast<unsigned char>(0x80 + i);
   return std::nullopt;

@@ -23,7 +23,7 @@ class Cp1252 {
   static std::string toUtf8(std::string_view bytes);
 
   struct Encoded {
-    std::string bytes;         // the 1252 text; empty when ok is false
+    std::string bytes;  // the 1252 text; empty when ok is false
     bool ok = true;
     std::size_t offset = 0;    // byte offset in the UTF-8 input of the first refused character
     char32_t codePoint = 0;    // that character (0 when the input was not valid UTF-8)

@@ -56,8 +56,8 @@ RuntimeError::RuntimeError(GenCode genCode, std::string description, std::source
   refreshWhat();
 }
 
-RuntimeError RuntimeError::fromOs(GenCode genCode, int osCode, std::string operation,
-                                  std::string fileName, std::source_location where) {
+RuntimeError RuntimeError::fromOs(GenCode genCode, int osCode, std::string operation, std::string fileName,
+                                  std::source_location where) {
   RuntimeError error(genCode, osErrorText(osCode), where);
   error.osCode_ = osCode;
   error.operation_ = std::move(operation);

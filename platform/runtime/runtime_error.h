@@ -58,8 +58,7 @@ class RuntimeError : public std::exception {
                         std::source_location where = std::source_location::current());
 
   // An error of the operating system (errno) during an operation on a file.
-  static RuntimeError fromOs(GenCode genCode, int osCode, std::string operation,
-                             std::string fileName,
+  static RuntimeError fromOs(GenCode genCode, int osCode, std::string operation, std::string fileName,
                              std::source_location where = std::source_location::current());
 
   GenCode genCode() const { return genCode_; }

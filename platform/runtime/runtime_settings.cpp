@@ -42,9 +42,7 @@ struct FormatItem {
 // Splits the date format into its day, month and year fields and the characters between them.
 std::vector<FormatItem> formatItems(const std::string& format) {
   std::vector<FormatItem> items;
-  auto lower = [&](std::size_t i) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
-  };
+  auto lower = [&](std::size_t i) { return static_cast<char>(std::tolower(static_cast<unsigned char>(format[i]))); };
   auto runOf = [&](std::size_t i, char c) {
     std::size_t n = 0;
     while (i + n < format.size() && lower(i + n) == c) ++n;
@@ -135,8 +133,7 @@ std::string timeText(double secondsAfterMidnight) {
     if (hours == 0) hours = 12;
   }
   std::string sep(1, st.separator);
-  return zeroPadded(hours, 2) + sep + zeroPadded(minutes, 2) + sep + zeroPadded(seconds, 2) +
-         suffix;
+  return zeroPadded(hours, 2) + sep + zeroPadded(minutes, 2) + sep + zeroPadded(seconds, 2) + suffix;
 }
 
 // ---- Numbers -------------------------------------------------------------------------------
@@ -200,24 +197,14 @@ std::string dateText(int year, int month, int day) {
   std::string text;
   for (const FormatItem& p : formatItems(state().dateFormat)) {
     switch (p.kind) {
-      case FieldKind::Literal:
-        text += p.literal;
-        break;
-      case FieldKind::Day:
-        text += empty ? "  " : zeroPadded(day, 2);
-        break;
-      case FieldKind::Month:
-        text += empty ? "  " : zeroPadded(month, 2);
-        break;
+      case FieldKind::Literal: text += p.literal; break;
+      case FieldKind::Day: text += empty ? "  " : zeroPadded(day, 2); break;
+      case FieldKind::Month: text += empty ? "  " : zeroPadded(month, 2); break;
       case FieldKind::Year2:
-        if (state().century)
-          text += empty ? "    " : zeroPadded(year, 4);
-        else
-          text += empty ? "  " : zeroPadded(year % 100, 2);
+        if (state().century) text += empty ? "    " : zeroPadded(year, 4);
+        else text += empty ? "  " : zeroPadded(year % 100, 2);
         break;
-      case FieldKind::Year4:
-        text += empty ? "    " : zeroPadded(year, 4);
-        break;
+      case FieldKind::Year4: text += empty ? "    " : zeroPadded(year, 4); break;
     }
   }
   return text;
@@ -234,8 +221,7 @@ bool parseDateText(const std::string& text, int& year, int& month, int& day) {
     while (pos < text.size() && !std::isdigit(static_cast<unsigned char>(text[pos]))) ++pos;
     value = 0;
     digits = 0;
-    while (pos < text.size() && digits < maxDigits &&
-           std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    while (pos < text.size() && digits < maxDigits && std::isdigit(static_cast<unsigned char>(text[pos]))) {
       value = value * 10 + (text[pos] - '0');
       ++pos;
       ++digits;
@@ -246,14 +232,9 @@ bool parseDateText(const std::string& text, int& year, int& month, int& day) {
   for (const FormatItem& p : formatItems(state().dateFormat)) {
     std::size_t digits = 0;
     switch (p.kind) {
-      case FieldKind::Literal:
-        break;
-      case FieldKind::Day:
-        haveDay = readField(2, day, digits);
-        break;
-      case FieldKind::Month:
-        haveMonth = readField(2, month, digits);
-        break;
+      case FieldKind::Literal: break;
+      case FieldKind::Day: haveDay = readField(2, day, digits); break;
+      case FieldKind::Month: haveMonth = readField(2, month, digits); break;
       case FieldKind::Year2:
       case FieldKind::Year4:
         haveYear = readField(4, year, digits);
@@ -264,8 +245,8 @@ bool parseDateText(const std::string& text, int& year, int& month, int& day) {
   // Digits left after the last field mean the text was not written in this format.
   for (; pos < text.size(); ++pos)
     if (std::isdigit(static_cast<unsigned char>(text[pos]))) haveYear = false;
-  if (!haveDay || !haveMonth || !haveYear || year < 1 || year > 9999 || month < 1 ||
-      month > 12 || day < 1 || day > daysInMonth(year, month)) {
+  if (!haveDay || !haveMonth || !haveYear || year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > daysInMonth(year, month)) {
     year = month = day = 0;
     return false;
   }

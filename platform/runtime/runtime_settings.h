@@ -91,8 +91,8 @@ void resetDefaults();
 }  // namespace runtime
 
 // The runtime functions under their classic names.
-bool SetDeleted(bool hide);   // returns the previous setting
-bool SetDeleted();            // reports the current setting
-bool SetExclusive();          // reports the default open mode
+bool SetDeleted(bool hide);  // returns the previous setting
+bool SetDeleted();           // reports the current setting
+bool SetExclusive();         // reports the default open mode
 bool SetExclusive(bool exclusive);
 bool NetErr();

@@ -20,7 +20,7 @@ std::string symbolOfBacktraceEntry(const char* entry) {
   const std::string mangled = text.substr(open + 1, end - open - 1);
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
-                                              std::free);
+                                               std::free);
   return status == 0 && plain ? std::string(plain.get()) : mangled;
 }
 

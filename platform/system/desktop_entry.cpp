@@ -72,24 +72,31 @@ std::string DesktopLauncher::iconPath() const {
 }
 
 std::string DesktopLauncher::entryText() const {
-  std::string text = "[Desktop Entry]\n"
-                     "Type=Application\n"
-                     "Version=1.4\n"
-                     "Name=" + entryValue(name) + "\n";
+  std::string text =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Version=1.4\n"
+      "Name=" +
+      entryValue(name) + "\n";
   if (!comment.empty()) text += "Comment=" + entryValue(comment) + "\n";
   text += "Exec=" + execLine(program, {}) + "\n";
   if (!iconFile.empty()) text += "Icon=" + entryValue(id) + "\n";
-  text += "Terminal=false\n"
-          "Categories=Office;\n";
+  text +=
+      "Terminal=false\n"
+      "Categories=Office;\n";
   if (!actions.empty()) {
     text += "Actions=";
     for (const Action& action : actions) text += action.id + ";";
     text += "\n";
   }
   for (const Action& action : actions)
-    text += "\n[Desktop Action " + action.id + "]\n"
-            "Name=" + entryValue(action.name) + "\n"
-            "Exec=" + execLine(program, action.arguments) + "\n";
+    text += "\n[Desktop Action " + action.id +
+            "]\n"
+            "Name=" +
+            entryValue(action.name) +
+            "\n"
+            "Exec=" +
+            execLine(program, action.arguments) + "\n";
   return text;
 }
 

@@ -21,10 +21,10 @@ struct DesktopLauncher {
     std::vector<std::string> arguments;
   };
 
-  std::string id;       // the file's and the icon's name: "Maker-Program"
-  std::string name;     // what the menu shows
-  std::string comment;  // its tooltip
-  std::string program;  // the program's file
+  std::string id;        // the file's and the icon's name: "Maker-Program"
+  std::string name;      // what the menu shows
+  std::string comment;   // its tooltip
+  std::string program;   // the program's file
   std::string iconFile;  // a PNG of iconSize pixels square to install as the icon; "": none
   int iconSize = 32;
   std::vector<Action> actions;

@@ -119,8 +119,7 @@ std::string resolvePath(const std::string& path) {
       if (DIR* dir = ::opendir(folder.c_str())) {
         std::string best;
         while (const dirent* entry = ::readdir(dir)) {
-          if (equalsNoCase(entry->d_name, part) && (best.empty() || best > entry->d_name))
-            best = entry->d_name;
+          if (equalsNoCase(entry->d_name, part) && (best.empty() || best > entry->d_name)) best = entry->d_name;
         }
         ::closedir(dir);
         if (!best.empty()) {
@@ -171,8 +170,7 @@ std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view 
     entries.push_back(std::move(e));
   }
   ::closedir(dir);
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return entries;
 }
 
@@ -197,13 +195,9 @@ int setPermissions(const std::string& path, unsigned permissions) {
 
 int writeAccess(const std::string& path) { return ::access(path.c_str(), W_OK) == 0 ? 0 : errno; }
 
-int makeFolder(const std::string& path) {
-  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
-}
+int makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 
-int removeFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 ? 0 : errno;
-}
+int removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 int removeFolder(const std::string& path) {
   std::string p = path;
@@ -277,13 +271,9 @@ int copyThroughTemporary(const std::string& from, const std::string& to, bool re
 
 }  // namespace
 
-int copyFileReplacing(const std::string& from, const std::string& to) {
-  return copyThroughTemporary(from, to, true);
-}
+int copyFileReplacing(const std::string& from, const std::string& to) { return copyThroughTemporary(from, to, true); }
 
-int copyFileNew(const std::string& from, const std::string& to) {
-  return copyThroughTemporary(from, to, false);
-}
+int copyFileNew(const std::string& from, const std::string& to) { return copyThroughTemporary(from, to, false); }
 
 std::string makeTemporaryFolder(const std::string& prefix, const std::string& parent) {
   std::string folder = parent;

@@ -32,23 +32,22 @@ bool fileExists(const std::string& path);
 bool folderExists(const std::string& path);
 
 struct FolderEntry {
-  std::string name;      // as on disk
-  bool folder = false;   // a folder (a symbolic link to one counts as a link, not a folder)
-  bool hidden = false;   // name starts with "."
-  bool link = false;     // a symbolic link
+  std::string name;     // as on disk
+  bool folder = false;  // a folder (a symbolic link to one counts as a link, not a folder)
+  bool hidden = false;  // name starts with "."
+  bool link = false;    // a symbolic link
 };
 
 // Entries of a folder (without "." and ".."), whose names match the mask, sorted by name.
 // On failure answers no entries and sets *error (when given) to the errno value.
-std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view mask = "*",
-                                    int* error = nullptr);
+std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view mask = "*", int* error = nullptr);
 
 // What the system tells of a path as given (no case is resolved); a symbolic link is followed
 // unless followLinks is false, and then described itself.
 struct FileStatus {
-  int error = 0;          // errno when the path could not be examined (nothing else is set)
+  int error = 0;  // errno when the path could not be examined (nothing else is set)
   bool folder = false;
-  bool plainFile = false;  // a regular file: no folder, link, device, pipe or socket
+  bool plainFile = false;    // a regular file: no folder, link, device, pipe or socket
   unsigned permissions = 0;  // the permission bits, 07777
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // the last write, in seconds since 1970 UTC

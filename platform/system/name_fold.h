@@ -28,9 +28,7 @@ constexpr bool sameName(std::string_view a, std::string_view b) {
 // Orders names as the settings store lists them: case-insensitively.
 struct NameLess {
   using is_transparent = void;
-  constexpr bool operator()(std::string_view a, std::string_view b) const {
-    return compareNames(a, b) < 0;
-  }
+  constexpr bool operator()(std::string_view a, std::string_view b) const { return compareNames(a, b) < 0; }
 };
 
 }  // namespace sys

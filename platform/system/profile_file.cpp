@@ -72,8 +72,7 @@ struct SectionSpan {
   std::size_t end = 0;
 };
 
-std::optional<SectionSpan> findSection(const std::vector<std::string>& lines,
-                                       std::string_view section) {
+std::optional<SectionSpan> findSection(const std::vector<std::string>& lines, std::string_view section) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view name;
     if (!sectionHeader(lines[i], name) || !sameName(name, section)) continue;
@@ -98,14 +97,13 @@ bool hasLineBreakOrZero(std::string_view s) {
 }
 
 bool validSection(std::string_view section) {
-  return !trim(section).empty() && !hasLineBreakOrZero(section) &&
-         section.find(']') == std::string_view::npos;
+  return !trim(section).empty() && !hasLineBreakOrZero(section) && section.find(']') == std::string_view::npos;
 }
 
 bool validKey(std::string_view key) {
   const std::string_view k = trim(key);
-  return !k.empty() && !hasLineBreakOrZero(key) && key.find('=') == std::string_view::npos &&
-         k.front() != '[' && k.front() != ';';
+  return !k.empty() && !hasLineBreakOrZero(key) && key.find('=') == std::string_view::npos && k.front() != '[' &&
+         k.front() != ';';
 }
 
 std::optional<std::vector<std::string>> readLines(const std::filesystem::path& path) {
@@ -131,8 +129,7 @@ bool rewrite(const std::filesystem::path& path, Change change) {
       if (errno != EINTR) return false;
     struct stat named {};
     if (::fstat(candidate.get(), &held) != 0) return false;
-    if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino) {
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
       fd.reset(candidate.release());
       break;
     }
@@ -146,15 +143,13 @@ bool rewrite(const std::filesystem::path& path, Change change) {
   const std::string replacement = joinLines(lines);
   if (lines == before) return true;
 
-  const std::filesystem::path folder =
-      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   Fd out(::mkstemp(pattern.data()));
   if (out.get() < 0) return false;
   const auto discard = [&] { ::unlink(pattern.c_str()); };
   ::fchmod(out.get(), held.st_mode & 07777);
-  if (!writeAll(out.get(), replacement) || ::fsync(out.get()) != 0 ||
-      ::close(out.release()) != 0) {
+  if (!writeAll(out.get(), replacement) || ::fsync(out.get()) != 0 || ::close(out.release()) != 0) {
     discard();
     return false;
   }
@@ -180,8 +175,7 @@ bool ProfileFile::exists() const {
   return std::filesystem::is_regular_file(path_, ec);
 }
 
-std::optional<std::string> ProfileFile::read(std::string_view section,
-                                             std::string_view key) const {
+std::optional<std::string> ProfileFile::read(std::string_view section, std::string_view key) const {
   const auto lines = readLines(path_);
   if (!lines) return std::nullopt;
   const auto span = findSection(*lines, trim(section));
@@ -190,8 +184,7 @@ std::optional<std::string> ProfileFile::read(std::string_view section,
   if (!at) return std::nullopt;
   std::string_view k, value;
   keyLine((*lines)[*at], k, value);
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front())
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     value = value.substr(1, value.size() - 2);
   return std::string(value);
 }
@@ -247,8 +240,7 @@ bool ProfileFile::write(std::string_view section, std::string_view key, std::str
     std::size_t insertAt = span->header + 1;
     for (std::size_t i = span->header + 1; i < span->end; ++i)
       if (!trim(lines[i]).empty()) insertAt = i + 1;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                 std::string(key) + "=" + std::string(value));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::string(key) + "=" + std::string(value));
     return true;
   });
 }

@@ -25,13 +25,10 @@ long writeErrorCode(int err) {
   switch (err) {
     case EACCES:
     case EPERM:
-    case EROFS:
-      return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_ACCESS_DENIED;
     case ENOSPC:
-    case EDQUOT:
-      return ERROR_DISK_FULL;
-    default:
-      return ERROR_CANTWRITE;
+    case EDQUOT: return ERROR_DISK_FULL;
+    default: return ERROR_CANTWRITE;
   }
 }
 
@@ -48,10 +45,8 @@ SettingsStore::SettingsStore(std::filesystem::path folder) : folder_(std::move(f
 std::filesystem::path SettingsStore::configuredFolder() {
   if (const char* dir = std::getenv("QIV_SETTINGS_DIR"); dir && *dir) return dir;
   std::filesystem::path config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && xdg[0] == '/')
-    config = xdg;
-  else
-    config = homeFolder() / ".config";
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && xdg[0] == '/') config = xdg;
+  else config = homeFolder() / ".config";
   return config / "QuorvaSoftwareSystems";
 }
 
@@ -186,8 +181,8 @@ long SettingsStore::modify(const std::function<long(SettingsTree&, bool& changed
     return code;
   }
   if (damaged_ && stamp_.exists) {
-    std::filesystem::copy_file(file(), folder_ / kDamagedFileName,
-                               std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(file(), folder_ / kDamagedFileName, std::filesystem::copy_options::overwrite_existing,
+                               ec);
     if (ec) {
       cacheValid_ = false;
       return writeErrorCode(ec.value());
@@ -201,10 +196,8 @@ long SettingsStore::modify(const std::function<long(SettingsTree&, bool& changed
   // read does not parse it again.
   damaged_ = false;
   struct stat st {};
-  if (::stat(file().c_str(), &st) == 0)
-    stamp_ = stampOf(st);
-  else
-    cacheValid_ = false;
+  if (::stat(file().c_str(), &st) == 0) stamp_ = stampOf(st);
+  else cacheValid_ = false;
   return ERROR_SUCCESS;
 }
 
@@ -212,40 +205,34 @@ long SettingsStore::checkKey(RootKey root, std::string_view path) const {
   return read([&](const SettingsTree& t) { return t.checkKey(root, path); });
 }
 
-long SettingsStore::getValue(RootKey root, std::string_view path, std::string_view name,
-                             SettingsValue& out) const {
+long SettingsStore::getValue(RootKey root, std::string_view path, std::string_view name, SettingsValue& out) const {
   return read([&](const SettingsTree& t) { return t.getValue(root, path, name, out); });
 }
 
-long SettingsStore::subKeyNames(RootKey root, std::string_view path,
-                                std::vector<std::string>& out) const {
+long SettingsStore::subKeyNames(RootKey root, std::string_view path, std::vector<std::string>& out) const {
   out.clear();
   return read([&](const SettingsTree& t) { return t.subKeyNames(root, path, out); });
 }
 
-long SettingsStore::values(RootKey root, std::string_view path,
-                           std::vector<NamedSettingsValue>& out) const {
+long SettingsStore::values(RootKey root, std::string_view path, std::vector<NamedSettingsValue>& out) const {
   out.clear();
   return read([&](const SettingsTree& t) { return t.values(root, path, out); });
 }
 
 long SettingsStore::createKey(RootKey root, std::string_view path, std::string_view keyClass) {
-  return modify(
-      [&](SettingsTree& t, bool& changed) { return t.createKey(root, path, keyClass, changed); });
+  return modify([&](SettingsTree& t, bool& changed) { return t.createKey(root, path, keyClass, changed); });
 }
 
-long SettingsStore::setValue(RootKey root, std::string_view path, std::string_view name,
-                             const SettingsValue& value, std::string_view keyClass) {
+long SettingsStore::setValue(RootKey root, std::string_view path, std::string_view name, const SettingsValue& value,
+                             std::string_view keyClass) {
   return modify([&](SettingsTree& t, bool& changed) {
-    if (const long code = t.createKey(root, path, keyClass, changed); code != ERROR_SUCCESS)
-      return code;
+    if (const long code = t.createKey(root, path, keyClass, changed); code != ERROR_SUCCESS) return code;
     return t.setValue(root, path, name, value, changed);
   });
 }
 
 long SettingsStore::deleteValue(RootKey root, std::string_view path, std::string_view name) {
-  return modify(
-      [&](SettingsTree& t, bool& changed) { return t.deleteValue(root, path, name, changed); });
+  return modify([&](SettingsTree& t, bool& changed) { return t.deleteValue(root, path, name, changed); });
 }
 
 long SettingsStore::deleteKey(RootKey root, std::string_view path) {
@@ -253,12 +240,9 @@ long SettingsStore::deleteKey(RootKey root, std::string_view path) {
 }
 
 long SettingsStore::deleteTree(RootKey root, std::string_view path) {
-  return modify(
-      [&](SettingsTree& t, bool& changed) { return t.deleteTree(root, path, changed); });
+  return modify([&](SettingsTree& t, bool& changed) { return t.deleteTree(root, path, changed); });
 }
 
-long SettingsStore::flush(RootKey root) const {
-  return isPredefinedRoot(root) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
-}
+long SettingsStore::flush(RootKey root) const { return isPredefinedRoot(root) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }
 
 }  // namespace sys

@@ -53,14 +53,13 @@ class SettingsStore {
 
   // ---- The tree's operations, each one read or one locked change.
   long checkKey(RootKey root, std::string_view path) const;
-  long getValue(RootKey root, std::string_view path, std::string_view name,
-                SettingsValue& out) const;
+  long getValue(RootKey root, std::string_view path, std::string_view name, SettingsValue& out) const;
   long subKeyNames(RootKey root, std::string_view path, std::vector<std::string>& out) const;
   long values(RootKey root, std::string_view path, std::vector<NamedSettingsValue>& out) const;
   long createKey(RootKey root, std::string_view path, std::string_view keyClass = {});
   // Creates the key when needed (with the class), then stores the value, in one change.
-  long setValue(RootKey root, std::string_view path, std::string_view name,
-                const SettingsValue& value, std::string_view keyClass = {});
+  long setValue(RootKey root, std::string_view path, std::string_view name, const SettingsValue& value,
+                std::string_view keyClass = {});
   long deleteValue(RootKey root, std::string_view path, std::string_view name);
   long deleteKey(RootKey root, std::string_view path);
   long deleteTree(RootKey root, std::string_view path);
@@ -97,7 +96,7 @@ class SettingsStore {
   mutable SettingsTree cache_;
   mutable FileStamp stamp_;
   mutable bool cacheValid_ = false;
-  mutable bool damaged_ = false;  // the file on disk held lines the store could not read
+  mutable bool damaged_ = false;                // the file on disk held lines the store could not read
   mutable std::optional<DamageReport> damage_;  // not yet told
 };
 

@@ -38,11 +38,9 @@ struct SettingsTree::Key {
   }
   bool sameContent(const Key& other) const {
     if (name != other.name || keyClass != other.keyClass) return false;
-    if (values.size() != other.values.size() || children.size() != other.children.size())
-      return false;
+    if (values.size() != other.values.size() || children.size() != other.children.size()) return false;
     for (std::size_t i = 0; i < values.size(); ++i)
-      if (values[i].name != other.values[i].name || values[i].value != other.values[i].value)
-        return false;
+      if (values[i].name != other.values[i].name || values[i].value != other.values[i].value) return false;
     auto a = children.begin();
     auto b = other.children.begin();
     for (; a != children.end(); ++a, ++b)
@@ -53,12 +51,10 @@ struct SettingsTree::Key {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kRootNames = {
-    "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+constexpr std::array<std::string_view, 4> kRootNames = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
+                                                        "HKEY_USERS"};
 
-int rootIndex(RootKey root) {
-  return isPredefinedRoot(root) ? static_cast<int>(root - HKEY_CLASSES_ROOT) : -1;
-}
+int rootIndex(RootKey root) { return isPredefinedRoot(root) ? static_cast<int>(root - HKEY_CLASSES_ROOT) : -1; }
 
 // ---- Text form helpers ---------------------------------------------------------------------
 
@@ -113,11 +109,26 @@ bool readQuoted(std::string_view& in, std::string& out) {
     if (i + 1 >= in.size()) return false;
     const char e = in[i + 1];
     switch (e) {
-      case '\\': out += '\\'; i += 2; break;
-      case '"': out += '"'; i += 2; break;
-      case 'r': out += '\r'; i += 2; break;
-      case 'n': out += '\n'; i += 2; break;
-      case 't': out += '\t'; i += 2; break;
+      case '\\':
+        out += '\\';
+        i += 2;
+        break;
+      case '"':
+        out += '"';
+        i += 2;
+        break;
+      case 'r':
+        out += '\r';
+        i += 2;
+        break;
+      case 'n':
+        out += '\n';
+        i += 2;
+        break;
+      case 't':
+        out += '\t';
+        i += 2;
+        break;
       case 'x': {
         if (i + 3 >= in.size()) return false;
         const int hi = hexValue(in[i + 2]);
@@ -247,8 +258,8 @@ bool readValue(std::string_view in, SettingsValue& v) {
 
 }  // namespace
 
-void SettingsTree::writeKey(std::string& out, std::string_view rootName, const std::string& path,
-                            const Key& key, bool isRoot) {
+void SettingsTree::writeKey(std::string& out, std::string_view rootName, const std::string& path, const Key& key,
+                            bool isRoot) {
   if (!isRoot || !key.values.empty() || !key.keyClass.empty()) {
     out += "\r\n[";
     out += rootName;
@@ -274,13 +285,10 @@ void SettingsTree::writeKey(std::string& out, std::string_view rootName, const s
     }
   }
   for (const auto& [name, child] : key.children)
-    writeKey(out, rootName, path.empty() ? child->name : path + "\\" + child->name, *child,
-             false);
+    writeKey(out, rootName, path.empty() ? child->name : path + "\\" + child->name, *child, false);
 }
 
-bool isPredefinedRoot(RootKey root) {
-  return root >= HKEY_CLASSES_ROOT && root <= HKEY_USERS;
-}
+bool isPredefinedRoot(RootKey root) { return root >= HKEY_CLASSES_ROOT && root <= HKEY_USERS; }
 
 std::string_view rootKeyName(RootKey root) {
   const int i = rootIndex(root);
@@ -355,8 +363,7 @@ SettingsTree::Key* SettingsTree::find(RootKey root, std::string_view path, long&
   return key;
 }
 
-const SettingsTree::Key* SettingsTree::find(RootKey root, std::string_view path,
-                                            long& code) const {
+const SettingsTree::Key* SettingsTree::find(RootKey root, std::string_view path, long& code) const {
   return const_cast<SettingsTree*>(this)->find(root, path, code);
 }
 
@@ -366,8 +373,7 @@ long SettingsTree::checkKey(RootKey root, std::string_view path) const {
   return code;
 }
 
-long SettingsTree::getValue(RootKey root, std::string_view path, std::string_view name,
-                            SettingsValue& out) const {
+long SettingsTree::getValue(RootKey root, std::string_view path, std::string_view name, SettingsValue& out) const {
   long code = ERROR_SUCCESS;
   const Key* key = find(root, path, code);
   if (!key) return code;
@@ -377,8 +383,7 @@ long SettingsTree::getValue(RootKey root, std::string_view path, std::string_vie
   return ERROR_SUCCESS;
 }
 
-long SettingsTree::subKeyNames(RootKey root, std::string_view path,
-                               std::vector<std::string>& out) const {
+long SettingsTree::subKeyNames(RootKey root, std::string_view path, std::vector<std::string>& out) const {
   out.clear();
   long code = ERROR_SUCCESS;
   const Key* key = find(root, path, code);
@@ -387,8 +392,7 @@ long SettingsTree::subKeyNames(RootKey root, std::string_view path,
   return ERROR_SUCCESS;
 }
 
-long SettingsTree::values(RootKey root, std::string_view path,
-                          std::vector<NamedSettingsValue>& out) const {
+long SettingsTree::values(RootKey root, std::string_view path, std::vector<NamedSettingsValue>& out) const {
   out.clear();
   long code = ERROR_SUCCESS;
   const Key* key = find(root, path, code);
@@ -406,8 +410,7 @@ long SettingsTree::keyClass(RootKey root, std::string_view path, std::string& ou
   return ERROR_SUCCESS;
 }
 
-long SettingsTree::createKey(RootKey root, std::string_view path, std::string_view keyClass,
-                             bool& changed) {
+long SettingsTree::createKey(RootKey root, std::string_view path, std::string_view keyClass, bool& changed) {
   const int r = rootIndex(root);
   if (r < 0) return ERROR_INVALID_HANDLE;
   std::vector<std::string_view> levels;
@@ -427,8 +430,8 @@ long SettingsTree::createKey(RootKey root, std::string_view path, std::string_vi
   return ERROR_SUCCESS;
 }
 
-long SettingsTree::setValue(RootKey root, std::string_view path, std::string_view name,
-                            const SettingsValue& value, bool& changed) {
+long SettingsTree::setValue(RootKey root, std::string_view path, std::string_view name, const SettingsValue& value,
+                            bool& changed) {
   long code = ERROR_SUCCESS;
   Key* key = find(root, path, code);
   if (!key) return code;
@@ -444,8 +447,7 @@ long SettingsTree::setValue(RootKey root, std::string_view path, std::string_vie
   return ERROR_SUCCESS;
 }
 
-long SettingsTree::deleteValue(RootKey root, std::string_view path, std::string_view name,
-                               bool& changed) {
+long SettingsTree::deleteValue(RootKey root, std::string_view path, std::string_view name, bool& changed) {
   long code = ERROR_SUCCESS;
   Key* key = find(root, path, code);
   if (!key) return code;
@@ -492,8 +494,7 @@ std::string SettingsTree::toText() const {
       "; Settings store. Each [ROOT\\key\\path] line opens a key; the lines below it are its\r\n"
       "; values: \"name\"=\"text\", \"name\"=expand:\"text\", \"name\"=dword:0000002a (hex),\r\n"
       "; \"name\"=hex:01,02 (binary) or \"name\"=hex(t):.. (type t); @ is the unnamed value.\r\n";
-  for (std::size_t i = 0; i < roots_.size(); ++i)
-    writeKey(out, kRootNames[i], std::string(), *roots_[i], true);
+  for (std::size_t i = 0; i < roots_.size(); ++i) writeKey(out, kRootNames[i], std::string(), *roots_[i], true);
   return out;
 }
 
@@ -522,8 +523,7 @@ SettingsTree SettingsTree::fromText(std::string_view text, std::size_t* badLines
       const std::string_view full = line.substr(1, close - 1);
       const std::size_t slash = full.find('\\');
       const std::string_view rootName = full.substr(0, slash);
-      const std::string_view path =
-          slash == std::string_view::npos ? std::string_view() : full.substr(slash + 1);
+      const std::string_view path = slash == std::string_view::npos ? std::string_view() : full.substr(slash + 1);
       int r = -1;
       for (std::size_t i = 0; i < kRootNames.size(); ++i)
         if (sameName(kRootNames[i], rootName)) r = static_cast<int>(i);

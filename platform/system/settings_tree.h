@@ -88,8 +88,7 @@ class SettingsTree {
   // ---- Reading. Each answers ERROR_SUCCESS or the code of what is wrong: a handle that is
   // no root (6), a malformed path (161, 87) or a missing key or value (2).
   long checkKey(RootKey root, std::string_view path) const;
-  long getValue(RootKey root, std::string_view path, std::string_view name,
-                SettingsValue& out) const;
+  long getValue(RootKey root, std::string_view path, std::string_view name, SettingsValue& out) const;
   // Names of the key's sub-keys, in case-insensitive order.
   long subKeyNames(RootKey root, std::string_view path, std::vector<std::string>& out) const;
   // The key's values in the order they were first stored.
@@ -101,8 +100,7 @@ class SettingsTree {
   // Creates the key and every missing level above it, giving new keys the class.
   long createKey(RootKey root, std::string_view path, std::string_view keyClass, bool& changed);
   // Stores a value in an existing key, replacing one of the same name (whose spelling stays).
-  long setValue(RootKey root, std::string_view path, std::string_view name,
-                const SettingsValue& value, bool& changed);
+  long setValue(RootKey root, std::string_view path, std::string_view name, const SettingsValue& value, bool& changed);
   long deleteValue(RootKey root, std::string_view path, std::string_view name, bool& changed);
   // Deletes one key that has no sub-keys; a key with sub-keys answers ERROR_ACCESS_DENIED,
   // as the registry does, and a root key cannot be deleted (ERROR_ACCESS_DENIED).
@@ -125,8 +123,8 @@ class SettingsTree {
 
   const Key* find(RootKey root, std::string_view path, long& code) const;
   Key* find(RootKey root, std::string_view path, long& code);
-  static void writeKey(std::string& out, std::string_view rootName, const std::string& path,
-                       const Key& key, bool isRoot);
+  static void writeKey(std::string& out, std::string_view rootName, const std::string& path, const Key& key,
+                       bool isRoot);
 };
 
 // Splits a key path into its levels after checking it: ERROR_BAD_PATHNAME for an empty level

@@ -83,7 +83,6 @@ char guessKeyType(const std::string& expression) {
   return (s == "DELETED()" || s == "DELE()" || s == "DELET()" || s == "DELETE()") ? 'L' : 'C';
 }
 
-
 }  // namespace
 
 namespace cdx {
@@ -136,8 +135,8 @@ class Index final : public CdxIndex, public PageStore {
 void Index::rebuildAll(const std::vector<SortedKeys>& perTag) {
   requireUpdate();
   if (perTag.size() != tags_.size())
-    throw TableError(name() + ": " + std::to_string(perTag.size()) + " sets of keys for " + std::to_string(tags_.size()) +
-                     " tags");
+    throw TableError(name() + ": " + std::to_string(perTag.size()) + " sets of keys for " +
+                     std::to_string(tags_.size()) + " tags");
   writing([&] {
     // What stays where it is: the compound header, the tag list and every tag's header.
     std::vector<uint32_t> keep = {0, kPageSize};
@@ -166,7 +165,7 @@ void Index::writeRoots() {
 
 void Index::writeEmptyFile(FileHandle& file) {
   std::array<uint8_t, kHeaderSize + kPageSize> bytes{};
-  putLE32(bytes.data(), kHeaderSize);                  // root of the tag list
+  putLE32(bytes.data(), kHeaderSize);  // root of the tag list
   putLE16(bytes.data() + 12, kTagNameLength);
   bytes[14] = kOptTagList | kOptCompound | kOptCompact;
   bytes[15] = 1;
@@ -188,8 +187,8 @@ void Index::writeTagHeader(uint32_t offset, const TagInfo& info, uint32_t root) 
   Page a{}, b{};
   putLE32(a.data(), root);
   putLE16(a.data() + 12, info.keyLength);
-  a[14] = uint8_t(kOptCompound | kOptCompact | (info.unique ? kOptUnique : 0) |
-                  (info.forExpression.empty() ? 0 : kOptFor));
+  a[14] =
+      uint8_t(kOptCompound | kOptCompact | (info.unique ? kOptUnique : 0) | (info.forExpression.empty() ? 0 : kOptFor));
   a[15] = 1;
   uint16_t keyLen = uint16_t(info.expression.size() + 1);
   uint16_t forLen = uint16_t(info.forExpression.size() + 1);
@@ -249,8 +248,7 @@ void Index::reload() {
   readPage(0, h.data());
   readPage(kPageSize, h.data() + kPageSize);
   uint16_t keyLength = getLE16(h.data() + 12);
-  if (keyLength != kTagNameLength || !(h[14] & kOptCompact))
-    damage("the header is not that of a compound index");
+  if (keyLength != kTagNameLength || !(h[14] & kOptCompact)) damage("the header is not that of a compound index");
   readHeaderFields(h.data());
   uint32_t root = getLE32(h.data());
   checkPointer(root, "the root of the tag list");
@@ -266,7 +264,8 @@ void Index::reload() {
   for (size_t i = 0; i < names.size(); ++i) {
     const KeyEntry& e = names[i];
     std::string name = e.key.substr(0, e.key.find_last_not_of(std::string(" \0", 2)) + 1);
-    if (i > 0 && names[i - 1].recno == e.recno) damage("two tags share the header at offset " + std::to_string(e.recno));
+    if (i > 0 && names[i - 1].recno == e.recno)
+      damage("two tags share the header at offset " + std::to_string(e.recno));
     if (e.recno % kPageSize != 0 || e.recno < kHeaderSize || uint64_t(e.recno) + kHeaderSize > fileEnd())
       damage("tag " + name + " has its header at offset " + std::to_string(e.recno) + ", outside the file");
     uint32_t tagRoot = 0;
@@ -310,8 +309,8 @@ CdxTag& Index::addTag(const TagInfo& given) {
     throw TableError(name() + ": tag " + info.name + " would have keys of " + std::to_string(info.keyLength) +
                      " bytes; a key holds 1 to " + std::to_string(kMaxKeyLength));
   if (info.expression.empty()) throw TableError(name() + ": tag " + info.name + " has no key expression");
-  if (info.expression.size() + info.forExpression.size() + 2 > 512 ||
-      info.expression.find('\0') != std::string::npos || info.forExpression.find('\0') != std::string::npos)
+  if (info.expression.size() + info.forExpression.size() + 2 > 512 || info.expression.find('\0') != std::string::npos ||
+      info.forExpression.find('\0') != std::string::npos)
     throw TableError(name() + ": the expressions of tag " + info.name + " do not fit its header (512 bytes)");
   return writing([&]() -> CdxTag& {
     Tag* tag = static_cast<Tag*>(findTag(info.name));

@@ -16,8 +16,8 @@ struct TagInfo {
   std::string expression;  // key expression text as stored
   std::string forExpression;
   uint16_t keyLength = 0;
-  char keyType = 'C';      // 'C' or other (see KeyExpression::keyType)
-  bool descending = false; // the tag's own DESCENDING flag (not the DESCEND() function)
+  char keyType = 'C';       // 'C' or other (see KeyExpression::keyType)
+  bool descending = false;  // the tag's own DESCENDING flag (not the DESCEND() function)
   bool unique = false;
 };
 

@@ -31,7 +31,9 @@ const BootId& thisBoot() {
     std::getline(in, text);
     size_t n = 0;
     for (size_t i = 0; i + 1 < text.size() && n < b.size(); ++i) {
-      auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1; };
+      auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+      };
       int hi = hex(text[i]), lo = hex(text[i + 1]);
       if (hi < 0 || lo < 0) continue;
       b[n++] = uint8_t(hi * 16 + lo);
@@ -240,7 +242,8 @@ uint32_t PageStore::allocPage() {
   if (freeHead_ != 0 && freeHead_ != kNone) {
     uint32_t offset = freeHead_;
     checkPointer(offset, "the free-page list");
-    if (nodes_.count(offset)) damage("the free-page list holds the page at offset " + std::to_string(offset) + ", which is in use");
+    if (nodes_.count(offset))
+      damage("the free-page list holds the page at offset " + std::to_string(offset) + ", which is in use");
     Page page;
     readPage(offset, page.data());
     uint32_t next = getLE32(page.data());

@@ -184,7 +184,7 @@ class PageStore {
   std::string name_;
   std::unordered_map<uint32_t, std::unique_ptr<Node>> nodes_;
   std::map<uint32_t, Page> pending_;  // page images to write at the end of the update
-  std::vector<uint32_t> touched_;      // pages reached during the update (may repeat)
+  std::vector<uint32_t> touched_;     // pages reached during the update (may repeat)
   // Pages of bulk builds, encoded in place: page i of bulk_ goes to bulkOffsets_[i].
   ScratchMemory bulk_;
   std::vector<uint32_t> bulkOffsets_;

@@ -37,7 +37,8 @@ Node& Tag::descend(const Probe& probe, bool after, int& pos) {
       pos = lo;
       return n;
     }
-    if (depth_ >= kMaxDepth - 1) ix_.damage("tag " + info_.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (depth_ >= kMaxDepth - 1)
+      ix_.damage("tag " + info_.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
     if (lo == int(n.count)) lo = int(n.count) - 1;
     path_[size_t(depth_++)] = Step{&n, lo};
     offset = n.children[size_t(lo)];
@@ -158,7 +159,8 @@ bool Tag::stepped(const KeyEntry& from, Node* leaf, int pos, bool forwards, KeyE
   const Probe p{reinterpret_cast<const uint8_t*>(from.key.data()), from.key.size(), from.recno};
   const int c = p.compare(leaf->key(size_t(pos)), leaf->recnos[size_t(pos)], layout_.keyLength);
   if (forwards ? c >= 0 : c <= 0)
-    ix_.damage("the keys of tag " + info_.name + " are out of order in the page at offset " + std::to_string(leaf->offset));
+    ix_.damage("the keys of tag " + info_.name + " are out of order in the page at offset " +
+               std::to_string(leaf->offset));
   return answer(leaf, pos, out);
 }
 
@@ -325,8 +327,7 @@ void Tag::insert(std::string_view key, uint32_t recno) {
       Probe anyRec{p.key, p.length, 0};
       Node* leaf;
       int pos;
-      if (seekFirstAtOrAfter(anyRec, leaf, pos) &&
-          std::memcmp(leaf->key(size_t(pos)), key.data(), key.size()) == 0)
+      if (seekFirstAtOrAfter(anyRec, leaf, pos) && std::memcmp(leaf->key(size_t(pos)), key.data(), key.size()) == 0)
         return;
     }
     int pos;
@@ -489,7 +490,8 @@ void Tag::collectPages(std::vector<uint32_t>& out) {
   std::unordered_set<uint32_t> seen;
   std::vector<uint32_t> level{root_}, below;
   for (int depth = 0; !level.empty(); ++depth) {
-    if (depth >= kMaxDepth) ix_.damage("tag " + info_.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (depth >= kMaxDepth)
+      ix_.damage("tag " + info_.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
     below.clear();
     bool leaves = false;
     for (uint32_t offset : level) {
@@ -589,7 +591,6 @@ void Tag::rebuild(const std::vector<KeyEntry>& sorted) {
     ix_.changed();
   });
 }
-
 
 void Tag::rebuild(const SortedKeys& sorted) {
   ix_.requireUpdate();
@@ -747,7 +748,8 @@ void Tag::buildFrom(size_t count, At at) {
       const size_t slot = startPage(0, n);
       encodeInteriorEntries(
           ix_.bulkPage(slot), n, kl, [&](size_t j) { return at(children[j].last).first; },
-          [&](size_t j) { return at(children[j].last).second; }, [&](size_t j) { return ix_.bulkOffset(children[j].slot); });
+          [&](size_t j) { return at(children[j].last).second; },
+          [&](size_t j) { return ix_.bulkOffset(children[j].slot); });
       above.push_back(Built{slot, children[n - 1].last});
     }
     level.swap(above);

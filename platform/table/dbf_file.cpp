@@ -77,8 +77,7 @@ std::string lengthProblem(char type, int length, int decimals, bool reading) {
     case 'M':
       if (length != 10 || stray) return "a memo field has length 10";
       return "";
-    default:
-      return "unknown type";
+    default: return "unknown type";
   }
 }
 
@@ -101,8 +100,7 @@ void putToday(uint8_t* p) {
 
 }  // namespace
 
-std::unique_ptr<DbfFile> DbfFile::create(const std::string& path,
-                                         const std::vector<FieldDef>& defs,
+std::unique_ptr<DbfFile> DbfFile::create(const std::string& path, const std::vector<FieldDef>& defs,
                                          bool structuralIndex) {
   if (defs.empty()) throw TableError(fileName(path) + ": a table needs at least one field");
   if (defs.size() > kMaxFields) {
@@ -212,12 +210,11 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly) {
   const uint16_t headerLength = getLE16(&fixed[8]);
   const uint16_t recordLength = getLE16(&fixed[10]);
   if (headerLength < kHeaderFixed + kDescriptorSize + 1) {
-    throw damaged("the header length " + std::to_string(headerLength) +
-                  " is too small to hold a field list");
+    throw damaged("the header length " + std::to_string(headerLength) + " is too small to hold a field list");
   }
   if (headerLength > size) {
-    throw damaged("the header length " + std::to_string(headerLength) +
-                  " runs past the end of the file (" + std::to_string(size) + " bytes)");
+    throw damaged("the header length " + std::to_string(headerLength) + " runs past the end of the file (" +
+                  std::to_string(size) + " bytes)");
   }
   if (recordLength < 2) {
     throw damaged("the record length " + std::to_string(recordLength) + " is too small");
@@ -236,8 +233,8 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly) {
       break;
     }
     if (pos + kDescriptorSize > headerLength) {
-      throw damaged("field " + std::to_string(fields.size() + 1) +
-                    " runs past the header length " + std::to_string(headerLength));
+      throw damaged("field " + std::to_string(fields.size() + 1) + " runs past the header length " +
+                    std::to_string(headerLength));
     }
     const uint8_t* d = &header[pos];
     std::string name;
@@ -264,8 +261,8 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly) {
       throw damaged("field " + name + " has the unknown type " + letter);
     }
     if (!problem.empty()) {
-      throw damaged("field " + name + " " + std::string(1, type) + " " + std::to_string(length) +
-                    "," + std::to_string(decimals) + ": " + problem);
+      throw damaged("field " + name + " " + std::string(1, type) + " " + std::to_string(length) + "," +
+                    std::to_string(decimals) + ": " + problem);
     }
     if (offset + length > recordLength) {
       throw damaged("field " + name + " (bytes " + std::to_string(offset) + " to " +
@@ -285,8 +282,8 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly) {
   if (!ended) throw damaged("the field list has no end mark within the header");
   if (fields.empty()) throw damaged("the table has no fields");
   if (offset != recordLength) {
-    throw damaged("the record length " + std::to_string(recordLength) +
-                  " disagrees with the fields, which need " + std::to_string(offset));
+    throw damaged("the record length " + std::to_string(recordLength) + " disagrees with the fields, which need " +
+                  std::to_string(offset));
   }
 
   // A file shorter than its record count says keeps the records it has readable; each
@@ -359,15 +356,16 @@ void DbfFile::readRecord(uint32_t recno, char* buf) const {
   }
   if (file_.readSome(recordOffset(recno), buf, recordLength_) != recordLength_) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
-                     " is missing: the file ends before it although the header counts " +
-                     std::to_string(recordCount_) + " records");
+                     " is missing: the file ends before it although the header counts " + std::to_string(recordCount_) +
+                     " records");
   }
 }
 
 uint64_t DbfFile::measure() const {
   const uint64_t size = file_.size();
   if (size < headerLength_)
-    throwCutShort(path(), "it has " + std::to_string(size) + " bytes, its header needs " + std::to_string(headerLength_));
+    throwCutShort(path(),
+                  "it has " + std::to_string(size) + " bytes, its header needs " + std::to_string(headerLength_));
   knownSize_ = size;
   tail_.setFileSize(size);
   return size;
@@ -427,8 +425,8 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
   }
   if (recno > recordCount_) refresh();
   if (recno == 0 || recno > recordCount_) {
-    throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
-                     " cannot be written, the table has " + std::to_string(recordCount_) + " records");
+    throw TableError(fileName(path()) + ": record " + std::to_string(recno) + " cannot be written, the table has " +
+                     std::to_string(recordCount_) + " records");
   }
   const uint64_t offset = recordOffset(recno);
   // A file another program cut below its header would get the record past its end, after a
@@ -465,8 +463,8 @@ uint32_t DbfFile::reserveUnpublished() {
   const uint32_t count = recordCount_;
   if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
       recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
-    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " +
-                     std::to_string(count) + " records");
+    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " + std::to_string(count) +
+                     " records");
   }
   if (!fileHolds(recordOffset(count + 1))) {
     throw TableError(fileName(path()) + ": no record can be added: the file is shorter than the " +
@@ -503,8 +501,8 @@ uint32_t DbfFile::appendUnpublished(const char* buf) {
   const uint32_t count = recordCount_;
   if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
       recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
-    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " +
-                     std::to_string(count) + " records");
+    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " + std::to_string(count) +
+                     " records");
   }
   const uint64_t offset = recordOffset(count + 1);
   if (!fileHolds(offset)) {
@@ -542,8 +540,8 @@ uint32_t DbfFile::appendRecord(const char* buf) {
   const uint32_t count = header_.loadLE32(4);
   if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
       recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
-    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " +
-                     std::to_string(count) + " records");
+    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " + std::to_string(count) +
+                     " records");
   }
   const uint32_t recno = count + 1;
   const uint64_t offset = recordOffset(recno);
@@ -673,9 +671,7 @@ bool DbfFile::lockHeader(bool wait) {
   return file_.lock(structuralIndex_ ? kIndexedHeaderLock : kPlainHeaderLock, 1, true, wait);
 }
 
-void DbfFile::unlockHeader() {
-  file_.unlock(structuralIndex_ ? kIndexedHeaderLock : kPlainHeaderLock, 1);
-}
+void DbfFile::unlockHeader() { file_.unlock(structuralIndex_ ? kIndexedHeaderLock : kPlainHeaderLock, 1); }
 
 bool DbfFile::lockPresence(bool exclusive) { return file_.lock(kPresenceLock, 1, exclusive, false); }
 

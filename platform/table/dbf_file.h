@@ -133,7 +133,7 @@ class DbfFile {
   mutable PageMap tail_;
   mutable uint64_t knownSize_ = 0;
   uint32_t unpublished_ = 0;
-  uint32_t reserved_ = 0;  // a record reserved but not written yet
+  uint32_t reserved_ = 0;   // a record reserved but not written yet
   bool unflushed_ = false;  // written since the last flush to disk
   FieldList fields_;
   uint16_t recordLength_ = 0;

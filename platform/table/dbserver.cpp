@@ -86,8 +86,7 @@ bool DBFILESPEC::forgetMissingIndex() {
     std::unique_ptr<DbfFile> dbf = DbfFile::open(found, false);
     if (!dbf->hasStructuralIndex()) return true;
     // Nobody can have such a table open as a table; this keeps out anyone who opens it now.
-    if (!dbf->lockPresence(true))
-      throw TableError(table_names::fileName(found) + ": the table is in use elsewhere");
+    if (!dbf->lockPresence(true)) throw TableError(table_names::fileName(found) + ": the table is in use elsewhere");
     dbf->clearStructuralIndex();
     return true;
   } catch (const std::exception& e) {
@@ -202,14 +201,10 @@ Value DBSERVER::FIELDINFO(int what, int pos) const {
   if (!table_ || pos < 1 || pos > FCOUNT()) return Value();
   const FieldInfo& f = table_->fields()[pos - 1];
   switch (what) {
-    case 1:
-      return f.name;
-    case 2:
-      return std::string(1, f.type);
-    case 3:
-      return double(f.length);
-    case 4:
-      return double(f.decimals);
+    case 1: return f.name;
+    case 2: return std::string(1, f.type);
+    case 3: return double(f.length);
+    case 4: return double(f.decimals);
   }
   return Value();
 }
@@ -219,7 +214,8 @@ Value DBSERVER::FIELDINFO(int what, int pos) const {
 Value DBSERVER::FIELDGET(int pos) {
   Value out;
   guard([&] {
-    if (pos < 1 || pos > FCOUNT()) throw TableError(spec_.FILENAME() + ": there is no field number " + std::to_string(pos));
+    if (pos < 1 || pos > FCOUNT())
+      throw TableError(spec_.FILENAME() + ": there is no field number " + std::to_string(pos));
     out = table_->fieldGet(pos - 1);
     return true;
   });
@@ -237,7 +233,8 @@ Value DBSERVER::FIELDGET(std::string_view name) {
 
 bool DBSERVER::FIELDPUT(int pos, const Value& value) {
   return guard([&] {
-    if (pos < 1 || pos > FCOUNT()) throw TableError(spec_.FILENAME() + ": there is no field number " + std::to_string(pos));
+    if (pos < 1 || pos > FCOUNT())
+      throw TableError(spec_.FILENAME() + ": there is no field number " + std::to_string(pos));
     table_->fieldPut(pos - 1, value);
     return true;
   });
@@ -338,16 +335,11 @@ Value DBSERVER::ORDERINFO(int query, int order) const {
   if (!table_) return Value();
   int n = order > 0 ? order : table_->order();
   switch (query) {
-    case DBOI_NAME:
-      return table_->orderName(n);
-    case DBOI_NUMBER:
-      return double(n);
-    case DBOI_FULLPATH:
-      return table_->indexPath(n);
-    case DBOI_ORDERCOUNT:
-      return double(table_->orderCount());
-    case DBOI_EXPRESSION:
-      return table_->orderExpression(n);
+    case DBOI_NAME: return table_->orderName(n);
+    case DBOI_NUMBER: return double(n);
+    case DBOI_FULLPATH: return table_->indexPath(n);
+    case DBOI_ORDERCOUNT: return double(table_->orderCount());
+    case DBOI_EXPRESSION: return table_->orderExpression(n);
   }
   return Value();
 }

@@ -127,7 +127,8 @@ FileHandle FileHandle::createBeside(const std::string& path) {
   static unsigned serial = 0;
   std::string folder = folderOf(path);
   // Hidden, and ending as the file it becomes does.
-  std::string name = folder + "/.~" + std::to_string(::getpid()) + "." + std::to_string(++serial) + "." + fileNameOf(path);
+  std::string name =
+      folder + "/.~" + std::to_string(::getpid()) + "." + std::to_string(++serial) + "." + fileNameOf(path);
   int fd;
   do {
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -176,9 +177,8 @@ size_t FileHandle::readSome(uint64_t offset, void* buf, size_t n) const {
 void FileHandle::readExact(uint64_t offset, void* buf, size_t n) const {
   size_t got = readSome(offset, buf, n);
   if (got != n) {
-    throw TableError(path_ + " is shorter than expected: " + std::to_string(n) +
-                     " bytes wanted at offset " + std::to_string(offset) + ", the file ends " +
-                     std::to_string(got) + " bytes after it");
+    throw TableError(path_ + " is shorter than expected: " + std::to_string(n) + " bytes wanted at offset " +
+                     std::to_string(offset) + ", the file ends " + std::to_string(got) + " bytes after it");
   }
 }
 
@@ -197,8 +197,8 @@ void FileHandle::write(uint64_t offset, const Piece* pieces, size_t count) {
   c.writeBytes.fetch_add(total, std::memory_order_relaxed);
   constexpr size_t kMaxPieces = 1024;
   iovec iov[kMaxPieces];
-  size_t next = 0;     // first piece not yet handed to the system
-  size_t skip = 0;     // bytes of it already written
+  size_t next = 0;  // first piece not yet handed to the system
+  size_t skip = 0;  // bytes of it already written
   uint64_t at = offset;
   const uint64_t end = offset + total;
   while (at < end) {

@@ -81,9 +81,7 @@ std::vector<uint8_t> freshHeader(uint32_t nextFree, uint16_t blockSize) {
 
 }  // namespace
 
-uint32_t FptFile::firstBlock() const {
-  return static_cast<uint32_t>((kHeaderSize + blockSize_ - 1) / blockSize_);
-}
+uint32_t FptFile::firstBlock() const { return static_cast<uint32_t>((kHeaderSize + blockSize_ - 1) / blockSize_); }
 
 uint64_t FptFile::blocksFor(uint64_t memoLength) const {
   return (kBlockHeaderSize + memoLength + blockSize_ - 1) / blockSize_;
@@ -184,7 +182,8 @@ void FptFile::readMany(const std::vector<Ref>& refs,
   const uint64_t size = file_.size();
   auto where = [&](uint32_t block) { return fileName(path()) + ": the memo at block " + std::to_string(block); };
   for (const Ref& ref : refs) {
-    if (ref.block != 0 && ref.block < firstBlock()) throw TableError(where(ref.block) + " lies inside the file's header");
+    if (ref.block != 0 && ref.block < firstBlock())
+      throw TableError(where(ref.block) + " lies inside the file's header");
     if (uint64_t(ref.block) * blockSize_ + kBlockHeaderSize > size)
       throw TableError(where(ref.block) + " lies beyond the end of the file (" + std::to_string(size) + " bytes)");
   }
@@ -230,7 +229,8 @@ void FptFile::readMany(const std::vector<Ref>& refs,
     for (uint32_t i = firstOf[p]; i < firstOf[p + 1]; ++i) {
       const Ref& ref = grouped[i];
       const uint64_t offset = uint64_t(ref.block) * blockSize_;
-      if (offset + kBlockHeaderSize > windowEnd) throw TableError(where(ref.block) + " lies beyond the end of the file");
+      if (offset + kBlockHeaderSize > windowEnd)
+        throw TableError(where(ref.block) + " lies beyond the end of the file");
       const char* head = window.get() + (offset - windowStart);
       if (cleared && std::all_of(head, head + kBlockHeaderSize, [](char c) { return c == 0; })) {
         cleared->push_back(ref);
@@ -501,10 +501,8 @@ void FptFile::clear(std::vector<Extent> extents) {
       if ((type != kTypeText && type != kTypePicture) || getBE32(&head[4]) != e.length ||
           at + kBlockHeaderSize + digested > got || digestOf(heads.data() + at + kBlockHeaderSize, digested) != e.print)
         continue;
-      if (!runs.empty() && runs.back().second == from)
-        runs.back().second = to;
-      else
-        runs.emplace_back(from, to);
+      if (!runs.empty() && runs.back().second == from) runs.back().second = to;
+      else runs.emplace_back(from, to);
       if (lastRead_.block == e.block) lastRead_ = Extent{};
       // The memo that shows the run taken ahead is still this handle's is gone: the run goes.
       if (aheadLast_.block == e.block) dropAhead();

@@ -89,8 +89,7 @@ class UpperNode : public Node {
 
 class DescendNode : public Node {
  public:
-  explicit DescendNode(NodePtr arg)
-      : Node(Kind::Character, arg->length()), arg_(std::move(arg)) {}
+  explicit DescendNode(NodePtr arg) : Node(Kind::Character, arg->length()), arg_(std::move(arg)) {}
   void write(const char* record, char* out) const override {
     arg_->write(record, out);
     for (int i = 0; i < length(); ++i) out[i] = char(uint8_t(256 - uint8_t(out[i])));
@@ -102,8 +101,7 @@ class DescendNode : public Node {
 
 class PadRightNode : public Node {
  public:
-  PadRightNode(NodePtr arg, int width)
-      : Node(Kind::Character, width), arg_(std::move(arg)) {
+  PadRightNode(NodePtr arg, int width) : Node(Kind::Character, width), arg_(std::move(arg)) {
     if (arg_->length() > width) {
       // The head of a field is where it lies in the record; anything else is evaluated aside.
       if (auto* field = dynamic_cast<const FieldNode*>(arg_.get())) {
@@ -136,9 +134,7 @@ class PadRightNode : public Node {
 class DeletedNode : public Node {
  public:
   DeletedNode() : Node(Kind::Logical, 1) {}
-  void write(const char* record, char* out) const override {
-    out[0] = record[0] == '*' ? 'T' : 'F';
-  }
+  void write(const char* record, char* out) const override { out[0] = record[0] == '*' ? 'T' : 'F'; }
 };
 
 // A logical field alone: "T" or "F" (anything but T/t/Y/y counts as false).
@@ -279,16 +275,14 @@ class Parser {
     if (!take(c)) fail(std::string("expected \"") + c + "\"");
   }
 
-  static bool identChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  }
+  static bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
   std::string identifier() {
     skipBlanks();
     size_t start = pos_;
     while (pos_ < text_.size() && identChar(text_[pos_])) ++pos_;
-    if (start == pos_) fail(pos_ < text_.size() ? "unexpected \"" + std::string(1, text_[pos_]) + "\""
-                                               : std::string("missing operand"));
+    if (start == pos_)
+      fail(pos_ < text_.size() ? "unexpected \"" + std::string(1, text_[pos_]) + "\"" : std::string("missing operand"));
     return std::string(text_.substr(start, pos_ - start));
   }
 
@@ -319,7 +313,8 @@ class Parser {
   // FoxPro-family engines accept a function name cut to its first four letters.
   static bool matches(const std::string& upper, const char* full) {
     size_t n = std::strlen(full);
-    return upper == full || (upper.size() >= 4 && upper.size() < n && std::strncmp(full, upper.c_str(), upper.size()) == 0);
+    return upper == full ||
+           (upper.size() >= 4 && upper.size() < n && std::strncmp(full, upper.c_str(), upper.size()) == 0);
   }
 
   NodePtr parseTerm() {
@@ -384,8 +379,7 @@ class Parser {
 
 class CompiledExpression : public KeyExpression {
  public:
-  CompiledExpression(std::string_view text, NodePtr root, char type,
-                     std::vector<std::pair<uint16_t, uint16_t>> source)
+  CompiledExpression(std::string_view text, NodePtr root, char type, std::vector<std::pair<uint16_t, uint16_t>> source)
       : root_(std::move(root)) {
     text_ = std::string(text);
     source_ = std::move(source);

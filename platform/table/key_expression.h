@@ -22,8 +22,7 @@ class KeyExpression {
 
   // Answers nullptr and sets `error` ("unknown function FOO in key expression ...",
   // "unknown field BAR in key expression ...") when the text cannot be compiled.
-  static std::unique_ptr<KeyExpression> compile(std::string_view text, const FieldList& fields,
-                                                std::string* error);
+  static std::unique_ptr<KeyExpression> compile(std::string_view text, const FieldList& fields, std::string* error);
 
   const std::string& text() const { return text_; }
   // 'C' character, 'L' logical, 'N' numeric (also dates as julian numbers): decides the

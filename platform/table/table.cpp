@@ -49,8 +49,9 @@ std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, 
   bool readOnly = mode == OpenMode::ReadOnly;
   t->dbf_ = DbfFile::open(found, readOnly);
   if (!t->dbf_->lockPresence(mode == OpenMode::Exclusive)) {
-    throw TableError(fileName(found) + (mode == OpenMode::Exclusive ? ": the table is in use elsewhere and cannot be opened exclusively"
-                                                                    : ": the table is opened exclusively elsewhere"));
+    throw TableError(fileName(found) + (mode == OpenMode::Exclusive
+                                            ? ": the table is in use elsewhere and cannot be opened exclusively"
+                                            : ": the table is opened exclusively elsewhere"));
   }
   if (t->dbf_->hasMemoFields()) {
     std::string fpt = companion(found, ".fpt");
@@ -156,7 +157,8 @@ bool Table::isStructuralPath(const std::string& path) const {
 
 void Table::create(const std::string& path, const std::vector<FieldDef>& fields) {
   std::string p = resolveTablePath(path);
-  bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == 'M' || f.type == 'm'; });
+  bool memo =
+      std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == 'M' || f.type == 'm'; });
   DbfFile::create(p, fields, false);
   std::string base = baseWithoutExtension(p);
   // A stale index or memo file of an earlier table of that name must not be picked up.

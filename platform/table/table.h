@@ -117,9 +117,8 @@ class Table {
   // order. Answers false with `error` set (naming an unknown function or field) and
   // changes nothing when the expression does not compile. While the keys are read, progress
   // (when given) is called after every `step` records.
-  bool createOrder(const std::string& tag, const std::string& indexFile, const std::string& expression,
-                   bool unique, std::string* error, const std::function<void()>& progress = {},
-                   uint32_t step = 1);
+  bool createOrder(const std::string& tag, const std::string& indexFile, const std::string& expression, bool unique,
+                   std::string* error, const std::function<void()>& progress = {}, uint32_t step = 1);
   // Closes the index files and erases the structural one, so that createOrder builds a new
   // one from nothing; needs the table opened exclusively. Natural order, no tags until then.
   void dropStructuralIndex();
@@ -158,8 +157,7 @@ class Table {
   // --- filter: called per record with the table positioned on it. `recordTest`, when given,
   // is asked first with the record number alone: a record it refuses is not even read, so a
   // filter that lets through a known set of records walks the order's keys, not the table.
-  void setFilter(std::function<bool()> filter, std::string text,
-                 std::function<bool(uint32_t)> recordTest = nullptr);
+  void setFilter(std::function<bool()> filter, std::string text, std::function<bool(uint32_t)> recordTest = nullptr);
   void clearFilter();
   const std::string& filterText() const { return filterText_; }
   // Counts the filters set and cleared on this handle: two filters of the same text differ in it.
@@ -300,11 +298,11 @@ class Table {
   // The keys of each tag lie in record order, once; sorting orders their slots.
   struct KeyRuns {
     size_t count = 0;
-    ScratchMemory memory;                 // holds everything below
-    const uint32_t* recnos = nullptr;     // of each slot, for every tag alike
-    std::vector<const char*> keys;        // per tag: count keys side by side
-    std::vector<const uint32_t*> order;   // per tag: the slots in key order, or none where
-                                          // the records are in key order already
+    ScratchMemory memory;                // holds everything below
+    const uint32_t* recnos = nullptr;    // of each slot, for every tag alike
+    std::vector<const char*> keys;       // per tag: count keys side by side
+    std::vector<const uint32_t*> order;  // per tag: the slots in key order, or none where
+                                         // the records are in key order already
     std::vector<SortedKeys> runs() const;
   };
   void sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out,
@@ -372,7 +370,7 @@ class Table {
   // original_ is the record as it is on disk: this handle has held it against other writers
   // since it read or wrote it.
   bool originalTrusted_ = false;
-  bool onUnreadRecord_ = false;  // the table stands on a record the file could not give
+  bool onUnreadRecord_ = false;                            // the table stands on a record the file could not give
   std::vector<std::pair<int, std::string>> pendingMemos_;  // memo texts not yet written
   // Memo blocks this handle switched a record away from while holding its lock: no record
   // points to them, so the next memo of that record may go there.
@@ -380,7 +378,7 @@ class Table {
   // Memo blocks records gave up since the last commit: cleared once the records are on the
   // disk without them.
   std::vector<FptFile::Extent> freedMemos_;
-  std::vector<bool> hadKeys_;  // per index, during an update: the written record had its keys
+  std::vector<bool> hadKeys_;   // per index, during an update: the written record had its keys
   uint32_t keylessAppend_ = 0;  // the record this handle appended, whose keys nobody wrote yet
   bool batch_ = false;
   bool batchIndexHeld_ = false;  // the batch's rewrites hold the index update (writeRecord)
@@ -390,10 +388,10 @@ class Table {
   std::string ahead_;
   uint32_t aheadFirst_ = 0;
   uint32_t aheadCount_ = 0;
-  bool durable_ = false;   // the flush in progress is a commit's
+  bool durable_ = false;  // the flush in progress is a commit's
   int repairs_ = 0;
-  std::string disk_;       // a record as read from the file, reused
-  KeyEntry position_;     // where the controlling order stands
+  std::string disk_;   // a record as read from the file, reused
+  KeyEntry position_;  // where the controlling order stands
   bool positionValid_ = false;
 
   std::set<uint32_t> locks_;
@@ -404,7 +402,7 @@ class Table {
   bool rebuilt_ = false;
   uint64_t recordsRead_ = 0;
   std::string keyA_, keyB_;  // reused buffers
-  KeyEntry step_, herePos_;   // reused by ordered steps
+  KeyEntry step_, herePos_;  // reused by ordered steps
 };
 
 }  // namespace xbase

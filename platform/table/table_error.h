@@ -11,8 +11,7 @@ namespace xbase {
 // file and the damage ("NoteKeep.cdx: page at offset 1536 has 900 keys").
 class TableError : public std::runtime_error {
  public:
-  explicit TableError(const std::string& message, int osError = 0)
-      : std::runtime_error(message), osError_(osError) {}
+  explicit TableError(const std::string& message, int osError = 0) : std::runtime_error(message), osError_(osError) {}
   int osError() const { return osError_; }
 
  private:

@@ -26,8 +26,7 @@ Value Table::fieldGet(int field) {
   const FieldInfo& fi = f[field];
   const char* p = record_.data() + fi.offset;
   switch (fi.type) {
-    case 'C':
-      return std::string(p, fi.length);
+    case 'C': return std::string(p, fi.length);
     case 'N':
     case 'F': {
       std::string s(p, fi.length);
@@ -37,10 +36,8 @@ Value Table::fieldGet(int field) {
       double v = std::strtod(s.c_str() + a, &end);
       return v;
     }
-    case 'L':
-      return *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y';
-    case 'D':
-      return Date::fromDtos(std::string_view(p, fi.length));
+    case 'L': return *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y';
+    case 'D': return Date::fromDtos(std::string_view(p, fi.length));
     case 'M': {
       for (const auto& [f, text] : pendingMemos_)
         if (f == field) return text;
@@ -135,8 +132,7 @@ void Table::fieldPut(int field, const Value& value) {
         }
         break;
       }
-      default:
-        throw typeError();
+      default: throw typeError();
     }
   }
   std::memcpy(record_.data() + fi.offset, out.data(), fi.length);

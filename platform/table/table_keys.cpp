@@ -129,8 +129,7 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
   for (uint32_t from = first; from <= last;) {
     uint32_t want = std::min<uint32_t>(chunkWant, last - from + 1);
     uint32_t got = dbf_->readRecords(from, want, chunk);
-    if (got < want)
-      throw TableError(fileName(dbf_->path()) + ": the file is shorter than its record count says");
+    if (got < want) throw TableError(fileName(dbf_->path()) + ": the file is shorter than its record count says");
     for (uint32_t k = 0; k < got; ++k) {
       uint32_t recno = from + k;
       if (recno == skip) continue;

@@ -35,8 +35,9 @@ void forEachRecord(const DbfFile& dbf, uint32_t count, Visit visit) {
 
 void Table::readInPieces(const std::function<void(uint32_t recno, const char* record)>& visit) {
   // A damaged count is not taken at its word: only records the file holds are read.
-  const uint32_t count =
-      dbf_->holdsRecords(dbf_->recordCount()) ? dbf_->recordCount() : std::min(dbf_->recordCount(), dbf_->recordsPresent());
+  const uint32_t count = dbf_->holdsRecords(dbf_->recordCount())
+                             ? dbf_->recordCount()
+                             : std::min(dbf_->recordCount(), dbf_->recordsPresent());
   forEachRecord(*dbf_, count, visit);
 }
 
@@ -55,7 +56,8 @@ void Table::scanMemos(int field, const std::function<void(uint32_t recno, std::s
   scanMemos(field, false, visit);
 }
 
-void Table::scanMemos(int field, bool onlyShown, const std::function<void(uint32_t recno, std::string_view text)>& visit) {
+void Table::scanMemos(int field, bool onlyShown,
+                      const std::function<void(uint32_t recno, std::string_view text)>& visit) {
   if (!dbf_) throw TableError("the table is closed");
   const FieldList& fields = dbf_->fields();
   if (field < 0 || field >= int(fields.size()) || fields[size_t(field)].type != 'M')
@@ -105,7 +107,8 @@ std::vector<uint32_t> Table::searchMemos(int field, std::string_view word, bool 
   std::vector<uint32_t> hits;
   hits.reserve(count);
   for (size_t w = 0; w < marked.size(); ++w)
-    for (uint64_t bits = marked[w]; bits != 0; bits &= bits - 1) hits.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
+    for (uint64_t bits = marked[w]; bits != 0; bits &= bits - 1)
+      hits.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
   return hits;
 }
 
@@ -125,7 +128,8 @@ void Table::dropStrayRows() {
       if (fi.type == 'M')
         if (const uint32_t block = fi.memoBlock(rec)) take(block);
   };
-  for (uint32_t r = 0; r < rows; ++r) memoBlocks(stray.data() + size_t(r) * reclen, [&](uint32_t b) { blocks.push_back(b); });
+  for (uint32_t r = 0; r < rows; ++r)
+    memoBlocks(stray.data() + size_t(r) * reclen, [&](uint32_t b) { blocks.push_back(b); });
   if (blocks.empty()) return;
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());

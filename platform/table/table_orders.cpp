@@ -53,8 +53,9 @@ std::string Table::orderExpression(int n) const {
 int Table::orderNumber(std::string_view name) const {
   for (size_t i = 0; i < tags_.size(); ++i) {
     const std::string& tn = tags_[i].tag->info().name;
-    if (tn.size() == name.size() &&
-        std::equal(tn.begin(), tn.end(), name.begin(), [](char a, char b) { return std::toupper((unsigned char)a) == std::toupper((unsigned char)b); }))
+    if (tn.size() == name.size() && std::equal(tn.begin(), tn.end(), name.begin(), [](char a, char b) {
+          return std::toupper((unsigned char)a) == std::toupper((unsigned char)b);
+        }))
       return static_cast<int>(i) + 1;
   }
   return 0;

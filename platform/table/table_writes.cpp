@@ -32,8 +32,9 @@ class KeysDisagree : public TableError {
 void Table::updateKeys(const std::string& before, const std::string& after, uint32_t recno) {
   for (TagState& t : tags_) {
     if (!t.expr) continue;
-    size_t i = size_t(std::find_if(indexes_.begin(), indexes_.end(), [&](const auto& x) { return x.get() == t.index; }) -
-                      indexes_.begin());
+    size_t i =
+        size_t(std::find_if(indexes_.begin(), indexes_.end(), [&](const auto& x) { return x.get() == t.index; }) -
+               indexes_.begin());
     bool had = i < hadKeys_.size() ? hadKeys_[i] : true;
     // A stale tag is built anew from the records before anything reads it.
     if (t.stale) continue;
@@ -54,8 +55,7 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
     }
     // A batch that changes the keys of a good share of the table (a mark set on every record)
     // builds the tag anew once instead of moving each key.
-    if (batchIndexHeld_ && !t.tag->info().unique &&
-        ++t.batchChanges > std::max<uint32_t>(64, publishedCount() / 32)) {
+    if (batchIndexHeld_ && !t.tag->info().unique && ++t.batchChanges > std::max<uint32_t>(64, publishedCount() / 32)) {
       t.stale = true;
       staleTags_ = true;
       continue;

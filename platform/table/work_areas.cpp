@@ -32,9 +32,7 @@ void WorkAreas::leave(DBSERVER* server) {
     if (s.server == server) s = Slot{};
 }
 
-DBSERVER* WorkAreas::server(int area) const {
-  return area >= 1 && area <= kMaxArea ? slots_[area].server : nullptr;
-}
+DBSERVER* WorkAreas::server(int area) const { return area >= 1 && area <= kMaxArea ? slots_[area].server : nullptr; }
 
 std::string WorkAreas::alias(int area) const {
   return area >= 1 && area <= kMaxArea ? slots_[area].alias : std::string();

@@ -113,8 +113,16 @@ TEST_F(AutoOpenFlags, ClickingOkRecordsTheBoxForThisRunAndTheNext) {
     screen.ok->setDefault(true);
     const std::pair<const char*, std::function<void()>> presses[] = {
         {"mouse", [&] { QTest::mouseClick(screen.ok, Qt::LeftButton); }},
-        {"Space", [&] { screen.ok->setFocus(); QTest::keyClick(screen.ok, Qt::Key_Space); }},
-        {"Enter on the box", [&] { screen.box->setFocus(); QTest::keyClick(screen.box, Qt::Key_Return); }},
+        {"Space",
+         [&] {
+           screen.ok->setFocus();
+           QTest::keyClick(screen.ok, Qt::Key_Space);
+         }},
+        {"Enter on the box",
+         [&] {
+           screen.box->setFocus();
+           QTest::keyClick(screen.box, Qt::Key_Return);
+         }},
         {"mnemonic", [&] { QTest::keyClick(screen.dialog.windowHandle(), Qt::Key_O, Qt::AltModifier); }},
     };
     int marks = 0;
@@ -128,7 +136,7 @@ TEST_F(AutoOpenFlags, ClickingOkRecordsTheBoxForThisRunAndTheNext) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.dialog.isVisible(); }, 2000)) << way;
       EXPECT_EQ(app_->marks, ++marks) << way;
       EXPECT_EQ(screen.dialog.result(), QDialog::Accepted) << way;
-      EXPECT_FALSE(flags->OPEN("QV")) << way;  // not again in this run
+      EXPECT_FALSE(flags->OPEN("QV")) << way;          // not again in this run
       EXPECT_EQ(flags->REGFLAGS, "000111111") << way;  // box clear: opens again next run
     }
 

@@ -118,13 +118,17 @@ TEST(DLGINFOBOX, EveryLineShowsWholeAndAWordStaysOnOneLineUpToTheScreen) {
       {"rebuild question",
        "Normally, you will NOT have to rebuild System Files.  Try this routine if the ToolKit Reindex does "
        "not correct data corruption from a System Crash or other Emergency.",
-       "SYSTEM FILES REBUILD", {{"&REBUILD", ""}, {"&CANCEL", ""}}},
-      {"backup prompt", "INSERT Backup Disk for TODAY in Drive /media/someone/BACKUP-STICK-2024/qiv-backups/",
-       "QUORVA SOFTWARE SYSTEMS - Database Backup Utility", {{"&BACKUP", ""}, {"&CANCEL", ""}}},
+       "SYSTEM FILES REBUILD",
+       {{"&REBUILD", ""}, {"&CANCEL", ""}}},
+      {"backup prompt",
+       "INSERT Backup Disk for TODAY in Drive /media/someone/BACKUP-STICK-2024/qiv-backups/",
+       "QUORVA SOFTWARE SYSTEMS - Database Backup Utility",
+       {{"&BACKUP", ""}, {"&CANCEL", ""}}},
       {"path in prose",
        "The backup folder /home/someone/Documents/QuorvaSoftwareSystems/QIV/backup/weekly/ could not be "
        "created: Permission denied.  Choose another folder.",
-       "EXIT AND BACKUP", {{"&OK", ""}}},
+       "EXIT AND BACKUP",
+       {{"&OK", ""}}},
       {"many wrapped lines", prose, "Cap", {{"&OK", ""}}},
       {"long caption", "Done.", "QUORVA SOFTWARE SYSTEMS - Database Backup Utility - Weekly Rotation", {{"&OK", ""}}},
   };

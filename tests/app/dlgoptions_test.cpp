@@ -48,7 +48,8 @@ TEST(DLGOPTIONS, ResultsAreTheChoiceOrZeroForExit) {
       {[](QWidget* w) {
          w->findChild<QRadioButton*>(QStringLiteral("_RB_Two"))->click();
          testing_gui::clickNamed(w, "_PB_OK");
-       }, 2},
+       },
+       2},
       {[](QWidget* w) { testing_gui::clickNamed(w, "_PB_EXIT"); }, 0},
   };
   for (const Case& c : cases) {
@@ -77,15 +78,17 @@ TEST(DLGOPTIONSFOUR, AnswersTheSelectedNumber) {
 
 // Chooses a file name in the next file dialog, or cancels it with an empty name.
 void chooseFile(const std::string& name) {
-  testing_gui::onNextModal([name](QWidget* w) {
-    auto* dialog = qobject_cast<QFileDialog*>(w);
-    ASSERT_NE(dialog, nullptr);
-    if (name.empty()) {
-      dialog->reject();
-      return;
-    }
-    testing_gui::chooseFile(dialog, QString::fromStdString(name));
-  }, 10000, "QFileDialog");
+  testing_gui::onNextModal(
+      [name](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        if (name.empty()) {
+          dialog->reject();
+          return;
+        }
+        testing_gui::chooseFile(dialog, QString::fromStdString(name));
+      },
+      10000, "QFileDialog");
 }
 
 TEST(DLGOPTIONSFILE, FileChoicesOpenTheirDialogsAndFixTheExtension) {
@@ -129,22 +132,27 @@ TEST(DLGOPTIONSFILE, AnOpenChoiceCreatesTheNamedFileFirst) {
   DLGOPTIONSFILE dialog(nullptr, {"EXPORT", "Export file", "&Open", "&New"}, open, std::nullopt);
   QString helpCaption;
   QString helpText;
-  testing_gui::onNextModal([&](QWidget* w) {
-    // F1 in the file dialog shows its help; then the dialog is left without a file.
-    testing_gui::onNextModal([&](QWidget* help) {
-      helpCaption = help->windowTitle();
-      helpText = help->findChild<QTextEdit*>()->toPlainText();
-      testing_gui::clickNamed(help, "_PB_BUTTON1");
-    }, 10000, "DLGINFOBOX");
-    QTest::keyClick(w, Qt::Key_F1);
-    static_cast<QDialog*>(w)->reject();
-  }, 10000, "QFileDialog");
+  testing_gui::onNextModal(
+      [&](QWidget* w) {
+        // F1 in the file dialog shows its help; then the dialog is left without a file.
+        testing_gui::onNextModal(
+            [&](QWidget* help) {
+              helpCaption = help->windowTitle();
+              helpText = help->findChild<QTextEdit*>()->toPlainText();
+              testing_gui::clickNamed(help, "_PB_BUTTON1");
+            },
+            10000, "DLGINFOBOX");
+        QTest::keyClick(w, Qt::Key_F1);
+        static_cast<QDialog*>(w)->reject();
+      },
+      10000, "QFileDialog");
   testing_gui::onNextModal([](QWidget* w) { testing_gui::clickNamed(w, "_PB_OK"); }, 10000, "DLGOPTIONSFILE");
   EXPECT_EQ(dialog.showModal(), 0);  // the file dialog was left without a file
   EXPECT_TRUE(std::filesystem::exists(dir / "Export.txt"));
   EXPECT_EQ(std::filesystem::file_size(dir / "Export.txt"), 0u);
   EXPECT_EQ(helpCaption, QStringLiteral("SELECT FILE"));
-  EXPECT_TRUE(helpText.contains(QStringLiteral("Navigate to correct File.  Open \"Save as Type\" and set to \"All Files\" if not found.")));
+  EXPECT_TRUE(helpText.contains(
+      QStringLiteral("Navigate to correct File.  Open \"Save as Type\" and set to \"All Files\" if not found.")));
 }
 
 }  // namespace

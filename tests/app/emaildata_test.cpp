@@ -53,8 +53,10 @@ TEST_F(EmailData, TheSenderAndServerComeFromTheAccountAndTheInstallation) {
                 {"SMTP Port", "465"},
                 {"SMTP Security", "TLS"},
                 {"SMTP CA File", "/etc/company-ca.pem"}});
-  writeInstallation({{"UserName", "J\xF6rg Smith"}, {"UserEmail", "jo@quorva-customer.org"},
-                     {"InstallVersion", "4.40"}, {"Company", "Quorva Customer"}});
+  writeInstallation({{"UserName", "J\xF6rg Smith"},
+                     {"UserEmail", "jo@quorva-customer.org"},
+                     {"InstallVersion", "4.40"},
+                     {"Company", "Quorva Customer"}});
 
   EMAILDATA mail(kEmailSection, {{"Version Installed", "InstallVersion"}, {"Company", "Company"}});
   EXPECT_EQ(mail.TITLE, "Quorva Software Systems: SMTP Mailer");
@@ -71,8 +73,9 @@ TEST_F(EmailData, TheSenderAndServerComeFromTheAccountAndTheInstallation) {
   EXPECT_EQ(mail.ENAMEFROM, "J\xF6rg Smith");
   EXPECT_EQ(mail.EADDRESSFROM, "jo@quorva-customer.org");
   EXPECT_EQ(mail.REGDATALINES, (std::vector<std::string>{"Version Installed: 4.40", "Company: Quorva Customer"}));
-  EXPECT_EQ(mail.EMAILFOOTER,
-            "\r\nUserName: J\xF6rg Smith\r\nUserEmail: jo@quorva-customer.org\r\nSMTP Server: mail.quorva-customer.org");
+  EXPECT_EQ(
+      mail.EMAILFOOTER,
+      "\r\nUserName: J\xF6rg Smith\r\nUserEmail: jo@quorva-customer.org\r\nSMTP Server: mail.quorva-customer.org");
   EXPECT_EQ(mail.REGDATAASSTRING(true), "Version Installed: 4.40\r\nCompany: Quorva Customer\r\n");
   EXPECT_EQ(mail.REGDATAASSTRING(false), "Version Installed: 4.40 Company: Quorva Customer ");
 
@@ -151,7 +154,8 @@ TEST_F(SmtpLocalServer, SendsThroughTheAccountsServerWhileTheWindowsPaint) {
   LocalSmtpServer server;
   ASSERT_TRUE(server.running()) << server.failure();
   accountAt(server.port(), server.caFile());
-  writeInstallation({{"UserName", "J\xF6rg Smith"}, {"UserEmail", "jo@quorva-customer.org"}, {"InstallVersion", "4.40"}});
+  writeInstallation(
+      {{"UserName", "J\xF6rg Smith"}, {"UserEmail", "jo@quorva-customer.org"}, {"InstallVersion", "4.40"}});
   TempFolder errors;
   writeBytes(errors / "QIV-1.ERR", std::string("report\0one\xFF", 11));
   writeBytes(errors / "QIV-2.ERR", "report two\r\n");
@@ -238,7 +242,8 @@ TEST_F(SmtpLocalServer, WhenBothServersFailTheBoxShowsOnlyWhenAsked) {
   ASSERT_EQ(user.seen.size(), 1u);
   EXPECT_EQ(user.seen[0].caption, "Quorva Software Systems: SMTP Mailer");
   EXPECT_EQ(user.seen[0].text, withLineFeeds("INTERNET CONNECTION Failure:  Make sure you have an active link!\r\n\r\n"
-                                             "Internal Error Message detail: " + mail.SMTPERRORMSG));
+                                             "Internal Error Message detail: " +
+                                             mail.SMTPERRORMSG));
   EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&OK"}));
   EXPECT_FALSE(gui::BusyPointer::isOn());
 }
@@ -335,9 +340,11 @@ TEST_F(SmtpLocalServer, HeaderValuesFromTheSettingsThatCouldInjectAreRefusedWith
     std::string box;
   };
   const Case cases[] = {
-      {{{"UserName", "Jo\r\nBcc: spy@evil.example"}, {"UserEmail", "jo@quorva-customer.org"}}, "",
+      {{{"UserName", "Jo\r\nBcc: spy@evil.example"}, {"UserEmail", "jo@quorva-customer.org"}},
+       "",
        "The sender's name holds a control character: the mail was not sent."},
-      {{{"UserName", "Jo"}, {"UserEmail", ""}}, "Jo <jo@quorva-customer.org>",
+      {{{"UserName", "Jo"}, {"UserEmail", ""}},
+       "Jo <jo@quorva-customer.org>",
        "The sender's address \"Jo <jo@quorva-customer.org>\" is not one plain e-mail address: the mail was not sent."},
   };
   for (const Case& c : cases) {
@@ -369,10 +376,8 @@ TEST_F(SmtpLocalServer, WrongAccountValuesAreNamedAndTheBuiltInServerTakesOver) 
   };
   for (const auto& [value, firstFailure] : cases) {
     std::vector<std::pair<std::string, std::string>> account{{"SMTP Server", "127.0.0.1"}, {"SMTP Port", nobody}};
-    if (value.first == "SMTP Port")
-      account[1] = value;
-    else
-      account.push_back(value);
+    if (value.first == "SMTP Port") account[1] = value;
+    else account.push_back(value);
     writeAccount(account);
     builtInAt(closedPort());
     EMAILDATA failing(kEmailSection);

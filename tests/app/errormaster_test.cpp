@@ -61,8 +61,8 @@ TEST_F(ErrorLog, PlainEntriesOfOneDayGoIntoOneFileWithTheirLinesUnchanged) {
   ASSERT_TRUE(errors().ERRLOGWRITE("first text"));
   ASSERT_TRUE(errors().ERRLOGWRITE("a report\r\nof two lines"));
   const std::string log = readBytes(errors().logPath());
-  EXPECT_TRUE(std::regex_match(log, std::regex(kHeader + "first text\r\n\r\n" + kHeader +
-                                               "a report\r\nof two lines\r\n\r\n")))
+  EXPECT_TRUE(
+      std::regex_match(log, std::regex(kHeader + "first text\r\n\r\n" + kHeader + "a report\r\nof two lines\r\n\r\n")))
       << log;
 }
 
@@ -79,9 +79,9 @@ TEST_F(ErrorLog, ALinkIsNeitherWrittenThroughNorTakenForAReport) {
   EXPECT_FALSE(errors().ERRLOGWRITE("an entry"));
   EXPECT_EQ(readBytes(bashrc), "mine\n");
 
-  for (const char* name : {"QIV-01-261213.ERR", "qiv-A7-261213.err", "QIV--261213.ERR", "QIV-12345678-010101.ERR",
-                           "notes.ERR", "QIV-1-2612.ERR", "QIV-1-26121x.ERR", "QIVX-1-261213.ERR",
-                           "QIV-123456789-261213.ERR", "QIV-1-261213.ERR.txt"})
+  for (const char* name :
+       {"QIV-01-261213.ERR", "qiv-A7-261213.err", "QIV--261213.ERR", "QIV-12345678-010101.ERR", "notes.ERR",
+        "QIV-1-2612.ERR", "QIV-1-26121x.ERR", "QIVX-1-261213.ERR", "QIV-123456789-261213.ERR", "QIV-1-261213.ERR.txt"})
     writeBytes(folder + name, "x");
   std::filesystem::create_directory(folder + "QIV-2-261213.ERR");
   const std::vector<std::string> expected{folder + "QIV--261213.ERR", folder + "QIV-01-261213.ERR",
@@ -168,7 +168,7 @@ TEST_F(ErrorLog, TheAskingBoxRemembersAnAbortUntilTheOperationAsks) {
 
   errors().ERRBOX("second", true, true);  // the user goes on
   EXPECT_FALSE(errors().ERRBREAK());
-  errors().ERRBOX("third", true, true);   // closed without a button: abort
+  errors().ERRBOX("third", true, true);  // closed without a button: abort
   EXPECT_TRUE(errors().ERRBREAK());
   EXPECT_NE(readBytes(errors().logPath()).find("Index damaged\r\n\r\n"), std::string::npos);
 }

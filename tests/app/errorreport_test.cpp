@@ -37,7 +37,9 @@ TEST_F(ErrorReport, AnErrorWithEveryPieceGivesTheFullLayout) {
       "KEL:QIV, v4.44\r\n"
       "NetErr() - Yes\r\n"
       "Module: [errorreport_test.cpp]\r\n"
-      "Called from: WINNOTES::SAVE, Line #" + std::to_string(error.line()) + "\r\n"
+      "Called from: WINNOTES::SAVE, Line #" +
+      std::to_string(error.line()) +
+      "\r\n"
       "Error in [Function: WINNOTES::SAVE]"
       " Generic code: [12, Open error]"
       " Error Description: [Cannot open file]"
@@ -71,14 +73,12 @@ TEST_F(ErrorReport, AnObjectsOperationIsNamedWhenNoFunctionIs) {
 }
 
 TEST_F(ErrorReport, AForeignExceptionBecomesAStateErrorWithItsMessage) {
-  const runtime::RuntimeError error =
-      runtimeErrorOf(std::make_exception_ptr(std::logic_error("index out of step")));
+  const runtime::RuntimeError error = runtimeErrorOf(std::make_exception_ptr(std::logic_error("index out of step")));
   EXPECT_EQ(ERR_ASSTRING(error, "src"),
             "*** ERROR! ***\r\nsrc\r\nNetErr() - No \r\n"
             "Error in [Unknown] Generic code: [28, Invalid state]"
             " Error Description: [index out of step]\r\n*** Error Statement ***");
-  EXPECT_EQ(runtimeErrorOf(std::make_exception_ptr(std::bad_alloc())).genCode(),
-            runtime::GenCode::Memory);
+  EXPECT_EQ(runtimeErrorOf(std::make_exception_ptr(std::bad_alloc())).genCode(), runtime::GenCode::Memory);
 }
 
 TEST(ErrorReportTexts, SmallTextForms) {
@@ -91,10 +91,9 @@ TEST(ErrorReportTexts, SmallTextForms) {
 }
 
 TEST(ErrorReportTexts, CallStackListsFramesAndSkipsTheBuilderAndItsCaller) {
-  const std::vector<CallFrame> frames{{"ERR_ASSTRING", 10}, {"ERR_KELHANDLER", 20},
-                                      {"WINNOTES::SAVE", 412}, {"START", 7}, {"", 1}, {"after", 2}};
-  EXPECT_EQ(SAYCALLSTACK(frames, true),
-            "Called from: WINNOTES::SAVE, Line #412\r\nCalled from: START, Line #7\r\n");
+  const std::vector<CallFrame> frames{
+      {"ERR_ASSTRING", 10}, {"ERR_KELHANDLER", 20}, {"WINNOTES::SAVE", 412}, {"START", 7}, {"", 1}, {"after", 2}};
+  EXPECT_EQ(SAYCALLSTACK(frames, true), "Called from: WINNOTES::SAVE, Line #412\r\nCalled from: START, Line #7\r\n");
   EXPECT_EQ(SAYCALLSTACK(frames, false).substr(0, 36), "Called from: ERR_ASSTRING, Line #10\r");
   EXPECT_EQ(SAYCALLSTACK({}, false), "");
 }

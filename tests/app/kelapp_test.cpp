@@ -81,8 +81,8 @@ TEST_F(Application, TheCommandLineAndTheProgramName) {
 
 TEST_F(Application, MastersAndActivityTexts) {
   setUpMasters(*app_);
-  EXPECT_TRUE(app_->SYSID && app_->DATAMASTER && app_->ERRORMASTER && app_->USERMASTER &&
-              app_->DATEMASTER && app_->WINDOWMASTER && app_->CLIENTMASTER);
+  EXPECT_TRUE(app_->SYSID && app_->DATAMASTER && app_->ERRORMASTER && app_->USERMASTER && app_->DATEMASTER &&
+              app_->WINDOWMASTER && app_->CLIENTMASTER);
   ASSERT_EQ(app_->ADLLMESSAGES.size(), 16u);
   EXPECT_EQ(app_->NETMSGGET(0), "<Developer activity>");
   EXPECT_EQ(app_->NETMSGGET(-11), "logging on");
@@ -107,8 +107,7 @@ TEST_F(Application, SystemTablesOpenOnRequestAndRecordCodesComeFromTheCounters) 
   EXPECT_EQ(data::dataApp().PTRNEXTGET("N"), "000002");
   app_->POINTERS->CLOSE();
   EXPECT_EQ(app_->dataSide().PTRNEXTGET("N"), "ERROR");
-  EXPECT_NE(readBytes(app_->ERRORMASTER->logPath()).find("ERROR in PtrNext Method!!\r\n\r\n"),
-            std::string::npos);
+  EXPECT_NE(readBytes(app_->ERRORMASTER->logPath()).find("ERROR in PtrNext Method!!\r\n\r\n"), std::string::npos);
 }
 
 TEST_F(Application, TheTableServicesReadTheApplicationsFieldsThroughItsDataSide) {
@@ -264,11 +263,10 @@ TEST_P(StartUpFailureBox, ShowsItsTextCaptionedWithTheNameAndTitle) {
   EXPECT_EQ(user.seen[0].text, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Application, StartUpFailureBox,
-    testing::Values(ErrMsgCase{1, "Opening DBFs Failed.  Application will QUIT."},
-                    ErrMsgCase{2, "EXITING System Database Application"},
-                    ErrMsgCase{3, "EXITING System Database due to Version Check"}));
+INSTANTIATE_TEST_SUITE_P(Application, StartUpFailureBox,
+                         testing::Values(ErrMsgCase{1, "Opening DBFs Failed.  Application will QUIT."},
+                                         ErrMsgCase{2, "EXITING System Database Application"},
+                                         ErrMsgCase{3, "EXITING System Database due to Version Check"}));
 
 TEST_F(Application, ExitReleasesWhatHoldsResourcesAndKeepsIdentityDataAndWindowMasters) {
   startUp();

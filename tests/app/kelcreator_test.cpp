@@ -91,9 +91,9 @@ class DataWindowBase : public testing::Test {
     PARAMSWINDOW params(key.substr(0, 1));
     params.WINID = key;
     params.MENUID = 780;
-    app_->WINDOWMASTER->CREATOR(&shell_, [server](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
-      return new DataWindow(owner, p, server);
-    }, params);
+    app_->WINDOWMASTER->CREATOR(
+        &shell_, [server](gui::ShellWindow* owner, const PARAMSWINDOW& p) { return new DataWindow(owner, p, server); },
+        params);
     const uint16_t at = app_->WINDOWMASTER->SIBFIND(key);
     return at ? static_cast<DataWindow*>(app_->WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   }
@@ -118,11 +118,10 @@ TEST_F(DataWindowBase, SystemMenuKeepsGreysOrRemovesCloseAndOnlyTheProgramCloses
     Close close;
   };
   const Case cases[] = {
-      {false, true, true, false, false, Close::None},   // as every data window starts
+      {false, true, true, false, false, Close::None},  // as every data window starts
       {true, true, false, true, false, Close::Kept},   // the note windows
       {true, true, true, true, true, Close::Kept},     // keeping wins over greying
-      {true, false, true, false, true, Close::Greyed},
-      {true, true, true, false, false, Close::Removed},
+      {true, false, true, false, true, Close::Greyed}, {true, true, true, false, false, Close::Removed},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -225,10 +224,13 @@ TEST_F(DataWindowBase, FailedMenuCreationWarnsLogsAndLeavesTheWindowInvalid) {
   PARAMSWINDOW params(windowkeys::NOTE);
   params.WINID = "N000001";
   QPointer<MenuWindow> good;
-  app_->WINDOWMASTER->CREATOR(&shell_, [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
-    good = new MenuWindow(owner, p, false);
-    return good.data();
-  }, params);
+  app_->WINDOWMASTER->CREATOR(
+      &shell_,
+      [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
+        good = new MenuWindow(owner, p, false);
+        return good.data();
+      },
+      params);
   ASSERT_FALSE(good.isNull());
   ASSERT_NE(good->made, nullptr);
   EXPECT_EQ(good->made->parent(), good.data());
@@ -236,10 +238,13 @@ TEST_F(DataWindowBase, FailedMenuCreationWarnsLogsAndLeavesTheWindowInvalid) {
   ModalDriver user({"&OK"});
   params.WINID = "N000002";
   QPointer<MenuWindow> bad;
-  app_->WINDOWMASTER->CREATOR(&shell_, [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
-    bad = new MenuWindow(owner, p, true);
-    return bad.data();
-  }, params);
+  app_->WINDOWMASTER->CREATOR(
+      &shell_,
+      [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
+        bad = new MenuWindow(owner, p, true);
+        return bad.data();
+      },
+      params);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(user.seen.size(), 1u);
   EXPECT_EQ(user.seen[0].caption, "MEMORY LOW WARNING");
@@ -252,9 +257,10 @@ TEST_F(DataWindowBase, FailedMenuCreationWarnsLogsAndLeavesTheWindowInvalid) {
 
 TEST_F(DataWindowBase, MenuCommandsGoToTheDesktopHookFirst) {
   gui::MenuSpec spec;
-  ASSERT_TRUE(gui::MenuSpec::parse("menu | Probe\npopup | 100 | &Probe\nitem | 11876 | PROBE | &Hooked | Alt+H\n"
-                                   "item | 101 | PROBE | &Own\nend\n",
-                                   spec));
+  ASSERT_TRUE(
+      gui::MenuSpec::parse("menu | Probe\npopup | 100 | &Probe\nitem | 11876 | PROBE | &Hooked | Alt+H\n"
+                           "item | 101 | PROBE | &Own\nend\n",
+                           spec));
   DataWindow* window = open("N000001");
   ASSERT_NE(window, nullptr);
   auto* menu = new KELMENU(spec, window);
@@ -275,7 +281,7 @@ TEST_F(DataWindowBase, MenuCommandsGoToTheDesktopHookFirst) {
 
 TEST_F(DataWindowBase, StatisticsBoxTellsTheTablesLastChangeAndRecordCount) {
   testkit::makeTable(install_.temp().path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
-                   kelfixture::notes(3), {2});
+                     kelfixture::notes(3), {2});
   // The header says the table last changed on December 31, 1999.
   std::string bytes = readBytes(install_.temp() / "NOTES.DBF");
   bytes[1] = 99;
@@ -309,7 +315,7 @@ TEST_F(DataWindowBase, StatisticsBoxTellsTheTablesLastChangeAndRecordCount) {
 
 TEST_F(DataWindowBase, RealCloseClosesItsServerAndReleasesItsButtonAndKey) {
   testkit::makeTable(install_.temp().path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
-                   kelfixture::notes(1));
+                     kelfixture::notes(1));
   data::KELSERVER server(install_.temp() / "NOTES.DBF");
   DataWindow* window = open("N000001", &server);
   ASSERT_NE(window, nullptr);

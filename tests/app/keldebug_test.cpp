@@ -80,9 +80,9 @@ TEST_F(DebugLog, NewFileHasItsHeaderAnExistingOneItsSeparatorAndEveryEntryItsInd
   EXPECT_EQ(lines[1], std::string(lines[0].size(), '='));
   EXPECT_EQ(lines[2], "   first run");
   EXPECT_EQ(lines[3], "");
-  EXPECT_TRUE(std::regex_match(lines[4], std::regex("-{20}\\[ debug log \\]--" +
-                                                    std::regex_replace(today(), std::regex("[./]"), "\\$&") +
-                                                    " ([01][0-9]|2[0-3]):[0-5][0-9]")))
+  EXPECT_TRUE(std::regex_match(
+      lines[4], std::regex("-{20}\\[ debug log \\]--" + std::regex_replace(today(), std::regex("[./]"), "\\$&") +
+                           " ([01][0-9]|2[0-3]):[0-5][0-9]")))
       << lines[4];
   EXPECT_EQ(lines[5], "   second run");
 }
@@ -148,8 +148,8 @@ TEST_F(DebugLog, CallStackNamesTheCallerFirstDemangledWithoutALine) {
   const std::vector<std::string> lines = debugLogLines(path());
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[2], "     <call stack>");
-  EXPECT_EQ(lines[3], "      Called from: " + std::string("keldebugCallStackProbe(KELDEBUG&)").append(17, ' ') +
-                          "(Line #0)");
+  EXPECT_EQ(lines[3],
+            "      Called from: " + std::string("keldebugCallStackProbe(KELDEBUG&)").append(17, ' ') + "(Line #0)");
 }
 
 TEST_F(DebugLog, ServersTheirOrderAndTheOpenWorkAreas) {
@@ -170,37 +170,36 @@ TEST_F(DebugLog, ServersTheirOrderAndTheOpenWorkAreas) {
   const std::vector<std::string> entries(lines.begin() + 2, lines.end());
   const std::string alias = server.ALIAS();
   const std::string area = std::to_string(server.AREA());
-  const std::vector<std::string> expected = {
-      "   <DBServerData>",
-      "   DBI_ALIAS = " + alias,
-      "   Object Name and Path: Sample, " + server.FILESPEC().FULLPATH(),
-      "   Index RDD = DBFCDX",
-      "   Filter\t  = ",
-      "   Supports DBF\t= Yes",
-      "   File Locked\t= No ",
-      "   Gone",
-      "   INVALID Server Object",
-      "   <KELServerData>",
-      "   DBI_ALIAS = " + alias,
-      "   RecNo = 2",
-      "   TAG ON = Yes",
-      "   FILTER = NAME > 'A'",
-      "   SCOPE = ",
-      "   INDEX = ",
-      "   SAVED ORDER = ",
-      "   CURRENT ORDER = NAME",
-      "   DEFAULT ORDER = ",
-      "   STATE = ",
-      "   ",
-      "   DBOI_NAME \t\t= NAME",
-      "   DBOI_KEYVALue\t= Alpha   ",
-      "   DBOI_RECNO \t\t= 2",
-      entries.size() > 24 ? entries[24] : "",
-      "   DBOI_EXPRESSION = NAME",
-      "   DBOI_SCOPETOP \t= <NIL>",
-      "   DBOI_SCOPEBOTTOM= <NIL>",
-      "   Alias " + alias + " in WorkArea " + area,
-      entries.size() > 29 ? entries[29] : ""};
+  const std::vector<std::string> expected = {"   <DBServerData>",
+                                             "   DBI_ALIAS = " + alias,
+                                             "   Object Name and Path: Sample, " + server.FILESPEC().FULLPATH(),
+                                             "   Index RDD = DBFCDX",
+                                             "   Filter\t  = ",
+                                             "   Supports DBF\t= Yes",
+                                             "   File Locked\t= No ",
+                                             "   Gone",
+                                             "   INVALID Server Object",
+                                             "   <KELServerData>",
+                                             "   DBI_ALIAS = " + alias,
+                                             "   RecNo = 2",
+                                             "   TAG ON = Yes",
+                                             "   FILTER = NAME > 'A'",
+                                             "   SCOPE = ",
+                                             "   INDEX = ",
+                                             "   SAVED ORDER = ",
+                                             "   CURRENT ORDER = NAME",
+                                             "   DEFAULT ORDER = ",
+                                             "   STATE = ",
+                                             "   ",
+                                             "   DBOI_NAME \t\t= NAME",
+                                             "   DBOI_KEYVALue\t= Alpha   ",
+                                             "   DBOI_RECNO \t\t= 2",
+                                             entries.size() > 24 ? entries[24] : "",
+                                             "   DBOI_EXPRESSION = NAME",
+                                             "   DBOI_SCOPETOP \t= <NIL>",
+                                             "   DBOI_SCOPEBOTTOM= <NIL>",
+                                             "   Alias " + alias + " in WorkArea " + area,
+                                             entries.size() > 29 ? entries[29] : ""};
   EXPECT_EQ(entries, expected);
   ASSERT_GE(entries.size(), 30u);
   EXPECT_EQ(entries[24].rfind("   DBOI_FULLPATH \t= ", 0), 0u);
@@ -254,9 +253,10 @@ TEST_F(ApplicationDebugLog, WritesOnlyBetweenSetUpAndCloseOnADeveloperSystem) {
 
   const std::vector<std::string> lines = debugLogLines(file);
   const std::vector<std::string> entries(lines.begin() + 2, lines.end());
-  const std::vector<std::string> expected = {"   NOTES", "yo, THIS rec IS nuked", "   ",
-                                             "** KELCollect: Number of Collections so far: " + std::to_string(collections),
-                                             "   KELCollect: Dynamic Memory is OK"};
+  const std::vector<std::string> expected = {
+      "   NOTES", "yo, THIS rec IS nuked", "   ",
+      "** KELCollect: Number of Collections so far: " + std::to_string(collections),
+      "   KELCollect: Dynamic Memory is OK"};
   EXPECT_EQ(entries, expected);
 }
 

@@ -12,8 +12,9 @@ namespace {
 
 void addLayout() {
   static const bool added = [] {
-    gui::LayoutStore::add("dialog | _dlgKelTest | - | Layout caption | 0 0 100 50 | modal sysmenu |\n"
-                          "100 | PushButton | _PB_GO | &Go | 10 10 60 24 | |\n");
+    gui::LayoutStore::add(
+        "dialog | _dlgKelTest | - | Layout caption | 0 0 100 50 | modal sysmenu |\n"
+        "100 | PushButton | _PB_GO | &Go | 10 10 60 24 | |\n");
     return true;
   }();
   (void)added;

@@ -214,13 +214,15 @@ TEST_F(ShellWindowBase, HelpForAnItemAndTheHelpCommandOpenTheDocumentationPageBe
 TEST_F(ShellWindowBase, AboutBoxNamesTheApplicationItsVersionTheMakerAndTheMainFolder) {
   KELREGISTRY().writeStrings("KEL\\QIV\\AppData", {{"InstallRoot", "/opt/qiv/"}});
   std::vector<std::string> shown;
-  testing_gui::onNextModal([&](QWidget* w) {
-    auto& about = *static_cast<DLGHELP*>(w);
-    shown = {w->windowTitle().toStdString(), about._TEXT_APPNAME->text().toStdString(),
-             about._TEXT_COPYRIGHT->text().toStdString(), about._TEXT_URL->text().toStdString(),
-             about._TEXT_INSTALLROOT->text().toStdString()};
-    QTest::mouseClick(about._DLGHELP::_PB_OK, Qt::LeftButton);
-  }, 5000, "DLGHELP");
+  testing_gui::onNextModal(
+      [&](QWidget* w) {
+        auto& about = *static_cast<DLGHELP*>(w);
+        shown = {w->windowTitle().toStdString(), about._TEXT_APPNAME->text().toStdString(),
+                 about._TEXT_COPYRIGHT->text().toStdString(), about._TEXT_URL->text().toStdString(),
+                 about._TEXT_INSTALLROOT->text().toStdString()};
+        QTest::mouseClick(about._DLGHELP::_PB_OK, Qt::LeftButton);
+      },
+      5000, "DLGHELP");
   shell_->APPHELPDIALOG();
   ASSERT_EQ(shown.size(), 5u);
   EXPECT_EQ(shown[0], "QUORVA SOFTWARE SYSTEMS - Notes, Outlines and Topics Software");
@@ -276,10 +278,10 @@ TEST_F(ShellWindowBase, FilesHelpAndMemoryView) {
   const std::string view = KELSHELLWINDOW::MEMORYCHECKTEXT(false);
   EXPECT_EQ(view.rfind("REFRESHED MEMORY VIEW\r\n\r\nDynamic Memory Used: ", 0), 0u);
   std::size_t at = 0;
-  for (const char* label : {"Dynamic Memory Max : ", "Dynamic Memory Size: ", "Dynamic Memory Free: ",
-                            "Stack Pointer   : ", "Stack Space Free: ", "Stack Space Size: ",
-                            "Total System Memory Free: ", "Total System Memory Max : ",
-                            "Total System Memory in Windows Resources: "}) {
+  for (const char* label :
+       {"Dynamic Memory Max : ", "Dynamic Memory Size: ", "Dynamic Memory Free: ", "Stack Pointer   : ",
+        "Stack Space Free: ", "Stack Space Size: ", "Total System Memory Free: ", "Total System Memory Max : ",
+        "Total System Memory in Windows Resources: "}) {
     const std::size_t found = view.find(std::string("\r\n") + label, at);
     ASSERT_NE(found, std::string::npos) << label;
     at = found + 1;
@@ -369,8 +371,9 @@ TEST_F(ShellWindowBase, OpenEditStopsTheExitBeforeAnythingIsAskedOrClosed) {
     const char* caption;
     const char* named;
   };
-  for (const Case& c : {Case{"\"chapter research 425\" Detail: EDIT", "in \"chapter research 425\" Detail: EDIT before"},
-                        Case{"QUERY VIEW", "in \"QUERY VIEW\" before"}}) {
+  for (const Case& c :
+       {Case{"\"chapter research 425\" Detail: EDIT", "in \"chapter research 425\" Detail: EDIT before"},
+        Case{"QUERY VIEW", "in \"QUERY VIEW\" before"}}) {
     editing->setCaption(c.caption);
     ModalDriver again({"&BACK TO EDIT"});
     shell_->SHELLEXIT(true, true);
@@ -390,12 +393,13 @@ TEST_F(ShellWindowBase, WindowThatRefusesToCloseKeepsTheTablesOpenAndTheApplicat
   PARAMSWINDOW params(windowkeys::NOTE);
   params.WINID = "N000004";
   TestWindow* stubborn = nullptr;
-  app_->WINDOWMASTER->CREATOR(shell_.get(),
-                              [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
-                                stubborn = new TestWindow(owner, p);
-                                return stubborn;
-                              },
-                              params);
+  app_->WINDOWMASTER->CREATOR(
+      shell_.get(),
+      [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
+        stubborn = new TestWindow(owner, p);
+        return stubborn;
+      },
+      params);
   ASSERT_NE(stubborn, nullptr);
   stubborn->editing = true;
   shell_->answer.mode = "B";

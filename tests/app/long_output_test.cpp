@@ -97,7 +97,8 @@ TEST_F(LongOutput, ACancelledDocumentOrPrintoutLeavesItsTargetAsItWas) {
     testing_gui::cancelNextProgress(&shown);
     ModalDriver user;
     EXPECT_FALSE(writer->FILECLOSE());
-    EXPECT_TRUE(std::regex_match(shown, std::regex(R"(Writing Notes\.doc with the word processor \([0-9]+ s\))"))) << shown;
+    EXPECT_TRUE(std::regex_match(shown, std::regex(R"(Writing Notes\.doc with the word processor \([0-9]+ s\))")))
+        << shown;
     EXPECT_TRUE(user.seen.empty()) << "no offer, no error box";
     EXPECT_EQ(readBytes(document), "the old document");
     ASSERT_FALSE(app.messages.empty());

@@ -107,8 +107,7 @@ TEST_F(Printing, WithoutAWorkingPrinterNothingIsPrintedAndTheUserIsTold) {
        "The print service did not accept the job (The printer or class is not shared.): nothing was printed."},
       {"a printer that cannot start", [&] { app.PRINTDEV->setOutputFile(folder + "out.pdf"); },
        "The printer could not start: nothing was printed."},
-      {"no printer at all", [&] { app.PRINTDEV.reset(); },
-       "No printer is available: nothing was printed."},
+      {"no printer at all", [&] { app.PRINTDEV.reset(); }, "No printer is available: nothing was printed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

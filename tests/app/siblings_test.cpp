@@ -42,7 +42,8 @@ TEST_F(Register, KeysAreFoundExactlyWhileTypesAndPrefixesReachEveryNoteWindow) {
   EXPECT_EQ(register_.FIND("N00004"), 0);
   EXPECT_TRUE(register_.TYPEFIND("N"));
   EXPECT_FALSE(register_.TYPEFIND("P"));
-  EXPECT_EQ(register_.TYPEGET(windowkeys::NOTE), (std::vector<std::string>{windowkeys::N_QUERY, windowkeys::N_ADDNEW, "N000042"}));
+  EXPECT_EQ(register_.TYPEGET(windowkeys::NOTE),
+            (std::vector<std::string>{windowkeys::N_QUERY, windowkeys::N_ADDNEW, "N000042"}));
   EXPECT_TRUE(register_.TYPEGET(windowkeys::LIST).empty());
 
   register_.MESSAGEWRITE("N", 4);
@@ -126,7 +127,8 @@ TEST_F(Register, ClosingByTypeCountsOnlyTheWindowsThatReallyClosed) {
   refusing->editing = true;
   EXPECT_EQ(register_.TYPECLOSEALL(windowkeys::NOTE, {windowkeys::N_QUERY, windowkeys::N_ADDNEW}), 1);
   EXPECT_TRUE(isGone(closing));
-  EXPECT_EQ(register_.TYPEGET(windowkeys::NOTE), (std::vector<std::string>{windowkeys::N_QUERY, windowkeys::N_ADDNEW, "N000001"}));
+  EXPECT_EQ(register_.TYPEGET(windowkeys::NOTE),
+            (std::vector<std::string>{windowkeys::N_QUERY, windowkeys::N_ADDNEW, "N000001"}));
   EXPECT_EQ(register_.FIND(windowkeys::TOPICS), 5);
 }
 

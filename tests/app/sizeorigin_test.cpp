@@ -26,8 +26,7 @@ struct PlacementCase {
 
 // Names the case in test lists: origin type, wanted x, window size.
 void PrintTo(const PlacementCase& c, std::ostream* os) {
-  *os << "type" << c.originType << "_x" << c.originX << "_" << c.window.width() << "x"
-      << c.window.height();
+  *os << "type" << c.originType << "_x" << c.originX << "_" << c.window.width() << "x" << c.window.height();
 }
 
 class PlacementRules : public testing::TestWithParam<PlacementCase> {};
@@ -36,22 +35,20 @@ TEST_P(PlacementRules, OnA780By500Canvas) {
   const PlacementCase& c = GetParam();
   SIZEORIGIN placement({"N"});
   placement.CANVASAREASET(QSize(780, 500));
-  EXPECT_EQ(placement.ORIGINSET(c.window, record("T", c.originType, c.originX)), c.expected)
-      << c.what;
+  EXPECT_EQ(placement.ORIGINSET(c.window, record("T", c.originType, c.originX)), c.expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SizeOrigin, PlacementRules,
-    testing::Values(
-        PlacementCase{"query view centred", 2, 0, {600, 400}, {90, 50}},
-        PlacementCase{"quick lists top right", 6, 0, {250, 400}, {530, 100}},
-        PlacementCase{"projects top centre", 5, 0, {300, 200}, {240, 300}},
-        PlacementCase{"topics at a wanted x, capped at the right edge", 0, 700, {300, 200}, {480, 150}},
-        PlacementCase{"topics at a wanted x that fits", 0, 100, {300, 200}, {100, 150}},
-        PlacementCase{"right edge, centred", 3, 0, {300, 200}, {480, 150}},
-        PlacementCase{"top-left corner starts at x 1", 4, 0, {300, 200}, {1, 300}},
-        PlacementCase{"taller than the canvas overhangs", 2, 0, {600, 700}, {90, -200}},
-        PlacementCase{"wider than the canvas overhangs", 2, 0, {900, 100}, {-120, 200}}));
+    testing::Values(PlacementCase{"query view centred", 2, 0, {600, 400}, {90, 50}},
+                    PlacementCase{"quick lists top right", 6, 0, {250, 400}, {530, 100}},
+                    PlacementCase{"projects top centre", 5, 0, {300, 200}, {240, 300}},
+                    PlacementCase{"topics at a wanted x, capped at the right edge", 0, 700, {300, 200}, {480, 150}},
+                    PlacementCase{"topics at a wanted x that fits", 0, 100, {300, 200}, {100, 150}},
+                    PlacementCase{"right edge, centred", 3, 0, {300, 200}, {480, 150}},
+                    PlacementCase{"top-left corner starts at x 1", 4, 0, {300, 200}, {1, 300}},
+                    PlacementCase{"taller than the canvas overhangs", 2, 0, {600, 700}, {90, -200}},
+                    PlacementCase{"wider than the canvas overhangs", 2, 0, {900, 100}, {-120, 200}}));
 
 TEST(SizeOrigin, AnExplicitOriginWinsOverEveryType) {
   SIZEORIGIN placement({"N"});

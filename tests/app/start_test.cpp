@@ -116,10 +116,8 @@ TEST_F(Start, AFaultInACommandDuringTheMessageLoopIsLoggedShownAndEndsTheRunOnce
         app.USERMASTER->LOGON();
         app.ERRORMASTER->SETUP(app.USERMASTER->STATIONID);
         logPath = app.ERRORMASTER->logPath();
-        QTimer::singleShot(0, [] {
-          throw runtime::RuntimeError(runtime::GenCode::Corruption, "index damaged")
-              .setOperation("SKIP");
-        });
+        QTimer::singleShot(
+            0, [] { throw runtime::RuntimeError(runtime::GenCode::Corruption, "index damaged").setOperation("SKIP"); });
         app.EXEC();
       },
       [](TestApp&) {
@@ -129,8 +127,7 @@ TEST_F(Start, AFaultInACommandDuringTheMessageLoopIsLoggedShownAndEndsTheRunOnce
   EXPECT_EQ(exits_, 1);
   ASSERT_EQ(user.seen.size(), 2u);
   EXPECT_EQ(user.seen[0].text.substr(0, 37), "*** ERROR! ***\nSystem ERR_KELHandler\n");
-  EXPECT_NE(user.seen[0].text.find("Error Description: [index damaged] Failed Operation: [SKIP]"),
-            std::string::npos);
+  EXPECT_NE(user.seen[0].text.find("Error Description: [index damaged] Failed Operation: [SKIP]"), std::string::npos);
   EXPECT_NE(user.seen[1].text.find("exit failed too"), std::string::npos);
   // The first report is in the log as a critical entry; the second came after the error master
   // was released and is only shown.
@@ -150,9 +147,7 @@ TEST_F(Start, AFaultThrownOutOfStartUpRunsTheExitOnce) {
   EXPECT_EQ(exits_, 1);
   ASSERT_EQ(user.seen.size(), 1u);
   // The error master exists but names no log yet: the text says the log could not be written.
-  EXPECT_EQ(user.seen[0].text.rfind(
-                "*** ERROR! *** Problem in ErrorMaster:ErrLogWrite()\n*** ERROR! ***\n", 0),
-            0u)
+  EXPECT_EQ(user.seen[0].text.rfind("*** ERROR! *** Problem in ErrorMaster:ErrLogWrite()\n*** ERROR! ***\n", 0), 0u)
       << user.seen[0].text;
   EXPECT_NE(user.seen[0].text.find(" Filename: [NoteKeep.DBF]"), std::string::npos);
   EXPECT_EQ(user.seen[0].text.back(), '.');
@@ -164,8 +159,7 @@ TEST_F(Start, AfterAFaultInAStartUpDialogTheMessageLoopIsNeverEntered) {
   start([&](TestApp& app) {
     startUpTo(app);
     // What the GUI layer does with a fault inside a dialog shown during start-up.
-    gui::reportFault(std::make_exception_ptr(runtime::RuntimeError(runtime::GenCode::State, "bad")),
-                     "start-up dialog");
+    gui::reportFault(std::make_exception_ptr(runtime::RuntimeError(runtime::GenCode::State, "bad")), "start-up dialog");
     QTimer safety;
     safety.setSingleShot(true);
     QObject::connect(&safety, &QTimer::timeout, [&] {

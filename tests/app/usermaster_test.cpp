@@ -53,8 +53,8 @@ TEST_P(LogOn, TheUserCodeFollowsTheStationNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UserMaster, LogOn,
-                         testing::Values(LogOnCase{nullptr, "KEL"}, LogOnCase{"0", "KEL"},
-                                         LogOnCase{"3", "KEL"}, LogOnCase{"x", "KEL"}));
+                         testing::Values(LogOnCase{nullptr, "KEL"}, LogOnCase{"0", "KEL"}, LogOnCase{"3", "KEL"},
+                                         LogOnCase{"x", "KEL"}));
 
 TEST_F(UserMaster, SecurityLevelsByLetter) {
   EXPECT_EQ(USERMASTER::SECURITYLEVELGET("A"), 40);

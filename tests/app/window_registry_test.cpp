@@ -20,7 +20,8 @@ struct Window {
 using Opener = std::function<int()>;
 
 TEST(WindowRegistry, AScopedClassGivesWayToTheOneBeforeIt) {
-  const WindowRegistrar first(WindowClassInfo::of<Window>("WINTEST", WindowKind::Window).opens(Opener([] { return 1; })));
+  const WindowRegistrar first(
+      WindowClassInfo::of<Window>("WINTEST", WindowKind::Window).opens(Opener([] { return 1; })));
   {
     const WindowRegistrar second(
         WindowClassInfo::of<Window>("wintest", WindowKind::Window).opens(Opener([] { return 2; })));
@@ -33,7 +34,8 @@ TEST(WindowRegistry, AScopedClassGivesWayToTheOneBeforeIt) {
 }
 
 TEST(WindowRegistry, AnOpenerAskedWithAnotherSignatureIsAFault) {
-  const WindowRegistrar window(WindowClassInfo::of<Window>("WINTEST", WindowKind::Window).opens(Opener([] { return 1; })));
+  const WindowRegistrar window(
+      WindowClassInfo::of<Window>("WINTEST", WindowKind::Window).opens(Opener([] { return 1; })));
   EXPECT_THROW(WindowRegistry::opener<std::function<void()>>("WINTEST"), runtime::RuntimeError);
   const WindowRegistrar plain(WindowClassInfo::of<Window>("WINPLAIN", WindowKind::Window));
   EXPECT_EQ(WindowRegistry::opener<Opener>("WINPLAIN"), nullptr);  // registered, opened by nobody

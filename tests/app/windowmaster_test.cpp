@@ -32,11 +32,14 @@ class WindowMaster : public testing::Test {
   // Opens key with the test window class; counts the windows the class made.
   void open(const std::string& key, PARAMSWINDOW params, bool valid = true) {
     params.WINID = key;
-    master().CREATOR(&shell_, [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
-      ++made_;
-      last_ = new TestWindow(owner, p, valid);
-      return last_.data();
-    }, params);
+    master().CREATOR(
+        &shell_,
+        [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
+          ++made_;
+          last_ = new TestWindow(owner, p, valid);
+          return last_.data();
+        },
+        params);
   }
   TestWindow* windowOf(const std::string& key) {
     return static_cast<TestWindow*>(master().siblings().windowAt(master().SIBFIND(key)));
@@ -78,10 +81,13 @@ TEST_F(WindowMaster, WhatIsTypedStraightAfterOpeningReachesTheWindowsFirstOrChos
     PARAMSWINDOW params(windowkeys::NOTE);
     params.WINID = chooseSecond ? "N000002" : "N000001";
     FormWindow* window = nullptr;
-    master().CREATOR(&shell_, [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
-      window = new FormWindow(owner, p, chooseSecond);
-      return window;
-    }, params);
+    master().CREATOR(
+        &shell_,
+        [&](gui::ShellWindow* owner, const PARAMSWINDOW& p) {
+          window = new FormWindow(owner, p, chooseSecond);
+          return window;
+        },
+        params);
     ASSERT_NE(window, nullptr);
     testkit::typeAtWindow(&shell_, "abc");
     EXPECT_EQ((chooseSecond ? window->second : window->first)->text(), QStringLiteral("abc")) << chooseSecond;
@@ -167,17 +173,18 @@ TEST_F(WindowMaster, AFailingWindowClassWarnsLogsTheTrapAndTheApplicationGoesOn)
   ModalDriver user({"&OK"});
   PARAMSWINDOW params = sized("N", 1, QSize(300, 200));
   params.WINID = "N000001";
-  master().CREATOR(&shell_, [](gui::ShellWindow*, const PARAMSWINDOW&) -> gui::ChildWindow* {
-    throw runtime::RuntimeError(runtime::GenCode::Memory, "no room");
-  }, params);
+  master().CREATOR(
+      &shell_,
+      [](gui::ShellWindow*, const PARAMSWINDOW&) -> gui::ChildWindow* {
+        throw runtime::RuntimeError(runtime::GenCode::Memory, "no room");
+      },
+      params);
   ASSERT_EQ(user.seen.size(), 1u);
   EXPECT_EQ(user.seen[0].caption, "MEMORY LOW WARNING");
-  EXPECT_EQ(user.seen[0].text,
-            "(Window Creation) Dynamic Memory Resources are very low! Please close some Windows!");
+  EXPECT_EQ(user.seen[0].text, "(Window Creation) Dynamic Memory Resources are very low! Please close some Windows!");
   EXPECT_EQ(master().COUNT(), 1);
   const std::string log = readBytes(app_->ERRORMASTER->logPath());
-  EXPECT_NE(log.find(" Error Description: [no room<QIV:Internal Memory Trap:Window Creation>]"),
-            std::string::npos)
+  EXPECT_NE(log.find(" Error Description: [no room<QIV:Internal Memory Trap:Window Creation>]"), std::string::npos)
       << log;
   EXPECT_NE(log.find("KEL:QIV, v4.44\r\n"), std::string::npos);
 }
@@ -187,10 +194,13 @@ TEST_F(WindowMaster, AWindowClassThatIsNotACreatorWindowIsTrappedToo) {
   PARAMSWINDOW params = sized("T", 0, QSize(300, 200));
   params.WINID = windowkeys::TOPICS;
   QPointer<gui::ChildWindow> made;
-  master().CREATOR(&shell_, [&](gui::ShellWindow* owner, const PARAMSWINDOW&) {
-    made = new gui::ChildWindow(owner);
-    return made.data();
-  }, params);
+  master().CREATOR(
+      &shell_,
+      [&](gui::ShellWindow* owner, const PARAMSWINDOW&) {
+        made = new gui::ChildWindow(owner);
+        return made.data();
+      },
+      params);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(user.seen.size(), 1u);
   EXPECT_TRUE(made.isNull());

@@ -146,7 +146,8 @@ TEST_F(ZoomList, ClosingLeavesTheQueryWindowRegisteredAndItsServerOpen) {
   EXPECT_EQ(server_->RECNO(), 12u);
   // The query window keeps its key: the register still finds it.
   EXPECT_GT(run_->app->WINDOWMASTER->siblings().FIND(windowkeys::N_QUERY), 0);
-  EXPECT_EQ(run_->app->WINDOWMASTER->siblings().windowAt(run_->app->WINDOWMASTER->siblings().FIND(windowkeys::N_QUERY)), query_);
+  EXPECT_EQ(run_->app->WINDOWMASTER->siblings().windowAt(run_->app->WINDOWMASTER->siblings().FIND(windowkeys::N_QUERY)),
+            query_);
   // And a second zoom list can be built.
   ABSTRACTZOOMWINDOW* again = open();
   EXPECT_TRUE(again->VALID);

@@ -41,8 +41,7 @@ inline void drag(QWidget* grid, QPoint from, QPoint to) {
   QWidget* target = grid->childAt(from);
   if (!target) target = grid;
   QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(grid, from));
-  for (int step = 1; step <= 4; ++step)
-    QTest::mouseMove(target, target->mapFrom(grid, from + (to - from) * step / 4));
+  for (int step = 1; step <= 4; ++step) QTest::mouseMove(target, target->mapFrom(grid, from + (to - from) * step / 4));
   QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(grid, to));
   QApplication::processEvents();
 }

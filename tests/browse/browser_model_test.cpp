@@ -181,7 +181,8 @@ TEST_F(GridRows, TheColumnsFitBesideTheScrollBarAndEveryPositionShowsWholeRows) 
     // The last heading shows its whole caption.
     const QString caption = grid_->model()->headerData(last, Qt::Horizontal).toString();
     EXPECT_GE(grid_->columnWidth(last), grid_->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
-    for (int c = 0; c <= last; ++c) EXPECT_EQ(grid_->columnWidth(c) < grid_->columnPixelWidth(grid_->GETCOLUMN(c + 1)->WIDTH()), c == 1) << c;
+    for (int c = 0; c <= last; ++c)
+      EXPECT_EQ(grid_->columnWidth(c) < grid_->columnPixelWidth(grid_->GETCOLUMN(c + 1)->WIDTH()), c == 1) << c;
     // Whole rows: the top one begins at the top, the last one shown ends inside.
     const int top = grid_->rowAt(0);
     ASSERT_GE(top, 0);
@@ -253,29 +254,38 @@ TEST_F(GridRows, TheRowsFollowTheServersOrderScopeAndFilter) {
          server_->ORDERSAVE("Tag");
          server_->SETSCOPE("X");
        },
-       {5, 10, 15}, 12},
+       {5, 10, 15},
+       12},
       {"the scope taken away, the order back",
        [&] {
          server_->SETSCOPE("");
          server_->ORDERRESTORE();
          server_->GOTOP();
        },
-       {1, 2, 3}, 60},
-      {"a filter", [&] { server_->SETFILTER([this] { return server_->RECNO() % 10 == 0; }, "a filter"); server_->GOTOP(); },
-       {10, 20, 30}, 6},
+       {1, 2, 3},
+       60},
+      {"a filter",
+       [&] {
+         server_->SETFILTER([this] { return server_->RECNO() % 10 == 0; }, "a filter");
+         server_->GOTOP();
+       },
+       {10, 20, 30},
+       6},
       {"another filter of the same text",
        [&] {
          server_->SETFILTER([this] { return server_->RECNO() % 20 == 0; }, "a filter");
          server_->GOTOP();
        },
-       {20, 40, 60}, 3},
+       {20, 40, 60},
+       3},
       {"the filter cleared, another order",
        [&] {
          server_->CLEARFILTER();
          server_->SETORDER(std::string_view("Title"));
          server_->GOTOP();
        },
-       {1, 10, 11}, 60},
+       {1, 10, 11},
+       60},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);

@@ -100,7 +100,8 @@ TEST_F(GridTest, TheSelectedRowsTextStandsOutFromTheHighlight) {
   text->SETCOLFONT(grid_->font());
   text->SETCONDITIONALCOLORFIELD("CODE");
   grid_->ADDCOLUMN({coloured(new KELDATACOLUMN(8, "CODE"), gui::basicColor(1)),
-                    coloured(new KELDATACOLUMN(12, "TITLE"), QColor(128, 0, 0)), coloured(new KELDATACOLUMN(8, "CODE"), Qt::black)});
+                    coloured(new KELDATACOLUMN(12, "TITLE"), QColor(128, 0, 0)),
+                    coloured(new KELDATACOLUMN(8, "CODE"), Qt::black)});
   RedText red(host_.get(), server_.get());
   red.setGeometry(0, 150, 420, 150);
   red.ADDCOLUMN({new KELDATACOLUMN(8, "CODE"), text});
@@ -472,7 +473,8 @@ TEST_F(GridTest, ColumnTypesDrawWhatTheirValuesSay) {
   EXPECT_FALSE(box->isChecked(3));
   box->DISABLECELLDRAW();
   EXPECT_EQ(box->cellDrawMethod(), "DRAWCELL");
-  for (auto [height, points] : {std::pair{-16, 12}, {16, 12}, {-13, 10}}) EXPECT_EQ(GETFONTHEIGHTFROMMEMBER(height), points);
+  for (auto [height, points] : {std::pair{-16, 12}, {16, 12}, {-13, 10}})
+    EXPECT_EQ(GETFONTHEIGHTFROMMEMBER(height), points);
   EXPECT_EQ(std::get<std::string>(UPSTR(std::string(" ab "))), "AB");
   DATACOLUMN_MULTILINE lines(10, "BODY");
   lines.INIT___ZUMMEX();
@@ -536,7 +538,8 @@ TEST_F(GridTest, TheRightButtonShowsTheContextMenuOverTheOwnersOwner) {
   grid->resize(200, 200);
   gui::MenuSpec spec;
   std::string error;
-  ASSERT_TRUE(gui::MenuSpec::parse("menu | Ctx\npopup | 900 | Pop\nitem | 901 | ONE | &One\nend\n", spec, &error)) << error;
+  ASSERT_TRUE(gui::MenuSpec::parse("menu | Ctx\npopup | 900 | Pop\nitem | 901 | ONE | &One\nend\n", spec, &error))
+      << error;
   gui::Menu menu(spec);
   grid->CONTEXTMENU(&menu);
   window->show();

@@ -18,10 +18,10 @@ namespace {
 
 using testkit::Row;
 
-Row treeNode(const std::string& parent, const std::string& child, const std::string& title, const std::string& cargo = "",
-             int style = 0) {
-  return {{"PARENT", parent}, {"CHILD", child},           {"CARGO", cargo},
-          {"TITLE", title},   {"ISELECT", double(3)},     {"STYLE", double(style)}};
+Row treeNode(const std::string& parent, const std::string& child, const std::string& title,
+             const std::string& cargo = "", int style = 0) {
+  return {{"PARENT", parent}, {"CHILD", child},       {"CARGO", cargo},
+          {"TITLE", title},   {"ISELECT", double(3)}, {"STYLE", double(style)}};
 }
 
 // A tree window as a subclass makes it: its tree view over the table, images of its own.
@@ -51,13 +51,11 @@ class TreeWindow : public testing::Test {
  protected:
   void SetUp() override {
     run_ = std::make_unique<StartedApp<>>();
-    apptables::makeOutlines(folder_.path(), {treeNode("!!!ROOT", "0LISTS1", "My Lists"),
-                                             treeNode("0LISTS1", "1000001", "Groceries"),
-                                             treeNode("1000001", "2000001", "Fruit"),
-                                             treeNode("1000001", "X000001", "A note", "N000009"),
-                                             treeNode("1000001", "2000002", "Bread"),
-                                             treeNode("0LISTS1", "1000002", "Errands", "", 1),
-                                             treeNode("1000002", "2000003", "Post office")});
+    apptables::makeOutlines(
+        folder_.path(), {treeNode("!!!ROOT", "0LISTS1", "My Lists"), treeNode("0LISTS1", "1000001", "Groceries"),
+                         treeNode("1000001", "2000001", "Fruit"), treeNode("1000001", "X000001", "A note", "N000009"),
+                         treeNode("1000001", "2000002", "Bread"), treeNode("0LISTS1", "1000002", "Errands", "", 1),
+                         treeNode("1000002", "2000003", "Post office")});
     shell_ = std::make_unique<gui::ShellWindow>();
     shell_->resize(900, 700);
     shell_->show();
@@ -76,7 +74,9 @@ class TreeWindow : public testing::Test {
     for (int i : path) item = item->childItem(i);
     return item;
   }
-  std::vector<std::string> titles() { return testkit::liveRows(folder_ / "Outlines.dbf", {"PARENT", "CHILD", "TITLE"}); }
+  std::vector<std::string> titles() {
+    return testkit::liveRows(folder_ / "Outlines.dbf", {"PARENT", "CHILD", "TITLE"});
+  }
   // Begins an edit of the item as F2 does and ends it with the text and Return.
   bool editTo(TreeItem* item, const QString& text) {
     tree().setCurrentItem(item);

@@ -23,8 +23,7 @@ TEST(CyclicGroup, ElementByModFoldsIntoOneToModulus) {
   CYCLICGROUP group;
   struct Case {
     std::uint16_t value, modulus, expected;
-  } cases[] = {{0, 3, 0}, {3, 3, 3}, {4, 3, 1}, {6, 3, 3}, {7, 3, 1},
-               {2, 3, 2}, {65535, 1, 1}, {5, 0, 5}};
+  } cases[] = {{0, 3, 0}, {3, 3, 3}, {4, 3, 1}, {6, 3, 3}, {7, 3, 1}, {2, 3, 2}, {65535, 1, 1}, {5, 0, 5}};
   for (const Case& c : cases)
     EXPECT_EQ(group.ELEMENTBYMOD(c.value, c.modulus), c.expected) << c.value << " mod " << c.modulus;
 }

@@ -68,12 +68,11 @@ TEST_F(IniFileTest, AMissingKeyIsAddedWithTheDefaultAndAnEmptyOneAnswersIt) {
   EXPECT_EQ(ini.GETSTRING("Install", "Blank", "   "), "   ");
   EXPECT_EQ(ini.GETSTRING("Install", "Empty", "d"), "d");
   EXPECT_EQ(ini.GETSTRING("Other", "Key"), "");
-  EXPECT_EQ(readBytes(file),
-            "[Install]\r\nEmpty=\r\nMode=A\r\nPadded=x\r\nBlank=   \r\n\r\n[Other]\r\nKey=\r\n");
+  EXPECT_EQ(readBytes(file), "[Install]\r\nEmpty=\r\nMode=A\r\nPadded=x\r\nBlank=   \r\n\r\n[Other]\r\nKey=\r\n");
 }
 
 TEST_F(IniFileTest, TypedReadsAndWritesUseTheirPictures) {
-  runtime::resetDefaults();  // date format "mm/dd/yy"
+  runtime::resetDefaults();     // date format "mm/dd/yy"
   runtime::setDateEpoch(1950);  // two-digit years 50 to 49: 1999 and 2003 both read back
   INIFILE ini(file);
   EXPECT_EQ(ini.GET("S", "Zero", Value(0)), Value(0));
@@ -81,8 +80,7 @@ TEST_F(IniFileTest, TypedReadsAndWritesUseTheirPictures) {
   EXPECT_EQ(ini.GET("S", "When", Value(Date(1999, 12, 9))), Value(Date(1999, 12, 9)));
   EXPECT_EQ(ini.GET("S", "Flag", Value(true)), Value(true));
   EXPECT_EQ(ini.GET("S", "Text", Value("  abc  ")), Value("abc"));
-  EXPECT_EQ(readBytes(file),
-            "[S]\r\nZero=\r\nCount=12\r\nWhen=12/09/99\r\nFlag=T\r\nText=abc\r\n");
+  EXPECT_EQ(readBytes(file), "[S]\r\nZero=\r\nCount=12\r\nWhen=12/09/99\r\nFlag=T\r\nText=abc\r\n");
 
   ini.SET("T", "Zero", Value(0));
   ini.SET("T", "Minus", Value(-5));
@@ -101,8 +99,8 @@ TEST_F(IniFileTest, LogicReadsTheUsualWordsForTrueInAnyCase) {
   struct Case {
     const char* stored;
     bool expected;
-  } cases[] = {{"T", true},   {"true", true},  {".t.", true}, {"Yes", true}, {"y", true},
-               {"N", false},  {"no", false},   {"F", false},  {"1", false},  {"yes!", false}};
+  } cases[] = {{"T", true},  {"true", true}, {".t.", true}, {"Yes", true}, {"y", true},
+               {"N", false}, {"no", false},  {"F", false},  {"1", false},  {"yes!", false}};
   std::string content = "[L]\r\n";
   int n = 0;
   for (const Case& c : cases) content += "K" + std::to_string(n++) + "=" + c.stored + "\r\n";
@@ -118,8 +116,7 @@ TEST_F(IniFileTest, ListsASectionAsFarAsItsNamesFitTheBuffer) {
   const std::string before = readBytes(file);
   INIFILE ini(file);
   using Pairs = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(ini.GETSECTIONASARRAY("DIRS"),
-            (Pairs{{"Data", "data\\"}, {"System", "system\\"}, {"Error", "error\\"}}));
+  EXPECT_EQ(ini.GETSECTIONASARRAY("DIRS"), (Pairs{{"Data", "data\\"}, {"System", "system\\"}, {"Error", "error\\"}}));
   // "Data\0System\0" and the closing zero take 13 bytes: "Error" no longer fits, and no
   // cut-off name turns into a new key.
   EXPECT_EQ(ini.GETSECTIONASARRAY("dirs", 13), (Pairs{{"Data", "data\\"}, {"System", "system\\"}}));

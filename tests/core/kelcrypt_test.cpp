@@ -12,8 +12,7 @@ std::string bytes(std::initializer_list<int> codes) {
 
 std::string fromHex(const std::string& hex) {
   std::string s;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    s += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) s += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return s;
 }
 
@@ -73,8 +72,12 @@ TEST(KelCrypt, KeyOffsetFromFirstThreeCharacters) {
   struct Case {
     std::string key;
     int offset;
-  } cases[] = {{"QIV", 81 + 73 + 86 - 260}, {"qiv", 81 + 73 + 86 - 260}, {"a", 3 * 65 - 260},
-               {"", -260},                  {"  ab  ", 65 + 66 + 65 - 260}, {"QIVAPP", -20}};
+  } cases[] = {{"QIV", 81 + 73 + 86 - 260},
+               {"qiv", 81 + 73 + 86 - 260},
+               {"a", 3 * 65 - 260},
+               {"", -260},
+               {"  ab  ", 65 + 66 + 65 - 260},
+               {"QIVAPP", -20}};
   for (const Case& c : cases) EXPECT_EQ(KELCRYPT(c.key, 20).keyOffset(), c.offset) << c.key;
   KELCRYPT crypt("k", 20);
   EXPECT_EQ(crypt.SECONDKEYASARRAY().size(), 24u);
@@ -85,8 +88,7 @@ TEST(KelCrypt, EncryptIsByteExact) {
   // Stored security strings depend on these exact bytes.
   EXPECT_EQ(KELCRYPT("QIV", 20).ENCRYPT("hello"), fromHex("c3b3cbc7ccb5c2bdb3cec1cdcab9bec0c4baccd1"));
   EXPECT_EQ(KELCRYPT("Secret key", 12).ENCRYPT("  Ab1 "), fromHex("acbaabb4ad69a6a4afa5b79a"));
-  EXPECT_EQ(KELCRYPT("QIV", 30).ENCRYPT(""),
-            fromHex("beececececec5a5e5152d2b2c7bcccb5c5b2bac8c6bfcab2c4b9c4baccec"));
+  EXPECT_EQ(KELCRYPT("QIV", 30).ENCRYPT(""), fromHex("beececececec5a5e5152d2b2c7bcccb5c5b2bac8c6bfcab2c4b9c4baccec"));
 }
 
 TEST(KelCrypt, EncryptIgnoresCaseAndAlwaysFillsTheBlock) {

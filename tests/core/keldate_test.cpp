@@ -31,8 +31,8 @@ TEST_F(KelDate, LongTextsWithWeekdayAndTime) {
   EXPECT_EQ(d.SAYDATEWITHTIME(), "December 9, 2003  15:15");
 
   KELDATE empty(Date{});
-  for (const std::string& s : {empty.SAYDATE(), empty.SAYDATEWITHDAYTIME(),
-                               empty.SAYDATEDAYFIRST(true), empty.SAYMONTHYEAR()})
+  for (const std::string& s :
+       {empty.SAYDATE(), empty.SAYDATEWITHDAYTIME(), empty.SAYDATEDAYFIRST(true), empty.SAYMONTHYEAR()})
     EXPECT_EQ(s, "N/A");
 }
 
@@ -64,17 +64,12 @@ TEST_F(KelDate, MonthArithmetic) {
     std::int64_t months;  // negative: MONTHSUB
     Date expected;
   } cases[] = {
-      {Date(2004, 1, 31), 1, Date(2004, 2, 28)},    // fixed month lengths, also in leap years
-      {Date(2003, 8, 31), 11, Date(2004, 7, 31)},
-      {Date(2004, 2, 29), 12, Date(2005, 2, 28)},
-      {Date(2003, 11, 30), 25, Date(2005, 12, 30)},
-      {Date(2003, 12, 15), 1, Date(2004, 1, 15)},
-      {Date(2004, 5, 31), 0, Date(2004, 5, 31)},
-      {Date(2004, 1, 15), -1, Date(2003, 12, 15)},
-      {Date(2004, 3, 31), -1, Date(2004, 2, 28)},
-      {Date(2004, 2, 15), -3, Date(2003, 11, 15)},
-      {Date(2004, 2, 29), -12, Date(2003, 2, 28)},
-      {Date(2004, 12, 31), -12, Date(2003, 12, 31)},
+      {Date(2004, 1, 31), 1, Date(2004, 2, 28)},  // fixed month lengths, also in leap years
+      {Date(2003, 8, 31), 11, Date(2004, 7, 31)},   {Date(2004, 2, 29), 12, Date(2005, 2, 28)},
+      {Date(2003, 11, 30), 25, Date(2005, 12, 30)}, {Date(2003, 12, 15), 1, Date(2004, 1, 15)},
+      {Date(2004, 5, 31), 0, Date(2004, 5, 31)},    {Date(2004, 1, 15), -1, Date(2003, 12, 15)},
+      {Date(2004, 3, 31), -1, Date(2004, 2, 28)},   {Date(2004, 2, 15), -3, Date(2003, 11, 15)},
+      {Date(2004, 2, 29), -12, Date(2003, 2, 28)},  {Date(2004, 12, 31), -12, Date(2003, 12, 31)},
       {Date(2004, 6, 10), -30, Date(2001, 12, 10)},
   };
   for (const Case& c : cases) {
@@ -106,8 +101,7 @@ TEST_F(KelDate, MonthBounds) {
 
 TEST_F(KelDate, QuarterDayAndElapsed) {
   KELDATE d(Date(2004, 1, 1));
-  const std::array<Date, 4> starts = {Date(2004, 1, 1), Date(2004, 4, 1), Date(2004, 7, 1),
-                                      Date(2004, 10, 1)};
+  const std::array<Date, 4> starts = {Date(2004, 1, 1), Date(2004, 4, 1), Date(2004, 7, 1), Date(2004, 10, 1)};
   EXPECT_EQ(d.QTRNEXT(starts, Date(2004, 2, 3)), Date(2004, 4, 1));
   EXPECT_EQ(d.QTRNEXT(starts, Date(2004, 4, 1)), Date(2004, 4, 1));
   EXPECT_EQ(d.QTRNEXT(starts, Date(2004, 11, 5)), Date(2005, 1, 1));

@@ -96,7 +96,7 @@ TEST_F(FileSpecTest, InitChoosesTheOpenModeByExtension) {
   struct Case {
     const char* name;
     int mode;
-  } cases[] = {{"report.pdf", 3}, {"REPORT.HTM", 3}, {"x.wpd", 3}, {"x.pd", 3},
+  } cases[] = {{"report.pdf", 3}, {"REPORT.HTM", 3}, {"x.wpd", 3},  {"x.pd", 3},
                {"report.txt", 1}, {"page.html", 1},  {"README", 1}, {".hidden", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,9 +209,7 @@ TEST_F(FileSpecTest, OverwritingReplacesTheFileOnlyWhenItIsClosed) {
   EXPECT_EQ(readBytes(dir / "f.txt"), "old content\r\n");
   ASSERT_TRUE(file.CLOSE());
   EXPECT_EQ(readBytes(dir / "f.txt"), "new\r\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(FileSpecTest, AnObjectDroppedWhileOpenCommitsWhatItWrote) {

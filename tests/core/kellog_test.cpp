@@ -21,8 +21,8 @@ class LogTest : public ::testing::Test {
 };
 
 // The stamp is taken when the line is written; a minute may turn meanwhile.
-bool isStampedLine(const std::string& content, const std::string& text,
-                   const std::string& before, const std::string& after) {
+bool isStampedLine(const std::string& content, const std::string& text, const std::string& before,
+                   const std::string& after) {
   return content == text + " (" + before + ")\r\n" || content == text + " (" + after + ")\r\n";
 }
 
@@ -113,9 +113,7 @@ TEST_F(LogTest, TwoProcessesAppendingAtOnceKeepEveryLineWhole) {
       KELLOG log;
       log.INIT(name);
       for (int i = 0; i < kLines; ++i)
-        log.WRITELOG("process " + std::to_string(c) + " line " + std::to_string(i) +
-                         std::string(100, 'x'),
-                     false);
+        log.WRITELOG("process " + std::to_string(c) + " line " + std::to_string(i) + std::string(100, 'x'), false);
       return 0;
     });
     ASSERT_TRUE(children[c]->started());

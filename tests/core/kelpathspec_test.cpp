@@ -34,7 +34,7 @@ TEST(FormatPath, TrimsAndEndsWithExactlyOneSlash) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"", "/"},           {"   ", "/"},         {"/", "/"},
+  } cases[] = {{"", "/"},           {"   ", "/"},          {"/", "/"},
                {"/data", "/data/"}, {"/data//", "/data/"}, {"  /a b/c/  ", "/a b/c/"},
                {"rel", "rel/"}};
   for (const Case& c : cases) EXPECT_EQ(FORMATPATH(c.in), c.out) << '"' << c.in << '"';
@@ -88,9 +88,9 @@ TEST_F(FolderTest, DeleteRemovesThePlainFilesAndTheFolderAndLogsEach) {
   EXPECT_EQ(folder.DIRBACKSLASHOFF(), dir / "gone");
   EXPECT_TRUE(folder.DIRDELETE());
   EXPECT_FALSE(fs::exists(dir / "gone"));
-  EXPECT_EQ(logLines(), (std::vector<std::string>{"File removed: " + dir / "gone/a.dbf",
-                                                  "File removed: " + dir / "gone/b.txt",
-                                                  "Path removed: " + dir / "gone"}));
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{"File removed: " + dir / "gone/a.dbf", "File removed: " + dir / "gone/b.txt",
+                                      "Path removed: " + dir / "gone"}));
 }
 
 TEST_F(FolderTest, AReadOnlyFileIsLoggedTheOthersGoAndTheFolderStays) {
@@ -104,11 +104,9 @@ TEST_F(FolderTest, AReadOnlyFileIsLoggedTheOthersGoAndTheFolderStays) {
   EXPECT_TRUE(fs::exists(dir / "f/b.txt"));
   EXPECT_FALSE(fs::exists(dir / "f/a.txt"));
   EXPECT_FALSE(fs::exists(dir / "f/c.txt"));
-  EXPECT_EQ(logLines(),
-            (std::vector<std::string>{
-                "File removed: " + dir / "f/a.txt",
-                "File Deletion Error for " + dir / "f/b.txt" + ": Permission denied",
-                "File removed: " + dir / "f/c.txt"}));
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"File removed: " + dir / "f/a.txt",
+                                                  "File Deletion Error for " + dir / "f/b.txt" + ": Permission denied",
+                                                  "File removed: " + dir / "f/c.txt"}));
 }
 
 TEST_F(FolderTest, AFolderWithASubfolderKeepsItAndLogsThePathError) {
@@ -120,10 +118,8 @@ TEST_F(FolderTest, AFolderWithASubfolderKeepsItAndLogsThePathError) {
   EXPECT_FALSE(folder.DIRDELETE());
   EXPECT_TRUE(fs::exists(dir / "f/sub"));
   EXPECT_TRUE(fs::exists(dir / "f/.hidden"));  // hidden files are not plain files here
-  EXPECT_EQ(logLines(),
-            (std::vector<std::string>{
-                "File removed: " + dir / "f/a.txt",
-                "Path deletion Error for " + dir / "f" + ": Directory not empty"}));
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"File removed: " + dir / "f/a.txt",
+                                                  "Path deletion Error for " + dir / "f" + ": Directory not empty"}));
 }
 
 TEST_F(FolderTest, DeletingTheFilesOfAnEmptyFolderSucceedsWithoutLogging) {
@@ -143,13 +139,11 @@ TEST_F(FolderTest, DeleteAllEmptiesTheWholeTreeDepthFirstAndKeepsTheFolders) {
   KELPATHSPECLOG folder(dir / "t", log);
   EXPECT_TRUE(folder.DIRDELETEALL___(dir / "t"));
   EXPECT_TRUE(fs::is_directory(dir / "t/a/deep"));
-  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir / "t"),
-                          fs::recursive_directory_iterator()),
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir / "t"), fs::recursive_directory_iterator()),
             2);  // the folders a and deep
-  EXPECT_EQ(logLines(), (std::vector<std::string>{"File deleted: " + dir / "t/.3",
-                                                  "File deleted: " + dir / "t/a/2.txt",
-                                                  "File deleted: " + dir / "t/a/deep/1.txt",
-                                                  "File deleted: " + dir / "t/b.txt"}));
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{"File deleted: " + dir / "t/.3", "File deleted: " + dir / "t/a/2.txt",
+                                      "File deleted: " + dir / "t/a/deep/1.txt", "File deleted: " + dir / "t/b.txt"}));
 }
 
 TEST_F(FolderTest, DeleteAllStopsAtTheFirstFailureAndTheNextCallStartsAfresh) {
@@ -162,9 +156,8 @@ TEST_F(FolderTest, DeleteAllStopsAtTheFirstFailureAndTheNextCallStartsAfresh) {
   EXPECT_FALSE(folder.DIRDELETEALL___(dir / "t"));
   EXPECT_TRUE(fs::exists(dir / "t/c.txt"));
   EXPECT_EQ(logLines(),
-            (std::vector<std::string>{
-                "File deleted: " + dir / "t/a.txt",
-                "File deletion Error for " + dir / "t/b.txt" + ": Permission denied"}));
+            (std::vector<std::string>{"File deleted: " + dir / "t/a.txt",
+                                      "File deletion Error for " + dir / "t/b.txt" + ": Permission denied"}));
 
   fs::permissions(dir / "t/b.txt", fs::perms(0644));
   EXPECT_TRUE(folder.DIRDELETEALL___(dir / "t"));

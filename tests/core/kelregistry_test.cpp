@@ -20,8 +20,7 @@ class RegistryTest : public ::testing::Test {
 
   // Stores a raw value below the default root path.
   void put(const std::string& section, const std::string& entry, const sys::SettingsValue& v) {
-    ASSERT_EQ(sys::SettingsStore::current().setValue(HKEY_LOCAL_MACHINE,
-                                                     std::string(kRoot) + "\\" + section, entry, v),
+    ASSERT_EQ(sys::SettingsStore::current().setValue(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\" + section, entry, v),
               sys::ERROR_SUCCESS);
   }
   // The raw value below the default root path; type REG_NONE with no bytes when missing.
@@ -57,7 +56,7 @@ TEST_F(RegistryTest, GetStringAnswersTrimmedTextOrNothing) {
       {"S", "Number", "42", 0},
       {"S", "BigEndian", "256", 0},
       {"S", "Expand", "%HOME%\\x", 0},  // not expanded
-      {"S", "Binary", "ab", 0},          // a last byte that is no terminating zero stays
+      {"S", "Binary", "ab", 0},         // a last byte that is no terminating zero stays
       {"S", "Qword", "", 0},
       {"S", "Missing", "", 2},
       {"Nowhere", "Word", "", 2},
@@ -151,14 +150,11 @@ TEST_F(RegistryTest, GetValueConvertsByTheTypeAndSeedsTheDefaultsTextForm) {
     int type;
     Value expected;
   } cases[] = {
-      {UsualType::STRING, Value("-12.75abc")}, {UsualType::LONG, Value(-12)},
-      {UsualType::WORD, Value(-12)},           {UsualType::FLOAT, Value(-12.75)},
-      {UsualType::REAL8, Value(-12.75)},       {UsualType::LOGIC, Value(false)},
-      {UsualType::DATE, Value(Date())},        {UsualType::NIL, Value()},
-      {99, Value()},
+      {UsualType::STRING, Value("-12.75abc")}, {UsualType::LONG, Value(-12)},     {UsualType::WORD, Value(-12)},
+      {UsualType::FLOAT, Value(-12.75)},       {UsualType::REAL8, Value(-12.75)}, {UsualType::LOGIC, Value(false)},
+      {UsualType::DATE, Value(Date())},        {UsualType::NIL, Value()},         {99, Value()},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(reg.GETVALUE("V", "Mixed", Value(""), c.type), c.expected) << c.type;
+  for (const Case& c : cases) EXPECT_EQ(reg.GETVALUE("V", "Mixed", Value(""), c.type), c.expected) << c.type;
   put("V", "True", sys::SettingsValue::text(".t."));
   EXPECT_EQ(reg.GETVALUE("V", "True", Value(false)), Value(true));
 
@@ -234,10 +230,9 @@ TEST_F(RegistryChainTest, RemovesTheApplicationAndEveryLevelLeftEmptyButTheFirst
   EXPECT_FALSE(keyExists("SOFTWARE\\QuorvaSoftwareSystems"));
   EXPECT_TRUE(keyExists("SOFTWARE"));
   EXPECT_EQ(reg.ROOTPATH(), "SOFTWARE");
-  EXPECT_EQ(logLines(), (std::vector<std::string>{
-                            "Removing Registry entry: SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV",
-                            "Removing Registry entry: SOFTWARE\\QuorvaSoftwareSystems\\KEL",
-                            "Removing Registry entry: SOFTWARE\\QuorvaSoftwareSystems"}));
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"Removing Registry entry: SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV",
+                                                  "Removing Registry entry: SOFTWARE\\QuorvaSoftwareSystems\\KEL",
+                                                  "Removing Registry entry: SOFTWARE\\QuorvaSoftwareSystems"}));
 }
 
 TEST_F(RegistryChainTest, StopsAtTheFirstLevelThatHoldsAnotherApplication) {
@@ -248,8 +243,8 @@ TEST_F(RegistryChainTest, StopsAtTheFirstLevelThatHoldsAnotherApplication) {
   EXPECT_FALSE(keyExists("SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV"));
   EXPECT_TRUE(keyExists("SOFTWARE\\QuorvaSoftwareSystems\\KEL\\OTHER\\AppData"));
   EXPECT_EQ(reg.ROOTPATH(), "SOFTWARE\\QuorvaSoftwareSystems\\KEL");
-  EXPECT_EQ(logLines(), (std::vector<std::string>{
-                            "Removing Registry entry: SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV"}));
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{"Removing Registry entry: SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV"}));
 
   // Nothing left to remove: a failure, and no log needed.
   EXPECT_FALSE(reg.DELETECHAIN("SOFTWARE", "QuorvaSoftwareSystems", "KEL", "QIV", nullptr));

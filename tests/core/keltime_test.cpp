@@ -31,9 +31,17 @@ TEST_F(KelTime, TimeToSeconds) {
     std::string text;
     double seconds;
   } cases[] = {
-      {"12:30am", 1800},       {"12:30 pm", 45000},   {"1:00 pm", 46800},  {"1:00 PM", 46800},
-      {"7", 25200},            {"12:00:00 am", 0},    {"12", 43200},       {"11:59:59 pm", 86399},
-      {"01:02:03.5", 3723.5},  {"03:15:42 pm", 54942}, {"", 0},
+      {"12:30am", 1800},
+      {"12:30 pm", 45000},
+      {"1:00 pm", 46800},
+      {"1:00 PM", 46800},
+      {"7", 25200},
+      {"12:00:00 am", 0},
+      {"12", 43200},
+      {"11:59:59 pm", 86399},
+      {"01:02:03.5", 3723.5},
+      {"03:15:42 pm", 54942},
+      {"", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(t.TIME2SECONDS(c.text), c.seconds) << c.text;
   runtime::setTwelveHourClock(false);
@@ -81,8 +89,7 @@ TEST_F(KelTime, Reports) {
   EXPECT_EQ(t.TIMEREPORT(6000), "100 mins 0 sec");
   EXPECT_EQ(t.TIMEREPORT(2.25), " 0 min 2.25 secs");
   EXPECT_EQ(t.TIMEREPORTLONG(3725), std::string(9, ' ') + " 1 hr  " + " 2 mins 5 secs");
-  EXPECT_EQ(t.TIMEREPORTLONG(2 * 86400 + 3 * 3600 + 5),
-            std::string("  2 days ") + " 3 hrs " + " 0 min 5 secs");
+  EXPECT_EQ(t.TIMEREPORTLONG(2 * 86400 + 3 * 3600 + 5), std::string("  2 days ") + " 3 hrs " + " 0 min 5 secs");
   EXPECT_EQ(t.TIMEREPORTLONG(40), std::string(9, ' ') + " 0 hrs " + " 0 min 40 secs");
   KELTIME span(125.0);
   EXPECT_EQ(span.TIMEREPORT(), " 2 mins 5 secs");

@@ -78,14 +78,9 @@ TEST(Keltoken, CountAndArrayAtTheEdges) {
     unsigned count;
     Tokens array;
   } cases[] = {
-      {"a,", true, 2, {"a", ""}},
-      {",a", true, 2, {"a", ""}},
-      {",a,", true, 3, {"a", "", ""}},
-      {"a,,b", true, 2, {"a", "b"}},
-      {"a,,b", false, 3, {"a", "", "b"}},
-      {",,a", false, 3, {"", "", "a"}},
-      {"abc", true, 1, {"abc"}},
-      {",", true, 2, {"", ""}},
+      {"a,", true, 2, {"a", ""}},    {",a", true, 2, {"a", ""}},         {",a,", true, 3, {"a", "", ""}},
+      {"a,,b", true, 2, {"a", "b"}}, {"a,,b", false, 3, {"a", "", "b"}}, {",,a", false, 3, {"", "", "a"}},
+      {"abc", true, 1, {"abc"}},     {",", true, 2, {"", ""}},
   };
   for (const Case& c : cases) {
     KELTOKEN t(c.text, std::string(","), c.skipEmpty);
@@ -119,8 +114,7 @@ TEST(Keltoken, GetTokenCountsLikeTokenCount) {
     std::string expected;
   } cases[] = {{0, "a"}, {1, "a"}, {2, "a"}, {3, "b"}, {4, ""}, {9, ""}};
   for (const Case& c : cases)
-    EXPECT_EQ(t.GETTOKEN(std::string(",a,b"), std::string(","), c.number, true), c.expected)
-        << c.number;
+    EXPECT_EQ(t.GETTOKEN(std::string(",a,b"), std::string(","), c.number, true), c.expected) << c.number;
   EXPECT_EQ(t.GETTOKEN(std::string("x;y;z"), std::string(";"), 3, false), "z");
 }
 

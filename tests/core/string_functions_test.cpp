@@ -17,8 +17,7 @@ class StringFunctions : public ::testing::Test {
 TEST_F(StringFunctions, BinaryCompareIsSubsetTestForCategoryBytes) {
   for (int required = 0; required < 16; ++required)
     for (int present = 0; present < 16; ++present)
-      EXPECT_EQ(BINARYCOMPARE(required, present), (required & present) == required)
-          << required << " in " << present;
+      EXPECT_EQ(BINARYCOMPARE(required, present), (required & present) == required) << required << " in " << present;
   EXPECT_TRUE(BINARYCOMPARE(5, 7));
   EXPECT_FALSE(BINARYCOMPARE(5, 6));
   EXPECT_TRUE(BINARYCOMPARE(0, 200));
@@ -32,13 +31,15 @@ TEST_F(StringFunctions, NoteFormatMakesOneLine) {
     std::string memo, expected;
   } cases[] = {
       {"First para.\r\n\r\nSecond para.", "First para. Second para."},
-      {"a    b", "a  b"},                 // four blanks give two
-      {"a   b", "a  b"},                  // three blanks give two
+      {"a    b", "a  b"},  // four blanks give two
+      {"a   b", "a  b"},   // three blanks give two
       {"  padded  ", "padded"},
-      {"line\r\n", "line "},              // trimming comes before the breaks
-      {"soft\x8D" "break", "soft break"},
+      {"line\r\n", "line "},  // trimming comes before the breaks
+      {"soft\x8D"
+       "break",
+       "soft break"},
       {"lf\nonly", "lf only"},
-      {"lone\rcr", "lone\rcr"},           // a lone CR stays
+      {"lone\rcr", "lone\rcr"},  // a lone CR stays
       {"tab\tstays", "tab\tstays"},
       {"", ""},
   };
@@ -51,9 +52,8 @@ TEST_F(StringFunctions, RegLogicConvertsBothWaysExactly) {
   struct Case {
     const char* stored;
     bool expected;
-  } cases[] = {{"1", true},   {".T.", true},  {"1 ", false}, {".t.", false},
-               {"0", false},  {"", false},    {"<Unknown>", false}, {"T", false},
-               {" 1", false}, {".T. ", false}};
+  } cases[] = {{"1", true}, {".T.", true},        {"1 ", false}, {".t.", false}, {"0", false},
+               {"", false}, {"<Unknown>", false}, {"T", false},  {" 1", false},  {".T. ", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(REGLOGIC(Value(c.stored)), Value(c.expected)) << c.stored;
     EXPECT_EQ(REGLOGIC(std::string(c.stored)), c.expected) << c.stored;
@@ -138,14 +138,9 @@ TEST_F(StringFunctions, WordWrapCutsAfterLastBreakCharacter) {
   struct Case {
     std::string text, expected;
   } cases[] = {
-      {"  one two", "one "},
-      {"nobreaks", ""},
-      {"", ""},
-      {"end.", "end."},
-      {"a=b(c", "a="},
-      {"say \"hi\"x", "say \"hi\""},
-      {"x)y", "x)"},
-      {"tab\there", ""},  // a tab is no break character
+      {"  one two", "one "}, {"nobreaks", ""},  {"", ""},
+      {"end.", "end."},      {"a=b(c", "a="},   {"say \"hi\"x", "say \"hi\""},
+      {"x)y", "x)"},         {"tab\there", ""},  // a tab is no break character
       {"   ", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(WORDWRAP(c.text), c.expected) << c.text;
@@ -177,27 +172,22 @@ TEST_F(StringFunctions, WordSearchWholeNeedsDelimitersAround) {
     std::string word, text, delimiters;
     bool expected;
   } cases[] = {
-      {"CAT", "CATEGORY CAT", " ", true},   // the second occurrence ends the text
-      {"CAT", "CATEGORY", " ", false},
-      {"CAT", "CAT", ",", false},           // the text counts as preceded by a blank
-      {"CAT", "CAT", " ,", true},
-      {"CAT", "a,CAT,b", ",", true},
-      {"cat", "CAT", " ", false},           // case counts
-      {"AA", "AAA AA", " ", true},          // overlapping occurrences are examined
-      {"AA", " AAA", " ", false},
-      {"", "anything", " ", false},
+      {"CAT", "CATEGORY CAT", " ", true},                              // the second occurrence ends the text
+      {"CAT", "CATEGORY", " ", false},    {"CAT", "CAT", ",", false},  // the text counts as preceded by a blank
+      {"CAT", "CAT", " ,", true},         {"CAT", "a,CAT,b", ",", true}, {"cat", "CAT", " ", false},  // case counts
+      {"AA", "AAA AA", " ", true},  // overlapping occurrences are examined
+      {"AA", " AAA", " ", false},         {"", "anything", " ", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(WORDSEARCHWHOLE(c.word, c.text, c.delimiters), c.expected)
-        << c.word << " in [" << c.text << "]";
+    EXPECT_EQ(WORDSEARCHWHOLE(c.word, c.text, c.delimiters), c.expected) << c.word << " in [" << c.text << "]";
 }
 
 TEST_F(StringFunctions, DigitsOnlyIs) {
   struct Case {
     std::string text;
     bool expected;
-  } cases[] = {{" 123 ", true}, {"12.5", false}, {"", true},      {"   ", true},
-               {"-1", false},   {"1 2", false},  {"007", true},   {"\t1", false}};
+  } cases[] = {{" 123 ", true}, {"12.5", false}, {"", true},    {"   ", true},
+               {"-1", false},   {"1 2", false},  {"007", true}, {"\t1", false}};
   for (const Case& c : cases) EXPECT_EQ(DIGITSONLYIS(c.text), c.expected) << c.text;
 }
 

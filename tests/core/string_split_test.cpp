@@ -8,8 +8,8 @@ using Parts = std::vector<std::string>;
 
 TEST(StringSplit, DelimiterUniqueMapsEverySwitchCharacter) {
   EXPECT_EQ(DELIMITERUNIQUE("a/b-c", "/-", "|"), "a|b|c");
-  EXPECT_EQ(DELIMITERUNIQUE("a//b", "/-", "|"), "a||b");  // runs are not merged
-  EXPECT_EQ(DELIMITERUNIQUE("a     b", "/", "|"), "a b");   // runs of blanks are
+  EXPECT_EQ(DELIMITERUNIQUE("a//b", "/-", "|"), "a||b");   // runs are not merged
+  EXPECT_EQ(DELIMITERUNIQUE("a     b", "/", "|"), "a b");  // runs of blanks are
   EXPECT_EQ(DELIMITERUNIQUE("a|b/c", "|/", "|"), "a|b|c");
   EXPECT_EQ(DELIMITERUNIQUE("", "/-", "|"), "");
 }
@@ -23,7 +23,7 @@ TEST(StringSplit, String2ArrayCutsAtTheDelimiter) {
       {"a|b|", {"a", "b"}},
       {"a||b", {"a", "", "b"}},
       {"|a", {"", "a"}},
-      {"a | b", {"a", " b"}},   // blanks before a delimiter vanish, after it they stay
+      {"a | b", {"a", " b"}},  // blanks before a delimiter vanish, after it they stay
       {"a   |b", {"a", "b"}},
       {"  abc  ", {"abc"}},
       {"", {""}},

@@ -16,19 +16,16 @@ constexpr const char* kAppData = "SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV\\App
 class IdentityTest : public ::testing::Test {
  protected:
   SettingsSandbox sandbox;
-  SYSID id{"KEL", "QIV", "Scrivlane", "a superior Notes Manager, Outliner, and Report Generator",
-           "4.44"};
+  SYSID id{"KEL", "QIV", "Scrivlane", "a superior Notes Manager, Outliner, and Report Generator", "4.44"};
 
   // The raw text stored at the full key path, or nothing when the value is missing.
   std::optional<std::string> raw(const std::string& path, const std::string& name) {
     sys::SettingsValue v;
-    if (sys::SettingsStore::current().getValue(HKEY_LOCAL_MACHINE, path, name, v) != 0)
-      return std::nullopt;
+    if (sys::SettingsStore::current().getValue(HKEY_LOCAL_MACHINE, path, name, v) != 0) return std::nullopt;
     return v.data.substr(0, v.data.size() - 1);
   }
   void store(const std::string& path, const std::string& name, const std::string& text) {
-    ASSERT_EQ(sys::SettingsStore::current().setValue(HKEY_LOCAL_MACHINE, path, name,
-                                                     sys::SettingsValue::text(text)),
+    ASSERT_EQ(sys::SettingsStore::current().setValue(HKEY_LOCAL_MACHINE, path, name, sys::SettingsValue::text(text)),
               0);
   }
 };
@@ -40,8 +37,7 @@ TEST_F(IdentityTest, HoldsItsTextsAndBuildsItsCaptions) {
   EXPECT_EQ(id.VERSION(), "4.44");
   EXPECT_EQ(id.NAMETITLE(true), "QIV Scrivlane");
   EXPECT_EQ(id.NAMETITLE(false), "QIV Scrivlane");
-  EXPECT_EQ(id.NAMETITLEDESC(true),
-            "QIV Scrivlane - a superior Notes Manager, Outliner, and Report Generator");
+  EXPECT_EQ(id.NAMETITLEDESC(true), "QIV Scrivlane - a superior Notes Manager, Outliner, and Report Generator");
   EXPECT_EQ(id.USERSECTION(), "");
   EXPECT_FALSE(id.KEL.COMPANY.empty());
 }
@@ -57,8 +53,7 @@ TEST_F(IdentityTest, TheMakersAddressLineJoinsCityStateAndZipFromTheRecord) {
 TEST_F(IdentityTest, AReadAnswersAndLeavesTheUnknownMarkerForWhatIsNotStored) {
   store(kAppData, "BackupPath", "  /backup/  ");
   store(kAppData, "BackupMode", "   ");
-  const std::vector<std::string> got =
-      id.REGISTRYAPPGET({"BackupPath", "BackupMode", "InstallRoot"});
+  const std::vector<std::string> got = id.REGISTRYAPPGET({"BackupPath", "BackupMode", "InstallRoot"});
   EXPECT_EQ(got, (std::vector<std::string>{"/backup/", "<Unknown>", "<Unknown>"}));
   EXPECT_EQ(raw(kAppData, "BackupPath"), "  /backup/  ");
   EXPECT_EQ(raw(kAppData, "BackupMode"), "<Unknown>");
@@ -67,10 +62,8 @@ TEST_F(IdentityTest, AReadAnswersAndLeavesTheUnknownMarkerForWhatIsNotStored) {
   // A section that does not exist yet is created with the marker in every value read.
   id.USERSECTIONSETUP("KEL");
   EXPECT_EQ(id.USERSECTION(), "UserData\\KEL");
-  EXPECT_EQ(id.REGISTRYUSERGET({"Beep", "ShellSize"}),
-            (std::vector<std::string>{"<Unknown>", "<Unknown>"}));
-  EXPECT_EQ(raw("SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV\\UserData\\KEL", "ShellSize"),
-            "<Unknown>");
+  EXPECT_EQ(id.REGISTRYUSERGET({"Beep", "ShellSize"}), (std::vector<std::string>{"<Unknown>", "<Unknown>"}));
+  EXPECT_EQ(raw("SOFTWARE\\QuorvaSoftwareSystems\\KEL\\QIV\\UserData\\KEL", "ShellSize"), "<Unknown>");
 
   // No names: no access at all, not even a folder for the store.
   SettingsSandbox other;
@@ -95,7 +88,7 @@ TEST_F(IdentityTest, TheUnknownMarkerNeverReadsAsARealValue) {
 TEST_F(IdentityTest, SeedingLooksOnlyAtTheFirstPair) {
   struct Case {
     const char* name;
-    std::optional<std::string> first;   // stored before seeding, if anything
+    std::optional<std::string> first;  // stored before seeding, if anything
     std::optional<std::string> second;
     std::optional<std::string> firstAfter;
     std::optional<std::string> secondAfter;

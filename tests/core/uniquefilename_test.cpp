@@ -117,7 +117,8 @@ TEST_F(UniqueNameTest, AFolderThatCannotBeMadeGivesNoName) {
   EXPECT_EQ(name.FULLPATH(), "");
   ASSERT_EQ(app.errors().size(), 1u);
   EXPECT_EQ(app.errors()[0].text, "(" + dir / "file/" + ") ERROR: File exists");
-  EXPECT_EQ(name.failure(), "Could not make the folder " + dir / "file/sub/" + ": " + dir / "file" + " is not a folder");
+  EXPECT_EQ(name.failure(),
+            "Could not make the folder " + dir / "file/sub/" + ": " + dir / "file" + " is not a folder");
 
   EXPECT_TRUE(name.INIT(dir.path()));
   EXPECT_EQ(name.failure(), "") << "a name given clears the failure";

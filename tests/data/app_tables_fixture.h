@@ -23,11 +23,13 @@ namespace apptables {
 
 using testkit::Row;
 
-inline void makeNotes(const std::string& folder, const std::vector<Row>& rows, const std::vector<uint32_t>& deleted = {}) {
+inline void makeNotes(const std::string& folder, const std::vector<Row>& rows,
+                      const std::vector<uint32_t>& deleted = {}) {
   testkit::makeAppTable(folder, "NoteKeep", rows, deleted);
 }
 
-inline void makeLinks(const std::string& folder, const std::vector<Row>& rows, const std::vector<uint32_t>& deleted = {}) {
+inline void makeLinks(const std::string& folder, const std::vector<Row>& rows,
+                      const std::vector<uint32_t>& deleted = {}) {
   testkit::makeAppTable(folder, "Attribs", rows, deleted);
 }
 
@@ -44,9 +46,8 @@ inline xbase::Date tableDate(const ::Date& d) {
   return d.empty() ? xbase::Date() : xbase::Date::fromYmd(d.year(), d.month(), d.day());
 }
 
-inline Row noteRow(const std::string& code, const std::string& source, const std::string& memo = "",
-                   int category = 0, const ::Date& noted = {}, const ::Date& expires = {},
-                   const std::string& tag = " ", int type = 0) {
+inline Row noteRow(const std::string& code, const std::string& source, const std::string& memo = "", int category = 0,
+                   const ::Date& noted = {}, const ::Date& expires = {}, const std::string& tag = " ", int type = 0) {
   return {{"TAG", tag},
           {"NOTECODE", code},
           {"NOTETYPE", double(type)},
@@ -57,13 +58,9 @@ inline Row noteRow(const std::string& code, const std::string& source, const std
           {"NOTEMEMO", memo}};
 }
 
-inline Row link(const std::string& note, const std::string& topic) {
-  return {{"NOTECODE", note}, {"SYSCODE", topic}};
-}
+inline Row link(const std::string& note, const std::string& topic) { return {{"NOTECODE", note}, {"SYSCODE", topic}}; }
 
-inline Row project(const std::string& name, const std::string& key) {
-  return {{"PROJNAME", name}, {"NOTECODE", key}};
-}
+inline Row project(const std::string& name, const std::string& key) { return {{"PROJNAME", name}, {"NOTECODE", key}}; }
 
 using testkit::deletedOnDisk;
 using testkit::liveRows;

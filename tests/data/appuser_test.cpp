@@ -27,11 +27,10 @@ class AppUserTest : public ::testing::Test {
 
 TEST_F(AppUserTest, FirstLogOnWritesEveryDefaultAndASecondWritesNothing) {
   APPUSER first(kSection, "QIV");
-  const std::vector<std::string> expected{"Beep", "StatusBarOpen", "StatusBarTimeOut", "DisplayTime",
-                                          "DisplayKeyboard", "DisplayMemory", "ShellSize", "ShellBitmap",
-                                          "Flat97Toolbar", "ActionPointer", "ZoomFontSize", "OutputExt",
-                                          "EnableMsg24", "EnableSound", "NotesBrushType", "BrowserStyle",
-                                          "ColorMode"};
+  const std::vector<std::string> expected{
+      "Beep",        "StatusBarOpen", "StatusBarTimeOut", "DisplayTime",   "DisplayKeyboard", "DisplayMemory",
+      "ShellSize",   "ShellBitmap",   "Flat97Toolbar",    "ActionPointer", "ZoomFontSize",    "OutputExt",
+      "EnableMsg24", "EnableSound",   "NotesBrushType",   "BrowserStyle",  "ColorMode"};
   std::vector<std::string> names = storedNames();
   std::sort(names.begin(), names.end());
   std::vector<std::string> sortedExpected = expected;
@@ -40,8 +39,8 @@ TEST_F(AppUserTest, FirstLogOnWritesEveryDefaultAndASecondWritesNothing) {
   EXPECT_EQ(stored("ShellBitmap"), APPUSER::programFolder() + "media/QIV.BMP2!");
   EXPECT_EQ(stored("OutputExt"), ".txt");
   EXPECT_EQ(stored("NotesBrushType"), "C");
-  EXPECT_TRUE(first.BEEP && first.STATUSBAROPEN && first.DISPLAYTIME && first.DISPLAYKEYBOARD &&
-              first.DISPLAYMEMORY && first.FLAT97TOOLBAR);
+  EXPECT_TRUE(first.BEEP && first.STATUSBAROPEN && first.DISPLAYTIME && first.DISPLAYKEYBOARD && first.DISPLAYMEMORY &&
+              first.FLAT97TOOLBAR);
   EXPECT_EQ(first.STATUSBARTIMEOUT, 10);
   EXPECT_EQ(first.SHELLSIZE, "Z_0_0_0_0");
 

@@ -105,8 +105,8 @@ TEST_F(Backup, ADriveNotReadyIsTestedAgainAfterEveryReady) {
   install.recorder.infoBoxAnswers = {1, 1, 1, 2};  // BACKUP, READY, READY, CANCEL
   EXPECT_FALSE(master->BACKUPDATA());
   const std::string notReady = kNotReady + drive() + "absent/ and make sure Drive Door is shut.";
-  EXPECT_EQ(asked(), (std::vector<std::string>{kAsk + "TODAY in Drive " + drive() + "absent/", notReady, notReady,
-                                               notReady}));
+  EXPECT_EQ(asked(),
+            (std::vector<std::string>{kAsk + "TODAY in Drive " + drive() + "absent/", notReady, notReady, notReady}));
   EXPECT_TRUE(filesIn(drive()).empty());
 }
 
@@ -139,7 +139,8 @@ TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
 }
 
 TEST(BackupFunctions, WeekAndDrive) {
-  const std::vector<std::pair<int, std::string>> weeks{{1, "1"}, {7, "1"}, {8, "2"}, {21, "3"}, {28, "4"}, {29, "5"}, {31, "5"}};
+  const std::vector<std::pair<int, std::string>> weeks{{1, "1"},  {7, "1"},  {8, "2"}, {21, "3"},
+                                                       {28, "4"}, {29, "5"}, {31, "5"}};
   for (const auto& [day, week] : weeks) EXPECT_EQ(data::GETWEEK(Date(2024, 3, day)), week) << day;
   EXPECT_EQ(data::FORMATDRIVE(" a"), "a:\\");
   EXPECT_EQ(data::FORMATDRIVE("  /media/usb "), "/media/usb/");

@@ -45,7 +45,8 @@ TEST(DataMasterFolders, MissingInstallRootIsFatalAndSetsNothing) {
   auto master = install.newMaster();
   QivTables::DEFINE(*master);
   EXPECT_FALSE(master->SETUP(false));
-  EXPECT_EQ(install.app.boxTexts(), (std::vector<std::string>{"SYSTEM ERROR!  Invalid System 'InstallRoot' Installation."}));
+  EXPECT_EQ(install.app.boxTexts(),
+            (std::vector<std::string>{"SYSTEM ERROR!  Invalid System 'InstallRoot' Installation."}));
   EXPECT_FALSE(master->PATHSVALID());
   EXPECT_EQ(runtime::defaultFolder(), folderBefore);
   EXPECT_TRUE(install.app.sysFilesCalls.empty());
@@ -55,9 +56,8 @@ TEST(DataMasterFolders, BackupValuesFromTheSettings) {
   struct Case {
     std::string type, device, wantType, wantDrive;
   };
-  const std::vector<Case> cases{{"FH", " a", "BFH", "a:\\"},
-                                {"BH", "", "BH", ":\\"},
-                                {"", "/media/usb", "B", "/media/usb/"}};
+  const std::vector<Case> cases{
+      {"FH", " a", "BFH", "a:\\"}, {"BH", "", "BH", ":\\"}, {"", "/media/usb", "B", "/media/usb/"}};
   for (const Case& c : cases) {
     Installation install;
     install.recordRoot();
@@ -94,8 +94,8 @@ TEST(DataMasterFolders, FoldersCopiedInAnotherCaseGetTheirOwnName) {
   for (const auto& entry : std::filesystem::directory_iterator(install.root()))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"archives", "backup", "data", "download", "error", "media",
-                                             "netmail", "reports", "system"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"archives", "backup", "data", "download", "error", "media", "netmail",
+                                             "reports", "system"}));
   EXPECT_EQ(readBytes(install.root() + "backup/old.txt"), "kept");
   EXPECT_EQ(readBytes(install.root() + "system/readme.txt"), "kept");
 }
@@ -210,7 +210,8 @@ TEST_F(DataMasterTables, ADamagedTableIsNamedWithItsReasonLoggedAndLeftAsItIs) {
     EXPECT_EQ(box.rfind("DAMAGED FILES: 1 table could not be opened.\r\n" + c.shownName + ": " + found.reason, 0), 0u)
         << box;
     EXPECT_TRUE(install.app.errorBoxes[0].show);
-    EXPECT_NE(std::find(install.app.logEntries.begin(), install.app.logEntries.end(), box), install.app.logEntries.end());
+    EXPECT_NE(std::find(install.app.logEntries.begin(), install.app.logEntries.end(), box),
+              install.app.logEntries.end());
     ASSERT_FALSE(install.recorder.events.empty());
     EXPECT_EQ(install.recorder.events.back().kind + ": " + install.recorder.events.back().text,
               "ERR24: Opening Database... 1 file could not be opened");
@@ -254,7 +255,8 @@ TEST_F(DataMasterTables, CataloguesHeldElsewhere) {
     xbase::DBSERVER holder(install.system() + "SysDBFs.DBF", true);
     ASSERT_TRUE(holder.USED());
     EXPECT_FALSE(master->DBFOPENALL());
-    EXPECT_EQ(install.app.boxTexts(), (std::vector<std::string>{"System File SysDBFs could not be opened Exclusively."}));
+    EXPECT_EQ(install.app.boxTexts(),
+              (std::vector<std::string>{"System File SysDBFs could not be opened Exclusively."}));
     EXPECT_FALSE(sys::fileExists(install.data() + "NoteKeep.dbf")) << "no table is created";
   }
   install.app.errorBoxes.clear();
@@ -289,9 +291,9 @@ TEST_F(DataMasterTables, DeveloperSystemAsksForEmptyDescriptions) {
   ASSERT_TRUE(setUp()->DBFOPENALL());
   EXPECT_EQ(install.app.asked.front(), (std::pair<std::string, std::string>{"Notekeep Description", ""}));
   EXPECT_EQ(install.app.asked.size(), 5u);
-  EXPECT_EQ(dmfixture::liveRows(install.system() + "SysDBFs.DBF", {"DBFNAME", "DBFDESC"}),
-            (std::vector<std::string>{"NOTEKEEP|Notes Table", "ATTRIBS|", "OUTLINES|Outline Tree", "QLISTS|",
-                                      "PROJECTS|"}));
+  EXPECT_EQ(
+      dmfixture::liveRows(install.system() + "SysDBFs.DBF", {"DBFNAME", "DBFDESC"}),
+      (std::vector<std::string>{"NOTEKEEP|Notes Table", "ATTRIBS|", "OUTLINES|Outline Tree", "QLISTS|", "PROJECTS|"}));
   EXPECT_EQ(install.recorder.messages().at(0).text, "Validating Notes Table File . . .");
 
   install.app.asked.clear();

@@ -33,9 +33,8 @@ class DsNotesTest : public AppTablesTest {
   void SetUp() override {
     AppTablesTest::SetUp();
     dataApp.categoryArray = {"Work: the job", "Home: house and garden", "Study", "  Misc : odds"};
-    dataApp.attributesArray = {{padded("Animals", 40), "000002MM"},
-                               {padded("Books", 40), "000005MD"},
-                               {padded("Cooking", 40), "000007MW"}};
+    dataApp.attributesArray = {
+        {padded("Animals", 40), "000002MM"}, {padded("Books", 40), "000005MD"}, {padded("Cooking", 40), "000007MW"}};
   }
 
   // The codes of the notes the server lets through, sorted.
@@ -71,11 +70,11 @@ TEST_F(DsNotesTest, FilterComplexAppliesEveryConditionInTurn) {
                         noteRow("000005", "Zed", "", 4, d10), noteRow("000006", "Why", "", 1, d9),
                         noteRow("000007", "ABC", "", 15, d10)},
                        {7});
-  apptables::makeLinks(data,
-                       {link("000001", "000002"), link("000001", "000005"), link("000002", "000002"),
-                        link("000003", "000005"), link("000004", "000002"), link("000007", "000002"),
-                        link("000007", "000005")},
-                       {5});
+  apptables::makeLinks(
+      data,
+      {link("000001", "000002"), link("000001", "000005"), link("000002", "000002"), link("000003", "000005"),
+       link("000004", "000002"), link("000007", "000002"), link("000007", "000005")},
+      {5});
 
   struct Case {
     const char* name;
@@ -177,8 +176,7 @@ TEST_F(DsNotesTest, AFilterWithConditionsFindsItsNotesWithoutReadingEachNote) {
     std::snprintf(code, sizeof code, "%06d", i);
     // Three notes carry every category, the oldest ones, which come last newest first.
     const bool every = i <= 3;
-    rows.push_back(noteRow(code, every ? "Quote book" : "Essay", "a quote", every ? 15 : 3,
-                           ::Date(2020, 1, 1) + i));
+    rows.push_back(noteRow(code, every ? "Quote book" : "Essay", "a quote", every ? 15 : 3, ::Date(2020, 1, 1) + i));
   }
   apptables::makeNotes(data, rows);
   DS_NOTES notes;
@@ -212,9 +210,9 @@ TEST_F(DsNotesTest, DescribesCategoriesTopicsMemoAndDates) {
                               noteRow("000002", "Plain", "secret", 0, {}, {}, " ", 6),
                               noteRow("000003", "Odd", "x", 3, {}, {}, " ", 5)});
   // 000009 is a topic the lookup list no longer knows.
-  apptables::makeLinks(data, {link("000001", "000005"), link("000001", "000002"), link("000001", "000009"),
-                              link("000002", "000007")},
-                       {4});
+  apptables::makeLinks(
+      data, {link("000001", "000005"), link("000001", "000002"), link("000001", "000009"), link("000002", "000007")},
+      {4});
   DS_NOTES notes;
   ASSERT_TRUE(notes.USED());
   ASSERT_TRUE(notes.GOTO(1));
@@ -228,7 +226,7 @@ TEST_F(DsNotesTest, DescribesCategoriesTopicsMemoAndDates) {
   ASSERT_TRUE(notes.GOTO(2));
   EXPECT_EQ(notes.SAYCATEGORIES(), "Categories: None");
   EXPECT_EQ(notes.SAYATTRIBUTES(), "    Topics: None");  // its only link is deleted
-  EXPECT_TRUE(notes.ISENCRYPTED());                       // type 6: bit 2 beside bit 4
+  EXPECT_TRUE(notes.ISENCRYPTED());                      // type 6: bit 2 beside bit 4
   EXPECT_EQ(notes.MEMOGET(), " *** <ENCRYPTED> ***");
   EXPECT_EQ(notes.DATETRIM(), "");
 
@@ -241,10 +239,9 @@ TEST_F(DsNotesTest, DescribesCategoriesTopicsMemoAndDates) {
 
 TEST_F(DsNotesTest, RecnoFromCodeAndInfoGetLeaveTheServerWhereItWas) {
   const ::Date yesterday = today - 1;
-  apptables::makeNotes(data, {noteRow("000010", "B", "", 0, {}, yesterday, "X"),
-                              noteRow("000001", "C", "", 0, {}, today),
-                              noteRow("000002", "A", "", 0, {}, yesterday),
-                              noteRow("000003", "D", "", 0, {}, {}, "X")});
+  apptables::makeNotes(data,
+                       {noteRow("000010", "B", "", 0, {}, yesterday, "X"), noteRow("000001", "C", "", 0, {}, today),
+                        noteRow("000002", "A", "", 0, {}, yesterday), noteRow("000003", "D", "", 0, {}, {}, "X")});
   DS_NOTES notes;
   ASSERT_TRUE(notes.SEEK(xbase::Value(std::string("C"))));
   const uint32_t here = notes.RECNO();
@@ -337,13 +334,12 @@ TEST_F(DsNotesTest, PrintDetailOfAnEncipheredNoteWritesTheEncryptedLine) {
 
 TEST_F(DsNotesTest, ExpiredSweepArchivesAndDeletesOnlyNotesPastTheirDate) {
   const ::Date yesterday = today - 1;
-  apptables::makeNotes(data,
-                       {noteRow("000001", "Old note", "First line\r\n\r\n   Second line   \r\n", 3, {}, yesterday),
-                        noteRow("000002", "Today", "stays", 0, {}, today),
-                        noteRow("000003", "Forever", "stays", 0, {}, {}),
-                        noteRow("000004", "Ancient", "x", 0, {}, ::Date(2000, 1, 1), "X", 2)});
-  apptables::makeLinks(data, {link("000001", "000002"), link("000001", "000005"), link("000002", "000005"),
-                              link("000003", "000002")});
+  apptables::makeNotes(
+      data, {noteRow("000001", "Old note", "First line\r\n\r\n   Second line   \r\n", 3, {}, yesterday),
+             noteRow("000002", "Today", "stays", 0, {}, today), noteRow("000003", "Forever", "stays", 0, {}, {}),
+             noteRow("000004", "Ancient", "x", 0, {}, ::Date(2000, 1, 1), "X", 2)});
+  apptables::makeLinks(
+      data, {link("000001", "000002"), link("000001", "000005"), link("000002", "000005"), link("000003", "000002")});
   {
     DS_NOTES notes;
     ASSERT_TRUE(notes.DELETEGROUP("EY"));
@@ -353,8 +349,7 @@ TEST_F(DsNotesTest, ExpiredSweepArchivesAndDeletesOnlyNotesPastTheirDate) {
     ASSERT_FALSE(app.messages().empty());
     EXPECT_EQ(app.messages().front().text, "CHECKING Expiration Date 1 of 4");
     EXPECT_EQ(app.messages().back().text, "COMPLETED: 4 Notes checked for Expiration Date");
-    EXPECT_EQ(apptables::liveRows(data + "NoteKeep.dbf", {"NOTECODE"}),
-              (std::vector<std::string>{"000002", "000003"}));
+    EXPECT_EQ(apptables::liveRows(data + "NoteKeep.dbf", {"NOTECODE"}), (std::vector<std::string>{"000002", "000003"}));
     EXPECT_EQ(apptables::liveRows(data + "Attribs.dbf", {"NOTECODE", "SYSCODE"}),
               (std::vector<std::string>{"000002|000005", "000003|000002"}));
 
@@ -445,8 +440,7 @@ TEST_F(DsNotesTest, SweepOfABusyTableDeletesNothingAndLeavesNoLockOrFileBehind) 
     EXPECT_TRUE(other.FLOCK());
   }
   EXPECT_FALSE(std::filesystem::exists(tmp.path() + "archives"));
-  EXPECT_EQ(apptables::liveRows(data + "NoteKeep.dbf", {"NOTECODE"}),
-            (std::vector<std::string>{"000001", "000002"}));
+  EXPECT_EQ(apptables::liveRows(data + "NoteKeep.dbf", {"NOTECODE"}), (std::vector<std::string>{"000001", "000002"}));
   EXPECT_EQ(apptables::liveRows(data + "Attribs.dbf", {"NOTECODE"}), std::vector<std::string>{"000001"});
   EXPECT_TRUE(dataApp.destroyed.empty());
 }

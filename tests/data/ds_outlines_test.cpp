@@ -53,8 +53,7 @@ TEST_F(DsOutlinesTest, TreeFieldMeanings) {
   dataApp.nextCodes["9"] = 1000000;
   EXPECT_EQ(tree::newChild('9'), "");
   EXPECT_EQ(tree::newChild('A'), "");
-  EXPECT_EQ(dataApp.codesGiven, (std::vector<std::string>{"0:000001", "1:000041", "X:000001", "0:000002",
-                                                            "9:ERROR"}));
+  EXPECT_EQ(dataApp.codesGiven, (std::vector<std::string>{"0:000001", "1:000041", "X:000001", "0:000002", "9:ERROR"}));
 }
 
 // The tree table has no order on CHILD: a new node's name is checked against the nodes the
@@ -66,13 +65,15 @@ TEST_F(DsOutlinesTest, ANewNodeNeverTakesANameTheTreeHoldsAlready) {
   const std::filesystem::path reference = env && *env ? env : std::string(QIV_FIXTURES_DIR) + "/xbase";
   for (const char* ext : {".dbf", ".cdx"}) {
     std::filesystem::copy_file(reference / ("Outlines" + std::string(ext)), data + "Outlines" + ext);
-    std::filesystem::permissions(data + "Outlines" + ext, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(data + "Outlines" + ext,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
   const std::string sys = tmp.path() + "sys/";
   std::filesystem::create_directories(sys);
   systables::makeSysCodes(sys);
-  systables::addRows(sys + "SysCodes.DBF", {{{"PTRDEFINE", std::string("1")}, {"PTRCODE", std::string("000049")}, {"PTRLEN", 6.0}},
-                                            {{"PTRDEFINE", std::string("X")}, {"PTRCODE", std::string("000010")}, {"PTRLEN", 6.0}}});
+  systables::addRows(sys + "SysCodes.DBF",
+                     {{{"PTRDEFINE", std::string("1")}, {"PTRCODE", std::string("000049")}, {"PTRLEN", 6.0}},
+                      {{"PTRDEFINE", std::string("X")}, {"PTRCODE", std::string("000010")}, {"PTRLEN", 6.0}}});
   data::DS_SYSCODES counters(sys, true);
   dataApp.codeSource = [&](const std::string& name, const data::CodeHolder* holder) {
     return counters.PTRNEXT(name, holder);

@@ -53,7 +53,8 @@ TEST_F(DsProjectsTest, InsertGroupDefinesAndExtendsProjects) {
     EXPECT_EQ(sorted(projects.NOTESASARRAY(key)), (Names{"N000001", "N000002", "N000004"}));
 
     // Defining by a list without one note key would empty the project: nothing is written.
-    EXPECT_EQ(projects.INSERTGROUP("My Project", {windowkeys::N_QUERY, windowkeys::N_ADDNEW}, DS_PROJECTS::MODE_DEFINE), -1);
+    EXPECT_EQ(projects.INSERTGROUP("My Project", {windowkeys::N_QUERY, windowkeys::N_ADDNEW}, DS_PROJECTS::MODE_DEFINE),
+              -1);
     EXPECT_EQ(sorted(projects.NOTESASARRAY(key)), (Names{"N000001", "N000002", "N000004"}));
     // A project without rows is not defined; an unknown mode and "<NONE>" write nothing.
     EXPECT_EQ(projects.INSERTGROUP("Nobody", {"N000001"}, DS_PROJECTS::MODE_DEFINE), -1);
@@ -72,13 +73,12 @@ TEST_F(DsProjectsTest, InsertGroupDefinesAndExtendsProjects) {
   // The two deleted rows were reused before the table grew by the one "Fresh" row.
   EXPECT_EQ(recordsIn(data + "Projects.dbf"), 5u);
   EXPECT_EQ(sorted(apptables::liveRows(data + "Projects.dbf", {"PROJNAME", "NOTECODE"})),
-            (Names{"Fresh|N000009", "My Project|N000001", "My Project|N000002", "My Project|N000004",
-                   "Other|"}));
+            (Names{"Fresh|N000009", "My Project|N000001", "My Project|N000002", "My Project|N000004", "Other|"}));
 }
 
 TEST_F(DsProjectsTest, NamesDifferingInCaseOrBlanksAreOneProject) {
-  apptables::makeProjects(data, {project("Book", ""), project("BOOK", "N000001"), project("Book", "N000002"),
-                                 project("Apple", "N000003")});
+  apptables::makeProjects(
+      data, {project("Book", ""), project("BOOK", "N000001"), project("Book", "N000002"), project("Apple", "N000003")});
   DS_PROJECTS projects;
   EXPECT_EQ(projects.FORMAT("  my project"), key24("MY PROJECT"));
   EXPECT_EQ(projects.FORMAT(std::string(30, 'a')), std::string(24, 'A'));

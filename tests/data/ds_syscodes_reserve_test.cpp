@@ -85,8 +85,9 @@ TEST_F(ReserveTest, BlocksNeverTakeACodeTheirTableHolds) {
   const data::CodeHolder children{&tree, "", "", "CHILD"};
   TempFolder topicsDir;
   systables::makeSysTable(topicsDir.path());
-  systables::addRows(topicsDir / "SysTable.DBF", {{{"SYSTYPE", std::string("AT")}, {"SYSCODE", std::string("000003")}},
-                                                  {{"SYSTYPE", std::string("CA")}, {"SYSCODE", std::string("000009")}}});
+  systables::addRows(topicsDir / "SysTable.DBF",
+                     {{{"SYSTYPE", std::string("AT")}, {"SYSCODE", std::string("000003")}},
+                      {{"SYSTYPE", std::string("CA")}, {"SYSCODE", std::string("000009")}}});
   data::KELSERVER topics(topicsDir / "SysTable.DBF", true);
   const data::CodeHolder topicCodes{&topics, "TypeCode", "A", ""};
 

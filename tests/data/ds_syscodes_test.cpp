@@ -99,8 +99,8 @@ TEST_F(SysCodesTest, ExhaustedOrDamagedCounterAnswersErrorWithALogLine) {
     SCOPED_TRACE(c.code + " width " + std::to_string(c.width));
     TempFolder own;
     systables::makeSysCodes(own.path());
-    systables::addRows(own / "SysCodes.DBF", {{{"PTRDEFINE", std::string("A")}, {"PTRCODE", c.code},
-                                              {"PTRLEN", double(c.width)}}});
+    systables::addRows(own / "SysCodes.DBF",
+                       {{{"PTRDEFINE", std::string("A")}, {"PTRCODE", c.code}, {"PTRLEN", double(c.width)}}});
     app.logEntries.clear();
     DS_SYSCODES codes(own.path(), true);
     EXPECT_EQ(codes.PTRNEXT("A"), "ERROR");
@@ -181,9 +181,10 @@ TEST_F(SysCodesTest, ACodeTheTableHoldsMovesTheCounterPastTheHighestCodeInUse) {
                                               {{"NOTECODE", std::string("")}}});
   TempFolder topicsDir;
   systables::makeSysTable(topicsDir.path());
-  systables::addRows(topicsDir / "SysTable.DBF", {{{"SYSTYPE", std::string("AT")}, {"SYSCODE", std::string("000001")}},
-                                                  {{"SYSTYPE", std::string("AT")}, {"SYSCODE", std::string("000004")}},
-                                                  {{"SYSTYPE", std::string("CA")}, {"SYSCODE", std::string("000009")}}});
+  systables::addRows(topicsDir / "SysTable.DBF",
+                     {{{"SYSTYPE", std::string("AT")}, {"SYSCODE", std::string("000001")}},
+                      {{"SYSTYPE", std::string("AT")}, {"SYSCODE", std::string("000004")}},
+                      {{"SYSTYPE", std::string("CA")}, {"SYSCODE", std::string("000009")}}});
   data::KELSERVER notes(notesDir / "Notes.DBF", true);
   data::KELSERVER topics(topicsDir / "SysTable.DBF", true);
   const data::CodeHolder noteCodes{&notes, "NoteCode", "", ""};

@@ -29,7 +29,7 @@ class SysLocksTest : public ::testing::Test {
     testkit::makeSystemTable(dir.path(), "SysLocks");
     testkit::makeSystemTable(dir.path(), "SysUsers");
     testkit::addRows(dir / "SysUsers.DBF", {{{"USERCODE", std::string("ANN")}, {"USERNAME", std::string("Ann Bell")}},
-                                             {{"USERCODE", std::string("BOB")}, {"USERNAME", std::string("Bob Dole")}}});
+                                            {{"USERCODE", std::string("BOB")}, {"USERNAME", std::string("Bob Dole")}}});
     app.pathSys = dir.path();
   }
 
@@ -49,7 +49,8 @@ class SysLocksTest : public ::testing::Test {
   // The rows that hold a lock: "table|key|site|user|activity", in record order.
   std::vector<std::string> rows() {
     std::vector<std::string> out;
-    for (const std::string& row : testkit::liveRows(dir / "SysLocks.DBF", {"NETALIAS", "NETLOCKNO", "NETSITE", "NETPER", "NETMSG"}))
+    for (const std::string& row :
+         testkit::liveRows(dir / "SysLocks.DBF", {"NETALIAS", "NETLOCKNO", "NETSITE", "NETPER", "NETMSG"}))
       if (row.rfind("||", 0) != 0) out.push_back(row);
     return out;
   }
@@ -87,7 +88,9 @@ TEST_F(SysLocksTest, TheRegistersCases) {
        {{1, true, kShared, "152", true}, {2, true, kShared, "FILE", false, 0}, {1, true, kShared, "FILE", false, 0}},
        {"SHARED|152|1|ANN|-15"}},
       {"the table lock's station locks records without rows; others are refused by file",
-       {{1, true, kShared, "FILE", true}, {1, true, kShared, "7", true}, {2, true, kShared, "7", false, 1},
+       {{1, true, kShared, "FILE", true},
+        {1, true, kShared, "7", true},
+        {2, true, kShared, "7", false, 1},
         {1, false, kShared, "7", true}},
        {"SHARED|FILE|1|ANN|-15"}},
       {"a station releases only its own row",

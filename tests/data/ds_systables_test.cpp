@@ -17,8 +17,8 @@ using data::DS_SYSTABLES;
 using systables::onDisk;
 using systables::recordCount;
 
-systables::Row entry(const std::string& type, const std::string& code, const std::string& mark,
-                     const std::string& sort, const std::string& desc, bool deleted = false) {
+systables::Row entry(const std::string& type, const std::string& code, const std::string& mark, const std::string& sort,
+                     const std::string& desc, bool deleted = false) {
   return {{"SYSTYPE", type}, {"SYSCODE", code}, {"SYSMARK", mark},
           {"SYSSORT", sort}, {"SYSDESC", desc}, {"*", deleted}};
 }
@@ -38,9 +38,7 @@ class SysTablesTest : public ::testing::Test {
   void TearDown() override { runtime::setDeletedHidden(wasHidden); }
 
   std::string file() const { return dir / "SysTable.DBF"; }
-  std::string currentOrder(DS_SYSTABLES& server) {
-    return std::get<std::string>(server.ORDERINFO(xbase::DBOI_NAME));
-  }
+  std::string currentOrder(DS_SYSTABLES& server) { return std::get<std::string>(server.ORDERINFO(xbase::DBOI_NAME)); }
   // The import file, opened for reading from its start.
   void importFile(KELFILESPEC& source, const std::string& bytes) {
     writeBytes(dir / "import.txt", bytes);
@@ -71,10 +69,10 @@ TEST_F(SysTablesTest, ListsHoldOneTypeInTheGivenOrderAndTheOrderComesBack) {
   EXPECT_EQ(currentOrder(tables), "TYPEDESC");
 
   // Sort group D before M before W, each group by upper-case description; extended codes.
-  EXPECT_EQ(tables.FILLUSINGARRAYEXGET("AT", "", false, "SortDesc", false),
-            (CodeList{{descPadded("Zebra"), "000012MD"},
-                      {descPadded("Mango"), "000005GM"},
-                      {descPadded("apple"), "000003RW"}}));
+  EXPECT_EQ(
+      tables.FILLUSINGARRAYEXGET("AT", "", false, "SortDesc", false),
+      (CodeList{
+          {descPadded("Zebra"), "000012MD"}, {descPadded("Mango"), "000005GM"}, {descPadded("apple"), "000003RW"}}));
   EXPECT_EQ(currentOrder(tables), "TYPEDESC");
   EXPECT_EQ(tables.FILLUSINGARRAYGET("AT", "", false, "TypeCode", true),
             (CodeList{{"apple", "000003"}, {"Mango", "000005"}, {"Zebra", "000012"}}));
@@ -184,14 +182,14 @@ TEST_F(SysTablesTest, ImportCutsLongLinesToTheDescriptionSoASecondImportAddsNoth
 TEST_F(SysTablesTest, ImportConvertsUtf8AndRefusesControlCharactersAndWhatTheCodePageCannotHold) {
   DS_SYSTABLES tables(dir.path(), true);
   KELFILESPEC source;
-  importFile(source, std::string("Caf\xC3\xA9\r\n"            // UTF-8: converted
-                                 "Na\xEFve\r\n"               // 1252 already
-                                 "Bad\x1b[31m\r\n"            // ESC
-                                 "Nul\0byte\r\n"              // NUL
-                                 "Tab\there\r\n"              // TAB
-                                 "Bell\rCR\r\n"               // CR
-                                 "\xE4\xB8\xAD\r\n"           // no 1252 character
-                                 "\xE2\x82\xAC uro\r\n"       // the euro sign: converted
+  importFile(source, std::string("Caf\xC3\xA9\r\n"       // UTF-8: converted
+                                 "Na\xEFve\r\n"          // 1252 already
+                                 "Bad\x1b[31m\r\n"       // ESC
+                                 "Nul\0byte\r\n"         // NUL
+                                 "Tab\there\r\n"         // TAB
+                                 "Bell\rCR\r\n"          // CR
+                                 "\xE4\xB8\xAD\r\n"      // no 1252 character
+                                 "\xE2\x82\xAC uro\r\n"  // the euro sign: converted
                                  "Plain\r\n",
                                  74));
   EXPECT_EQ(tables.FILEINSERT(source, "AT", "T"), 4u);

@@ -56,7 +56,8 @@ class FileFamilyTest : public testing::Test {
   }
 
   std::vector<TagDef> newTags() const {
-    return {{"Code", "CODE", true, false, ""}, {"Title", "UPPER(TITLE)", true, false, ""},
+    return {{"Code", "CODE", true, false, ""},
+            {"Title", "UPPER(TITLE)", true, false, ""},
             {"Deleted", "DELETED()", false, false, ""}};
   }
   std::vector<xbase::FieldDef> newFields() const {

@@ -19,8 +19,8 @@
 namespace {
 
 using dmfixture::Installation;
-using dmfixture::recordCount;
 using dmfixture::liveRows;
+using dmfixture::recordCount;
 using dmfixture::structureOf;
 using dmfixture::tagsOf;
 
@@ -144,20 +144,15 @@ TEST(FirstStart, EmptyInstallationRootGetsEveryTableAndASecondStartAppendsNothin
   const std::vector<std::string> tables{"NOTEKEEP", "ATTRIBS", "OUTLINES", "QLISTS", "PROJECTS"};
   EXPECT_EQ(liveRows(sys + "SysDBFs.DBF", {"DBFNAME"}), tables);
   const std::vector<std::string> catalogue{
-      "NOTEKEEP|NoteCode|NoteCode|T|F|Internal Note Code",
-      "NOTEKEEP|Source|Upper(PadR(Source,20))|T|F|Note Source",
+      "NOTEKEEP|NoteCode|NoteCode|T|F|Internal Note Code", "NOTEKEEP|Source|Upper(PadR(Source,20))|T|F|Note Source",
       // The description is 32 characters; the catalogue's TAGDESC holds 30.
       "NOTEKEEP|DateNote|Descend(DTOS(DateNote))|T|F|Note EditDate + Source (partia",
-      "NOTEKEEP|Tag|Tag|F|F|Tagged Records",
-      "NOTEKEEP|Deleted|Deleted()|F|F|Internal Delete Code",
+      "NOTEKEEP|Tag|Tag|F|F|Tagged Records", "NOTEKEEP|Deleted|Deleted()|F|F|Internal Delete Code",
       "ATTRIBS|NoteCode|NoteCode+SysCode|T|F|Note Code by SysCode",
-      "ATTRIBS|SysCode|SysCode+NoteCode|T|F|SysCode by Note Code",
-      "ATTRIBS|Deleted|Deleted()|F|F|Internal Delete Code",
+      "ATTRIBS|SysCode|SysCode+NoteCode|T|F|SysCode by Note Code", "ATTRIBS|Deleted|Deleted()|F|F|Internal Delete Code",
       "OUTLINES|Parent|Parent+Child|T|F|Outline Parent and Child",
-      "OUTLINES|Deleted|Deleted()|F|F|Internal Delete Code",
-      "QLISTS|Parent|Parent+Child|T|F|Outline Parent and Child",
-      "QLISTS|Deleted|Deleted()|F|F|Internal Delete Code",
-      "PROJECTS|ProjName|Upper(ProjName)|T|F|Project Name",
+      "OUTLINES|Deleted|Deleted()|F|F|Internal Delete Code", "QLISTS|Parent|Parent+Child|T|F|Outline Parent and Child",
+      "QLISTS|Deleted|Deleted()|F|F|Internal Delete Code", "PROJECTS|ProjName|Upper(ProjName)|T|F|Project Name",
       "PROJECTS|NoteCode|NoteCode+Upper(PadR(ProjName,5))|T|F|Notes within Project",
       "PROJECTS|Deleted|Deleted()|F|F|Internal Delete Code"};
   EXPECT_EQ(liveRows(sys + "SysCDXs.DBF", {"CDXNAME", "TAGNAME", "TAGEXPR", "TAGSHOW", "TAGUNIQ", "TAGDESC"}),

@@ -18,9 +18,9 @@ using testkit::Row;
 
 inline const std::vector<xbase::FieldDef>& noteFields() {
   static const std::vector<xbase::FieldDef> fields{
-      {"CODE", 'C', 6, 0},     {"TITLE", 'C', 20, 0},    {"BODY", 'C', 40, 0},
-      {"TAG", 'C', 1, 0},      {"CATEGORY", 'N', 3, 0},  {"DATENOTE", 'D', 8, 0},
-      {"SOURCE", 'C', 20, 0},  {"QTY", 'N', 5, 0},       {"MEMO", 'M', 10, 0}};
+      {"CODE", 'C', 6, 0},    {"TITLE", 'C', 20, 0},   {"BODY", 'C', 40, 0},
+      {"TAG", 'C', 1, 0},     {"CATEGORY", 'N', 3, 0}, {"DATENOTE", 'D', 8, 0},
+      {"SOURCE", 'C', 20, 0}, {"QTY", 'N', 5, 0},      {"MEMO", 'M', 10, 0}};
   return fields;
 }
 

@@ -64,7 +64,9 @@ class OutputTest : public ::testing::Test {
     EXPECT_EQ(bytes.substr(0, 17), "QIV Notes OUTPUT ");
     return firstEnd == std::string::npos ? bytes : bytes.substr(firstEnd + 2);
   }
-  static std::string record(int n) { return "  Note " + std::to_string(n) + "\r\n  memo " + std::to_string(n) + "\r\n\r\n"; }
+  static std::string record(int n) {
+    return "  Note " + std::to_string(n) + "\r\n  memo " + std::to_string(n) + "\r\n\r\n";
+  }
   static std::string eofLine(int count) {
     return "*** EOF: " + std::to_string(count) + " QIV Note(s) printed ***\r\n\r\n";
   }

@@ -115,8 +115,8 @@ TEST_F(RecordsTest, AppendAndDeleteFailuresAreReportedInErrorBoxes) {
   EXPECT_FALSE(s.DELETEMSG());
   EXPECT_FALSE(s.APPENDFROMDELETED());
   EXPECT_EQ(app.boxTexts(), (std::vector<std::string>{"System could not Append Record: DS_READER",
-                                                     "System could not Delete Record# 2, Server: DS_READER",
-                                                     "System could not Append Record: DS_READER"}));
+                                                      "System could not Delete Record# 2, Server: DS_READER",
+                                                      "System could not Append Record: DS_READER"}));
   EXPECT_TRUE(SetDeleted());
 }
 
@@ -143,10 +143,12 @@ TEST_F(RecordsTest, DeleteMovesBackOrToTheNewFirstRecordAndTellsTheWindows) {
 
 TEST_F(RecordsTest, DeleteSetRemovesTheRunOfEqualValuesOnly) {
   testkit::makeTable(dir.path(), "Links", {{"NOTECODE", 'C', 6, 0}, {"SYSCODE", 'C', 6, 0}},
-                   {{"NoteCode", "NOTECODE+SYSCODE"}},
-                   {{{"NOTECODE", "000001"}, {"SYSCODE", "A"}}, {{"NOTECODE", "000002"}, {"SYSCODE", "A"}},
-                    {{"NOTECODE", "000002"}, {"SYSCODE", "B"}}, {{"NOTECODE", "000003"}, {"SYSCODE", "A"}},
-                    {{"NOTECODE", "000020"}, {"SYSCODE", "A"}}});
+                     {{"NoteCode", "NOTECODE+SYSCODE"}},
+                     {{{"NOTECODE", "000001"}, {"SYSCODE", "A"}},
+                      {{"NOTECODE", "000002"}, {"SYSCODE", "A"}},
+                      {{"NOTECODE", "000002"}, {"SYSCODE", "B"}},
+                      {{"NOTECODE", "000003"}, {"SYSCODE", "A"}},
+                      {{"NOTECODE", "000020"}, {"SYSCODE", "A"}}});
   KELSERVER s(dir / "Links.DBF");
   s.SETORDER(0);
   s.DELETESET("NOTECODE", xbase::Value(std::string("000002")), "NoteCode");
@@ -158,7 +160,7 @@ TEST_F(RecordsTest, DeleteSetRemovesTheRunOfEqualValuesOnly) {
 
 TEST_F(RecordsTest, UniquenessByPrefixOrByWholeKey) {
   testkit::makeTable(dir.path(), "Codes", kelfixture::noteFields(), kelfixture::noteTags(),
-                   {note("ABC", "x"), note("XY", "y")});
+                     {note("ABC", "x"), note("XY", "y")});
   KELSERVER s(dir / "Codes.DBF");
   s.SETORDER("Code");
   s.GOTO(2);
@@ -183,8 +185,8 @@ TEST_F(RecordsTest, UniquenessByPrefixOrByWholeKey) {
 
 TEST_F(RecordsTest, TransferCopiesFieldsByNameAndTheMemoVariantKeepsATargetMemo) {
   testkit::makeTable(dir.path(), "Target",
-                   {{"TITLE", 'C', 10, 0}, {"CODE", 'C', 6, 0}, {"MEMO", 'M', 10, 0}, {"EXTRA", 'C', 3, 0}}, {},
-                   {{{"TITLE", "keep"}, {"MEMO", std::string("target memo")}, {"EXTRA", "abc"}}});
+                     {{"TITLE", 'C', 10, 0}, {"CODE", 'C', 6, 0}, {"MEMO", 'M', 10, 0}, {"EXTRA", 'C', 3, 0}}, {},
+                     {{{"TITLE", "keep"}, {"MEMO", std::string("target memo")}, {"EXTRA", "abc"}}});
   KELSERVER source(file());
   KELSERVER target(dir / "Target.DBF");
   source.GOTO(2);
@@ -212,7 +214,8 @@ TEST_F(RecordsTest, TouchStampsTodayOnlyUnderTheRecordLock) {
   const Date today = Date::today();
   s.GOTO(2);
   ASSERT_TRUE(s.RECORDTOUCH("DATENOTE"));
-  EXPECT_EQ(std::get<xbase::Date>(s.FIELDGET("DATENOTE")), xbase::Date::fromYmd(today.year(), today.month(), today.day()));
+  EXPECT_EQ(std::get<xbase::Date>(s.FIELDGET("DATENOTE")),
+            xbase::Date::fromYmd(today.year(), today.month(), today.day()));
   EXPECT_TRUE(s.DBRLOCKLIST().empty());
   other.GOTO(4);
   ASSERT_TRUE(other.NETLOCK("4", -15));

@@ -23,7 +23,9 @@ using kelfixture::text;
 
 class KelServerTest : public ::testing::Test {
  protected:
-  void SetUp() override { testkit::makeTable(dir.path(), "Notes", kelfixture::noteFields(), kelfixture::noteTags(), rows()); }
+  void SetUp() override {
+    testkit::makeTable(dir.path(), "Notes", kelfixture::noteFields(), kelfixture::noteTags(), rows());
+  }
   virtual std::vector<Row> rows() { return kelfixture::notes(10); }
   std::string file() const { return dir / "Notes.DBF"; }
   std::string title(KELSERVER& s) { return text::trim(text(s.FIELDGET("TITLE"))); }
@@ -100,8 +102,8 @@ TEST(KelServerInterval, ProgressStepGrowsWithTheTable) {
   struct Case {
     uint32_t records, interval;
   };
-  for (const Case& c : {Case{0, 1}, Case{1000, 1}, Case{1001, 100}, Case{5000, 500}, Case{5001, 100},
-                        Case{10000, 200}, Case{10001, 100}, Case{250000, 2500}})
+  for (const Case& c : {Case{0, 1}, Case{1000, 1}, Case{1001, 100}, Case{5000, 500}, Case{5001, 100}, Case{10000, 200},
+                        Case{10001, 100}, Case{250000, 2500}})
     EXPECT_EQ(KELSERVER::indexIntervalFor(c.records), c.interval) << c.records;
 }
 
@@ -235,8 +237,8 @@ TEST_F(KelServerTest, IndexOrdersComeFromTheCatalogueRowsMarkedShown) {
     EXPECT_EQ(app.boxTexts(), std::vector<std::string>{"NULL OBJECT: Unable to Open SysCDXs"});
   }
   auto row = [](const std::string& table, const std::string& tag, bool show, const std::string& desc) {
-    return Row{{"CDXNAME", table}, {"TAGNAME", tag}, {"TAGSHOW", show}, {"TAGUNIQ", false},
-               {"TAGEXPR", tag}, {"TAGDESC", desc}};
+    return Row{{"CDXNAME", table}, {"TAGNAME", tag}, {"TAGSHOW", show},
+               {"TAGUNIQ", false}, {"TAGEXPR", tag}, {"TAGDESC", desc}};
   };
   testkit::makeSystemTable(app.pathSys, "SysCDXs");
   testkit::addRows(app.pathSys + "SysCDXs.DBF",
@@ -406,8 +408,8 @@ TEST_F(ManyTagTest, TagAllLocksOnceAndCommitsOnceForTheWholeRun) {
     KELSERVER reader(file());
     ASSERT_TRUE(reader.SETORDER("Tag"));
     uint32_t tagged = 0;
-    for (bool more = reader.SEEK(xbase::Value(std::string("X"))); more && !reader.EOF() && text(reader.FIELDGET("TAG")) == "X";
-         more = reader.SKIP())
+    for (bool more = reader.SEEK(xbase::Value(std::string("X")));
+         more && !reader.EOF() && text(reader.FIELDGET("TAG")) == "X"; more = reader.SKIP())
       ++tagged;
     EXPECT_EQ(tagged, mode == 1 ? 300u : 0u);
     EXPECT_EQ(tagOf(150), mode == 1 ? "X" : " ");
@@ -441,8 +443,7 @@ class NoteFilterServer : public KELSERVER {
   bool allTopics = true;
 
   bool FILTERCOMPLEX() override {
-    if (!SEARCHARRAY.empty() &&
-        std::find(SEARCHARRAY.begin(), SEARCHARRAY.end(), RECNO()) == SEARCHARRAY.end())
+    if (!SEARCHARRAY.empty() && std::find(SEARCHARRAY.begin(), SEARCHARRAY.end(), RECNO()) == SEARCHARRAY.end())
       return false;
     if (category > 0) {
       const int have = static_cast<int>(std::get<double>(FIELDGET("CATEGORY")));
@@ -468,8 +469,11 @@ class FilterTest : public KelServerTest {
  protected:
   std::vector<Row> rows() override {
     auto row = [](const std::string& code, int cat, int day, const std::string& src) {
-      return Row{{"CODE", code}, {"TITLE", "T" + code}, {"CATEGORY", double(cat)},
-                 {"DATENOTE", xbase::Date::fromYmd(2024, 3, day)}, {"SOURCE", src}};
+      return Row{{"CODE", code},
+                 {"TITLE", "T" + code},
+                 {"CATEGORY", double(cat)},
+                 {"DATENOTE", xbase::Date::fromYmd(2024, 3, day)},
+                 {"SOURCE", src}};
     };
     return {row("000001", 1, 1, "Book of cats"), row("000002", 3, 5, "book of dogs"), row("000003", 7, 10, "Web"),
             row("000004", 8, 15, "BOOKLET"), row("000005", 15, 20, "Web page")};
@@ -478,12 +482,16 @@ class FilterTest : public KelServerTest {
     KelServerTest::SetUp();
     // Topic links: note 1 has A and B, note 2 has A, note 3 has B, note 5 has A, B and C.
     std::vector<Row> links;
-    for (const auto& [code, topic] : std::vector<std::pair<std::string, std::string>>{
-             {"000001", "TOPICA"}, {"000001", "TOPICB"}, {"000002", "TOPICA"}, {"000003", "TOPICB"},
-             {"000005", "TOPICA"}, {"000005", "TOPICB"}, {"000005", "TOPICC"}})
+    for (const auto& [code, topic] : std::vector<std::pair<std::string, std::string>>{{"000001", "TOPICA"},
+                                                                                      {"000001", "TOPICB"},
+                                                                                      {"000002", "TOPICA"},
+                                                                                      {"000003", "TOPICB"},
+                                                                                      {"000005", "TOPICA"},
+                                                                                      {"000005", "TOPICB"},
+                                                                                      {"000005", "TOPICC"}})
       links.push_back({{"NOTECODE", code}, {"SYSCODE", topic}});
     testkit::makeTable(dir.path(), "Attribs", {{"NOTECODE", 'C', 6, 0}, {"SYSCODE", 'C', 6, 0}},
-                     {{"NoteCode", "NOTECODE+SYSCODE"}}, links);
+                       {{"NoteCode", "NOTECODE+SYSCODE"}}, links);
   }
   std::vector<uint32_t> view(KELSERVER& s) {
     std::vector<uint32_t> seen;
@@ -571,9 +579,8 @@ TEST_F(FilterTest, CategoriesDatesSourceAndTopicsNarrowTheView) {
 class SearchTest : public FilterTest {
  protected:
   std::vector<Row> rows() override {
-    return {note("000001", "the cat.", ""),       note("000002", "catalogue", "dog"),
-            note("000003", "CAT and DOG", ""),    note("000004", "Cat", "dog"),
-            note("000005", "(cat)", "hot-dog"),   note("000006", "", "")};
+    return {note("000001", "the cat.", ""), note("000002", "catalogue", "dog"), note("000003", "CAT and DOG", ""),
+            note("000004", "Cat", "dog"),   note("000005", "(cat)", "hot-dog"), note("000006", "", "")};
   }
 };
 
@@ -628,8 +635,8 @@ TEST_F(MemoSearchTest, AMemoFieldFindsWhatTheSameTextFindsInACharacterField) {
   for (bool all : {false, true})
     for (bool caseSensitive : {false, true})
       for (bool whole : {false, true})
-        for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-                 {"CAT", "DOG"}, {"dog"}, {"Cat"}, {"", "DOG"}, {"HOT-DOG"}}) {
+        for (const std::vector<std::string>& words :
+             std::vector<std::vector<std::string>>{{"CAT", "DOG"}, {"dog"}, {"Cat"}, {"", "DOG"}, {"HOT-DOG"}}) {
           SCOPED_TRACE(::testing::Message() << all << caseSensitive << whole << words.size());
           EXPECT_EQ(s.FILESEARCH(words, {"TITLE", "MEMO"}, all, caseSensitive, whole),
                     s.FILESEARCH(words, {"TITLE", "BODY"}, all, caseSensitive, whole));

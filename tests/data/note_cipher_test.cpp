@@ -31,7 +31,9 @@ const std::string kPrivate =
     "\x13\xBC\xA5\xFE\xBD\xB0\xA5\xFE\xB0\xBD\xB1\xB9\xFE\x20";
 
 PASSDATA automatic() { return {true, true, "", ""}; }
-PASSDATA privately(std::string password, std::string hint = "") { return {true, false, std::move(password), std::move(hint)}; }
+PASSDATA privately(std::string password, std::string hint = "") {
+  return {true, false, std::move(password), std::move(hint)};
+}
 
 class NoteCipherTest : public testing::Test {
  protected:
@@ -61,12 +63,9 @@ TEST_F(NoteCipherTest, BothFormsWriteTheFixtureBytesAndGiveTheTextBackExactly) {
     PASSDATA answer;
     Outcome outcome;
   } cases[] = {
-      {privately("rose"), Outcome::Done},
-      {privately(" RoSe "), Outcome::Done},
-      {privately("roses"), Outcome::WrongPassword},
-      {privately("ros"), Outcome::WrongPassword},
-      {privately("   "), Outcome::Cancelled},
-      {PASSDATA{}, Outcome::Cancelled},
+      {privately("rose"), Outcome::Done},           {privately(" RoSe "), Outcome::Done},
+      {privately("roses"), Outcome::WrongPassword}, {privately("ros"), Outcome::WrongPassword},
+      {privately("   "), Outcome::Cancelled},       {PASSDATA{}, Outcome::Cancelled},
   };
   for (const Case& c : cases) {
     const NoteCipher::Result r = cipher.decipher(kPrivate, c.answer);
@@ -107,15 +106,15 @@ TEST_F(NoteCipherTest, TheHeaderCountsTheTrimmedPasswordAndHintWithinTheirLimits
 TEST_F(NoteCipherTest, DamagedHeadersAreRefusedWithoutReadingPastTheMemo) {
   const auto stored = [&](const std::string& plain) { return table.CYCLICTABLE(plain); };
   const std::string cases[] = {
-      "",                              // empty
-      stored("<@9|!Rs*"),              // shorter than the header
-      stored("<@[|!00*>PW"),           // length letter after "Z"
-      stored("<@@|!00*>PW"),           // length letter before "A"
-      stored("<@B|!0x*>PWtext"),       // hint length not two digits
-      stored("<@B|! 5*>PWhinttext"),   // a blank is no digit
-      stored("<@Z|!99*>short"),        // shorter than password and hint
-      stored("<@B|!05*>PWhin"),        // hint cut off
-      stored("[@B|!00*>PWtext"),       // a fixed character out of place
+      "",                             // empty
+      stored("<@9|!Rs*"),             // shorter than the header
+      stored("<@[|!00*>PW"),          // length letter after "Z"
+      stored("<@@|!00*>PW"),          // length letter before "A"
+      stored("<@B|!0x*>PWtext"),      // hint length not two digits
+      stored("<@B|! 5*>PWhinttext"),  // a blank is no digit
+      stored("<@Z|!99*>short"),       // shorter than password and hint
+      stored("<@B|!05*>PWhin"),       // hint cut off
+      stored("[@B|!00*>PWtext"),      // a fixed character out of place
       std::string("plain text, never enciphered"),
   };
   for (const std::string& memo : cases) {
@@ -172,12 +171,14 @@ TEST_F(NoteCipherStore, MemoAndTypeAreWrittenTogetherOrNotAtAll) {
 TEST(NoteCipherArchive, EveryByteSurvivesTheArchiveFormAndDamageIsRefused) {
   std::string everyByte;
   for (int i = 0; i < 256; ++i) everyByte += static_cast<char>(i);
-  for (const std::string& stored : {kAutomatic, kPrivate, everyByte, std::string("x"), std::string("xy"), std::string()}) {
+  for (const std::string& stored :
+       {kAutomatic, kPrivate, everyByte, std::string("x"), std::string("xy"), std::string()}) {
     const std::vector<std::string> lines = NoteCipher::archiveLines(stored);
     for (const std::string& line : lines) {
       EXPECT_LE(line.size(), 76u);
       EXPECT_EQ(line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
-                std::string::npos) << "plain text in a text file: " << line;
+                std::string::npos)
+          << "plain text in a text file: " << line;
     }
     EXPECT_EQ(NoteCipher::fromArchiveLines(lines), stored);
   }
@@ -209,7 +210,8 @@ TEST_F(NoteCipherStore, EncipheringLeavesNoPlainTextInTheMemoFile) {
 // An archived enciphered note: its entry says so and holds the stored bytes (a closing blank,
 // bytes that are no text) so that, read back, it deciphers with its password.
 TEST_F(NoteCipherStore, AnArchivedEncipheredNoteDeciphersAgainFromItsArchive) {
-  apptables::makeNotes(data, {apptables::noteRow("000001", "Secret", kPrivate, 0, {}, {}, "X", NoteCipher::ENCRYPTED_BIT)});
+  apptables::makeNotes(data,
+                       {apptables::noteRow("000001", "Secret", kPrivate, 0, {}, {}, "X", NoteCipher::ENCRYPTED_BIT)});
   apptables::makeLinks(data, {});
   {
     data::DS_NOTES notes;
@@ -220,7 +222,8 @@ TEST_F(NoteCipherStore, AnArchivedEncipheredNoteDeciphersAgainFromItsArchive) {
                            data::DS_NOTES::ENCRYPTED_ARCHIVE_LINE + "\r\n";
   ASSERT_TRUE(archive.starts_with(head)) << archive;
   std::vector<std::string> lines;
-  for (std::size_t at = head.size(), end; (end = archive.find("\r\n", at)) != std::string::npos && end > at; at = end + 2)
+  for (std::size_t at = head.size(), end; (end = archive.find("\r\n", at)) != std::string::npos && end > at;
+       at = end + 2)
     lines.push_back(archive.substr(at, end - at));
   const std::optional<std::string> stored = NoteCipher::fromArchiveLines(lines);
   ASSERT_TRUE(stored.has_value()) << archive;

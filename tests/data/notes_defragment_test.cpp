@@ -13,10 +13,10 @@
 
 namespace {
 
-using dbfunctions::kNoteTags;
-using dbfunctions::tagDef;
 using apptables::noteRow;
+using dbfunctions::kNoteTags;
 using dbfunctions::TableHolder;
+using dbfunctions::tagDef;
 
 // Every byte value, as an enciphered memo holds them.
 std::string everyByte() {
@@ -59,7 +59,8 @@ class NotesDefragment : public dbfunctions::DatabaseFunctionsTest {
       std::string row;
       for (int field = 1; field <= notes.FCOUNT(); ++field) {
         const xbase::Value value = notes.FIELDGET(field);
-        row += "|" + (std::holds_alternative<xbase::Date>(value) ? std::get<xbase::Date>(value).dtos() : testkit::text(value));
+        row += "|" + (std::holds_alternative<xbase::Date>(value) ? std::get<xbase::Date>(value).dtos()
+                                                                 : testkit::text(value));
       }
       out.push_back(row);
     }
@@ -165,8 +166,8 @@ TEST_F(NotesDefragment, AFailedSwapPutsBackWhatItReplacedAndNamesTheBackupFolder
   EXPECT_EQ(bytesOf("NoteKeep"), before);
   EXPECT_FALSE(cloneLeft());
   ASSERT_EQ(shownTexts().size(), 1u);
-  const std::string expected =
-      "Files could NOT be defragmented.  Current Files are unchanged and copies exist in " + master->PATHBACK() + "\r\n";
+  const std::string expected = "Files could NOT be defragmented.  Current Files are unchanged and copies exist in " +
+                               master->PATHBACK() + "\r\n";
   EXPECT_EQ(shownTexts()[0].substr(0, expected.size()), expected);
   EXPECT_EQ(install.recorder.boxes[0].caption, "QIV Notes");
 
@@ -177,7 +178,9 @@ TEST_F(NotesDefragment, AFailedSwapPutsBackWhatItReplacedAndNamesTheBackupFolder
   EXPECT_FALSE(data::defragmentNotes(*failing, progress));
   ASSERT_EQ(shownTexts().size(), 1u);
   EXPECT_EQ(shownTexts()[0].rfind("Files could NOT be defragmented, and not every file could be put back: copies of "
-                                  "the old files are in " + master->PATHBACK(), 0),
+                                  "the old files are in " +
+                                      master->PATHBACK(),
+                                  0),
             0u)
       << shownTexts()[0];
 }

@@ -26,10 +26,9 @@ std::vector<std::string> shown(const std::vector<data::PanelNote>& notes) {
 }
 
 TEST_F(NotesPanelTest, TheWholeViewIsListedFromItsFirstNoteWhereverTheServerStands) {
-  apptables::makeNotes(data, {noteRow("000001", "Beta", "Second\r\nline  two"),
-                              noteRow("000002", "Alpha", std::string(100, 'a')),
-                              noteRow("000003", "Gamma", "secret", 0, {}, {}, " ", 2),
-                              noteRow("000004", "Delta", "last")});
+  apptables::makeNotes(
+      data, {noteRow("000001", "Beta", "Second\r\nline  two"), noteRow("000002", "Alpha", std::string(100, 'a')),
+             noteRow("000003", "Gamma", "secret", 0, {}, {}, " ", 2), noteRow("000004", "Delta", "last")});
   apptables::makeLinks(data, {});
   data::DS_NOTES notes("", true);
   ASSERT_TRUE(notes.USED());
@@ -80,31 +79,46 @@ TEST_F(NotesPanelTest, EveryViewIsListedAsItsWalkShowsItWithoutReadingANoteAtATi
     bool bulk;                          // the filter needs no record: no note read one at a time
   };
   const std::vector<Case> cases = {
-      {"natural order, deleted shown", false, [](data::DS_NOTES& n) { n.SETORDER(0); },
-       {"000000", "000001", "000002", "000004", "000005", "000007", "000008", "000009"}, true},
-      {"natural order, deleted hidden", true, [](data::DS_NOTES& n) { n.SETORDER(0); },
-       {"000000", "000001", "000004", "000007", "000008", "000009"}, true},
-      {"newest first", true, [](data::DS_NOTES& n) { n.SETORDER("DateNote"); },
-       {"000009", "000008", "000007", "000004", "000001", "000000"}, true},
-      {"sources in a scope", true,
+      {"natural order, deleted shown",
+       false,
+       [](data::DS_NOTES& n) { n.SETORDER(0); },
+       {"000000", "000001", "000002", "000004", "000005", "000007", "000008", "000009"},
+       true},
+      {"natural order, deleted hidden",
+       true,
+       [](data::DS_NOTES& n) { n.SETORDER(0); },
+       {"000000", "000001", "000004", "000007", "000008", "000009"},
+       true},
+      {"newest first",
+       true,
+       [](data::DS_NOTES& n) { n.SETORDER("DateNote"); },
+       {"000009", "000008", "000007", "000004", "000001", "000000"},
+       true},
+      {"sources in a scope",
+       true,
        [](data::DS_NOTES& n) {
          n.SETORDER("Source");
          n.SETSCOPE("B", "F");
        },
-       {"000004", "000008"}, true},
-      {"a search's hits", true,
+       {"000004", "000008"},
+       true},
+      {"a search's hits",
+       true,
        [](data::DS_NOTES& n) {
          n.SETORDER("Source");
          n.FILTERSET(std::vector<uint32_t>{1, 2, 3, 4, 10});
        },
-       {"000001", "000009", "000000"}, true},
-      {"a source filter reads the records", true,
+       {"000001", "000009", "000000"},
+       true},
+      {"a source filter reads the records",
+       true,
        [](data::DS_NOTES& n) {
          n.SETORDER("Source");
          n.FILTERSOURCE = "H";
          n.FILTERSET();
        },
-       {"000007"}, false},
+       {"000007"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

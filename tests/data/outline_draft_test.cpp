@@ -23,14 +23,10 @@ class DraftTest : public treefixture::TreeTest {
     apptables::makeNotes(data, {apptables::noteRow("000002", "Src two", "Another note."),
                                 apptables::noteRow("000001", "Src one", "First note text.\r\nSecond line.")});
     apptables::makeLinks(data, {});
-    makeTree({node(tree::ROOT_PARENT, DS_OUTLINES::PAPERS, "Papers"),
-              node(DS_OUTLINES::PAPERS, "1000001", "My Paper"),
-              node("1000001", "2000002", "Intro"),
-              node("2000002", "X000003", "first note one line", "N000001", 1),
-              node("1000001", "2000005", "Body"),
-              node("2000005", "3000006", "Facts"),
-              node("3000006", "X000007", "second note", "N000002", 1),
-              node("1000001", "2000008", "Conclusion"),
+    makeTree({node(tree::ROOT_PARENT, DS_OUTLINES::PAPERS, "Papers"), node(DS_OUTLINES::PAPERS, "1000001", "My Paper"),
+              node("1000001", "2000002", "Intro"), node("2000002", "X000003", "first note one line", "N000001", 1),
+              node("1000001", "2000005", "Body"), node("2000005", "3000006", "Facts"),
+              node("3000006", "X000007", "second note", "N000002", 1), node("1000001", "2000008", "Conclusion"),
               node("2000008", "X000009", "gone note", "N000009", 1)});
   }
 
@@ -95,8 +91,8 @@ TEST_F(DraftTest, TheFiveFormsByteForByte) {
               "Another note.", "", "Conclusion", "", "*** QIV: 2 Items printed ***", ""})},
       {"5", 1, 0,
        lines({"Paper DRAFT FORM WITH AUTO-INTRODUCTION", "(Auto) Introduction to My Paper", " Intro Body Conclusion",
-              "", "", "My Paper", "Intro", "First note text.", "Second line.", "", "Body", "Facts", "Another note.",
-              "", "Conclusion", "", "*** QIV: 2 Items printed ***", ""})},
+              "", "", "My Paper", "Intro", "First note text.", "Second line.", "", "Body", "Facts", "Another note.", "",
+              "Conclusion", "", "*** QIV: 2 Items printed ***", ""})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.form) + " " + std::to_string(c.numbering));

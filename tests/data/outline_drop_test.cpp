@@ -23,9 +23,8 @@ TreeNode n(const std::string& child, const std::string& title) {
 const TreeNode papers = n("01PAPER", "Papers"), reports = n("02REPRT", "Reports"),
                fragments = n("04FRGMT", "Fragments"), archives = n("05ARCHV", "Archives");
 const TreeNode myPaper = n("1000001", "My Paper"), body = n("2000002", "Body"), looseNote = n("X000003", "a note"),
-               otherPaper = n("1000004", "Other Paper"), annual = n("1000005", "Annual"),
-               quote = n("2000006", "Quote"), oldPaper = n("1000007", "Old Paper\xe9"),
-               oldBody = n("2000008", "Old Body");
+               otherPaper = n("1000004", "Other Paper"), annual = n("1000005", "Annual"), quote = n("2000006", "Quote"),
+               oldPaper = n("1000007", "Old Paper\xe9"), oldBody = n("2000008", "Old Body");
 
 OutlineDropEnd at(const std::vector<TreeNode>& path) { return data::outlineDropEnd(path); }
 
@@ -47,10 +46,10 @@ TEST(OutlineDrop, TheFirstRuleThatHoldsDecides) {
   const OutlineDropEnd panel = data::panelNoteDropEnd();
   const OutlineDropEnd root = at({});
   const OutlineDropEnd inBody = at({papers, myPaper, body}), inNote = at({papers, myPaper, body, looseNote}),
-                       inMyPaper = at({papers, myPaper}), inOther = at({papers, otherPaper}),
-                       inPapers = at({papers}), inReports = at({reports}), inAnnual = at({reports, annual}),
-                       inFragments = at({fragments}), inQuote = at({fragments, quote}),
-                       inArchives = at({archives}), inOldBody = at({archives, oldPaper, oldBody});
+                       inMyPaper = at({papers, myPaper}), inOther = at({papers, otherPaper}), inPapers = at({papers}),
+                       inReports = at({reports}), inAnnual = at({reports, annual}), inFragments = at({fragments}),
+                       inQuote = at({fragments, quote}), inArchives = at({archives}),
+                       inOldBody = at({archives, oldPaper, oldBody});
   struct Case {
     const char* what;
     OutlineDropEnd source, target;

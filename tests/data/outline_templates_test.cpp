@@ -55,18 +55,13 @@ TEST_F(TemplateTest, StandardOutlinesAreMadeUnderTheirSectionWithCodesDrawnInOrd
   EXPECT_EQ(made.outline, 0);
   EXPECT_EQ(dataApp.reservations,
             (std::vector<std::string>{"1:000001+1", "2:000001+4", "3:000001+2", "4:000001+2", "5:000001+2"}));
-  EXPECT_EQ(shape(outlines.READTREE(DS_OUTLINES::BOOKS)),
-            (std::vector<std::string>{"1000001 <NEW BOOK: Rename, Add, Delete Chapters>",
-                                      "  2000001 Introduction",
-                                      "  2000002 <Chapter Theme>",
-                                      "    3000001 <Add Topic>",
-                                      "      4000001 <Add Subject and/or more outline>",
-                                      "        5000001 <Chapter Notes>",
-                                      "        5000002 <Chapter Notes>",
-                                      "      4000002 <Add Subject and/or more outline>",
-                                      "    3000002 <Add Topic>",
-                                      "  2000003 <Chapter Theme>",
-                                      "  2000004 Conclusion"}));
+  EXPECT_EQ(
+      shape(outlines.READTREE(DS_OUTLINES::BOOKS)),
+      (std::vector<std::string>{"1000001 <NEW BOOK: Rename, Add, Delete Chapters>", "  2000001 Introduction",
+                                "  2000002 <Chapter Theme>", "    3000001 <Add Topic>",
+                                "      4000001 <Add Subject and/or more outline>", "        5000001 <Chapter Notes>",
+                                "        5000002 <Chapter Notes>", "      4000002 <Add Subject and/or more outline>",
+                                "    3000002 <Add Topic>", "  2000003 <Chapter Theme>", "  2000004 Conclusion"}));
   EXPECT_EQ(testkit::liveRows(file(), {"ISELECT", "STYLE"}).back(), "3|0");
 
   // No codes, nothing made.
@@ -88,17 +83,27 @@ TEST_F(TemplateTest, ItemLinesHangUnderTheNearestShallowerLevelEnteredLast) {
     std::vector<std::string> items;
   };
   const std::vector<Case> cases{
-      {"an exported outline", "XPT01 My Paper\r\nXPT02 Intro\r\nXPT02 Body\r\nXPT03 Facts\r\n\r\n", Status::Valid,
+      {"an exported outline",
+       "XPT01 My Paper\r\nXPT02 Intro\r\nXPT02 Body\r\nXPT03 Facts\r\n\r\n",
+       Status::Valid,
        {"1 My Paper <-1", "2 Intro <0", "2 Body <0", "3 Facts <2"}},
       {"blank lines between items", "XPT01 O\r\n\r\n   \r\nXPT02 A\n", Status::Valid, {"1 O <-1", "2 A <0"}},
-      {"deeper jumps", "XPT01 O\r\nXPT02 A\r\nXPT04 D\r\nXPT03 C\r\n", Status::Valid,
+      {"deeper jumps",
+       "XPT01 O\r\nXPT02 A\r\nXPT04 D\r\nXPT03 C\r\n",
+       Status::Valid,
        {"1 O <-1", "2 A <0", "4 D <1", "3 C <1"}},
-      {"back out and down again", "XPT01 O\r\nXPT02 A\r\nXPT03 B\r\nXPT04 C\r\nXPT02 D\r\nXPT03 E\r\n", Status::Valid,
+      {"back out and down again",
+       "XPT01 O\r\nXPT02 A\r\nXPT03 B\r\nXPT04 C\r\nXPT02 D\r\nXPT03 E\r\n",
+       Status::Valid,
        {"1 O <-1", "2 A <0", "3 B <1", "4 C <2", "2 D <0", "3 E <4"}},
-      {"two outlines", "XPT01 One\r\nXPT02 A\r\nXPT01 Two\r\nXPT02 B\r\n", Status::Valid,
+      {"two outlines",
+       "XPT01 One\r\nXPT02 A\r\nXPT01 Two\r\nXPT02 B\r\n",
+       Status::Valid,
        {"1 One <-1", "2 A <0", "1 Two <-1", "2 B <2"}},
       {"character 6 is not looked at", "XPT01xTitle\r\n", Status::Valid, {"1 Title <-1"}},
-      {"a line that is no item line", "XPT01 O\r\nXPT02 A\r\nnot an item\r\nXPT02 B\r\n", Status::Invalid,
+      {"a line that is no item line",
+       "XPT01 O\r\nXPT02 A\r\nnot an item\r\nXPT02 B\r\n",
+       Status::Invalid,
        {"1 O <-1", "2 A <0"}},
       {"first item not level 01", "XPT02 A\r\nXPT01 O\r\n", Status::Refused, {}},
       {"a level 00", "XPT01 O\r\nXPT00 A\r\n", Status::Refused, {}},
@@ -113,8 +118,8 @@ TEST_F(TemplateTest, ItemLinesHangUnderTheNearestShallowerLevelEnteredLast) {
     EXPECT_EQ(read.status, c.status);
     EXPECT_EQ(listed(read.items), c.items);
   }
-  EXPECT_EQ(data::readOutlineTemplate(write("OTF_Id.txt", "x\r\nFile ID: HB4K-PL92-ZD71-QE8X (Do NOT Remove!)\r\n\r\nXPT01 O\r\n"),
-                                      FILE_ID)
+  EXPECT_EQ(data::readOutlineTemplate(
+                write("OTF_Id.txt", "x\r\nFile ID: HB4K-PL92-ZD71-QE8X (Do NOT Remove!)\r\n\r\nXPT01 O\r\n"), FILE_ID)
                 .status,
             Status::Invalid);
   EXPECT_EQ(data::readOutlineTemplate(write("OTF_Short.txt", "x\r\n"), FILE_ID).status, Status::Invalid);
@@ -127,10 +132,11 @@ TEST_F(TemplateTest, ItemLinesHangUnderTheNearestShallowerLevelEnteredLast) {
 
 TEST_F(TemplateTest, AnOutlineIsWrittenByDepthAndReadsBackInTheShapeItShows) {
   // A level-3 branch moved under the outline, a note node, and a sub-branch.
-  makeTree({node(tree::ROOT_PARENT, DS_OUTLINES::PAPERS, "Papers"), node(tree::ROOT_PARENT, DS_OUTLINES::REPORTS, "Reports"),
-            node(DS_OUTLINES::PAPERS, "1000001", "My Paper"), node("1000001", "2000002", "Intro"),
-            node("1000001", "3000003", "Moved"), node("3000003", "4000004", "Deeper"),
-            node("3000003", "X000005", "a note", "N000001"), node("1000001", "2000006", "Body")});
+  makeTree({node(tree::ROOT_PARENT, DS_OUTLINES::PAPERS, "Papers"),
+            node(tree::ROOT_PARENT, DS_OUTLINES::REPORTS, "Reports"), node(DS_OUTLINES::PAPERS, "1000001", "My Paper"),
+            node("1000001", "2000002", "Intro"), node("1000001", "3000003", "Moved"),
+            node("3000003", "4000004", "Deeper"), node("3000003", "X000005", "a note", "N000001"),
+            node("1000001", "2000006", "Body")});
   DS_OUTLINES outlines("", true);
   const std::string path = tmp.path() + "download/OTF_MyPaper.txt";
   ASSERT_TRUE(data::exportOutlineTemplate(path, outlines.READBRANCH(DS_OUTLINES::PAPERS, "1000001"), FILE_ID));

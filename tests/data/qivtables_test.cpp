@@ -39,7 +39,8 @@ class OutlineConversion : public testing::Test {
     xbase::DBFILESPEC spec;
     ASSERT_TRUE(spec.CREATE(outlines(), fields)) << spec.LASTERROR();
     xbase::DBSERVER table(outlines(), false);
-    for (const data::TagDef& tag : QivTables::DBFOUTLINE("I").tags) ASSERT_TRUE(table.CREATEORDER(tag.tag, "", tag.key));
+    for (const data::TagDef& tag : QivTables::DBFOUTLINE("I").tags)
+      ASSERT_TRUE(table.CREATEORDER(tag.tag, "", tag.key));
     for (const Node& node : nodes) {
       ASSERT_TRUE(table.APPEND());
       table.FIELDPUT("PARENT", node.parent);

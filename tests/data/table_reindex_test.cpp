@@ -14,12 +14,12 @@
 
 namespace {
 
-using dbfunctions::kNoteTags;
-using dbfunctions::tagDef;
 using apptables::link;
 using apptables::noteRow;
 using data::reindexTables;
+using dbfunctions::kNoteTags;
 using dbfunctions::TableHolder;
+using dbfunctions::tagDef;
 
 class TableReindex : public dbfunctions::DatabaseFunctionsTest {
  protected:
@@ -27,7 +27,8 @@ class TableReindex : public dbfunctions::DatabaseFunctionsTest {
     DatabaseFunctionsTest::SetUp();
     testkit::addRows(dataFile("NoteKeep"), {noteRow("000003", "zebra", "z"), noteRow("000001", "Apple", "a"),
                                             noteRow("000002", "mango", "m", 0, ::Date(2024, 3, 1))});
-    testkit::addRows(dataFile("Attribs"), {link("000002", "000009"), link("000001", "000007"), link("000002", "000001")});
+    testkit::addRows(dataFile("Attribs"),
+                     {link("000002", "000009"), link("000001", "000007"), link("000002", "000001")});
     testkit::addRows(dataFile("Projects"), {apptables::project("Essay", "N000001")});
   }
 
@@ -71,7 +72,8 @@ TEST_F(TableReindex, EveryTableGetsExactlyItsCataloguedTagsBuiltFromItsRecords) 
   EXPECT_EQ(lastStatus(), "MSG24: INDEXING complete");
   expectRebuilt("NoteKeep", kNoteTags);
   expectRebuilt("Attribs", {"NOTECODE NoteCode+SysCode", "SYSCODE SysCode+NoteCode", "DELETED Deleted()"});
-  expectRebuilt("Projects", {"PROJNAME Upper(ProjName)", "NOTECODE NoteCode+Upper(PadR(ProjName,5))", "DELETED Deleted()"});
+  expectRebuilt("Projects",
+                {"PROJNAME Upper(ProjName)", "NOTECODE NoteCode+Upper(PadR(ProjName,5))", "DELETED Deleted()"});
   expectRebuilt("Outlines", {"PARENT Parent+Child", "DELETED Deleted()"});
   // One stretch of progress per tag, each as long as its table.
   EXPECT_EQ(progress.begins, (std::vector<uint32_t>{3, 3, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0, 1, 1, 1}));
@@ -87,7 +89,8 @@ TEST_F(TableReindex, ATableAnotherProcessHoldsOpenKeepsItsIndexAndIsNamed) {
   EXPECT_FALSE(result.complete());
   EXPECT_EQ(bytesOf("Attribs", {".dbf", ".cdx"}), before);
   expectRebuilt("NoteKeep", kNoteTags);
-  expectRebuilt("Projects", {"PROJNAME Upper(ProjName)", "NOTECODE NoteCode+Upper(PadR(ProjName,5))", "DELETED Deleted()"});
+  expectRebuilt("Projects",
+                {"PROJNAME Upper(ProjName)", "NOTECODE NoteCode+Upper(PadR(ProjName,5))", "DELETED Deleted()"});
   EXPECT_EQ(lastStatus(), "ERR24: INDEXING incomplete, not rebuilt: ATTRIBS (in use).");
 }
 

@@ -23,8 +23,7 @@ class BranchCopyTest : public treefixture::TreeTest {
               node(tree::ROOT_PARENT, "04FRGMT", "Fragments", "", 5, tree::STYLE_BOLD),
               node("01PAPER", "1000001", "Outline", "", 3),
               node("1000001", "3000002", "Moved", "", 6, tree::STYLE_BOLD | tree::STYLE_EXPANDED, 1, 2),
-              node("3000002", "4000003", "Deeper", "", 3, 0, 2),
-              node("3000002", "X000004", "a note", "N000077", 1),
+              node("3000002", "4000003", "Deeper", "", 3, 0, 2), node("3000002", "X000004", "a note", "N000077", 1),
               node("1000001", "8000005", "Eight", "", 3)});
     server = std::make_unique<DS_OUTLINES>("", true);
   }
@@ -37,10 +36,12 @@ TEST_F(BranchCopyTest, ACopyTakesTheTargetsLevelAndNewCodesReservedAtOnce) {
   const TreeBranch source = server->READBRANCH("1000001", "3000002");
   ASSERT_EQ(source.size(), 3u);
   TreeBranch outline = server->READBRANCH("01PAPER", "1000001");
-  const data::TreeCopyPlace place = data::copyPlace(outline.nodes[0], server->READTREE(tree::ROOT_PARENT).nodes[0], levels);
+  const data::TreeCopyPlace place =
+      data::copyPlace(outline.nodes[0], server->READTREE(tree::ROOT_PARENT).nodes[0], levels);
   const data::TreeCopy copy = data::copyBranch(*server, source, place.parent, place.level, levels);
   ASSERT_TRUE(copy.ok);
-  EXPECT_EQ(shape(copy.nodes), (std::vector<std::string>{"2000010 Moved", "  3000020 Deeper", "  X000030N000077 a note"}));
+  EXPECT_EQ(shape(copy.nodes),
+            (std::vector<std::string>{"2000010 Moved", "  3000020 Deeper", "  X000030N000077 a note"}));
   EXPECT_EQ(copy.nodes.nodes[0].parent, "1000001");
   EXPECT_EQ(dataApp.reservations, (std::vector<std::string>{"2:000010+1", "3:000020+1", "X:000030+1"}));
   EXPECT_TRUE(dataApp.codesGiven.empty()) << "no code taken one by one";

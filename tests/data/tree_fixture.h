@@ -15,9 +15,9 @@ using testkit::Row;
 
 inline Row node(const std::string& parent, const std::string& child, const std::string& title,
                 const std::string& cargo = "", int image = 0, int style = 0, int state = 0, int overlay = 0) {
-  return {{"PARENT", parent},          {"CHILD", child},          {"CARGO", cargo},
-          {"TITLE", title},            {"ISELECT", double(image)}, {"STYLE", double(style)},
-          {"ISTATE", double(state)},   {"IOVERLAY", double(overlay)}};
+  return {
+      {"PARENT", parent},         {"CHILD", child},         {"CARGO", cargo},          {"TITLE", title},
+      {"ISELECT", double(image)}, {"STYLE", double(style)}, {"ISTATE", double(state)}, {"IOVERLAY", double(overlay)}};
 }
 
 // "  1000002 Intro": two blanks per depth, the node's name and its title.
@@ -36,9 +36,7 @@ class TreeTest : public apptables::AppTablesTest {
   }
   std::string file() const { return data + "Outlines.DBF"; }
   // PARENT|CHILD|CARGO|TITLE of every live record in record order.
-  std::vector<std::string> records() const {
-    return testkit::liveRows(file(), {"PARENT", "CHILD", "CARGO", "TITLE"});
-  }
+  std::vector<std::string> records() const { return testkit::liveRows(file(), {"PARENT", "CHILD", "CARGO", "TITLE"}); }
 };
 
 }  // namespace treefixture

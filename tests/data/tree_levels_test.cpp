@@ -14,7 +14,8 @@ TEST(TreeLevels, NextAndAdjustStayWithinTheScheme) {
   struct Next {
     char level, next;
   };
-  for (const Next& c : std::vector<Next>{{'0', '1'}, {'1', '2'}, {'3', '4'}, {'8', '9'}, {'9', '9'}, {'X', 'X'}, {'!', '!'}})
+  for (const Next& c :
+       std::vector<Next>{{'0', '1'}, {'1', '2'}, {'3', '4'}, {'8', '9'}, {'9', '9'}, {'X', 'X'}, {'!', '!'}})
     EXPECT_EQ(levels.next(c.level), c.next) << c.level;
 
   struct Adjust {
@@ -22,8 +23,8 @@ TEST(TreeLevels, NextAndAdjustStayWithinTheScheme) {
     int delta;
     char adjusted;
   };
-  for (const Adjust& c : std::vector<Adjust>{{'3', -5, '0'}, {'3', 8, '9'}, {'8', 3, '9'}, {'3', -1, '2'},
-                                             {'1', 0, '1'}, {'X', 2, 'X'}, {'!', 2, '2'}})
+  for (const Adjust& c : std::vector<Adjust>{
+           {'3', -5, '0'}, {'3', 8, '9'}, {'8', 3, '9'}, {'3', -1, '2'}, {'1', 0, '1'}, {'X', 2, 'X'}, {'!', 2, '2'}})
     EXPECT_EQ(levels.adjust(c.level, c.delta), c.adjusted) << c.level << " " << c.delta;
 
   EXPECT_TRUE(levels.isTopLevel('0'));

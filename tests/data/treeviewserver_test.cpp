@@ -35,15 +35,11 @@ class TreeServerTest : public treefixture::TreeTest {
   // Papers holds an outline with two branches, a note node and a sub-branch; one record is
   // deleted and one names a parent that does not exist. Records lie in no particular order.
   void makeLibrary() {
-    makeTree({node("2000001", "X000004", "a note", "N000123", 1),
-              node("1000002", "2000003", "Intro", "", 3),
-              node(ROOT, "02REPRT", "Reports", "", 2, tree::STYLE_BOLD),
-              node("01PAPER", "1000009", "Gone"),
+    makeTree({node("2000001", "X000004", "a note", "N000123", 1), node("1000002", "2000003", "Intro", "", 3),
+              node(ROOT, "02REPRT", "Reports", "", 2, tree::STYLE_BOLD), node("01PAPER", "1000009", "Gone"),
               node("1000002", "2000001", "Body", "", 3, tree::STYLE_DISABLED | tree::STYLE_EXPANDED, 1, 2),
-              node("1000099", "2000008", "Orphan"),
-              node("01PAPER", "1000002", "My Paper", "", 6, tree::STYLE_EXPANDED),
-              node("2000001", "3000005", "Facts"),
-              node(ROOT, "01PAPER", "Papers", "", 4, tree::STYLE_BOLD)},
+              node("1000099", "2000008", "Orphan"), node("01PAPER", "1000002", "My Paper", "", 6, tree::STYLE_EXPANDED),
+              node("2000001", "3000005", "Facts"), node(ROOT, "01PAPER", "Papers", "", 4, tree::STYLE_BOLD)},
              {4});
   }
 };
@@ -52,11 +48,13 @@ TEST_F(TreeServerTest, ReadsTheWholeTreeDepthFirstInCodeOrder) {
   makeLibrary();
   DS_OUTLINES outlines("", true);
   ASSERT_TRUE(outlines.USED());
-  outlines.INITITEMFOCUS = "2000001" "3000005";
+  outlines.INITITEMFOCUS =
+      "2000001"
+      "3000005";
   const TreeBranch all = outlines.READTREE(ROOT);
-  EXPECT_EQ(shape(all), (std::vector<std::string>{"01PAPER Papers", "  1000002 My Paper", "    2000001 Body",
-                                                  "      3000005 Facts", "      X000004N000123 a note",
-                                                  "    2000003 Intro", "02REPRT Reports"}));
+  EXPECT_EQ(shape(all),
+            (std::vector<std::string>{"01PAPER Papers", "  1000002 My Paper", "    2000001 Body", "      3000005 Facts",
+                                      "      X000004N000123 a note", "    2000003 Intro", "02REPRT Reports"}));
   EXPECT_EQ(all.parent, (std::vector<int32_t>{-1, 0, 1, 2, 2, 1, -1}));
   EXPECT_EQ(all.focus, 3);
 
@@ -75,8 +73,8 @@ TEST_F(TreeServerTest, ReadsTheWholeTreeDepthFirstInCodeOrder) {
 
   // A branch alone, by seeks, reads the same nodes.
   const TreeBranch paper = outlines.READTREE("1000002");
-  EXPECT_EQ(shape(paper), (std::vector<std::string>{"2000001 Body", "  3000005 Facts", "  X000004N000123 a note",
-                                                    "2000003 Intro"}));
+  EXPECT_EQ(shape(paper),
+            (std::vector<std::string>{"2000001 Body", "  3000005 Facts", "  X000004N000123 a note", "2000003 Intro"}));
   EXPECT_EQ(paper.focus, 1);
   const TreeBranch withItself = outlines.READBRANCH("01PAPER", "1000002");
   EXPECT_EQ(shape(withItself).front(), "1000002 My Paper");
@@ -123,14 +121,16 @@ TEST_F(TreeServerTest, ReadingThroughTheOwnerAddsUnderParentNamesAndFocusesAfter
   DS_OUTLINES outlines("", true);
   Recorder owner;
   outlines.TREEOWNER = &owner;
-  outlines.INITITEMFOCUS = "1000002" "2000003";
+  outlines.INITITEMFOCUS =
+      "1000002"
+      "2000003";
   outlines.ITEMREADRECURSIVE("2000001");
   EXPECT_EQ(owner.calls, (std::vector<std::string>{"2000001 < 3000005", "2000001 < X000004N000123"}));
   owner.calls.clear();
   outlines.ITEMREADRECURSIVE(ROOT);
   EXPECT_EQ(owner.calls, (std::vector<std::string>{"!!!ROOT < 01PAPER", "01PAPER < 1000002", "1000002 < 2000001",
-                                                   "2000001 < 3000005", "2000001 < X000004N000123",
-                                                   "1000002 < 2000003", "focus 2000003", "!!!ROOT < 02REPRT"}));
+                                                   "2000001 < 3000005", "2000001 < X000004N000123", "1000002 < 2000003",
+                                                   "focus 2000003", "!!!ROOT < 02REPRT"}));
   EXPECT_EQ(outlines.RECNO(), 9u) << "ends at the top: the first record in order";
 }
 
@@ -339,9 +339,9 @@ TEST_F(TreeServerTest, BranchDeleteKeepsTheBranchOfANodeItCouldNotDelete) {
   ASSERT_TRUE(outlines.ITEMDELETE("1000002", "2000001"));
   const std::vector<std::size_t> gone = outlines.BRANCHDELETE(paper);
   EXPECT_EQ(gone, (std::vector<std::size_t>{0, 4}));
-  EXPECT_EQ(records(), (std::vector<std::string>{"2000001|X000004|N000123|a note", "!!!ROOT|02REPRT||Reports",
-                                                "1000099|2000008||Orphan", "2000001|3000005||Facts",
-                                                "!!!ROOT|01PAPER||Papers"}));
+  EXPECT_EQ(records(),
+            (std::vector<std::string>{"2000001|X000004|N000123|a note", "!!!ROOT|02REPRT||Reports",
+                                      "1000099|2000008||Orphan", "2000001|3000005||Facts", "!!!ROOT|01PAPER||Papers"}));
   EXPECT_FALSE(outlines.ITEMEXISTS("01PAPER", "1000002"));
   EXPECT_FALSE(outlines.ITEMEXISTS("1000002", "2000003"));
   EXPECT_TRUE(outlines.ITEMEXISTS("2000001", "3000005"));
@@ -381,9 +381,8 @@ TEST_F(TreeServerTest, ABranchsReservationSkipsTheCodesTheTreeHolds) {
   systables::makeSysCodes(data);
   data::DS_SYSCODES counters(data, true);
   ASSERT_TRUE(counters.PTRINIT("2", 6) && counters.PTRINIT("X", 6));
-  dataApp.reserveSource = [&](const std::vector<std::pair<std::string, uint32_t>>& blocks, const data::CodeHolder* holder) {
-    return counters.PTRRESERVE(blocks, holder);
-  };
+  dataApp.reserveSource = [&](const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                              const data::CodeHolder* holder) { return counters.PTRRESERVE(blocks, holder); };
   DS_OUTLINES outlines("", true);
   TreeBranch fresh;
   TreeNode branch, note;

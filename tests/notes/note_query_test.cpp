@@ -92,10 +92,18 @@ TEST_F(NoteWindows, EncipheringReachesTheQueryViewAtOnceAndTheWindowShowsItsStor
 // window, as the shell, the window manager and a user looking around move it: every one stays
 // in VIEW, showing what is stored, with nothing locked and no edit counted.
 TEST_F(NoteWindows, AHundredNotesOpenedFromTheQueryViewAllStayInView) {
-  const char* sources[] = {"Theory of War", "a", "Caf\xe9 society \x80 100", "  leading blanks",
-                           "Fifty characters long source name for the box ok.", "book of days"};
-  const char* memos[] = {"war and peace", "line one\r\nline two\r\n\r\nline four", "  indented text",
-                         "tab\there", "\xe9t\xe9 \x93quoted\x94", ""};
+  const char* sources[] = {"Theory of War",
+                           "a",
+                           "Caf\xe9 society \x80 100",
+                           "  leading blanks",
+                           "Fifty characters long source name for the box ok.",
+                           "book of days"};
+  const char* memos[] = {"war and peace",
+                         "line one\r\nline two\r\n\r\nline four",
+                         "  indented text",
+                         "tab\there",
+                         "\xe9t\xe9 \x93quoted\x94",
+                         ""};
   const std::string longMemo(3000, 'x');
   std::vector<testkit::Row> rows;
   for (int i = 0; i < 100; ++i) {
@@ -117,8 +125,9 @@ TEST_F(NoteWindows, AHundredNotesOpenedFromTheQueryViewAllStayInView) {
   const std::string data = app().DATAMASTER->PATHDATA();
   appendShared(data + "NoteKeep.dbf", rows);
   std::vector<testkit::Row> links;
-  for (int i = 0; i < 100; i += 3) links.push_back({{"NOTECODE", xbase::textOf(rows[size_t(i)][0].second)},
-                                                    {"SYSCODE", std::string(i % 2 ? "000001" : "000003")}});
+  for (int i = 0; i < 100; i += 3)
+    links.push_back({{"NOTECODE", xbase::textOf(rows[size_t(i)][0].second)},
+                     {"SYSCODE", std::string(i % 2 ? "000001" : "000003")}});
   appendShared(data + "Attribs.dbf", links);
 
   shell().NOTESQUERYAPP();

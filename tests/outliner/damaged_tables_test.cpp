@@ -80,7 +80,8 @@ TEST(OrganisersOfADamagedTable, SayWhyTheyCannotOpenAndLeaveTheTableAsItWas) {
       EXPECT_TRUE(run.shell().clientArea()->subWindowList().isEmpty()) << "no frame is left behind";
       EXPECT_FALSE(run.shell().mainMenu()->isChecked(static_cast<int>(window.menuId)));
       run.shell().APPEXITQUICK();
-      for (const auto& [file, bytes] : damaged) EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
+      for (const auto& [file, bytes] : damaged)
+        EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
       for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
     }
   }

@@ -56,13 +56,12 @@ class Outliner : public testing::Test {
     ASSERT_TRUE(run_.start());
     data_ = app().DATAMASTER->PATHDATA();
     auto note = [](const char* code, const std::string& memo, double type) {
-      return testkit::Row{{"NOTECODE", std::string(code)}, {"SOURCE", std::string("src")},
-                          {"NOTEMEMO", memo},              {"NOTETYPE", type}};
+      return testkit::Row{
+          {"NOTECODE", std::string(code)}, {"SOURCE", std::string("src")}, {"NOTEMEMO", memo}, {"NOTETYPE", type}};
     };
-    appendShared(data_ + "NoteKeep.dbf", {note("000001", "first note\r\nof two lines", 0),
-                                          note("000002", "second note", 0),
-                                          note("000003", std::string("\x01\xfe\x80scrambled", 12), 2),
-                                          note("000004", "fourth note", 0)});
+    appendShared(data_ + "NoteKeep.dbf",
+                 {note("000001", "first note\r\nof two lines", 0), note("000002", "second note", 0),
+                  note("000003", std::string("\x01\xfe\x80scrambled", 12), 2), note("000004", "fourth note", 0)});
   }
   void TearDown() override {
     for (auto* window : shell().children()) window->closeWindow();
@@ -368,7 +367,8 @@ TEST_F(Outliner, StandardOutlineAddRenameSearchAndDelete) {
   TreeItem* outline = standardOutline(data::DS_OUTLINES::PAPERS);
   ASSERT_NE(outline, nullptr);
   EXPECT_EQ(outline->text(0).toStdString(), "<NEW PAPER: Rename, Add, Delete Sections>");
-  EXPECT_EQ(texts(outline), (std::vector<std::string>{"Introduction", "<Section Theme>", "<Section Theme>", "Conclusion"}));
+  EXPECT_EQ(texts(outline),
+            (std::vector<std::string>{"Introduction", "<Section Theme>", "<Section Theme>", "Conclusion"}));
   ASSERT_EQ(storedUnder(data::DS_OUTLINES::PAPERS).size(), 1u);
   EXPECT_EQ(stored().size(), 5u + 11u);
 
@@ -503,7 +503,8 @@ TEST_F(Outliner, DropsFileNotesAndFollowTheSectionRules) {
   ASSERT_EQ(fragments.size(), 1u);
   EXPECT_EQ(fragments[0].title, "<Section Theme>");
   EXPECT_NE(fragments[0].child, theme->node.child);
-  EXPECT_EQ(stored().size(), before + 8u) << "the theme, two topics, two subjects, two notes branches and the note node";
+  EXPECT_EQ(stored().size(), before + 8u)
+      << "the theme, two topics, two subjects, two notes branches and the note node";
   EXPECT_EQ(tree().selectedItem()->node.child, theme->node.child);
 
   // Within one outline a branch moves without a question.
@@ -544,8 +545,9 @@ TEST_F(Outliner, TemplateExportReadsBackInTheShapeShown) {
   const std::string written = readBytes(path);
   EXPECT_EQ(written.substr(0, 3), "***");
   EXPECT_NE(written.find("File ID: HB4K-PL92-ZD71-QE8M (Do NOT Remove!)\r\n"), std::string::npos);
-  EXPECT_NE(written.find("XPT01 <NEW BOOK: Rename, Add, Delete Chapters>\r\nXPT02 Introduction\r\nXPT03 Conclusion\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      written.find("XPT01 <NEW BOOK: Rename, Add, Delete Chapters>\r\nXPT02 Introduction\r\nXPT03 Conclusion\r\n"),
+      std::string::npos)
       << written;
 
   tree().TVTEMPLATEIMPORT(path, section(data::DS_OUTLINES::REPORTS));
@@ -664,12 +666,14 @@ TEST_F(Outliner, TheNumberedDraftAsksItsLabellingAndACancelWritesNothing) {
   run(OutlinerItems::BRANCHPRINT);
   const std::string roman = readBytes(app().DATAMASTER->PATHRPT() + "Roman.txt");
   EXPECT_NE(roman.find("NUMBERED OUTLINE FORM\r\n"), std::string::npos) << roman;
-  EXPECT_NE(roman.find("    I. Introduction\r\n    II. <Chapter Theme>\r\n        A. <Add Topic>\r\n"), std::string::npos)
+  EXPECT_NE(roman.find("    I. Introduction\r\n    II. <Chapter Theme>\r\n        A. <Add Topic>\r\n"),
+            std::string::npos)
       << roman;
   chooseNumbered("Legal.txt", "legal");
   run(OutlinerItems::BRANCHPRINT);
   const std::string legal = readBytes(app().DATAMASTER->PATHRPT() + "Legal.txt");
-  EXPECT_NE(legal.find("    [1] Introduction\r\n    [2] <Chapter Theme>\r\n        [2.1] <Add Topic>\r\n"), std::string::npos)
+  EXPECT_NE(legal.find("    [1] Introduction\r\n    [2] <Chapter Theme>\r\n        [2.1] <Add Topic>\r\n"),
+            std::string::npos)
       << legal;
   chooseNumbered("None.txt", "");
   run(OutlinerItems::BRANCHPRINT);

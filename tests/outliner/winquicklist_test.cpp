@@ -115,9 +115,9 @@ class QuickLists : public testing::Test {
     };
     for (table.GOTOP(); !table.EOF(); table.SKIP(1)) {
       if (table.DELETED()) continue;
-      rows.push_back({text::trim(xbase::textOf(table.FIELDGET("PARENT"))), text::trim(xbase::textOf(table.FIELDGET("CHILD"))),
-                      text::trim(xbase::textOf(table.FIELDGET("TITLE"))), number("ISELECT"), number("STYLE"),
-                      number("ISTATE")});
+      rows.push_back(
+          {text::trim(xbase::textOf(table.FIELDGET("PARENT"))), text::trim(xbase::textOf(table.FIELDGET("CHILD"))),
+           text::trim(xbase::textOf(table.FIELDGET("TITLE"))), number("ISELECT"), number("STYLE"), number("ISTATE")});
     }
     return rows;
   }
@@ -164,7 +164,7 @@ TEST_F(QuickLists, AnEmptyTableGetsTheStandardListsAndTheCompanysOwn) {
   EXPECT_EQ(tree().selectedItem(), tree().ROOTITEM);
   EXPECT_TRUE(tree().ROOTITEM->isExpanded());
   EXPECT_EQ(texts(tree().ROOTITEM), (std::vector<std::string>{"pre-Notes", "People to eMail", "Important Dates",
-                                                                "Classes and Meetings", "Active Tasks", "Quorva Press"}));
+                                                              "Classes and Meetings", "Active Tasks", "Quorva Press"}));
   const std::vector<ListRow> rows = stored();
   ASSERT_EQ(rows.size(), 6u);
   const char* const children[] = {"01NOTES", "02EMAIL", "03DATES", "04CLASS", "05TODOS", "06PERSN"};

@@ -131,8 +131,9 @@ TEST_F(Topics, TheInformationBannerLeavesTheEditGroupsTitleWhole) {
   option.textAlignment = group->alignment();
   option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
   option.lineWidth = 1;
-  const QRect title =
-      group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group).translated(group->pos());
+  const QRect title = group->style()
+                          ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group)
+                          .translated(group->pos());
   EXPECT_FALSE(topics->_TEXT_INFO->geometry().intersects(title))
       << "banner ends at y " << topics->_TEXT_INFO->geometry().bottom() << ", title begins at y " << title.top();
 }
@@ -387,7 +388,8 @@ TEST_F(Topics, APrintTheServiceRefusedIsNeverReportedSent) {
     ModalDriver user({"&YES", "&OK"});
     ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::FILEPRINT));
     ASSERT_EQ(user.seen.size(), 2u);
-    EXPECT_EQ(user.seen[1].text, "The print service did not accept the job (The printer is stopped.): nothing was printed.");
+    EXPECT_EQ(user.seen[1].text,
+              "The print service did not accept the job (The printer is stopped.): nothing was printed.");
   }
   EXPECT_NE(run_.status(), WINSYSTABLES::PRINTDONE);
   EXPECT_FALSE(std::filesystem::exists(pdf));
@@ -406,8 +408,8 @@ TEST_F(Topics, TopicsFileCarriesTheHeaderAndThePaddedDescriptionsInOrder) {
   }
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string head = std::string(data::topicsfile::HEADER) + "\r\nFile ID: " + app().QIVFILEID +
-                           " (Do NOT Remove!)\r\n\r\n";
+  const std::string head =
+      std::string(data::topicsfile::HEADER) + "\r\nFile ID: " + app().QIVFILEID + " (Do NOT Remove!)\r\n\r\n";
   ASSERT_EQ(bytes.substr(0, head.size()), head);
   auto padded = [](std::string text) {
     text.resize(40, ' ');

@@ -117,8 +117,7 @@ TEST_F(OutputWriterTest, EveryLineOfATextTargetEndsWithCrLfWhateverTheTextHeld) 
   auto w = writer(dir / "ends.txt");
   w->FILESHOW = false;
   EXPECT_TRUE(run(*w, {longLine, "lone\nfeed", "cr\rinside", "pair\r\nend"}, 2));
-  EXPECT_EQ(readBytes(dir / "ends.txt"),
-            longLine + "\r\nlone\r\nfeed\r\ncr\rinside\r\npair\r\nend\r\n\r\n");
+  EXPECT_EQ(readBytes(dir / "ends.txt"), longLine + "\r\nlone\r\nfeed\r\ncr\rinside\r\npair\r\nend\r\n\r\n");
 }
 
 TEST_F(OutputWriterTest, TheLastAnswerToTheOfferCarriesOverToTheNextRun) {
@@ -185,7 +184,9 @@ TEST_F(OutputWriterTest, ARunWhoseTemporaryFileCannotBeMadeSaysWhyInABoxAndDeliv
     ASSERT_EQ(local.boxes.size(), 1u);
     const std::string& text = local.boxes[0].text;
     EXPECT_EQ(local.boxes[0].caption, "QIV Notes OUTPUT");
-    EXPECT_EQ(text.rfind("The output could not be collected: its temporary file in " + reports() + " could not be made.", 0), 0u)
+    EXPECT_EQ(
+        text.rfind("The output could not be collected: its temporary file in " + reports() + " could not be made.", 0),
+        0u)
         << text;
     EXPECT_NE(text.find(dir / "reports is not a folder"), std::string::npos) << text;
     EXPECT_NE(text.find(c.nothing), std::string::npos) << text;
@@ -250,9 +251,9 @@ TEST_F(OutputWriterTest, KindOfTargetFromItsExtension) {
     const char* name;
     uint16_t type;
   };
-  for (const Case& c : {Case{"a.txt", 1}, Case{"a.Log", 1}, Case{"a.TX", 1}, Case{"a.err", 1}, Case{"a.tmp", 1},
-                        Case{"a.doc", 2}, Case{"a.WPD", 3}, Case{"a.pdf", 4}, Case{"a.html", 0}, Case{"a.docx", 0}, Case{"a", 0},
-                        Case{"dir.txt/a", 0}})
+  for (const Case& c :
+       {Case{"a.txt", 1}, Case{"a.Log", 1}, Case{"a.TX", 1}, Case{"a.err", 1}, Case{"a.tmp", 1}, Case{"a.doc", 2},
+        Case{"a.WPD", 3}, Case{"a.pdf", 4}, Case{"a.html", 0}, Case{"a.docx", 0}, Case{"a", 0}, Case{"dir.txt/a", 0}})
     EXPECT_EQ(PARAMSPRINT::fileTypeOf(dir / c.name), c.type) << c.name;
 }
 

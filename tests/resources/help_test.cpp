@@ -64,7 +64,8 @@ std::string formFault(const std::string& text) {
   for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
     std::smatch tag;
     const std::string rest = text.substr(at);
-    if (!std::regex_search(rest, tag, kTag, std::regex_constants::match_continuous)) return "a broken tag: " + rest.substr(0, 30);
+    if (!std::regex_search(rest, tag, kTag, std::regex_constants::match_continuous))
+      return "a broken tag: " + rest.substr(0, 30);
     if (!kTags.count(tag[2].str())) return "the tag <" + tag[2].str() + ">";
     const std::string attributes = stripped(tag[3].str());
     if (tag[2] == "font" && tag[1].str().empty() && attributes != "color=\"#008000\"")

@@ -67,8 +67,7 @@ std::vector<const WindowClassInfo*> classesShowing(const std::string& name, bool
 
 // Each operation name against each class that shows the resource.
 void checkHandlers(const std::string& resource, const std::vector<const WindowClassInfo*>& users,
-                   const std::vector<std::pair<std::string, std::string>>& events,
-                   std::vector<std::string>& faults) {
+                   const std::vector<std::pair<std::string, std::string>>& events, std::vector<std::string>& faults) {
   for (const WindowClassInfo* info : users)
     for (const auto& [event, where] : events)
       if (!WindowRegistry::answers(info->name, event))
@@ -87,7 +86,8 @@ std::vector<std::string> layoutFaults(const std::string& resource, const std::st
     const std::string where = "control " + std::to_string(control.id) + " " + control.name;
     if (!gui::WidgetFactory::knows(control.className))
       faults.push_back(resource + ": " + where + " is of the unknown class " + control.className);
-    if (text::lower(control.className) == "pushbutton" && !control.name.empty()) events.emplace_back(control.name, where);
+    if (text::lower(control.className) == "pushbutton" && !control.name.empty())
+      events.emplace_back(control.name, where);
   }
   checkHandlers(resource, classesShowing(table.name, false), events, faults);
   return faults;
@@ -99,10 +99,8 @@ void itemEvents(const std::vector<gui::MenuItemSpec>& items, std::vector<std::pa
     if (item.kind == gui::MenuItemSpec::Kind::Popup) itemEvents(item.children, events, ids, resource, faults);
     if (item.kind != gui::MenuItemSpec::Kind::Item) continue;
     ids.push_back(item.id);
-    if (item.event.empty())
-      faults.push_back(resource + ": item " + std::to_string(item.id) + " runs nothing");
-    else
-      events.emplace_back(item.event, "item " + std::to_string(item.id));
+    if (item.event.empty()) faults.push_back(resource + ": item " + std::to_string(item.id) + " runs nothing");
+    else events.emplace_back(item.event, "item " + std::to_string(item.id));
   }
 }
 
@@ -186,13 +184,12 @@ TEST(Resources, ClassesOfEveryLibraryRegisterThemselves) {
 TEST(Resources, EveryWindowNameIsRegisteredOrNotYetBuilt) {
   namespace n = windownames;
   const char* const registered[] = {
-      n::QIVSHELLWINDOW, n::WINNOTES,      n::WINNOTESQUERY,    n::WINNOTESZOOM, n::DLGEXITBACKUP,
-      n::DLGCALENDAR,    n::DLGASK4,       n::DLGINFOBOX,       n::DLGOPTIONS,   n::DLGOPTIONSFILE,
-      n::DLGOPTIONSFOUR, n::DLGSEARCHFILE, n::DLGSEARCHREPLACE, n::DLGSHOWTEXT,  n::DLGOPEN,
-      n::DLGNOTESOUTPUT, n::DLGPASSWORD,   n::DLGFILEDELETE,    n::DLGSUGGESTIONBOX, n::DLGHELPBASIC,
-      n::DLGHELPPOPUP,   n::DLGHELP,       n::DLGTOOLKIT,       n::DLGWELCOME,   n::WINLESSONS,
-      n::WINTOPICS,      n::WINPROJECTS,   n::WINREPORTER,      n::DLGSETUPUSER, n::DLGUNINSTALL,
-      n::DLGEXPLORERASK4, n::OUTLINEEXPLORER, n::WINQUICKLIST};
+      n::QIVSHELLWINDOW,   n::WINNOTES,        n::WINNOTESQUERY, n::WINNOTESZOOM,   n::DLGEXITBACKUP,  n::DLGCALENDAR,
+      n::DLGASK4,          n::DLGINFOBOX,      n::DLGOPTIONS,    n::DLGOPTIONSFILE, n::DLGOPTIONSFOUR, n::DLGSEARCHFILE,
+      n::DLGSEARCHREPLACE, n::DLGSHOWTEXT,     n::DLGOPEN,       n::DLGNOTESOUTPUT, n::DLGPASSWORD,    n::DLGFILEDELETE,
+      n::DLGSUGGESTIONBOX, n::DLGHELPBASIC,    n::DLGHELPPOPUP,  n::DLGHELP,        n::DLGTOOLKIT,     n::DLGWELCOME,
+      n::WINLESSONS,       n::WINTOPICS,       n::WINPROJECTS,   n::WINREPORTER,    n::DLGSETUPUSER,   n::DLGUNINSTALL,
+      n::DLGEXPLORERASK4,  n::OUTLINEEXPLORER, n::WINQUICKLIST};
   const std::vector<const char*> notYetBuilt{};
   std::vector<std::string> names;
   for (const char* name : registered) {
@@ -244,7 +241,8 @@ TEST(Resources, EveryControlClassIsTheWidgetItsTypedMemberPromises) {
     spec.className = className;
     QWidget* made = gui::WidgetFactory::create(spec, &form, QRect(0, 0, 20, 10), form.font());
     if (!made || !made->inherits(type.c_str()))
-      faults.push_back(className + " makes a " + (made ? made->metaObject()->className() : "nothing") + ", not a " + type);
+      faults.push_back(className + " makes a " + (made ? made->metaObject()->className() : "nothing") + ", not a " +
+                       type);
   }
   EXPECT_GT(rows, 20);
   EXPECT_TRUE(faults.empty()) << listed(faults);
@@ -259,9 +257,8 @@ struct CheckedWindow {
 // button without its item, an unknown control class; a child window's menu is answered by the
 // shell behind it, and a layout nobody shows is held only to its control classes.
 TEST(Resources, TheCheckCatchesMisspeltEventsAndUnknownClasses) {
-  const WindowRegistrar window(WindowClassInfo::of<CheckedWindow>("WINCHECKED", WindowKind::Window)
-                                   .shows("_winChecked")
-                                   .runs("WinCheckedMenu"));
+  const WindowRegistrar window(
+      WindowClassInfo::of<CheckedWindow>("WINCHECKED", WindowKind::Window).shows("_winChecked").runs("WinCheckedMenu"));
   const std::string layout =
       "window | _winChecked | - | Checked | 0 0 100 50 | | \n"
       "100 | PushButton | _PB_Ok | &OK | 1 1 20 10 | | \n"
@@ -274,19 +271,20 @@ TEST(Resources, TheCheckCatchesMisspeltEventsAndUnknownClasses) {
 
   const std::string menu =
       "menu | WinCheckedMenu\npopup | 10 | &File\n"
-      "item | 11 | _PB_OK | &OK\nitem | 12 | APPEXIT | E&xit\nitem | 13 | APPEIXT | Exi&t\nitem | 14 | | &Nothing\nend\n"
+      "item | 11 | _PB_OK | &OK\nitem | 12 | APPEXIT | E&xit\nitem | 13 | APPEIXT | Exi&t\nitem | 14 | | "
+      "&Nothing\nend\n"
       "button | 1 | 11 | OK\nbutton | 2 | 99 | Lost\naccel | Ctrl+Q | 98\n";
   EXPECT_EQ(menuFaults("WinCheckedMenu", menu),
-            (std::vector<std::string>{
-                "WinCheckedMenu: item 14 runs nothing",
-                "WinCheckedMenu: the toolbar button of 99 stands for no item",
-                "WinCheckedMenu: the key Ctrl+Q stands for no item",
-                "WinCheckedMenu: item 13 runs APPEIXT, which WINCHECKED does not answer"}));
+            (std::vector<std::string>{"WinCheckedMenu: item 14 runs nothing",
+                                      "WinCheckedMenu: the toolbar button of 99 stands for no item",
+                                      "WinCheckedMenu: the key Ctrl+Q stands for no item",
+                                      "WinCheckedMenu: item 13 runs APPEIXT, which WINCHECKED does not answer"}));
 
   // Nobody shows it: the misspelt button goes unnoticed, the unknown class does not.
-  EXPECT_EQ(layoutFaults("_dlgNobody", "dialog | _dlgNobody | - | | 0 0 10 10 | |\n"
-                                       "100 | PushButton | _PB_WHATEVER | | 1 1 5 5 | |\n"
-                                       "101 | Knob | _KN_X | | 1 1 5 5 | |\n"),
+  EXPECT_EQ(layoutFaults("_dlgNobody",
+                         "dialog | _dlgNobody | - | | 0 0 10 10 | |\n"
+                         "100 | PushButton | _PB_WHATEVER | | 1 1 5 5 | |\n"
+                         "101 | Knob | _KN_X | | 1 1 5 5 | |\n"),
             (std::vector<std::string>{"_dlgNobody: control 101 _KN_X is of the unknown class Knob"}));
 }
 

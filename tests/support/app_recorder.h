@@ -26,13 +26,13 @@ class AppRecorder : public core::AppInterface {
   std::deque<int> infoBoxAnswers;
   std::deque<int> optionsAnswers;
   std::deque<std::string> folderAnswers;
-  int printLineLength = 80;   // line length of the pretend printer job
-  bool printerValid = true;   // false: printLines finds no valid job
+  int printLineLength = 80;  // line length of the pretend printer job
+  bool printerValid = true;  // false: printLines finds no valid job
   bool debugOn = false;
 
   std::vector<Event> events;
-  std::vector<core::InfoBoxRequest> boxes;      // every box shown, in order
-  std::vector<core::OptionsRequest> options;    // every option dialog shown, in order
+  std::vector<core::InfoBoxRequest> boxes;        // every box shown, in order
+  std::vector<core::OptionsRequest> options;      // every option dialog shown, in order
   std::vector<std::vector<std::string>> printed;  // the lines of each print job
 
   AppRecorder() { previous_ = core::setRunningApp(this); }
@@ -41,12 +41,8 @@ class AppRecorder : public core::AppInterface {
   AppRecorder& operator=(const AppRecorder&) = delete;
 
   void MSG24(const std::string& text) override { events.push_back({"MSG24", text, ""}); }
-  void ERR24(const std::string& text, const std::string& sound) override {
-    events.push_back({"ERR24", text, sound});
-  }
-  void PLAYSOUND(const std::string& sound) override {
-    events.push_back({"PLAYSOUND", "", sound});
-  }
+  void ERR24(const std::string& text, const std::string& sound) override { events.push_back({"ERR24", text, sound}); }
+  void PLAYSOUND(const std::string& sound) override { events.push_back({"PLAYSOUND", "", sound}); }
   int infoBox(const core::InfoBoxRequest& box) override {
     events.push_back({"infoBox", box.text, box.sound});
     boxes.push_back(box);
@@ -63,8 +59,7 @@ class AppRecorder : public core::AppInterface {
     return take(folderAnswers, std::string());
   }
   void showFile(const std::string& path) override { events.push_back({"showFile", path, ""}); }
-  bool printLines(const std::string& jobName,
-                  const std::function<std::vector<std::string>(int)>& layout) override {
+  bool printLines(const std::string& jobName, const std::function<std::vector<std::string>(int)>& layout) override {
     events.push_back({"printLines", jobName, ""});
     if (!printerValid) return false;
     printed.push_back(layout(printLineLength));

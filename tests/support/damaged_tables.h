@@ -17,7 +17,7 @@ enum class Kind { HeaderCut, HeaderLength, RecordCount, IndexScrambled, MemoHead
 
 struct Case {
   Kind kind;
-  const char* name;       // for the test's messages
+  const char* name;        // for the test's messages
   const char* damagedExt;  // the file it damages: ".dbf", ".cdx" or ".fpt"
 };
 
@@ -69,15 +69,9 @@ inline bool apply(const std::string& table, Kind kind) {
   std::vector<char> bytes = readAll(dbf);
   if (bytes.size() < 32) return false;
   switch (kind) {
-    case Kind::HeaderCut:
-      bytes.resize(20);
-      break;
-    case Kind::HeaderLength:
-      putLittle(bytes, 8, 0xFFFF, 2);
-      break;
-    case Kind::RecordCount:
-      putLittle(bytes, 4, 0x7FFFFFFF, 4);
-      break;
+    case Kind::HeaderCut: bytes.resize(20); break;
+    case Kind::HeaderLength: putLittle(bytes, 8, 0xFFFF, 2); break;
+    case Kind::RecordCount: putLittle(bytes, 4, 0x7FFFFFFF, 4); break;
     case Kind::IndexScrambled: {
       const std::string cdx = companion(table, ".cdx");
       if (cdx.empty()) return false;

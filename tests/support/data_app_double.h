@@ -34,11 +34,11 @@ class DataAppDouble : public data::DataApp {
   bool kelSystem = false;
   std::string sysIdId = "KEL";
   std::vector<std::string> ask4Answers;  // ASK4 answers, taken from the front; then ""
-  std::string pathSys;  // ending with "/"
-  std::string pathRpt;  // ending with "/"
+  std::string pathSys;                   // ending with "/"
+  std::string pathRpt;                   // ending with "/"
   std::string stationId = "01";
-  std::string pathArc;  // ending with "/"
-  data::DS_SYSTABLES* tables = nullptr;  // the code-table server TABLES answers
+  std::string pathArc;                    // ending with "/"
+  data::DS_SYSTABLES* tables = nullptr;   // the code-table server TABLES answers
   data::DS_SYSLOCKS* netLocks = nullptr;  // the lock register NETLOCKS answers
   std::string logger = "KEL";             // the logged-on user's code
   bool confirmDeletions = true;
@@ -59,13 +59,13 @@ class DataAppDouble : public data::DataApp {
   // ---- records ----
   std::vector<Post> posts;
   std::vector<ErrorBox> errorBoxes;
-  std::vector<std::string> logEntries;  // ERRLOGWRITE and ERRBOX texts, in order
-  std::vector<std::string> repairEntries;  // REPAIRLOGWRITE texts, in order
-  std::vector<std::string> codesGiven;  // "counter:code"
-  std::vector<std::string> reservations;  // "counter:first+count", "counter:ERROR"
+  std::vector<std::string> logEntries;                     // ERRLOGWRITE and ERRBOX texts, in order
+  std::vector<std::string> repairEntries;                  // REPAIRLOGWRITE texts, in order
+  std::vector<std::string> codesGiven;                     // "counter:code"
+  std::vector<std::string> reservations;                   // "counter:first+count", "counter:ERROR"
   std::vector<std::pair<std::string, std::string>> asked;  // ASK4's {prompt, starting text}
-  std::vector<std::vector<bool>> sysFilesCalls;             // SYSFILES' {codes, tables, help}
-  std::vector<std::string> destroyed;  // SIBDESTROY keys, in order
+  std::vector<std::vector<bool>> sysFilesCalls;            // SYSFILES' {codes, tables, help}
+  std::vector<std::string> destroyed;                      // SIBDESTROY keys, in order
 
   DataAppDouble() { previous_ = data::setDataApp(this); }
   ~DataAppDouble() override { data::setDataApp(previous_); }
@@ -74,9 +74,7 @@ class DataAppDouble : public data::DataApp {
 
   bool NETWORK() const override { return network; }
   std::string NETMSGGET(int32_t code) const override { return data::frameworkActivityText(code); }
-  void SIBMESSAGEWRITE(const std::string& keyPrefix, uint16_t bit) override {
-    posts.push_back({keyPrefix, bit});
-  }
+  void SIBMESSAGEWRITE(const std::string& keyPrefix, uint16_t bit) override { posts.push_back({keyPrefix, bit}); }
   void ERRBOX(const std::string& text, bool show, bool ask) override {
     logEntries.push_back(text);
     errorBoxes.push_back({text, show, ask});
@@ -107,9 +105,7 @@ class DataAppDouble : public data::DataApp {
     ask4Answers.erase(ask4Answers.begin());
     return answer;
   }
-  void SYSFILES(bool codes, bool tables, bool help) override {
-    sysFilesCalls.push_back({codes, tables, help});
-  }
+  void SYSFILES(bool codes, bool tables, bool help) override { sysFilesCalls.push_back({codes, tables, help}); }
   std::string PATHSYS() const override { return pathSys; }
   std::string PATHRPT() const override { return pathRpt; }
   std::string PTRNEXTGET(const std::string& counter, const data::CodeHolder* holder = nullptr) override {
@@ -158,9 +154,7 @@ class DataAppDouble : public data::DataApp {
   std::string PATHARC() const override { return pathArc; }
   data::DS_SYSTABLES* TABLES() override { return tables; }
   bool CONFIRMDELETIONS() const override { return confirmDeletions; }
-  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override {
-    return attributesArray;
-  }
+  std::vector<std::pair<std::string, std::string>> ATTRIBUTESARRAY() const override { return attributesArray; }
   std::vector<std::string> CATEGORYARRAY() const override { return categoryArray; }
 
   // Texts of the error boxes shown, in order.

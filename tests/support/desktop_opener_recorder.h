@@ -16,8 +16,9 @@
 class DesktopOpenerRecorder {
  public:
   DesktopOpenerRecorder() {
-    writeBytes(bin_ / "xdg-open", "#!/bin/sh\nhere=$(dirname \"$0\")\n"
-                                  "if [ -e \"$here/broken\" ]; then exit 3; fi\nprintf '%s\\n' \"$1\" >> \"$here/opened\"\n");
+    writeBytes(bin_ / "xdg-open",
+               "#!/bin/sh\nhere=$(dirname \"$0\")\n"
+               "if [ -e \"$here/broken\" ]; then exit 3; fi\nprintf '%s\\n' \"$1\" >> \"$here/opened\"\n");
     std::filesystem::permissions(bin_ / "xdg-open", std::filesystem::perms::owner_all);
   }
 

@@ -102,7 +102,8 @@ qint64 sinceStart() {
 bool ready(QWidget* box) {
   const QVariant level = box->property(kShownLevel);
   if (!level.isValid()) return true;
-  return QThread::currentThread()->loopLevel() > level.toInt() || sinceStart() - box->property(kShownAt).toLongLong() > 300;
+  return QThread::currentThread()->loopLevel() > level.toInt() ||
+         sinceStart() - box->property(kShownAt).toLongLong() > 300;
 }
 
 // Watches every window of the test process: notes the loop level each is shown from, and

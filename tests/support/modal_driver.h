@@ -33,7 +33,7 @@ struct QtReady {
 // One modal box as the user saw it.
 struct SeenBox {
   std::string caption;
-  std::string text;  // line breaks as "\n"; the blank lines a box puts above a short text left out
+  std::string text;                  // line breaks as "\n"; the blank lines a box puts above a short text left out
   std::vector<std::string> buttons;  // captions as shown, "&" included
 };
 

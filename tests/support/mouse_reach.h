@@ -42,8 +42,8 @@ inline std::vector<std::string> controlsUnreached(QWidget* window, const gui::Co
     while (above && controls.idOf(above) == 0) above = above->parentWidget();
     if (above && above != window && reach_detail::onePlace(control, above)) continue;
     const std::string reached = above && above != window ? controls.nameOf(controls.idOf(above))
-                                : hit                         ? std::string(hit->metaObject()->className())
-                                                              : std::string("nothing");
+                                : hit                    ? std::string(hit->metaObject()->className())
+                                                         : std::string("nothing");
     out.push_back(controls.nameOf(id) + ": a click in its centre reaches " + reached);
   }
   return out;

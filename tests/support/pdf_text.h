@@ -20,7 +20,8 @@ struct PdfWord {
 // The text of the PDF; "" when pdftotext could not read it.
 inline std::string pdfText(const std::string& pdf) {
   const std::string out = pdf + ".txt";
-  const sys::ChildResult run = sys::runProgram("pdftotext", {"-layout", "-enc", "UTF-8", pdf, out}, std::chrono::seconds(60));
+  const sys::ChildResult run =
+      sys::runProgram("pdftotext", {"-layout", "-enc", "UTF-8", pdf, out}, std::chrono::seconds(60));
   if (!run.succeeded()) return {};
   return readBytes(out);
 }

@@ -33,10 +33,9 @@ LocalSmtpServer::LocalSmtpServer(Mode mode, const std::string& login, const std:
   fs::create_directories(mails_);
   const sys::ChildResult made = sys::runProgram(
       "openssl",
-      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
-       "-subj", "/CN=smtp.quorva.example", "-addext",
-       "subjectAltName=DNS:smtp.quorva.example,DNS:localhost,IP:127.0.0.1", "-keyout", folder_ / "key.pem",
-       "-out", folder_ / "cert.pem"},
+      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+       "/CN=smtp.quorva.example", "-addext", "subjectAltName=DNS:smtp.quorva.example,DNS:localhost,IP:127.0.0.1",
+       "-keyout", folder_ / "key.pem", "-out", folder_ / "cert.pem"},
       60s, folder_ / "openssl.log");
   if (!made.succeeded()) {
     failure_ = "openssl could not make a certificate: " + readBytes(folder_ / "openssl.log");

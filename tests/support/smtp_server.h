@@ -33,16 +33,15 @@ class LocalSmtpServer {
   struct Received {
     std::string envelopeFrom;
     std::vector<std::string> envelopeTo;
-    std::string login;    // the user that logged in; "" without a login
-    std::string raw;      // the message as it arrived
-    std::string subject;  // decoded, Windows-1252
-    std::string body;     // the first text part, its transfer encoding undone
+    std::string login;                               // the user that logged in; "" without a login
+    std::string raw;                                 // the message as it arrived
+    std::string subject;                             // decoded, Windows-1252
+    std::string body;                                // the first text part, its transfer encoding undone
     std::map<std::string, std::string> attachments;  // file name -> decoded bytes
   };
 
   // A non-empty login: the server requires a login with this user and password.
-  explicit LocalSmtpServer(Mode mode = Mode::StartTls, const std::string& login = {},
-                           const std::string& password = {});
+  explicit LocalSmtpServer(Mode mode = Mode::StartTls, const std::string& login = {}, const std::string& password = {});
   ~LocalSmtpServer();
   LocalSmtpServer(const LocalSmtpServer&) = delete;
   LocalSmtpServer& operator=(const LocalSmtpServer&) = delete;

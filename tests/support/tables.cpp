@@ -171,7 +171,8 @@ std::vector<std::string> indexProblems(const std::string& file) {
       table.SETORDER(n);
       const std::vector<xbase::KeyEntry> entries = table.table()->orderEntries(n);
       if (entries.size() != records)
-        problems.push_back(name + ": " + std::to_string(entries.size()) + " keys for " + std::to_string(records) + " records");
+        problems.push_back(name + ": " + std::to_string(entries.size()) + " keys for " + std::to_string(records) +
+                           " records");
       std::vector<bool> seen(records + 1, false);
       for (std::size_t i = 0; i < entries.size(); ++i) {
         const xbase::KeyEntry& e = entries[i];
@@ -184,8 +185,8 @@ std::vector<std::string> indexProblems(const std::string& file) {
           problems.push_back(name + ": the key of record " + std::to_string(e.recno) + " is out of order");
         table.GOTO(e.recno);
         if (table.table()->orderKeyVal() != e.key)
-          problems.push_back(name + ": record " + std::to_string(e.recno) + " has the key \"" + e.key + "\" but gives \"" +
-                             table.table()->orderKeyVal() + "\"");
+          problems.push_back(name + ": record " + std::to_string(e.recno) + " has the key \"" + e.key +
+                             "\" but gives \"" + table.table()->orderKeyVal() + "\"");
       }
     }
   }

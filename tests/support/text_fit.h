@@ -44,8 +44,7 @@ inline std::string controlName(const QWidget* w) {
   return (name.isEmpty() ? std::string(w->metaObject()->className()) : name.toStdString());
 }
 
-inline void compare(std::vector<std::string>& out, const QWidget* w, const QString& text, QSize needed,
-                    QRect room) {
+inline void compare(std::vector<std::string>& out, const QWidget* w, const QString& text, QSize needed, QRect room) {
   if (needed.width() <= room.width() && needed.height() <= room.height()) return;
   out.push_back(controlName(w) + " \"" + text.toStdString() + "\" needs " + sizeText(needed) + " px, has " +
                 sizeText(room.size()) + " (" + std::to_string(needed.width() - room.width()) + " too wide, " +
@@ -152,8 +151,7 @@ inline void checkGroupBox(std::vector<std::string>& out, const QGroupBox* box, c
       continue;
     const QRect place(other->mapTo(form, QPoint(0, 0)), other->size());
     if (area.contains(place.center()) && place.intersects(title))
-      out.push_back(controlName(box) + " title \"" + box->title().toStdString() + "\" runs into " +
-                    controlName(other));
+      out.push_back(controlName(box) + " title \"" + box->title().toStdString() + "\" runs into " + controlName(other));
   }
 }
 

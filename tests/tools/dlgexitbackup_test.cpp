@@ -115,10 +115,8 @@ TEST_F(ExitBackupDialog, EscapeAndTheCloseBoxReturnToTheApplicationAndStoreNothi
   for (int way = 0; way < 2; ++way) {
     auto d = open();
     d->_CK_BackupFloppy->setChecked(true);
-    if (way == 0)
-      QTest::keyClick(d.get(), Qt::Key_Escape);
-    else
-      d->close();
+    if (way == 0) QTest::keyClick(d.get(), Qt::Key_Escape);
+    else d->close();
     EXPECT_FALSE(d->isVisible()) << way;
     EXPECT_EQ(d->BACKUPMODE, "R") << way;
     EXPECT_EQ(stored("BackupMode"), "A");

@@ -192,7 +192,8 @@ TEST_F(QuickHelp, OkRecordsTheAutoOpenBoxTheCloseBoxRecordsNothing) {
   // The keyboard's OK records the box as the mouse's does.
   const std::pair<const char*, std::function<void(DLGHELPBASIC&)>> keys[] = {
       {"Enter", [](DLGHELPBASIC& s) { QTest::keyClick(s._CK_AUTOOPEN, Qt::Key_Return); }},
-      {"Space", [](DLGHELPBASIC& s) {
+      {"Space",
+       [](DLGHELPBASIC& s) {
          s._DLGHELPBASIC::_PB_OK->setFocus();
          QTest::keyClick(s._DLGHELPBASIC::_PB_OK, Qt::Key_Space);
        }},
@@ -227,10 +228,14 @@ TEST_F(QuickHelp, DocumentationPageOpensThroughTheDesktopFromTheScreenAndContext
   const struct {
     const char* link;
     bool opens;
-  } links[] = {{"https://www.quorva.example/help", true}, {"http://quorva.example/", true},
-               {"HTTP://quorva.example/", true},           {"file:///etc/passwd", false},
-               {"javascript:alert(1)", false},             {"mailto:a@quorva.example", false},
-               {"http:///no-host", false},                 {"QIVDoc.htm", false}};
+  } links[] = {{"https://www.quorva.example/help", true},
+               {"http://quorva.example/", true},
+               {"HTTP://quorva.example/", true},
+               {"file:///etc/passwd", false},
+               {"javascript:alert(1)", false},
+               {"mailto:a@quorva.example", false},
+               {"http:///no-host", false},
+               {"QIVDoc.htm", false}};
   for (const auto& l : links) EXPECT_EQ(RICHEDITESC::opensLink(QUrl(QString::fromLatin1(l.link))), l.opens) << l.link;
 }
 

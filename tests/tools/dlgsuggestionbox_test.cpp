@@ -130,8 +130,9 @@ TEST_F(SmtpLocalServer, AFailedSuggestionLeavesTheBoxUsableAndTheRetrySendsTheFo
   auto box = openSuggestionBox(&shell());
   QTest::keyClicks(box->_MLE_EMESSAGE, "Retry please");
   const SeenBox failure = mailerBoxAfterSend(*box);
-  EXPECT_TRUE(failure.text.starts_with("INTERNET CONNECTION Failure:  Make sure you have an active link!\n\n"
-                                       "Internal Error Message detail: 127.0.0.1: "))
+  EXPECT_TRUE(
+      failure.text.starts_with("INTERNET CONNECTION Failure:  Make sure you have an active link!\n\n"
+                               "Internal Error Message detail: 127.0.0.1: "))
       << failure.text;
   EXPECT_EQ(box->focusWidget(), box->_DLGSUGGESTIONBOX::_PB_SEND) << "Enter sends again, never cancels";
   EXPECT_FALSE(box->busyPointerOn());

@@ -79,7 +79,9 @@ class Toolkit : public testing::Test {
   QIVAPP& app() { return *run_.app; }
   QIVSHELLWINDOW& shell() { return run_.shell(); }
   std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kToolkitUser, name); }
-  void store(const std::string& name, const std::string& value) { KELREGISTRY().WRITESTRING(kToolkitUser, name, value); }
+  void store(const std::string& name, const std::string& value) {
+    KELREGISTRY().WRITESTRING(kToolkitUser, name, value);
+  }
   // The wallpaper as the user's record has it when the toolkit opens.
   void wallpaper(const std::string& setting) {
     store("ShellBitmap", setting);
@@ -102,9 +104,7 @@ class Toolkit : public testing::Test {
     EXPECT_FALSE(shell().mainMenu()->isChecked(menus::QIVMainMenu::APPTOOLKIT));
   }
   static void ok(DLGTOOLKIT& d) { QTest::mouseClick(d._DLGTOOLKIT::_PB_OK, Qt::LeftButton); }
-  static void tick(QAbstractButton* box) {
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-  }
+  static void tick(QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
   // The dialog over the shell without the modal loop, for the runs of the database functions.
   std::unique_ptr<WatchedToolkit> openWatched() {
@@ -198,7 +198,8 @@ TEST_F(Toolkit, WallpaperChoicesAreStoredForTheNextStart) {
       // The gradient switched on after another bitmap was picked: the loaded one is remembered.
       {"/pictures/Sky.BMP",
        [&](DLGTOOLKIT& d) {
-         testing_gui::onNextModal([&](QWidget* picker) { EXPECT_TRUE(testing_gui::chooseFile(picker, QString::fromStdString(picked))); });
+         testing_gui::onNextModal(
+             [&](QWidget* picker) { EXPECT_TRUE(testing_gui::chooseFile(picker, QString::fromStdString(picked))); });
          QTest::mouseDClick(d._SLE_WALLPAPERBITMAP, Qt::LeftButton);
          EXPECT_EQ(d._SLE_WALLPAPERBITMAP->text().toStdString(), "Lake.BMP");
          tick(d._CK_WALLPAPERGRADIENT);
@@ -208,7 +209,8 @@ TEST_F(Toolkit, WallpaperChoicesAreStoredForTheNextStart) {
       {"/pictures/Sky.BMP2!",
        [&](DLGTOOLKIT& d) {
          tick(d._CK_WALLPAPERGRADIENT);
-         testing_gui::onNextModal([&](QWidget* picker) { EXPECT_TRUE(testing_gui::chooseFile(picker, QString::fromStdString(picked))); });
+         testing_gui::onNextModal(
+             [&](QWidget* picker) { EXPECT_TRUE(testing_gui::chooseFile(picker, QString::fromStdString(picked))); });
          QTest::mouseDClick(d._SLE_WALLPAPERBITMAP, Qt::LeftButton);
        },
        picked, picked + kToolkitTail},
@@ -319,10 +321,11 @@ TEST_F(Toolkit, TheGuardClosesTheWindowsOnlyWhenTheUserAgreesAndEveryOneCloses) 
 }
 
 TEST_F(Toolkit, DefragmentDropsTheDeletedNotesAndTheDialogIsDeafWhileItRuns) {
-  appendShared(app().DATAMASTER->PATHDATA() + "NoteKeep.dbf",
-               {{{"NOTECODE", std::string("000001")}, {"SOURCE", std::string("First")}, {"NOTEMEMO", std::string("one")}},
-                {{"NOTECODE", std::string("000002")}, {"SOURCE", std::string("Second")}, {"NOTEMEMO", std::string("two")}},
-                {{"NOTECODE", std::string("000003")}, {"SOURCE", std::string("Third")}, {"NOTEMEMO", std::string("three")}}});
+  appendShared(
+      app().DATAMASTER->PATHDATA() + "NoteKeep.dbf",
+      {{{"NOTECODE", std::string("000001")}, {"SOURCE", std::string("First")}, {"NOTEMEMO", std::string("one")}},
+       {{"NOTECODE", std::string("000002")}, {"SOURCE", std::string("Second")}, {"NOTEMEMO", std::string("two")}},
+       {{"NOTECODE", std::string("000003")}, {"SOURCE", std::string("Third")}, {"NOTEMEMO", std::string("three")}}});
   data::DS_NOTES& server = *app().NOTESSERVER;
   const uint32_t before = server.LASTREC();
   ASSERT_GE(before, 3u);

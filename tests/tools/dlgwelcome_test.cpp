@@ -140,7 +140,8 @@ TEST(WelcomeVersionNotice, OnlyThePostedVersionIsToldWhereTheUpgradeIs) {
   const std::string notice = DLGWELCOME::VERSIONNOTICE("4.12", "QIV Scrivlane", "https://example.org/download");
   EXPECT_NE(notice.find("https://example.org/download"), std::string::npos);
   EXPECT_NE(notice.find("WEB"), std::string::npos);
-  for (const char* version : {"4.44", "4.1", "4.120", ""}) EXPECT_EQ(DLGWELCOME::VERSIONNOTICE(version, "QIV", "x"), "");
+  for (const char* version : {"4.44", "4.1", "4.120", ""})
+    EXPECT_EQ(DLGWELCOME::VERSIONNOTICE(version, "QIV", "x"), "");
 }
 
 }  // namespace

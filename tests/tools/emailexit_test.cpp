@@ -17,10 +17,9 @@
 namespace {
 
 const std::map<std::string, std::string>& exitMailReports() {
-  static const std::map<std::string, std::string> reports{
-      {"QIV-1-260101.ERR", std::string("Error: one\0\xFF\r\n", 14)},
-      {"QIV-1-260102.ERR", "Error: two\r\n"},
-      {"QIV-2-260102.err", "Error: three\r\n"}};
+  static const std::map<std::string, std::string> reports{{"QIV-1-260101.ERR", std::string("Error: one\0\xFF\r\n", 14)},
+                                                          {"QIV-1-260102.ERR", "Error: two\r\n"},
+                                                          {"QIV-2-260102.err", "Error: three\r\n"}};
   return reports;
 }
 

@@ -102,10 +102,10 @@ TEST_F(Installer, FirstStartInstallsFromTheDeliveryAndLaterStartsOnlyCheck) {
   EXPECT_TRUE(fs::exists(delivery_ + "Notes.dbf")) << "files are copied, not moved out of the delivery";
 
   const std::pair<const char*, std::string> values[] = {
-      {"InstallRoot", root_},      {"InstallSound", "1"},          {"InstallProgram", delivery_},
-      {"InstallNode", "01"},       {"InstallVersion", "4.44"},     {"InstallMedia", root_ + "media/"},
-      {"BackupMode", "A"},         {"BackupDevice", ""},           {"BackupType", "BH"},
-      {"BackupPath", ""},          {"LastUser", "KEL"}};
+      {"InstallRoot", root_}, {"InstallSound", "1"},      {"InstallProgram", delivery_},
+      {"InstallNode", "01"},  {"InstallVersion", "4.44"}, {"InstallMedia", root_ + "media/"},
+      {"BackupMode", "A"},    {"BackupDevice", ""},       {"BackupType", "BH"},
+      {"BackupPath", ""},     {"LastUser", "KEL"}};
   for (const auto& [name, value] : values) EXPECT_EQ(stored(name), value) << name;
 
   const sys::DesktopLauncher launcher = INSTALL(*app_, "QIV").launcher();
@@ -121,11 +121,10 @@ TEST_F(Installer, FirstStartInstallsFromTheDeliveryAndLaterStartsOnlyCheck) {
   EXPECT_TRUE(sys::runProgram(validator, {launcher.entryPath()}, std::chrono::seconds(30), report).succeeded())
       << readBytes(report);
 
-  EXPECT_EQ(logLines(), (std::vector<std::string>{"Menu entry: " + launcher.entryPath(), "Station: 01",
-                                                  "Registry entries: OK", "Creating Folder: " + root_ + "data/",
-                                                  "Creating Folder: " + root_ + "system/",
-                                                  "Creating Folder: " + root_ + "media/",
-                                                  "Creating Folder: " + root_ + "backup/"}));
+  EXPECT_EQ(logLines(), (std::vector<std::string>{
+                            "Menu entry: " + launcher.entryPath(), "Station: 01", "Registry entries: OK",
+                            "Creating Folder: " + root_ + "data/", "Creating Folder: " + root_ + "system/",
+                            "Creating Folder: " + root_ + "media/", "Creating Folder: " + root_ + "backup/"}));
 
   // A second start finds the installation complete and writes nothing at all.
   const std::string settingsBefore = settings();
@@ -158,34 +157,48 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
   const std::string nt = "QIV SCRIVLANE";
   const Case cases[] = {
       {"quit", [](auto&, auto&) {}, {"&QUIT", "&OK"}, nt + " Installation abandoned by User.", "", false},
-      {"no install-information file", [](auto& d, auto&) { fs::remove(d + "QIV.IIF"); }, {"&OK"},
+      {"no install-information file",
+       [](auto& d, auto&) { fs::remove(d + "QIV.IIF"); },
+       {"&OK"},
        "INVALID Installation IIF File.  You must download DemoQIV.ZIP again from Quorva Software Systems at "
        "http://www.quorva.example/",
-       "", false},
-      {"missing file", [](auto& d, auto&) { fs::remove(d + "DING.wav"); }, {"&INSTALL", "&OK"},
-       nt + " had Missing File(s) and could NOT be Installed!", "Missing File: media/DING.wav", true},
+       "",
+       false},
+      {"missing file",
+       [](auto& d, auto&) { fs::remove(d + "DING.wav"); },
+       {"&INSTALL", "&OK"},
+       nt + " had Missing File(s) and could NOT be Installed!",
+       "Missing File: media/DING.wav",
+       true},
       {"nothing to install",
        [](auto& d, auto&) {
          std::string iif = kInstallIif;
          iif.replace(iif.find("number_install=3"), 16, "number_install=0");
          writeBytes(d + "QIV.IIF", iif);
        },
-       {"&INSTALL", "&OK"}, nt + " had Missing File(s) and could NOT be Installed!", "", true},
+       {"&INSTALL", "&OK"},
+       nt + " had Missing File(s) and could NOT be Installed!",
+       "",
+       true},
       {"folder that cannot be made",
        [](auto&, auto& r) {
          fs::create_directories(r);
          writeBytes(r + "system", "a file where the folder goes");
        },
-       {"&INSTALL", "&OK"}, nt + " failed to create required Directories and could NOT be Installed!",
-       "ERROR creating Folder: ", true},
+       {"&INSTALL", "&OK"},
+       nt + " failed to create required Directories and could NOT be Installed!",
+       "ERROR creating Folder: ",
+       true},
       {"failed copy",
        [](auto& d, auto&) {
          std::string iif = kInstallIif;
          iif.replace(iif.find("file02=media\\DING.wav"), 21, "file02=sounds\\DING.wav");
          writeBytes(d + "QIV.IIF", iif);
        },
-       {"&INSTALL", "&OK"}, nt + " failed to copy required File(s) and could NOT be Installed!",
-       "FILE ERROR on " + delivery_ + "DING.wav: No such file or directory", true},
+       {"&INSTALL", "&OK"},
+       nt + " failed to copy required File(s) and could NOT be Installed!",
+       "FILE ERROR on " + delivery_ + "DING.wav: No such file or directory",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +233,8 @@ TEST_F(Installer, InstallationFromAnotherDeliveryIsADuplicate) {
   EXPECT_FALSE(start({"&OK"}));
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].caption, "DUPLICATE INSTALLATION");
-  EXPECT_EQ(seen_[0].text.rfind("QIV Scrivlane already exists in " + install_.root() + ".  Hello.  You must use", 0), 0u)
+  EXPECT_EQ(seen_[0].text.rfind("QIV Scrivlane already exists in " + install_.root() + ".  Hello.  You must use", 0),
+            0u)
       << seen_[0].text;
   EXPECT_NE(seen_[0].text.find("BEFORE CHANGING FOLDERS!!"), std::string::npos);
   EXPECT_EQ(settings(), before);
@@ -428,7 +442,8 @@ TEST_F(Uninstaller, NotesGivenUpRemovesTheWholeInstallationAndLeavesAScriptThatE
 
   // The script names what the root still holds, each name quoted so that the blank and the
   // quote of the root stay in the name, and itself last.
-  const std::string quotedRoot = "'" + home_.substr(0, home_.find("Pat")) + "Pat'\\''s share/QuorvaSoftwareSystems/QIV/";
+  const std::string quotedRoot =
+      "'" + home_.substr(0, home_.find("Pat")) + "Pat'\\''s share/QuorvaSoftwareSystems/QIV/";
   std::vector<std::string> expected{"#!/bin/sh"};
   for (const char* name : {"extra file.txt", "QIVSetup.log", "FINISH.sh"})
     expected.push_back("rm -f -- " + quotedRoot + name + "'");
@@ -486,7 +501,8 @@ TEST_F(Uninstaller, FolderThatCannotBeRemovedIsReportedAndNoScriptIsWritten) {
   EXPECT_FALSE(start({"&UNINSTALL", "&OK", "&OK"}));
   ASSERT_EQ(seen_.size(), 3u);
   EXPECT_EQ(seen_[1].caption, "APPLICATION UNINSTALL");
-  EXPECT_EQ(seen_[1].text.rfind("*** UNINSTALL ERROR ***\n\nApparently you are trying to remove", 0), 0u) << seen_[1].text;
+  EXPECT_EQ(seen_[1].text.rfind("*** UNINSTALL ERROR ***\n\nApparently you are trying to remove", 0), 0u)
+      << seen_[1].text;
   EXPECT_EQ(seen_[2].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
   EXPECT_TRUE(fs::exists(root_ + "system/Locked.dbf"));
   EXPECT_FALSE(fs::exists(root_ + "media")) << "the other folders are still removed";
@@ -501,9 +517,9 @@ TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram
   const std::string base = install_.temp().path() + "pat/";
   ScopedEnv home("HOME", base + "home");
   // A home that looks like an installation, with the user's files in the folders one has.
-  const std::vector<std::string> homeFiles = {"home/data/cv.odt",      "home/data/NOTEKEEP.DBF", "home/media/song.wav",
-                                              "home/backup/tax.DBF",   "home/Backup/photo.jpg",  "home/system/SysLocks.dbf",
-                                              "home/reports/plan.txt", "home/QIVSetup.log"};
+  const std::vector<std::string> homeFiles = {
+      "home/data/cv.odt",      "home/data/NOTEKEEP.DBF",   "home/media/song.wav",   "home/backup/tax.DBF",
+      "home/Backup/photo.jpg", "home/system/SysLocks.dbf", "home/reports/plan.txt", "home/QIVSetup.log"};
   struct Case {
     const char* name;
     std::string root;
@@ -513,7 +529,8 @@ TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram
       {"the home", base + "home/", "it is your home folder or a folder above it"},
       {"a folder above the home", base, "it is your home folder or a folder above it"},
       {"the top folder", "/", "it is the top folder of the system"},
-      {"a folder without the marks of an installation", base + "home/data/", "it holds no QIVSetup.log of an installation"},
+      {"a folder without the marks of an installation", base + "home/data/",
+       "it holds no QIVSetup.log of an installation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -563,7 +580,8 @@ TEST_F(Uninstaller, LinksAreRemovedNotFollowedAndTheUsersFilesAreKeptAndNamed) {
   EXPECT_FALSE(fs::exists(root_ + "system/SysLocks.dbf"));
   const std::vector<std::string> lines = logLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Link removed: " + root_ + "media"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "File removed: " + root_ + "system/evil\\x0Arm -rf ~.dbf"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "File removed: " + root_ + "system/evil\\x0Arm -rf ~.dbf"),
+            lines.end());
   for (const std::string& line : lines) EXPECT_NE(line.rfind("rm -rf", 0), 0u) << line;
 }
 
@@ -607,8 +625,9 @@ TEST(SetUpDialog, ChosenFolderEndsWithTheNameAndIsMadeWhenConfirmed) {
   EXPECT_TRUE(dialog._SLE_DIRINSTALL->isEnabled());
   EXPECT_EQ(dialog._SLE_DIRINSTALL->text().toStdString(), base + "offered/");
 
-  const std::pair<std::string, std::string> browsed[] = {
-      {base + "Tools", base + "Tools/QIV"}, {base + "Tools/", base + "Tools/QIV"}, {base + "apps/qiv", base + "apps/qiv"}};
+  const std::pair<std::string, std::string> browsed[] = {{base + "Tools", base + "Tools/QIV"},
+                                                         {base + "Tools/", base + "Tools/QIV"},
+                                                         {base + "apps/qiv", base + "apps/qiv"}};
   for (const auto& [picked, shown] : browsed) {
     run.app->picked = picked;
     dialog._PB_BROWSE();

@@ -47,9 +47,7 @@ class NotesShellExit : public testing::Test {
     if (driver_) seen = driver_->seen;
     driver_.reset();
   }
-  static void pick(QRadioButton* mode) {
-    QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(6, mode->height() / 2));
-  }
+  static void pick(QRadioButton* mode) { QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(6, mode->height() / 2)); }
   static void type(QLineEdit* edit, const std::string& text) {
     edit->clear();
     QTest::keyClicks(edit, QString::fromStdString(text));
@@ -144,8 +142,8 @@ TEST_F(NotesShellExit, ExternalDiskTypedInTheDialogIsTheOneTheBackupAsksForAndFi
   ASSERT_EQ(seen.size(), 1u) << seen.back().text;
   EXPECT_EQ(seen[0].text, "INSERT Backup Disk for TODAY in Drive " + disk);
   EXPECT_TRUE(app().APPEXITING);
-  for (const char* table : {"NoteKeep.dbf", "NoteKeep.fpt", "Attribs.dbf", "Outlines.dbf", "QLists.dbf",
-                            "Projects.dbf"})
+  for (const char* table :
+       {"NoteKeep.dbf", "NoteKeep.fpt", "Attribs.dbf", "Outlines.dbf", "QLists.dbf", "Projects.dbf"})
     EXPECT_TRUE(sys::fileExists(disk + table)) << table;
 }
 
@@ -188,9 +186,10 @@ TEST_F(NotesShellExit, ABackupRestoredIntoAFreshInstallationHoldsEveryNoteWithIt
   const data::CodeList categories = tables.FILLUSINGARRAYGET("CA", "", false, "TypeCode", true);
   const std::string dataFolder = app().DATAMASTER->PATHDATA();
   const std::string systemFolder = app().DATAMASTER->PATHSYS();
-  appendShared(dataFolder + "NoteKeep.dbf",
-               {{{"NOTECODE", std::string("000901")}, {"SOURCE", std::string("Roses")},
-                 {"CATEGORY", double(categories.size())}, {"NOTEMEMO", std::string("Prune in March.")}}});
+  appendShared(dataFolder + "NoteKeep.dbf", {{{"NOTECODE", std::string("000901")},
+                                              {"SOURCE", std::string("Roses")},
+                                              {"CATEGORY", double(categories.size())},
+                                              {"NOTEMEMO", std::string("Prune in March.")}}});
   appendShared(dataFolder + "Attribs.dbf", {{{"NOTECODE", std::string("000901")}, {"SYSCODE", std::string("000901")}}});
 
   const std::string disk = folderOf("usb");

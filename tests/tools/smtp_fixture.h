@@ -30,11 +30,11 @@ class SmtpLocalServer : public testing::Test {
   // which records the version installed).
   bool startAsTheUser() {
     if (!run_.start()) return false;
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"UserName", "J\xF6rg Smith"},
-             {"UserEmail", "jo@quorva-customer.org"},
-             {"InstallVersion", "4.40"},
-             {"Company", "Quorva Customer"}})
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"UserName", "J\xF6rg Smith"},
+                                                          {"UserEmail", "jo@quorva-customer.org"},
+                                                          {"InstallVersion", "4.40"},
+                                                          {"Company", "Quorva Customer"}})
       run_.install.setAppValue(name, value);
     return true;
   }
@@ -43,9 +43,8 @@ class SmtpLocalServer : public testing::Test {
     KELREGISTRY manager("Software\\QuorvaSoftwareSystems", HKEY_CURRENT_USER);
     manager.WRITESTRING("Internet Account Manager", "Default Mail Account", "Work");
     KELREGISTRY accounts("Software\\QuorvaSoftwareSystems\\Internet Account Manager\\Accounts", HKEY_CURRENT_USER);
-    accounts.writeStrings("Work", {{"SMTP Server", "127.0.0.1"},
-                                   {"SMTP Port", std::to_string(port)},
-                                   {"SMTP CA File", caFile}});
+    accounts.writeStrings(
+        "Work", {{"SMTP Server", "127.0.0.1"}, {"SMTP Port", std::to_string(port)}, {"SMTP CA File", caFile}});
   }
   static void builtInAt(int port, const std::string& caFile = {}) {
     ASSERT_TRUE(mail::SmtpSender::redirectForTests(EMAILDATA::DEFAULTSERVER, "127.0.0.1", port, caFile));

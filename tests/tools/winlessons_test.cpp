@@ -29,9 +29,7 @@ class TopicsStandIn : public NotesWindow {
 
 class Lessons : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(run_.start());
-  }
+  void SetUp() override { ASSERT_TRUE(run_.start()); }
   QIVAPP& app() { return *run_.app; }
   QIVSHELLWINDOW& shell() { return run_.shell(); }
   // Lesson n as the guide brings it up.
@@ -77,8 +75,7 @@ TEST_F(Lessons, EachLessonShowsItsCaptionQuestionAndHint) {
       {4, "QIV Scrivlane Lesson No. 4 -- QUERY VIEW FEATURES",
        "Now let's examine features of the QUERY VIEW into our Notes Library.",
        "Ready for OUTLINER? Click NEXT>> then OPEN OUTLINER Icon..."},
-      {5, "QIV Scrivlane Lesson No. 5 -- OUTLINER",
-       "Welcome to the drag-and-drop Outliner and quick Report Generator!",
+      {5, "QIV Scrivlane Lesson No. 5 -- OUTLINER", "Welcome to the drag-and-drop Outliner and quick Report Generator!",
        "Select NEXT>> first, then close the Outliner..."},
       {6, "QIV Scrivlane Lesson No. 6 -- FINAL REMARKS",
        "Tell me more about QIV Scrivlane's power to organize and manage my notes!",
@@ -224,8 +221,8 @@ TEST_F(Lessons, StandsAcrossTheCanvasAsEachLessonAsks) {
     QSize size;
     bool small;
   };
-  for (const Screen& s : {Screen{{800, 600}, true}, Screen{{1024, 768}, false}, Screen{{800, 601}, false},
-                          Screen{{640, 480}, false}})
+  for (const Screen& s :
+       {Screen{{800, 600}, true}, Screen{{1024, 768}, false}, Screen{{800, 601}, false}, Screen{{640, 480}, false}})
     EXPECT_EQ(WINLESSONS::IS800X600(s.size), s.small) << s.size.width() << "x" << s.size.height();
 }
 

@@ -60,8 +60,7 @@ class Reporter : public testing::Test {
 };
 
 TEST_F(Reporter, ShowsByTopicThenByCountAndWritesTheShownOrderToAFile) {
-  SavingReporter* report =
-      open({"TOPICS USAGE REPORT", "Music", "3", "Art", "12", "Zoology", "3"});
+  SavingReporter* report = open({"TOPICS USAGE REPORT", "Music", "3", "Art", "12", "Zoology", "3"});
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->_TEXTSHOW_SUBTITLE->text().toStdString(), "TOPICS USAGE REPORT");
   EXPECT_EQ(report->windowTitle().toStdString(), "QIV Scrivlane");
@@ -142,7 +141,8 @@ TEST_F(Reporter, APrintTheServiceRefusedIsNeverReportedSent) {
     ModalDriver user({"&OK"});
     ASSERT_TRUE(report->menu()->choose(menus::KELReporterMenu::REPORTPRINT));
     ASSERT_EQ(user.seen.size(), 1u);
-    EXPECT_EQ(user.seen[0].text, "The print service did not accept the job (The printer is stopped.): nothing was printed.");
+    EXPECT_EQ(user.seen[0].text,
+              "The print service did not accept the job (The printer is stopped.): nothing was printed.");
   }
   EXPECT_NE(run_.status(), WINREPORTER::PRINTDONE);
   EXPECT_FALSE(std::filesystem::exists(pdf));

@@ -47,11 +47,11 @@ TEST_F(CalendarTest, MonthStepsKeepTheDayOrTakeTheMonthsLastDay) {
     int months;
     Date expected;
   } cases[] = {
-      {Date(2004, 1, 31), 1, Date(2004, 2, 29)},   {Date(2003, 1, 31), 1, Date(2003, 2, 28)},
-      {Date(2004, 3, 31), -1, Date(2004, 2, 29)},  {Date(2003, 12, 15), 1, Date(2004, 1, 15)},
-      {Date(2004, 1, 15), -1, Date(2003, 12, 15)}, {Date(2004, 6, 10), -12, Date(2003, 6, 10)},
-      {Date(2003, 11, 30), 3, Date(2004, 2, 29)},  {Date(2004, 11, 30), 3, Date(2005, 2, 28)},
-      {Date(2004, 2, 29), 12, Date(2005, 2, 28)},  {Date(2004, 5, 31), -3, Date(2004, 2, 29)},
+      {Date(2004, 1, 31), 1, Date(2004, 2, 29)},    {Date(2003, 1, 31), 1, Date(2003, 2, 28)},
+      {Date(2004, 3, 31), -1, Date(2004, 2, 29)},   {Date(2003, 12, 15), 1, Date(2004, 1, 15)},
+      {Date(2004, 1, 15), -1, Date(2003, 12, 15)},  {Date(2004, 6, 10), -12, Date(2003, 6, 10)},
+      {Date(2003, 11, 30), 3, Date(2004, 2, 29)},   {Date(2004, 11, 30), 3, Date(2005, 2, 28)},
+      {Date(2004, 2, 29), 12, Date(2005, 2, 28)},   {Date(2004, 5, 31), -3, Date(2004, 2, 29)},
       {Date(2004, 3, 15), -27, Date(2001, 12, 15)}, {Date(2004, 8, 31), 13, Date(2005, 9, 30)},
   };
   for (const Case& c : cases)
@@ -151,13 +151,13 @@ TEST_F(CalendarTest, ClicksPickDaysOfTheMonthAndTheArrowsStepMonths) {
     QPoint at;
     Date expected;
   } cases[] = {
-      {{195, 50}, Date(2005, 1, 1)},    {{45, 155}, Date(2005, 1, 31)},
-      {{75, 155}, Date(2005, 1, 15)},   // 1 February's cell stays empty
-      {{45, 30}, Date(2005, 1, 15)},    // the weekday header
-      {{45, 173}, Date(2005, 1, 15)},   // below the last week row
-      {{10, 12}, Date(2004, 12, 15)},   // the left arrow
-      {{195, 12}, Date(2005, 2, 15)},   // the right arrow
-      {{100, 12}, Date(2005, 1, 15)},   // between the arrows
+      {{195, 50}, Date(2005, 1, 1)},  {{45, 155}, Date(2005, 1, 31)},
+      {{75, 155}, Date(2005, 1, 15)},  // 1 February's cell stays empty
+      {{45, 30}, Date(2005, 1, 15)},   // the weekday header
+      {{45, 173}, Date(2005, 1, 15)},  // below the last week row
+      {{10, 12}, Date(2004, 12, 15)},  // the left arrow
+      {{195, 12}, Date(2005, 2, 15)},  // the right arrow
+      {{100, 12}, Date(2005, 1, 15)},  // between the arrows
   };
   std::vector<Date> told;
   QObject::connect(&calendar, &CALENDARCONTROL::DATECHANGED, [&](const Date& d) { told.push_back(d); });

@@ -63,20 +63,24 @@ TEST(COMBOBOXREG, AddingATextMovesItToTheFrontOfTheRememberedList) {
     List expected;
     bool changed;
   } cases[] = {
-      {"nothing stored: eight empty entries, the new text goes first", {}, "alpha",
-       padded({"alpha"}), true},
+      {"nothing stored: eight empty entries, the new text goes first", {}, "alpha", padded({"alpha"}), true},
       {"only entry 1 set: the last empty entry drops out", {"one"}, "two", padded({"two", "one"}), true},
       {"entry 3 moves to the front", {"a", "b", "c", "d"}, "c", padded({"c", "a", "b", "d"}), true},
       {"the text is entry 1 already", {"a", "b"}, "a", padded({"a", "b"}), false},
       {"an empty text changes nothing", {"a", "b"}, "", padded({"a", "b"}), false},
       {"a blank text changes nothing", {"a", "b"}, "   ", padded({"a", "b"}), false},
       {"a longer entry that begins with the text is kept",
-       {"a", "b", "c", "abcdef", "e", "f", "g", "h"}, "abc",
-       {"abc", "a", "b", "c", "abcdef", "e", "f", "g"}, true},
+       {"a", "b", "c", "abcdef", "e", "f", "g", "h"},
+       "abc",
+       {"abc", "a", "b", "c", "abcdef", "e", "f", "g"},
+       true},
       {"a shorter entry the text begins with is kept", {"a", "ab"}, "abc", padded({"abc", "a", "ab"}), true},
       {"equal after trimming is the same entry", {"a", "b", "c"}, "  c ", padded({"c", "a", "b"}), true},
-      {"a full list loses its last entry", {"1", "2", "3", "4", "5", "6", "7", "8"}, "9",
-       {"9", "1", "2", "3", "4", "5", "6", "7"}, true},
+      {"a full list loses its last entry",
+       {"1", "2", "3", "4", "5", "6", "7", "8"},
+       "9",
+       {"9", "1", "2", "3", "4", "5", "6", "7"},
+       true},
   };
   uint16_t listNumber = 20;
   for (const Case& c : cases) {

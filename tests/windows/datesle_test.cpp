@@ -134,16 +134,19 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
     std::string expected;
     Date openedOn;
   } cases[] = {
-      {"02/10/04", [](DLGCALENDAR& d) {
+      {"02/10/04",
+       [](DLGCALENDAR& d) {
          QTest::keyClick(d.CALENDAR, Qt::Key_Right);
          testing_gui::clickNamed(&d, "_PB_SELECT");
-       }, "02/11/04", Date(2004, 2, 10)},
-      {"02/10/04", [](DLGCALENDAR& d) { testing_gui::clickNamed(&d, "_PB_BLANK"); }, "  /  /  ",
-       Date(2004, 2, 10)},
-      {"02/10/04", [](DLGCALENDAR& d) {
+       },
+       "02/11/04", Date(2004, 2, 10)},
+      {"02/10/04", [](DLGCALENDAR& d) { testing_gui::clickNamed(&d, "_PB_BLANK"); }, "  /  /  ", Date(2004, 2, 10)},
+      {"02/10/04",
+       [](DLGCALENDAR& d) {
          d.CALENDAR->MOVEMONTHS(5);
          testing_gui::clickNamed(&d, "_PB_CANCEL");
-       }, "02/10/04", Date(2004, 2, 10)},
+       },
+       "02/10/04", Date(2004, 2, 10)},
       {"02/10/04", [](DLGCALENDAR& d) { d.close(); }, "02/10/04", Date(2004, 2, 10)},
       {"  /  /  ", [](DLGCALENDAR& d) { testing_gui::clickNamed(&d, "_PB_SELECT"); }, Date::today().text(),
        Date::today()},
@@ -172,10 +175,12 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
   field_->setReadOnly(true);
   field_->setText(QStringLiteral("02/10/04"));
   bool opened = false;
-  testing_gui::onNextModal([&](QWidget* modal) {
-    opened = true;
-    modal->close();
-  }, 300);
+  testing_gui::onNextModal(
+      [&](QWidget* modal) {
+        opened = true;
+        modal->close();
+      },
+      300);
   QTest::mouseDClick(field_, Qt::LeftButton);
   QTest::qWait(400);
   EXPECT_FALSE(opened);

@@ -94,9 +94,7 @@ class NoteWindow : public KELDETAIL, public layouts::_winTestNote {
   // What a control shows, as the binding reads it.
   std::string text(const QWidget* control) const { return controls().text(controls().idOf(control)).value_or("?"); }
 
-  void CAPTIONPREFIXSET() override {
-    CAPTIONPREFIX = "\"" + text::trim(text(_SLE_SOURCE)) + "\" Detail: ";
-  }
+  void CAPTIONPREFIXSET() override { CAPTIONPREFIX = "\"" + text::trim(text(_SLE_SOURCE)) + "\" Detail: "; }
   bool RECORDVALIDATE() override {
     if (!text::trim(text(_SLE_SOURCE)).empty()) return true;
     APP->ERR24("The Source may not be empty", "ERROR");
@@ -111,8 +109,8 @@ class NoteWindow : public KELDETAIL, public layouts::_winTestNote {
   }
   // What the edit switched off comes back with the view, as the note window does it.
   void RECORDVIEW() override {
-    for (int id : {Items::FILELAUNCH, Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE,
-                   Items::DESTROY, Items::RECORDENCRYPT})
+    for (int id : {Items::FILELAUNCH, Items::RECORDPRINT, Items::RECORDDELETE, Items::RECORDDUPLICATE, Items::DESTROY,
+                   Items::RECORDENCRYPT})
       detailMenu()->ENABLEITEM(id);
     KELDETAIL::RECORDVIEW();
   }
@@ -195,20 +193,20 @@ class DetailWindows : public testing::Test {
 
   static void makeTable(const std::string& folder) {
     const std::vector<xbase::FieldDef> fields{
-        {"TAG", 'C', 1, 0},      {"NOTECODE", 'C', 6, 0}, {"NOTETYPE", 'N', 2, 0}, {"SOURCE", 'C', 50, 0},
-        {"CATEGORY", 'N', 2, 0}, {"DATENOTE", 'D', 8, 0}, {"DAYSKEEP", 'C', 4, 0}, {"DATENUKE", 'D', 8, 0},
+        {"TAG", 'C', 1, 0},       {"NOTECODE", 'C', 6, 0}, {"NOTETYPE", 'N', 2, 0}, {"SOURCE", 'C', 50, 0},
+        {"CATEGORY", 'N', 2, 0},  {"DATENOTE", 'D', 8, 0}, {"DAYSKEEP", 'C', 4, 0}, {"DATENUKE", 'D', 8, 0},
         {"NOTEMEMO", 'M', 10, 0}, {"KEEP", 'L', 1, 0}};
     const std::vector<kelfixture::TagDef> tags{{"NoteCode", "NOTECODE"}, {"Deleted", "DELETED()"}};
     auto row = [](const std::string& code, const std::string& source, const std::string& memo, double type,
                   xbase::Date date, bool keep) {
-      return kelfixture::Row{{"NOTECODE", code}, {"SOURCE", source}, {"NOTEMEMO", memo}, {"NOTETYPE", type},
-                             {"DATENOTE", date}, {"KEEP", keep}, {"TAG", std::string(" ")}};
+      return kelfixture::Row{{"NOTECODE", code}, {"SOURCE", source}, {"NOTEMEMO", memo},       {"NOTETYPE", type},
+                             {"DATENOTE", date}, {"KEEP", keep},     {"TAG", std::string(" ")}};
     };
     testkit::makeTable(folder, "NOTEKEEP", fields, tags,
-                     {row("000001", "Alpha", "line one\r\nline two", 3, xbase::Date::fromYmd(2024, 3, 5), true),
-                      row("000002", "Old one", "gone", 1, xbase::Date::fromYmd(2020, 1, 1), false),
-                      row("000003", "Gamma", "third", 0, xbase::Date(), false)},
-                     {2});
+                       {row("000001", "Alpha", "line one\r\nline two", 3, xbase::Date::fromYmd(2024, 3, 5), true),
+                        row("000002", "Old one", "gone", 1, xbase::Date::fromYmd(2020, 1, 1), false),
+                        row("000003", "Gamma", "third", 0, xbase::Date(), false)},
+                       {2});
   }
 
   std::string table() const { return folder_ + "NOTEKEEP.DBF"; }

@@ -21,9 +21,7 @@
 
 namespace {
 
-QColor base(const QLineEdit& edit, QPalette::ColorGroup group) {
-  return edit.palette().color(group, QPalette::Base);
-}
+QColor base(const QLineEdit& edit, QPalette::ColorGroup group) { return edit.palette().color(group, QPalette::Base); }
 
 TEST(SINGLELINEEDITEX, EnterMovesOnPastReadOnlyFieldsAndNeverEndsTheDialog) {
   qtApp();
@@ -132,16 +130,15 @@ TEST(SLEFILEPATH, FileDialogsStartWhereTheFieldSaysAndTheirChoiceFillsIt) {
     std::string expectText;
     std::string expectFullPath;
   } cases[] = {
-      {"open with the defaults, the name only", SLEFILEPATH::OPENFILE, "FIND FILE", false, false, "",
-       dir / "old.txt", dir / "notes.txt", "FIND FILE for FIND FILE", dir.path(), "notes.txt",
-       dir / "notes.txt"},
-      {"the initial folder wins over the field's", SLEFILEPATH::OPENFILE, "Bitmap", false, true,
-       dir / "sub", dir / "old.txt", dir / "sub/inner.txt", "FIND FILE for Bitmap", dir / "sub",
-       dir / "sub/inner.txt", dir / "sub/inner.txt"},
-      {"a cancelled save keeps the text", SLEFILEPATH::SAVEFILE, "Output", false, true, "",
-       dir / "out.txt", "", "SAVE FILE for Output", dir.path(), dir / "out.txt", ""},
-      {"a cancelled save that may be empty empties the field", SLEFILEPATH::SAVEFILE, "Output", true, true,
-       "", dir / "out.txt", "", "SAVE FILE for Output", dir.path(), "", ""},
+      {"open with the defaults, the name only", SLEFILEPATH::OPENFILE, "FIND FILE", false, false, "", dir / "old.txt",
+       dir / "notes.txt", "FIND FILE for FIND FILE", dir.path(), "notes.txt", dir / "notes.txt"},
+      {"the initial folder wins over the field's", SLEFILEPATH::OPENFILE, "Bitmap", false, true, dir / "sub",
+       dir / "old.txt", dir / "sub/inner.txt", "FIND FILE for Bitmap", dir / "sub", dir / "sub/inner.txt",
+       dir / "sub/inner.txt"},
+      {"a cancelled save keeps the text", SLEFILEPATH::SAVEFILE, "Output", false, true, "", dir / "out.txt", "",
+       "SAVE FILE for Output", dir.path(), dir / "out.txt", ""},
+      {"a cancelled save that may be empty empties the field", SLEFILEPATH::SAVEFILE, "Output", true, true, "",
+       dir / "out.txt", "", "SAVE FILE for Output", dir.path(), "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,19 +155,21 @@ TEST(SLEFILEPATH, FileDialogsStartWhereTheFieldSaysAndTheirChoiceFillsIt) {
     QStringList filters;
     QString folder;
     QStringList startFiles;
-    testing_gui::onNextModal([&](QWidget* w) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      ASSERT_NE(dialog, nullptr);
-      title = dialog->windowTitle();
-      filters = dialog->nameFilters();
-      folder = dialog->directory().absolutePath();
-      startFiles = dialog->selectedFiles();
-      if (c.chosen.empty()) {
-        dialog->reject();
-        return;
-      }
-      testing_gui::chooseFile(dialog, QString::fromStdString(c.chosen));
-    }, 10000, "QFileDialog");
+    testing_gui::onNextModal(
+        [&](QWidget* w) {
+          auto* dialog = qobject_cast<QFileDialog*>(w);
+          ASSERT_NE(dialog, nullptr);
+          title = dialog->windowTitle();
+          filters = dialog->nameFilters();
+          folder = dialog->directory().absolutePath();
+          startFiles = dialog->selectedFiles();
+          if (c.chosen.empty()) {
+            dialog->reject();
+            return;
+          }
+          testing_gui::chooseFile(dialog, QString::fromStdString(c.chosen));
+        },
+        10000, "QFileDialog");
     QTest::mouseDClick(&path, Qt::LeftButton);
 
     EXPECT_EQ(title.toStdString(), c.expectTitle);

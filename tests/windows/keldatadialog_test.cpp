@@ -41,7 +41,7 @@ TEST(KELDATADIALOG, ShowsItsRecordAndAnswersHelpCommandsAndTheFlagUntilDestroyed
   DataAppDouble data;
   TempFolder dir;
   testkit::makeTable(dir.path(), "NOTES", kelfixture::noteFields(), kelfixture::noteTags(),
-                   {kelfixture::note("000007", "Seventh", "body text")});
+                     {kelfixture::note("000007", "Seventh", "body text")});
   data::KELSERVER server(dir / "NOTES.DBF");
   ASSERT_TRUE(server.USED() && server.GOTO(1));
   testlayouts::add(layouts::_dlgDataTest::LAYOUT);

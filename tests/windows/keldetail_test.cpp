@@ -25,8 +25,7 @@ TEST_F(DetailWindows, ViewShowsTheRecordByFieldTypeAndOnlyAnExistingRecordOpens)
   EXPECT_TRUE(window->text(window->_FLD_NOSUCH).empty());  // names no field of the table
   EXPECT_EQ(window->_SLE_SOURCE->maxLength(), 50);
   // Save and Cancel wait for an edit; what the edit switches off is back (the window's own view).
-  for (int id : {Items::RECORDSAVE, Items::RECORDCANCEL})
-    EXPECT_FALSE(window->detailMenu()->ISENABLED(id)) << id;
+  for (int id : {Items::RECORDSAVE, Items::RECORDCANCEL}) EXPECT_FALSE(window->detailMenu()->ISENABLED(id)) << id;
   for (int id : {Items::RECORDDUPLICATE, Items::RECORDPRINT, Items::RECORDDELETE, Items::DESTROY})
     EXPECT_TRUE(window->detailMenu()->ISENABLED(id)) << id;
   EXPECT_EQ(app_->EDITCOUNT, 0);
@@ -53,8 +52,7 @@ TEST_F(DetailWindows, TypingBeginsAnEditUnderTheLockAndSaveWritesWhatWasTyped) {
   EXPECT_FALSE(topicsEnabled());
   EXPECT_TRUE(window->detailMenu()->ISENABLED(Items::RECORDSAVE));
   EXPECT_FALSE(window->detailMenu()->ISENABLED(Items::DESTROY));
-  EXPECT_EQ(window->detailMenu()->action(Items::RECORDENCRYPT)->toolTip(),
-            QString::fromLatin1(KELDETAIL::ENCRYPTTIP));
+  EXPECT_EQ(window->detailMenu()->action(Items::RECORDENCRYPT)->toolTip(), QString::fromLatin1(KELDETAIL::ENCRYPTTIP));
   QTest::keyClick(window->_MLE_NOTEMEMO, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClick(window->_MLE_NOTEMEMO, Qt::Key_Return);
   QTest::keyClicks(window->_MLE_NOTEMEMO, QStringLiteral("line three"));

@@ -50,7 +50,7 @@ const std::vector<Row> kDetailRows = {
     {25940, "E&xit QIV Scrivlane", "Alt+F4", "APPEXIT", 0, ""},
 };
 const std::vector<int> kDetailButtons = {25921, 25922, 0, 25924, 25925, 0, 25927, 25928, 25929, 25930,
-                                         25931, 25932, 0, 25933, 25934, 0, 25936, 0, 25939};
+                                         25931, 25932, 0, 25933, 25934, 0, 25936, 0,     25939};
 
 const std::vector<Row> kZoomRows = {
     {32023, "&Query View", "Alt+Q", "FILEQUERY", 10, "Open Query View"},

@@ -24,12 +24,20 @@ TEST(KELLISTBOX, SelectedValuesComeInListOrder) {
   QWidget form;
   KELLISTBOX list(&form);
   list.setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list.FILLUSING({{"One", "T00001"}, {"Two", "T00002"}, {"Three", "T00003"}, {"Four", "T00004"},
-                  {"Caf\xE9", "T\xE9" "05"}, {"Six", "T00006"}});
+  list.FILLUSING({{"One", "T00001"},
+                  {"Two", "T00002"},
+                  {"Three", "T00003"},
+                  {"Four", "T00004"},
+                  {"Caf\xE9",
+                   "T\xE9"
+                   "05"},
+                  {"Six", "T00006"}});
   EXPECT_TRUE(list.SELECTEDMULTIGET().empty());
   list.item(4)->setSelected(true);  // the fifth first, then the second
   list.item(1)->setSelected(true);
-  EXPECT_EQ(list.SELECTEDMULTIGET(), (std::vector<std::string>{"T00002", "T\xE9" "05"}));
+  EXPECT_EQ(list.SELECTEDMULTIGET(), (std::vector<std::string>{"T00002",
+                                                               "T\xE9"
+                                                               "05"}));
   EXPECT_EQ(list.item(4)->text(), QStringLiteral("Caf\u00E9"));
   list.CLEARSELECTION();
   EXPECT_TRUE(list.SELECTEDMULTIGET().empty());
@@ -42,8 +50,13 @@ TEST(KELPROGRESSBAR, TheBarMovesOnceEveryHundredthOfTheAnnouncedItems) {
     int calls;
     int position;
   } cases[] = {
-      {250, 2, 0}, {250, 9, 3}, {250, 250, 83},  // Ceil(2.5) = 3 calls a unit
-      {100, 7, 7}, {40, 7, 7}, {0, 5, 5}, {std::nullopt, 5, 5},
+      {250, 2, 0},
+      {250, 9, 3},
+      {250, 250, 83},  // Ceil(2.5) = 3 calls a unit
+      {100, 7, 7},
+      {40, 7, 7},
+      {0, 5, 5},
+      {std::nullopt, 5, 5},
       {std::nullopt, 130, 100},  // a full bar stays full
   };
   QWidget form;

@@ -80,9 +80,7 @@ class TagHandler : public testing::Test {
     return kelfixture::text(reader.FIELDGET("TAG"));
   }
   QAction* item() const { return menu_->action(kTagItem); }
-  QToolButton* button() const {
-    return qobject_cast<QToolButton*>(menu_->toolBar()->widgetForAction(item()));
-  }
+  QToolButton* button() const { return qobject_cast<QToolButton*>(menu_->toolBar()->widgetForAction(item())); }
 
   // A data window is made under an application object; the recorder and the data double made
   // after it answer in its place.

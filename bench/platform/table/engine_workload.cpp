@@ -56,8 +56,8 @@ struct Step {
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     IoCounters& c = ioCounters();
     std::printf("%s %.1f reads=%llu read-MB=%.1f memo-MB/s=%.0f cpu-ms=%.1f\n", name, ms,
-                static_cast<unsigned long long>(c.reads - reads), (c.readBytes - readBytes) / 1e6, bytes / 1e6 / (ms / 1e3),
-                cpuMs() - cpuStart);
+                static_cast<unsigned long long>(c.reads - reads), (c.readBytes - readBytes) / 1e6,
+                bytes / 1e6 / (ms / 1e3), cpuMs() - cpuStart);
     std::fflush(stdout);
     return ms;
   }
@@ -116,7 +116,8 @@ void runFirstScan(const std::string& path, uint64_t memoBytes) {
   std::fflush(stdout);
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string bytes = std::to_string(memoBytes);
-  char* args[] = {self.data(), const_cast<char*>("--first-scan"), const_cast<char*>(path.c_str()), bytes.data(), nullptr};
+  char* args[] = {self.data(), const_cast<char*>("--first-scan"), const_cast<char*>(path.c_str()), bytes.data(),
+                  nullptr};
   pid_t pid;
   if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, args, environ) != 0) die("cannot start the first scan");
   int status = 0;

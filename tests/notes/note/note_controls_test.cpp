@@ -169,10 +169,29 @@ TEST_F(Editor, FontSizesMoveTheirCheckMarkAndSizeSaveIsOnlyForTheZoomWindow) {
   // The menu as captioned.
   std::vector<std::string> captions;
   for (QAction* a : menu.popupMenu()->actions()) captions.push_back(a->isSeparator() ? "-" : a->text().toStdString());
-  EXPECT_EQ(captions, (std::vector<std::string>{"LAUNCH KEYS", "Insert &URL Markers", "Insert &FILE Markers",
-                                                "L&ocate FILE Insert", "-", "FORMAT", "&Lines", "&Spaces", "Ta&bs", "-",
-                                                "BLOCK TEXT", "Cu&t", "&Copy", "&Paste", "&Delete", "-", "FONT ",
-                                                "&8 pt", "&10 pt", "1&2 pt", "1&4 pt", "-", "Save &Window Size"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{"LAUNCH KEYS",
+                                                "Insert &URL Markers",
+                                                "Insert &FILE Markers",
+                                                "L&ocate FILE Insert",
+                                                "-",
+                                                "FORMAT",
+                                                "&Lines",
+                                                "&Spaces",
+                                                "Ta&bs",
+                                                "-",
+                                                "BLOCK TEXT",
+                                                "Cu&t",
+                                                "&Copy",
+                                                "&Paste",
+                                                "&Delete",
+                                                "-",
+                                                "FONT ",
+                                                "&8 pt",
+                                                "&10 pt",
+                                                "1&2 pt",
+                                                "1&4 pt",
+                                                "-",
+                                                "Save &Window Size"}));
 }
 
 // ---------------------------------------------------------------- the topics list

@@ -73,7 +73,8 @@ TEST_F(EncryptionToggleTest, NothingChangesWithoutAStoredResult) {
   } cases[] = {
       {"blank memo", "   ", 0, std::nullopt, true, "No Data", "CLICK", false},
       {"cancelled", "text", 0, PASSDATA{}, true, "", "", false},
-      {"wrong password", T("<@B|!00*>PWtext"), 2, PASSDATA{true, false, "PX", ""}, true, "INVALID Password", "CHIME", false},
+      {"wrong password", T("<@B|!00*>PWtext"), 2, PASSDATA{true, false, "PX", ""}, true, "INVALID Password", "CHIME",
+       false},
       {"empty password", T("<@B|!00*>PWtext"), 2, PASSDATA{false, false, "", ""}, true, "", "", false},
       {"damaged", T("<@[|!00*>PWtext"), 2, std::nullopt, true, "damaged", "CHIME", false},
       {"hint too long", "text", 0, PASSDATA{true, false, "PW", std::string(100, 'h')}, true, "Hint", "CHIME", false},

@@ -166,7 +166,8 @@ class NoteWindows : public testing::Test {
 inline void answerPassword(const QString& password = {}, const QString& hint = {}) {
   testing_gui::onNextModal([password, hint](QWidget* d) {
     if (!password.isEmpty()) {
-      if (auto* privateChoice = d->findChild<QRadioButton*>(QStringLiteral("_RB_Private")); privateChoice && privateChoice->isEnabled())
+      if (auto* privateChoice = d->findChild<QRadioButton*>(QStringLiteral("_RB_Private"));
+          privateChoice && privateChoice->isEnabled())
         QTest::mouseClick(privateChoice, Qt::LeftButton);
       typeText(d->findChild<QLineEdit*>(QStringLiteral("_SLE_MaskWord")), password);
       if (!hint.isEmpty()) {

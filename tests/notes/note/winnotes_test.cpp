@@ -1,13 +1,12 @@
 // The note detail window on the started application: a new note saved with its topics,
 // categories and expiry (and refused without leaving a record when its code cannot be taken,
 // and never with a code the notes table holds already), edit, cancel, touch, tag and delete
-// read back from NoteKeep.dbf and Attribs.dbf, the duplicate of an unsaved screen, two windows on the shared server, the focus messages, quick print and
-// statistics on the window's own note, the zoom window's hand-over and sizes, the Encrypt toggle
-// through the password dialog, search and replace in both windows, and the launch of a note's
-// reference (the desktop's handlers replaced by recorders: nothing opens for real); a topic that
-// cannot be linked, a double click on a topic of a note locked elsewhere, an expiry period the
-// choices do not list, a located file whose path cannot be stored, and a zoom window whose menu
-// cannot be made.
+// read back from NoteKeep.dbf and Attribs.dbf, the duplicate of an unsaved screen, two windows on the shared server,
+// the focus messages, quick print and statistics on the window's own note, the zoom window's hand-over and sizes, the
+// Encrypt toggle through the password dialog, search and replace in both windows, and the launch of a note's reference
+// (the desktop's handlers replaced by recorders: nothing opens for real); a topic that cannot be linked, a double click
+// on a topic of a note locked elsewhere, an expiry period the choices do not list, a located file whose path cannot be
+// stored, and a zoom window whose menu cannot be made.
 #include <cstdlib>
 #include <filesystem>
 
@@ -96,7 +95,9 @@ TEST_F(NoteWindows, ANewNoteIsSavedWithItsTopicsCategoriesAndExpiryAndTakesTheKe
   const Stored s = stored("000001");
   ASSERT_TRUE(s.found);
   EXPECT_EQ(s.source, "My Book");
-  EXPECT_EQ(s.memo, "first line\r\ncaf\xe9\xa0" "au lait");  // trimmed, CR LF, the no-break space kept
+  EXPECT_EQ(s.memo,
+            "first line\r\ncaf\xe9\xa0"
+            "au lait");  // trimmed, CR LF, the no-break space kept
   EXPECT_EQ(s.category, 9);
   EXPECT_EQ(s.daysKeep, "730");
   EXPECT_EQ(s.dateNote, today());
@@ -143,15 +144,16 @@ TEST_F(NoteWindows, AltKeysWhoseCommandIsOffOrMissingTypeNothingIntoTheNote) {
     Qt::Key key;
     bool saysWhy;
   } cases[] = {
-      {"detail", "view", "memo", Qt::Key_N, false},   {"zoom", "view", "memo", Qt::Key_T, false},
-      {"detail", "edit", "memo", Qt::Key_X, true},    {"detail", "edit", "memo", Qt::Key_P, true},
-      {"detail", "edit", "memo", Qt::Key_D, true},    {"detail", "edit", "source", Qt::Key_X, true},
-      {"detail", "edit", "memo", Qt::Key_N, false},   {"detail", "add", "memo", Qt::Key_X, true},
-      {"detail", "add", "memo", Qt::Key_P, true},     {"detail", "add", "source", Qt::Key_D, true},
+      {"detail", "view", "memo", Qt::Key_N, false}, {"zoom", "view", "memo", Qt::Key_T, false},
+      {"detail", "edit", "memo", Qt::Key_X, true},  {"detail", "edit", "memo", Qt::Key_P, true},
+      {"detail", "edit", "memo", Qt::Key_D, true},  {"detail", "edit", "source", Qt::Key_X, true},
+      {"detail", "edit", "memo", Qt::Key_N, false}, {"detail", "add", "memo", Qt::Key_X, true},
+      {"detail", "add", "memo", Qt::Key_P, true},   {"detail", "add", "source", Qt::Key_D, true},
   };
   WINNOTES* added = nullptr;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.window) + " " + c.state + " " + c.editor + " Alt+" + QKeySequence(c.key).toString().toStdString());
+    SCOPED_TRACE(std::string(c.window) + " " + c.state + " " + c.editor + " Alt+" +
+                 QKeySequence(c.key).toString().toStdString());
     WINNOTES* d = w;
     if (std::string(c.state) == "edit" && w->ACTIONTYPE != KELCREATOR::EDITING) typeMemo(w, QStringLiteral(" more"));
     if (std::string(c.state) == "add") {
@@ -606,9 +608,9 @@ TEST_F(NoteWindows, AnEncipheredNoteOpensInItsEncipheredLookWithItsMemoKeptAsRea
                  Items::RECORDTAG, Items::RECORDSEARCHOPEN})
     EXPECT_FALSE(w->detailMenu()->ISENABLED(id)) << id;
   EXPECT_TRUE(w->detailMenu()->isChecked(Items::RECORDENCRYPT));
-  for (QWidget* control : std::initializer_list<QWidget*>{w->_CBOX_SOURCE, w->_MLE_NOTEMEMO, w->_CK_CAT1,
-                                                          w->_CK_KEEPFOREVER, w->_LB_POSSIBLE, w->_PB_SELECT,
-                                                          w->_PB_TOUCH, w->_RB_Top, w->_CBOX_DAYSKEEP})
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{w->_CBOX_SOURCE, w->_MLE_NOTEMEMO, w->_CK_CAT1, w->_CK_KEEPFOREVER,
+                                       w->_LB_POSSIBLE, w->_PB_SELECT, w->_PB_TOUCH, w->_RB_Top, w->_CBOX_DAYSKEEP})
     EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
   w->RECORDZOOM();
   EXPECT_TRUE(w->ZOOMBUDDY.isNull());

@@ -80,7 +80,6 @@ void pointMemoPastTheEnd(const std::string& table, uint32_t recno) {
   FAIL() << "no memo field in " << table;
 }
 
-
 // A query view whose search dialog answers what the test asks.
 class SearchingQuery : public WINNOTESQUERY {
  public:
@@ -97,24 +96,27 @@ class QueryView : public testing::Test {
     const Date today = Date::today();
     auto note = [](const char* code, const char* source, const std::string& memo, double type, double category,
                    const Date& edited, const Date& expires, const char* tag) {
-      testkit::Row row{{"NOTECODE", std::string(code)}, {"SOURCE", std::string(source)},
-                       {"NOTEMEMO", memo},              {"NOTETYPE", type},
-                       {"CATEGORY", category},          {"DATENOTE", dayOf(edited)},
+      testkit::Row row{{"NOTECODE", std::string(code)},
+                       {"SOURCE", std::string(source)},
+                       {"NOTEMEMO", memo},
+                       {"NOTETYPE", type},
+                       {"CATEGORY", category},
+                       {"DATENOTE", dayOf(edited)},
                        {"TAG", std::string(tag)}};
       if (!expires.empty()) row.push_back({"DATENUKE", dayOf(expires)});
       return row;
     };
     appendShared(data_ + "NoteKeep.dbf",
-                     {note("000001", "Theory of War", "war and peace", 0, 7, today - 10, Date(), " "),
-                      note("000002", "Other theory", "peace only", 0, 1, today - 5, today - 1, " "),
-                      note("000003", "Book of days", "war diary", 0, 2, today - 3, today, "X"),
-                      note("000004", "Secret", std::string("\x01\xfe\x80scrambled", 12), 2, 8, today - 1, Date(), " "),
-                      note("000005", "Internet page", "links", 0, 4, today, Date(), "X")});
+                 {note("000001", "Theory of War", "war and peace", 0, 7, today - 10, Date(), " "),
+                  note("000002", "Other theory", "peace only", 0, 1, today - 5, today - 1, " "),
+                  note("000003", "Book of days", "war diary", 0, 2, today - 3, today, "X"),
+                  note("000004", "Secret", std::string("\x01\xfe\x80scrambled", 12), 2, 8, today - 1, Date(), " "),
+                  note("000005", "Internet page", "links", 0, 4, today, Date(), "X")});
     auto link = [](const char* note, const char* topic) {
       return testkit::Row{{"NOTECODE", std::string(note)}, {"SYSCODE", std::string(topic)}};
     };
-    appendShared(data_ + "Attribs.dbf", {link("000001", "T00001"), link("000001", "T00002"),
-                                            link("000002", "T00001"), link("000003", "T00002")});
+    appendShared(data_ + "Attribs.dbf", {link("000001", "T00001"), link("000001", "T00002"), link("000002", "T00001"),
+                                         link("000003", "T00002")});
     app().ATTRIBUTESARRAY = {{"Alpha topic", "T00001MD"}, {"Beta topic", "T00002MR"}};
   }
   void TearDown() override {
@@ -408,7 +410,8 @@ TEST_F(QueryView, DatesTypedIntoTheFilterBoxFillItsMaskAndAMalformedOneSetsNoFil
       ASSERT_TRUE(query->queryMenu()->choose(Items::FILTERCLEAR));
       continue;
     }
-    EXPECT_EQ(run_.status(), "START DATE is not a valid date: " + text::trimRight(c.shown) + " (" + runtime::dateFormat() + ")");
+    EXPECT_EQ(run_.status(),
+              "START DATE is not a valid date: " + text::trimRight(c.shown) + " (" + runtime::dateFormat() + ")");
     EXPECT_EQ(query->caption(), "QUERY VIEW for Notes Library - FULL VIEW");
     EXPECT_EQ(listed(query), "000005,000004,000003,000002,000001");
     EXPECT_TRUE(query->_SLE_SEEKDATENOTE->isEnabled());
@@ -570,7 +573,8 @@ TEST_F(QueryView, TheGridShowsTheRowsOfTheViewEachCommandMakes) {
          query->queryMenu()->choose(Items::FILESEARCH);
        },
        "000003,000001"},
-      {"Clear Filter after the search", [&] { query->queryMenu()->choose(Items::FILTERCLEAR); }, "000005,000004,000003,000002,000001"},
+      {"Clear Filter after the search", [&] { query->queryMenu()->choose(Items::FILTERCLEAR); },
+       "000005,000004,000003,000002,000001"},
       {"the seek source's order", [&] { query->EDITFOCUSCHANGE(query->_CBOX_SEEKSOURCE); },
        "000003,000005,000002,000004,000001"},
   };
@@ -601,9 +605,11 @@ TEST_F(QueryView, ALongLibraryShowsEveryColumnAndWholeRows) {
   for (int i = 0; i < 60; ++i) {
     char code[8];
     std::snprintf(code, sizeof code, "%06d", 100 + i);
-    rows.push_back({{"NOTECODE", std::string(code)}, {"SOURCE", "Source " + std::to_string(i)},
+    rows.push_back({{"NOTECODE", std::string(code)},
+                    {"SOURCE", "Source " + std::to_string(i)},
                     {"NOTEMEMO", std::string("a note long enough to be cut in its column ") + code},
-                    {"DATENOTE", dayOf(Date::today() - 20 - i)}, {"DATENUKE", dayOf(Date::today() + 400)}});
+                    {"DATENOTE", dayOf(Date::today() - 20 - i)},
+                    {"DATENUKE", dayOf(Date::today() + 400)}});
   }
   appendShared(data_ + "NoteKeep.dbf", rows);
   WINNOTESQUERY* query = open();
@@ -636,7 +642,8 @@ TEST_F(QueryView, TheNoteColumnColoursOnlyTheEncryptedPlaceholder) {
     const char* text;
     bool coloured;
   };
-  for (const Case c : {Case{data::DS_NOTES::ENCRYPTED_TEXT, true}, Case{" *** not a secret", false}, Case{"plain", false}}) {
+  for (const Case c :
+       {Case{data::DS_NOTES::ENCRYPTED_TEXT, true}, Case{" *** not a secret", false}, Case{"plain", false}}) {
     CellPaint cell;
     cell.text = c.text;
     column.CELLTEXTCOLOR.reset();
@@ -855,7 +862,8 @@ TEST_F(QueryView, TheSeekListOffersOnlyRememberedSourcesAndChoosingOneSeeksIt) {
   ASSERT_NE(query, nullptr);
   shell().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&shell()));
-  for (const char* source : {"Book of days", "Internet page"}) query->_CBOX_FILTERSOURCE->FILLARRAYADJUST(source, {"SS"});
+  for (const char* source : {"Book of days", "Internet page"})
+    query->_CBOX_FILTERSOURCE->FILLARRAYADJUST(source, {"SS"});
   query->_CBOX_FILTERSOURCE->setEditText(QString());
   COMBOBOXREG* seek = query->_CBOX_SEEKSOURCE;
   QTest::mouseClick(seek, Qt::LeftButton, {}, QPoint(seek->width() - 6, seek->height() / 2));
@@ -908,7 +916,8 @@ TEST(QueryViewOfADamagedTable, SaysWhyItCannotOpenAndLeavesNoWindowAndNoPressedB
   const std::string notes = sys::resolvePath(data::DS_NOTES::fileName());
   run.shell().APPEXITQUICK();
   std::map<std::string, std::string> healthy;
-  for (const char* ext : {".dbf", ".cdx", ".fpt"}) healthy[damage::companion(notes, ext)] = readBytes(damage::companion(notes, ext));
+  for (const char* ext : {".dbf", ".cdx", ".fpt"})
+    healthy[damage::companion(notes, ext)] = readBytes(damage::companion(notes, ext));
   for (const damage::Kind kind : {damage::Kind::IndexScrambled, damage::Kind::RecordCount}) {
     SCOPED_TRACE(static_cast<int>(kind));
     for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
@@ -928,13 +937,13 @@ TEST(QueryViewOfADamagedTable, SaysWhyItCannotOpenAndLeavesNoWindowAndNoPressedB
     }
     ASSERT_EQ(seen.size(), 1u);
     const std::string named = std::filesystem::path(notes).filename().string();
-    EXPECT_EQ(seen[0].text.rfind(named + " could not be opened, so this window cannot open.\n", 0), 0u)
-        << seen[0].text;
+    EXPECT_EQ(seen[0].text.rfind(named + " could not be opened, so this window cannot open.\n", 0), 0u) << seen[0].text;
     EXPECT_NE(seen[0].text.find("REINDEX"), std::string::npos) << seen[0].text;
     EXPECT_EQ(run.app->WINDOWMASTER->COUNT(), 0);
     EXPECT_FALSE(run.shell().mainMenu()->isChecked(menus::QIVMainMenu::NOTESQUERYAPP));
     run.shell().APPEXITQUICK();
-    for (const auto& [file, bytes] : damaged) EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
+    for (const auto& [file, bytes] : damaged)
+      EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
   }
   for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
 }

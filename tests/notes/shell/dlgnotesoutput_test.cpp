@@ -87,8 +87,7 @@ class NotesOutputDialog : public testing::Test {
   }
   static std::vector<std::string> captions(const DLGNOTESOUTPUT& d) {
     std::vector<std::string> out;
-    for (const QRadioButton* b : {d._RB_Option1, d._RB_Option2, d._RB_Option3, d._RB_Option4,
-                                  d._RB_Option5})
+    for (const QRadioButton* b : {d._RB_Option1, d._RB_Option2, d._RB_Option3, d._RB_Option4, d._RB_Option5})
       out.push_back(b->text().toStdString());
     return out;
   }
@@ -114,13 +113,20 @@ TEST_F(NotesOutputDialog, OpensWithTheCaptionsTipsAndDefaultsOfItsMode) {
     std::string checked;
   };
   const Case cases[] = {
-      {false, "", "Notes Group",
+      {false,
+       "",
+       "Notes Group",
        {"Current &Note Only", "&Tagged in (Filtered) List", "Notes in (Filtered) &List", "Entire Tagged L&ibrary",
         "Entire Notes Li&brary"},
-       "Write or Print only the one highlighted Note in Query View", "_RB_Option3"},
-      {true, "Fragment", "Outline Forms",
-       {"&Skeletal Outline", "Full Notes &Outline", "&Numbered Outline", "&Draft Fragment", "Draft Fragment, &Auto-Intro"},
-       "Write or Print brief Outline Form, showing Branches without full Note Detail", "_RB_Option2"},
+       "Write or Print only the one highlighted Note in Query View",
+       "_RB_Option3"},
+      {true,
+       "Fragment",
+       "Outline Forms",
+       {"&Skeletal Outline", "Full Notes &Outline", "&Numbered Outline", "&Draft Fragment",
+        "Draft Fragment, &Auto-Intro"},
+       "Write or Print brief Outline Form, showing Branches without full Note Detail",
+       "_RB_Option2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.group);
@@ -155,27 +161,25 @@ TEST_F(NotesOutputDialog, OpensWithTheCaptionsTipsAndDefaultsOfItsMode) {
     EXPECT_EQ(d->_CBOX_FILENAME->VALUEPREFIX, "Fil");
     EXPECT_EQ(d->_CBOX_FILENAME->REGSECTION, kMru);
     EXPECT_EQ(d->PRINTPARAMS->WIDTH(), 80);
-    EXPECT_TRUE(testing_gui::captionOverflows(d.get()).empty())
-        << testing_gui::captionOverflows(d.get()).front();
+    EXPECT_TRUE(testing_gui::captionOverflows(d.get()).empty()) << testing_gui::captionOverflows(d.get()).front();
   }
 }
 
 TEST_F(NotesOutputDialog, TipsShowOnlyWithTheHelpTipsOption) {
   app().USEHELPTIPS = false;
   auto d = open();
-  for (const std::string& tip : tips({d->_RB_Option1, d->_RB_Option2, d->_RB_Option3, d->_RB_Option4,
-                                      d->_RB_Option5}))
+  for (const std::string& tip : tips({d->_RB_Option1, d->_RB_Option2, d->_RB_Option3, d->_RB_Option4, d->_RB_Option5}))
     EXPECT_EQ(tip, "");
   app().USEHELPTIPS = true;
   auto withTips = open(true, "Essay");
-  EXPECT_EQ(tips({withTips->_RB_Option1, withTips->_RB_Option2, withTips->_RB_Option3,
-                  withTips->_RB_Option4, withTips->_RB_Option5}),
-            (std::vector<std::string>{
-                "Write or Print brief Outline Form, showing Branches without full Note Detail",
-                "Write or Print in Outline Form, including Note Detail with Branches",
-                "Write or Print in Numbered Outline Form with Note Detail",
-                "Write or Print all material without any Outline indentations",
-                "Write or Print Draft Form including Introduction based on first level Branches"}));
+  EXPECT_EQ(
+      tips({withTips->_RB_Option1, withTips->_RB_Option2, withTips->_RB_Option3, withTips->_RB_Option4,
+            withTips->_RB_Option5}),
+      (std::vector<std::string>{"Write or Print brief Outline Form, showing Branches without full Note Detail",
+                                "Write or Print in Outline Form, including Note Detail with Branches",
+                                "Write or Print in Numbered Outline Form with Note Detail",
+                                "Write or Print all material without any Outline indentations",
+                                "Write or Print Draft Form including Introduction based on first level Branches"}));
 }
 
 TEST_F(NotesOutputDialog, WriteHandsBackTargetScopeAndDetail) {
@@ -195,8 +199,8 @@ TEST_F(NotesOutputDialog, WriteHandsBackTargetScopeAndDetail) {
   const Case cases[] = {
       {"as it opened", &DLGNOTESOUTPUT::_RB_Option3, false, "-", "-", true, false, "<reports>" + today, "3", 1},
       {"an empty name", &DLGNOTESOUTPUT::_RB_Option1, false, "", "-", true, true, "<reports>QIVOutput.txt", "1", 3},
-      {"two trailing slashes", &DLGNOTESOUTPUT::_RB_Option2, false, "  Essay.doc ", elsewhere + "//", false,
-       true, elsewhere.toStdString() + "/Essay.doc", "2", 2},
+      {"two trailing slashes", &DLGNOTESOUTPUT::_RB_Option2, false, "  Essay.doc ", elsewhere + "//", false, true,
+       elsewhere.toStdString() + "/Essay.doc", "2", 2},
       {"a folder without its slash", &DLGNOTESOUTPUT::_RB_Option4, false, "n.txt", elsewhere, false, false,
        elsewhere.toStdString() + "/n.txt", "4", 0},
       {"an empty folder stays the reports folder", &DLGNOTESOUTPUT::_RB_Option5, false, "n.txt", "", true, false,
@@ -247,12 +251,10 @@ TEST_F(NotesOutputDialog, OnlyTheOutlineFormsSwitchTheIncludeBoxes) {
     bool enabledInOutlineMode;
   };
   const Step steps[] = {
-      {&DLGNOTESOUTPUT::_RB_Option1, false},  // skeletal: no note detail
-      {&DLGNOTESOUTPUT::_RB_Option4, false},  // a draft leaves them as they were
-      {&DLGNOTESOUTPUT::_RB_Option5, false},
-      {&DLGNOTESOUTPUT::_RB_Option2, true},   // full notes outline
-      {&DLGNOTESOUTPUT::_RB_Option1, false},
-      {&DLGNOTESOUTPUT::_RB_Option3, true},   // numbered outline
+      {&DLGNOTESOUTPUT::_RB_Option1, false},                                        // skeletal: no note detail
+      {&DLGNOTESOUTPUT::_RB_Option4, false},                                        // a draft leaves them as they were
+      {&DLGNOTESOUTPUT::_RB_Option5, false}, {&DLGNOTESOUTPUT::_RB_Option2, true},  // full notes outline
+      {&DLGNOTESOUTPUT::_RB_Option1, false}, {&DLGNOTESOUTPUT::_RB_Option3, true},  // numbered outline
       {&DLGNOTESOUTPUT::_RB_Option4, true},
   };
   for (const bool outline : {true, false}) {
@@ -369,8 +371,7 @@ TEST_F(QueryViewPrint, TheTaggedNotesOfTheListGoIntoATextFile) {
   const std::string written = readBytes(reports() + "Tagged.txt");
   expectInOrder(written, {"QIV Scrivlane OUTPUT ", "ALL TAGGED FILTERED-VIEW RECORDS\r\n",
                           "    Source: Alpha source\r\n", "The first note, caf\xE9 at 5 \x80.\r\n",
-                          "    Source: Gamma source\r\n", "The third note.\r\n",
-                          "*** EOF: 2 QIV Note(s) printed ***"});
+                          "    Source: Gamma source\r\n", "The third note.\r\n", "*** EOF: 2 QIV Note(s) printed ***"});
   EXPECT_EQ(written.find("Beta source"), std::string::npos) << "an untagged note";
 }
 
@@ -389,15 +390,14 @@ TEST_F(QueryViewPrint, TheTopicsBoxAddsEachNotesCategoriesAndTopics) {
       },
       10000, "DLGNOTESOUTPUT");
   EXPECT_TRUE(printQueryView(nullptr, *notes_));
-  expectInOrder(readBytes(reports() + "Topics.txt"),
-                {"    Source: Alpha source\r\n"
-                 "Categories: Person, Internet\r\n"
-                 "    Topics: Alpha topic / Beta topic\r\n"
-                 "The first note, caf\xE9 at 5 \x80.\r\n",
-                 "    Source: Beta source\r\n"
-                 "Categories: None\r\n"
-                 "    Topics: None\r\n"
-                 "The second note.\r\n"});
+  expectInOrder(readBytes(reports() + "Topics.txt"), {"    Source: Alpha source\r\n"
+                                                      "Categories: Person, Internet\r\n"
+                                                      "    Topics: Alpha topic / Beta topic\r\n"
+                                                      "The first note, caf\xE9 at 5 \x80.\r\n",
+                                                      "    Source: Beta source\r\n"
+                                                      "Categories: None\r\n"
+                                                      "    Topics: None\r\n"
+                                                      "The second note.\r\n"});
 }
 
 TEST_F(QueryViewPrint, ACancelWhileTheNotesAreCollectedWritesNothing) {
@@ -407,7 +407,8 @@ TEST_F(QueryViewPrint, ACancelWhileTheNotesAreCollectedWritesNothing) {
   for (int i = 4; i <= 10000; ++i) {
     char code[8];
     std::snprintf(code, sizeof code, "%06d", i);
-    rows.push_back({{"NOTECODE", std::string(code)}, {"SOURCE", "Source " + std::to_string(i)},
+    rows.push_back({{"NOTECODE", std::string(code)},
+                    {"SOURCE", "Source " + std::to_string(i)},
                     {"NOTEMEMO", std::string("A note to collect.")}});
   }
   testkit::makeAppTable(run_.install.data(), "NoteKeep", rows);
@@ -456,16 +457,14 @@ TEST_F(QueryViewPrint, TheWholeLibraryGoesToThePrinter) {
   const std::string printed = pdfText(pdf);
   expectInOrder(printed, {"QIV Scrivlane OUTPUT ", "ALL RECORDS", "Source: Alpha source",
                           "The first note, café at 5 €.", "Source: Beta source", "The second note.",
-                          "Source: Gamma source", "The third note.", "*** EOF: 3 QIV Note(s) printed ***",
-                          "Page 1"});
+                          "Source: Gamma source", "The third note.", "*** EOF: 3 QIV Note(s) printed ***", "Page 1"});
   EXPECT_TRUE(std::filesystem::is_empty(reports())) << "no file left behind";
 }
 
 TEST_F(QueryViewPrint, ExitPrintsNothing) {
   const std::string pdf = run_.install.temp() / "printed.pdf";
   app().PRINTDEV->setOutputFile(pdf);
-  testing_gui::onNextModal([](QWidget* box) { testing_gui::clickNamed(box, "_PB_CANCEL"); }, 10000,
-                           "DLGNOTESOUTPUT");
+  testing_gui::onNextModal([](QWidget* box) { testing_gui::clickNamed(box, "_PB_CANCEL"); }, 10000, "DLGNOTESOUTPUT");
   EXPECT_FALSE(printQueryView(nullptr, *notes_));
   EXPECT_FALSE(std::filesystem::exists(pdf));
   EXPECT_TRUE(app().messages.empty());

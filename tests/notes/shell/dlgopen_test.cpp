@@ -77,7 +77,8 @@ TEST_F(LaunchDialog, WebAddressesOpenOnlyWithTheSchemesTheDesktopMayTake) {
       {"FTP://files.example.org/pub", "ftp://files.example.org/pub", ""},
       {"mailto:someone@example.com", "mailto:someone@example.com", ""},
       {"intranet.local:8080/notes", "http://intranet.local:8080/notes", ""},
-      {"javascript:alert(1)", "", "A \"javascript:\" location is not opened: only http, https, ftp and mailto addresses are"},
+      {"javascript:alert(1)", "",
+       "A \"javascript:\" location is not opened: only http, https, ftp and mailto addresses are"},
       {"smb://server/share", "", "A \"smb:\" location is not opened: only http, https, ftp and mailto addresses are"},
       {"   ", "", "A BLANK URL location is invalid"},
   };
@@ -87,7 +88,8 @@ TEST_F(LaunchDialog, WebAddressesOpenOnlyWithTheSchemesTheDesktopMayTake) {
     EXPECT_EQ(opener.opened(c.opened.empty() ? 0 : 1),
               c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
         << c.typed;
-    EXPECT_EQ(press.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error}) << c.typed;
+    EXPECT_EQ(press.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error})
+        << c.typed;
   }
 }
 
@@ -134,7 +136,8 @@ TEST_F(LaunchDialog, FilesAreFoundWhateverTheirCaseAndNothingIsRun) {
     if (!c.shownFile.empty()) {
       EXPECT_NE(press.shownAsText[0].find(c.shownFile), std::string::npos) << press.shownAsText[0];
     }
-    EXPECT_EQ(press.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error}) << c.typed;
+    EXPECT_EQ(press.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error})
+        << c.typed;
     if (c.error.empty()) {
       EXPECT_EQ(press.messages, std::vector<std::string>{"Launching " + c.typed}) << c.typed;
     }
@@ -257,4 +260,3 @@ TEST_F(NoteLaunch, ReportsOpenTheReporterByKeyOrSayItIsMissing) {
 }
 
 }  // namespace
-

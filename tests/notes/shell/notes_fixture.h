@@ -68,9 +68,7 @@ class StartedApplication : public StartedApp<QIVAPP> {
   }
   QIVSHELLWINDOW& shell() { return *app->shell(); }
   std::string status() { return shell().statusBarPanes()->message(); }
-  std::string userValue(const std::string& name) {
-    return KELREGISTRY().GETSTRING("KEL\\QIV\\UserData\\KEL", name);
-  }
+  std::string userValue(const std::string& name) { return KELREGISTRY().GETSTRING("KEL\\QIV\\UserData\\KEL", name); }
 
  private:
   TestDataHome home_;

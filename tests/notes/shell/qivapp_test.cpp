@@ -65,12 +65,9 @@ class NotesApplication : public testing::Test {
   NotesWindow* openKey(const std::string& key, std::string_view className = windownames::WINNOTES) {
     {
       const WindowRegistrar stand(notesWindowInfo(className));
-      if (key == windowkeys::N_QUERY)
-        shell().NOTESQUERYAPP();
-      else if (key == "TOPICS")
-        shell().APPTOPICS();
-      else
-        shell().NOTESDETAIL(key);
+      if (key == windowkeys::N_QUERY) shell().NOTESQUERYAPP();
+      else if (key == "TOPICS") shell().APPTOPICS();
+      else shell().NOTESDETAIL(key);
     }
     const uint16_t at = app().WINDOWMASTER->SIBFIND(key);
     return at ? dynamic_cast<NotesWindow*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
@@ -90,9 +87,9 @@ TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
   ASSERT_EQ(bar.size(), 1);
   EXPECT_EQ(bar[0]->text().toStdString(), "&MainMenu");
   const std::vector<std::string> items{
-      "&Query View\tAlt+Q", "&Topics Management\tAlt+T", "&Outliner\tAlt+O", "Quick &Lists\tAlt+L",
-      "Pro&jects\tAlt+J",   "Tool&Kit Setup and Utilities\tAlt+K", "&Web Resources\tAlt+W",
-      "&Suggestion Box",    "QIV &Help\tAlt+H", "E&xit with Backup Options\tAlt+F4"};
+      "&Query View\tAlt+Q", "&Topics Management\tAlt+T",           "&Outliner\tAlt+O",      "Quick &Lists\tAlt+L",
+      "Pro&jects\tAlt+J",   "Tool&Kit Setup and Utilities\tAlt+K", "&Web Resources\tAlt+W", "&Suggestion Box",
+      "QIV &Help\tAlt+H",   "E&xit with Backup Options\tAlt+F4"};
   EXPECT_EQ(actionTexts(bar[0]->menu()->actions()), items);
 
   // The toolbar: a separator before each of the ten buttons, caption under the image, tip.
@@ -209,7 +206,8 @@ TEST_F(NotesApplication, ADamagedSettingsFileIsToldAtStartWithWhereItsCopyIs) {
     EXPECT_EQ(driver.seen[0].caption, "SETTINGS FILE DAMAGED");
     EXPECT_EQ(driver.seen[0].text, "The settings file " + file +
                                        " was damaged: 1 line could not be read and was left out; every other setting "
-                                       "was kept.  The file as it was is kept as " + file + ".damaged.");
+                                       "was kept.  The file as it was is kept as " +
+                                       file + ".damaged.");
   }
   EXPECT_EQ(readBytes(file + ".damaged"), text);
 }
@@ -365,8 +363,9 @@ TEST_F(NotesApplication, AWebAddressNoProgramOpensIsSaidInTheStatusBar) {
   // The desktop's opener as it behaves with no browser installed (exit 3: no program for the
   // address); once "works" is there, it records the address it was given and succeeds.
   TempFolder bin;
-  writeBytes(bin / "xdg-open", "#!/bin/sh\nhere=$(dirname \"$0\")\n"
-                               "if [ -e \"$here/works\" ]; then printf '%s' \"$1\" > \"$here/opened\"; exit 0; fi\nexit 3\n");
+  writeBytes(bin / "xdg-open",
+             "#!/bin/sh\nhere=$(dirname \"$0\")\n"
+             "if [ -e \"$here/works\" ]; then printf '%s' \"$1\" > \"$here/opened\"; exit 0; fi\nexit 3\n");
   std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
   const char* path = std::getenv("PATH");
   ScopedEnv opener("PATH", bin.path() + ":" + (path ? path : ""));
@@ -545,8 +544,9 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
   const std::string dataFolder = app().DATAMASTER->PATHDATA();
   const std::string systemFolder = app().DATAMASTER->PATHSYS();
   const std::string errorFolder = app().DATAMASTER->PATHERR();
-  appendShared(dataFolder + "NoteKeep.dbf",
-               {{{"NOTECODE", std::string("000001")}, {"SOURCE", std::string("Roses")}, {"NOTEMEMO", std::string("Prune")}}});
+  appendShared(
+      dataFolder + "NoteKeep.dbf",
+      {{{"NOTECODE", std::string("000001")}, {"SOURCE", std::string("Roses")}, {"NOTEMEMO", std::string("Prune")}}});
   shell().APPEXITQUICK();
   std::map<std::string, std::string> healthy;
   for (const char* file : {"NoteKeep.dbf", "NoteKeep.cdx", "NoteKeep.fpt"})
@@ -593,7 +593,8 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
     shell().APPEXITQUICK();
     // Every file of the table, its index too: the application's servers would otherwise open
     // it for writing, and the engine catch its index up with a count the file does not hold.
-    for (const auto& [file, bytes] : damaged) EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
+    for (const auto& [file, bytes] : damaged)
+      EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
   }
   for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
 }

@@ -19,7 +19,9 @@ class UrlRecorder : public QObject {
     for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
   }
   // A scheme whose handler cannot be called: the desktop answers that it failed.
-  void breakScheme(const char* scheme) { QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "noSuchMethod"); }
+  void breakScheme(const char* scheme) {
+    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "noSuchMethod");
+  }
 
   std::vector<std::string> opened;
 

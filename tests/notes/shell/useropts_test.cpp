@@ -64,8 +64,8 @@ TEST_F(UserOptions, SpecialRulesOfColourModeLessonsAndLogicTexts) {
     const char* stored;
     bool value;
   };
-  for (const Logic& l : {Logic{"1", true}, Logic{".T.", true}, Logic{"T", false}, Logic{"true", false},
-                         Logic{"0", false}}) {
+  for (const Logic& l :
+       {Logic{"1", true}, Logic{".T.", true}, Logic{"T", false}, Logic{"true", false}, Logic{"0", false}}) {
     store("UseMenuDesc", l.stored);
     store("EnableSound", l.stored);
     app_->USEROPTSSETUP();

@@ -98,8 +98,8 @@ TEST(Dialog, OpensCentredOverItsOwnerOrElseOverTheActiveWindow) {
     gui::Dialog dialog(owned ? &owner : nullptr, "_dlgtestplain", false);
     dialog.show();
     const QPoint offset = dialog.frameGeometry().center() - owner.frameGeometry().center();
-    EXPECT_LE(offset.manhattanLength(), 2) << (owned ? "owned" : "without owner") << ": " << offset.x() << ","
-                                           << offset.y();
+    EXPECT_LE(offset.manhattanLength(), 2)
+        << (owned ? "owned" : "without owner") << ": " << offset.x() << "," << offset.y();
     dialog.hide();
   }
   // An owner still growing to its place (the window manager maximising it) takes the dialog
@@ -185,8 +185,9 @@ TEST(PlainBoxes, KeepAPathOnOneLineAndTheCaptionWhole) {
     width = box->width();
     box->button(QMessageBox::Ok)->click();
   });
-  gui::textBox(nullptr, caption.toStdString(),
-               "The backup folder " + path.toStdString() + " could not be created: Permission denied.  Choose another folder.");
+  gui::textBox(
+      nullptr, caption.toStdString(),
+      "The backup folder " + path.toStdString() + " could not be created: Permission denied.  Choose another folder.");
   for (const std::string& fault : faults) ADD_FAILURE() << fault;
   EXPECT_GE(width, titleBarWidth(caption));
   EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());

@@ -80,9 +80,8 @@ TEST(EventDispatch, ClassTableThenBaseTablesThenFallBackTarget) {
 
 TEST(EventDispatch, AFaultInAnOperationGoesToTheHandlerAndNoFurther) {
   std::vector<std::string> faults;
-  auto previous = gui::setFaultHandler([&](const gui::Fault& f) {
-    faults.push_back(f.where + ": " + gui::describeFault(f.error));
-  });
+  auto previous = gui::setFaultHandler(
+      [&](const gui::Fault& f) { faults.push_back(f.where + ": " + gui::describeFault(f.error)); });
   Derived child;
   EXPECT_NO_THROW(EXPECT_TRUE(child.dispatch("BREAK")));
   ASSERT_EQ(faults.size(), 1u);

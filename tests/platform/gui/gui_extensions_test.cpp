@@ -49,9 +49,9 @@ TEST(GuiExtensions, ColoursFontsSelectionsAndWidths) {
 
 TEST(ResourceClasses, EveryImageLoadsAndEachInstanceIsItsOwn) {
   qtApp();
-  const KELICON icons[] = {ICON_APP(),        ICON_DELETE(),  ICON_ERRORBOX(), ICON_KEL(),
-                           ICON_HELPBOX(),    ICON_NETBOX(),  ICON_PAPER(),    ICON_PERSONWAVE(),
-                           ICON_PRINTER(),    ICON_SMALLX(),  ICON_TOUCH()};
+  const KELICON icons[] = {ICON_APP(),     ICON_DELETE(), ICON_ERRORBOX(), ICON_KEL(),
+                           ICON_HELPBOX(), ICON_NETBOX(), ICON_PAPER(),    ICON_PERSONWAVE(),
+                           ICON_PRINTER(), ICON_SMALLX(), ICON_TOUCH()};
   for (const KELICON& icon : icons) EXPECT_FALSE(icon.isNull()) << icon.resourceName();
   // Two instances are two images: dropping one leaves the other whole.
   auto first = std::make_unique<ICON_APP>();

@@ -129,7 +129,8 @@ TEST_F(KelPrinterTest, APrintoutTakesTheDefaultPaperAndStaysOnIt) {
     const char* name;
     QPageSize::PageSizeId id;
   };
-  for (const Case& c : {Case{"letter", QPageSize::Letter}, Case{"a5", QPageSize::A5}, Case{"legal", QPageSize::Legal}}) {
+  for (const Case& c :
+       {Case{"letter", QPageSize::Letter}, Case{"a5", QPageSize::A5}, Case{"legal", QPageSize::Legal}}) {
     SCOPED_TRACE(c.name);
     ScopedEnv paper("PAPERSIZE", std::string(c.name));
     const QSizeF expected = (printer.isNull() ? QPageSize(c.id) : printer.defaultPageSize()).size(QPageSize::Point);

@@ -25,8 +25,8 @@ TEST_F(KelPrintingDeviceTest, OrientationLettersAndNumbers) {
     const char* letter;
     int16_t number;
   };
-  for (const Letter& c : {Letter{"L", 2}, Letter{"l", 2}, Letter{"P", 1}, Letter{"X", 1}, Letter{"", 1},
-                          Letter{"LL", 1}})
+  for (const Letter& c :
+       {Letter{"L", 2}, Letter{"l", 2}, Letter{"P", 1}, Letter{"X", 1}, Letter{"", 1}, Letter{"LL", 1}})
     EXPECT_EQ(device.ORIENTATION2NUM(c.letter), c.number) << c.letter;
   struct Number {
     int16_t number;

@@ -87,9 +87,8 @@ void forEveryLayout(const std::function<std::vector<std::string>(QWidget* form, 
     // library is linked; here it stands as a plain widget, in its place and stacking order.
     for (const gui::ControlSpec& control : layout.controls)
       if (!gui::WidgetFactory::knows(control.className))
-        gui::WidgetFactory::registerClass(control.className, [](const gui::ControlSpec&, QWidget* parent) {
-          return new QWidget(parent);
-        });
+        gui::WidgetFactory::registerClass(control.className,
+                                          [](const gui::ControlSpec&, QWidget* parent) { return new QWidget(parent); });
     std::vector<std::string> faults;
     if (layout.kind == "dialog") {
       gui::Dialog dialog(nullptr, layout);

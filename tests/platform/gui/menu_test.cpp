@@ -101,8 +101,8 @@ TEST(Menu, ItemAndToolbarButtonShareOneActionAndChoosingRunsTheEvent) {
   EXPECT_FALSE(menu.choose(1001));  // disabled
   EXPECT_FALSE(menu.choose(1000));  // a popup is not a command
   menu.setEnabled(1001, true);
-  bar->actions()[0]->trigger();     // the toolbar button
-  EXPECT_TRUE(menu.choose(3001));   // a button without a menu item still has its id
+  bar->actions()[0]->trigger();    // the toolbar button
+  EXPECT_TRUE(menu.choose(3001));  // a button without a menu item still has its id
   ASSERT_EQ(chosen.size(), 2);
   EXPECT_EQ(chosen[0][0].toInt(), 1001);
   EXPECT_EQ(chosen[0][1].toString(), QStringLiteral("FILENEW"));

@@ -92,9 +92,9 @@ TEST(WidgetFactory, UnknownClassesAreAFaultAndRegisteredOnesAreBuilt) {
   qtApp();
   QWidget form;
   gui::Controls controls;
-  EXPECT_THROW(gui::WidgetFactory::build(table("dialog | d | - | | 0 0 10 10 | |\n1 | Gizmo | _X | | 0 0 1 1"),
-                                         &form, controls),
-               runtime::RuntimeError);
+  EXPECT_THROW(
+      gui::WidgetFactory::build(table("dialog | d | - | | 0 0 10 10 | |\n1 | Gizmo | _X | | 0 0 1 1"), &form, controls),
+      runtime::RuntimeError);
   gui::WidgetFactory::registerClass("Gizmo", [](const gui::ControlSpec& spec, QWidget* parent) {
     return new QLabel(QStringLiteral("gizmo ") + QString::fromStdString(spec.caption), parent);
   });

@@ -53,7 +53,9 @@ TEST(MailHeaderText, PlainAsciiStaysAndEverythingElseGoesOutAsEncodedWordsThatFi
   };
   const std::string longAscii(120, 'x');
   const Case cases[] = {
-      {"Gr\xFC\xDF" "e \x80 5", "Windows-1252 letters and the euro sign"},
+      {"Gr\xFC\xDF"
+       "e \x80 5",
+       "Windows-1252 letters and the euro sign"},
       {"=?utf-8?Q?fake?=", "a text that would read as an encoded word"},
       {longAscii, "a text longer than one header line"},
       {std::string(200, '\xE9'), "a long text of letters outside ASCII"},
@@ -85,8 +87,8 @@ TEST(MailHeaderText, SenderNamesAreQuotedOrEncodedBeforeTheAddress) {
 
 TEST(MailHeaderText, BodyLineEndsBecomeCrLf) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a\nb\n", "a\r\nb\r\n"},         {"a\r\nb", "a\r\nb"},   {"a\rb", "a\r\nb"},
-      {"a\n\rb", "a\r\n\r\nb"},         {"\r\n\r\n", "\r\n\r\n"}, {"", ""},
+      {"a\nb\n", "a\r\nb\r\n"},       {"a\r\nb", "a\r\nb"},     {"a\rb", "a\r\nb"},
+      {"a\n\rb", "a\r\n\r\nb"},       {"\r\n\r\n", "\r\n\r\n"}, {"", ""},
       {"\xFF\x80\n", "\xFF\x80\r\n"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(mail::crlfText(text), expected) << text;
@@ -141,11 +143,27 @@ TEST(MailAddresses, OnlyOnePlainAddressIsAnAddress) {
   for (const char* good : {"a@b", "jo@quorva.example", "first.last+tag@sub.quorva-mail.example",
                            "o'neil!#$%&*/=?^_`{|}~-@localhost", "x@127.0.0.1"})
     EXPECT_TRUE(mail::isPlainAddress(good)) << good;
-  for (const char* bad : {"", "jo", "@quorva.example", "jo@", "Jo <jo@quorva.example>", "<jo@quorva.example>",
-                          "jo@quorva.example, ann@quorva.example", "jo smith@quorva.example", "jo@quorva example",
-                          ".jo@quorva.example", "jo.@quorva.example", "j..o@quorva.example", "jo@quorva..example",
-                          "jo@-quorva.example", "jo@quorva.example-", "\"jo\"@quorva.example", "j\xF6@quorva.example",
-                          "jo@b\xFC.example", "jo@quorva.example\r\nBcc: x@y", "jo@[127.0.0.1]", "jo(c)@q.example"})
+  for (const char* bad : {"",
+                          "jo",
+                          "@quorva.example",
+                          "jo@",
+                          "Jo <jo@quorva.example>",
+                          "<jo@quorva.example>",
+                          "jo@quorva.example, ann@quorva.example",
+                          "jo smith@quorva.example",
+                          "jo@quorva example",
+                          ".jo@quorva.example",
+                          "jo.@quorva.example",
+                          "j..o@quorva.example",
+                          "jo@quorva..example",
+                          "jo@-quorva.example",
+                          "jo@quorva.example-",
+                          "\"jo\"@quorva.example",
+                          "j\xF6@quorva.example",
+                          "jo@b\xFC.example",
+                          "jo@quorva.example\r\nBcc: x@y",
+                          "jo@[127.0.0.1]",
+                          "jo(c)@q.example"})
     EXPECT_FALSE(mail::isPlainAddress(bad)) << bad;
   EXPECT_FALSE(mail::isPlainAddress(std::string(65, 'a') + "@quorva.example"));
   EXPECT_FALSE(mail::isPlainAddress("a@" + std::string(250, 'b')));
@@ -191,8 +209,7 @@ TEST(MailRefusal, ControlCharactersAndAddressesThatAreNotOnePlainAddressStopTheM
 }
 
 TEST(MailHeaderLines, InOrderWithTheRecipientsFoldedOnLongLists) {
-  mail::MailMessage message{"Report", "support@quorva.example, help@quorva.example", "jo@quorva.example",
-                            "Jo", "", {}};
+  mail::MailMessage message{"Report", "support@quorva.example, help@quorva.example", "jo@quorva.example", "Jo", "", {}};
   const std::vector<std::string> lines = mail::headerLines(message, 1704186300, "<id@quorva.example>", "Mailer");
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_TRUE(lines[0].starts_with("Date: ")) << lines[0];

@@ -26,8 +26,14 @@ std::string allBytes() {
 class SmtpLocalServer : public ::testing::Test {
  protected:
   mail::MailMessage message() const {
-    return {"Gr\xFC\xDF" "e aus QIV \x80", "support@quorva.example, help@quorva.example", "jo@quorva.example",
-            "J\xF6rg \"Jo\" Smith", "Dear support,\nline two \xE9\r\nend", {}};
+    return {
+        "Gr\xFC\xDF"
+        "e aus QIV \x80",
+        "support@quorva.example, help@quorva.example",
+        "jo@quorva.example",
+        "J\xF6rg \"Jo\" Smith",
+        "Dear support,\nline two \xE9\r\nend",
+        {}};
   }
   void aimAt(mail::SmtpSender& sender, const LocalSmtpServer& server, bool trusted = true) {
     sender.host = "127.0.0.1";
@@ -127,8 +133,9 @@ TEST_F(SmtpLocalServer, TheLoginComesFromTheUsersNetrc) {
   EXPECT_NE(sender.errorText().find("535"), std::string::npos) << sender.errorText();
   EXPECT_TRUE(server.received().empty());
 
-  writeBytes(home_ / ".netrc", "machine other.example login bob password x\n"
-                               "machine 127.0.0.1 login alice password \"s3cret pass\"\n");
+  writeBytes(home_ / ".netrc",
+             "machine other.example login bob password x\n"
+             "machine 127.0.0.1 login alice password \"s3cret pass\"\n");
   ASSERT_TRUE(sender.send()) << sender.errorText();
   const auto received = server.received();
   ASSERT_EQ(received.size(), 1u);

@@ -52,8 +52,8 @@ TEST(RtfTextTest, AnOpenLastParagraphIsClosedBeforeTheNewOnes) {
 }
 
 TEST(RtfTextTest, WhatIsNotRtfWithAFontTableGivesNothing) {
-  for (const char* document : {"plain text", "{\\rtf1 no table}", "{\\rtf1{\\fonttbl{\\f0 A;}} unclosed",
-                               "{\\rtf1{\\fonttblx{\\f0 A;}}}"})
+  for (const char* document :
+       {"plain text", "{\\rtf1 no table}", "{\\rtf1{\\fonttbl{\\f0 A;}} unclosed", "{\\rtf1{\\fonttblx{\\f0 A;}}}"})
     EXPECT_FALSE(office::rtfAppend(document, "x")) << document;
 }
 

@@ -74,12 +74,10 @@ TEST_F(WordProcessorTest, AFailingStepLeavesTheTargetAsItWasAndSaysWhy) {
   const std::vector<Case> cases = {
       {"ends with an error", "exit 3\n", "ended with code 3"},
       {"runs no conversion", "exit 0\n", "did not run its conversion"},
-      {"reports the error that stopped it",
-       kMacroFields + "echo 'failed: General input/output error.' > \"$report\"\n",
+      {"reports the error that stopped it", kMacroFields + "echo 'failed: General input/output error.' > \"$report\"\n",
        "could not convert document.rtf: failed: General input/output error."},
       {"makes something that is no Word document",
-       kMacroFields + "printf 'not a document' > \"$target\"; echo done > \"$report\"\n",
-       "made no Word 97 document"},
+       kMacroFields + "printf 'not a document' > \"$target\"; echo done > \"$report\"\n", "made no Word 97 document"},
       {"makes an empty result", kMacroFields + ": > \"$target\"; echo done > \"$report\"\n", "made nothing"},
   };
   for (const Case& c : cases) {

@@ -21,11 +21,16 @@ TEST(Cp1252, BytesMapToTheirCharacters) {
     char32_t character;
     const char* utf8;
   } cases[] = {
-      {0x41, U'A', "A"},           {0x80, 0x20AC, "\xE2\x82\xAC"},  // euro sign
-      {0x8A, 0x0160, "\xC5\xA0"},  {0x92, 0x2019, "\xE2\x80\x99"},  // right quote
-      {0x99, 0x2122, "\xE2\x84\xA2"}, {0x9F, 0x0178, "\xC5\xB8"},
-      {0xA0, 0x00A0, "\xC2\xA0"},  {0xE9, 0x00E9, "\xC3\xA9"},
-      {0xFF, 0x00FF, "\xC3\xBF"},  {0x81, 0x0081, "\xC2\x81"},   // unassigned: same control
+      {0x41, U'A', "A"},
+      {0x80, 0x20AC, "\xE2\x82\xAC"},  // euro sign
+      {0x8A, 0x0160, "\xC5\xA0"},
+      {0x92, 0x2019, "\xE2\x80\x99"},  // right quote
+      {0x99, 0x2122, "\xE2\x84\xA2"},
+      {0x9F, 0x0178, "\xC5\xB8"},
+      {0xA0, 0x00A0, "\xC2\xA0"},
+      {0xE9, 0x00E9, "\xC3\xA9"},
+      {0xFF, 0x00FF, "\xC3\xBF"},
+      {0x81, 0x0081, "\xC2\x81"},  // unassigned: same control
       {0x9D, 0x009D, "\xC2\x9D"},
   };
   for (const Case& c : cases) {
@@ -42,9 +47,11 @@ TEST(Cp1252, ACharacterThatCannotBeHeldIsReportedNotReplaced) {
     std::size_t offset;
     char32_t codePoint;
   } cases[] = {
-      {"ab\xE4\xB8\xAD" "cd", 2, 0x4E2D},       // a CJK character
-      {"\xC2\x80", 0, 0x0080},                 // a control whose byte holds the euro sign
-      {"x\xF0\x9F\x98\x80", 1, 0x1F600},       // outside the basic plane
+      {"ab\xE4\xB8\xAD"
+       "cd",
+       2, 0x4E2D},                        // a CJK character
+      {"\xC2\x80", 0, 0x0080},            // a control whose byte holds the euro sign
+      {"x\xF0\x9F\x98\x80", 1, 0x1F600},  // outside the basic plane
       {"\xC4\x80", 0, 0x0100},
   };
   for (const Case& c : cases) {
@@ -63,11 +70,11 @@ TEST(Cp1252, MalformedUtf8IsRefused) {
     std::string utf8;
     std::size_t offset;
   } cases[] = {
-      {"ok\x80", 2},              // stray continuation byte
-      {"\xC0\x80", 0},            // overlong NUL
-      {"a\xE2\x82", 1},           // cut short
-      {"\xED\xA0\x80", 0},        // surrogate
-      {"\xF4\x90\x80\x80", 0},    // above U+10FFFF
+      {"ok\x80", 2},            // stray continuation byte
+      {"\xC0\x80", 0},          // overlong NUL
+      {"a\xE2\x82", 1},         // cut short
+      {"\xED\xA0\x80", 0},      // surrogate
+      {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
       {"\xFF", 0},
   };
   for (const Case& c : cases) {
@@ -82,9 +89,12 @@ TEST(Cp1252, CapitalsLetterByLetterKeepEveryCharacterInPlace) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"stra\xDF" "e caf\xE9", "STRA\xDF" "E CAF\xC9"},  // sharp s keeps its place
+      {"stra\xDF"
+       "e caf\xE9",
+       "STRA\xDF"
+       "E CAF\xC9"},  // sharp s keeps its place
       {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},
-      {"\xF7\xB5\xE0\xFE", "\xF7\xB5\xC0\xDE"},      // division sign and micro stay
+      {"\xF7\xB5\xE0\xFE", "\xF7\xB5\xC0\xDE"},  // division sign and micro stay
       {std::string("~|\xA0\x00z", 5), std::string("~|\xA0\x00Z", 5)},
   };
   for (const Case& c : cases) EXPECT_EQ(runtime::Cp1252::upper(c.in), c.out) << c.in;

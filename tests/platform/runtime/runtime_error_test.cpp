@@ -37,8 +37,7 @@ TEST(RuntimeError, CarriesEveryFieldTheErrorReportPrints) {
     EXPECT_TRUE(std::string_view(error->module()).ends_with("runtime_error_test.cpp"));
     EXPECT_GT(error->line(), 0);
     EXPECT_NE(error->funcSym().find("openBrokenTable"), std::string::npos);
-    EXPECT_STREQ(thrown.what(),
-                 "Open error: No such file or directory [DBUSEAREA] (/data/notes.dbf)");
+    EXPECT_STREQ(thrown.what(), "Open error: No such file or directory [DBUSEAREA] (/data/notes.dbf)");
   }
 }
 

@@ -64,8 +64,11 @@ TEST(DesktopEntry, InstallsAValidEntryWithItsIconAndRemovesBoth) {
   const std::string exec = sys::desktopExecArgument(launcher.program);
   EXPECT_EQ(readBytes(launcher.entryPath()),
             "[Desktop Entry]\nType=Application\nVersion=1.4\nName=QIV Scrivlane\nComment=Notes and outlines\n"
-            "Exec=" + exec + "\nIcon=QuorvaSoftwareSystems-QIV\nTerminal=false\nCategories=Office;\nActions=remove;\n"
-            "\n[Desktop Action remove]\nName=QIV Scrivlane (remove only)\nExec=" + exec + " \"UNINSTALL\"\n");
+            "Exec=" +
+                exec +
+                "\nIcon=QuorvaSoftwareSystems-QIV\nTerminal=false\nCategories=Office;\nActions=remove;\n"
+                "\n[Desktop Action remove]\nName=QIV Scrivlane (remove only)\nExec=" +
+                exec + " \"UNINSTALL\"\n");
 
   const std::string validator = sys::findProgram("desktop-file-validate");
   ASSERT_FALSE(validator.empty()) << "desktop-file-utils is not installed (scripts/setup.sh installs it)";

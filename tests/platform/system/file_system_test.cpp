@@ -17,14 +17,22 @@ TEST(Masks, MatchWithWildcardsWhateverTheCase) {
     const char* mask;
     bool matches;
   } cases[] = {
-      {"NOTES.DBF", "*.DBF", true},   {"notes.dbf", "*.DBF", true},  {"notes.dbf.bak", "*.DBF", false},
-      {"Err0001.err", "*.ERR", true}, {"README", "*.*", true},       {"a.b", "*", true},
-      {"UNIQ_00001.TMP", "uniq_?????.tmp", true},                   {"UNIQ_001.TMP", "UNIQ_?????.TMP", false},
-      {"abc", "a*c", true},           {"ac", "a*c", true},           {"abcd", "a*c", false},
-      {"x", "", true},                {"ab", "?", false},            {"aXbXc", "a*b*c", true},
+      {"NOTES.DBF", "*.DBF", true},
+      {"notes.dbf", "*.DBF", true},
+      {"notes.dbf.bak", "*.DBF", false},
+      {"Err0001.err", "*.ERR", true},
+      {"README", "*.*", true},
+      {"a.b", "*", true},
+      {"UNIQ_00001.TMP", "uniq_?????.tmp", true},
+      {"UNIQ_001.TMP", "UNIQ_?????.TMP", false},
+      {"abc", "a*c", true},
+      {"ac", "a*c", true},
+      {"abcd", "a*c", false},
+      {"x", "", true},
+      {"ab", "?", false},
+      {"aXbXc", "a*b*c", true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(sys::matchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
+  for (const Case& c : cases) EXPECT_EQ(sys::matchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
 }
 
 TEST(ResolvePath, FindsExistingNamesWhateverTheirCaseAndKeepsNewOnesAsGiven) {

@@ -47,8 +47,7 @@ TEST(ProcessArgumentsDeathTest, WithoutMainsHelpTheProcessReadsItsOwnArguments) 
   EXPECT_EXIT(
       {
         const auto arguments = ProcessArguments::all();
-        const bool ok = arguments.size() >= 2 &&
-                        arguments[0].find("tests") != std::string::npos &&
+        const bool ok = arguments.size() >= 2 && arguments[0].find("tests") != std::string::npos &&
                         arguments[1].rfind("--gtest", 0) == 0;
         std::exit(ok ? 0 : 1);
       },

@@ -51,13 +51,12 @@ TEST_F(ProfileFileTest, ReadsSectionsAndKeysWhateverTheirCase) {
       {"SysInfo", "quoted", "  padded  "},  // one pair of quotes comes off, blanks inside stay
       {"SysInfo", "Single", "x"},
       {"SysInfo", "Empty", ""},
-      {"DIRS", "data", "data\\"},           // blanks inside the brackets are not part of it
-      {"SysInfo", "Late", std::nullopt},    // only the first section of a name counts
+      {"DIRS", "data", "data\\"},         // blanks inside the brackets are not part of it
+      {"SysInfo", "Late", std::nullopt},  // only the first section of a name counts
       {"SysInfo", "no equals sign here", std::nullopt},
       {"Missing", "Name", std::nullopt},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(file.read(c.section, c.key), c.value) << c.section << "/" << c.key;
+  for (const Case& c : cases) EXPECT_EQ(file.read(c.section, c.key), c.value) << c.section << "/" << c.key;
   EXPECT_EQ(file.keyNames("SYSINFO"), (std::vector<std::string>{"Name", "Quoted", "Single", "Empty"}));
   EXPECT_EQ(file.sectionNames(), (std::vector<std::string>{"SysInfo", "dirs"}));
 
@@ -184,8 +183,7 @@ TEST_F(ProfileFileTest, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   ProfileFile file(path);
-  EXPECT_EQ(file.keyNames("Odd").size() + file.keyNames("Even").size(),
-            static_cast<std::size_t>(2 * kKeys));
+  EXPECT_EQ(file.keyNames("Odd").size() + file.keyNames("Even").size(), static_cast<std::size_t>(2 * kKeys));
   EXPECT_EQ(file.read("odd", "P1K39"), "39");
 }
 

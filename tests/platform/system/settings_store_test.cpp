@@ -39,11 +39,10 @@ class SettingsStoreTest : public ::testing::Test {
 };
 
 TEST_F(SettingsStoreTest, NamesMatchWhateverTheirCaseAndKeepTheCaseTheyWereCreatedWith) {
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, kApp, "InstallRoot", SettingsValue::text("/a")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, kApp, "InstallRoot", SettingsValue::text("/a")), ERROR_SUCCESS);
   // Another spelling finds the same key and value, and replacing keeps the first spelling.
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "software\\QUORVASOFTWARESYSTEMS\\kel\\qiv\\appdata",
-                           "INSTALLROOT", SettingsValue::text("/b")),
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "software\\QUORVASOFTWARESYSTEMS\\kel\\qiv\\appdata", "INSTALLROOT",
+                           SettingsValue::text("/b")),
             ERROR_SUCCESS);
   EXPECT_EQ(text(HKEY_LOCAL_MACHINE, kApp, "installroot"), "/b");
 
@@ -69,18 +68,16 @@ TEST_F(SettingsStoreTest, KeyPathsAreCheckedBeforeAnythingIsCreated) {
     std::string path;
     long code;
   } cases[] = {
-      {"A\\B\\", ERROR_SUCCESS},          // one trailing backslash is ignored
-      {"\\A", ERROR_BAD_PATHNAME},        // leading backslash: an empty level
-      {"A\\\\B", ERROR_BAD_PATHNAME},     // doubled backslash
+      {"A\\B\\", ERROR_SUCCESS},       // one trailing backslash is ignored
+      {"\\A", ERROR_BAD_PATHNAME},     // leading backslash: an empty level
+      {"A\\\\B", ERROR_BAD_PATHNAME},  // doubled backslash
       {"A\\" + longLevel, ERROR_INVALID_PARAMETER},
       {"A\\" + std::string(255, 'k'), ERROR_SUCCESS},
       {std::string("A\\B\nC"), ERROR_INVALID_PARAMETER},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(store.createKey(HKEY_CURRENT_USER, c.path), c.code) << c.path;
-    EXPECT_EQ(store.checkKey(HKEY_CURRENT_USER, c.path),
-              c.code == ERROR_SUCCESS ? ERROR_SUCCESS : c.code)
-        << c.path;
+    EXPECT_EQ(store.checkKey(HKEY_CURRENT_USER, c.path), c.code == ERROR_SUCCESS ? ERROR_SUCCESS : c.code) << c.path;
   }
   std::vector<std::string> keys;
   store.subKeyNames(HKEY_CURRENT_USER, "A", keys);
@@ -91,8 +88,7 @@ TEST_F(SettingsStoreTest, ListsSubKeysInNameOrderAndValuesInTheOrderStored) {
   for (const char* name : {"beta", "Alpha", "gamma", "ALPHA2"})
     ASSERT_EQ(store.createKey(HKEY_LOCAL_MACHINE, std::string("K\\") + name), ERROR_SUCCESS);
   for (const char* name : {"z", "a", "M"})
-    ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", name, SettingsValue::dword(1)),
-              ERROR_SUCCESS);
+    ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", name, SettingsValue::dword(1)), ERROR_SUCCESS);
   std::vector<std::string> keys;
   ASSERT_EQ(store.subKeyNames(HKEY_LOCAL_MACHINE, "K", keys), ERROR_SUCCESS);
   EXPECT_EQ(keys, (std::vector<std::string>{"Alpha", "ALPHA2", "beta", "gamma"}));
@@ -107,8 +103,7 @@ TEST_F(SettingsStoreTest, ListsSubKeysInNameOrderAndValuesInTheOrderStored) {
 }
 
 TEST_F(SettingsStoreTest, DeletesOneKeyOnlyWithoutSubKeysAndATreeWhole) {
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "A\\B\\C", "v", SettingsValue::text("1")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "A\\B\\C", "v", SettingsValue::text("1")), ERROR_SUCCESS);
   ASSERT_EQ(store.createKey(HKEY_LOCAL_MACHINE, "A\\D"), ERROR_SUCCESS);
 
   EXPECT_EQ(store.deleteKey(HKEY_LOCAL_MACHINE, "A\\B"), ERROR_ACCESS_DENIED);  // C is below
@@ -149,11 +144,8 @@ TEST_F(SettingsStoreTest, TheFileIsReadableTextThatKeepsEveryByteOfEveryValue) {
       {"ShortDword", {REG_DWORD, "\x2a"}},
   };
   for (const Entry& e : entries)
-    ASSERT_EQ(store.setValue(HKEY_CURRENT_USER, "Software\\Odd ]Name", e.name, e.value),
-              ERROR_SUCCESS)
-        << e.name;
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, kApp, "InstallRoot",
-                           SettingsValue::text("/home/user/QIV/")),
+    ASSERT_EQ(store.setValue(HKEY_CURRENT_USER, "Software\\Odd ]Name", e.name, e.value), ERROR_SUCCESS) << e.name;
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, kApp, "InstallRoot", SettingsValue::text("/home/user/QIV/")),
             ERROR_SUCCESS);
   ASSERT_EQ(store.createKey(HKEY_LOCAL_MACHINE, "Empty\\Key", "MyClass"), ERROR_SUCCESS);
 
@@ -171,8 +163,7 @@ TEST_F(SettingsStoreTest, TheFileIsReadableTextThatKeepsEveryByteOfEveryValue) {
   SettingsStore fresh(sandbox.settingsFolder());
   for (const Entry& e : entries) {
     SettingsValue v;
-    ASSERT_EQ(fresh.getValue(HKEY_CURRENT_USER, "software\\odd ]name", e.name, v), ERROR_SUCCESS)
-        << e.name;
+    ASSERT_EQ(fresh.getValue(HKEY_CURRENT_USER, "software\\odd ]name", e.name, v), ERROR_SUCCESS) << e.name;
     EXPECT_EQ(v, e.value) << e.name;
   }
   // Empty keys and key classes survive too.
@@ -188,17 +179,13 @@ TEST_F(SettingsStoreTest, TheFileIsReadableTextThatKeepsEveryByteOfEveryValue) {
 
 TEST_F(SettingsStoreTest, SeesWhatAnotherStoreObjectWroteSinceItLastLooked) {
   SettingsStore other(sandbox.settingsFolder());
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("one")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("one")), ERROR_SUCCESS);
   EXPECT_EQ(text(HKEY_LOCAL_MACHINE, "K", "v"), "one");
-  ASSERT_EQ(other.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("two")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(other.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("two")), ERROR_SUCCESS);
   EXPECT_EQ(text(HKEY_LOCAL_MACHINE, "K", "v"), "two");
   // A change by this object lands on top of the other's, not on its own older picture.
-  ASSERT_EQ(other.setValue(HKEY_LOCAL_MACHINE, "K", "w", SettingsValue::text("x")),
-            ERROR_SUCCESS);
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "u", SettingsValue::text("y")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(other.setValue(HKEY_LOCAL_MACHINE, "K", "w", SettingsValue::text("x")), ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "u", SettingsValue::text("y")), ERROR_SUCCESS);
   std::vector<NamedSettingsValue> values;
   other.values(HKEY_LOCAL_MACHINE, "K", values);
   EXPECT_EQ(values.size(), 3u);
@@ -220,8 +207,7 @@ TEST_F(SettingsStoreTest, ADamagedFileIsReadAsFarAsPossibleAndKeptBeforeItIsRepl
   SettingsValue v;
   EXPECT_EQ(store.getValue(HKEY_LOCAL_MACHINE, "K", "broken", v), ERROR_FILE_NOT_FOUND);
 
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "new", SettingsValue::text("n")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "new", SettingsValue::text("n")), ERROR_SUCCESS);
   EXPECT_EQ(readBytes(sandbox.settingsFolder() + "/settings.txt.damaged"), damaged);
   SettingsStore fresh(sandbox.settingsFolder());
   EXPECT_EQ(fresh.getValue(HKEY_LOCAL_MACHINE, "K", "good", v), ERROR_SUCCESS);
@@ -278,33 +264,27 @@ TEST_F(SettingsStoreTest, AFailedWriteChangesNothingAndSaysWhy) {
   // A settings folder that cannot be made: a file stands where a folder must be.
   writeBytes(sandbox.temp() / "blocker", "x");
   SettingsStore blocked(sandbox.temp() / "blocker/settings");
-  EXPECT_EQ(blocked.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")),
-            ERROR_CANTWRITE);
+  EXPECT_EQ(blocked.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")), ERROR_CANTWRITE);
   SettingsValue v;
   EXPECT_EQ(blocked.getValue(HKEY_LOCAL_MACHINE, "K", "v", v), ERROR_FILE_NOT_FOUND);
 
   // A failed edit leaves the file as it was.
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")), ERROR_SUCCESS);
   const std::string before = readBytes(sandbox.settingsFile());
-  EXPECT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K\\\\X", "v", SettingsValue::text("2")),
-            ERROR_BAD_PATHNAME);
+  EXPECT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K\\\\X", "v", SettingsValue::text("2")), ERROR_BAD_PATHNAME);
   EXPECT_EQ(readBytes(sandbox.settingsFile()), before);
 }
 
 TEST_F(SettingsStoreTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")), ERROR_SUCCESS);
   struct stat first {};
   ASSERT_EQ(::stat(sandbox.settingsFile().c_str(), &first), 0);
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("2")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("2")), ERROR_SUCCESS);
   struct stat second {};
   ASSERT_EQ(::stat(sandbox.settingsFile().c_str(), &second), 0);
   EXPECT_NE(first.st_ino, second.st_ino) << "the new content goes into a new file";
   // Writing what is already stored does not touch the file.
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("2")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("2")), ERROR_SUCCESS);
   struct stat third {};
   ASSERT_EQ(::stat(sandbox.settingsFile().c_str(), &third), 0);
   EXPECT_EQ(second.st_ino, third.st_ino);
@@ -318,8 +298,7 @@ TEST_F(SettingsStoreTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
 
 TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
   constexpr int kRounds = 60;
-  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "Shared", "Counter", SettingsValue::dword(0)),
-            ERROR_SUCCESS);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "Shared", "Counter", SettingsValue::dword(0)), ERROR_SUCCESS);
   std::vector<pid_t> children;
   for (int child = 0; child < 2; ++child) {
     const pid_t pid = ::fork();
@@ -330,15 +309,14 @@ TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
       bool ok = true;
       for (int i = 0; i < kRounds && ok; ++i) {
         // A value of its own, and a read-modify-write of a value both change.
-        ok = mine.setValue(HKEY_LOCAL_MACHINE, "Shared\\P" + std::to_string(child),
-                           "V" + std::to_string(i), SettingsValue::dword(i)) == ERROR_SUCCESS;
+        ok = mine.setValue(HKEY_LOCAL_MACHINE, "Shared\\P" + std::to_string(child), "V" + std::to_string(i),
+                           SettingsValue::dword(i)) == ERROR_SUCCESS;
         ok = ok && mine.modify([](SettingsTree& t, bool& changed) {
           SettingsValue v;
           if (const long code = t.getValue(HKEY_LOCAL_MACHINE, "Shared", "Counter", v)) return code;
           const auto n = static_cast<std::uint32_t>(static_cast<unsigned char>(v.data[0]) |
                                                     static_cast<unsigned char>(v.data[1]) << 8);
-          return t.setValue(HKEY_LOCAL_MACHINE, "Shared", "Counter",
-                            SettingsValue::dword(n + 1), changed);
+          return t.setValue(HKEY_LOCAL_MACHINE, "Shared", "Counter", SettingsValue::dword(n + 1), changed);
         }) == ERROR_SUCCESS;
       }
       ::_exit(ok ? 0 : 1);
@@ -356,8 +334,7 @@ TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
   EXPECT_EQ(counter, SettingsValue::dword(2 * kRounds));
   for (int child = 0; child < 2; ++child) {
     std::vector<NamedSettingsValue> values;
-    ASSERT_EQ(fresh.values(HKEY_LOCAL_MACHINE, "Shared\\P" + std::to_string(child), values),
-              ERROR_SUCCESS);
+    ASSERT_EQ(fresh.values(HKEY_LOCAL_MACHINE, "Shared\\P" + std::to_string(child), values), ERROR_SUCCESS);
     EXPECT_EQ(values.size(), static_cast<std::size_t>(kRounds));
   }
 }
@@ -379,10 +356,8 @@ TEST(SettingsFolderTest, ComesFromTheEnvironmentOrTheUsersConfigFolder) {
   ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
   EXPECT_EQ(SettingsStore::configuredFolder(), "/home/someone/.config/QuorvaSoftwareSystems");
 
-  if (oldXdg)
-    ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-  else
-    ::unsetenv("XDG_CONFIG_HOME");
+  if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
   if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
 }
 

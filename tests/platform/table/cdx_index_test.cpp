@@ -114,8 +114,7 @@ std::vector<std::string> leafPages(const std::string& path, const std::string& t
 // child's highest entry, the pages of each level are linked both ways in key order, all
 // leaves lie at one depth, and every page of the file is used exactly once, by a header,
 // a tree or the free-page list (nothing leaks, nothing is shared).
-void checkStructure(const std::string& path, const std::set<std::string>& zeroFillTags = {},
-                    bool allowUnused = false) {
+void checkStructure(const std::string& path, const std::set<std::string>& zeroFillTags = {}, bool allowUnused = false) {
   using namespace xbase::cdx;
   std::string b = readFile(path);
   ASSERT_EQ(b.size() % 512, 0u);
@@ -215,7 +214,9 @@ TEST(CdxReferenceTest, EveryTagReadsInTheManifestOrder) {
       for (size_t j = 0; j < expected.size(); ++j) {
         KeyEntry e;
         const std::string& key = expected[j].first;
-        size_t firstOf = size_t(std::find_if(expected.begin(), expected.end(), [&](const Entry& x) { return x.first == key; }) - expected.begin());
+        size_t firstOf =
+            size_t(std::find_if(expected.begin(), expected.end(), [&](const Entry& x) { return x.first == key; }) -
+                   expected.begin());
         ASSERT_TRUE(tag.seek(key, 0, e));
         EXPECT_EQ(Entry(e.key, e.recno), expected[firstOf]);
         ASSERT_TRUE(tag.seekLast(key, 0xFFFFFFFF, e));
@@ -234,7 +235,8 @@ TEST(CdxReferenceTest, AShorterKeySortsBeforeTheKeysItBegins) {
   CdxTag* source = index->findTag("Source");
   ASSERT_NE(source, nullptr);
   auto entries = allEntries(*source);
-  auto firstWith = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.first.rfind("QUOTE", 0) == 0; });
+  auto firstWith =
+      std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.first.rfind("QUOTE", 0) == 0; });
   ASSERT_NE(firstWith, entries.end());
   ASSERT_NE(firstWith, entries.begin());
   KeyEntry e;
@@ -312,8 +314,8 @@ TEST(CdxReferenceTest, BulkBuiltLeavesMatchTheOtherEngineByteForByte) {
       {
         auto index = CdxIndex::create(ours);
         ASSERT_TRUE(index->lockForUpdate(false));
-        CdxTag& tag = index->addTag(tagInfo(want.name, want.expression, int(want.keys[0].key.size()),
-                                            want.name == "DELETED" ? 'L' : 'C'));
+        CdxTag& tag = index->addTag(
+            tagInfo(want.name, want.expression, int(want.keys[0].key.size()), want.name == "DELETED" ? 'L' : 'C'));
         tag.rebuild(entries);
         index->unlockAfterUpdate();
       }
@@ -362,7 +364,8 @@ TEST_F(CdxWriteTest, RandomChangesMatchAModelAfterReopening) {
   {
     auto index = CdxIndex::create(path());
     ASSERT_TRUE(index->lockForUpdate(false));
-    CdxTag* tags[2] = {&index->addTag(tagInfo("NAME", "Name", 20)), &index->addTag(tagInfo("AMOUNT", "Amount", 8, 'N'))};
+    CdxTag* tags[2] = {&index->addTag(tagInfo("NAME", "Name", 20)),
+                       &index->addTag(tagInfo("AMOUNT", "Amount", 8, 'N'))};
     for (int op = 0; op < 40000; ++op) {
       int t = pick(2);
       if (live[t].empty() || pick(100) < 62) {
@@ -388,7 +391,8 @@ TEST_F(CdxWriteTest, RandomChangesMatchAModelAfterReopening) {
         ASSERT_TRUE(index->lockForUpdate(false));
       }
       if (op % 10000 == 9999) {
-        for (int k = 0; k < 2; ++k) ASSERT_EQ(allEntries(*tags[k]), std::vector<Entry>(model[k].begin(), model[k].end())) << op;
+        for (int k = 0; k < 2; ++k)
+          ASSERT_EQ(allEntries(*tags[k]), std::vector<Entry>(model[k].begin(), model[k].end())) << op;
       }
     }
     index->unlockAfterUpdate();
@@ -405,7 +409,9 @@ TEST_F(CdxWriteTest, RandomChangesMatchAModelAfterReopening) {
     EXPECT_EQ(walkBackward(tag), expected);
     EXPECT_EQ(tag.keyCount(), expected.size());
     // Seeks, including shorter keys, and steps from entries that are not there.
-    auto less = [](const Entry& a, const Entry& b) { return xbase::compareEntry(a.first, a.second, b.first, b.second) < 0; };
+    auto less = [](const Entry& a, const Entry& b) {
+      return xbase::compareEntry(a.first, a.second, b.first, b.second) < 0;
+    };
     for (int i = 0; i < 3000; ++i) {
       Entry probe(t == 0 ? charKey() : numKey(), recno());
       if (pick(3) == 0) probe.first.resize(size_t(pick(int(probe.first.size()))));
@@ -848,7 +854,8 @@ TEST(CdxDamageTest, BrokenPagesGiveATableErrorAndAreNotWritten) {
   } cases[] = {
       {"leaf key count", [](std::string& b) { xbase::putLE16(&b[0xA02], 900); }, "page at offset 2560 has 900 keys"},
       // The keys would be hidden: every entry still there, the count saying none or fewer.
-      {"leaf key count 0", [](std::string& b) { xbase::putLE16(&b[0xA02], 0); }, "page at offset 2560 has 0 keys, which leave 488"},
+      {"leaf key count 0", [](std::string& b) { xbase::putLE16(&b[0xA02], 0); },
+       "page at offset 2560 has 0 keys, which leave 488"},
       {"leaf key count one short", [](std::string& b) { xbase::putLE16(&b[0xA02], xbase::getLE16(&b[0xA02]) - 1); },
        "bytes free, not the"},
       {"leaf bit widths", [](std::string& b) { b[0xA00 + 20] = 30; }, "bit fields"},
@@ -911,7 +918,8 @@ TEST(CdxDamageTest, ACycleThroughTheRootEndsInAnError) {
     ASSERT_TRUE(index->lockForUpdate(false));
     CdxTag& tag = index->addTag(tagInfo("WIDE", "Title", 120));
     std::vector<KeyEntry> entries;
-    for (uint32_t i = 0; i < 400; ++i) entries.push_back(KeyEntry{std::to_string(100000 + i) + std::string(114, '#'), i + 1});
+    for (uint32_t i = 0; i < 400; ++i)
+      entries.push_back(KeyEntry{std::to_string(100000 + i) + std::string(114, '#'), i + 1});
     tag.rebuild(entries);
     index->unlockAfterUpdate();
   }

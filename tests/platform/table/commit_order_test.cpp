@@ -48,7 +48,8 @@ class IoRecorder {
   std::vector<Step> steps;
 };
 
-auto writeStep(const char* ext, std::function<bool(uint64_t)> where = [](uint64_t) { return true; }) {
+auto writeStep(
+    const char* ext, std::function<bool(uint64_t)> where = [](uint64_t) { return true; }) {
   return [ext, where](const Step& s) { return s.event == IoEvent::Write && s.ext == ext && where(s.offset); };
 }
 auto syncStep(const char* ext) {

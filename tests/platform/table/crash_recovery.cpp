@@ -38,8 +38,8 @@ Row valuesOf(const Layout& layout, const Op& op) {
   std::mt19937 rng(op.seed);
   Row row;
   for (const FieldDef& f : layout.fields) {
-    bool take = op.kind == kAppend || (op.kind == kUpdate && f.type != 'M' && rng() % 2) ||
-                (op.kind == kMemo && f.type == 'M');
+    bool take =
+        op.kind == kAppend || (op.kind == kUpdate && f.type != 'M' && rng() % 2) || (op.kind == kMemo && f.type == 'M');
     Value v = randomValue(f, rng);
     if (take) row[f.name] = v;
   }
@@ -101,7 +101,8 @@ struct Record {
 void expectLengthAgreesWithCount(const std::string& path, uint32_t count) {
   const std::string bytes = readFile(path);
   ASSERT_GE(bytes.size(), 12u);
-  const size_t header = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8, reclen = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+  const size_t header = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8, reclen = uint8_t(bytes[10]) | uint8_t(bytes[11])
+                                                                                                      << 8;
   EXPECT_EQ(bytes.size(), header + count * reclen + 1) << "rows past the count stay in the file";
   EXPECT_EQ(bytes.back(), '\x1A');
 }
@@ -211,8 +212,8 @@ TEST(CrashRecovery, KilledWriterLeavesAConsistentTable) {
       for (const FieldDef& f : layout.fields) {
         const Value& now = got.values[f.name];
         bool asNew = next.count(f.name) && now == next[f.name];
-        bool asOld = model.count(recno) ? (isNil(model[recno].values[f.name]) || now == model[recno].values[f.name])
-                                        : true;
+        bool asOld =
+            model.count(recno) ? (isNil(model[recno].values[f.name]) || now == model[recno].values[f.name]) : true;
         ASSERT_TRUE(asNew || asOld) << "in-flight record " << recno << " field " << f.name;
       }
       model[recno] = got;
@@ -416,7 +417,7 @@ TEST(CrashRecovery, KilledBatchesAndWholeRecordUpdatesLeaveNoTornRecordAndNoGrow
       Row next = wholeRecord(layout, pending.seed + (recno - pending.recno));
       bool asNew = sameRow(got, next);
       bool asOld = pending.kind == kWhole || pending.kind == kBatchRewrite ? sameRow(got, model.at(recno))
-                                                                            : pending.kind == kSingle && blank(recno);
+                                                                           : pending.kind == kSingle && blank(recno);
       if (pending.kind == kBatch) {
         ASSERT_TRUE(asNew) << "a published batch holds every record as written: record " << recno;
       }
@@ -428,7 +429,8 @@ TEST(CrashRecovery, KilledBatchesAndWholeRecordUpdatesLeaveNoTornRecordAndNoGrow
 
     for (size_t t = 0; t < layout.tags.size(); ++t) {
       std::vector<KeyEntry> want;
-      for (uint32_t recno = 1; recno <= count; ++recno) want.push_back({layout.tags[t].key(model.at(recno), false), recno});
+      for (uint32_t recno = 1; recno <= count; ++recno)
+        want.push_back({layout.tags[t].key(model.at(recno), false), recno});
       std::sort(want.begin(), want.end(),
                 [](const KeyEntry& a, const KeyEntry& b) { return compareEntry(a.key, a.recno, b.key, b.recno) < 0; });
       std::vector<KeyEntry> stored = db.table()->orderEntries(static_cast<int>(t) + 1);

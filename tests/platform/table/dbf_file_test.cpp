@@ -152,8 +152,8 @@ class DbfFileTest : public ::testing::Test {
  protected:
   TempDir dir;
   std::string file = dir.path() + "Notes.dbf";
-  std::vector<FieldDef> layout = {{"Code", 'C', 6, 0}, {"Amount", 'N', 8, 2}, {"Done", 'L', 1, 0},
-                                  {"Due", 'D', 8, 0}, {"Text", 'M', 10, 0}};
+  std::vector<FieldDef> layout = {
+      {"Code", 'C', 6, 0}, {"Amount", 'N', 8, 2}, {"Done", 'L', 1, 0}, {"Due", 'D', 8, 0}, {"Text", 'M', 10, 0}};
 
   std::string record(const std::string& code, char flag = ' ') {
     std::string r(1 + 6 + 8 + 1 + 8 + 10, ' ');

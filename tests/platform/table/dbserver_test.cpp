@@ -61,7 +61,7 @@ TEST_F(DbServer, SeekFindsExactPrefixSoftLogicalAndCutsLongKeys) {
       {std::string("AT"), false, true, 3},                 // a shorter key matches its prefix
       {std::string("AT000001 and more"), false, true, 3},  // cut to the key length
       {std::string("AU"), false, false, 0},
-      {std::string("AU"), true, false, 4},                 // soft: the next key
+      {std::string("AU"), true, false, 4},  // soft: the next key
       {std::string("ZZ"), true, false, 0},
   };
   for (const Case& c : cases) {
@@ -91,7 +91,7 @@ TEST_F(DbServer, ScopesArePrefixesAndSkipStopsAtTheirEdges) {
   db.GOTOP();
   EXPECT_FALSE(db.SKIP(-1));
   EXPECT_TRUE(db.BOF());
-  EXPECT_EQ(db.RECNO(), 3u);  // stays on the first record
+  EXPECT_EQ(db.RECNO(), 3u);                                     // stays on the first record
   EXPECT_TRUE(std::get<std::string>(db.ORDERSCOPE(1)) == "AT");  // answers the old scope and clears it
   EXPECT_EQ(walk(db), (std::vector<uint32_t>{3, 1, 4, 2, 5}));
 }
@@ -171,9 +171,8 @@ TEST_F(DbServer, RecordScanGivesEveryShownRecordAsStoredInRecordOrder) {
   for (bool hidden : {false, true}) {
     SetDeleted(hidden);
     std::vector<std::string> seen;
-    ASSERT_TRUE(db.RECORDSCAN([&](uint32_t recno, std::string_view record) {
-      seen.push_back(std::to_string(recno) + std::string(record));
-    }));
+    ASSERT_TRUE(db.RECORDSCAN(
+        [&](uint32_t recno, std::string_view record) { seen.push_back(std::to_string(recno) + std::string(record)); }));
     std::vector<std::string> want{"1 AT000003F", "2 CA000001T", "3 AT000001F", "4*AX000002F", "5 CA000002T"};
     if (hidden) want.erase(want.begin() + 3);
     EXPECT_EQ(seen, want);
@@ -315,7 +314,8 @@ TEST_F(DbServer, SelectiveRelationScopesTheChildToTheParentsKey) {
     child.FIELDPUT("CODE", std::string(code));
     child.UNLOCK();
   }
-  ASSERT_TRUE(parent.SETSELECTIVERELATION(&child, [&] { return parent.FIELDGET("CODE"); }, "Code"));
+  ASSERT_TRUE(parent.SETSELECTIVERELATION(
+      &child, [&] { return parent.FIELDGET("CODE"); }, "Code"));
   ASSERT_TRUE(parent.SEEK(std::string("CA000002")));
   EXPECT_EQ(walk(child), (std::vector<uint32_t>{2}));
   ASSERT_TRUE(parent.SEEK(std::string("AT000001")));
@@ -467,7 +467,8 @@ TEST_F(DbServer, ABarredTableIsOpenedOnlyToBeReadOrForANewIndexUntilTheBarIsLift
   for (const bool shared : {true, false}) {
     DBSERVER db(path_, shared);
     EXPECT_FALSE(db.USED()) << shared;
-    EXPECT_EQ(db.LASTERROR(), "Codes.dbf: not opened for writing while it is damaged (Codes.dbf: record 7 cannot be read)");
+    EXPECT_EQ(db.LASTERROR(),
+              "Codes.dbf: not opened for writing while it is damaged (Codes.dbf: record 7 cannot be read)");
   }
   EXPECT_EQ(readFile(path_), dbf);
   EXPECT_EQ(readFile(cdxPath), cdx);

@@ -226,7 +226,9 @@ TEST_F(FptFileTest, ConcurrentProcessesAllocateDisjointBlocks) {
 
 void FptFileTest::allocateInTwoProcesses(bool runs) {
   const int perProcess = 150;
-  auto memo = [](int who, int i) { return std::string(20 + (i * 37) % 200, static_cast<char>('a' + who)) + std::to_string(i); };
+  auto memo = [](int who, int i) {
+    return std::string(20 + (i * 37) % 200, static_cast<char>('a' + who)) + std::to_string(i);
+  };
   int pipes[2][2];
   ASSERT_EQ(pipe(pipes[0]), 0);
   ASSERT_EQ(pipe(pipes[1]), 0);
@@ -283,8 +285,11 @@ TEST_F(FptFileTest, NewMemosComeFromARunTakenAheadWhoseRestGoesBack) {
   ours->giveBackUnused();
   EXPECT_EQ(nextFree(), runEnd + 1);
   EXPECT_EQ(ours->store("from a new run", {}, false), runEnd + 1);
-  for (auto [block, text] : std::map<uint32_t, std::string>{
-           {8, "first"}, {9, "second"}, {10, std::string(100, 't')}, {runEnd, "theirs"}, {runEnd + 1, "from a new run"}})
+  for (auto [block, text] : std::map<uint32_t, std::string>{{8, "first"},
+                                                            {9, "second"},
+                                                            {10, std::string(100, 't')},
+                                                            {runEnd, "theirs"},
+                                                            {runEnd + 1, "from a new run"}})
     EXPECT_EQ(other->read(block), text) << "block " << block;
 
   // Alone, the rest goes back: the file ends where the header says.
@@ -401,8 +406,8 @@ TEST(FptCorruptionTest, DamagedMemoFilesAreReportedAndLeftUntouched) {
     return [block](const std::string& path) { FptFile::open(path, false)->read(block); };
   };
   const Case cases[] = {
-      {"truncated header", [](std::string& b) { b.resize(300); },
-       [](const std::string& p) { FptFile::open(p, false); }, "header is truncated"},
+      {"truncated header", [](std::string& b) { b.resize(300); }, [](const std::string& p) { FptFile::open(p, false); },
+       "header is truncated"},
       {"block size 0", [](std::string& b) { xbase::putBE16(&b[6], 0); },
        [](const std::string& p) { FptFile::open(p, false); }, "block size of 0"},
       {"memo pointer beyond the file", [](std::string&) {}, readBlock(952), "beyond the end of the file"},
@@ -411,14 +416,13 @@ TEST(FptCorruptionTest, DamagedMemoFilesAreReportedAndLeftUntouched) {
       {"memo length beyond the file", [](std::string& b) { xbase::putBE32(&b[16 * 64 + 4], 0x7FFFFFF0); },
        readBlock(16), "says it holds 2147483632 bytes, which runs past the end"},
       // The last memo of the file (block 939, 792 bytes) has 824 bytes of room before the end.
-      {"memo length one byte too long", [](std::string& b) { xbase::putBE32(&b[939 * 64 + 4], 825); },
-       readBlock(939), "says it holds 825 bytes, which runs past the end"},
+      {"memo length one byte too long", [](std::string& b) { xbase::putBE32(&b[939 * 64 + 4], 825); }, readBlock(939),
+       "says it holds 825 bytes, which runs past the end"},
       {"block that holds no memo", [](std::string&) {}, readBlock(17), "block type 1001"},
       // What a lost write leaves: the record points at a block of zeros, which is no empty memo.
       {"zeroed block header", [](std::string& b) { std::fill_n(&b[16 * 64], 8, '\0'); }, readBlock(16),
        "blank block header"},
-      {"block of another type", [](std::string& b) { xbase::putBE32(&b[16 * 64], 2); }, readBlock(16),
-       "block type 2"},
+      {"block of another type", [](std::string& b) { xbase::putBE32(&b[16 * 64], 2); }, readBlock(16), "block type 2"},
       {"next free block inside the header", [](std::string& b) { xbase::putBE32(&b[0], 2); },
        [](const std::string& p) { FptFile::open(p, false)->write("new", 0); }, "next free block 2"},
       // A memo written there would leave a file of 64 GB, all but its end a hole.

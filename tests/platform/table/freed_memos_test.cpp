@@ -103,7 +103,8 @@ TEST_F(FreedMemosTest, AHandleThatReadTheRecordBeforeAnotherReplacedItsMemoKeeps
 TEST_F(FreedMemosTest, ASearchOverMemosReplacedWhileItRunsReadsTheirNewText) {
   DBSERVER db(path_, true);
   ASSERT_TRUE(db.GOTO(2) && db.RLOCK());
-  ASSERT_TRUE(db.FIELDPUT("TEXT", secret("filler", 300 << 10)) && db.COMMIT() && db.UNLOCK());  // past the first piece read
+  ASSERT_TRUE(db.FIELDPUT("TEXT", secret("filler", 300 << 10)) && db.COMMIT() &&
+              db.UNLOCK());  // past the first piece read
   ASSERT_TRUE(db.APPEND() && db.FIELDPUT("TEXT", secret("garnet", 200)) && db.COMMIT() && db.UNLOCK());
   DBSERVER writer(path_, true);
   std::map<uint32_t, std::string> seen;

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   const fs::path work = fs::temp_directory_path() / ("qiv-fuzz-seeds-" + std::to_string(::getpid()));
   fs::create_directories(work);
   std::vector<std::pair<std::string, fs::path>> tables = {{"engine", makeTable(work)}};
-  for (const char* name : {"NoteKeep", "Attribs", "Outlines", "SysTable"}) tables.emplace_back(name, fixtures / (std::string(name) + ".dbf"));
+  for (const char* name : {"NoteKeep", "Attribs", "Outlines", "SysTable"})
+    tables.emplace_back(name, fixtures / (std::string(name) + ".dbf"));
   // First bytes: read-only; writing with every step (a rebuild, appends, an update, a batch).
   // The largest table, the notes, only writing (which reads everything before and after).
   const struct {

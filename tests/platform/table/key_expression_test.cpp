@@ -97,9 +97,7 @@ class KeyExpressionCases : public ::testing::Test {
       if (f.name == field) record.replace(f.offset, f.length, (value + std::string(f.length, ' ')).substr(0, f.length));
     }
   }
-  void setNumber(const std::string& text) {
-    set("AMOUNT", std::string(8 - text.size(), ' ') + text);
-  }
+  void setNumber(const std::string& text) { set("AMOUNT", std::string(8 - text.size(), ' ') + text); }
   std::string key(const std::string& text) {
     std::string error;
     auto expr = KeyExpression::compile(text, fields, &error);
@@ -168,9 +166,15 @@ TEST_F(KeyExpressionCases, SameSourceWatchesExactlyTheBytesTheKeyIsMadeFrom) {
     const char* field;  // changed; "" changes the deletion flag
     bool same;
   } cases[] = {
-      {"Code+Upper(Name)", "NAME", false}, {"Code+Upper(Name)", "CODE", false}, {"Code+Upper(Name)", "FLAG", true},
-      {"Descend(DToS(When))", "WHEN", false}, {"Descend(DToS(When))", "NAME", true}, {"PadR(Name,2)", "NAME", false},
-      {"Amount", "AMOUNT", false},  {"Amount", "", true},                  {"Deleted()", "", false},
+      {"Code+Upper(Name)", "NAME", false},
+      {"Code+Upper(Name)", "CODE", false},
+      {"Code+Upper(Name)", "FLAG", true},
+      {"Descend(DToS(When))", "WHEN", false},
+      {"Descend(DToS(When))", "NAME", true},
+      {"PadR(Name,2)", "NAME", false},
+      {"Amount", "AMOUNT", false},
+      {"Amount", "", true},
+      {"Deleted()", "", false},
       {"Deleted()", "NAME", true},
   };
   std::string error;
@@ -179,10 +183,8 @@ TEST_F(KeyExpressionCases, SameSourceWatchesExactlyTheBytesTheKeyIsMadeFrom) {
     auto expr = KeyExpression::compile(c.expression, fields, &error);
     ASSERT_TRUE(expr) << error;
     const std::string before = record;
-    if (*c.field)
-      set(c.field, "7");
-    else
-      record[0] = '*';
+    if (*c.field) set(c.field, "7");
+    else record[0] = '*';
     EXPECT_EQ(expr->sameSource(before.data(), record.data()), c.same);
     EXPECT_TRUE(expr->sameSource(record.data(), record.data()));
     record = before;
@@ -202,7 +204,8 @@ TEST_F(KeyExpressionCases, NumbersAndDatesSortAsNumbers) {
   setNumber("-1.50");
   EXPECT_EQ(hex(key("Amount")), "4007FFFFFFFFFFFF");
 
-  std::vector<std::string> texts = {"-99999.9", "-250.00", "-1.50", "-0.01", "0", "0.01", "1", "1.5", "12.25", "99999.99"};
+  std::vector<std::string> texts = {"-99999.9", "-250.00", "-1.50", "-0.01", "0",
+                                    "0.01",     "1",       "1.5",   "12.25", "99999.99"};
   std::vector<std::string> keys;
   for (const auto& t : texts) {
     setNumber(t);

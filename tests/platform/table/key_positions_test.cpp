@@ -67,7 +67,8 @@ TEST_F(KeyPositions, CountPositionAndGotoAgreeWithTheWalkInEveryOrderAndScope) {
     const char* order;  // "" natural
     const char* top;    // scope, "" none
     const char* bottom;
-  } cases[] = {{"", "", ""}, {"Code", "", ""}, {"DateNote", "", ""}, {"Grp", "B", "B"}, {"Grp", "B", "C"}, {"Code", "05", "07"}};
+  } cases[] = {{"", "", ""},      {"Code", "", ""},  {"DateNote", "", ""},
+               {"Grp", "B", "B"}, {"Grp", "B", "C"}, {"Code", "05", "07"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.order) + " " + c.top + ".." + c.bottom);
     if (*c.order) {

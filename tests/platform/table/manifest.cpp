@@ -9,7 +9,8 @@ namespace xbase_test {
 std::string decodeHex(const std::string& text) {
   if (text.rfind("hex:", 0) != 0) return text;
   std::string out;
-  for (size_t i = 4; i + 1 < text.size(); i += 2) out.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  for (size_t i = 4; i + 1 < text.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -26,7 +27,9 @@ std::vector<ManifestTable> readManifest(const std::string& path) {
     std::istringstream s(line);
     std::string kind;
     s >> kind;
-    auto bad = [&] { return std::runtime_error(path + ":" + std::to_string(lineNo) + ": cannot read \"" + line + "\""); };
+    auto bad = [&] {
+      return std::runtime_error(path + ":" + std::to_string(lineNo) + ": cannot read \"" + line + "\"");
+    };
     if (kind == "table") {
       ManifestTable t;
       std::string w1, w2;

@@ -97,7 +97,8 @@ TEST(MemoSearch, FindsWhatAPlainSearchFindsRecordForRecord) {
   const std::vector<Row> rows = plainRows(db);
   for (bool hidden : {false, true}) {
     bool before = SetDeleted(hidden);
-    for (const std::string word : {"quote", "QUOTE", "q", "e\r\nq", "\xE9", "\xC9", "quote and", "zzzzzzzzzzzzzzzzzzzzzzzzquote"}) {
+    for (const std::string word :
+         {"quote", "QUOTE", "q", "e\r\nq", "\xE9", "\xC9", "quote and", "zzzzzzzzzzzzzzzzzzzzzzzzquote"}) {
       for (bool ignoreCase : {false, true}) {
         SCOPED_TRACE(word + (ignoreCase ? " without case" : " with case") + (hidden ? ", deleted hidden" : ""));
         EXPECT_EQ(db.table()->searchMemos(field, word, ignoreCase), plainSearch(rows, word, ignoreCase, hidden));

@@ -214,8 +214,8 @@ TEST(OtherProgramsTest, OurMemoWaitsForTheOtherEnginesAllocation) {
   const pid_t pid = fork();
   if (pid == 0) {
     DBSERVER db(path, true);
-    const bool ok = db.USED() && db.GOTO(1) && db.RLOCK() && db.FIELDPUT("TEXT", std::string("ours, written meanwhile")) &&
-                    db.COMMIT() && db.UNLOCK();
+    const bool ok = db.USED() && db.GOTO(1) && db.RLOCK() &&
+                    db.FIELDPUT("TEXT", std::string("ours, written meanwhile")) && db.COMMIT() && db.UNLOCK();
     _exit(ok ? 0 : 1);
   }
   // Time for our writer to reach the allocation: it must not finish while the lock is held.
@@ -246,17 +246,20 @@ TEST(OtherProgramsTest, ARecordTheOtherEngineIsStillAppendingGetsItsKeysOnce) {
     std::function<void(const std::string& path, std::unique_ptr<DBSERVER>& ours)> inBetween;
   };
   const Case cases[] = {
-      {"our append", [](const std::string&, std::unique_ptr<DBSERVER>& ours) {
+      {"our append",
+       [](const std::string&, std::unique_ptr<DBSERVER>& ours) {
          ASSERT_TRUE(ours->APPEND()) << ours->LASTERROR();
          ASSERT_TRUE(ours->FIELDPUT("NAME", std::string("ours")));
          ASSERT_TRUE(ours->COMMIT()) << ours->LASTERROR();
        }},
-      {"our change of record 1", [](const std::string&, std::unique_ptr<DBSERVER>& ours) {
+      {"our change of record 1",
+       [](const std::string&, std::unique_ptr<DBSERVER>& ours) {
          ASSERT_TRUE(ours->GOTO(1) && ours->RLOCK()) << ours->LASTERROR();
          ASSERT_TRUE(ours->FIELDPUT("N", 99.0));
          ASSERT_TRUE(ours->UNLOCK()) << ours->LASTERROR();
        }},
-      {"our open for writing", [](const std::string& path, std::unique_ptr<DBSERVER>& ours) {
+      {"our open for writing",
+       [](const std::string& path, std::unique_ptr<DBSERVER>& ours) {
          ours = std::make_unique<DBSERVER>(path, true);
          ASSERT_TRUE(ours->USED()) << ours->LASTERROR();
        }},

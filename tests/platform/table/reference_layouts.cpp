@@ -24,8 +24,14 @@ std::string deletedKey(const Row&, bool deleted) { return deleted ? "T" : "F"; }
 std::vector<Layout> referenceLayouts() {
   return {
       {"NoteKeep",
-       {{"TAG", 'C', 1, 0}, {"NOTECODE", 'C', 6, 0}, {"NOTETYPE", 'N', 2, 0}, {"SOURCE", 'C', 50, 0},
-        {"CATEGORY", 'N', 2, 0}, {"DATENOTE", 'D', 8, 0}, {"DAYSKEEP", 'C', 4, 0}, {"DATENUKE", 'D', 8, 0},
+       {{"TAG", 'C', 1, 0},
+        {"NOTECODE", 'C', 6, 0},
+        {"NOTETYPE", 'N', 2, 0},
+        {"SOURCE", 'C', 50, 0},
+        {"CATEGORY", 'N', 2, 0},
+        {"DATENOTE", 'D', 8, 0},
+        {"DAYSKEEP", 'C', 4, 0},
+        {"DATENUKE", 'D', 8, 0},
         {"NOTEMEMO", 'M', 10, 0}},
        {{"NoteCode", "NoteCode", [](const Row& r, bool) { return str(r, "NOTECODE"); }},
         {"Source", "Upper( PadR( Source, 20 ) )", [](const Row& r, bool) { return upper(padr(str(r, "SOURCE"), 20)); }},
@@ -39,12 +45,21 @@ std::vector<Layout> referenceLayouts() {
         {"SysCode", "SysCode + NoteCode", [](const Row& r, bool) { return str(r, "SYSCODE") + str(r, "NOTECODE"); }},
         {"Deleted", "Deleted()", deletedKey}}},
       {"Outlines",
-       {{"PARENT", 'C', 7, 0}, {"CHILD", 'C', 7, 0}, {"CARGO", 'C', 10, 0}, {"ISELECT", 'N', 2, 0},
-        {"IOVERLAY", 'N', 2, 0}, {"ISTATE", 'N', 2, 0}, {"STYLE", 'N', 2, 0}, {"TITLE", 'C', 80, 0}},
+       {{"PARENT", 'C', 7, 0},
+        {"CHILD", 'C', 7, 0},
+        {"CARGO", 'C', 10, 0},
+        {"ISELECT", 'N', 2, 0},
+        {"IOVERLAY", 'N', 2, 0},
+        {"ISTATE", 'N', 2, 0},
+        {"STYLE", 'N', 2, 0},
+        {"TITLE", 'C', 80, 0}},
        {{"Parent", "Parent + Child", [](const Row& r, bool) { return str(r, "PARENT") + str(r, "CHILD"); }},
         {"Deleted", "Deleted()", deletedKey}}},
       {"SysTable",
-       {{"SYSTYPE", 'C', 2, 0}, {"SYSCODE", 'C', 6, 0}, {"SYSMARK", 'C', 1, 0}, {"SYSSORT", 'C', 1, 0},
+       {{"SYSTYPE", 'C', 2, 0},
+        {"SYSCODE", 'C', 6, 0},
+        {"SYSMARK", 'C', 1, 0},
+        {"SYSSORT", 'C', 1, 0},
         {"SYSDESC", 'C', 40, 0}},
        {{"TypeCode", "SysType + SysCode", [](const Row& r, bool) { return str(r, "SYSTYPE") + str(r, "SYSCODE"); }},
         {"TypeDesc", "SysType + Upper( SysDesc )",
@@ -71,10 +86,8 @@ Value randomValue(const FieldDef& f, std::mt19937& rng) {
       s.resize(f.length, ' ');
       return s;
     }
-    case 'N':
-      return double(pick(100));
-    case 'D':
-      return pick(5) == 0 ? Date() : Date::fromYmd(1990 + pick(40), 1 + pick(12), 1 + pick(28));
+    case 'N': return double(pick(100));
+    case 'D': return pick(5) == 0 ? Date() : Date::fromYmd(1990 + pick(40), 1 + pick(12), 1 + pick(28));
     case 'M': {
       int len = pick(4) == 0 ? 0 : pick(3000);
       std::string m(len, '\0');
@@ -84,6 +97,5 @@ Value randomValue(const FieldDef& f, std::mt19937& rng) {
   }
   return Value();
 }
-
 
 }  // namespace xbase_test

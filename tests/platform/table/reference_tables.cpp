@@ -22,15 +22,9 @@ void expectFieldValue(DBSERVER& db, const ManifestField& f, const std::string& e
   Value v = db.FIELDGET(f.name);
   ASSERT_TRUE(db.LASTERROR().empty()) << db.LASTERROR();
   switch (f.type) {
-    case 'C':
-      EXPECT_EQ(std::get<std::string>(v), decodeHex(expected));
-      break;
-    case 'N':
-      EXPECT_NEAR(std::get<double>(v), std::stod(expected), 1e-9);
-      break;
-    case 'L':
-      EXPECT_EQ(std::get<bool>(v), expected == "T");
-      break;
+    case 'C': EXPECT_EQ(std::get<std::string>(v), decodeHex(expected)); break;
+    case 'N': EXPECT_NEAR(std::get<double>(v), std::stod(expected), 1e-9); break;
+    case 'L': EXPECT_EQ(std::get<bool>(v), expected == "T"); break;
     case 'D':
       if (expected == "empty") {
         EXPECT_TRUE(std::get<Date>(v).empty());
@@ -47,8 +41,7 @@ void expectFieldValue(DBSERVER& db, const ManifestField& f, const std::string& e
       EXPECT_EQ(sha256Hex(memo), expected.substr(c + 1));
       break;
     }
-    default:
-      FAIL() << "unexpected field type " << f.type;
+    default: FAIL() << "unexpected field type " << f.type;
   }
 }
 

@@ -76,7 +76,9 @@ void writeBytes(const std::string& path, const uint8_t* data, size_t size) {
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Lays out the table the input describes as t.dbf, t.cdx and t.fpt.
 void layOut(const std::string& dir, const uint8_t* data, size_t size) {
@@ -102,7 +104,9 @@ void layOut(const std::string& dir, const uint8_t* data, size_t size) {
     return files;
   }();
   for (int i = 0; i < 3; ++i)
-    if (i != data[0] % 3) writeBytes(dir + "t" + kExts[i], reinterpret_cast<const uint8_t*>(base[size_t(i)].data()), base[size_t(i)].size());
+    if (i != data[0] % 3)
+      writeBytes(dir + "t" + kExts[i], reinterpret_cast<const uint8_t*>(base[size_t(i)].data()),
+                 base[size_t(i)].size());
   writeBytes(dir + std::string("t") + kExts[data[0] % 3], data + 1, size - 1);
 }
 

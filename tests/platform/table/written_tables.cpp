@@ -36,9 +36,8 @@ void checkTable(DBSERVER& db, const Layout& layout, const std::map<uint32_t, std
     SCOPED_TRACE(std::string("tag ") + layout.tags[t].name);
     std::vector<KeyEntry> expected;
     for (const auto& [recno, entry] : model) expected.push_back({layout.tags[t].key(entry.first, entry.second), recno});
-    std::sort(expected.begin(), expected.end(), [](const KeyEntry& a, const KeyEntry& b) {
-      return compareEntry(a.key, a.recno, b.key, b.recno) < 0;
-    });
+    std::sort(expected.begin(), expected.end(),
+              [](const KeyEntry& a, const KeyEntry& b) { return compareEntry(a.key, a.recno, b.key, b.recno) < 0; });
     int order = db.table()->orderNumber(layout.tags[t].name);
     ASSERT_GT(order, 0);
     std::vector<KeyEntry> stored = db.table()->orderEntries(order);
@@ -140,7 +139,8 @@ TEST(WrittenTables, BulkRebuildAndBatchesGiveTheIncrementalIndexKeyForKey) {
     ASSERT_TRUE(spec.CREATE(copy, layout.fields)) << spec.LASTERROR();
     for (const std::string& p : {path, copy}) {
       DBSERVER db(p, false);
-      for (const TagSpec& tag : layout.tags) ASSERT_TRUE(db.CREATEORDER(tag.name, "", tag.expression)) << db.LASTERROR();
+      for (const TagSpec& tag : layout.tags)
+        ASSERT_TRUE(db.CREATEORDER(tag.name, "", tag.expression)) << db.LASTERROR();
     }
     std::vector<std::vector<KeyEntry>> incremental;
     std::vector<std::pair<Row, bool>> rows;
