@@ -70,6 +70,10 @@ target_precompile_headers(qiv_std_pch PRIVATE ${QIV_STD_PCH_HEADERS})
 # per header (docs/architecture.md, "Files that compile alone", gives the cost); the test build
 # makes them, a build without tests does not.
 option(QIV_HEADERS_ALONE "Compile each header of the libraries alone" ${QIV_BUILD_TESTS})
+# The Qt libraries' headers parse Qt in every unit: some eight minutes of a core from a cold cache,
+# a fifth of the test build, so the test build leaves them to this option (run it after moving
+# includes about in the Qt layers, as the build without precompiled headers).
+option(QIV_HEADERS_ALONE_QT "Compile each header of the Qt libraries alone too" OFF)
 
 # qiv_headers_alone(name [target]): NAME_headers_alone, the units of the headers of the current
 # folder, compiled with what TARGET (NAME unless given) gives its users: include folders,
