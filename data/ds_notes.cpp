@@ -121,13 +121,6 @@ bool DS_NOTES::FILTERCOMPLEX() {
 
 namespace {
 
-// A numeric field's value from its bytes as stored, read as the engine reads it.
-long numberOfStored(std::string_view stored) {
-  const std::string text(stored);
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? 0 : std::lround(std::strtod(text.c_str() + first, nullptr));
-}
-
 // The field of that name and one of those types, or nullptr.
 const xbase::FieldInfo* storedField(const xbase::Table& table, std::string_view name, std::string_view types) {
   const int at = table.fieldIndex(name);
@@ -189,7 +182,7 @@ std::optional<std::vector<uint32_t>> DS_NOTES::filterComplexInBulk() {
   const bool scanned = RECORDSCAN([&](uint32_t recno, std::string_view record) {
     if (!SEARCHARRAY.empty() && !searchHit(recno)) return;
     if (FILTERCATEGORY > 0 &&
-        !BINARYCOMPARE(FILTERCATEGORY, static_cast<uint8_t>(numberOfStored(storedBytes(record, *category)))))
+        !BINARYCOMPARE(FILTERCATEGORY, static_cast<uint8_t>(storedNumber(storedBytes(record, *category)))))
       return;
     if (!FILTERDATESTART.empty() || !FILTERDATEEND.empty()) {
       const ::Date noted = dateOf(xbase::Date::fromDtos(storedBytes(record, *dated)));
@@ -281,6 +274,12 @@ std::string DS_NOTES::DATETRIM() {
 }
 
 bool DS_NOTES::ISENCRYPTED() { return isEncipheredType(numberOf(FIELDGET("NOTETYPE"))); }
+
+long DS_NOTES::storedNumber(std::string_view stored) {
+  const std::string text(stored);
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? 0 : std::lround(std::strtod(text.c_str() + first, nullptr));
+}
 
 bool DS_NOTES::isEncipheredType(long type) {
   if (type >= 4) type -= 4;

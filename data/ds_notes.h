@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/date.h"
@@ -111,6 +112,9 @@ class DS_NOTES : public KELSERVER {
   bool ISENCRYPTED();
   // The same for a NOTETYPE value (a whole number), for records read in bulk.
   static bool isEncipheredType(long type);
+  // A numeric field's value from its bytes as stored (all blanks are 0), read and rounded as the
+  // server reads it: for records read in bulk.
+  static long storedNumber(std::string_view stored);
 
   // ---- archive and deletion ----
   // Appends the current note's archive entry to the open file: the source, categories and

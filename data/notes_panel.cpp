@@ -1,8 +1,6 @@
 #include "data/notes_panel.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -42,15 +40,6 @@ std::string panelLine(std::string_view memo, std::size_t width) {
 
 namespace {
 
-// NOTETYPE as the table reads it from its stored digits (all blanks are 0), rounded as the
-// notes server rounds it.
-long panelNoteType(std::string_view stored) {
-  const std::size_t first = stored.find_first_not_of(' ');
-  if (first == std::string_view::npos) return 0;
-  const std::string digits(stored.substr(first));
-  return std::lround(std::strtod(digits.c_str(), nullptr));
-}
-
 // The view's notes in its order without reading a record per note: the codes and types from
 // the table read in large pieces, the order from its index in one pass (viewOrderOf). Only
 // while the view's filter needs no record; false (nothing placed) when it does or a bulk read
@@ -73,7 +62,7 @@ bool panelNotesInBulk(DS_NOTES& notes, Place place) {
         record.size() < std::size_t(type.offset) + type.length)
       return;
     shown.push_back(recno);
-    if (DS_NOTES::isEncipheredType(panelNoteType(record.substr(type.offset, type.length)))) return;
+    if (DS_NOTES::isEncipheredType(DS_NOTES::storedNumber(record.substr(type.offset, type.length)))) return;
     codeOf[recno] = text::trim(std::string(record.substr(code.offset, code.length)));
   });
   if (!scanned) return false;
