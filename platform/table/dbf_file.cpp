@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <ctime>
 
 #include "platform/table/byte_order.h"
@@ -354,6 +355,10 @@ void DbfFile::readRecord(uint32_t recno, char* buf) const {
     std::fill_n(buf, recordLength_, ' ');
     return;
   }
+  // Through the mapping, without a system call, when it holds the record. A record with a
+  // zero byte may lie past the end of a file cut short inside its last page, where the mapping
+  // shows zeros: the file is asked then, as it is for fields that store binary numbers.
+  if (tail_.tryLoad(recordOffset(recno), buf, recordLength_) && std::memchr(buf, 0, recordLength_) == nullptr) return;
   if (file_.readSome(recordOffset(recno), buf, recordLength_) != recordLength_) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
                      " is missing: the file ends before it although the header counts " + std::to_string(recordCount_) +

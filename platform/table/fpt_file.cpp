@@ -154,6 +154,7 @@ std::string FptFile::read(uint32_t block) const {
   auto where = [&] { return fileName(path()) + ": the memo at block " + std::to_string(block); };
   if (block < firstBlock()) throw TableError(where() + " lies inside the file's header");
   const uint64_t offset = uint64_t(block) * blockSize_;
+  if (std::string text; readMapped(block, offset, text)) return text;
   // Most memos are short: one read brings the block header and the text together.
   char first[1024];
   const size_t got = file_.readSome(offset, first, sizeof first);
@@ -173,6 +174,23 @@ std::string FptFile::read(uint32_t block) const {
   std::memcpy(data.data(), first + kBlockHeaderSize, inFirst);
   file_.readExact(offset + kBlockHeaderSize + inFirst, data.data() + inFirst, length - inFirst);
   return data;
+}
+
+bool FptFile::readMapped(uint32_t block, uint64_t offset, std::string& text) const {
+  // A text memo the mapping holds whole is read from it without a system call. Anything else
+  // goes to the file, which reports what is wrong: a header or text with zeros where a file
+  // cut short inside its last page would show them, a memo past the size this handle knows.
+  uint8_t head[kBlockHeaderSize];
+  if (!blocks_.tryLoad(offset, head, sizeof head) || getBE32(&head[0]) != kTypeText) return false;
+  const uint32_t length = getBE32(&head[4]);
+  if (offset + kBlockHeaderSize + length > blocks_.fileSize()) return false;
+  text.resize(length);
+  if (!blocks_.tryLoad(offset + kBlockHeaderSize, text.data(), length) || std::memchr(text.data(), 0, length)) {
+    text.clear();
+    return false;
+  }
+  lastRead_ = Extent{block, 0, length, digestOf(text.data(), length)};
+  return true;
 }
 
 void FptFile::readMany(const std::vector<Ref>& refs,
@@ -347,7 +365,8 @@ bool FptFile::aheadStillOurs() const {
   if (aheadLast_.block == 0) return false;
   char head[kBlockHeaderSize + kDigested];
   const size_t n = kBlockHeaderSize + std::min<size_t>(aheadLast_.length, kDigested);
-  if (file_.readSome(uint64_t(aheadLast_.block) * blockSize_, head, n) != n) return false;
+  const uint64_t offset = uint64_t(aheadLast_.block) * blockSize_;
+  if (!blocks_.tryLoad(offset, head, n) && file_.readSome(offset, head, n) != n) return false;
   const uint8_t* h = reinterpret_cast<const uint8_t*>(head);
   return getBE32(&h[0]) == kTypeText && getBE32(&h[4]) == aheadLast_.length &&
          digestOf(head + kBlockHeaderSize, n - kBlockHeaderSize) == aheadLast_.print;

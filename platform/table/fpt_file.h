@@ -108,6 +108,8 @@ class FptFile {
   void dropAhead();
   // The memo's length from its 8-byte block header, or a TableError naming the damage.
   uint32_t checkedLength(uint32_t block, const uint8_t* head, uint64_t fileSize) const;
+  // A text memo read whole through the mapping; false sends the caller to the file.
+  bool readMapped(uint32_t block, uint64_t offset, std::string& text) const;
 
   FileHandle file_;
   HeaderMap header_;

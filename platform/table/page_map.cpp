@@ -87,6 +87,15 @@ bool PageMap::load(uint64_t offset, void* out, size_t length) {
   return true;
 }
 
+bool PageMap::tryLoad(uint64_t offset, void* out, size_t length) {
+  if (!holds(offset, length)) return false;
+  std::memcpy(out, base_ + offset, length);
+  if (!MappingGuard::faulted(slot_)) return true;
+  // The page of zeros the guard put there must not stay in the mapping.
+  map(size_);
+  return false;
+}
+
 PageMap::Probe PageMap::probe(uint64_t offset) {
   if (!holds(offset, 1)) return kUnknown;
   (void)__atomic_load_n(base_ + offset, __ATOMIC_RELAXED);

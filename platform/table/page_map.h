@@ -39,6 +39,11 @@ class PageMap {
   // the file turned out to have been cut short under the mapping.
   bool store(uint64_t offset, const void* data, size_t length);
   bool load(uint64_t offset, void* out, size_t length);
+  // Like load, for reads that have a second way to the bytes: a file cut short under the
+  // mapping answers false (the mapping made anew) instead of throwing, so that the caller asks
+  // the file, which tells what is missing. A cut inside the last page is not seen here: the
+  // bytes past the end read as zeros, which the caller must not take for data.
+  bool tryLoad(uint64_t offset, void* out, size_t length);
   // Whether the page that holds byte `offset` is still part of the file, asked by touching it
   // (a page past the end of a file cut short faults, and the guard catches it): kInside,
   // kCut, or kUnknown when the mapping does not hold the byte (the caller measures the file).

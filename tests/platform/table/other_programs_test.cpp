@@ -406,6 +406,63 @@ TEST(OtherProgramsTest, AWalkThroughATagOfAShortTableReportsEachMissingRecordOnc
   }
 }
 
+// Another program cuts a file inside a page while our handle has it mapped: the bytes past the
+// new end read as zeros through the mapping, and must be reported as missing, not shown as a
+// record or a memo. A memo that holds a zero byte of its own still reads whole.
+TEST(OtherProgramsTest, RecordsAndMemosPastACutInsideAPageAreReportedNotReadAsZeros) {
+  TempDir dir;
+  const std::string path = makeTable(dir.path(), 200);
+  const std::string fpt = dir.path() + "Rows.fpt";
+  const std::string withZero = std::string("before") + '\0' + "after";
+  {
+    DBSERVER db(path, true);
+    ASSERT_TRUE(db.GOTO(3) && db.RLOCK() && db.FIELDPUT("TEXT", withZero) && db.COMMIT()) << db.LASTERROR();
+  }
+  // A record that starts inside a page, the cut a few bytes before it in the same page; a memo
+  // whose header and text lie in one page, the cut in the middle of its text.
+  uint32_t cutRecord = 0, cutMemo = 0;
+  uint64_t recordCut = 0, memoCut = 0;
+  {
+    auto dbf = DbfFile::open(path, true);
+    std::string record(dbf->recordLength(), ' ');
+    for (uint32_t r = 100; r <= 200; ++r) {
+      const uint64_t at = dbf->headerLength() + uint64_t(r - 1) * dbf->recordLength();
+      if (cutRecord == 0 && r >= 150 && at % 4096 >= 5 && at % 4096 + dbf->recordLength() <= 4096) {
+        cutRecord = r;
+        recordCut = at - 5;
+      }
+      dbf->readRecord(r, record.data());
+      const uint64_t memo = std::stoull(record.substr(record.size() - 10)) * 64;
+      const uint64_t length = std::string("memo of row " + std::to_string(r)).size() + (r % 5) * 40;
+      if (cutMemo == 0 && r < 150 && length > 40 && memo % 4096 + 8 + length <= 4096) {
+        cutMemo = r;
+        memoCut = memo + 8 + length / 2;
+      }
+    }
+  }
+  ASSERT_NE(cutRecord, 0u);
+  ASSERT_NE(cutMemo, 0u);
+
+  DBSERVER db(path, true);
+  ASSERT_TRUE(db.USED()) << db.LASTERROR();
+  ASSERT_TRUE(db.GOTO(3));
+  EXPECT_EQ(std::get<std::string>(db.FIELDGET("TEXT")), withZero);
+
+  std::filesystem::resize_file(path, recordCut);
+  for (uint32_t r : {cutRecord - 1, cutRecord}) {
+    SCOPED_TRACE(r);
+    EXPECT_FALSE(db.GOTO(r)) << "record read as \"" << std::get<std::string>(db.FIELDGET("NAME")) << "\"";
+    EXPECT_NE(db.LASTERROR().find("Rows.dbf: record " + std::to_string(r) + " is missing"), std::string::npos)
+        << db.LASTERROR();
+  }
+
+  std::filesystem::resize_file(fpt, memoCut);
+  ASSERT_TRUE(db.GOTO(cutMemo)) << db.LASTERROR();
+  const Value text = db.FIELDGET("TEXT");
+  EXPECT_NE(db.LASTERROR().find("Rows.fpt"), std::string::npos)
+      << "read as " << std::get<std::string>(text).size() << " bytes: " << db.LASTERROR();
+}
+
 namespace {
 
 // A writer that dies in the middle of a batch: three rows with their memos written past the
