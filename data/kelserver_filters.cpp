@@ -259,8 +259,9 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
   };
 
   // The records that hold the words in one of the fields, found in bulk at the speed of
-  // memory: the memo fields as their text lies in the memo file, the others from the records
-  // read in large pieces.
+  // memory: the memo fields as their text lies in the memo file (read by several threads at
+  // once, each asking `holds`, which only reads), the others from the records read in large
+  // pieces.
   std::vector<int> positions;
   for (const std::string& f : fields) positions.push_back(FIELDPOS(f));
   std::vector<uint32_t> holders;
@@ -270,10 +271,11 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
     if (pos < 1) continue;
     const xbase::FieldInfo& info = table()->fields()[size_t(pos) - 1];
     if (info.type != 'M') others.push_back(&info);
-    else
-      inBulk = inBulk && MEMOSCAN(pos, [&](uint32_t recno, std::string_view memo) {
-                 if (holds(memo)) holders.push_back(recno);
-               });
+    else if (inBulk) {
+      const std::vector<uint32_t> found = MEMOFIND(pos, holds);
+      inBulk = LASTERROR().empty();
+      holders.insert(holders.end(), found.begin(), found.end());
+    }
   }
   if (inBulk && !others.empty()) {
     inBulk = RECORDSCAN([&](uint32_t recno, std::string_view record) {

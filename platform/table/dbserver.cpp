@@ -527,6 +527,14 @@ std::vector<uint32_t> DBSERVER::MEMOSEARCH(int pos, const std::string& word, boo
   });
   return hits;
 }
+std::vector<uint32_t> DBSERVER::MEMOFIND(int pos, const std::function<bool(std::string_view text)>& holds) {
+  std::vector<uint32_t> hits;
+  guard([&] {
+    hits = table_->findMemos(pos - 1, holds);
+    return true;
+  });
+  return hits;
+}
 bool DBSERVER::REINDEX() {
   return guard([&] {
     table_->reindex();

@@ -186,6 +186,10 @@ class DBSERVER {
   // The shown records, in record order, whose memo field `pos` holds the word; empty when
   // none, or on failure (LASTERROR says).
   std::vector<uint32_t> MEMOSEARCH(int pos, const std::string& word, bool ignoreCase);
+  // The shown records, in record order, whose memo field `pos` satisfies `holds`; empty when
+  // none, or on failure (LASTERROR says). A large memo file is read by several threads at
+  // once, each calling `holds`: it must be safe for that.
+  std::vector<uint32_t> MEMOFIND(int pos, const std::function<bool(std::string_view text)>& holds);
   bool COPYSTRUCTURE(const std::string& file);
 
   void REGISTERCLIENT(TableObserver* client);

@@ -10,6 +10,8 @@
 
 #include "platform/table/byte_order.h"
 #include "platform/table/mapping_guard.h"
+#include "platform/table/run_shares.h"
+#include "platform/table/scratch_memory.h"
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
 
@@ -193,9 +195,8 @@ bool FptFile::readMapped(uint32_t block, uint64_t offset, std::string& text) con
   return true;
 }
 
-void FptFile::readMany(const std::vector<Ref>& refs,
-                       const std::function<void(uint32_t tag, std::string_view text)>& visit,
-                       std::vector<Ref>* cleared) const {
+void FptFile::readMany(std::span<const Ref> refs, const std::function<void(uint32_t tag, std::string_view text)>& visit,
+                       std::vector<Ref>* cleared, unsigned threads) const {
   if (refs.empty()) return;
   const uint64_t size = file_.size();
   auto where = [&](uint32_t block) { return fileName(path()) + ": the memo at block " + std::to_string(block); };
@@ -228,43 +229,70 @@ void FptFile::readMany(const std::vector<Ref>& refs,
     ++firstOf[piece + 1];
   }
   for (size_t p = 0; p < pieces; ++p) firstOf[p + 1] += firstOf[p];
-  std::vector<Ref> regrouped;
+  ScratchMemory regroupedMemory;
+  std::span<const Ref> grouped = refs;
   if (!inOrder) {
-    regrouped.resize(firstOf[size_t(pieces)]);
+    auto* regrouped = reinterpret_cast<Ref*>(regroupedMemory.reserve(sizeof(Ref) * firstOf[size_t(pieces)]));
     std::vector<uint32_t> next(firstOf.begin(), firstOf.end() - 1);
     for (const Ref& ref : refs)
       if (ref.block != 0) regrouped[next[pieceOf(ref)]++] = ref;
+    grouped = std::span<const Ref>(regrouped, firstOf[size_t(pieces)]);
   }
-  const std::vector<Ref>& grouped = inOrder ? refs : regrouped;
-  // Left uninitialised: every byte used is read into it first.
-  std::unique_ptr<char[]> window(new char[kReadWindow + kReadMargin]);
-  std::string large;
-  for (size_t p = 0; p < pieces; ++p) {
-    if (firstOf[p] == firstOf[p + 1]) continue;
-    const uint64_t windowStart = uint64_t(p) * kReadWindow;
-    const size_t want = size_t(std::min<uint64_t>(kReadWindow + kReadMargin, size - windowStart));
-    const uint64_t windowEnd = windowStart + file_.readSome(windowStart, window.get(), want);
-    for (uint32_t i = firstOf[p]; i < firstOf[p + 1]; ++i) {
-      const Ref& ref = grouped[i];
-      const uint64_t offset = uint64_t(ref.block) * blockSize_;
-      if (offset + kBlockHeaderSize > windowEnd)
-        throw TableError(where(ref.block) + " lies beyond the end of the file");
-      const char* head = window.get() + (offset - windowStart);
-      if (cleared && std::all_of(head, head + kBlockHeaderSize, [](char c) { return c == 0; })) {
-        cleared->push_back(ref);
-        continue;
+  threads = unsigned(std::clamp<uint64_t>(std::min(threads, readerThreads(size)), 1, pieces));
+  // The windows the pieces are read into, one for each thread, left uninitialised (every
+  // byte used is read into it first). Fresh memory costs a fault for each small page it is
+  // first touched in: one window comes from the heap, where it reuses the pages of the
+  // records' buffer freed before it; several come in one piece, on a huge page where the
+  // system offers them.
+  constexpr size_t kWindow = kReadWindow + kReadMargin;
+  std::unique_ptr<char[]> oneWindow;
+  ScratchMemory manyWindows;
+  char* const windows = threads == 1 ? (oneWindow.reset(new char[kWindow]), oneWindow.get())
+                                     : reinterpret_cast<char*>(manyWindows.reserve(kWindow * threads));
+  // Pieces [from, to), each read once into a window of the caller's own.
+  auto readPieces = [&](size_t from, size_t to, char* window, std::vector<Ref>* clearedHere) {
+    std::string large;
+    for (size_t p = from; p < to; ++p) {
+      if (firstOf[p] == firstOf[p + 1]) continue;
+      const uint64_t windowStart = uint64_t(p) * kReadWindow;
+      const size_t want = size_t(std::min<uint64_t>(kReadWindow + kReadMargin, size - windowStart));
+      const uint64_t windowEnd = windowStart + file_.readSome(windowStart, window, want);
+      for (uint32_t i = firstOf[p]; i < firstOf[p + 1]; ++i) {
+        const Ref& ref = grouped[i];
+        const uint64_t offset = uint64_t(ref.block) * blockSize_;
+        if (offset + kBlockHeaderSize > windowEnd)
+          throw TableError(where(ref.block) + " lies beyond the end of the file");
+        const char* head = window + (offset - windowStart);
+        if (clearedHere && std::all_of(head, head + kBlockHeaderSize, [](char c) { return c == 0; })) {
+          clearedHere->push_back(ref);
+          continue;
+        }
+        const uint32_t length = checkedLength(ref.block, reinterpret_cast<const uint8_t*>(head), size);
+        if (offset + kBlockHeaderSize + length <= windowEnd) {
+          visit(ref.tag, std::string_view(head + kBlockHeaderSize, length));
+          continue;
+        }
+        // A memo that runs past the piece's margin is read on its own.
+        large.resize(length);
+        file_.readExact(offset + kBlockHeaderSize, large.data(), length);
+        visit(ref.tag, large);
       }
-      const uint32_t length = checkedLength(ref.block, reinterpret_cast<const uint8_t*>(head), size);
-      if (offset + kBlockHeaderSize + length <= windowEnd) {
-        visit(ref.tag, std::string_view(head + kBlockHeaderSize, length));
-        continue;
-      }
-      // A memo that runs past the piece's margin is read on its own.
-      large.resize(length);
-      file_.readExact(offset + kBlockHeaderSize, large.data(), length);
-      visit(ref.tag, large);
     }
+  };
+  auto windowOf = [&](unsigned t) { return windows + kWindow * t; };
+  if (threads == 1) {
+    readPieces(0, size_t(pieces), windowOf(0), cleared);
+    return;
   }
+  // Each thread reads a run of neighbouring pieces, so that the file is still read front to
+  // back within each; the cleared refs each met are put together in the pieces' order.
+  std::vector<std::vector<Ref>> clearedBy(threads);
+  runShares(threads, [&](unsigned t) {
+    readPieces(size_t(pieces * t / threads), size_t(pieces * (t + 1) / threads), windowOf(t),
+               cleared ? &clearedBy[t] : nullptr);
+  });
+  if (cleared)
+    for (const std::vector<Ref>& share : clearedBy) cleared->insert(cleared->end(), share.begin(), share.end());
 }
 
 uint64_t FptFile::measure() const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +74,12 @@ class FptFile {
   // reported as read() reports it, except that refs whose block header is blank go to
   // `cleared` when it is given (their record may have given the blocks up, and they been
   // cleared, while the refs were collected).
-  void readMany(const std::vector<Ref>& refs, const std::function<void(uint32_t tag, std::string_view text)>& visit,
-                std::vector<Ref>* cleared = nullptr) const;
+  // With `threads` above 1 the file's pieces are shared out, a run of neighbouring pieces
+  // each, among up to that many threads (as many as the file's size is worth on this
+  // machine), which call `visit` at the same time: it must be safe for that. Damage is then
+  // reported as the first piece that holds it would report it.
+  void readMany(std::span<const Ref> refs, const std::function<void(uint32_t tag, std::string_view text)>& visit,
+                std::vector<Ref>* cleared = nullptr, unsigned threads = 1) const;
 
   void zap();
   // Flushes to disk what was written since the last flush (nothing when nothing was).

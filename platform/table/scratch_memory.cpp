@@ -12,6 +12,9 @@ namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kSmallPage = 4096;
+// From this size on a buffer takes a whole huge page: on a virtual machine zeroing one costs
+// less than the faults of the 32 small pages this size needs.
+constexpr size_t kWorthAHugePage = size_t(128) << 10;
 
 }  // namespace
 
@@ -42,9 +45,9 @@ void ScratchMemory::release() {
 
 uint8_t* ScratchMemory::reserve(size_t bytes, size_t keep) {
   if (bytes <= capacity_) return data_;
-  // Buffers of a huge page or more start at a huge-page boundary, so that every huge page
-  // they cover can be one; the address space beyond what is touched costs nothing.
-  const bool huge = bytes >= kHugePage;
+  // Buffers worth a huge page start at a huge-page boundary, so that every huge page they
+  // cover can be one; the address space beyond what is touched costs nothing.
+  const bool huge = bytes >= kWorthAHugePage;
   const size_t align = huge ? kHugePage : kSmallPage;
   const size_t length = (bytes + align - 1) / align * align;
   const size_t mapLength = length + (huge ? kHugePage : 0);

@@ -1,6 +1,6 @@
 // Large temporary buffers for bulk work (the keys of a whole table, their sort, the pages of
-// a rebuilt index): uninitialised, taken from the system in one piece and, where it offers
-// them, on huge pages. On a virtual machine the first touch of each small page of fresh
+// a rebuilt index, the memo pointers of a search and its reading windows): uninitialised, taken from the system in one
+// piece and, where it offers them, on huge pages. On a virtual machine the first touch of each small page of fresh
 // memory costs more than the work done in it; a huge page is touched once for 512 of them.
 #pragma once
 

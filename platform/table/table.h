@@ -205,6 +205,10 @@ class Table {
   // The records, in record order, whose memo field `field` holds `word` (ASCII letters
   // compared without case when `ignoreCase`). Deleted records count only while they are shown.
   std::vector<uint32_t> searchMemos(int field, std::string_view word, bool ignoreCase);
+  // The records, in record order, whose memo in field `field` satisfies `holds`; deleted
+  // records count only while they are shown. A large memo file is read by several threads,
+  // which call `holds` at the same time: it must be safe for that.
+  std::vector<uint32_t> findMemos(int field, const std::function<bool(std::string_view text)>& holds);
 
   // --- locks
   bool rlock();  // current record; keeps other record locks
@@ -332,6 +336,9 @@ class Table {
   void bringIndexUpToDate();
   // Every record the file holds (up to its count), in record order, read in large pieces.
   void readInPieces(const std::function<void(uint32_t recno, const char* record)>& visit);
+  // scanMemos, the memo file read by up to `threads` threads that call `visit` at once.
+  void scanMemosIn(int field, bool onlyShown, const std::function<void(uint32_t recno, std::string_view text)>& visit,
+                   unsigned threads);
   // Ends the index update a batch holds for its rewrites, its stale tags built anew first
   // (failed: abandoned, its mark left for the next writer to rebuild from); nothing when none
   // is held.

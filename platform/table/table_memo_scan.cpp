@@ -2,9 +2,13 @@
 // memo file read in the order its memos lie, and word search over it; and the memo blocks of
 // rows a killed writer left past the count.
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <memory>
+#include <mutex>
 
 #include "platform/runtime/runtime_settings.h"
+#include "platform/table/scratch_memory.h"
 #include "platform/table/table.h"
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
@@ -31,14 +35,16 @@ void forEachRecord(const DbfFile& dbf, uint32_t count, Visit visit) {
   }
 }
 
+// How many records a bulk read goes through: a damaged count is not taken at its word, only
+// records the file holds are read.
+uint32_t readableRecords(const DbfFile& dbf) {
+  return dbf.holdsRecords(dbf.recordCount()) ? dbf.recordCount() : std::min(dbf.recordCount(), dbf.recordsPresent());
+}
+
 }  // namespace
 
 void Table::readInPieces(const std::function<void(uint32_t recno, const char* record)>& visit) {
-  // A damaged count is not taken at its word: only records the file holds are read.
-  const uint32_t count = dbf_->holdsRecords(dbf_->recordCount())
-                             ? dbf_->recordCount()
-                             : std::min(dbf_->recordCount(), dbf_->recordsPresent());
-  forEachRecord(*dbf_, count, visit);
+  forEachRecord(*dbf_, readableRecords(*dbf_), visit);
 }
 
 void Table::scanRecords(const std::function<void(uint32_t recno, std::string_view record)>& visit) {
@@ -58,6 +64,11 @@ void Table::scanMemos(int field, const std::function<void(uint32_t recno, std::s
 
 void Table::scanMemos(int field, bool onlyShown,
                       const std::function<void(uint32_t recno, std::string_view text)>& visit) {
+  scanMemosIn(field, onlyShown, visit, 1);
+}
+
+void Table::scanMemosIn(int field, bool onlyShown,
+                        const std::function<void(uint32_t recno, std::string_view text)>& visit, unsigned threads) {
   if (!dbf_) throw TableError("the table is closed");
   const FieldList& fields = dbf_->fields();
   if (field < 0 || field >= int(fields.size()) || fields[size_t(field)].type != 'M')
@@ -68,17 +79,19 @@ void Table::scanMemos(int field, bool onlyShown,
   dbf_->refresh();
   const bool hideDeleted = onlyShown && runtime::deletedHidden();
   const FieldInfo& fi = fields[size_t(field)];
-  std::vector<FptFile::Ref> refs;
-  refs.reserve(std::min(dbf_->recordCount(), dbf_->recordsPresent()));
-  // The records' memo pointers and deletion marks.
-  readInPieces([&](uint32_t recno, const char* rec) {
+  // The records' memo pointers and deletion marks, in scratch memory (on a huge page where
+  // the system offers them: fresh small pages cost a fault each).
+  ScratchMemory refMemory;
+  const uint32_t count = readableRecords(*dbf_);
+  auto* refs = reinterpret_cast<FptFile::Ref*>(refMemory.reserve(sizeof(FptFile::Ref) * std::max<size_t>(1, count)));
+  size_t found = 0;
+  forEachRecord(*dbf_, count, [&](uint32_t recno, const char* rec) {
     if (hideDeleted && rec[0] == '*') return;
-    uint32_t block = fi.memoBlock(rec);
-    if (block != 0) refs.push_back(FptFile::Ref{block, recno});
+    if (const uint32_t block = fi.memoBlock(rec)) refs[found++] = FptFile::Ref{block, recno};
   });
   // The memo file reads them in one pass, front to back, in whatever order they come.
   std::vector<FptFile::Ref> cleared;
-  fpt_->readMany(refs, visit, &cleared);
+  fpt_->readMany(std::span<const FptFile::Ref>(refs, found), visit, &cleared, threads);
   // Memos whose blocks were cleared after their pointers were read: another handle replaced
   // them meanwhile, and the record points to the new memo now. A record that still points to
   // a cleared block has lost its memo, which read() reports.
@@ -93,22 +106,43 @@ void Table::scanMemos(int field, bool onlyShown,
 }
 
 std::vector<uint32_t> Table::searchMemos(int field, std::string_view word, bool ignoreCase) {
-  TextFinder finder(word, ignoreCase);
-  // The memos come in the order they lie in the memo file: the hits are marked by record
-  // number and read out in record order, without a sort.
-  std::vector<uint64_t> marked;
-  size_t count = 0;
-  scanMemos(field, true, [&](uint32_t recno, std::string_view text) {
-    if (!finder.foundIn(text)) return;
-    if (recno / 64 >= marked.size()) marked.resize(std::max<size_t>(recno / 64 + 1, dbf_->recordCount() / 64 + 1), 0);
-    count += !(marked[recno / 64] >> (recno % 64) & 1);
-    marked[recno / 64] |= uint64_t(1) << (recno % 64);
-  });
+  const TextFinder finder(word, ignoreCase);
+  return findMemos(field, [&](std::string_view text) { return finder.foundIn(text); });
+}
+
+std::vector<uint32_t> Table::findMemos(int field, const std::function<bool(std::string_view text)>& holds) {
+  if (!dbf_) throw TableError("the table is closed");
+  flush();
+  dbf_->refresh();
+  // The memos come in the order they lie in the memo file, from several threads: the hits are
+  // marked by record number, one bit each set atomically, and read out in record order
+  // without a sort. Records another writer appended since the count was read go aside.
+  std::vector<uint64_t> marked(size_t(dbf_->recordCount()) / 64 + 1, 0);
+  std::mutex lateLock;
+  std::vector<uint32_t> late;
+  scanMemosIn(
+      field, true,
+      [&](uint32_t recno, std::string_view text) {
+        if (!holds(text)) return;
+        if (recno / 64 < marked.size()) {
+          std::atomic_ref<uint64_t>(marked[recno / 64])
+              .fetch_or(uint64_t(1) << (recno % 64), std::memory_order_relaxed);
+        } else {
+          std::lock_guard<std::mutex> hold(lateLock);
+          late.push_back(recno);
+        }
+      },
+      std::numeric_limits<unsigned>::max());  // as many threads as the memo file is worth
+  size_t count = late.size();
+  for (uint64_t word : marked) count += size_t(__builtin_popcountll(word));
   std::vector<uint32_t> hits;
   hits.reserve(count);
   for (size_t w = 0; w < marked.size(); ++w)
     for (uint64_t bits = marked[w]; bits != 0; bits &= bits - 1)
       hits.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
+  std::sort(late.begin(), late.end());
+  late.erase(std::unique(late.begin(), late.end()), late.end());
+  hits.insert(hits.end(), late.begin(), late.end());
   return hits;
 }
 

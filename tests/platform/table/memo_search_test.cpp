@@ -1,14 +1,18 @@
 // The bulk memo search against a plain one (each record's memo read and searched on its
 // own): memos that end just before, on and after block boundaries, hold the word at their
 // first or last byte, are empty, belong to deleted records, run from one piece of the bulk
-// read into the next, or are larger than a piece.
+// read into the next, or are larger than a piece; a memo file read by several threads reports
+// the damage the first damaged piece holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
 #include "platform/runtime/runtime_settings.h"
+#include "platform/table/byte_order.h"
+#include "platform/table/dbf_file.h"
 #include "platform/table/dbserver.h"
+#include "platform/table/file_handle.h"
 #include "platform/table/text_finder.h"
 #include "test_support.h"
 
@@ -27,6 +31,7 @@ struct Row {
   uint32_t recno;
   bool deleted;
   std::string text;
+  std::string upperText;
 };
 
 // Each record's memo, read on its own through the record.
@@ -34,8 +39,10 @@ std::vector<Row> plainRows(DBSERVER& db) {
   std::vector<Row> rows;
   bool before = SetDeleted(false);
   db.SETORDER(0);
-  for (db.GOTOP(); !db.EOF(); db.SKIP())
-    rows.push_back(Row{db.RECNO(), db.DELETED(), std::get<std::string>(db.FIELDGET("TEXT"))});
+  for (db.GOTOP(); !db.EOF(); db.SKIP()) {
+    std::string text = std::get<std::string>(db.FIELDGET("TEXT"));
+    rows.push_back(Row{db.RECNO(), db.DELETED(), text, upper(text)});
+  }
   SetDeleted(before);
   return rows;
 }
@@ -44,7 +51,7 @@ std::vector<uint32_t> plainSearch(const std::vector<Row>& rows, const std::strin
   std::vector<uint32_t> hits;
   for (const Row& r : rows) {
     if (hidden && r.deleted) continue;
-    if (ignoreCase ? upper(r.text).find(upper(word)) != std::string::npos : r.text.find(word) != std::string::npos)
+    if (ignoreCase ? r.upperText.find(upper(word)) != std::string::npos : r.text.find(word) != std::string::npos)
       hits.push_back(r.recno);
   }
   return hits;
@@ -67,7 +74,9 @@ TEST(MemoSearch, FindsWhatAPlainSearchFindsRecordForRecord) {
     }
   }
   memos.push_back("");
-  memos.push_back(std::string(9 << 19, 'z') + "quote");  // larger than a piece of the bulk read
+  // Larger than a piece of the bulk read; it also makes the memo file large enough (over
+  // 8 MiB) for the search to read it with two threads or more, each a run of pieces.
+  memos.push_back(std::string(9 << 20, 'z') + "quote");
   memos.push_back("quot");
   memos.push_back("\xC9QUOTE\xE9");
   // Memos that run from one piece of the bulk read into the next: within its margin, past it,
@@ -119,6 +128,42 @@ TEST(MemoSearch, FindsWhatAPlainSearchFindsRecordForRecord) {
   }
   EXPECT_EQ(seen, want);
   EXPECT_EQ(bytes, wantBytes);
+}
+
+// Two damaged memos, one near the start of a memo file large enough for several reading
+// threads and one near its end: the search fails naming the first, as a front-to-back read
+// would, whichever thread meets its damage first.
+TEST(MemoSearch, ASearchByManyThreadsReportsTheFirstDamage) {
+  TempDir temp;
+  const std::string path = temp.path() + "Memos.dbf";
+  DBFILESPEC spec;
+  ASSERT_TRUE(spec.CREATE(path, {{"TEXT", 'M', 10, 0}}));
+  {
+    DBSERVER db(path, false);
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(db.APPEND());
+      ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(60000, char('a' + i % 26)) + "quote"));
+    }
+    ASSERT_TRUE(db.COMMIT());
+  }
+  auto blockOf = [&](uint32_t recno) {
+    auto dbf = DbfFile::open(path, true);
+    std::string record(dbf->recordLength(), ' ');
+    dbf->readRecord(recno, record.data());
+    return uint32_t(std::stoul(record.substr(1)));
+  };
+  const uint32_t first = blockOf(10), last = blockOf(190);
+  {
+    FileHandle fpt = FileHandle::open(temp.path() + "Memos.fpt", FileHandle::Mode::ReadWrite);
+    uint8_t type[4];
+    putBE32(type, 7);
+    for (uint32_t block : {last, first}) fpt.write(uint64_t(block) * 64, type, sizeof type);
+  }
+  DBSERVER db(path, true);
+  ASSERT_TRUE(db.USED()) << db.LASTERROR();
+  EXPECT_TRUE(db.MEMOSEARCH(db.FIELDPOS("TEXT"), "quote", false).empty());
+  EXPECT_NE(db.LASTERROR().find("the memo at block " + std::to_string(first) + " has block type 7"), std::string::npos)
+      << db.LASTERROR();
 }
 
 // The finder itself, at every offset of a text longer than one sixteen-byte step.
