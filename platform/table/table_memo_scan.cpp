@@ -3,11 +3,13 @@
 // rows a killed writer left past the count.
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
 
 #include "platform/runtime/runtime_settings.h"
+#include "platform/table/run_shares.h"
 #include "platform/table/scratch_memory.h"
 #include "platform/table/table.h"
 #include "platform/table/table_error.h"
@@ -18,18 +20,26 @@ namespace xbase {
 
 namespace {
 
-// Calls visit(recno, record) for records 1 to `count` (those the file holds), read in pieces
-// of about 112 KiB: below the size the allocator gives a mapping of its own, so that the
-// buffers that follow (the memo file's window) reuse its pages.
+// The records read at once in a bulk read: about 112 KiB, below the size the allocator gives
+// a mapping of its own, so that the buffers that follow (the memo file's window) reuse its
+// pages.
+size_t chunkRecords(const DbfFile& dbf) { return std::max<size_t>(1, (112 << 10) / dbf.recordLength()); }
+
+// Calls visit(recno, record) for records `first` to `last` (those the file holds), read in
+// chunks into `chunk` (room for chunkRecords records), or into a buffer of its own.
 template <class Visit>
-void forEachRecord(const DbfFile& dbf, uint32_t count, Visit visit) {
+void forEachRecord(const DbfFile& dbf, uint32_t first, uint32_t last, Visit visit, char* chunk = nullptr) {
   const size_t reclen = dbf.recordLength();
-  const uint32_t chunkRecords = uint32_t(std::max<size_t>(1, (112 << 10) / reclen));
-  std::unique_ptr<char[]> chunk(new char[size_t(chunkRecords) * reclen]);
-  for (uint32_t at = 1; at <= count;) {
-    uint32_t want = std::min(chunkRecords, count - at + 1);
-    uint32_t got = dbf.readRecords(at, want, chunk.get());
-    for (uint32_t k = 0; k < got; ++k) visit(at + k, chunk.get() + size_t(k) * reclen);
+  const uint32_t perChunk = uint32_t(chunkRecords(dbf));
+  std::unique_ptr<char[]> own;
+  if (!chunk) {
+    own.reset(new char[size_t(perChunk) * reclen]);
+    chunk = own.get();
+  }
+  for (uint32_t at = first; at <= last;) {
+    uint32_t want = std::min(perChunk, last - at + 1);
+    uint32_t got = dbf.readRecords(at, want, chunk);
+    for (uint32_t k = 0; k < got; ++k) visit(at + k, chunk + size_t(k) * reclen);
     if (got < want) break;  // the file ends before its count: the missing records hold nothing
     at += want;
   }
@@ -44,7 +54,7 @@ uint32_t readableRecords(const DbfFile& dbf) {
 }  // namespace
 
 void Table::readInPieces(const std::function<void(uint32_t recno, const char* record)>& visit) {
-  forEachRecord(*dbf_, readableRecords(*dbf_), visit);
+  forEachRecord(*dbf_, 1, readableRecords(*dbf_), visit);
 }
 
 void Table::scanRecords(const std::function<void(uint32_t recno, std::string_view record)>& visit) {
@@ -80,15 +90,33 @@ void Table::scanMemosIn(int field, bool onlyShown,
   const bool hideDeleted = onlyShown && runtime::deletedHidden();
   const FieldInfo& fi = fields[size_t(field)];
   // The records' memo pointers and deletion marks, in scratch memory (on a huge page where
-  // the system offers them: fresh small pages cost a fault each).
-  ScratchMemory refMemory;
+  // the system offers them: fresh small pages cost a fault each). A large table is read by
+  // several threads, each a run of neighbouring records into a place of its own, then closed
+  // up in record order.
+  ScratchMemory refMemory, chunks;
   const uint32_t count = readableRecords(*dbf_);
   auto* refs = reinterpret_cast<FptFile::Ref*>(refMemory.reserve(sizeof(FptFile::Ref) * std::max<size_t>(1, count)));
-  size_t found = 0;
-  forEachRecord(*dbf_, count, [&](uint32_t recno, const char* rec) {
-    if (hideDeleted && rec[0] == '*') return;
-    if (const uint32_t block = fi.memoBlock(rec)) refs[found++] = FptFile::Ref{block, recno};
+  const unsigned shares = std::min(threads, readerThreads(uint64_t(count) * dbf_->recordLength()));
+  const size_t chunkBytes = chunkRecords(*dbf_) * dbf_->recordLength();
+  if (shares > 1) chunks.reserve(chunkBytes * shares);
+  std::vector<size_t> foundBy(shares, 0);
+  auto firstOf = [&](unsigned s) { return uint32_t(uint64_t(count) * s / shares) + 1; };
+  runShares(shares, [&](unsigned s) {
+    FptFile::Ref* out = refs + (firstOf(s) - 1);
+    size_t& n = foundBy[s];
+    forEachRecord(
+        *dbf_, firstOf(s), firstOf(s + 1) - 1,
+        [&](uint32_t recno, const char* rec) {
+          if (hideDeleted && rec[0] == '*') return;
+          if (const uint32_t block = fi.memoBlock(rec)) out[n++] = FptFile::Ref{block, recno};
+        },
+        shares > 1 ? reinterpret_cast<char*>(chunks.data()) + chunkBytes * s : nullptr);
   });
+  size_t found = foundBy[0];
+  for (unsigned s = 1; s < shares; ++s) {
+    std::memmove(refs + found, refs + (firstOf(s) - 1), foundBy[s] * sizeof(FptFile::Ref));
+    found += foundBy[s];
+  }
   // The memo file reads them in one pass, front to back, in whatever order they come.
   std::vector<FptFile::Ref> cleared;
   fpt_->readMany(std::span<const FptFile::Ref>(refs, found), visit, &cleared, threads);
@@ -170,7 +198,7 @@ void Table::dropStrayRows() {
   // A row past the count may repeat a counted one (a program that packs a table moves rows
   // down before it cuts the file): blocks a counted record points to stay.
   std::vector<bool> used(blocks.size(), false);
-  forEachRecord(*dbf_, dbf_->recordCount(), [&](uint32_t, const char* rec) {
+  forEachRecord(*dbf_, 1, dbf_->recordCount(), [&](uint32_t, const char* rec) {
     memoBlocks(rec, [&](uint32_t b) {
       auto it = std::lower_bound(blocks.begin(), blocks.end(), b);
       if (it != blocks.end() && *it == b) used[size_t(it - blocks.begin())] = true;

@@ -166,6 +166,44 @@ TEST(MemoSearch, ASearchByManyThreadsReportsTheFirstDamage) {
       << db.LASTERROR();
 }
 
+// A data file large enough (over 8 MiB) for its memo pointers to be gathered by two threads
+// or more: records without a memo, deleted ones and hits in every stretch of the table are
+// all found as they were written, in record order.
+TEST(MemoSearch, PointersGatheredByManyThreadsAreAllFound) {
+  TempDir temp;
+  const std::string path = temp.path() + "Wide.dbf";
+  DBFILESPEC spec;
+  ASSERT_TRUE(spec.CREATE(path, {{"NAME", 'C', 250, 0}, {"TEXT", 'M', 10, 0}}));
+  constexpr uint32_t kRecords = 36000;  // 261 bytes each: 9.4 MB
+  std::vector<uint32_t> withWord, shownWithWord;
+  {
+    DBSERVER db(path, false);
+    ASSERT_TRUE(db.BATCHBEGIN()) << db.LASTERROR();
+    for (uint32_t r = 1; r <= kRecords; ++r) {
+      ASSERT_TRUE(db.APPEND());
+      ASSERT_TRUE(db.FIELDPUT("NAME", "row " + std::to_string(r)));
+      if (r % 5 == 0) continue;  // no memo
+      const bool hit = r % 3 == 0;
+      ASSERT_TRUE(db.FIELDPUT("TEXT", "note " + std::to_string(r) + (hit ? " with a quote" : "")));
+      const bool deleted = r % 7 == 0;
+      if (deleted) {
+        ASSERT_TRUE(db.DELETE());
+      }
+      if (hit) withWord.push_back(r);
+      if (hit && !deleted) shownWithWord.push_back(r);
+    }
+    ASSERT_TRUE(db.BATCHEND()) << db.LASTERROR();
+  }
+  DBSERVER db(path, true);
+  ASSERT_TRUE(db.USED()) << db.LASTERROR();
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "deleted hidden" : "deleted shown");
+    const bool before = SetDeleted(hidden);
+    EXPECT_EQ(db.MEMOSEARCH(db.FIELDPOS("TEXT"), "quote", false), hidden ? shownWithWord : withWord) << db.LASTERROR();
+    SetDeleted(before);
+  }
+}
+
 // The finder itself, at every offset of a text longer than one sixteen-byte step.
 TEST(MemoSearch, TheFinderAgreesWithAPlainFindAtEveryOffset) {
   std::mt19937 rng(3);
