@@ -185,7 +185,10 @@ bool FptFile::readMapped(uint32_t block, uint64_t offset, std::string& text) con
   uint8_t head[kBlockHeaderSize];
   if (!blocks_.tryLoad(offset, head, sizeof head) || getBE32(&head[0]) != kTypeText) return false;
   const uint32_t length = getBE32(&head[4]);
-  if (offset + kBlockHeaderSize + length > blocks_.fileSize()) return false;
+  // A long memo is read sooner by the file handle than page by page through the mapping's
+  // faults.
+  constexpr uint32_t kMostMapped = 64 << 10;
+  if (length > kMostMapped || offset + kBlockHeaderSize + length > blocks_.fileSize()) return false;
   text.resize(length);
   if (!blocks_.tryLoad(offset + kBlockHeaderSize, text.data(), length) || std::memchr(text.data(), 0, length)) {
     text.clear();
