@@ -21,9 +21,17 @@ struct Note {
 inline Note makeNote(std::mt19937& rng) {
   static const char* words[] = {"chapter", "research", "notes", "quote", "meeting", "draft", "essay", "source"};
   Note n;
-  n.source = std::string(words[rng() % 8]) + " " + words[rng() % 8] + " " + std::to_string(rng() % 1000);
+  // The numbers are drawn in the order the first version of this generator drew them (its
+  // compiler's order of evaluation, the last operand first), so that every workload's notes
+  // stay what they were; the text is appended in place, without a string made for each word.
+  const uint32_t number = rng() % 1000, second = rng() % 8, first = rng() % 8;
+  n.source.append(words[first]).append(" ").append(words[second]).append(" ").append(std::to_string(number));
   size_t len = 100 + rng() % 601;
-  while (n.memo.size() < len) n.memo += std::string(words[rng() % 8]) + (rng() % 12 == 0 ? "\r\n" : " ");
+  n.memo.reserve(len + 16);
+  while (n.memo.size() < len) {
+    const bool lineEnd = rng() % 12 == 0;
+    n.memo.append(words[rng() % 8]).append(lineEnd ? "\r\n" : " ");
+  }
   n.memo.resize(len);
   n.category = double(rng() % 16);
   n.date = xbase::Date::fromYmd(2000 + int(rng() % 26), 1 + int(rng() % 12), 1 + int(rng() % 28));
