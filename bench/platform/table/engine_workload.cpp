@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/workload_notes.h"
 #include "platform/runtime/runtime_settings.h"
@@ -124,6 +126,75 @@ void runFirstScan(const std::string& path, uint64_t memoBytes) {
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) die("the first scan failed");
 }
 
+// The system calls an edit of update_memo cannot do without, and nothing else: the record's
+// lock, the index's update lock and its size, the memo's and the record's writes, both locks
+// released; then the commit's three flushes and as many clearing writes as the engine's
+// commit made. Run on copies of the table's files, with the notes made beforehand, it is the
+// floor the engine's edit stands on: what is above it is the engine's own work.
+void updateFloor(const std::string& dir, uint32_t records, uint32_t edits, uint64_t clears) {
+  const std::string from = dir + "NoteKeep", to = dir + "Floor";
+  for (const char* ext : {".dbf", ".fpt", ".cdx"})
+    std::filesystem::copy_file(from + ext, to + ext, std::filesystem::copy_options::overwrite_existing);
+  const int dbf = ::open((to + ".dbf").c_str(), O_RDWR | O_CLOEXEC);
+  const int fpt = ::open((to + ".fpt").c_str(), O_RDWR | O_CLOEXEC);
+  const int cdx = ::open((to + ".cdx").c_str(), O_RDWR | O_CLOEXEC);
+  if (dbf < 0 || fpt < 0 || cdx < 0) die("cannot open the floor's copies");
+  uint8_t head[12] = {};
+  if (::pread(dbf, head, sizeof head, 0) != sizeof head) die("cannot read the floor's header");
+  const uint32_t headerBytes = head[8] | head[9] << 8, recordBytes = head[10] | head[11] << 8;
+  struct stat st {};
+  if (::fstat(fpt, &st) != 0) die("cannot measure the floor's memo file");
+  off_t memoEnd = (st.st_size + 63) / 64 * 64;
+
+  std::mt19937 rng(7);
+  std::vector<std::string> memos;
+  std::vector<uint32_t> recnos;
+  for (uint32_t i = 0; i < edits; ++i) {
+    recnos.push_back(1 + rng() % records);
+    bench::Note note = bench::makeNote(rng);
+    memos.push_back(std::string(8, '\0') + note.memo);
+    memos.back().resize((memos.back().size() + 63) / 64 * 64);
+  }
+  std::string record(recordBytes, ' ');
+  const std::string zeros(4096, '\0');
+  auto lock = [](int fd, short type, off_t at) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = at;
+    l.l_len = 1;
+    if (::fcntl(fd, F_SETLK, &l) != 0) die("the floor's lock failed");
+  };
+
+  const auto start = Clock::now();
+  const double cpuStart = cpuMs();
+  for (uint32_t i = 0; i < edits; ++i) {
+    const off_t recordLock = 0x7FFFFFFE - off_t(recnos[i]);
+    lock(dbf, F_WRLCK, recordLock);
+    lock(cdx, F_WRLCK, 0x7FFFFFFE);
+    if (::fstat(cdx, &st) != 0) die("cannot measure the floor's index");
+    if (::pwrite(fpt, memos[i].data(), memos[i].size(), memoEnd) != ssize_t(memos[i].size())) die("floor memo write");
+    memoEnd += off_t(memos[i].size());
+    const off_t at = off_t(headerBytes) + off_t(recnos[i] - 1) * recordBytes;
+    if (::pwrite(dbf, record.data(), record.size(), at) != ssize_t(record.size())) die("floor record write");
+    lock(cdx, F_UNLCK, 0x7FFFFFFE);
+    lock(dbf, F_UNLCK, recordLock);
+  }
+  for (int fd : {fpt, dbf, cdx})
+    if (::fdatasync(fd) != 0) die("cannot flush the floor's copies");
+  for (uint64_t i = 0; i < clears; ++i) {
+    const size_t bytes = std::min(zeros.size(), memos[i % edits].size());
+    if (::pwrite(fpt, zeros.data(), bytes, 512 + off_t(rng() % uint32_t(st.st_size / 2)) / 64 * 64) != ssize_t(bytes))
+      die("floor clear");
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::printf("update_floor %.1f syscalls/op=%.2f cpu-ms=%.1f\n", ms, 7.0 + 3.0 / edits + double(clears) / edits,
+              cpuMs() - cpuStart);
+  std::fflush(stdout);
+  for (int fd : {dbf, fpt, cdx}) ::close(fd);
+  for (const char* ext : {".dbf", ".fpt", ".cdx"}) std::filesystem::remove(to + ext);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,7 +268,9 @@ int main(int argc, char** argv) {
       db.FIELDPUT(9, note.memo);
       if (!db.UNLOCK()) die(db.LASTERROR());
     }
+    const uint64_t writesBeforeCommit = ioCounters().writes;
     if (!db.COMMIT()) die(db.LASTERROR());
+    const uint64_t commitWrites = ioCounters().writes - writesBeforeCommit;
     update.end(edits);
     // What the edits left for the system to write back (the commit flushed what it must; the
     // rest goes to the disk later), flushed here so that it is counted, and not in the next step.
@@ -209,6 +282,9 @@ int main(int argc, char** argv) {
       ::close(fd);
     }
     flushed.end(edits);
+    // Nearly all of the commit's writes clear given-up memos (its own record, memo and index
+    // writes are a few at most): the floor makes as many.
+    updateFloor(dir, n, edits, commitWrites);
 
     Step reindex{"reindex"};
     db.CLOSE();
