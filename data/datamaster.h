@@ -171,6 +171,8 @@ class DATAMASTER : public APPMASTER {
   void findDamagedTables();
   // Shows the one summary of a backup that did not copy everything.
   void backupSummary(const std::vector<std::string>& lines);
+  // What tableCopyDamage finds in the table at path, looked at once a backup.
+  const std::string& copyDamage(const std::string& path);
 
   std::vector<TableSpecEntry> dbfSpecs_;
   std::vector<std::string> folders_;
@@ -184,6 +186,10 @@ class DATAMASTER : public APPMASTER {
   std::string backupDrive_;
   std::vector<TableDamage> damaged_;
   std::vector<std::string> barred_;  // the paths of damaged_, as found
+  // During a backup: what each table's look found (empty: reads whole), so that a table is
+  // read once however many disks take it; and the lines telling of backup copies kept.
+  std::vector<std::pair<std::string, std::string>> copyDamage_;
+  std::vector<std::string> backupKept_;
 };
 
 // ---- the system tables: each creates its table (and index) in folder when missing ----

@@ -96,6 +96,8 @@ bool DATAMASTER::BACKUPDATA(const Date& today) {
       if (!entry.folder) files.push_back(entry.name);
   for (const std::string& name : systemTableFiles(PATHSYS())) files.push_back(name);
 
+  copyDamage_.clear();
+  backupKept_.clear();
   std::vector<std::string> summary;
   bool cancelled = false;
   const std::string total = std::to_string(files.size());
@@ -124,6 +126,7 @@ bool DATAMASTER::BACKUPDATA(const Date& today) {
       }
     }
   }
+  summary.insert(summary.end(), backupKept_.begin(), backupKept_.end());
   if (!summary.empty()) backupSummary(summary);
   return summary.empty() && !cancelled;
 }
@@ -141,16 +144,31 @@ uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const 
     const std::string into = system ? target + kSystemPrefix : target;
     if (system && !sys::folderExists(into)) sys::makeFolder(into);
     core::runningApp().MSG24("BACKING UP " + file + " ...");
-    bool ok = !source.empty() && sys::copyFileReplacing(source + name, into + name) == 0;
     const size_t dot = name.find('.');
     const std::string memo = sys::resolvePath(source + name.substr(0, dot) + ".FPT");
-    if (sys::fileExists(memo)) {
-      const std::string memoName = memo.substr(memo.rfind('/') + 1);
-      ok = sys::copyFileReplacing(memo, into + memoName) == 0 && ok;
+    const std::string memoName = memo.substr(memo.rfind('/') + 1);
+    // A table that does not read whole would put its damage in place of the copy that is to
+    // mend it: an earlier copy stays as it is (a table with none yet is copied as it is).
+    if (!source.empty() && sys::fileExists(source + name) &&
+        (sys::fileExists(into + name) || sys::fileExists(into + memoName))) {
+      if (const std::string damage = copyDamage(source + name); !damage.empty()) {
+        backupKept_.push_back(file + " is damaged (" + damage + "): its copy in " + into + " was kept as it was.");
+        ++failed;
+        continue;
+      }
     }
+    bool ok = !source.empty() && sys::copyFileReplacing(source + name, into + name) == 0;
+    if (sys::fileExists(memo)) ok = sys::copyFileReplacing(memo, into + memoName) == 0 && ok;
     if (!ok) ++failed;
   }
   return failed;
+}
+
+const std::string& DATAMASTER::copyDamage(const std::string& path) {
+  for (const auto& [table, damage] : copyDamage_)
+    if (table == path) return damage;
+  copyDamage_.emplace_back(path, tableCopyDamage(path));
+  return copyDamage_.back().second;
 }
 
 bool DATAMASTER::BACKUPDRIVEREADY(const std::string& label) {

@@ -21,6 +21,19 @@ std::string tableOpenFailure(const std::string& path) {
   return damage;
 }
 
+std::string tableCopyDamage(const std::string& path) {
+  xbase::DBSERVER table(path, xbase::DBSERVER::WithoutIndex{});
+  if (!table.USED()) return table.LASTERROR().empty() ? path + ": the table could not be opened" : table.LASTERROR();
+  if (std::string damage = damageOfOpenTable(table); !damage.empty()) return damage;
+  const std::vector<xbase::FieldDef> fields = table.DBSTRUCT();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].type != 'M') continue;
+    table.MEMOFIND(int(i) + 1, [](std::string_view) { return false; });
+    if (!table.LASTERROR().empty()) return table.LASTERROR();
+  }
+  return {};
+}
+
 namespace {
 
 // Said in both boxes: what the user can do, and that nothing was changed.

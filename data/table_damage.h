@@ -26,6 +26,10 @@ std::string tableOpenFailure(const std::string& path);
 // engine opens such a table and refuses each missing record). Empty when there is none.
 std::string damageOfOpenTable(xbase::DBSERVER& table);
 
+// Whether the table at path reads whole as a copy would take it: its records and every memo
+// (the index is not copied and is not looked at). Empty when it does, else the reason.
+std::string tableCopyDamage(const std::string& path);
+
 // The start's box: each table that could not be opened, why, and what the user can do.
 std::string damageReport(const std::vector<TableDamage>& damaged);
 

@@ -99,16 +99,24 @@ bool DBFILESPEC::forgetMissingIndex() {
 
 DBSERVER::DBSERVER(const std::string& file, bool shared, bool readOnly, const std::string& driver)
     : driver_(driver.empty() ? "DBFCDX" : driver) {
-  openTable(file, readOnly ? OpenMode::ReadOnly : (shared ? OpenMode::Shared : OpenMode::Exclusive));
+  const OpenMode mode = readOnly ? OpenMode::ReadOnly : (shared ? OpenMode::Shared : OpenMode::Exclusive);
+  openTable(file, [mode](const std::string& path) { return Table::open(path, mode); });
 }
 
-DBSERVER::DBSERVER(const std::string& file, ForNewIndex) : driver_("DBFCDX") { openTable(file, std::nullopt); }
+DBSERVER::DBSERVER(const std::string& file, ForNewIndex) : driver_("DBFCDX") {
+  openTable(file, &Table::openForNewIndex);
+}
 
-void DBSERVER::openTable(const std::string& file, std::optional<OpenMode> mode) {
+DBSERVER::DBSERVER(const std::string& file, WithoutIndex) : driver_("DBFCDX") {
+  openTable(file, &Table::openWithoutIndex);
+}
+
+void DBSERVER::openTable(const std::string& file,
+                         const std::function<std::unique_ptr<Table>(const std::string& path)>& open) {
   std::string path = withDbfExtension(absolutePath(file));
   spec_ = DBFILESPEC(path);
   try {
-    table_ = mode ? Table::open(path, *mode) : Table::openForNewIndex(path);
+    table_ = open(path);
     spec_ = DBFILESPEC(table_->path());
     area_ = WorkAreas::instance().enter(this, spec_.FILENAME(), alias_);
     if (area_ == 0) {

@@ -67,6 +67,10 @@ class DBSERVER {
   // for rebuilding an index that cannot be read: INDEXERASE, then CREATEORDER.
   struct ForNewIndex {};
   DBSERVER(const std::string& file, ForNewIndex);
+  // Opens the table read-only without its structural index (Table::openWithoutIndex), for
+  // reading the table and its memos when the index may be damaged.
+  struct WithoutIndex {};
+  DBSERVER(const std::string& file, WithoutIndex);
   virtual ~DBSERVER();
   DBSERVER(const DBSERVER&) = delete;
   DBSERVER& operator=(const DBSERVER&) = delete;
@@ -208,7 +212,7 @@ class DBSERVER {
 
  private:
   // Opens in mode, or (without one) exclusively for a new index.
-  void openTable(const std::string& file, std::optional<OpenMode> mode);
+  void openTable(const std::string& file, const std::function<std::unique_ptr<Table>(const std::string& path)>& open);
   template <typename F>
   bool guard(F&& f);
 

@@ -33,6 +33,10 @@ std::unique_ptr<Table> Table::openForNewIndex(const std::string& path) {
   return openTable(path, OpenMode::Exclusive, false);
 }
 
+std::unique_ptr<Table> Table::openWithoutIndex(const std::string& path) {
+  return openTable(path, OpenMode::ReadOnly, false);
+}
+
 std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, bool withIndex) {
   std::string want = resolveTablePath(path);
   std::string found = findFileNoCase(want);

@@ -56,6 +56,9 @@ class Table {
   // natural order, no tags, the index file left as it is until createOrder makes a new one in
   // its place. For rebuilding an index that cannot be read.
   static std::unique_ptr<Table> openForNewIndex(const std::string& path);
+  // Opens the table read-only without its structural index: natural order, no tags. For
+  // reading the .DBF and .FPT alone, whatever state the index is in.
+  static std::unique_ptr<Table> openWithoutIndex(const std::string& path);
   // Creates an empty table (and .FPT when a memo field exists). No index: add tags with
   // createOrder. Throws TableError on a bad field list or when the file cannot be written.
   static void create(const std::string& path, const std::vector<FieldDef>& fields);

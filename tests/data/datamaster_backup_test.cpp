@@ -1,9 +1,11 @@
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "data/datamaster.h"
 #include "data/qivtables.h"
+#include "platform/table/dbserver.h"
 #include "tests/data/datamaster_fixture.h"
 
 namespace {
@@ -25,10 +27,23 @@ class Backup : public testing::Test {
     master = install.newMaster();
     data::QivTables::DEFINE(*master);
     ASSERT_TRUE(master->SETUP(false));
-    writeBytes(install.data() + "NOTEKEEP.DBF", "notes");
-    writeBytes(install.data() + "NOTEKEEP.fpt", "memos");
-    writeBytes(install.data() + "NOTEKEEP.cdx", "index");
-    writeBytes(install.data() + "Extra.dbf", "extra");
+    // Real tables, since a table is looked at before its copy replaces an earlier one; the
+    // memo file in another case than its table, as other programs may leave it.
+    xbase::DBFILESPEC spec;
+    ASSERT_TRUE(spec.CREATE(install.data() + "NOTEKEEP.DBF", {{"SOURCE", 'C', 20, 0}, {"NOTEMEMO", 'M', 10, 0}}))
+        << spec.LASTERROR();
+    {
+      xbase::DBSERVER notes(install.data() + "NOTEKEEP.DBF", false);
+      for (const char* source : {"first", "second", "third"}) {
+        ASSERT_TRUE(notes.APPEND());
+        notes.FIELDPUT("SOURCE", std::string(source));
+        notes.FIELDPUT("NOTEMEMO", std::string("the text of the ") + source + " note");
+      }
+      ASSERT_TRUE(notes.COMMIT());
+    }
+    std::filesystem::rename(sys::resolvePath(install.data() + "NOTEKEEP.FPT"), install.data() + "NOTEKEEP.fpt");
+    writeBytes(install.data() + "NOTEKEEP.cdx", "index");  // not copied, and not looked at
+    ASSERT_TRUE(spec.CREATE(install.data() + "Extra.dbf", {{"NAME", 'C', 10, 0}})) << spec.LASTERROR();
     std::filesystem::create_directories(drive());
   }
 
@@ -60,7 +75,7 @@ TEST_F(Backup, HardDiskGetsEveryTableWithItsMemoButNoIndex) {
   EXPECT_TRUE(master->BACKUPDATA());
   EXPECT_EQ(filesIn(master->PATHBACK()),
             (std::vector<std::string>{"Extra.dbf", "NOTEKEEP.DBF", "NOTEKEEP.fpt", "system"}));
-  EXPECT_EQ(readBytes(master->PATHBACK() + "NOTEKEEP.fpt"), "memos");
+  EXPECT_EQ(readBytes(master->PATHBACK() + "NOTEKEEP.fpt"), readBytes(install.data() + "NOTEKEEP.fpt"));
   // The topic and category names, the counters and the users, without which a restored
   // backup's notes point to nothing.
   EXPECT_EQ(filesIn(master->PATHBACK() + "system/"), kSystemTables);
@@ -118,7 +133,8 @@ TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
   ASSERT_EQ(install.recorder.boxes.size(), 2u);
   EXPECT_EQ(install.recorder.boxes[1].text,
             "BACKUP INCOMPLETE!\r\n1 of 5 table(s) could not be copied to " + master->PATHBACK() + ".");
-  EXPECT_EQ(readBytes(master->PATHBACK() + "Extra.dbf"), "extra") << "the others are still copied";
+  EXPECT_EQ(readBytes(master->PATHBACK() + "Extra.dbf"), readBytes(install.data() + "Extra.dbf"))
+      << "the others are still copied";
   EXPECT_EQ(filesIn(drive()).size(), 4u);
 
   // A system table that cannot be found is a table the backup lacks.
@@ -136,6 +152,65 @@ TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
   ASSERT_EQ(install.recorder.boxes.size(), 1u);
   EXPECT_EQ(install.recorder.boxes[0].text, "BACKUP INCOMPLETE!\r\nThe backup folder " + install.temp().path() +
                                                 "gone/ does not exist: nothing was copied there.");
+}
+
+// A table that does not read whole must not put its damage in place of the copy that is to
+// mend it: the copy stays, the summary says why, the other tables are copied.
+TEST_F(Backup, ADamagedTableDoesNotReplaceItsCopy) {
+  const std::string dbf = install.data() + "NOTEKEEP.DBF", fpt = install.data() + "NOTEKEEP.fpt";
+  const std::string goodDbf = readBytes(dbf), goodFpt = readBytes(fpt);
+  xbase::DBFILESPEC spec;
+  struct Case {
+    std::string name;
+    std::function<void()> damage;
+    std::string reason;  // the start of what the summary says of it
+  };
+  const std::vector<Case> cases{
+      {"a memo's length runs past its file",
+       [&] {
+         std::string bytes = goodFpt;
+         bytes.replace(512 + 4, 4, std::string("\x7f\xff\xff\xff", 4));  // the first memo's length
+         writeBytes(fpt, bytes);
+       },
+       "NOTEKEEP.fpt: the memo at block 8 says it holds 2147483647 bytes"},
+      {"the record count names records the file lacks",
+       [&] {
+         std::string bytes = goodDbf;
+         bytes[4] = 9;
+         writeBytes(dbf, bytes);
+       },
+       "NOTEKEEP.DBF: record 9"},
+  };
+  master->BACKUPTYPESET("BH", master->PATHBACK());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(dbf, goodDbf);
+    writeBytes(fpt, goodFpt);
+    std::filesystem::remove_all(master->PATHBACK());
+    std::filesystem::create_directories(master->PATHBACK());
+    install.recorder.boxes.clear();
+
+    // With no copy yet, the table is copied as it is: there is nothing to lose.
+    c.damage();
+    EXPECT_TRUE(master->BACKUPDATA());
+    EXPECT_EQ(readBytes(master->PATHBACK() + "NOTEKEEP.DBF"), readBytes(dbf));
+
+    writeBytes(dbf, goodDbf);
+    writeBytes(fpt, goodFpt);
+    EXPECT_TRUE(master->BACKUPDATA());
+    c.damage();
+    ASSERT_TRUE(spec.CREATE(install.data() + "Extra.dbf", {{"CHANGED", 'C', 4, 0}}));
+    EXPECT_FALSE(master->BACKUPDATA());
+    EXPECT_EQ(readBytes(master->PATHBACK() + "NOTEKEEP.DBF"), goodDbf);
+    EXPECT_EQ(readBytes(master->PATHBACK() + "NOTEKEEP.fpt"), goodFpt);
+    EXPECT_EQ(readBytes(master->PATHBACK() + "Extra.dbf"), readBytes(install.data() + "Extra.dbf"));
+    ASSERT_EQ(install.recorder.boxes.size(), 1u);
+    const std::string text = install.recorder.boxes[0].text;
+    const std::string head = "BACKUP INCOMPLETE!\r\n1 of 5 table(s) could not be copied to " + master->PATHBACK() +
+                             ".\r\nNOTEKEEP.DBF is damaged (" + c.reason;
+    EXPECT_EQ(text.substr(0, head.size()), head) << text;
+    EXPECT_TRUE(text.ends_with("): its copy in " + master->PATHBACK() + " was kept as it was.")) << text;
+  }
 }
 
 TEST(BackupFunctions, WeekAndDrive) {
