@@ -152,7 +152,8 @@ uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const 
     if (!source.empty() && sys::fileExists(source + name) &&
         (sys::fileExists(into + name) || sys::fileExists(into + memoName))) {
       if (const std::string damage = copyDamage(source + name); !damage.empty()) {
-        backupKept_.push_back(file + " is damaged (" + damage + "): its copy in " + into + " was kept as it was.");
+        backupKept_.push_back(file + " does not read whole (" + damage + "): its copy in " + into +
+                              " was kept as it was.");
         ++failed;
         continue;
       }

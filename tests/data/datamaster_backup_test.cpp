@@ -207,7 +207,7 @@ TEST_F(Backup, ADamagedTableDoesNotReplaceItsCopy) {
     ASSERT_EQ(install.recorder.boxes.size(), 1u);
     const std::string text = install.recorder.boxes[0].text;
     const std::string head = "BACKUP INCOMPLETE!\r\n1 of 5 table(s) could not be copied to " + master->PATHBACK() +
-                             ".\r\nNOTEKEEP.DBF is damaged (" + c.reason;
+                             ".\r\nNOTEKEEP.DBF does not read whole (" + c.reason;
     EXPECT_EQ(text.substr(0, head.size()), head) << text;
     EXPECT_TRUE(text.ends_with("): its copy in " + master->PATHBACK() + " was kept as it was.")) << text;
   }
