@@ -48,6 +48,9 @@ ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent) {
   area_->setObjectName(QStringLiteral("ClientArea"));
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Most windows here have a fixed size: one taken to the front while another fills the canvas
+  // would be "maximised" as it is, stuck in the corner with its title gone into the shell's.
+  area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
   setCentralWidget(area_);
   status_ = new StatusBar(this);
   setStatusBar(status_);

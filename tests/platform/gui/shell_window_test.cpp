@@ -174,6 +174,32 @@ button | 3 | 201 | Save
   shell.setMainMenu(&mainMenu);
 }
 
+// A window of fixed size cannot be maximised: taken to the front while another window fills
+// the canvas, it keeps its own size and its title instead of being stretched into the corner.
+TEST_F(ShellFixture, AWindowActivatedOverAMaximisedOneKeepsItsSize) {
+  auto* big = new TestChild(&shell);
+  big->setMenu(&childMenu);
+  big->showMode(1);
+  auto* fixed = new TestChild(&shell);
+  fixed->setMenu(&childMenu);
+  fixed->setFrameFixed(true);
+  fixed->setFrameSize(QSize(300, 200));
+  fixed->showMode(0);
+  QTest::qWait(20);
+  for (int round = 0; round < 2; ++round) {
+    shell.clientArea()->setActiveSubWindow(big->subWindow());
+    big->subWindow()->showMaximized();
+    QTest::qWait(20);
+    QTest::mouseClick(fixed, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::qWait(20);
+    ASSERT_EQ(shell.activeChild(), fixed) << round;
+    EXPECT_FALSE(fixed->isMaximisedWindow()) << round;
+    EXPECT_EQ(fixed->frameSize(), QSize(300, 200)) << round;
+  }
+  big->closeWindow();
+  fixed->closeWindow();
+}
+
 TEST_F(ShellFixture, AWindowThatRefusesToCloseStaysOpen) {
   auto* child = new TestChild(&shell);
   QPointer<TestChild> alive(child);
