@@ -17,6 +17,9 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
   message_->setObjectName(QStringLiteral("StatusMessage"));
   message_->setTextFormat(Qt::PlainText);
   message_->setAutoFillBackground(true);
+  // A message longer than the window is cut at its edge (and shown whole in the tip) rather
+  // than widening the shell past the screen, which would take it out of its maximised state.
+  message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   addWidget(message_, 1);
   timeOut_ = new QTimer(this);
   timeOut_->setSingleShot(true);
@@ -28,6 +31,7 @@ void StatusBar::setMessage(std::string_view bytes, int kind) { setMessageText(to
 void StatusBar::setMessageText(const QString& text, int kind) {
   message_->setPalette(QPalette());
   message_->setText(text);
+  message_->setToolTip(text);
   kind_ = text.isEmpty() ? 0 : kind;
   transient_ = !text.isEmpty();
   armTimeOut();
@@ -43,6 +47,7 @@ void StatusBar::showStanding() {
   timeOut_->stop();
   message_->setPalette(QPalette());
   message_->setText(standing_);
+  message_->setToolTip(standing_);
   kind_ = standing_.isEmpty() ? 0 : Permanent;
   transient_ = false;
 }

@@ -259,6 +259,21 @@ TEST_F(ShellFixture, StatusBarPanesAndKinds) {
   EXPECT_TRUE(bar->paneRect(gui::StatusBar::Pane::Time).isEmpty());
 }
 
+// A message longer than the window (a damaged memo's whole reason) is cut at the window's edge
+// and shown whole in its tip: it never widens the shell past the screen, which took the shell
+// out of its maximised state and left that width stored for the next start.
+TEST_F(ShellFixture, ALongMessageNeverWidensTheShell) {
+  const QSize before = shell.size();
+  const std::string text = "TEXT LOST: " + std::string(2000, 'x');
+  shell.statusMessage(text, gui::StatusBar::Error);
+  QTest::qWait(20);
+  EXPECT_EQ(shell.size(), before);
+  EXPECT_LT(shell.minimumSizeHint().width(), before.width());
+  const auto* label = shell.statusBarPanes()->findChild<QLabel*>(QStringLiteral("StatusMessage"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->toolTip(), QString::fromStdString(text));
+}
+
 TEST_F(ShellFixture, MessagesGiveWayToTheStandingMessageAfterTheTimeOutOrNever) {
   gui::StatusBar* bar = shell.statusBarPanes();
   bar->setStandingMessage("Standing");
