@@ -178,6 +178,10 @@ class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
   virtual bool RECORDSAVE() { return false; }
   virtual void RECORDCANCEL() {}
   virtual void BROWSERREFRESH() {}
+  // Takes in what another window holds for this one's record and has not handed over yet (a
+  // note's zoom window hands its text over when the note window gets the focus), so that an
+  // exit sees every open edit before it closes anything.
+  virtual void takeOverPendingEdits() {}
 
   // ---- the window master's contract ----
   bool creatorValid() const override { return VALID; }

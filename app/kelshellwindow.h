@@ -170,7 +170,8 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   QPoint shellOrigin() const;
   QSize shellSize() const;
 
-  // The first registered window that adds or edits a record behind its close guard.
+  // The first registered window that adds or edits a record behind its close guard; each
+  // window first takes in the edits other windows hold for it (takeOverPendingEdits).
   KELCREATOR* openEditWindow() const;
   // For the end of the session: closes the modal boxes and dialogs and cancels every open edit.
   void giveUpForLogout();

@@ -20,7 +20,11 @@ KELCREATOR* KELSHELLWINDOW::openEditWindow() const {
   for (const auto& slot : APP->windowMaster()->SIBGETARRAY()) {
     if (!slot || !slot->window) continue;
     auto* window = dynamic_cast<KELCREATOR*>(slot->window.data());
-    if (window && window->CLOSEGUARD && window->isEditing()) return window;
+    if (!window) continue;
+    // Text typed into a note's zoom window alone is an open edit too: taken in now, the exit
+    // stops for it instead of closing windows and finding it half-way.
+    window->takeOverPendingEdits();
+    if (window->CLOSEGUARD && window->isEditing()) return window;
   }
   return nullptr;
 }

@@ -69,6 +69,7 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   bool RECORDEDIT() override;
   bool RECORDSAVE() override;
   void RECORDCANCEL() override;
+  void takeOverPendingEdits() override { ZOOMUPDATE(); }
   void RECORDDELETE();
   void RECORDTAGNOTE();
   // The Touch button: today's date on the note.

@@ -503,6 +503,35 @@ TEST_F(NoteWindows, TheZoomWindowTakesTheTextAndHandsItsChangesBackBothWays) {
   EXPECT_EQ(stored(code).memo, "detail text\r\nfrom zoom and detail");
 }
 
+// Text typed into the zoom window alone (the note window never had the focus since) is an open
+// edit: the exit stops before it asks or closes anything, with the text in the note window.
+TEST_F(NoteWindows, TextTypedInTheZoomWindowAloneStopsTheExit) {
+  const std::string code = saveNewNote(QStringLiteral("Zoomed"), QStringLiteral("first text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+  QPointer<WINNOTESZOOM> zoom = w->ZOOMBUDDY;
+  ASSERT_FALSE(zoom.isNull());
+  zoom->_MLE_NOTEMEMO->setFocus();
+  QTest::keyClick(zoom->_MLE_NOTEMEMO, Qt::Key_End, Qt::ControlModifier);
+  typeText(zoom->_MLE_NOTEMEMO, QStringLiteral(" and more"));
+  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+
+  {
+    ModalDriver driver({"&BACK TO EDIT"});
+    shell().SHELLEXIT(true, true);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_EQ(driver.seen[0].caption, "EXIT STOPPED");
+  }
+  EXPECT_FALSE(app().APPEXITING);
+  EXPECT_FALSE(zoom.isNull()) << "nothing closed";
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_EQ(w->memoText(), "first text and more");
+  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
+  EXPECT_EQ(stored(code).memo, "first text and more");
+  w->RECORDZOOMEXIT();
+}
+
 // A zoom window whose menu cannot be made (its menu missing from the resources) is not kept by
 // its detail window: the user is told, no zoom window stays, and the next try makes one once
 // the menu is there again.
