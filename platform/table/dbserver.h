@@ -211,7 +211,7 @@ class DBSERVER {
   bool fail(const std::string& message);
 
  private:
-  // Opens in mode, or (without one) exclusively for a new index.
+  // Opens the table through `open` (one of Table's ways of opening); a failure is reported.
   void openTable(const std::string& file, const std::function<std::unique_ptr<Table>(const std::string& path)>& open);
   template <typename F>
   bool guard(F&& f);
