@@ -172,7 +172,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
 
   // The first registered window that adds or edits a record behind its close guard; each
   // window first takes in the edits other windows hold for it (takeOverPendingEdits).
-  KELCREATOR* openEditWindow() const;
+  KELCREATOR* openEditWindow();
   // For the end of the session: closes the modal boxes and dialogs and cancels every open edit.
   void giveUpForLogout();
   bool exiting() const { return exiting_; }

@@ -15,7 +15,7 @@
 #include "platform/gui/geometry.h"
 #include "platform/table/work_areas.h"
 
-KELCREATOR* KELSHELLWINDOW::openEditWindow() const {
+KELCREATOR* KELSHELLWINDOW::openEditWindow() {
   if (!APP->windowMaster()) return nullptr;
   for (const auto& slot : APP->windowMaster()->SIBGETARRAY()) {
     if (!slot || !slot->window) continue;
