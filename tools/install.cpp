@@ -22,6 +22,7 @@
 #include "platform/system/desktop_entry.h"
 #include "platform/system/file_system.h"
 #include "platform/system/process_arguments.h"
+#include "platform/system/settings_store.h"
 #include "tools/dlgsetupuser.h"
 
 namespace {
@@ -48,7 +49,42 @@ std::string installTableFamily(const std::string& entry) {
   return text::upper(entry.substr(0, dot));
 }
 
+// Makes every text value at and below the key that names a file of the folder from (ending with
+// "/") name the same file below to; moved gets "key\value" of each.
+void installRetarget(sys::SettingsTree& tree, const std::string& key, const std::string& from, const std::string& to,
+                     bool& changed, std::vector<std::string>& moved) {
+  std::vector<sys::NamedSettingsValue> values;
+  if (tree.values(sys::HKEY_LOCAL_MACHINE, key, values) == sys::ERROR_SUCCESS) {
+    for (const sys::NamedSettingsValue& value : values) {
+      if (value.value.type != sys::REG_SZ && value.value.type != sys::REG_EXPAND_SZ) continue;
+      std::string text = value.value.data;
+      if (!text.empty() && text.back() == '\0') text.pop_back();
+      if (text.rfind(from, 0) != 0) continue;
+      const std::string now = to + text.substr(from.size());
+      if (tree.setValue(sys::HKEY_LOCAL_MACHINE, key, value.name, sys::SettingsValue::text(now, value.value.type),
+                        changed) == sys::ERROR_SUCCESS)
+        moved.push_back(key + "\\" + value.name);
+    }
+  }
+  std::vector<std::string> subKeys;
+  if (tree.subKeyNames(sys::HKEY_LOCAL_MACHINE, key, subKeys) != sys::ERROR_SUCCESS) return;
+  for (const std::string& sub : subKeys) installRetarget(tree, key + "\\" + sub, from, to, changed, moved);
+}
+
 }  // namespace
+
+void SETUPLOGFILE::WRITELINE(const std::string& text, const std::string& key, bool stamp) {
+  if (!told_ && !FULLPATH().empty()) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(sys::resolvePath(FULLPATH()), error))) {
+      told_ = true;
+      MSGBOXOK("The setup log " + logSafe(FULLPATH()) +
+                   " is a link to another file, so nothing is written to it: what this run does is not logged.",
+               CAPTION);
+    }
+  }
+  KELLOG::WRITELINE(text, key, stamp);
+}
 
 INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name) {
   title_ = name;
@@ -65,6 +101,7 @@ INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name)
   company_ = maker.COMPANY;
   url_ = maker.URL;
   if (webPage_.empty()) webPage_ = url_;
+  SETUPLOG.CAPTION = text::upper(company_);
 
   INSTALLMODE = !sys::ProcessArguments::firstSwitchIs("UNINSTALL");
   REGSECTION = id_ + "\\" + name_ + "\\AppData";
@@ -85,6 +122,12 @@ INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name)
     if (sys::fileStatus(log, false).plainFile) {
       std::ifstream in(log, std::ios::binary);
       std::getline(in, rootLogTitle_);
+      // The uninstall removes only what an installation laid (or the program names as its own).
+      const std::string laid = "File installed: ";
+      for (std::string line; !INSTALLMODE && std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(laid, 0) == 0) laidFiles_.push_back(line.substr(laid.size()));
+      }
     }
   }
   setupLogInit();
@@ -182,18 +225,43 @@ bool INSTALL::INSTALLEDALREADY() {
   if (!recordedDeliveryHoldsProgram()) {
     // The program was moved, or the folder of an older version removed after a newer one was
     // unpacked elsewhere: this delivery takes the installation over.
-    KELREGISTRY().WRITESTRING(REGSECTION, "InstallProgram", DELIVERY);
-    SETUPLOG.WRITELOG("Installation taken over from " + logSafe(INSTALLPROGRAM) + " by " + logSafe(DELIVERY), true);
-    INSTALLPROGRAM = DELIVERY;
+    takeOver();
     return false;
   }
-  ERRBOX(nameTitle() + " already exists in " + INSTALLROOT +
-             ".  Hello.  You must use existing copy, or Uninstall and then " + "re-Install" +
-             " if you wish to change Directories.  " + "Visit " + webPage_ + " for latest version information." +
-             "\r\n\r\n" + "MAKE SURE YOU HAVE BACKUP COPIES OF YOUR DATA ON EXTERNAL DISKS " +
-             "BEFORE CHANGING FOLDERS!!",
+  // An uninstall and a new installation would lose the notes and settings the user wants to
+  // keep: with the other copy gone, the next start of this one takes everything over.
+  ERRBOX(nameTitle() + " already exists in " + logSafe(INSTALLROOT) + ", used by the copy of the program in " +
+             logSafe(INSTALLPROGRAM) + ".  Hello.  You must use existing copy, or remove or move that other copy " +
+             "of the program and start this one again: it then takes the installation over and keeps your notes, " +
+             "settings and menu entry.  " + "Visit " + webPage_ + " for latest version information." + "\r\n\r\n" +
+             "MAKE SURE YOU HAVE BACKUP COPIES OF YOUR DATA ON EXTERNAL DISKS " + "BEFORE CHANGING FOLDERS!!",
          std::string("DUPLICATE INSTALLATION"));
   return true;
+}
+
+void INSTALL::takeOver() {
+  SETUPLOG.WRITELOG("Installation taken over from " + logSafe(INSTALLPROGRAM) + " by " + logSafe(DELIVERY), true);
+  // Every setting that names a file of the old program folder (the shell's picture, the busy
+  // pointer, the record of the delivery itself) names the same file of this one, in one change.
+  const std::string key = "SOFTWARE\\QuorvaSoftwareSystems\\" + id_ + "\\" + name_;
+  std::vector<std::string> moved;
+  const long code = sys::SettingsStore::current().modify([&](sys::SettingsTree& tree, bool& changed) {
+    moved.clear();
+    installRetarget(tree, key, INSTALLPROGRAM, DELIVERY, changed, moved);
+    bool created = false;
+    const std::string appData = "SOFTWARE\\QuorvaSoftwareSystems\\" + REGSECTION;
+    if (const long made = tree.createKey(sys::HKEY_LOCAL_MACHINE, appData, {}, created); made != sys::ERROR_SUCCESS)
+      return made;
+    changed = changed || created;
+    return tree.setValue(sys::HKEY_LOCAL_MACHINE, appData, "InstallProgram", sys::SettingsValue::text(DELIVERY),
+                         changed);
+  });
+  if (code == sys::ERROR_SUCCESS)
+    for (const std::string& name : moved) SETUPLOG.WRITELOG("Setting now names this program: " + logSafe(name), false);
+  else SETUPLOG.WRITELOG("Settings NOT changed to name this program: error " + std::to_string(code), false);
+  INSTALLPROGRAM = DELIVERY;
+  // The menu entry and its remove action ran the program that is gone.
+  SETUPWINREMOVE();
 }
 
 bool INSTALL::SETUPUSER() {
@@ -401,6 +469,9 @@ bool INSTALL::FILESDATAMOVE() {
     // A file that stands in the root already is the user's, or an earlier installation's: it
     // counts as installed and is never replaced.
     const int error = sys::copyFileNew(sys::resolvePath(source), INSTALLROOT + entry);
+    // Each file laid is logged: the uninstall removes what the log lists, a file that stood
+    // there already stays the user's.
+    if (error == 0) SETUPLOG.WRITELOG("File installed: " + logSafe(INSTALLROOT + entry), false);
     if (error == 0 || error == EEXIST) continue;
     if (!failed) SETUPLOG.WRITELOG("FILE COPY/DELETE SECTION", true);
     failed = true;

@@ -28,6 +28,18 @@ namespace sys {
 struct DesktopLauncher;
 }  // namespace sys
 
+// The setup log. A log that is a symbolic link is never written through, so its lines are
+// lost: the first line lost says so in a box, once for the run, instead of dropping every line
+// without a word.
+class SETUPLOGFILE : public KELLOG {
+ public:
+  std::string CAPTION;  // the caption of that box
+  void WRITELINE(const std::string& text, const std::string& key, bool stamp) override;
+
+ private:
+  bool told_ = false;
+};
+
 class INSTALL {
  public:
   // INIT: the application object and its short name ("QIV"); reads the recorded root and
@@ -71,10 +83,11 @@ class INSTALL {
   std::string BATCHTEXT() const;
   // Why the recorded root is not an installation this program made, so that nothing may be
   // removed from it: no root, "/", the home or a folder above it, a marker missing (the setup
-  // log's title line, system/SysLocks.dbf, the delivery that made it). "" when it is one.
+  // log's title line, its line for system/SysLocks.dbf laid by an installation, that file
+  // itself, the delivery that made it). "" when it is one.
   std::string ROOTPROBLEM() const;
   // What the uninstall would take with it that the user may want to keep: the notes (records
-  // of the notes table) and the backups (files of the backup folder).
+  // of the notes table) and the backups (the program's own copies in the backup folder).
   struct KeptData {
     std::string dataFolder;    // root + the [dirs] folder "data/"; "" when none is listed
     std::string backupFolder;  // root + "backup/"; "" when none is listed
@@ -106,7 +119,7 @@ class INSTALL {
   bool KEEPDATA = true;
   // Uninstall: what stayed because it is not the installation's (a user's files, sub-folders).
   std::vector<std::string> KEPT;
-  KELLOG SETUPLOG;
+  SETUPLOGFILE SETUPLOG;
 
  private:
   // A value of the install-information file, trimmed, at most 127 characters; "" when the
@@ -115,9 +128,15 @@ class INSTALL {
   void iifRead();
   // Points the setup log at the root in use (the default root while none is known).
   void setupLogInit();
-  // Whether a file of a [dirs] folder is the installation's: named by an [install] entry of
-  // that folder or of a kind the program makes there (tables, logs, error reports, sounds).
+  // Whether a file of a [dirs] folder is the installation's: one the setup log lists as laid
+  // by an installation, or one the program itself names so there (its tables and their backup
+  // copies, error and repair logs, debug logs, printed reports, archives).
   bool madeByInstallation(const std::string& slot, const std::string& name) const;
+  // Whether the setup log lists the file (a full path) as laid by an installation.
+  bool laidByInstallation(const std::string& path) const;
+  // The program moved: the launcher and every setting that named the old program folder
+  // follow it to this delivery.
+  void takeOver();
   // Empties one [dirs] folder of the installation's files and removes it when nothing else is
   // left; a link is removed itself, never followed. False when a removal failed.
   bool removeFolder(const std::string& slot);
@@ -141,4 +160,7 @@ class INSTALL {
   std::vector<std::pair<std::string, std::pair<std::string, std::string>>> iif_;  // section, key, value
   std::vector<std::string> installEntries_;  // the [install] entries, also when uninstalling
   std::string rootLogTitle_;                 // the first line the root's setup log had before this start
+  // Uninstall: the files the root's setup log lists as laid by an installation, as logged
+  // (control characters escaped).
+  std::vector<std::string> laidFiles_;
 };

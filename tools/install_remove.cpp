@@ -1,11 +1,13 @@
 // The uninstall path of INSTALL: confirmation, the settings, the launcher and the folders now,
 // and a finishing script for the files that remain.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "app/errormaster.h"
 #include "app/msgbox.h"
 #include "core/kelpathspec.h"
 #include "core/kelregistry.h"
@@ -28,10 +30,11 @@ std::string removeShellQuoted(const std::string& word) {
   return quoted + "'";
 }
 
-// Names for a box: at most ten, then how many more.
+// Names for a box: at most ten, then how many more; control characters escaped as in the log,
+// so that a name with line breaks cannot pose as lines of the box.
 std::string removeNamesList(const std::vector<std::string>& names) {
   std::string list;
-  for (std::size_t i = 0; i < names.size() && i < 10; ++i) list += "\r\n  " + names[i];
+  for (std::size_t i = 0; i < names.size() && i < 10; ++i) list += "\r\n  " + logSafe(names[i]);
   if (names.size() > 10) list += "\r\n  ... and " + std::to_string(names.size() - 10) + " more";
   return list;
 }
@@ -57,16 +60,6 @@ long removeLiveRecords(const std::string& table) {
   return live;
 }
 
-// The plain files below a folder, links neither counted nor followed.
-long removeFilesBelow(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  long files = 0;
-  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    if (it->is_regular_file(error) && !it->is_symlink(error)) ++files;
-  return files;
-}
-
 // A path as the system knows it, without a trailing separator; links resolved as far as they
 // exist.
 std::string removeCanonical(const std::string& path) {
@@ -77,6 +70,38 @@ std::string removeCanonical(const std::string& path) {
   std::string text = canonical.string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
+}
+
+// The table a file belongs to, upper-cased with its folder and without its extension, when it
+// is a table, its index or its memo file; "" for any other file.
+std::string removeTableFamily(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
+  const std::string extension = text::upper(path.substr(dot + 1));
+  if (extension != "DBF" && extension != "CDX" && extension != "FPT") return {};
+  return text::upper(path.substr(0, dot));
+}
+
+bool removeEndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A name the program gives a file of its own by a counter: prefix, five digits, extension
+// (upper-cased name, prefix and extension).
+bool removeNumberedName(const std::string& name, const std::string& prefix, const std::string& extension) {
+  if (name.size() != prefix.size() + 5 + extension.size() || name.rfind(prefix, 0) != 0 ||
+      !removeEndsWith(name, extension))
+    return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                     name.begin() + static_cast<std::ptrdiff_t>(prefix.size() + 5),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A log the program names by who wrote it, the station and the day ("QIV-01-261213.ERR"),
+// with that extension (upper-cased name and extension).
+bool removeDailyLogName(const std::string& name, const std::string& who, const std::string& extension) {
+  if (!removeEndsWith(name, extension)) return false;
+  return ERRORMASTER::ISREPORTNAME(name.substr(0, name.size() - extension.size()) + ".ERR", who);
 }
 
 }  // namespace
@@ -120,8 +145,8 @@ void INSTALL::SETDOWN() {
         "Thank you for reviewing " + nameTitle() + "!";
     if (!problem.empty()) {
       SETUPLOG.WRITELOG("Nothing removed from " + logSafe(INSTALLROOT) + ": " + problem, false);
-      text += "\r\n\r\nNothing was removed from " + (INSTALLROOT.empty() ? std::string("any folder") : INSTALLROOT) +
-              ": " + problem + ".";
+      text += "\r\n\r\nNothing was removed from " +
+              (INSTALLROOT.empty() ? std::string("any folder") : logSafe(INSTALLROOT)) + ": " + problem + ".";
     }
     MSGBOXOK(text, std::string("APPLICATION UNINSTALL"));
   }
@@ -165,6 +190,10 @@ std::string INSTALL::ROOTPROBLEM() const {
   }
   if (rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) != 0)
     return "it holds no " + name_ + "Setup.log of an installation";
+  // The title line and an empty lock register are easily made by hand; only an installation
+  // logs each file it lays, the lock register last, and that file must still stand there.
+  if (!laidByInstallation(INSTALLROOT + "system/SysLocks.dbf"))
+    return "its " + name_ + "Setup.log lists no files an installation laid there";
   if (!sys::fileStatus(sys::resolvePath(INSTALLROOT + "system/SysLocks.dbf"), false).plainFile)
     return "it holds no system/SysLocks.dbf";
   if (INSTALLPROGRAM.empty()) return "no program is recorded for it";
@@ -173,26 +202,46 @@ std::string INSTALL::ROOTPROBLEM() const {
 
 INSTALL::KeptData INSTALL::keptData() const {
   KeptData data;
+  std::string backupSlot;
   for (const std::string& slot : DIRSARRAY) {
     if (text::upper(slot) == "DATA/") data.dataFolder = INSTALLROOT + slot;
-    if (text::upper(slot) == "BACKUP/") data.backupFolder = INSTALLROOT + slot;
+    if (text::upper(slot) == "BACKUP/") data.backupFolder = INSTALLROOT + (backupSlot = slot);
   }
   // A root that is no installation of this program is not walked: nothing of it goes.
   if (!ROOTPROBLEM().empty()) return data;
   if (!data.dataFolder.empty()) data.notes = removeLiveRecords(sys::resolvePath(data.dataFolder + "NOTEKEEP.DBF"));
-  if (!data.backupFolder.empty()) data.backups = removeFilesBelow(sys::resolvePath(data.backupFolder));
+  // Counted as the removal would take them: the program's own copies, not what else lies there.
+  if (!data.backupFolder.empty())
+    for (const sys::FolderEntry& entry : sys::listFolder(sys::resolvePath(data.backupFolder)))
+      if (!entry.folder && !entry.link && madeByInstallation(backupSlot, entry.name)) ++data.backups;
   return data;
 }
 
+bool INSTALL::laidByInstallation(const std::string& path) const {
+  // Exactly as laid: another file whose name differs only in case is another file here.
+  return std::find(laidFiles_.begin(), laidFiles_.end(), logSafe(path)) != laidFiles_.end();
+}
+
 bool INSTALL::madeByInstallation(const std::string& slot, const std::string& name) const {
-  const std::string path = text::upper(slot + name);
-  for (const std::string& entry : installEntries_)
-    if (text::upper(entry) == path) return true;
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos) return false;
-  const std::string extension = text::upper(name.substr(dot + 1));
-  for (const char* own : {"DBF", "CDX", "FPT", "ERR", "LOG", "WAV"})
-    if (extension == own) return true;
+  if (laidByInstallation(INSTALLROOT + slot + name)) return true;
+  const std::string folder = text::upper(slot);
+  const std::string upper = text::upper(name);
+  // The program's tables are those it is delivered with, wherever it made them again; the
+  // backup folder holds copies of them under the same names.
+  if (const std::string family = removeTableFamily(folder + upper); !family.empty()) {
+    for (const std::string& entry : installEntries_) {
+      const std::string own = removeTableFamily(text::upper(entry));
+      if (own.empty()) continue;
+      if (own == family) return true;
+      if (folder == "BACKUP/" && "BACKUP/" + FILENAME(own) == family) return true;
+    }
+  }
+  if (folder == "ERROR/")
+    return removeDailyLogName(upper, name_, ".ERR") || removeDailyLogName(upper, name_, ".LOG") ||
+           removeDailyLogName(upper, id_, ".DBG");
+  if (folder == "ARCHIVES/") return removeNumberedName(upper, "ARC", ".TXT");
+  if (folder == "REPORTS/")
+    return removeNumberedName(upper, "UNIQ_", ".TMP") || removeNumberedName(upper, "TXTPR", ".TMP");
   return false;
 }
 

@@ -1,15 +1,10 @@
-// The installer and the uninstaller on a delivery, a root, a settings store and a desktop menu of
-// the test's own: the set-up dialog, what an installation lays out and records, every way it
-// fails, the checks of later starts, and the removal with its finishing script.
+// The installer on a delivery, a root, a settings store and a desktop menu of the test's own:
+// the set-up dialog, what an installation lays out and records, every way it fails, and the
+// checks of later starts (a moved program, a second copy).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
-
-#include <QCheckBox>
-#include <QLabel>
-#include <QTest>
 
 #include "core/kelregistry.h"
 #include "data/appuser.h"
@@ -18,74 +13,13 @@
 #include "platform/system/process_arguments.h"
 #include "tests/support/environment.h"
 #include "tests/support/test_app.h"
+#include "tests/tools/install_fixture.h"
 #include "tools/dlgsetupuser.h"
 #include "tools/install.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-constexpr const char* kInstallAppData = "KEL\\QIV\\AppData";
-constexpr const char* kInstallCompany = "QUORVA SOFTWARE SYSTEMS";
-
-// Four folders to make (and one whose flag says not to), three files to copy, one more file
-// for the finishing script; [backup] leaves out Device, which must not be written back.
-const char* const kInstallIif =
-    "; test delivery\r\n"
-    "[sysinfo]\r\nnumber_dirs=5\r\nnumber_install=3\r\nnumber_uninstall=1\r\n"
-    "[dirs]\r\ndir01=data\\,1\r\ndir02=system/,1\r\ndir03=kept\\,0\r\ndir04=media\\,1\r\ndir05=backup\\,1\r\n"
-    "[install]\r\nfile01=data\\Notes.dbf\r\nfile02=media\\DING.wav\r\nfile03=system\\SysLocks.dbf\r\n"
-    "[uninstall]\r\nfile01=extra file.txt\r\n"
-    "[Backup]\r\nmode=A\r\nType=BH\r\nPath=\r\n";
-
-std::vector<std::string> installLinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-class Installer : public testing::Test {
- protected:
-  void SetUp() override {
-    sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
-    fs::create_directories(delivery_);
-    writeBytes(delivery_ + "QIV.IIF", kInstallIif);
-    writeBytes(delivery_ + "Notes.dbf", "seed notes");
-    writeBytes(delivery_ + "DING.wav", "ding");
-    writeBytes(delivery_ + "SysLocks.dbf", "locks");
-    data::APPUSER::setDeliveryFolder(delivery_);
-  }
-
-  std::string stored(const std::string& name) { return KELREGISTRY().GETSTRING(kInstallAppData, name); }
-  std::string settings() { return readBytes(install_.settingsFolder() + "/settings.txt"); }
-  // The setup log without its title line.
-  std::vector<std::string> logLines() {
-    std::vector<std::string> lines = installLinesOf(readBytes(root_ + "QIVSetup.log"));
-    if (!lines.empty()) lines.erase(lines.begin());
-    return lines;
-  }
-  bool start(std::vector<std::string> answers) {
-    ModalDriver driver(std::move(answers));
-    INSTALL installer(*app_, "QIV");
-    const bool ok = installer.ISINSTALLED();
-    seen_ = driver.seen;
-    return ok;
-  }
-  bool installed() { return start({"&INSTALL", "&OK"}); }
-
-  StartedApp<> run_;
-  Installation& install_ = run_.install;
-  std::unique_ptr<TestApp>& app_ = run_.app;
-  // A root with a blank and a quote, as a user's folder may have.
-  std::string home_ = install_.temp().path() + "Pat's share/";
-  TestDataHome dataHome_{home_};
-  std::string root_ = home_ + "QuorvaSoftwareSystems/QIV/";
-  std::string delivery_ = install_.temp().path() + "delivery of qiv/";
-  std::vector<SeenBox> seen_;
-};
+using namespace installtest;
 
 TEST_F(Installer, FirstStartInstallsFromTheDeliveryAndLaterStartsOnlyCheck) {
   ASSERT_TRUE(installed());
@@ -121,10 +55,13 @@ TEST_F(Installer, FirstStartInstallsFromTheDeliveryAndLaterStartsOnlyCheck) {
   EXPECT_TRUE(sys::runProgram(validator, {launcher.entryPath()}, std::chrono::seconds(30), report).succeeded())
       << readBytes(report);
 
-  EXPECT_EQ(logLines(), (std::vector<std::string>{
-                            "Menu entry: " + launcher.entryPath(), "Station: 01", "Registry entries: OK",
-                            "Creating Folder: " + root_ + "data/", "Creating Folder: " + root_ + "system/",
-                            "Creating Folder: " + root_ + "media/", "Creating Folder: " + root_ + "backup/"}));
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{"Menu entry: " + launcher.entryPath(), "Station: 01", "Registry entries: OK",
+                                      "Creating Folder: " + root_ + "data/", "Creating Folder: " + root_ + "system/",
+                                      "Creating Folder: " + root_ + "media/", "Creating Folder: " + root_ + "backup/",
+                                      "File installed: " + root_ + "data/Notes.dbf",
+                                      "File installed: " + root_ + "media/DING.wav",
+                                      "File installed: " + root_ + "system/SysLocks.dbf"}));
 
   // A second start finds the installation complete and writes nothing at all.
   const std::string settingsBefore = settings();
@@ -142,6 +79,9 @@ TEST_F(Installer, FileStandingInTheRootIsNeverReplaced) {
   EXPECT_EQ(readBytes(root_ + "data/NOTES.DBF"), "the user's notes");
   EXPECT_FALSE(fs::exists(root_ + "data/Notes.dbf"));
   EXPECT_EQ(readBytes(root_ + "system/SysLocks.dbf"), "locks");
+  const std::vector<std::string> lines = logLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "File installed: " + root_ + "data/Notes.dbf"), 0)
+      << "a file that stood there is not logged as laid";
 }
 
 // Each way an installation fails: the box, the log line, and whether the root was recorded.
@@ -233,9 +173,15 @@ TEST_F(Installer, InstallationFromAnotherDeliveryIsADuplicate) {
   EXPECT_FALSE(start({"&OK"}));
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].caption, "DUPLICATE INSTALLATION");
-  EXPECT_EQ(seen_[0].text.rfind("QIV Scrivlane already exists in " + install_.root() + ".  Hello.  You must use", 0),
+  EXPECT_EQ(seen_[0].text.rfind("QIV Scrivlane already exists in " + install_.root() +
+                                    ", used by the copy of the program in " + stored("InstallProgram") +
+                                    ".  Hello.  You must use existing copy, or remove or move that other copy of the "
+                                    "program and start this one again: it then takes the installation over and keeps "
+                                    "your notes, settings and menu entry.",
+                                0),
             0u)
       << seen_[0].text;
+  EXPECT_EQ(seen_[0].text.find("Uninstall"), std::string::npos) << "an uninstall would lose the notes";
   EXPECT_NE(seen_[0].text.find("BEFORE CHANGING FOLDERS!!"), std::string::npos);
   EXPECT_EQ(settings(), before);
 }
@@ -262,10 +208,31 @@ TEST_F(Installer, MovedProgramTakesTheInstallationOver) {
   fs::create_directories(install_.system());
   writeBytes(install_.system() + "SysLocks.dbf", "");
   fs::create_directories(root_);
+  // The menu entry, its remove action and the settings as the old program left them.
+  sys::DesktopLauncher old = INSTALL(*app_, "QIV").launcher();
+  old.program = gone + "qiv";
+  ASSERT_EQ(old.install(), 0);
+  const std::string user = "KEL\\QIV\\UserData\\PAT";
+  const std::pair<std::string, std::string> values[] = {
+      {"ShellBitmap", gone + "media/QIV.BMP2!"},
+      {"ActionPointer", gone + "Cursors/Hourgla2.ani"},
+      {"Elsewhere", "/pictures/" + gone},                                 // names it, not as its folder
+      {"Longer", gone.substr(0, gone.size() - 1) + " 2/media/QIV.BMP"}};  // another folder
+  for (const auto& [name, value] : values) KELREGISTRY().WRITESTRING(user, name, value);
+
   EXPECT_TRUE(start({}));
   EXPECT_TRUE(seen_.empty());
   EXPECT_EQ(stored("InstallProgram"), delivery_);
   EXPECT_EQ(stored("InstallRoot"), install_.root());
+  const std::string entry = readBytes(old.entryPath());
+  EXPECT_EQ(entry.find(gone), std::string::npos) << entry;
+  const std::string exec = "Exec=" + sys::desktopExecArgument(sys::ProcessArguments::programFile());
+  EXPECT_NE(entry.find("\n" + exec + "\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\n" + exec + " \"UNINSTALL\"\n"), std::string::npos) << entry;
+  EXPECT_EQ(KELREGISTRY().GETSTRING(user, "ShellBitmap"), delivery_ + "media/QIV.BMP2!");
+  EXPECT_EQ(KELREGISTRY().GETSTRING(user, "ActionPointer"), delivery_ + "Cursors/Hourgla2.ani");
+  EXPECT_EQ(KELREGISTRY().GETSTRING(user, "Elsewhere"), values[2].second);
+  EXPECT_EQ(KELREGISTRY().GETSTRING(user, "Longer"), values[3].second);
 
   // The old folder back with its program: two copies again, the second refused.
   fs::create_directories(gone);
@@ -340,9 +307,16 @@ TEST_F(Installer, SetupLogThatIsALinkIsNotWrittenThrough) {
   writeBytes(bashrc, "alias ll='ls -l'\n");
   fs::create_directories(root_);
   fs::create_symlink(bashrc, root_ + "QIVSetup.log");
-  ASSERT_TRUE(installed());
+  ASSERT_TRUE(start({"&INSTALL", "&OK", "&OK"}));
   EXPECT_EQ(readBytes(bashrc), "alias ll='ls -l'\n");
   EXPECT_TRUE(fs::is_symlink(root_ + "QIVSetup.log"));
+  // Its lines are lost, and the user is told so once.
+  ASSERT_EQ(seen_.size(), 3u);
+  EXPECT_EQ(seen_[1].caption, kInstallCompany);
+  EXPECT_EQ(seen_[1].text, "The setup log " + root_ +
+                               "QIVSetup.log is a link to another file, so nothing is written to it: what this run "
+                               "does is not logged.");
+  EXPECT_EQ(seen_[2].text, "QIV Scrivlane has been INSTALLED on your Computer.");
 }
 
 // Two stations installed on one root (each with a settings store of its own) get numbers of
@@ -360,229 +334,6 @@ TEST_F(Installer, EachInstallationOnARootGetsAStationNumberOfItsOwn) {
   fs::remove(root_ + "system/SysLocks.dbf");  // incomplete: the next start installs again
   ASSERT_TRUE(installed());
   EXPECT_EQ(stored("InstallNode"), "01");
-}
-
-// ---- the uninstaller --------------------------------------------------------------------------
-
-class Uninstaller : public Installer {
- protected:
-  void SetUp() override {
-    Installer::SetUp();
-    ASSERT_TRUE(installed());
-    writeBytes(root_ + "data/more.dbf", "");
-    fs::create_directories(root_ + "kept");
-    sys::ProcessArguments::set(std::vector<std::string>{"qiv", "Uninstall"});
-  }
-  // An uninstall start with the dialog as the user meets it: *notice (when given) gets what it
-  // says of the notes and backups; unless keep, Space clears the check box that keeps them; then
-  // UNINSTALL. The boxes after it are answered in order and kept in seen_. (Their driver is made
-  // only once the dialog is handled, so that it cannot take the dialog first.)
-  bool startUninstall(bool keep, std::vector<std::string> answers, std::string* notice = nullptr) {
-    std::unique_ptr<ModalDriver> after;
-    testing_gui::onNextModal([&](QWidget* box) {
-      auto* check = box->findChild<QCheckBox*>("_CK_KEEPDATA");
-      auto* label = box->findChild<QLabel*>("_TEXTSHOW_DATA");
-      ASSERT_TRUE(check && label);
-      if (notice) *notice = label->text().toStdString();
-      EXPECT_TRUE(check->isChecked());
-      if (!keep) {
-        check->setFocus();
-        QTest::keyClick(check, Qt::Key_Space);
-        EXPECT_FALSE(check->isChecked());
-      }
-      after = std::make_unique<ModalDriver>(answers);
-      testing_gui::clickNamed(box, "_PB_UNINSTALL");
-    });
-    INSTALL installer(*app_, "QIV");
-    const bool ok = installer.ISINSTALLED();
-    seen_.clear();
-    if (after)
-      for (const SeenBox& box : after->seen)
-        if (box.caption != "QUORVA SOFTWARE SYSTEMS: Uninstall Application") seen_.push_back(box);
-    return ok;
-  }
-};
-
-TEST_F(Uninstaller, CancelRemovesNothingAndStartUpEnds) {
-  const std::string before = settings();
-  EXPECT_FALSE(start({"&CANCEL"}));
-  ASSERT_EQ(seen_.size(), 1u);
-  EXPECT_EQ(seen_[0].caption, "QUORVA SOFTWARE SYSTEMS: Uninstall Application");
-  EXPECT_EQ(settings(), before);
-  EXPECT_TRUE(fs::exists(root_ + "data/Notes.dbf"));
-  const std::vector<std::string> lines = logLines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "");
-  EXPECT_EQ(lines.back().rfind("Uninstallation CANCELLED by User... (", 0), 0u) << lines.back();
-}
-
-TEST_F(Uninstaller, NotesGivenUpRemovesTheWholeInstallationAndLeavesAScriptThatEndsWithItself) {
-  const sys::DesktopLauncher launcher = INSTALL(*app_, "QIV").launcher();
-  writeBytes(root_ + "FINISH.sh", "an older script\n");
-  EXPECT_FALSE(startUninstall(false, {"&OK"}));
-  ASSERT_EQ(seen_.size(), 1u);
-  EXPECT_EQ(seen_[0].caption, "APPLICATION UNINSTALL");
-  const std::string script = root_ + "FINISH.sh";
-  EXPECT_EQ(seen_[0].text.rfind("STEP 1: Completed\n\nSTEP 2: You now need to Run (or doubleclick) the file " + script +
-                                    " to complete the process.  After that, you may manually delete the Folder " +
-                                    root_ + ".\n\nThank you for reviewing QIV Scrivlane!",
-                                0),
-            0u)
-      << seen_[0].text;
-
-  EXPECT_EQ(stored("InstallRoot"), "");
-  EXPECT_FALSE(fs::exists(launcher.entryPath()));
-  EXPECT_FALSE(fs::exists(launcher.iconPath()));
-  for (const char* folder : {"data", "system", "media", "backup"}) EXPECT_FALSE(fs::exists(root_ + folder)) << folder;
-  EXPECT_TRUE(fs::exists(root_ + "kept")) << "a folder whose flag is not 1 is not removed";
-  const std::string log = readBytes(root_ + "QIVSetup.log");
-  for (const std::string& line : {"Path removed: " + root_ + "data", "File removed: " + root_ + "data/more.dbf",
-                                  "File removed: " + launcher.entryPath()})
-    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-
-  // The script names what the root still holds, each name quoted so that the blank and the
-  // quote of the root stay in the name, and itself last.
-  const std::string quotedRoot =
-      "'" + home_.substr(0, home_.find("Pat")) + "Pat'\\''s share/QuorvaSoftwareSystems/QIV/";
-  std::vector<std::string> expected{"#!/bin/sh"};
-  for (const char* name : {"extra file.txt", "QIVSetup.log", "FINISH.sh"})
-    expected.push_back("rm -f -- " + quotedRoot + name + "'");
-  EXPECT_EQ(installLinesOf(readBytes(script)), expected);
-  EXPECT_EQ(readBytes(script).find('\r'), std::string::npos);
-  EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
-
-  // Run, it removes what it names and nothing else.
-  writeBytes(root_ + "extra file.txt", "");
-  writeBytes(root_ + "other.txt", "");
-  ASSERT_TRUE(sys::runProgram("/bin/sh", {script}, std::chrono::seconds(30)).succeeded());
-  EXPECT_FALSE(fs::exists(root_ + "extra file.txt"));
-  EXPECT_FALSE(fs::exists(root_ + "QIVSetup.log"));
-  EXPECT_FALSE(fs::exists(script));
-  EXPECT_TRUE(fs::exists(root_ + "other.txt"));
-}
-
-// The dialog says that the notes and the backups go, with their counts, and keeps them unless
-// the user says otherwise.
-TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
-  // A notes table of three records, one of them deleted; two backup files, one in a folder.
-  std::string table(32, '\0');
-  table[0] = 3;
-  table[4] = 3;
-  table[8] = 33;
-  table[10] = 2;
-  table += '\r';
-  table += " a*b c";
-  writeBytes(root_ + "data/NOTEKEEP.DBF", table);
-  writeBytes(root_ + "backup/NOTEKEEP.DBF", "copy");
-  fs::create_directories(root_ + "backup/older");
-  writeBytes(root_ + "backup/older/NOTEKEEP.DBF", "older copy");
-
-  std::string notice;
-  EXPECT_FALSE(startUninstall(true, {"&OK"}, &notice));
-  EXPECT_EQ(notice, "UNINSTALL also deletes your notes (2 notes) and your backups (2 files) unless you keep them.");
-  ASSERT_EQ(seen_.size(), 1u);
-  EXPECT_NE(seen_[0].text.find("Your notes and backups were kept in " + root_ + "data/ and " + root_ + "backup/."),
-            std::string::npos)
-      << seen_[0].text;
-  EXPECT_EQ(readBytes(root_ + "data/Notes.dbf"), "seed notes");
-  EXPECT_EQ(readBytes(root_ + "data/NOTEKEEP.DBF"), table);
-  EXPECT_EQ(readBytes(root_ + "backup/older/NOTEKEEP.DBF"), "older copy");
-  EXPECT_FALSE(fs::exists(root_ + "system")) << "the rest of the installation goes";
-  EXPECT_FALSE(fs::exists(root_ + "media"));
-  // The script leaves them too.
-  ASSERT_TRUE(sys::runProgram("/bin/sh", {root_ + "FINISH.sh"}, std::chrono::seconds(30)).succeeded());
-  EXPECT_TRUE(fs::exists(root_ + "data/NOTEKEEP.DBF"));
-  EXPECT_TRUE(fs::exists(root_ + "backup/NOTEKEEP.DBF"));
-}
-
-TEST_F(Uninstaller, FolderThatCannotBeRemovedIsReportedAndNoScriptIsWritten) {
-  writeBytes(root_ + "system/Locked.dbf", "");
-  fs::permissions(root_ + "system/Locked.dbf", fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_FALSE(start({"&UNINSTALL", "&OK", "&OK"}));
-  ASSERT_EQ(seen_.size(), 3u);
-  EXPECT_EQ(seen_[1].caption, "APPLICATION UNINSTALL");
-  EXPECT_EQ(seen_[1].text.rfind("*** UNINSTALL ERROR ***\n\nApparently you are trying to remove", 0), 0u)
-      << seen_[1].text;
-  EXPECT_EQ(seen_[2].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
-  EXPECT_TRUE(fs::exists(root_ + "system/Locked.dbf"));
-  EXPECT_FALSE(fs::exists(root_ + "media")) << "the other folders are still removed";
-  EXPECT_FALSE(fs::exists(root_ + "FINISH.sh"));
-  EXPECT_NE(readBytes(root_ + "QIVSetup.log").find("File Deletion Error for " + root_ + "system/Locked.dbf"),
-            std::string::npos);
-}
-
-// A recorded root that is no installation this program made (a hand-edited, damaged or copied
-// settings file): nothing of it is removed, and the box says why.
-TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram) {
-  const std::string base = install_.temp().path() + "pat/";
-  ScopedEnv home("HOME", base + "home");
-  // A home that looks like an installation, with the user's files in the folders one has.
-  const std::vector<std::string> homeFiles = {
-      "home/data/cv.odt",      "home/data/NOTEKEEP.DBF",   "home/media/song.wav",   "home/backup/tax.DBF",
-      "home/Backup/photo.jpg", "home/system/SysLocks.dbf", "home/reports/plan.txt", "home/QIVSetup.log"};
-  struct Case {
-    const char* name;
-    std::string root;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {"the home", base + "home/", "it is your home folder or a folder above it"},
-      {"a folder above the home", base, "it is your home folder or a folder above it"},
-      {"the top folder", "/", "it is the top folder of the system"},
-      {"a folder without the marks of an installation", base + "home/data/",
-       "it holds no QIVSetup.log of an installation"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const std::string& file : homeFiles) {
-      fs::create_directories(fs::path(base + file).parent_path());
-      writeBytes(base + file, file == "home/QIVSetup.log" ? "QIV INSTALLATION LOG FILE (Sun 13 Dec 2026)\r\n" : "mine");
-    }
-    install_.setAppValue("InstallRoot", c.root);
-    EXPECT_FALSE(startUninstall(false, {"&OK", "&OK"}));
-    ASSERT_EQ(seen_.size(), 2u);
-    EXPECT_NE(seen_[0].text.find("Nothing was removed from " + c.root + ": " + c.reason + "."), std::string::npos)
-        << seen_[0].text;
-    EXPECT_EQ(seen_[1].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
-    for (const std::string& file : homeFiles) EXPECT_TRUE(fs::exists(base + file)) << file;
-    EXPECT_FALSE(fs::exists(c.root + "FINISH.sh"));
-    EXPECT_TRUE(fs::exists(root_ + "data/Notes.dbf")) << "the real installation is not touched either";
-  }
-}
-
-// A folder that is a link (data kept on another disk) goes as the link; a file the user put
-// into an installation folder stays and is named; a name's control characters reach the log
-// escaped.
-TEST_F(Uninstaller, LinksAreRemovedNotFollowedAndTheUsersFilesAreKeptAndNamed) {
-  const std::string disk = install_.temp().path() + "other disk/";
-  fs::create_directories(disk);
-  writeBytes(disk + "DING.wav", "mine");
-  writeBytes(disk + "song.wav", "mine");
-  fs::remove_all(root_ + "media");
-  fs::create_symlink(disk, root_ + "media");
-  writeBytes(root_ + "system/letter.odt", "mine");
-  writeBytes(root_ + "system/evil\nrm -rf ~.dbf", "");
-  const std::string secret = install_.temp().path() + "id_ed25519";
-  writeBytes(secret, "key");
-  fs::create_symlink(secret, root_ + "system/SysKeys.dbf");
-
-  EXPECT_FALSE(startUninstall(false, {"&OK"}));
-  ASSERT_EQ(seen_.size(), 1u);
-  EXPECT_NE(seen_[0].text.find("Kept, as they are not the application's own:\n  " + root_ + "system/letter.odt"),
-            std::string::npos)
-      << seen_[0].text;
-  EXPECT_FALSE(fs::exists(root_ + "media")) << "the link is gone";
-  EXPECT_EQ(readBytes(disk + "DING.wav"), "mine");
-  EXPECT_EQ(readBytes(disk + "song.wav"), "mine");
-  EXPECT_EQ(readBytes(secret), "key");
-  EXPECT_FALSE(fs::is_symlink(root_ + "system/SysKeys.dbf"));
-  EXPECT_EQ(readBytes(root_ + "system/letter.odt"), "mine");
-  EXPECT_FALSE(fs::exists(root_ + "system/SysLocks.dbf"));
-  const std::vector<std::string> lines = logLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Link removed: " + root_ + "media"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "File removed: " + root_ + "system/evil\\x0Arm -rf ~.dbf"),
-            lines.end());
-  for (const std::string& line : lines) EXPECT_NE(line.rfind("rm -rf", 0), 0u) << line;
 }
 
 // ---- the set-up dialog -------------------------------------------------------------------------

@@ -1,0 +1,278 @@
+// The uninstaller on an installation of the test's own (a temporary data home, settings store
+// and desktop menu): what it removes and what it keeps, the folders it refuses, and the
+// finishing script.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "platform/system/child_process.h"
+#include "platform/system/desktop_entry.h"
+#include "tests/support/environment.h"
+#include "tests/support/test_app.h"
+#include "tests/tools/install_fixture.h"
+#include "tools/install.h"
+
+namespace {
+
+using namespace installtest;
+
+TEST_F(Uninstaller, CancelRemovesNothingAndStartUpEnds) {
+  const std::string before = settings();
+  EXPECT_FALSE(start({"&CANCEL"}));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].caption, "QUORVA SOFTWARE SYSTEMS: Uninstall Application");
+  EXPECT_EQ(settings(), before);
+  EXPECT_TRUE(fs::exists(root_ + "data/Notes.dbf"));
+  const std::vector<std::string> lines = logLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "");
+  EXPECT_EQ(lines.back().rfind("Uninstallation CANCELLED by User... (", 0), 0u) << lines.back();
+}
+
+TEST_F(Uninstaller, NotesGivenUpRemovesTheWholeInstallationAndLeavesAScriptThatEndsWithItself) {
+  const sys::DesktopLauncher launcher = INSTALL(*app_, "QIV").launcher();
+  writeBytes(root_ + "FINISH.sh", "an older script\n");
+  EXPECT_FALSE(startUninstall(false, {"&OK"}));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].caption, "APPLICATION UNINSTALL");
+  const std::string script = root_ + "FINISH.sh";
+  EXPECT_EQ(seen_[0].text.rfind("STEP 1: Completed\n\nSTEP 2: You now need to Run (or doubleclick) the file " + script +
+                                    " to complete the process.  After that, you may manually delete the Folder " +
+                                    root_ + ".\n\nThank you for reviewing QIV Scrivlane!",
+                                0),
+            0u)
+      << seen_[0].text;
+
+  EXPECT_EQ(stored("InstallRoot"), "");
+  EXPECT_FALSE(fs::exists(launcher.entryPath()));
+  EXPECT_FALSE(fs::exists(launcher.iconPath()));
+  for (const char* folder : {"data", "system", "media", "backup"}) EXPECT_FALSE(fs::exists(root_ + folder)) << folder;
+  EXPECT_TRUE(fs::exists(root_ + "kept")) << "a folder whose flag is not 1 is not removed";
+  const std::string log = readBytes(root_ + "QIVSetup.log");
+  for (const std::string& line : {"Path removed: " + root_ + "data", "File removed: " + root_ + "data/Notes.fpt",
+                                  "File removed: " + launcher.entryPath()})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+  // The script names what the root still holds, each name quoted so that the blank and the
+  // quote of the root stay in the name, and itself last.
+  const std::string quotedRoot =
+      "'" + home_.substr(0, home_.find("Pat")) + "Pat'\\''s share/QuorvaSoftwareSystems/QIV/";
+  std::vector<std::string> expected{"#!/bin/sh"};
+  for (const char* name : {"extra file.txt", "QIVSetup.log", "FINISH.sh"})
+    expected.push_back("rm -f -- " + quotedRoot + name + "'");
+  EXPECT_EQ(installLinesOf(readBytes(script)), expected);
+  EXPECT_EQ(readBytes(script).find('\r'), std::string::npos);
+  EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+  // Run, it removes what it names and nothing else.
+  writeBytes(root_ + "extra file.txt", "");
+  writeBytes(root_ + "other.txt", "");
+  ASSERT_TRUE(sys::runProgram("/bin/sh", {script}, std::chrono::seconds(30)).succeeded());
+  EXPECT_FALSE(fs::exists(root_ + "extra file.txt"));
+  EXPECT_FALSE(fs::exists(root_ + "QIVSetup.log"));
+  EXPECT_FALSE(fs::exists(script));
+  EXPECT_TRUE(fs::exists(root_ + "other.txt"));
+}
+
+// The dialog says that the notes and the backups go, with their counts, and keeps them unless
+// the user says otherwise.
+TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
+  // A notes table of three records, one of them deleted; two backup copies of the program's
+  // tables, and beside them a file of the user's and a folder, which an uninstall would keep.
+  std::string table(32, '\0');
+  table[0] = 3;
+  table[4] = 3;
+  table[8] = 33;
+  table[10] = 2;
+  table += '\r';
+  table += " a*b c";
+  writeBytes(root_ + "data/NOTEKEEP.DBF", table);
+  writeBytes(root_ + "backup/NOTES.DBF", "copy");
+  writeBytes(root_ + "backup/SysLocks.dbf", "copy");
+  writeBytes(root_ + "backup/tax return.pdf", "mine");
+  fs::create_directories(root_ + "backup/older");
+  writeBytes(root_ + "backup/older/NOTEKEEP.DBF", "older copy");
+
+  std::string notice;
+  EXPECT_FALSE(startUninstall(true, {"&OK"}, &notice));
+  EXPECT_EQ(notice, "UNINSTALL also deletes your notes (2 notes) and your backups (2 files) unless you keep them.");
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_NE(seen_[0].text.find("Your notes and backups were kept in " + root_ + "data/ and " + root_ + "backup/."),
+            std::string::npos)
+      << seen_[0].text;
+  EXPECT_EQ(readBytes(root_ + "data/Notes.dbf"), "seed notes");
+  EXPECT_EQ(readBytes(root_ + "data/NOTEKEEP.DBF"), table);
+  EXPECT_EQ(readBytes(root_ + "backup/older/NOTEKEEP.DBF"), "older copy");
+  EXPECT_FALSE(fs::exists(root_ + "system")) << "the rest of the installation goes";
+  EXPECT_FALSE(fs::exists(root_ + "media"));
+  // The script leaves them too.
+  ASSERT_TRUE(sys::runProgram("/bin/sh", {root_ + "FINISH.sh"}, std::chrono::seconds(30)).succeeded());
+  EXPECT_TRUE(fs::exists(root_ + "data/NOTEKEEP.DBF"));
+  EXPECT_TRUE(fs::exists(root_ + "backup/NOTES.DBF"));
+}
+
+TEST_F(Uninstaller, FolderThatCannotBeRemovedIsReportedAndNoScriptIsWritten) {
+  writeBytes(root_ + "system/SysLocks.cdx", "");
+  fs::permissions(root_ + "system/SysLocks.cdx", fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(start({"&UNINSTALL", "&OK", "&OK"}));
+  ASSERT_EQ(seen_.size(), 3u);
+  EXPECT_EQ(seen_[1].caption, "APPLICATION UNINSTALL");
+  EXPECT_EQ(seen_[1].text.rfind("*** UNINSTALL ERROR ***\n\nApparently you are trying to remove", 0), 0u)
+      << seen_[1].text;
+  EXPECT_EQ(seen_[2].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
+  EXPECT_TRUE(fs::exists(root_ + "system/SysLocks.cdx"));
+  EXPECT_FALSE(fs::exists(root_ + "media")) << "the other folders are still removed";
+  EXPECT_FALSE(fs::exists(root_ + "FINISH.sh"));
+  EXPECT_NE(readBytes(root_ + "QIVSetup.log").find("File Deletion Error for " + root_ + "system/SysLocks.cdx"),
+            std::string::npos);
+}
+
+// A recorded root that is no installation this program made (a hand-edited, damaged or copied
+// settings file): nothing of it is removed, and the box says why.
+TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram) {
+  const std::string base = install_.temp().path() + "pat/";
+  ScopedEnv home("HOME", base + "home");
+  // A home that looks like an installation, with the user's files in the folders one has.
+  // And a music folder made to look like one: the setup log's first line, an empty lock
+  // register, and the user's recordings, logs and tables in the folders an installation has.
+  const std::vector<std::string> homeFiles = {"home/data/cv.odt",
+                                              "home/data/NOTEKEEP.DBF",
+                                              "home/media/song.wav",
+                                              "home/backup/tax.DBF",
+                                              "home/Backup/photo.jpg",
+                                              "home/system/SysLocks.dbf",
+                                              "home/reports/plan.txt",
+                                              "home/QIVSetup.log",
+                                              "home/Music/QIVSetup.log",
+                                              "home/Music/system/SysLocks.dbf",
+                                              "home/Music/media/take one.wav",
+                                              "home/Music/data/budget.dbf",
+                                              "home/Music/backup/mixing.log"};
+  struct Case {
+    const char* name;
+    std::string root;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the home", base + "home/", "it is your home folder or a folder above it"},
+      {"a folder above the home", base, "it is your home folder or a folder above it"},
+      {"the top folder", "/", "it is the top folder of the system"},
+      {"a folder without the marks of an installation", base + "home/data/",
+       "it holds no QIVSetup.log of an installation"},
+      {"a folder with marks made by hand", base + "home/Music/",
+       "its QIVSetup.log lists no files an installation laid there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& file : homeFiles) {
+      fs::create_directories(fs::path(base + file).parent_path());
+      const bool log = file.size() > 12 && file.compare(file.size() - 12, 12, "QIVSetup.log") == 0;
+      const bool locks = file.find("SysLocks") != std::string::npos;
+      writeBytes(base + file, log ? "QIV INSTALLATION LOG FILE (Sun 13 Dec 2026)\r\n" : locks ? "" : "mine");
+    }
+    install_.setAppValue("InstallRoot", c.root);
+    EXPECT_FALSE(startUninstall(false, {"&OK", "&OK"}));
+    ASSERT_EQ(seen_.size(), 2u);
+    EXPECT_NE(seen_[0].text.find("Nothing was removed from " + c.root + ": " + c.reason + "."), std::string::npos)
+        << seen_[0].text;
+    EXPECT_EQ(seen_[1].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
+    for (const std::string& file : homeFiles) EXPECT_TRUE(fs::exists(base + file)) << file;
+    EXPECT_EQ(readBytes(base + "home/Music/media/take one.wav"), "mine");
+    EXPECT_FALSE(fs::exists(c.root + "FINISH.sh"));
+    EXPECT_TRUE(fs::exists(root_ + "data/Notes.dbf")) << "the real installation is not touched either";
+  }
+}
+
+// What an uninstall that gives the notes up removes: the files an installation laid and those
+// the program names as its own there; every other file stays, named in the log and the box.
+TEST_F(Uninstaller, OnlyWhatTheInstallationMadeIsRemoved) {
+  std::string iif = kInstallIif;
+  iif.replace(iif.find("number_dirs=5"), 13, "number_dirs=8");
+  iif.replace(iif.find("[install]"), 9, "dir06=error\\,1\r\ndir07=archives\\,1\r\ndir08=reports\\,1\r\n[install]");
+  writeBytes(delivery_ + "QIV.IIF", iif);
+  struct Case {
+    const char* file;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"data/Notes.dbf", true},           // laid by the installation
+      {"data/NOTES.CDX", true},           // the index the program makes for its table
+      {"data/Budget.dbf", false},         // a table of the user's
+      {"media/DING.wav", true},           // a sound laid
+      {"media/my recording.wav", false},  // the user's own
+      {"system/SysLocks.dbf", true},      //
+      {"backup/NOTES.DBF", true},         // a backup copy of the program's table
+      {"backup/SysLocks.cdx", true},      //
+      {"backup/tax.dbf", false},          //
+      {"error/QIV-01-261213.ERR", true},  // the error log
+      {"error/qiv-01-261213.log", true},  // the repair log beside it
+      {"error/KEL-01-261213.dbg", true},  // the debug log
+      {"error/notes.log", false},         //
+      {"archives/ARC00001.TXT", true},    // the archive of deleted notes
+      {"archives/plan.txt", false},       //
+      {"archives/ARC1.TXT", false},       // not a name the program gives
+      {"reports/UNIQ_00001.TMP", true},   // a printed report
+      {"reports/TxtPr00002.TMP", true},   //
+      {"reports/talk.log", false},        //
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(fs::path(root_ + c.file).parent_path());
+    if (!fs::exists(root_ + c.file)) writeBytes(root_ + c.file, c.file);
+  }
+  EXPECT_FALSE(startUninstall(false, {"&OK"}));
+  ASSERT_EQ(seen_.size(), 1u);
+  const std::string log = readBytes(root_ + "QIVSetup.log");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(fs::exists(root_ + c.file), !c.removed);
+    if (c.removed) continue;
+    EXPECT_EQ(readBytes(root_ + c.file), c.file);
+    EXPECT_NE(seen_[0].text.find("\n  " + root_ + c.file + "\n"), std::string::npos) << seen_[0].text;
+    EXPECT_NE(log.find("Kept (not the application's own): " + root_ + c.file + "\r\n"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(root_ + "system")) << "a folder left empty goes";
+  EXPECT_TRUE(fs::exists(root_ + "FINISH.sh")) << "a kept file is no failure";
+}
+
+// A folder that is a link (data kept on another disk) goes as the link; a file the user put
+// into an installation folder stays and is named; a name's control characters reach the log
+// escaped.
+TEST_F(Uninstaller, LinksAreRemovedNotFollowedAndTheUsersFilesAreKeptAndNamed) {
+  const std::string disk = install_.temp().path() + "other disk/";
+  fs::create_directories(disk);
+  writeBytes(disk + "DING.wav", "mine");
+  writeBytes(disk + "song.wav", "mine");
+  fs::remove_all(root_ + "media");
+  fs::create_symlink(disk, root_ + "media");
+  writeBytes(root_ + "system/letter.odt", "mine");
+  writeBytes(root_ + "system/evil\nrm -rf ~.dbf", "");
+  const std::string secret = install_.temp().path() + "id_ed25519";
+  writeBytes(secret, "key");
+  fs::create_symlink(secret, root_ + "system/SysLocks.fpt");
+
+  EXPECT_FALSE(startUninstall(false, {"&OK"}));
+  ASSERT_EQ(seen_.size(), 1u);
+  // The names kept are shown as the log writes them: a line break cannot pose as a line.
+  EXPECT_NE(seen_[0].text.find("Kept, as they are not the application's own:\n  " + root_ +
+                               "system/evil\\x0Arm -rf ~.dbf\n  " + root_ + "system/letter.odt\n"),
+            std::string::npos)
+      << seen_[0].text;
+  EXPECT_EQ(seen_[0].text.find("\nrm -rf"), std::string::npos) << seen_[0].text;
+  EXPECT_FALSE(fs::exists(root_ + "media")) << "the link is gone";
+  EXPECT_EQ(readBytes(disk + "DING.wav"), "mine");
+  EXPECT_EQ(readBytes(disk + "song.wav"), "mine");
+  EXPECT_EQ(readBytes(secret), "key");
+  EXPECT_FALSE(fs::is_symlink(root_ + "system/SysLocks.fpt"));
+  EXPECT_EQ(readBytes(root_ + "system/letter.odt"), "mine");
+  EXPECT_FALSE(fs::exists(root_ + "system/SysLocks.dbf"));
+  const std::vector<std::string> lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Link removed: " + root_ + "media"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Kept (not the application's own): " + root_ + "system/evil\\x0Arm -rf ~.dbf"),
+            lines.end());
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("rm -rf", 0), 0u) << line;
+}
+
+}  // namespace
