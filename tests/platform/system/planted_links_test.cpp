@@ -143,6 +143,7 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkNorReplacesOne) {
       for (const char* folder : {"data", "backup", "settings", "share/icons/hicolor/32x32/apps", "share/applications"})
         fs::create_directories(dir / folder);
       const std::string victim = dir / "home/thesis.txt";
+      fs::create_directories(dir / "home");
       if (!dangling) writeBytes(victim, "my thesis");
       const std::string link = dir / c.planted;
       fs::create_symlink(victim, link);
@@ -151,7 +152,8 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkNorReplacesOne) {
       if (dangling) EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made where the link leads";
       else EXPECT_EQ(readBytes(victim), "my thesis");
       EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
-      EXPECT_EQ(fs::read_symlink(link), victim);
+      std::error_code ignored;
+      EXPECT_EQ(fs::read_symlink(link, ignored), victim);
       if (c.refused) {
         EXPECT_NE(outcome.code, 0);
         if (outcome.message) {
