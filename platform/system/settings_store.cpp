@@ -172,6 +172,20 @@ bool SettingsStore::keepCopy(const std::filesystem::path& copy, int from) const 
   return error == 0;
 }
 
+std::string SettingsStore::DamageReport::text(const std::filesystem::path& file) const {
+  const std::string name = file.string();
+  std::string said = refusedSize > 0
+                         ? "The settings file " + name + " was refused: it holds " + std::to_string(refusedSize) +
+                               " bytes, more than the " + std::to_string(kMaxSettingsFileSize) +
+                               " a settings file may hold, and none of its settings were read."
+                         : "The settings file " + name + " was damaged: " + std::to_string(lines) +
+                               (lines == 1 ? " line could not be read and was" : " lines could not be read and were") +
+                               " left out; every other setting was kept.";
+  said += copy.empty() ? std::string("  No copy of the damaged file could be kept.")
+                       : "  The file as it was is kept as " + copy.string() + ".";
+  return said;
+}
+
 std::optional<SettingsStore::DamageReport> SettingsStore::takeDamageReport() {
   std::lock_guard<std::mutex> guard(mutex_);
   refresh();

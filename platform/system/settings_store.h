@@ -82,6 +82,9 @@ class SettingsStore {
     std::size_t lines = 0;
     std::filesystem::path copy;
     std::uint64_t refusedSize = 0;  // not 0: the file was larger than kMaxSettingsFileSize, none of it read
+
+    // What the user is told of it, file being the settings file.
+    std::string text(const std::filesystem::path& file) const;
   };
   // The damage found since the last call, if any (reads the file when it changed); answered
   // once, so that it is told once.

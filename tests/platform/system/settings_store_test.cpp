@@ -313,6 +313,11 @@ TEST_F(SettingsStoreTest, AFileOverTheLimitIsRefusedWholeAndKept) {
   EXPECT_EQ(report->refusedSize, big.size());
   EXPECT_EQ(report->copy.string(), sandbox.settingsFolder() + "/settings.txt.damaged");
   EXPECT_EQ(readBytes(report->copy.string()), big);
+  EXPECT_EQ(report->text(sandbox.settingsFile()),
+            "The settings file " + sandbox.settingsFile() + " was refused: it holds " + std::to_string(big.size()) +
+                " bytes, more than the 262144 a settings file may hold, and none of its settings were read.  The "
+                "file as it was is kept as " +
+                sandbox.settingsFile() + ".damaged.");
 
   ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "new", SettingsValue::text("n")), ERROR_SUCCESS);
   EXPECT_LT(readBytes(sandbox.settingsFile()).size(), 1024u);
