@@ -63,7 +63,9 @@ bool KELFILESPEC::openExisting(bool appendOnly, const char* failureSound) {
   const unsigned access = OPENATTRIBUTES & 3;
   const Access mode = access == 0 ? Access::Read : access == 1 ? Access::Write : Access::ReadWrite;
   if (const int err = file_.open(diskPath(), mode, appendOnly); err != 0) {
-    app().ERR24("Could not open " + FULLPATH() + ": " + sys::errorText(err), failureSound);
+    app().ERR24(err == ELOOP ? "Could not open " + sys::writeFailureText(FULLPATH(), err)
+                             : "Could not open " + FULLPATH() + ": " + sys::errorText(err),
+                failureSound);
     return false;
   }
   appendOnly_ = appendOnly;
@@ -84,6 +86,12 @@ bool KELFILESPEC::createFile(bool appendOnly) {
   const bool readOnly = (CREATEATTRIBUTES & ATTR_READONLY) != 0;
   int err = 0;
   const sys::FileStatus status = sys::fileStatus(target);
+  // A link in the file's place, whether it leads to a file or nowhere, is neither written
+  // through nor replaced.
+  if (sys::fileStatus(target, false).link) {
+    app().ERR24("Could not create " + sys::writeFailureText(FULLPATH(), ELOOP), "ALERT");
+    return false;
+  }
   if (status.exists() && appendOnly) return openExisting(true, "ALERT");
   replaceTarget_.clear();
   tempPath_.clear();
@@ -97,9 +105,10 @@ bool KELFILESPEC::createFile(bool appendOnly) {
       tempPath_ = file_.path();
     }
   } else {
-    // An appending writer that lost the race to create the file must not empty it.
+    // An appending writer that lost the race to create the file must not empty it; any other
+    // writer makes the file new, and a name taken meanwhile is refused, not emptied.
     using Creation = sys::OpenFile::Creation;
-    err = file_.create(target, appendOnly ? Creation::Append : Creation::Truncate, readOnly);
+    err = file_.create(target, appendOnly ? Creation::Append : Creation::Exclusive, readOnly);
   }
   if (err != 0) {
     app().ERR24("Could not create " + FULLPATH() + ": " + sys::errorText(err), "ALERT");

@@ -1,5 +1,7 @@
 // The data master's backup of the tables: to the backup folder on the hard disk, to a
 // removable disk, or both, with the rotation of disks by weekday and Friday of the month.
+#include <cerrno>
+
 #include "core/app_interface.h"
 #include "core/kelpathspec.h"
 #include "platform/runtime/text_basics.h"
@@ -158,8 +160,17 @@ uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const 
         continue;
       }
     }
-    bool ok = !source.empty() && sys::copyFileReplacing(source + name, into + name) == 0;
-    if (sys::fileExists(memo)) ok = sys::copyFileReplacing(memo, into + memoName) == 0 && ok;
+    // A copy whose place holds a symbolic link is refused (the link and what it leads to stay
+    // as they are), and the summary names the link.
+    bool ok = true;
+    const auto copy = [&](const std::string& from, const std::string& to) {
+      const int error = sys::copyFileReplacing(from, to);
+      if (error == ELOOP) backupKept_.push_back(file + " was not copied: " + sys::writeFailureText(to, error) + ".");
+      ok = error == 0 && ok;
+    };
+    if (source.empty()) ok = false;
+    else copy(source + name, into + name);
+    if (sys::fileExists(memo)) copy(memo, into + memoName);
     if (!ok) ++failed;
   }
   return failed;

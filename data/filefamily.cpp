@@ -87,8 +87,9 @@ bool FILEFAMILY::RENAME() {
 
 void FILEFAMILY::BACKUPDELETE() {
   for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
-    const std::string path = familyFile(backupFolder_, i);
-    if (sys::fileExists(path)) eraseOne(sys::resolvePath(path));
+    // Only the copies: a link someone put in the backup folder is none of ours.
+    const std::string path = sys::resolvePath(familyFile(backupFolder_, i));
+    if (sys::fileStatus(path, false).plainFile) eraseOne(path);
   }
 }
 
@@ -120,8 +121,9 @@ bool FILEFAMILY::START() {
     if (error != 0) {
       // The copies made so far replaced those of an earlier run: no mixed set may stay behind.
       BACKUPDELETE();
-      return fail(familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
-                  sys::errorText(error));
+      return fail(
+          familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
+          (error == ELOOP ? sys::writeFailureText(familyFile(backupFolder_, i), error) : sys::errorText(error)));
     }
   }
   backedUp_ = true;
@@ -150,8 +152,9 @@ bool FILEFAMILY::FINISH() {
     if (error == 0) continue;
     std::string why = cloneFile(i) + " could not replace " + tableFile(i) + ": " + sys::errorText(error);
     for (uint16_t j = 1; j < i; ++j) {
-      if (copyOne(sys::resolvePath(familyFile(backupFolder_, j)), tableFile(j)) != 0) {
+      if (const int failure = copyOne(sys::resolvePath(familyFile(backupFolder_, j)), tableFile(j)); failure != 0) {
         why += "; " + tableFile(j) + " could not be restored from " + backupFolder_;
+        if (failure == ELOOP) why += " (" + sys::writeFailureText(tableFile(j), failure) + ")";
         restoreFailed_ = true;
       }
     }

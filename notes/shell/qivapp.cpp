@@ -89,12 +89,7 @@ void QIVAPP::startShell(const std::string& shortName) {
 void QIVAPP::settingsDamageTell() {
   const auto damage = sys::SettingsStore::current().takeDamageReport();
   if (!damage) return;
-  const std::string file = sys::SettingsStore::current().file().string();
-  std::string text = "The settings file " + file + " was damaged: " + std::to_string(damage->lines) +
-                     (damage->lines == 1 ? " line could not be read and was" : " lines could not be read and were") +
-                     " left out; every other setting was kept.";
-  text += damage->copy.empty() ? std::string("  No copy of the damaged file could be kept.")
-                               : "  The file as it was is kept as " + damage->copy.string() + ".";
+  const std::string text = damage->text(sys::SettingsStore::current().file());
   ERRBOX(text, std::string("SETTINGS FILE DAMAGED"));
 }
 

@@ -14,6 +14,7 @@
 #include "platform/office/rtf_text.h"
 #include "platform/system/child_process.h"
 #include "platform/system/file_system.h"
+#include "platform/system/open_file.h"
 
 namespace office {
 
@@ -197,11 +198,14 @@ std::optional<std::string> readWhole(const std::string& path) {
   return bytes;
 }
 
+// Every file written here is new in a folder of our own: a name that is taken (a file, or a
+// link someone put there) is refused, not written through.
 bool writeWhole(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+  sys::OpenFile out;
+  if (out.create(path, sys::OpenFile::Creation::Exclusive) != 0) return false;
+  std::size_t written = 0;
+  const bool ok = out.write(0, bytes, written) == 0 && out.sync() == 0;
+  return out.close() == 0 && ok;
 }
 
 WordProcessor::Result failed(std::string detail) { return {WordProcessor::Outcome::Failed, std::move(detail)}; }
@@ -276,11 +280,14 @@ WordProcessor::Result WordProcessor::convert(const std::vector<std::string>& inp
     if (ec) return failed("cannot read " + input);
   }
 
+  // soffice's own output goes to a folder of ours, never to a name in the caller's folder.
+  WorkFolder log("log");
+  if (!log.valid()) return failed("no work folder");
   std::vector<std::string> arguments = startArguments(profile);
   arguments.insert(arguments.end(), {"--convert-to", filter, "--outdir", outputFolder});
   arguments.insert(arguments.end(), inputs.begin(), inputs.end());
   const sys::ChildResult run =
-      sys::runProgram(program_, arguments, timeLimitFor(size), outputFolder + "soffice.log", control);
+      sys::runProgram(program_, arguments, timeLimitFor(size), log.path() + "soffice.log", control);
   if (!run.started) return {Outcome::NotAvailable, program_ + " could not start: " + sys::errorText(run.error)};
   if (run.cancelled) return cancelled();
   if (run.timedOut) return failed(program_ + " did not finish within its time limit");

@@ -39,12 +39,16 @@ struct SpawnSetup {
 };
 
 // Spawns the program (a full path) with the arguments in a process group of its own, with no
-// input and its output (and errors) to output; answers posix_spawn's result.
+// input and its output (and errors) to output (nowhere when empty); answers posix_spawn's result.
 int spawnChild(const std::string& path, const std::vector<std::string>& arguments, const std::string& output,
                pid_t& pid) {
   SpawnSetup setup;
   ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_addopen(&setup.actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // An output file is made new: a file or a link planted at its name is not written.
+  if (output.empty()) ::posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+  else
+    ::posix_spawn_file_actions_addopen(&setup.actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                                       0600);
   ::posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
   // Its own process group, so that a kill at the time limit reaches every helper it started;
   // default signal handling and no blocked signals, whatever this process set up for itself.
@@ -86,7 +90,7 @@ std::string findProgram(const std::string& name) {
 
 namespace {
 
-// Finds and spawns the program; its output (and errors) go to output.
+// Finds and spawns the program; its output (and errors) go to output (nowhere when empty).
 StartedChild startChild(const std::string& program, const std::vector<std::string>& arguments,
                         const std::string& output) {
   StartedChild child;
@@ -112,7 +116,7 @@ ChildResult runProgram(const std::string& program, const std::vector<std::string
                        std::chrono::milliseconds timeLimit, const std::string& outputFile,
                        const runtime::JobControl* control) {
   ChildResult result;
-  const StartedChild child = startChild(program, arguments, outputFile.empty() ? std::string("/dev/null") : outputFile);
+  const StartedChild child = startChild(program, arguments, outputFile);
   result.started = child.started;
   result.error = child.error;
   if (!child.started) return result;
@@ -142,7 +146,7 @@ ChildResult runProgram(const std::string& program, const std::vector<std::string
 }
 
 StartedChild startProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  return startChild(program, arguments, "/dev/null");
+  return startChild(program, arguments, {});
 }
 
 bool childEnded(int pid, int& exitCode) {

@@ -29,8 +29,9 @@ struct ChildResult {
 std::string findProgram(const std::string& name);
 
 // Runs program with the arguments (program itself is not repeated among them) and waits at
-// most timeLimit. stdout and stderr go to outputFile (created or emptied), or to /dev/null
-// when it is empty. A job that is cancelled (control) while the program runs ends it at once.
+// most timeLimit. stdout and stderr go to outputFile (created new: a name that is taken, also
+// by a link, keeps the program from starting with EEXIST), or to /dev/null when it is empty. A job that is cancelled
+// (control) while the program runs ends it at once.
 ChildResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                        std::chrono::milliseconds timeLimit, const std::string& outputFile = {},
                        const runtime::JobControl* control = nullptr);

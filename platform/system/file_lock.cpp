@@ -9,7 +9,8 @@ namespace sys {
 
 FileLock::Outcome FileLock::tryLock(const std::string& path) {
   if (held()) return Outcome::Held;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Never through a link: a link there would make the lock create a file where it leads.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return Outcome::Failed;
   // A lock of the open file itself (not of the process), so that two objects of one process
   // exclude each other as two processes do.

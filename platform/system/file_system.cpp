@@ -183,6 +183,7 @@ FileStatus fileStatus(const std::string& path, bool followLinks) {
   }
   status.folder = S_ISDIR(st.st_mode);
   status.plainFile = S_ISREG(st.st_mode);
+  status.link = S_ISLNK(st.st_mode);
   status.permissions = st.st_mode & 07777;
   status.size = static_cast<std::uint64_t>(st.st_size);
   status.modified = static_cast<std::int64_t>(st.st_mtime);
@@ -215,6 +216,27 @@ int syncFolderOf(const std::string& path) {
 
 namespace {
 
+// A new private file beside target for content that is to take its place, created with
+// O_EXCL under a name nobody can guess: nothing planted beside the target is ever opened.
+int createTemporaryBeside(const std::string& target, std::string& temp) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  temp = folder + ".~" + name + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) temp.clear();
+  return fd;
+}
+
+// What stands at the target's name, link or not: 0 when nothing, ELOOP for a symbolic link
+// (neither written through nor replaced), EISDIR for a folder, EEXIST for anything else.
+int targetKind(const std::string& target) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) return 0;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  return S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+}
+
 // The copy through a flushed temporary file beside the target; replace: renamed over the target,
 // else linked to its name, which fails with EEXIST when something stands there (also one made
 // meanwhile by another process).
@@ -222,23 +244,22 @@ int copyThroughTemporary(const std::string& from, const std::string& to, bool re
   const std::string source = resolvePath(from);
   const std::string target = resolvePath(to);
   const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (name.empty() || folderExists(target)) return EISDIR;
-  if (!replace && lexists(target)) return EEXIST;
+  if (name.empty()) return EISDIR;
+  if (const int kind = targetKind(target); kind == ELOOP || kind == EISDIR || (kind == EEXIST && !replace)) return kind;
 
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
-  const std::string temp = folder + "." + name + ".copying";
-  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string temp;
+  const int out = createTemporaryBeside(target, temp);
   if (out < 0) {
     const int error = errno;
     ::close(in);
     return error;
   }
-  int error = 0;
+  int error = ::fchmod(out, 0666 & ~processUmask()) == 0 ? 0 : errno;
   char buffer[1 << 16];
-  for (;;) {
+  while (error == 0) {
     const ssize_t got = ::read(in, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -247,16 +268,18 @@ int copyThroughTemporary(const std::string& from, const std::string& to, bool re
     }
     if (got == 0) break;
     error = writeAllOrErrno(out, std::string_view(buffer, static_cast<std::size_t>(got)));
-    if (error != 0) break;
   }
   ::close(in);
   if (error == 0 && ::fsync(out) != 0) error = errno;
   if (::close(out) != 0 && error == 0) error = errno;
   if (error == 0) {
     if (replace) {
-      if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+      // Asked again at the last moment: a link put there meanwhile is refused, not replaced.
+      if (targetKind(target) == ELOOP) error = ELOOP;
+      else if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
     } else if (::link(temp.c_str(), target.c_str()) != 0) {
       error = errno;
+      if (error == EEXIST && targetKind(target) == ELOOP) error = ELOOP;
     } else {
       ::unlink(temp.c_str());
     }
@@ -274,6 +297,11 @@ int copyThroughTemporary(const std::string& from, const std::string& to, bool re
 int copyFileReplacing(const std::string& from, const std::string& to) { return copyThroughTemporary(from, to, true); }
 
 int copyFileNew(const std::string& from, const std::string& to) { return copyThroughTemporary(from, to, false); }
+
+std::string writeFailureText(const std::string& path, int error) {
+  if (error == ELOOP) return path + " is a symbolic link: nothing is written through it";
+  return path + ": " + errorText(error);
+}
 
 std::string makeTemporaryFolder(const std::string& prefix, const std::string& parent) {
   std::string folder = parent;
@@ -301,16 +329,10 @@ void FileReplacement::drop() {
 
 int FileReplacement::begin() {
   if (error_ != 0 || fd_ >= 0) return error_;
-  struct stat st;
-  if (::stat(target_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return error_ = EISDIR;
-    if (::access(target_.c_str(), W_OK) != 0) return error_ = errno;
-  }
-  const std::size_t slash = target_.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  std::string temp = folder + ".~" + name + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (const int kind = targetKind(target_); kind == ELOOP || kind == EISDIR) return error_ = kind;
+  if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) return error_ = errno;
+  std::string temp;
+  const int fd = createTemporaryBeside(target_, temp);
   if (fd < 0) return error_ = errno;
   fd_ = fd;
   temp_ = temp;
@@ -329,8 +351,10 @@ int FileReplacement::commit() {
   if (error_ == 0) {
     struct stat st;
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~processUmask());
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) error_ = errno;
+    const bool old = ::lstat(target_.c_str(), &st) == 0;
+    const mode_t mode = old ? (st.st_mode & 07777) : (0666 & ~processUmask());
+    if (old && S_ISLNK(st.st_mode)) error_ = ELOOP;  // put there since begin(): refused, not replaced
+    else if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) error_ = errno;
   }
   if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;

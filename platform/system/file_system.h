@@ -48,6 +48,7 @@ struct FileStatus {
   int error = 0;  // errno when the path could not be examined (nothing else is set)
   bool folder = false;
   bool plainFile = false;    // a regular file: no folder, link, device, pipe or socket
+  bool link = false;         // a symbolic link (only when links are not followed)
   unsigned permissions = 0;  // the permission bits, 07777
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // the last write, in seconds since 1970 UTC
@@ -68,13 +69,22 @@ int removeFile(const std::string& path);
 // Removes an empty folder; 0 or errno.
 int removeFolder(const std::string& path);
 
-// A new content for a file, written piece by piece into a hidden file beside it and put in its
-// place only by commit(): flushed, given the old file's permissions (a new file gets the usual
-// ones), renamed over the old one, the folder entry flushed. Readers see the old or the new
-// content, never a mixture; dropped without commit (a failure, a cancel, a crash) it leaves the
-// old file as it was and removes what it wrote. A file or folder that may not be written is
-// refused at begin(), as writing in place would be. Every step answers 0 or errno; after a
-// failure the later steps answer it again.
+// Every writer here creates its file new (O_EXCL, never through a name someone else may have
+// put there) and renames it into place; a symbolic link where the file goes is neither written
+// through nor replaced: the write answers ELOOP, which writeFailureText puts in words.
+
+// A failed write of path in words naming it: "<path> is a symbolic link: nothing is written
+// through it" for ELOOP, else "<path>: " and the system's description.
+std::string writeFailureText(const std::string& path, int error);
+
+// A new content for a file, written piece by piece into a new hidden file beside it (a name
+// nobody can guess, created with O_EXCL) and put in its place only by commit(): flushed, given
+// the old file's permissions (a new file gets the usual ones), renamed over the old one, the
+// folder entry flushed. Readers see the old or the new content, never a mixture; dropped
+// without commit (a failure, a cancel, a crash) it leaves the old file as it was and removes
+// what it wrote. A file or folder that may not be written is refused at begin(), as writing in
+// place would be, and so is a symbolic link (ELOOP, also one put there before commit()). Every
+// step answers 0 or errno; after a failure the later steps answer it again.
 class FileReplacement {
  public:
   explicit FileReplacement(const std::string& path);
@@ -106,14 +116,15 @@ int writeFileAtomic(const std::string& path, std::string_view bytes);
 // Flushes the folder that holds path, so a created or renamed entry survives a crash.
 int syncFolderOf(const std::string& path);
 
-// Copies a file to target through a temporary file beside it that is flushed and then renamed
-// over the target (an existing target of another case is replaced under its own name), so the
-// target is always either the old or the complete new copy; the copy gets the usual
-// permissions. 0 or errno.
+// Copies a file to target through a new temporary file beside it (as FileReplacement makes)
+// that is flushed and then renamed over the target (an existing target of another case is
+// replaced under its own name), so the target is always either the old or the complete new
+// copy; the copy gets the usual permissions. A target that is a symbolic link is refused
+// (ELOOP) and stays as it was, as does what it leads to. 0 or errno.
 int copyFileReplacing(const std::string& from, const std::string& to);
 // Copies a file to a target that does not exist yet, in the same way; a file found there
 // (whatever the case of its name, also one made meanwhile by another process) is never
-// replaced: EEXIST, with the target as it was. 0 or errno.
+// replaced: EEXIST, with the target as it was; ELOOP when it is a symbolic link. 0 or errno.
 int copyFileNew(const std::string& from, const std::string& to);
 
 // Makes a new folder, readable by this user only, named prefix and a few random characters,

@@ -27,9 +27,10 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
 
 int OpenFile::open(const std::string& path, Access access, bool appending) {
   close();
-  // An appended file is a log: one that is a symbolic link is refused, so that nobody who can
-  // write its folder makes the program append to another file of the user's.
-  int flags = O_CLOEXEC | (appending ? O_APPEND | O_NOFOLLOW : 0);
+  // A file opened to be written (a log appended to among them) that is a symbolic link is
+  // refused, so that nobody who can write its folder makes the program write another file of
+  // the user's.
+  int flags = O_CLOEXEC | (appending ? O_APPEND : 0) | (access == Access::Read ? 0 : O_NOFOLLOW);
   switch (access) {
     case Access::Read: flags |= O_RDONLY; break;
     case Access::Write: flags |= O_WRONLY; break;
@@ -45,11 +46,11 @@ int OpenFile::open(const std::string& path, Access access, bool appending) {
 
 int OpenFile::create(const std::string& path, Creation how, bool readOnly) {
   close();
-  int flags = O_RDWR | O_CREAT | O_CLOEXEC;
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
   switch (how) {
     case Creation::Exclusive: flags |= O_EXCL; break;
     case Creation::Truncate: flags |= O_TRUNC; break;
-    case Creation::Append: flags |= O_APPEND | O_NOFOLLOW; break;
+    case Creation::Append: flags |= O_APPEND; break;
   }
   const int fd = ::open(path.c_str(), flags, readOnly ? 0444 : 0666);
   if (fd < 0) return errno;

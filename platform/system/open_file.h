@@ -26,11 +26,12 @@ class OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
 
   // Opens an existing file. Appending: every write lands at the end of the file, also when
-  // another process appends at the same time, and a symbolic link is refused (ELOOP).
+  // another process appends at the same time. Opened to be written, a symbolic link is refused
+  // (ELOOP).
   int open(const std::string& path, Access access, bool appending = false);
   // Creates the file for reading and writing; a new file gets the usual permissions (less the
-  // process's mask), without any write permission when readOnly. Append refuses a symbolic
-  // link (ELOOP), as open does when appending.
+  // process's mask), without any write permission when readOnly. A symbolic link at the name is
+  // refused (ELOOP; Exclusive: EEXIST), whatever it leads to.
   int create(const std::string& path, Creation how, bool readOnly = false);
   // Creates a new hidden file beside target, named after it, for content that replaces it
   // later (renamed over it by the caller); path() names it.

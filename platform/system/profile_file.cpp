@@ -123,7 +123,9 @@ bool rewrite(const std::filesystem::path& path, Change change) {
   // The lock is on the file's inode; a writer that replaced the file in the meantime leaves
   // us holding the old one, so check that the name still leads to what is locked.
   for (int attempt = 0;; ++attempt) {
-    Fd candidate(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    // A link at the name is refused: the profile is neither written through one nor
+    // replaced.
+    Fd candidate(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (candidate.get() < 0) return false;
     while (::flock(candidate.get(), LOCK_EX) != 0)
       if (errno != EINTR) return false;

@@ -1,5 +1,6 @@
 #include "platform/system/settings_store.h"
 #include "platform/system/fd_io.h"
+#include "platform/system/file_system.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -17,7 +19,6 @@ namespace sys {
 namespace {
 
 constexpr const char* kFileName = "settings.txt";
-constexpr const char* kNewFileName = "settings.txt.new";
 constexpr const char* kDamagedFileName = "settings.txt.damaged";
 constexpr const char* kLockFileName = "settings.lock";
 
@@ -29,6 +30,52 @@ long writeErrorCode(int err) {
     case ENOSPC:
     case EDQUOT: return ERROR_DISK_FULL;
     default: return ERROR_CANTWRITE;
+  }
+}
+
+// Puts a new file, readable and writable by this user only, in place of target: fill writes
+// its bytes into a file created new beside it (mkostemp: a name nobody can plant a link at),
+// which is flushed and renamed over target, and the folder flushed. A target that is a symbolic
+// link is refused (ELOOP): the settings are never written through one, nor is it replaced.
+// 0 or errno.
+int replacePrivately(const std::filesystem::path& target, const std::function<bool(int fd)>& fill) {
+  const auto isLink = [&] {
+    struct stat st {};
+    return ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  if (isLink()) return ELOOP;
+  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  int error = 0;
+  errno = 0;
+  if (!fill(fd.get()) || ::fsync(fd.get()) != 0) error = errno != 0 ? errno : EIO;
+  if (::close(fd.release()) != 0 && error == 0) error = errno;
+  if (error == 0 && isLink()) error = ELOOP;  // put there meanwhile: refused all the same
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  // The rename itself must survive a crash too.
+  Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return 0;
+}
+
+// Copies what the open file holds, from its start, to out.
+bool copyAll(int in, int out) {
+  char buf[65536];
+  off_t at = 0;
+  while (true) {
+    const ssize_t n = ::pread(in, buf, sizeof buf, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    if (!writeAll(out, std::string(buf, static_cast<std::size_t>(n)))) return false;
+    at += n;
   }
 }
 
@@ -91,6 +138,18 @@ long SettingsStore::refresh() const {
   if (::fstat(fd.get(), &st) != 0) return ERROR_CANTREAD;
   const FileStamp stamp = stampOf(st);
   if (cacheValid_ && stamp == stamp_) return ERROR_SUCCESS;
+  const std::filesystem::path copy = folder_ / kDamagedFileName;
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFileSize) {
+    // Refused whole, as a damaged line is: no setting of it is read, and the file as it was is
+    // kept before anything replaces it.
+    cache_ = SettingsTree();
+    damaged_ = true;
+    stamp_ = stamp;
+    cacheValid_ = true;
+    const bool kept = keepCopy(copy, fd.get());
+    damage_ = DamageReport{0, kept ? copy : std::filesystem::path(), static_cast<std::uint64_t>(st.st_size)};
+    return ERROR_SUCCESS;
+  }
   std::string text;
   if (!readAll(fd.get(), text)) return ERROR_CANTREAD;
   std::size_t bad = 0;
@@ -101,23 +160,30 @@ long SettingsStore::refresh() const {
   if (damaged_) {
     // The file as it was is kept at once, so that the user can be told where it is before
     // anything replaces it.
-    const std::filesystem::path copy = folder_ / kDamagedFileName;
-    const bool kept = keepCopy(copy, text);
+    const bool kept = keepCopy(copy, fd.get());
     damage_ = DamageReport{bad, kept ? copy : std::filesystem::path()};
   }
   return ERROR_SUCCESS;
 }
 
-bool SettingsStore::keepCopy(const std::filesystem::path& copy, const std::string& text) const {
-  const std::filesystem::path fresh = copy.string() + ".new";
-  Fd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (fd.get() < 0) return false;
-  const bool written = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0;
-  if (!written || ::rename(fresh.c_str(), copy.c_str()) != 0) {
-    ::unlink(fresh.c_str());
-    return false;
-  }
-  return true;
+bool SettingsStore::keepCopy(const std::filesystem::path& copy, int from) const {
+  const int error = replacePrivately(copy, [&](int out) { return copyAll(from, out); });
+  if (error != 0) lastFailure_ = writeFailureText(copy.string(), error);
+  return error == 0;
+}
+
+std::string SettingsStore::DamageReport::text(const std::filesystem::path& file) const {
+  const std::string name = file.string();
+  std::string said = refusedSize > 0
+                         ? "The settings file " + name + " was refused: it holds " + std::to_string(refusedSize) +
+                               " bytes, more than the " + std::to_string(kMaxSettingsFileSize) +
+                               " a settings file may hold, and none of its settings were read."
+                         : "The settings file " + name + " was damaged: " + std::to_string(lines) +
+                               (lines == 1 ? " line could not be read and was" : " lines could not be read and were") +
+                               " left out; every other setting was kept.";
+  said += copy.empty() ? std::string("  No copy of the damaged file could be kept.")
+                       : "  The file as it was is kept as " + copy.string() + ".";
+  return said;
 }
 
 std::optional<SettingsStore::DamageReport> SettingsStore::takeDamageReport() {
@@ -130,30 +196,10 @@ std::optional<SettingsStore::DamageReport> SettingsStore::takeDamageReport() {
 
 long SettingsStore::writeFile(const std::string& text) const {
   const std::filesystem::path target = file();
-  const std::filesystem::path fresh = folder_ / kNewFileName;
-  {
-    Fd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return writeErrorCode(errno);
-    if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0) {
-      const int err = errno;
-      ::unlink(fresh.c_str());
-      return writeErrorCode(err);
-    }
-    if (::close(fd.release()) != 0) {
-      const int err = errno;
-      ::unlink(fresh.c_str());
-      return writeErrorCode(err);
-    }
-  }
-  if (::rename(fresh.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(fresh.c_str());
-    return writeErrorCode(err);
-  }
-  // The rename itself must survive a crash too.
-  Fd dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return ERROR_SUCCESS;
+  const int error = replacePrivately(target, [&](int out) { return writeAll(out, text); });
+  if (error == 0) return ERROR_SUCCESS;
+  lastFailure_ = writeFailureText(target.string(), error);
+  return writeErrorCode(error);
 }
 
 long SettingsStore::read(const std::function<long(const SettingsTree&)>& reader) const {
@@ -167,8 +213,16 @@ long SettingsStore::modify(const std::function<long(SettingsTree&, bool& changed
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   if (ec) return writeErrorCode(ec.value());
-  Fd lock(::open((folder_ / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (lock.get() < 0) return writeErrorCode(errno);
+  lastFailure_.clear();
+  // The lock file is opened, never written; still, a link there is not followed (nor a file
+  // made where it leads).
+  const std::filesystem::path lockFile = folder_ / kLockFileName;
+  Fd lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.get() < 0) {
+    const int error = errno;
+    lastFailure_ = writeFailureText(lockFile.string(), error);
+    return writeErrorCode(error);
+  }
   while (::flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return ERROR_CANTWRITE;
   }
@@ -181,14 +235,24 @@ long SettingsStore::modify(const std::function<long(SettingsTree&, bool& changed
     return code;
   }
   if (damaged_ && stamp_.exists) {
-    std::filesystem::copy_file(file(), folder_ / kDamagedFileName, std::filesystem::copy_options::overwrite_existing,
-                               ec);
-    if (ec) {
+    // The damaged file is replaced only when its copy stands.
+    Fd damaged(::open(file().c_str(), O_RDONLY | O_CLOEXEC));
+    const int openError = errno;
+    if (damaged.get() < 0 || !keepCopy(folder_ / kDamagedFileName, damaged.get())) {
+      if (damaged.get() < 0) lastFailure_ = writeFailureText(file().string(), openError);
       cacheValid_ = false;
-      return writeErrorCode(ec.value());
+      return ERROR_CANTWRITE;
     }
   }
-  if (const long written = writeFile(cache_.toText()); written != ERROR_SUCCESS) {
+  const std::string text = cache_.toText();
+  if (text.size() > kMaxSettingsFileSize) {
+    // It would be refused at the next start: the change is refused now, the file stays.
+    lastFailure_ =
+        file().string() + ": the settings would grow past " + std::to_string(kMaxSettingsFileSize) + " bytes";
+    cacheValid_ = false;
+    return ERROR_NOT_ENOUGH_QUOTA;
+  }
+  if (const long written = writeFile(text); written != ERROR_SUCCESS) {
     cacheValid_ = false;
     return written;
   }

@@ -10,9 +10,14 @@
 //
 // A file with lines the store cannot understand is read with every line that still parses;
 // such a file is kept as "settings.txt.damaged" as soon as it is read, so that nothing is
-// silently lost and the start can tell the user where the copy is.
+// silently lost and the start can tell the user where the copy is. A file larger than
+// kMaxSettingsFileSize is refused whole in the same way, and no change may make it larger.
+//
+// Every file the store writes is created new beside its place and renamed there; a symbolic
+// link where it goes is refused, never written through nor replaced.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -26,6 +31,10 @@
 struct stat;
 
 namespace sys {
+
+// The largest settings file the store reads or writes: settings are a few kilobytes, and a
+// file of keys deep and long must not make a start take seconds and hundreds of megabytes.
+inline constexpr std::uint64_t kMaxSettingsFileSize = 256u << 10;
 
 class SettingsStore {
  public:
@@ -48,7 +57,8 @@ class SettingsStore {
   long read(const std::function<long(const SettingsTree&)>& reader) const;
   // Runs edit on the current content under the lock and writes the result when edit answers
   // ERROR_SUCCESS and set `changed`. Answers edit's code, or the code of a failed write
-  // (ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_CANTWRITE; the store is then unchanged).
+  // (ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_CANTWRITE; ERROR_NOT_ENOUGH_QUOTA when the
+  // file would grow past kMaxSettingsFileSize; the store is then unchanged).
   long modify(const std::function<long(SettingsTree&, bool& changed)>& edit);
 
   // ---- The tree's operations, each one read or one locked change.
@@ -71,10 +81,20 @@ class SettingsStore {
   struct DamageReport {
     std::size_t lines = 0;
     std::filesystem::path copy;
+    std::uint64_t refusedSize = 0;  // not 0: the file was larger than kMaxSettingsFileSize, none of it read
+
+    // What the user is told of it, file being the settings file.
+    std::string text(const std::filesystem::path& file) const;
   };
   // The damage found since the last call, if any (reads the file when it changed); answered
   // once, so that it is told once.
   std::optional<DamageReport> takeDamageReport();
+  // What the last failed change could not write, in words naming the file ("" after a change
+  // that succeeded).
+  std::string writeFailure() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return lastFailure_;
+  }
 
  private:
   struct FileStamp {
@@ -88,8 +108,9 @@ class SettingsStore {
   // Brings cache_ up to the file on disk; ERROR_SUCCESS or ERROR_CANTREAD.
   long refresh() const;
   long writeFile(const std::string& text) const;
-  // Writes the bytes as the copy of a damaged file; false when it could not be written.
-  bool keepCopy(const std::filesystem::path& copy, const std::string& text) const;
+  // Writes what the open file holds as the copy of a damaged file; false when it could not be
+  // written.
+  bool keepCopy(const std::filesystem::path& copy, int from) const;
 
   std::filesystem::path folder_;
   mutable std::mutex mutex_;
@@ -98,6 +119,7 @@ class SettingsStore {
   mutable bool cacheValid_ = false;
   mutable bool damaged_ = false;                // the file on disk held lines the store could not read
   mutable std::optional<DamageReport> damage_;  // not yet told
+  mutable std::string lastFailure_;
 };
 
 }  // namespace sys

@@ -260,7 +260,7 @@ bool readValue(std::string_view in, SettingsValue& v) {
 
 void SettingsTree::writeKey(std::string& out, std::string_view rootName, const std::string& path, const Key& key,
                             bool isRoot) {
-  if (!isRoot || !key.values.empty() || !key.keyClass.empty()) {
+  if ((!isRoot && key.children.empty()) || !key.values.empty() || !key.keyClass.empty()) {
     out += "\r\n[";
     out += rootName;
     if (!path.empty()) {
@@ -314,6 +314,7 @@ long splitKeyPath(std::string_view path, std::vector<std::string_view>& levels) 
   levels.clear();
   if (path.empty()) return ERROR_SUCCESS;
   if (path.back() == '\\') path.remove_suffix(1);
+  if (path.size() > kMaxKeyPathLength) return ERROR_INVALID_PARAMETER;
   std::size_t start = 0;
   while (true) {
     const std::size_t end = path.find('\\', start);

@@ -54,14 +54,19 @@ inline constexpr long ERROR_DISK_FULL = 112;
 inline constexpr long ERROR_BAD_PATHNAME = 161;  // an empty level in a key path
 inline constexpr long ERROR_MORE_DATA = 234;
 inline constexpr long ERROR_NO_MORE_ITEMS = 259;
-inline constexpr long ERROR_CANTREAD = 1012;   // the store's file could not be read
-inline constexpr long ERROR_CANTWRITE = 1013;  // the store's file could not be written
+inline constexpr long ERROR_CANTREAD = 1012;          // the store's file could not be read
+inline constexpr long ERROR_CANTWRITE = 1013;         // the store's file could not be written
+inline constexpr long ERROR_NOT_ENOUGH_QUOTA = 1816;  // the store's file would grow past its limit
 
 // Longest name of one key level, as on Windows.
 inline constexpr std::size_t kMaxKeyNameLength = 255;
 // Most levels of a key path below its root, as on Windows: a deeper key is refused, so that a
 // damaged or hostile file cannot make a tree of unbounded depth.
 inline constexpr std::size_t kMaxKeyDepth = 512;
+// Longest key path below its root, backslashes counted: the program's keys are a few dozen
+// characters, and a longer path is refused as a deeper one is, so that no key line of the
+// file, nor the tree read from it, grows with the square of its depth.
+inline constexpr std::size_t kMaxKeyPathLength = 1024;
 
 // A value as stored: its type and its bytes. Texts are stored with their terminating zero.
 struct SettingsValue {
@@ -108,8 +113,11 @@ class SettingsTree {
   // Deletes a key with everything below it.
   long deleteTree(RootKey root, std::string_view path, bool& changed);
 
-  // ---- Text form: one "[ROOT\path]" line per key followed by its values, one a line.
-  // Lines end with CR LF; bytes are Windows-1252 as stored.
+  // ---- Text form: a "[ROOT\path]" line per key followed by its values, one a line. Only
+  // the keys that hold something (values or a class) or have no sub-keys are written: the
+  // levels above them are implied by their paths, so the file grows with what it holds, not
+  // with the depth of its keys. A file with a line for every level (as once written) reads
+  // the same. Lines end with CR LF; bytes are Windows-1252 as stored.
   std::string toText() const;
   // Reads the text form; lines that cannot be understood are skipped and counted. A key line
   // without its closing "]" is counted and still taken, with the values below it.
@@ -129,8 +137,8 @@ class SettingsTree {
 
 // Splits a key path into its levels after checking it: ERROR_BAD_PATHNAME for an empty level
 // (a leading or doubled backslash; one trailing backslash is ignored), ERROR_INVALID_PARAMETER
-// for a level longer than 255 characters or holding a control character, or for more than
-// kMaxKeyDepth levels.
+// for a level longer than 255 characters or holding a control character, for more than
+// kMaxKeyDepth levels, or for a path longer than kMaxKeyPathLength.
 long splitKeyPath(std::string_view path, std::vector<std::string_view>& levels);
 
 }  // namespace sys

@@ -254,6 +254,36 @@ TEST_F(FileSpecTest, FailuresAreReportedOnTheStatusBarWithTheirSounds) {
   EXPECT_EQ(errors[2].sound, "ALERT");
 }
 
+// An output file whose name someone made a link (to a file of the user's, or to nothing yet):
+// neither appending, nor overwriting, nor creating writes through it or replaces it, and the
+// status bar names the link.
+TEST_F(FileSpecTest, AnOutputFileThatIsALinkIsRefused) {
+  for (const bool dangling : {false, true}) {
+    for (const int mode : {KELFILESPEC::MODE_APPEND, KELFILESPEC::MODE_OVERWRITE}) {
+      SCOPED_TRACE(std::string(dangling ? "dangling, mode " : "to a file, mode ") + std::to_string(mode));
+      std::filesystem::remove_all(dir / "home");
+      std::filesystem::remove(dir / "out.txt");
+      std::filesystem::create_directories(dir / "home");
+      if (!dangling) writeBytes(dir / "home/thesis.txt", "my thesis");
+      std::filesystem::create_symlink(dir / "home/thesis.txt", dir / "out.txt");
+      app.events.clear();
+      KELFILESPEC file(dir / "out.txt");
+      file.OPENMODESET(mode);
+      if (file.OPEN()) file.WRITE("planted");
+      file.CLOSE();
+      EXPECT_FALSE(file.ISOPEN());
+      if (dangling) EXPECT_FALSE(std::filesystem::exists(dir / "home/thesis.txt"));
+      else EXPECT_EQ(readBytes(dir / "home/thesis.txt"), "my thesis");
+      EXPECT_TRUE(std::filesystem::is_symlink(dir / "out.txt"));
+      const auto errors = app.errors();
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].text.find(dir / "out.txt is a symbolic link: nothing is written through it"),
+                std::string::npos)
+          << errors[0].text;
+    }
+  }
+}
+
 TEST_F(FileSpecTest, FolderCreationAsksFirstWhenNotAutomatic) {
   for (int answer : {2, 0, 1}) {
     SCOPED_TRACE(answer);

@@ -154,6 +154,28 @@ TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
                                                 "gone/ does not exist: nothing was copied there.");
 }
 
+// Links planted in the backup folder (an external or shared disk): at the temporary name the
+// copy once used, it is passed by; at a copy's own name, that copy is refused and the summary
+// names the link. What each leads to stays as it was, and so does each link.
+TEST_F(Backup, LinksPlantedInTheBackupFolderAreNeverWrittenThrough) {
+  writeBytes(install.temp() / "home/cv.txt", "my cv");
+  writeBytes(install.temp() / "home/thesis.txt", "my thesis");
+  const std::string back = master->PATHBACK();
+  std::filesystem::create_symlink(install.temp() / "home/cv.txt", back + ".NOTEKEEP.DBF.copying");
+  std::filesystem::create_symlink(install.temp() / "home/thesis.txt", back + "NOTEKEEP.fpt");
+  master->BACKUPTYPESET("BH", back);
+  EXPECT_FALSE(master->BACKUPDATA());
+  EXPECT_EQ(readBytes(install.temp() / "home/cv.txt"), "my cv");
+  EXPECT_EQ(readBytes(install.temp() / "home/thesis.txt"), "my thesis");
+  EXPECT_TRUE(std::filesystem::is_symlink(back + ".NOTEKEEP.DBF.copying"));
+  EXPECT_TRUE(std::filesystem::is_symlink(back + "NOTEKEEP.fpt"));
+  EXPECT_EQ(readBytes(back + "NOTEKEEP.DBF"), readBytes(install.data() + "NOTEKEEP.DBF"));
+  ASSERT_EQ(install.recorder.boxes.size(), 1u);
+  EXPECT_EQ(install.recorder.boxes[0].text, "BACKUP INCOMPLETE!\r\n1 of 5 table(s) could not be copied to " + back +
+                                                ".\r\nNOTEKEEP.DBF was not copied: " + back +
+                                                "NOTEKEEP.fpt is a symbolic link: nothing is written through it.");
+}
+
 // A table that does not read whole must not put its damage in place of the copy that is to
 // mend it: the copy stays, the summary says why, the other tables are copied.
 TEST_F(Backup, ADamagedTableDoesNotReplaceItsCopy) {

@@ -152,6 +152,21 @@ TEST_F(FileFamilyTest, FailedBackupLeavesNoCopyBehind) {
   EXPECT_FALSE(family.FINISH());
 }
 
+// A link planted in the backup folder where a copy goes: the copy is refused and the message
+// names the link; what it leads to, and the link itself, stay as they were.
+TEST_F(FileFamilyTest, BackupRefusesALinkWhereACopyGoes) {
+  std::filesystem::create_directories(backupFolder());
+  writeBytes(temp_ / "cv.txt", "my cv");
+  std::filesystem::create_symlink(temp_ / "cv.txt", backupFolder() + "Notes.FPT");
+  FILEFAMILY family(nullptr, "Notes", kFamily, backupFolder());
+  EXPECT_FALSE(family.START());
+  EXPECT_NE(family.LASTERROR().find(backupFolder() + "Notes.FPT is a symbolic link"), std::string::npos)
+      << family.LASTERROR();
+  EXPECT_EQ(readBytes(temp_ / "cv.txt"), "my cv");
+  EXPECT_TRUE(std::filesystem::is_symlink(backupFolder() + "Notes.FPT"));
+  EXPECT_FALSE(sys::fileExists(backupFolder() + "Notes.DBF")) << "no mixed set may stay";
+}
+
 TEST_F(FileFamilyTest, FailedSwapRestoresWhatItHadReplaced) {
   const std::vector<std::string> before = bytes(dataFolder());
   FailingFamily family(nullptr, "Notes", kFamily, backupFolder());

@@ -118,6 +118,28 @@ TEST_F(WordProcessorTest, ASofficeThatHangsIsStoppedAtItsTimeLimitWithEverything
       << "the helper still runs";
 }
 
+// soffice's own output of a conversion goes to a folder of ours: a link planted as
+// "soffice.log" in the folder the results go to is never written through.
+TEST_F(WordProcessorTest, AConversionWritesNothingThroughALinkInItsOutputFolder) {
+  fakeOffice(
+      "while [ $# -gt 0 ]; do case $1 in --outdir) out=$2; shift;; *) in=$1;; esac; shift; done\n"
+      "echo 'soffice talks'\n"
+      "printf converted > \"$out/$(basename \"$in\" .rtf).txt\"\n");
+  writeBytes(dir / "in/Notes.rtf", "{\\rtf1 text}");
+  writeBytes(dir / "home/authorized_keys", "my keys");
+  fs::create_directories(dir / "out");
+  fs::create_symlink(dir / "home/authorized_keys", dir / "out/soffice.log");
+  PathOverride path(bin);
+  std::vector<std::string> made;
+  ASSERT_TRUE(office::WordProcessor().convert({dir / "in/Notes.rtf"}, "txt", dir / "out/", &made).done());
+  EXPECT_EQ(made, (std::vector<std::string>{dir / "out/Notes.txt"}));
+  EXPECT_EQ(readBytes(dir / "out/Notes.txt"), "converted");
+  EXPECT_EQ(readBytes(dir / "home/authorized_keys"), "my keys");
+  EXPECT_TRUE(fs::is_symlink(dir / "out/soffice.log"));
+  for (const auto& entry : fs::directory_iterator(temp))
+    EXPECT_NE(entry.path().filename().string().rfind("qiv-office-log.", 0), 0u) << "left behind: " << entry.path();
+}
+
 TEST_F(WordProcessorTest, SofficeRunsOnItsOwnProfileFromAPrivateFolderWithAnArgumentList) {
   fakeOffice("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir.path() + "arguments\"\nexit 3\n");
   PathOverride path(bin);

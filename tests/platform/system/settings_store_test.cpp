@@ -255,9 +255,80 @@ TEST_F(SettingsStoreTest, KeysDeeperThan512LevelsAreRefused) {
   EXPECT_EQ(report->lines, 2u) << "the key line and its value";
   EXPECT_EQ(store.createKey(HKEY_LOCAL_MACHINE, tooDeep), ERROR_INVALID_PARAMETER);
   ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "new", SettingsValue::text("n")), ERROR_SUCCESS);
-  // Each level is a line of its own: the deepest key allowed writes about 270 KB, never the
-  // hundreds of megabytes a 20,000-level one made.
-  EXPECT_LT(readBytes(sandbox.settingsFile()).size(), 1u << 20);
+  // The deepest key allowed is one line, never the hundreds of megabytes a 20,000-level one
+  // made.
+  EXPECT_LT(readBytes(sandbox.settingsFile()).size(), 4096u);
+}
+
+// Keys deep and long: the file written holds a line for each key that holds something (or
+// ends a path), not one for every level above it, so a rewrite is about the size of what it
+// holds; a file written the old way, a line per level, reads the same.
+TEST_F(SettingsStoreTest, TheFileGrowsWithWhatItHoldsNotWithTheDepthOfItsKeys) {
+  std::string oldForm;
+  std::size_t held = 0;  // the paths and values the file must hold
+  for (int key = 0; key < 8; ++key) {
+    std::string path;
+    for (int level = 0; path.size() + 10 <= 600; ++level) {
+      path += (path.empty() ? "" : "\\") + std::string(8, static_cast<char>('a' + key)) + std::to_string(level % 10);
+      oldForm += "\r\n[HKEY_CURRENT_USER\\" + path + "]\r\n";
+    }
+    oldForm += "\"v\"=\"" + std::to_string(key) + "\"\r\n";
+    held += path.size() + 30;
+  }
+  oldForm += "\r\n[HKEY_CURRENT_USER\\Empty\\Leaf]\r\n";
+  writeBytes(sandbox.settingsFile(), oldForm);
+  ASSERT_GT(oldForm.size(), 20 * held) << "written the old way, every level is a line";
+  EXPECT_FALSE(store.takeDamageReport().has_value());
+
+  ASSERT_EQ(store.setValue(HKEY_CURRENT_USER, "New", "v", SettingsValue::text("n")), ERROR_SUCCESS);
+  const std::string written = readBytes(sandbox.settingsFile());
+  EXPECT_LT(written.size(), held + 1024) << "about the size of what it holds";
+  EXPECT_NE(written.find("[HKEY_CURRENT_USER\\Empty\\Leaf]\r\n"), std::string::npos) << "an empty key is kept";
+  EXPECT_EQ(written.find("[HKEY_CURRENT_USER\\Empty]"), std::string::npos) << "its parent is implied";
+  // What was read the old way is all there in the new file.
+  std::size_t bad = 99;
+  EXPECT_TRUE(SettingsTree::fromText(written, &bad) ==
+              SettingsTree::fromText(oldForm + "\r\n[HKEY_CURRENT_USER\\New]\r\n\"v\"=\"n\"\r\n"));
+  EXPECT_EQ(bad, 0u);
+
+  // A path longer than the limit is refused, as a level too long is.
+  std::string tooLong(kMaxKeyPathLength + 1, 'k');
+  for (std::size_t i = 200; i < tooLong.size(); i += 201) tooLong[i] = '\\';
+  EXPECT_EQ(store.createKey(HKEY_CURRENT_USER, tooLong), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(store.createKey(HKEY_CURRENT_USER, tooLong.substr(0, kMaxKeyPathLength)), ERROR_SUCCESS);
+}
+
+// A file larger than the limit is refused whole at the start, as a damaged line is: none of it
+// is read, the file as it was is kept, and the damage is told; no change may grow the file past
+// the limit, which would make the next start refuse it.
+TEST_F(SettingsStoreTest, AFileOverTheLimitIsRefusedWholeAndKept) {
+  std::string big = "[HKEY_LOCAL_MACHINE\\K]\r\n\"small\"=\"1\"\r\n";
+  for (int i = 0; big.size() <= kMaxSettingsFileSize; ++i)
+    big += "\"v" + std::to_string(i) + "\"=\"" + std::string(200, 'x') + "\"\r\n";
+  writeBytes(sandbox.settingsFile(), big);
+  SettingsValue v;
+  EXPECT_EQ(store.getValue(HKEY_LOCAL_MACHINE, "K", "small", v), ERROR_FILE_NOT_FOUND);
+  const auto report = store.takeDamageReport();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->refusedSize, big.size());
+  EXPECT_EQ(report->copy.string(), sandbox.settingsFolder() + "/settings.txt.damaged");
+  EXPECT_EQ(readBytes(report->copy.string()), big);
+  EXPECT_EQ(report->text(sandbox.settingsFile()),
+            "The settings file " + sandbox.settingsFile() + " was refused: it holds " + std::to_string(big.size()) +
+                " bytes, more than the 262144 a settings file may hold, and none of its settings were read.  The "
+                "file as it was is kept as " +
+                sandbox.settingsFile() + ".damaged.");
+
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "new", SettingsValue::text("n")), ERROR_SUCCESS);
+  EXPECT_LT(readBytes(sandbox.settingsFile()).size(), 1024u);
+  EXPECT_EQ(readBytes(sandbox.settingsFolder() + "/settings.txt.damaged"), big) << "the copy stays";
+
+  const std::string before = readBytes(sandbox.settingsFile());
+  EXPECT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "huge", {REG_BINARY, std::string(kMaxSettingsFileSize / 3, 'h')}),
+            ERROR_NOT_ENOUGH_QUOTA);
+  EXPECT_EQ(readBytes(sandbox.settingsFile()), before);
+  EXPECT_NE(store.writeFailure().find(sandbox.settingsFile()), std::string::npos) << store.writeFailure();
+  EXPECT_EQ(store.getValue(HKEY_LOCAL_MACHINE, "K", "huge", v), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteChangesNothingAndSaysWhy) {
