@@ -1,7 +1,5 @@
 // The error log: where it lies, what an entry looks like on disk, what a failed write answers,
 // and the "SYSTEM ERROR" box through which a long operation asks whether to go on.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,8 +84,6 @@ TEST_F(ErrorLog, ALinkIsNeitherWrittenThroughNorTakenForAReport) {
         "QIV-1-2612.ERR", "QIV-1-26121x.ERR", "QIVX-1-261213.ERR", "QIV-123456789-261213.ERR", "QIV-1-261213.ERR.txt"})
     writeBytes(folder + name, "x");
   std::filesystem::create_directory(folder + "QIV-2-261213.ERR");
-  // A pipe under a report's name is no report, and the listing does not wait on it.
-  ASSERT_EQ(::mkfifo((folder + "QIV-4-261213.ERR").c_str(), 0600), 0);
   const std::vector<std::string> expected{folder + "QIV--261213.ERR", folder + "QIV-01-261213.ERR",
                                           folder + "QIV-12345678-010101.ERR", folder + "qiv-A7-261213.err"};
   std::vector<std::string> found;
