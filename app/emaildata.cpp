@@ -5,6 +5,7 @@
 
 #include "core/app_interface.h"
 #include "core/kelregistry.h"
+#include "platform/mail/mail_attachment.h"
 #include "platform/mail/smtp_sender.h"
 #include "platform/runtime/job_control.h"
 #include "platform/runtime/text_basics.h"
@@ -27,6 +28,49 @@ std::optional<int> portOf(const std::string& text) {
 
 bool isBuiltInServer(const std::string& host) {
   return text::lower(text::trim(host)) == text::lower(EMAILDATA::DEFAULTSERVER);
+}
+
+using MailFailure = mail::SmtpSender::Failure;
+
+// What failed, as the box says it after the server's name.
+std::string failureSaid(MailFailure failure, const std::string& host) {
+  switch (failure) {
+    case MailFailure::NameNotFound: return "the server's name was not found";
+    case MailFailure::Connect: return "could not connect to the server";
+    case MailFailure::TimedOut: return "the server did not answer in time";
+    case MailFailure::Broken: return "the connection to the server broke off";
+    case MailFailure::NoStartTls: return "the server offers no encrypted connection (STARTTLS)";
+    case MailFailure::Tls: return "the encrypted connection (TLS) to the server failed";
+    case MailFailure::Certificate: return "the server's certificate is not trusted";
+    case MailFailure::LoginRequired:
+      return "the server asks for a login, which comes from ~/.netrc (\"machine " + host + "\")";
+    case MailFailure::LoginRefused: return "the server refused the login from ~/.netrc (\"machine " + host + "\")";
+    case MailFailure::Refused: return "the server refused the mail";
+    case MailFailure::Placeholder: return "the server's name is only a placeholder and is never looked up";
+    case MailFailure::Settings: return "a value of the account cannot be used";
+    default: return "the mail could not be sent";
+  }
+}
+
+// A failure on the way to the server, where the link itself is the first thing to look at.
+bool isConnectionFailure(MailFailure failure) {
+  return failure == MailFailure::NameNotFound || failure == MailFailure::Connect || failure == MailFailure::TimedOut ||
+         failure == MailFailure::Broken;
+}
+
+// The box text for a failed send: what failed on the first server (the account's, else the
+// built-in one) and on the built-in server when it was tried after it, then the details.
+std::string failureBoxText(const EMAILDATA& mail, MailFailure first, std::optional<MailFailure> builtIn) {
+  const std::string server = text::trim(mail.SMTPSERVER);
+  const std::string via = mail.SMTPACCOUNT ? "the mail account \"" + mail.SMTPACCOUNTNAME + "\" (server " + server +
+                                                 ", port " + text::trim(mail.SMTPPORT) + ")"
+                                           : "the built-in server " + server;
+  std::string box = isConnectionFailure(first) ? std::string(EMAILDATA::FAILURETEXT) + CRLF + CRLF : std::string();
+  box += "The mail was not sent through " + via + ": " + failureSaid(first, server) + ".";
+  if (builtIn)
+    box += std::string(CRLF) + "Nor through the built-in server " + EMAILDATA::DEFAULTSERVER + ": " +
+           failureSaid(*builtIn, EMAILDATA::DEFAULTSERVER) + ".";
+  return box + CRLF + CRLF + "Internal Error Message detail: " + mail.SMTPERRORMSG;
 }
 
 }  // namespace
@@ -56,6 +100,7 @@ EMAILDATA& EMAILDATA::SMTPDEFAULTSGET() {
   KELREGISTRY registry(root.substr(0, last), HKEY_CURRENT_USER);
   const std::string account = registry.GETSTRING(root.substr(last + 1), "Default Mail Account");
   if (account.empty()) return *this;
+  SMTPACCOUNTNAME = account;
   registry.REGROOTSET(root + "\\Accounts");
   SMTPSERVER = registry.GETSTRING(account, "SMTP Server");
   SMTPADDRESSFROM = registry.GETSTRING(account, "SMTP Email Address");
@@ -82,7 +127,8 @@ void EMAILDATA::FILESATTACHGET(const std::string& folder, const std::string& mas
   EFILESATTACH.clear();
   const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (const sys::FolderEntry& entry : sys::listFolder(base, mask))
-    if (!entry.folder) EFILESATTACH.push_back(base + entry.name);
+    if (!entry.folder && !entry.link)
+      if (auto file = mail::MailAttachment::open(base + entry.name)) EFILESATTACH.push_back(std::move(file));
 }
 
 EMAILDATA& EMAILDATA::CLEANUP() {
@@ -110,17 +156,6 @@ bool EMAILDATA::attempt(mail::SmtpSender& sender) {
   return sent;
 }
 
-std::string EMAILDATA::failureText(const mail::SmtpSender& sender) const {
-  // A refused header is no connection failure: the box says what was wrong.
-  if (sender.error() == mail::SmtpSender::kRefusedMessage) return SMTPERRORMSG;
-  if (!SMTPACCOUNT && sender.error() == mail::SmtpSender::kNeverLookedUp)
-    return std::string(NOACCOUNTTEXT) + CRLF + CRLF + "A mail account is set up in the settings file " +
-           sys::SettingsStore::current().file().string() +
-           " while the program is not running: the \"Mail\" section of the README shows its lines "
-           "(server, address, port, security) and where the password goes.";
-  return std::string(FAILURETEXT) + CRLF + CRLF + "Internal Error Message detail: " + SMTPERRORMSG;
-}
-
 EMAILDATA& EMAILDATA::SMTPSEND(bool showFailure) {
   SMTPSUCCESS = false;
   SMTPCANCELLED = false;
@@ -140,10 +175,10 @@ EMAILDATA& EMAILDATA::SMTPSEND(bool showFailure) {
   const std::optional<int> port = portOf(SMTPPORT);
   const std::optional<mail::Security> security = mail::securityNamed(SMTPSECURITY);
   if (!port) {
-    sender.setError(mail::SmtpSender::kBadSettings);
+    sender.setError(mail::SmtpSender::kBadSettings, MailFailure::Settings);
     SMTPERRORMSG = "The mail account's SMTP Port \"" + SMTPPORT + "\" is not a port number.";
   } else if (!security) {
-    sender.setError(mail::SmtpSender::kBadSettings);
+    sender.setError(mail::SmtpSender::kBadSettings, MailFailure::Settings);
     SMTPERRORMSG = "The mail account's SMTP Security \"" + SMTPSECURITY + "\" is not STARTTLS, TLS or NONE.";
   } else {
     sender.port = *port;
@@ -154,18 +189,22 @@ EMAILDATA& EMAILDATA::SMTPSEND(bool showFailure) {
   }
 
   const bool refused = sender.error() == mail::SmtpSender::kRefusedMessage;
+  const MailFailure firstFailure = sender.failure();
+  std::optional<MailFailure> builtInFailure;
+  // One retry on the built-in server, as it is reached without an account; not when that is
+  // only the placeholder, whose "never looked up" would hide what failed on the account.
   if (sender.error() > 0 && !refused && sender.error() != mail::SmtpSender::kCancelled &&
-      !isBuiltInServer(SMTPSERVER)) {
-    // One retry on the built-in server, as it is reached without an account.
-    const std::string firstFailure = SMTPSERVER + ": " + SMTPERRORMSG;
+      !isBuiltInServer(SMTPSERVER) && !mail::SmtpSender::isNeverLookedUp(DEFAULTSERVER)) {
+    const std::string firstText = SMTPSERVER + ": " + SMTPERRORMSG;
     sender.host = DEFAULTSERVER;
     sender.port = std::stoi(DEFAULTPORT);
     sender.security = mail::Security::StartTls;
     sender.caFile.clear();
-    sender.setError(0);
+    sender.setError(0, MailFailure::None);
     SMTPSUCCESS = attempt(sender);
     SMTPREPLY = sender.reply();
-    SMTPERRORMSG = SMTPSUCCESS ? std::string() : firstFailure + CRLF + DEFAULTSERVER + ": " + sender.errorText();
+    SMTPERRORMSG = SMTPSUCCESS ? std::string() : firstText + CRLF + DEFAULTSERVER + ": " + sender.errorText();
+    if (!SMTPSUCCESS) builtInFailure = sender.failure();
   }
   sender.disconnect();
   SMTPCANCELLED = sender.error() == mail::SmtpSender::kCancelled;
@@ -175,7 +214,20 @@ EMAILDATA& EMAILDATA::SMTPSEND(bool showFailure) {
   // The user who cancelled knows: the status bar says it, no box asks for an OK.
   if (sender.error() > 0 && !SMTPCANCELLED && showFailure) {
     core::InfoBoxRequest box;
-    box.text = failureText(sender);
+    if (refused) {
+      // A refused header is no connection failure: the box says what was wrong.
+      box.text = SMTPERRORMSG;
+    } else if (!SMTPACCOUNT && sender.error() == mail::SmtpSender::kNeverLookedUp) {
+      const std::string first = SMTPACCOUNTNAME.empty() ? std::string(NOACCOUNTTEXT)
+                                                        : "The mail account \"" + SMTPACCOUNTNAME +
+                                                              "\" names no SMTP Server: the mail was not sent.";
+      box.text = first + CRLF + CRLF + "A mail account is set up in the settings file " +
+                 sys::SettingsStore::current().file().string() +
+                 " while the program is not running: the \"Mail\" section of the README shows its lines "
+                 "(server, address, port, security) and where the password goes.";
+    } else {
+      box.text = failureBoxText(*this, firstFailure, builtInFailure);
+    }
     box.caption = TITLE;
     box.buttons = {{"&OK", ""}};
     box.sound = "ERROR";

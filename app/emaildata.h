@@ -16,20 +16,23 @@
 // painting and its CANCEL (or Escape) stops the send within a second; a server that never
 // answers fails at the connect limit (SMTPCONNECTTIMEOUT), not at the limit of the whole
 // exchange. Without a mail account nothing is attempted beyond the built-in placeholder, and
-// the box says that no account is set up and where one is set up. The application object is
+// the box says that no account is set up and where one is set up; with one, the box says what
+// failed for that account (its name and server). The application object is
 // reached only through core::AppInterface (status text, busy pointer, progress, error box).
 //
 // Texts are the system's Windows-1252 bytes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace mail {
+class MailAttachment;
 class SmtpSender;
-}
+}  // namespace mail
 
 class EMAILDATA {
  public:
@@ -65,14 +68,16 @@ class EMAILDATA {
   std::string ESUBJECT;
   std::string EMAILBODY;
   std::string EMAILFOOTER;
-  std::vector<std::string> EFILESATTACH;  // full paths
+  // Each file opened when it was checked; the mail reads it from there, never by its path.
+  std::vector<std::shared_ptr<const mail::MailAttachment>> EFILESATTACH;
   std::string SMTPSERVER;
   std::string SMTPADDRESSFROM;
   int32_t SMTPTIMEOUT = 60000;         // milliseconds, per attempt
   int32_t SMTPCONNECTTIMEOUT = 10000;  // milliseconds, until the server has greeted
   bool SMTPSUCCESS = false;
-  bool SMTPCANCELLED = false;  // the last send was cancelled by the user
-  bool SMTPACCOUNT = false;    // a mail account with a server is set up
+  bool SMTPCANCELLED = false;   // the last send was cancelled by the user
+  bool SMTPACCOUNT = false;     // a mail account with a server is set up
+  std::string SMTPACCOUNTNAME;  // the default mail account's name; "" when none is named
   std::string SMTPREPLY;
   std::string SMTPERRORMSG;
   std::string REGSECTION;
@@ -88,11 +93,14 @@ class EMAILDATA {
   virtual void REGWRITE(const std::vector<std::pair<std::string, std::string>>& pairs);
   // The lines joined, each followed by CR LF (newLines) or by one blank; "" without lines.
   virtual std::string REGDATAASSTRING(bool newLines) const;
-  // EFILESATTACH := the files of the folder matching the mask (any case), in name order.
+  // EFILESATTACH := the plain files of the folder matching the mask (any case), in name order,
+  // each opened now; a link or anything but a plain file is left out.
   virtual void FILESATTACHGET(const std::string& folder, const std::string& mask);
   // Sends the body + CR LF + footer to EADDRESSTO with the attachments. When the server fails,
-  // one retry goes to the built-in server (unless that was the one). A failure leaves
-  // SMTPSUCCESS false and the reason in SMTPERRORMSG, and shows the failure box when asked.
+  // one retry goes to the built-in server (unless that was the one, or it is only the
+  // placeholder that is never looked up). A failure leaves SMTPSUCCESS false and the reason in
+  // SMTPERRORMSG, and shows the failure box when asked: what failed (the connection, the
+  // encryption, the login, the server's refusal) for the account used, with the reason.
   // A header value with a control character, or an address that is not one plain address, is
   // refused before any server is contacted (no retry), with its own reason in the box. A send
   // the user cancelled is not retried and shows no box, only the status text.
@@ -106,6 +114,4 @@ class EMAILDATA {
  private:
   // One attempt through the sender, off the GUI thread; true when the server took the mail.
   bool attempt(mail::SmtpSender& sender);
-  // The box text for a failed send.
-  std::string failureText(const mail::SmtpSender& sender) const;
 };

@@ -157,13 +157,16 @@ bool ERRORMASTER::ISREPORTNAME(const std::string& fileName, const std::string& n
   return true;
 }
 
-std::vector<std::string> ERRORMASTER::REPORTFILES(const std::string& folder, const std::string& name) {
-  std::vector<std::string> reports;
+std::vector<std::shared_ptr<const mail::MailAttachment>> ERRORMASTER::REPORTFILES(const std::string& folder,
+                                                                                  const std::string& name) {
+  std::vector<std::shared_ptr<const mail::MailAttachment>> reports;
   if (folder.empty()) return reports;
   const std::string base = withSlash(folder);
   for (const sys::FolderEntry& entry : sys::listFolder(base, "*.ERR")) {
     if (entry.folder || entry.link || !ISREPORTNAME(entry.name, name)) continue;
-    if (sys::fileStatus(base + entry.name, false).plainFile) reports.push_back(base + entry.name);
+    // The open file is what is checked and what is mailed: a name swapped for a link after the
+    // listing fails the open, a pipe or device fails the check.
+    if (auto report = mail::MailAttachment::open(base + entry.name)) reports.push_back(std::move(report));
   }
   return reports;
 }

@@ -19,10 +19,12 @@
 // continue or abort, and keeps the answer until the operation asks for it (ERRBREAK).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/appmaster.h"
+#include "platform/mail/mail_attachment.h"
 #include "platform/runtime/runtime_error.h"
 
 namespace app {
@@ -85,9 +87,12 @@ class ERRORMASTER : public data::APPMASTER {
   // Whether a file name is one the error master gives its logs: name, "-", a station of
   // letters and digits (none before a station is known), "-", six digits, ".ERR" (in any case).
   static bool ISREPORTNAME(const std::string& fileName, const std::string& name);
-  // The error logs waiting in the folder, full paths: plain files only (a symbolic link is
-  // never taken, whatever it is called) with names the error master gives.
-  static std::vector<std::string> REPORTFILES(const std::string& folder, const std::string& name);
+  // The error logs waiting in the folder, with names the error master gives, each opened now
+  // and checked on the open file: plain files only (a symbolic link is never taken, whatever it
+  // is called). A mail carries them from these open files, so a link or another file put under
+  // a report's name after this check is never what goes out.
+  static std::vector<std::shared_ptr<const mail::MailAttachment>> REPORTFILES(const std::string& folder,
+                                                                              const std::string& name);
 
  private:
   bool appendEntry(const std::string& path, const std::vector<std::string>& lines);

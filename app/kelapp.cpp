@@ -262,8 +262,9 @@ void KELAPP::EMAILEXIT() {
   if (!DATAMASTER || !DATAMASTER->PATHSVALID() || !SYSID) return;
   const std::string folder = DATAMASTER->PATHERR();
   // Only the error master's own logs go out: a link or a foreign file in the error folder is
-  // neither mailed nor deleted.
-  const std::vector<std::string> reports = ERRORMASTER::REPORTFILES(folder, SYSID->NAME());
+  // neither mailed nor deleted. They are opened and checked now, and the mail reads them from
+  // these open files, whatever is put under their names while the question waits.
+  const auto reports = ERRORMASTER::REPORTFILES(folder, SYSID->NAME());
   if (reports.empty()) return;
   if (!MSGBOX("A system Debug or Error Report has been generated.  May we send it to Quorva Software Systems now?",
               "INTERNAL SYSTEM MESSAGE",
@@ -281,9 +282,11 @@ void KELAPP::EMAILEXIT() {
   // The user who chose SEND learns why it did not go (no account, the server); the reports
   // wait for the next exit.
   mail.SMTPSEND(true);
-  // Only what went out is deleted; a report that cannot be removed is sent again next time.
+  // Only what went out is deleted; a report that cannot be removed is sent again next time. A
+  // name that no longer holds the report that was mailed (another file, a link) stays.
   if (mail.SMTPSUCCESS)
-    for (const std::string& report : reports) sys::removeFile(report);
+    for (const auto& report : reports)
+      if (report->isStillAt(report->path())) sys::removeFile(report->path());
   mail.CLEANUP();
 }
 

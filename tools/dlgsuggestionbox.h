@@ -2,9 +2,10 @@
 // pending error reports attached. The recipient, the sender and the subject are prepared when
 // the box opens; the user may change the sender's name, types the comment and presses SEND.
 //
-// The reports attached are those of the error folder when the box opened; they stay where they
-// are after the mail. A failed send shows the mailer's box and leaves the box open with the
-// comment, ready for another SEND (which builds the footer anew) or CANCEL.
+// The reports attached are those of the error folder when the box opened, opened and checked
+// then and held open until the box closes: SEND mails those very files, whatever was put under
+// their names meanwhile. They stay where they are after the mail. A failed send shows the mailer's box and leaves the
+// box open with the comment, ready for another SEND (which builds the footer anew) or CANCEL.
 #pragma once
 
 #include <memory>

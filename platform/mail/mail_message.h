@@ -10,19 +10,23 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/mail/mail_attachment.h"
 
 namespace mail {
 
 struct MailMessage {
   std::string subject;
-  std::string recipients;                // plain addresses separated by commas
-  std::string fromAddress;               // empty: the envelope carries the null sender and no From line goes
-  std::string fromName;                  // the sender's display name; may be empty
-  std::string body;                      // any line ends; sent with CR LF
-  std::vector<std::string> attachments;  // paths; each is sent under its file name
+  std::string recipients;   // plain addresses separated by commas
+  std::string fromAddress;  // empty: the envelope carries the null sender and no From line goes
+  std::string fromName;     // the sender's display name; may be empty
+  std::string body;         // any line ends; sent with CR LF
+  // Files opened when they were checked; each is sent under its file name, read from the open file.
+  std::vector<std::shared_ptr<const MailAttachment>> attachments;
 };
 
 // Why the message may not go out, as a sentence for the user; "" when it may.

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -119,6 +119,9 @@ struct ReplyCollector {
   std::vector<std::string> current;
   bool complete = false;
   std::string last;
+  // The last reply of 4xx or 5xx: what the server refused, also when its goodbye to the QUIT
+  // that follows a failure came after it.
+  std::string lastRefusal;
 
   void take(std::string_view bytes) {
     partial.append(bytes);
@@ -136,6 +139,7 @@ struct ReplyCollector {
         complete = true;
         last.clear();
         for (const std::string& each : current) last += (last.empty() ? "" : "\r\n") + each;
+        if (!line.empty() && (line[0] == '4' || line[0] == '5')) lastRefusal = last;
       }
     }
   }
@@ -152,13 +156,77 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   return 0;
 }
 
-std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+// One attachment's part as libcurl reads it: from the file opened at the check, at a position
+// of its own (a retry or a second send reads the same file again from its start).
+struct AttachmentReader {
+  std::shared_ptr<const MailAttachment> file;
+  std::uint64_t offset = 0;
+  std::string* unreadable;  // gets the path of an attachment that could not be read to its end
+};
 
-bool isReadableFile(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  return in.good();
+size_t readAttachment(char* buffer, size_t size, size_t items, void* user) {
+  auto* reader = static_cast<AttachmentReader*>(user);
+  const long long got = reader->file->read(reader->offset, buffer, size * items);
+  if (got < 0) {
+    *reader->unreadable = reader->file->path();
+    return CURL_READFUNC_ABORT;
+  }
+  reader->offset += static_cast<std::uint64_t>(got);
+  return static_cast<size_t>(got);
+}
+
+int seekAttachment(void* user, curl_off_t offset, int origin) {
+  if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+  static_cast<AttachmentReader*>(user)->offset = static_cast<std::uint64_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+void freeAttachment(void* user) { delete static_cast<AttachmentReader*>(user); }
+
+// The reply's code when it is a complete one ("535 ..."); 0 otherwise.
+int replyCode(const std::string& reply) {
+  const std::size_t lastLine = reply.rfind("\r\n");
+  const std::string line = lastLine == std::string::npos ? reply : reply.substr(lastLine + 2);
+  if (line.size() < 3 || !isDigits(std::string_view(line).substr(0, 3))) return 0;
+  return std::stoi(line.substr(0, 3));
+}
+
+// What failed, from libcurl's code and the server's last reply. A failure of the connection or
+// of TLS is told as such even where a reply came before it; a refusal as the server gave it.
+SmtpSender::Failure failureOf(CURLcode code, const std::string& reply) {
+  using Failure = SmtpSender::Failure;
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return Failure::TimedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: return Failure::Certificate;
+    case CURLE_USE_SSL_FAILED: return Failure::NoStartTls;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_SHUTDOWN_FAILED: return Failure::Tls;
+    case CURLE_LOGIN_DENIED:
+    case CURLE_AUTH_ERROR: return Failure::LoginRefused;
+    default: break;
+  }
+  const int replied = replyCode(reply);
+  if (replied == 530) return Failure::LoginRequired;
+  if (replied == 534 || replied == 535 || replied == 538) return Failure::LoginRefused;
+  if (replied >= 400 && replied < 600) return Failure::Refused;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST: return Failure::NameNotFound;
+    case CURLE_COULDNT_CONNECT: return Failure::Connect;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_PARTIAL_FILE: return Failure::Broken;
+    default: return Failure::Other;
+  }
 }
 
 }  // namespace
@@ -203,36 +271,44 @@ void SmtpSender::disconnect() {
   curl_ = nullptr;
 }
 
-bool SmtpSender::fail(int error, std::string text) {
+bool SmtpSender::fail(int error, std::string text, Failure failure) {
   error_ = error;
   errorText_ = std::move(text);
+  failure_ = failure;
   return false;
 }
 
 bool SmtpSender::send() {
   error_ = 0;
   errorText_.clear();
+  failure_ = Failure::None;
   reply_.clear();
 
-  if (control && control->cancelled()) return fail(kCancelled, "The mail was not sent: the send was cancelled.");
-  if (std::string refusal = refusalOf(message_); !refusal.empty()) return fail(kRefusedMessage, refusal);
-  for (const std::string& path : message_.attachments)
-    if (!isReadableFile(path))
-      return fail(kRefusedMessage, "The attachment " + path + " cannot be read: the mail was not sent.");
-  if (!isHost(host)) return fail(kBadSettings, "The mail server \"" + host + "\" is not a host name.");
+  if (control && control->cancelled())
+    return fail(kCancelled, "The mail was not sent: the send was cancelled.", Failure::Cancelled);
+  if (std::string refusal = refusalOf(message_); !refusal.empty())
+    return fail(kRefusedMessage, refusal, Failure::Message);
+  for (const auto& attachment : message_.attachments)
+    if (!attachment)
+      return fail(kRefusedMessage, "An attachment was never opened: the mail was not sent.", Failure::Message);
+  if (!isHost(host))
+    return fail(kBadSettings, "The mail server \"" + host + "\" is not a host name.", Failure::Settings);
   if (port < 1 || port > 65535)
-    return fail(kBadSettings, "The mail server's port " + std::to_string(port) + " is not a port number.");
+    return fail(kBadSettings, "The mail server's port " + std::to_string(port) + " is not a port number.",
+                Failure::Settings);
   const std::optional<Redirect> redirect = redirectOf(host);
+  // Whether there is a mail account to set up instead is the caller's to say.
   if (!redirect && isReservedName(host))
-    return fail(kNeverLookedUp,
-                "The mail server " + host + " is only a placeholder and is never looked up: set up a mail account.");
+    return fail(kNeverLookedUp, "The mail server " + host + " is only a placeholder and is never looked up.",
+                Failure::Placeholder);
   if (security == Security::None && !isLoopbackHost(host) && !redirect)
-    return fail(kBadSettings, "Mail without encryption goes only to a server on this computer, not to " + host + ".");
+    return fail(kBadSettings, "Mail without encryption goes only to a server on this computer, not to " + host + ".",
+                Failure::Settings);
 
   ensureCurlReady();
   if (!curl_) curl_ = curl_easy_init();
   CURL* curl = static_cast<CURL*>(curl_);
-  if (!curl) return fail(CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT));
+  if (!curl) return fail(CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT), Failure::Other);
   // A reset keeps the connection of the last send, so a second mail to the same server reuses it.
   curl_easy_reset(curl);
 
@@ -242,17 +318,21 @@ bool SmtpSender::send() {
   CurlList headers;
   const std::time_t now = std::time(nullptr);
   for (const std::string& line : headerLines(message_, now, newMessageId(message_.fromAddress), mailerName_))
-    if (!append(headers, line)) return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    if (!append(headers, line))
+      return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), Failure::Other);
   CurlList recipients;
   for (const std::string& to : splitRecipients(message_.recipients))
-    if (!append(recipients, "<" + to + ">")) return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    if (!append(recipients, "<" + to + ">"))
+      return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), Failure::Other);
   CurlList connectTo;
   if (redirect && !append(connectTo, host + ":" + std::to_string(port) + ":" + inUrl(redirect->address) + ":" +
                                          std::to_string(redirect->port)))
-    return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), Failure::Other);
 
+  // Declared before the parts that point at it, so that it outlives them.
+  std::string unreadAttachment;
   CurlMime mime(curl_mime_init(curl));
-  if (!mime) return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  if (!mime) return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), Failure::Other);
   {
     const std::string body = crlfText(message_.body);
     curl_mimepart* bodyPart = curl_mime_addpart(mime.get());
@@ -263,15 +343,21 @@ bool SmtpSender::send() {
     append(inlineHeader, "Content-Disposition: inline");
     curl_mime_headers(bodyPart, inlineHeader.release(), 1);
   }
-  for (const std::string& path : message_.attachments) {
+  for (const auto& attachment : message_.attachments) {
     curl_mimepart* part = curl_mime_addpart(mime.get());
-    curl_mime_filedata(part, path.c_str());
-    // Our own disposition header names the file, so no name of libcurl's goes out raw.
-    curl_mime_filename(part, nullptr);
+    if (!part) return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), Failure::Other);
+    // The open file, never its path: what was checked is what goes out.
+    auto* reader = new AttachmentReader{attachment, 0, &unreadAttachment};
+    if (curl_mime_data_cb(part, static_cast<curl_off_t>(attachment->size()), readAttachment, seekAttachment,
+                          freeAttachment, reader) != CURLE_OK) {
+      delete reader;
+      return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), Failure::Other);
+    }
     curl_mime_type(part, "application/octet-stream");
     curl_mime_encoder(part, "base64");
+    // Our own disposition header names the file, so no name of libcurl's goes out raw.
     CurlList disposition;
-    append(disposition, "Content-Disposition: " + attachmentDisposition(fileNameOf(path)));
+    append(disposition, "Content-Disposition: " + attachmentDisposition(attachment->fileName()));
     curl_mime_headers(part, disposition.release(), 1);
   }
 
@@ -319,20 +405,28 @@ bool SmtpSender::send() {
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
   reply_ = replies.last;
   if (code == CURLE_OK) return true;
+  if (!unreadAttachment.empty()) {
+    disconnect();
+    return fail(kRefusedMessage,
+                "The attachment " + unreadAttachment + " changed after it was checked: the mail was not sent.",
+                Failure::Message);
+  }
   if (code == CURLE_ABORTED_BY_CALLBACK) {
     // A connection left in the middle of an exchange is of no use to the next send.
     disconnect();
-    return fail(kCancelled, "The mail was not sent: the send was cancelled.");
+    return fail(kCancelled, "The mail was not sent: the send was cancelled.", Failure::Cancelled);
   }
 
   std::string why = curl_easy_strerror(code);
   if (details[0] && why != details) why += ": " + std::string(details);
-  if (!reply_.empty() && reply_[0] >= '4') {
-    const std::size_t lastLine = reply_.rfind("\r\n");
-    why += " (the server answered \"" + (lastLine == std::string::npos ? reply_ : reply_.substr(lastLine + 2)) + "\")";
+  const std::string& refusal = replies.lastRefusal;
+  if (!refusal.empty()) {
+    const std::size_t lastLine = refusal.rfind("\r\n");
+    why +=
+        " (the server answered \"" + (lastLine == std::string::npos ? refusal : refusal.substr(lastLine + 2)) + "\")";
   }
   if (why.back() != '.') why += ".";
-  return fail(static_cast<int>(code), why);
+  return fail(static_cast<int>(code), why, failureOf(code, refusal));
 }
 
 bool SmtpSender::redirectForTests(const std::string& hostName, const std::string& loopbackAddress, int port,
@@ -347,5 +441,7 @@ void SmtpSender::clearRedirectsForTests() {
   std::lock_guard lock(redirectsMutex);
   redirects.clear();
 }
+
+bool SmtpSender::isNeverLookedUp(const std::string& host) { return isReservedName(host) && !redirectOf(host); }
 
 }  // namespace mail

@@ -42,10 +42,30 @@ bool smtpWithTlsAvailable();
 class SmtpSender {
  public:
   // Error numbers of our own, besides libcurl's (all greater than 0).
-  static constexpr int kRefusedMessage = 1000;  // refusalOf or an unreadable attachment
+  static constexpr int kRefusedMessage = 1000;  // refusalOf or an attachment changed since its check
   static constexpr int kBadSettings = 1001;     // host, port or security that cannot be used
   static constexpr int kNeverLookedUp = 1002;   // a reserved placeholder host name
   static constexpr int kCancelled = 1003;       // the watching JobControl was cancelled
+
+  // What failed, in the terms a user is told it (which step of the exchange, not libcurl's code).
+  enum class Failure {
+    None,
+    Message,        // refusalOf, or an attachment cut shorter since it was checked
+    Settings,       // a host, port or security that cannot be used
+    Placeholder,    // a reserved placeholder name, never looked up
+    Cancelled,      // the watching JobControl was cancelled
+    NameNotFound,   // the server's name was not found
+    Connect,        // nothing took the connection (no server on that port, no route)
+    TimedOut,       // the server did not answer in time
+    Broken,         // the connection broke off in the middle of the exchange
+    NoStartTls,     // the server offers no switch to an encrypted connection
+    Tls,            // the encrypted connection could not be made
+    Certificate,    // the server's certificate is not trusted for its name
+    LoginRequired,  // the server asks for a login (530)
+    LoginRefused,   // the server refused the login (535)
+    Refused,        // the server refused the mail (another reply of 4xx or 5xx)
+    Other,
+  };
 
   SmtpSender(MailMessage message, std::string mailerName);
   ~SmtpSender();
@@ -62,15 +82,22 @@ class SmtpSender {
   // Looked at while the exchange runs: once cancelled, the send stops. Not owned; may be null.
   const runtime::JobControl* control = nullptr;
 
-  // Sends the message; true when the server accepted it. Records the outcome below.
+  // Sends the message; true when the server accepted it. Records the outcome below. Each
+  // attachment is read from the file opened at its check, never through its path.
   bool send();
   // The server's last reply (its lines joined with CR LF); "" before one arrived.
   const std::string& reply() const { return reply_; }
   // 0 after a successful send; greater than 0 after a failure (libcurl's code or one of ours).
   int error() const { return error_; }
-  void setError(int error) { error_ = error; }
+  // Records an outcome decided outside send() (an account's value found wrong before it).
+  void setError(int error, Failure failure) {
+    error_ = error;
+    failure_ = failure;
+  }
   // Why the last send failed, as a sentence; "" after a success.
   const std::string& errorText() const { return errorText_; }
+  // What failed in the last send; None after a success.
+  Failure failure() const { return failure_; }
   // Closes the connection kept from the last send.
   void disconnect();
 
@@ -80,15 +107,19 @@ class SmtpSender {
   static bool redirectForTests(const std::string& hostName, const std::string& loopbackAddress, int port,
                                const std::string& caFile = {});
   static void clearRedirectsForTests();
+  // Whether a send to this host fails at once as a placeholder (a reserved name no test points
+  // at a server of its own).
+  static bool isNeverLookedUp(const std::string& host);
 
  private:
-  bool fail(int error, std::string text);
+  bool fail(int error, std::string text, Failure failure);
 
   MailMessage message_;
   std::string mailerName_;
   std::string reply_;
   int error_ = 0;
   std::string errorText_;
+  Failure failure_ = Failure::None;
   void* curl_ = nullptr;  // the easy handle, kept so that a next send may reuse the connection
 };
 

@@ -113,9 +113,12 @@ TEST_F(EmailData, AttachesTheMatchingFilesOfAFolderAndCleansUp) {
   writeBytes(errors / "A.ERR", "1");
   writeBytes(errors / "c.txt", "3");
   std::filesystem::create_directory(errors / "D.ERR");
+  std::filesystem::create_symlink(errors / "c.txt", errors / "E.ERR");
   EMAILDATA mail(kEmailSection, {{"Version Installed", "InstallVersion"}});
   mail.FILESATTACHGET(errors.path(), "*.ERR");
-  EXPECT_EQ(mail.EFILESATTACH, (std::vector<std::string>{errors / "A.ERR", errors / "b.err"}));
+  std::vector<std::string> attached;
+  for (const auto& file : mail.EFILESATTACH) attached.push_back(file->path());
+  EXPECT_EQ(attached, (std::vector<std::string>{errors / "A.ERR", errors / "b.err"})) << "no folder, no link";
   mail.FILESATTACHGET(errors.path(), "*.DBF");
   EXPECT_TRUE(mail.EFILESATTACH.empty());
 
@@ -241,15 +244,21 @@ TEST_F(SmtpLocalServer, WhenBothServersFailTheBoxShowsOnlyWhenAsked) {
   EXPECT_FALSE(mail.SMTPSUCCESS);
   ASSERT_EQ(user.seen.size(), 1u);
   EXPECT_EQ(user.seen[0].caption, "Quorva Software Systems: SMTP Mailer");
-  EXPECT_EQ(user.seen[0].text, withLineFeeds("INTERNET CONNECTION Failure:  Make sure you have an active link!\r\n\r\n"
-                                             "Internal Error Message detail: " +
-                                             mail.SMTPERRORMSG));
+  EXPECT_EQ(
+      user.seen[0].text,
+      withLineFeeds("INTERNET CONNECTION Failure:  Make sure you have an active link!\r\n\r\n"
+                    "The mail was not sent through the mail account \"Work\" (server 127.0.0.1, port " +
+                    mail.SMTPPORT +
+                    "): could not connect to the server.\r\n"
+                    "Nor through the built-in server smtp.quorva.example: could not connect to the server.\r\n\r\n"
+                    "Internal Error Message detail: " +
+                    mail.SMTPERRORMSG));
   EXPECT_EQ(user.seen[0].buttons, (std::vector<std::string>{"&OK"}));
   EXPECT_FALSE(gui::BusyPointer::isOn());
 }
 
 TEST_F(SmtpLocalServer, WithoutAnAccountTheBoxSaysSoAndWhereOneIsSetUp) {
-  ModalDriver user({"&OK"});
+  ModalDriver user({"&OK", "&OK"});
   EMAILDATA mail(kEmailSection);
   mail.SMTPSEND(true);
   EXPECT_FALSE(mail.SMTPSUCCESS);
@@ -259,6 +268,16 @@ TEST_F(SmtpLocalServer, WithoutAnAccountTheBoxSaysSoAndWhereOneIsSetUp) {
   EXPECT_NE(text.find(sys::SettingsStore::current().file().string()), std::string::npos) << text;
   EXPECT_NE(text.find("\"Mail\" section of the README"), std::string::npos) << text;
   EXPECT_EQ(text.find("INTERNET CONNECTION"), std::string::npos) << "no connection was ever tried: " << text;
+
+  // An account named without a server is no account either, and the box names it.
+  writeAccount({{"SMTP Email Address", "desk@quorva-customer.org"}});
+  EMAILDATA serverless(kEmailSection);
+  serverless.SMTPSEND(true);
+  ASSERT_EQ(user.seen.size(), 2u);
+  EXPECT_TRUE(
+      user.seen[1].text.starts_with("The mail account \"Work\" names no SMTP Server: the mail was not sent.\n\n"
+                                    "A mail account is set up in the settings file "))
+      << user.seen[1].text;
 }
 
 // A server that takes the connection and never answers: the send gives up at the connect limit

@@ -86,7 +86,8 @@ TEST_F(ErrorLog, ALinkIsNeitherWrittenThroughNorTakenForAReport) {
   std::filesystem::create_directory(folder + "QIV-2-261213.ERR");
   const std::vector<std::string> expected{folder + "QIV--261213.ERR", folder + "QIV-01-261213.ERR",
                                           folder + "QIV-12345678-010101.ERR", folder + "qiv-A7-261213.err"};
-  std::vector<std::string> found = ERRORMASTER::REPORTFILES(folder, "QIV");
+  std::vector<std::string> found;
+  for (const auto& report : ERRORMASTER::REPORTFILES(folder, "QIV")) found.push_back(report->path());
   std::sort(found.begin(), found.end());
   std::vector<std::string> sorted = expected;
   std::sort(sorted.begin(), sorted.end());

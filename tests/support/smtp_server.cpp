@@ -42,10 +42,11 @@ LocalSmtpServer::LocalSmtpServer(Mode mode, const std::string& login, const std:
     return;
   }
 
-  const char* modeName = mode == Mode::StartTls ? "starttls"
-                         : mode == Mode::Tls    ? "tls"
-                         : mode == Mode::Silent ? "silent"
-                                                : "plain";
+  const char* modeName = mode == Mode::StartTls   ? "starttls"
+                         : mode == Mode::Tls      ? "tls"
+                         : mode == Mode::Silent   ? "silent"
+                         : mode == Mode::Refusing ? "refusing"
+                                                  : "plain";
   std::vector<std::string> arguments{QIV_SMTP_SINK, mails_, modeName, folder_ / "cert.pem", folder_ / "key.pem"};
   if (!login.empty()) {
     arguments.push_back(login);

@@ -29,6 +29,7 @@ class LocalSmtpServer {
     Tls,       // TLS from the first byte
     Plain,     // no TLS offered at all
     Silent,    // takes every connection and never answers, not even with a greeting
+    Refusing,  // STARTTLS as above, then refuses every recipient ("550 5.7.1 Relaying denied")
   };
   struct Received {
     std::string envelopeFrom;

@@ -9,7 +9,8 @@
 #
 #   smtp_sink.py FOLDER MODE [CERT KEY [LOGIN PASSWORD]]
 # MODE: "starttls" (STARTTLS offered and required before MAIL), "tls" (TLS from the first byte)
-# "plain" (no TLS offered at all) or "silent" (takes every connection and never answers).
+# "plain" (no TLS offered at all), "silent" (takes every connection and never answers) or
+# "refusing" (as "starttls", then refuses every recipient with 550).
 import asyncio
 import email
 import email.header
@@ -27,9 +28,16 @@ def write(path, data):
 
 
 class Sink:
-    def __init__(self, folder):
+    def __init__(self, folder, refusing=False):
         self.folder = folder
         self.count = 0
+        self.refusing = refusing
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.refusing:
+            return "550 5.7.1 Relaying denied"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
@@ -85,13 +93,16 @@ def main():
     parent = os.getppid()
 
     context = None
+    refusing = mode == "refusing"
+    if refusing:
+        mode = "starttls"
     if mode in ("starttls", "tls"):
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(cert, key)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    sink = Sink(folder)
+    sink = Sink(folder, refusing)
 
     class Silent(asyncio.Protocol):
         def connection_made(self, transport):

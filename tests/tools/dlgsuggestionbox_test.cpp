@@ -2,6 +2,7 @@
 // real SMTP server, which the test reads back byte for byte; a failed send that leaves the box
 // usable for the retry; a sender value that would inject a header line.
 #include <filesystem>
+#include <map>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,8 +133,9 @@ TEST_F(SmtpLocalServer, AFailedSuggestionLeavesTheBoxUsableAndTheRetrySendsTheFo
   const SeenBox failure = mailerBoxAfterSend(*box);
   EXPECT_TRUE(
       failure.text.starts_with("INTERNET CONNECTION Failure:  Make sure you have an active link!\n\n"
-                               "Internal Error Message detail: 127.0.0.1: "))
+                               "The mail was not sent through the mail account \"Work\" (server 127.0.0.1, "))
       << failure.text;
+  EXPECT_NE(failure.text.find("\nInternal Error Message detail: 127.0.0.1: "), std::string::npos) << failure.text;
   EXPECT_EQ(box->focusWidget(), box->_DLGSUGGESTIONBOX::_PB_SEND) << "Enter sends again, never cancels";
   EXPECT_FALSE(box->busyPointerOn());
   EXPECT_FALSE(gui::BusyPointer::isOn());
@@ -148,6 +150,84 @@ TEST_F(SmtpLocalServer, AFailedSuggestionLeavesTheBoxUsableAndTheRetrySendsTheFo
   const auto received = builtIn.received();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].body, "Retry please\r\n\r\n" + footerFor("127.0.0.1"));
+}
+
+// The reports are taken and checked when the box opens; while it stays open, a report's name
+// is taken by a link to a secret. SEND mails the report as it was checked, never the secret.
+TEST_F(SmtpLocalServer, AReportSwappedWhileTheBoxIsOpenGoesOutAsChecked) {
+  ASSERT_TRUE(startAsTheUser());
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  accountAt(server.port(), server.caFile());
+  const std::string secret = errorFolder() + "../id_ed25519";
+  writeBytes(secret, "PRIVATE KEY");
+  const std::string report = errorFolder() + "QIV-1-260101.ERR";
+  writeBytes(report, "Error: one\r\n");
+
+  auto box = openSuggestionBox(&shell());
+  std::filesystem::create_symlink(secret, report + ".planted");
+  std::filesystem::rename(report + ".planted", report);
+  QTest::keyClicks(box->_MLE_EMESSAGE, "Hello");
+  QTest::mouseClick(box->_DLGSUGGESTIONBOX::_PB_SEND, Qt::LeftButton);
+  EXPECT_EQ(box->result(), 1);
+
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].attachments, (std::map<std::string, std::string>{{"QIV-1-260101.ERR", "Error: one\r\n"}}));
+  EXPECT_EQ(received[0].raw.find("PRIVATE KEY"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_symlink(report));
+  EXPECT_EQ(readBytes(secret), "PRIVATE KEY");
+}
+
+// SEND through a mail account whose server fails: the box names the account and its server and
+// says what failed there; it never asks to set up an account that is set up, nor names the
+// built-in placeholder, which is not tried.
+TEST_F(SmtpLocalServer, TheFailureBoxSaysWhatFailedForTheAccountUsed) {
+  ASSERT_TRUE(startAsTheUser());
+  LocalSmtpServer secure;
+  LocalSmtpServer refusing(LocalSmtpServer::Mode::Refusing);
+  LocalSmtpServer guarded(LocalSmtpServer::Mode::StartTls, "alice", "secret");
+  LocalSmtpServer silent(LocalSmtpServer::Mode::Silent);
+  for (const LocalSmtpServer* server : {&secure, &refusing, &guarded, &silent})
+    ASSERT_TRUE(server->running()) << server->failure();
+  struct Case {
+    const char* what;
+    int port;
+    std::string caFile;
+    std::string netrc;
+    std::string failed;
+    bool connection;  // the box begins with the line about the link
+  };
+  const Case cases[] = {
+      {"nothing listens", closedPort(), "", "", "could not connect to the server", true},
+      {"the server never answers", silent.port(), "", "", "the server did not answer in time", true},
+      {"the server refuses the mail", refusing.port(), refusing.caFile(), "", "the server refused the mail", false},
+      {"the server asks for a login", guarded.port(), guarded.caFile(), "",
+       "the server asks for a login, which comes from ~/.netrc (\"machine 127.0.0.1\")", false},
+      {"the server refuses the login", guarded.port(), guarded.caFile(),
+       "machine 127.0.0.1 login alice password wrong\n",
+       "the server refused the login from ~/.netrc (\"machine 127.0.0.1\")", false},
+      {"an untrusted certificate", secure.port(), "", "", "the server's certificate is not trusted", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    accountAt(c.port, c.caFile);
+    writeBytes(home_ / ".netrc", c.netrc);
+    auto box = openSuggestionBox(&shell());
+    box->MAILDATA->SMTPCONNECTTIMEOUT = 1000;
+    QTest::keyClicks(box->_MLE_EMESSAGE, "Hello");
+    const SeenBox failure = mailerBoxAfterSend(*box);
+    const std::string expected =
+        std::string(c.connection ? "INTERNET CONNECTION Failure:  Make sure you have an active link!\n\n" : "") +
+        "The mail was not sent through the mail account \"Work\" (server 127.0.0.1, port " + std::to_string(c.port) +
+        "): " + c.failed + ".\n\nInternal Error Message detail: ";
+    EXPECT_TRUE(failure.text.starts_with(expected)) << failure.text;
+    EXPECT_EQ(failure.text.find("set up a mail account"), std::string::npos) << failure.text;
+    EXPECT_EQ(failure.text.find("smtp.quorva.example"), std::string::npos) << failure.text;
+    QTest::mouseClick(box->_DLGSUGGESTIONBOX::_PB_CANCEL, Qt::LeftButton);
+  }
+  EXPECT_TRUE(refusing.received().empty());
+  EXPECT_TRUE(guarded.received().empty());
 }
 
 TEST_F(SmtpLocalServer, ASenderValueThatWouldInjectAHeaderSendsNothing) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include "core/keldate.h"
@@ -62,6 +63,48 @@ TEST_F(SmtpLocalServer, TheExitMailSendsThePendingReportsAndDeletesThem) {
   EXPECT_TRUE(std::filesystem::is_symlink(errorFolder() + "QIV-01-261213.ERR"));
   EXPECT_EQ(readBytes(secret), "private key");
   EXPECT_TRUE(std::filesystem::exists(errorFolder() + "letter.ERR"));
+}
+
+// The exit checks the reports when it lists them; while its question waits, one report's name
+// is taken by a link to a secret and another's by someone else's file. SEND mails the reports
+// as they were checked, never the secret, and deletes only a name that still holds one of them.
+TEST_F(SmtpLocalServer, AReportSwappedWhileTheQuestionWaitsGoesOutAsChecked) {
+  ASSERT_TRUE(startAsTheUser());
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  accountAt(server.port(), server.caFile());
+  const std::string secret = errorFolder() + "../id_ed25519";
+  writeBytes(secret, "PRIVATE KEY");
+  const std::string linked = errorFolder() + "QIV-1-260101.ERR";
+  const std::string replaced = errorFolder() + "QIV-1-260102.ERR";
+  const std::string untouched = errorFolder() + "QIV-1-260103.ERR";
+  writeBytes(linked, "Error: one\r\n");
+  writeBytes(replaced, "Error: two\r\n");
+  writeBytes(untouched, "Error: three\r\n");
+
+  bool swapped = false;
+  testing_gui::onNextModal([&](QWidget* question) {
+    std::filesystem::create_symlink(secret, linked + ".planted");
+    std::filesystem::rename(linked + ".planted", linked);
+    writeBytes(replaced + ".planted", "someone else's file");
+    std::filesystem::rename(replaced + ".planted", replaced);
+    swapped = true;
+    for (QAbstractButton* button : question->findChildren<QAbstractButton*>())
+      if (button->text() == "&SEND") QTest::mouseClick(button, Qt::LeftButton);
+  });
+  app().EMAILEXIT();
+  ASSERT_TRUE(swapped);
+
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].attachments, (std::map<std::string, std::string>{{"QIV-1-260101.ERR", "Error: one\r\n"},
+                                                                         {"QIV-1-260102.ERR", "Error: two\r\n"},
+                                                                         {"QIV-1-260103.ERR", "Error: three\r\n"}}));
+  EXPECT_EQ(received[0].raw.find("PRIVATE KEY"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_symlink(linked)) << "not the report that was mailed: kept";
+  EXPECT_EQ(readBytes(secret), "PRIVATE KEY");
+  EXPECT_EQ(readBytes(replaced), "someone else's file");
+  EXPECT_FALSE(std::filesystem::exists(untouched)) << "mailed and still in its place: deleted";
 }
 
 TEST_F(SmtpLocalServer, TheReportsStayWhenTheUserDeclinesOrNoServerTakesThem) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "tests/support/environment.h"
@@ -53,7 +55,8 @@ TEST_F(SmtpLocalServer, DeliversSubjectAddressesBodyAndAttachmentsByteForByte) {
   writeBytes(files / "QIV-0001.ERR", allBytes());
   writeBytes(files / "notes.txt", "plain text\n");
   mail::MailMessage sent = message();
-  sent.attachments = {files / "QIV-0001.ERR", files / "notes.txt"};
+  sent.attachments = {mail::MailAttachment::open(files / "QIV-0001.ERR"),
+                      mail::MailAttachment::open(files / "notes.txt")};
   mail::SmtpSender sender(sent, "Quorva Software Systems: SMTP Mailer");
   aimAt(sender, server);
 
@@ -94,6 +97,45 @@ TEST_F(SmtpLocalServer, DeliversSubjectAddressesBodyAndAttachmentsByteForByte) {
   EXPECT_NE(mail.raw.find("Content-Transfer-Encoding: base64"), std::string::npos);
 }
 
+// A report is checked, then its name is taken by a link to a secret before the mail goes (as
+// while a question waits): the mail carries the checked bytes, also when sent again, and a
+// report cut shorter since its check stops the send instead of going out short.
+TEST_F(SmtpLocalServer, AnAttachmentGoesOutAsCheckedNeverWhatTookItsNameAfterwards) {
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  TempFolder files;
+  const std::string secret = files / "id_ed25519";
+  writeBytes(secret, "PRIVATE KEY");
+  const std::string report = files / "QIV-1-261213.ERR";
+  writeBytes(report, allBytes());
+  mail::MailMessage sent = message();
+  sent.attachments = {mail::MailAttachment::open(report)};
+  ASSERT_NE(sent.attachments[0], nullptr);
+  std::filesystem::create_symlink(secret, report + ".planted");
+  std::filesystem::rename(report + ".planted", report);
+
+  mail::SmtpSender sender(sent, "");
+  aimAt(sender, server);
+  ASSERT_TRUE(sender.send()) << sender.errorText();
+  ASSERT_TRUE(sender.send()) << "read again from its start: " << sender.errorText();
+  for (const LocalSmtpServer::Received& mail : server.received())
+    EXPECT_EQ(mail.attachments, (std::map<std::string, std::string>{{"QIV-1-261213.ERR", allBytes()}}));
+  EXPECT_EQ(server.received().size(), 2u);
+
+  const std::string cut = files / "QIV-2-261213.ERR";
+  writeBytes(cut, allBytes());
+  mail::MailMessage shortened = message();
+  shortened.attachments = {mail::MailAttachment::open(cut)};
+  std::filesystem::resize_file(cut, 10);
+  mail::SmtpSender refusing(shortened, "");
+  aimAt(refusing, server);
+  EXPECT_FALSE(refusing.send());
+  EXPECT_EQ(refusing.error(), mail::SmtpSender::kRefusedMessage);
+  EXPECT_EQ(refusing.failure(), mail::SmtpSender::Failure::Message);
+  EXPECT_EQ(refusing.errorText(), "The attachment " + cut + " changed after it was checked: the mail was not sent.");
+  EXPECT_EQ(server.received().size(), 2u) << "nothing went out short";
+}
+
 TEST_F(SmtpLocalServer, ImplicitTlsAndPlainTextToThisComputer) {
   {
     LocalSmtpServer server(Mode::Tls);
@@ -127,10 +169,12 @@ TEST_F(SmtpLocalServer, TheLoginComesFromTheUsersNetrc) {
   EXPECT_FALSE(sender.send()) << "no ~/.netrc: no login";
   EXPECT_GT(sender.error(), 0);
   EXPECT_NE(sender.errorText().find("530"), std::string::npos) << sender.errorText();
+  EXPECT_EQ(sender.failure(), mail::SmtpSender::Failure::LoginRequired);
 
   writeBytes(home_ / ".netrc", "machine 127.0.0.1 login alice password wrong\n");
   EXPECT_FALSE(sender.send());
   EXPECT_NE(sender.errorText().find("535"), std::string::npos) << sender.errorText();
+  EXPECT_EQ(sender.failure(), mail::SmtpSender::Failure::LoginRefused);
   EXPECT_TRUE(server.received().empty());
 
   writeBytes(home_ / ".netrc",
@@ -145,8 +189,10 @@ TEST_F(SmtpLocalServer, TheLoginComesFromTheUsersNetrc) {
 TEST_F(SmtpLocalServer, NothingIsSentWithoutVerifiedEncryptionOrWithAnInjectedHeader) {
   LocalSmtpServer secure;
   LocalSmtpServer plain(Mode::Plain);
+  LocalSmtpServer refusing(Mode::Refusing);
   ASSERT_TRUE(secure.running()) << secure.failure();
   ASSERT_TRUE(plain.running()) << plain.failure();
+  ASSERT_TRUE(refusing.running()) << refusing.failure();
   int closedPort = 0;
   {
     LocalSmtpServer gone(Mode::Plain);
@@ -156,48 +202,56 @@ TEST_F(SmtpLocalServer, NothingIsSentWithoutVerifiedEncryptionOrWithAnInjectedHe
   ASSERT_TRUE(mail::SmtpSender::redirectForTests("mail.quorva-other.test", "127.0.0.1", secure.port()));
 
   using Change = std::function<void(mail::MailMessage&, mail::SmtpSender&)>;
+  using Failure = mail::SmtpSender::Failure;
   struct Case {
     const char* what;
     const LocalSmtpServer* server;
     Change change;
     int error;  // 0: any failure
+    Failure failure;
   };
   const Case cases[] = {
       {"an untrusted certificate", &secure, [](mail::MailMessage&, mail::SmtpSender& s) { s.caFile = ""; },
-       CURLE_PEER_FAILED_VERIFICATION},
+       CURLE_PEER_FAILED_VERIFICATION, Failure::Certificate},
       {"a certificate for another name", &secure,
        [](mail::MailMessage&, mail::SmtpSender& s) { s.host = "mail.quorva-other.test"; },
-       CURLE_PEER_FAILED_VERIFICATION},
-      {"a server without STARTTLS", &plain, [](mail::MailMessage&, mail::SmtpSender&) {}, CURLE_USE_SSL_FAILED},
+       CURLE_PEER_FAILED_VERIFICATION, Failure::Certificate},
+      {"a server without STARTTLS", &plain, [](mail::MailMessage&, mail::SmtpSender&) {}, CURLE_USE_SSL_FAILED,
+       Failure::NoStartTls},
       {"implicit TLS to a server that speaks plain SMTP", &plain,
-       [](mail::MailMessage&, mail::SmtpSender& s) { s.security = mail::Security::Tls; }, 0},
+       [](mail::MailMessage&, mail::SmtpSender& s) { s.security = mail::Security::Tls; }, 0, Failure::Tls},
       {"plain text to a host on the network", &plain,
        [](mail::MailMessage&, mail::SmtpSender& s) {
          s.security = mail::Security::None;
          s.host = "mail.quorva-customer.org";
        },
-       mail::SmtpSender::kBadSettings},
+       mail::SmtpSender::kBadSettings, Failure::Settings},
       {"an injected header in the subject", &secure,
        [](mail::MailMessage& m, mail::SmtpSender&) { m.subject = "Hi\r\nBcc: spy@evil.example"; },
-       mail::SmtpSender::kRefusedMessage},
+       mail::SmtpSender::kRefusedMessage, Failure::Message},
       {"an injected header in the name", &secure,
        [](mail::MailMessage& m, mail::SmtpSender&) { m.fromName = "Jo\r\nBcc: spy@evil.example"; },
-       mail::SmtpSender::kRefusedMessage},
+       mail::SmtpSender::kRefusedMessage, Failure::Message},
       {"a recipient with a display name", &secure,
        [](mail::MailMessage& m, mail::SmtpSender&) { m.recipients = "Support <support@quorva.example>"; },
-       mail::SmtpSender::kRefusedMessage},
-      {"an attachment that is not there", &secure,
-       [](mail::MailMessage& m, mail::SmtpSender&) { m.attachments = {"/nonexistent/QIV.ERR"}; },
-       mail::SmtpSender::kRefusedMessage},
+       mail::SmtpSender::kRefusedMessage, Failure::Message},
+      {"an attachment never opened", &secure,
+       [](mail::MailMessage& m, mail::SmtpSender&) {
+         m.attachments = {mail::MailAttachment::open("/nonexistent/QIV.ERR")};
+       },
+       mail::SmtpSender::kRefusedMessage, Failure::Message},
       {"a host name that would change the address", &secure,
-       [](mail::MailMessage&, mail::SmtpSender& s) { s.host = "user@127.0.0.1"; }, mail::SmtpSender::kBadSettings},
+       [](mail::MailMessage&, mail::SmtpSender& s) { s.host = "user@127.0.0.1"; }, mail::SmtpSender::kBadSettings,
+       Failure::Settings},
       {"a port out of range", &secure, [](mail::MailMessage&, mail::SmtpSender& s) { s.port = 70000; },
-       mail::SmtpSender::kBadSettings},
+       mail::SmtpSender::kBadSettings, Failure::Settings},
       {"a placeholder server name", &secure,
        [](mail::MailMessage&, mail::SmtpSender& s) { s.host = "smtp.quorva.example"; },
-       mail::SmtpSender::kNeverLookedUp},
+       mail::SmtpSender::kNeverLookedUp, Failure::Placeholder},
       {"a server that is down", &secure, [&](mail::MailMessage&, mail::SmtpSender& s) { s.port = closedPort; },
-       CURLE_COULDNT_CONNECT},
+       CURLE_COULDNT_CONNECT, Failure::Connect},
+      {"a server that refuses the recipient", &refusing, [](mail::MailMessage&, mail::SmtpSender&) {}, 0,
+       Failure::Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,11 +271,13 @@ TEST_F(SmtpLocalServer, NothingIsSentWithoutVerifiedEncryptionOrWithAnInjectedHe
     if (c.error) {
       EXPECT_EQ(sender.error(), c.error) << sender.errorText();
     }
+    EXPECT_EQ(sender.failure(), c.failure) << sender.errorText();
     EXPECT_FALSE(sender.errorText().empty());
   }
   mail::SmtpSender::clearRedirectsForTests();
   EXPECT_TRUE(secure.received().empty());
   EXPECT_TRUE(plain.received().empty());
+  EXPECT_TRUE(refusing.received().empty());
 }
 
 // A server that takes the connection and never greets: the attempt ends at the connect limit,
@@ -239,6 +295,7 @@ TEST_F(SmtpLocalServer, ASilentServerFailsAtTheConnectLimitAndACancelStopsTheSen
     EXPECT_FALSE(sender.send());
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(sender.error(), CURLE_OPERATION_TIMEDOUT) << sender.errorText();
+    EXPECT_EQ(sender.failure(), mail::SmtpSender::Failure::TimedOut);
     EXPECT_LT(took, std::chrono::seconds(30)) << "the connect limit, not the whole minute";
   }
 
