@@ -258,7 +258,7 @@ bool readValue(std::string_view in, SettingsValue& v) {
 
 }  // namespace
 
-void SettingsTree::writeKey(std::string& out, std::string_view rootName, const std::string& path, const Key& key,
+void SettingsTree::writeKey(std::string& out, std::string_view rootName, std::string& path, const Key& key,
                             bool isRoot) {
   if ((!isRoot && key.children.empty()) || !key.values.empty() || !key.keyClass.empty()) {
     out += "\r\n[";
@@ -284,8 +284,15 @@ void SettingsTree::writeKey(std::string& out, std::string_view rootName, const s
       out += "\r\n";
     }
   }
-  for (const auto& [name, child] : key.children)
-    writeKey(out, rootName, path.empty() ? child->name : path + "\\" + child->name, *child, false);
+  for (const auto& [name, child] : key.children) {
+    // One path for the whole walk, grown and cut back a level at a time: no key's path is
+    // copied for each level below it.
+    const std::size_t length = path.size();
+    if (length > 0) path += '\\';
+    path += child->name;
+    writeKey(out, rootName, path, *child, false);
+    path.resize(length);
+  }
 }
 
 bool isPredefinedRoot(RootKey root) { return root >= HKEY_CLASSES_ROOT && root <= HKEY_USERS; }
@@ -495,7 +502,8 @@ std::string SettingsTree::toText() const {
       "; Settings store. Each [ROOT\\key\\path] line opens a key; the lines below it are its\r\n"
       "; values: \"name\"=\"text\", \"name\"=expand:\"text\", \"name\"=dword:0000002a (hex),\r\n"
       "; \"name\"=hex:01,02 (binary) or \"name\"=hex(t):.. (type t); @ is the unnamed value.\r\n";
-  for (std::size_t i = 0; i < roots_.size(); ++i) writeKey(out, kRootNames[i], std::string(), *roots_[i], true);
+  std::string path;
+  for (std::size_t i = 0; i < roots_.size(); ++i) writeKey(out, kRootNames[i], path, *roots_[i], true);
   return out;
 }
 

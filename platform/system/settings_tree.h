@@ -131,8 +131,7 @@ class SettingsTree {
 
   const Key* find(RootKey root, std::string_view path, long& code) const;
   Key* find(RootKey root, std::string_view path, long& code);
-  static void writeKey(std::string& out, std::string_view rootName, const std::string& path, const Key& key,
-                       bool isRoot);
+  static void writeKey(std::string& out, std::string_view rootName, std::string& path, const Key& key, bool isRoot);
 };
 
 // Splits a key path into its levels after checking it: ERROR_BAD_PATHNAME for an empty level
