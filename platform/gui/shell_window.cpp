@@ -210,9 +210,9 @@ QWidget* ShellWindow::askingWindow() const {
 }
 
 bool ShellWindow::workAreaFocused() const {
-  const QWidget* focus = QApplication::focusWidget();
-  if (!focus || focus == this || focus == area_ || focus == area_->viewport()) return true;
-  return false;
+  // The shell's own focus, which it keeps while a box of its own or another program is in front.
+  const QWidget* focus = focusWidget();
+  return !focus || focus == this || focus == area_ || focus == area_->viewport();
 }
 
 void ShellWindow::popupContextMenu(const QPoint& global) {
