@@ -118,9 +118,6 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   // The desktop menu's items that are the shell's commands.
   void desktopProjectsCommand();
   void desktopExitCommand();
-  // The quick lists opened at start beside the query view, not over it and its topics filter
-  // list: both stand at the canvas's right side where they are placed by themselves.
-  void placeListsBesideQuery();
   // Sets the first-window flags and the identity and creates the masters and the shell.
   void startShell(const std::string& shortName);
   // Tells the user once that the settings file was damaged: how many lines were left out and

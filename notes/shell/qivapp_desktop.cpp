@@ -50,29 +50,9 @@ bool QIVAPP::AUTOWINDOWSOPEN() {
   // the tests) is left out without a word: the user asked for nothing.
   const WindowClass* lists = WindowRegistry::opener<WindowClass>(windownames::WINQUICKLIST);
   if (AUTOOPENQUICKLIST && lists && *lists) shell_->APPLISTS();
-  placeListsBesideQuery();
+  shell_->placeStartWindows();
   if (AUTOHELP && AUTOHELP->OPEN("A")) shell_->APPHELPQUICK("A");
   return true;
-}
-
-void QIVAPP::placeListsBesideQuery() {
-  if (!shell_ || !WINDOWMASTER) return;
-  const SIBLINGS& siblings = WINDOWMASTER->siblings();
-  const gui::ChildWindow* query = siblings.windowAt(siblings.FIND(windowkeys::N_QUERY));
-  const gui::ChildWindow* lists = siblings.windowAt(siblings.FIND(windowkeys::LISTS));
-  QWidget* queryFrame = query ? query->subWindow() : nullptr;
-  QWidget* listsFrame = lists ? lists->subWindow() : nullptr;
-  if (!queryFrame || !listsFrame || !queryFrame->geometry().intersects(listsFrame->geometry())) return;
-  const int canvas = shell_->canvasSize().width();
-  if (queryFrame->width() + listsFrame->width() <= canvas) {
-    // Room for both: the lists at the right edge, the query view left of them.
-    listsFrame->move(canvas - listsFrame->width(), listsFrame->y());
-    queryFrame->move(std::min(queryFrame->x(), listsFrame->x() - queryFrame->width()), queryFrame->y());
-  } else {
-    // Too narrow for both: the lists at the left edge cover part of the query view's grid,
-    // never its topics filter list at its right.
-    listsFrame->move(0, listsFrame->y());
-  }
 }
 
 bool QIVAPP::AUTOOPENPROJECTS() {

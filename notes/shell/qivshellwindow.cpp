@@ -1,5 +1,8 @@
 #include "notes/shell/qivshellwindow.h"
 
+#include <algorithm>
+
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QUrl>
@@ -9,6 +12,7 @@
 #include "app/emaildata.h"
 #include "app/errorreport.h"
 #include "app/paramswindow.h"
+#include "app/siblings.h"
 #include "app/usermaster.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
@@ -296,6 +300,83 @@ void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
 void QIVSHELLWINDOW::resizeEvent(QResizeEvent* event) {
   KELSHELLWINDOW::resizeEvent(event);
   if (APP->windowMaster()) APP->windowMaster()->SHELLRESIZED();
+  if (!startPlaced_.empty() && !startReplacePending_) {
+    // Once the work area has its new size too.
+    startReplacePending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { startWindowsReplace(); }, Qt::QueuedConnection);
+  }
+}
+
+// ---- the windows opened at start -------------------------------------------------------------
+
+namespace {
+
+// The first free place for a frame of that size in the canvas beside the frames placed, the top
+// row first and from the left; the right edge's top alone for a frame kept there. Nothing when
+// no place is free.
+std::optional<QPoint> freeStartPlace(QSize size, const std::vector<QRect>& placed, QSize canvas, bool rightEdge) {
+  std::vector<QPoint> places;
+  if (rightEdge) {
+    places.emplace_back(canvas.width() - size.width(), 0);
+  } else {
+    places.emplace_back(0, 0);
+    for (const QRect& frame : placed) {
+      places.emplace_back(frame.right() + 1, frame.top());
+      places.emplace_back(frame.left(), frame.bottom() + 1);
+      places.emplace_back(0, frame.bottom() + 1);
+    }
+    std::sort(places.begin(), places.end(),
+              [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+  }
+  const QRect room(QPoint(0, 0), canvas);
+  for (const QPoint place : places) {
+    const QRect wanted(place, size);
+    if (room.contains(wanted) &&
+        std::none_of(placed.begin(), placed.end(), [&](const QRect& frame) { return frame.intersects(wanted); }))
+      return place;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void QIVSHELLWINDOW::placeStartWindows() {
+  startPlaced_.clear();
+  if (!APP->windowMaster()) return;
+  const SIBLINGS& siblings = APP->windowMaster()->siblings();
+  auto frameOf = [&siblings](const std::string& key) -> QMdiSubWindow* {
+    const gui::ChildWindow* window = siblings.windowAt(siblings.FIND(key));
+    return window ? window->subWindow() : nullptr;
+  };
+  QMdiSubWindow* lists = frameOf(windowkeys::LISTS);
+  QMdiSubWindow* query = frameOf(windowkeys::N_QUERY);
+  std::vector<QMdiSubWindow*> frames;
+  if (lists) frames.push_back(lists);
+  for (const auto& slot : APP->windowMaster()->SIBGETARRAY())
+    if (slot && slot->window && slot->window->subWindow() && slot->window->subWindow() != lists)
+      frames.push_back(slot->window->subWindow());
+  std::erase_if(frames, [](const QMdiSubWindow* frame) {
+    return !frame->isVisible() || frame->isMinimized() || frame->isMaximized();
+  });
+  std::vector<QRect> placed;
+  for (QMdiSubWindow* frame : frames) {
+    if (const auto place = freeStartPlace(frame->size(), placed, canvasSize(), frame == lists)) frame->move(*place);
+    placed.push_back(frame->geometry());
+  }
+  if (lists && query && lists->isVisible() && query->isVisible() && lists->geometry().intersects(query->geometry()))
+    lists->move(0, lists->y());
+  for (QMdiSubWindow* frame : frames) startPlaced_.emplace_back(frame, frame->pos());
+}
+
+void QIVSHELLWINDOW::startWindowsReplace() {
+  startReplacePending_ = false;
+  const bool untouched = std::all_of(startPlaced_.begin(), startPlaced_.end(), [](const auto& placed) {
+    return placed.first && placed.first->isVisible() && !placed.first->isMinimized() && !placed.first->isMaximized() &&
+           placed.first->pos() == placed.second;
+  });
+  if (untouched) placeStartWindows();
+  else startPlaced_.clear();
 }
 
 // ---- events --------------------------------------------------------------------------------

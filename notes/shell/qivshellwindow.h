@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include "app/kelshellwindow.h"
 
 class PARAMSWINDOW;
+class QMdiSubWindow;
 
 namespace data {
 class DS_NOTES;
@@ -87,6 +89,14 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
   // The context menu's heading: no operation.
   void QIV_SHELL_DESKTOP_NOTES() {}
 
+  // Lays the windows open at start out side by side in the work area, as far as it holds them
+  // (the quick lists at its top right, the others from its top left), so that none covers
+  // another's controls; a window with no free place keeps its own. Too narrow for the query
+  // view beside the lists, the lists stand at the left edge over part of its grid, never over
+  // its topics filter list. Until the user moves one of them, the layout is made again when
+  // the shell changes size: the window manager maximises the shell after the windows opened.
+  void placeStartWindows();
+
   // The choice of the web-resources chooser as the address it opens ("" for none).
   std::string webTarget(int choice) const;
   // Opens the web target of choice with the desktop's program, from context (a window whose
@@ -110,4 +120,11 @@ class QIVSHELLWINDOW : public KELSHELLWINDOW {
   void openNoteWindow(const PARAMSWINDOW& params);
   // The status-bar notice of a window or dialog this version does not have.
   void notAvailable(const std::string& title);
+  // Lays the start's windows out again after the shell changed size, unless one of them was
+  // moved or closed since.
+  void startWindowsReplace();
+
+  // The frames laid out at start and where they were put.
+  std::vector<std::pair<QPointer<QMdiSubWindow>, QPoint>> startPlaced_;
+  bool startReplacePending_ = false;
 };

@@ -7,12 +7,14 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/menu.h"
+#include "platform/gui/shell_window.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/gui/text_measure.h"
 #include "platform/gui/widget_factory.h"
@@ -90,13 +92,20 @@ void Dialog::buttonPressed(int id) { dispatch(controls_.nameOf(id)); }
 
 namespace {
 
+// Where a widget stands on the screen with its frame: a window's frame, a window of the
+// shell's work area by its own frame.
+QRect frameOnScreen(const QWidget& widget) {
+  if (widget.isWindow()) return widget.frameGeometry();
+  return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
 // The top-left corner of dialog centred over owner (the owner's screen without one), within
 // that screen.
 QPoint centredOver(const QWidget& dialog, const QWidget* owner) {
   const QScreen* shown = owner ? owner->screen() : dialog.screen();
   if (!shown) return dialog.pos();
   const QRect room = shown->availableGeometry();
-  const QRect over = owner ? owner->frameGeometry() : room;
+  const QRect over = owner ? frameOnScreen(*owner) : room;
   const QSize frame = dialog.frameGeometry().size().expandedTo(dialog.size());
   QPoint at = over.center() - QPoint(frame.width() / 2, frame.height() / 2);
   at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
@@ -104,12 +113,25 @@ QPoint centredOver(const QWidget& dialog, const QWidget* owner) {
   return at;
 }
 
+// The window a dialog is asked from: a window of the shell's work area that holds its owner,
+// or the one in front when the shell owns it and runs none of its own commands; else the
+// owner's window.
+QWidget* askingWindowOf(QWidget* ownerWidget, QWidget* ownerWindow) {
+  for (QWidget* up = ownerWidget; up && !up->isWindow(); up = up->parentWidget())
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(up); frame && frame->isVisible() && !frame->isMinimized())
+      return frame;
+  if (auto* shell = qobject_cast<ShellWindow*>(ownerWindow))
+    if (QWidget* asking = shell->askingWindow()) return asking;
+  return ownerWindow;
+}
+
 // Keeps a dialog centred over its owner while the owner still moves or grows to its place (a
 // main window the window manager maximises after the dialog came up), until the dialog is moved
-// by anyone else.
+// by anyone else. Over is what the dialog is centred on (the owner, or a window inside it).
 class OwnerFollower : public QObject {
  public:
-  OwnerFollower(QWidget* dialog, QWidget* owner) : QObject(dialog), dialog_(dialog), owner_(owner) {
+  OwnerFollower(QWidget* dialog, QWidget* owner, QWidget* over)
+      : QObject(dialog), dialog_(dialog), owner_(owner), over_(over) {
     setObjectName(QStringLiteral("ownerFollower"));
     owner->installEventFilter(this);
     placedAt_ = dialog->pos();
@@ -125,7 +147,7 @@ class OwnerFollower : public QObject {
     constexpr int kFrameShift = 48;
     if (watched == owner_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
         dialog_->isVisible() && (dialog_->pos() - placedAt_).manhattanLength() <= kFrameShift) {
-      dialog_->move(centredOver(*dialog_, owner_));
+      dialog_->move(centredOver(*dialog_, over_ ? over_.data() : owner_.data()));
       dialog_->setAttribute(Qt::WA_Moved, false);
       placedAt_ = dialog_->pos();
     }
@@ -135,6 +157,7 @@ class OwnerFollower : public QObject {
  private:
   QWidget* dialog_;
   QPointer<QWidget> owner_;
+  QPointer<QWidget> over_;
   QPoint placedAt_;
 };
 
@@ -147,11 +170,14 @@ void Dialog::showEvent(QShowEvent* event) {
   QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
   if (!owner || !owner->isVisible()) owner = QApplication::activeWindow();
   if (owner == this || (owner && !owner->isVisible())) owner = nullptr;
-  move(centredOver(*this, owner));
+  // A box a window of the work area asks stands over that window, not over the middle of the
+  // shell, away from what it asks about.
+  QWidget* over = owner ? askingWindowOf(parentWidget(), owner) : nullptr;
+  move(centredOver(*this, over));
   // Not the program's own place: shown again, the dialog is centred again.
   setAttribute(Qt::WA_Moved, false);
   delete findChild<QObject*>(QStringLiteral("ownerFollower"), Qt::FindDirectChildrenOnly);
-  if (owner) new OwnerFollower(this, owner);
+  if (owner) new OwnerFollower(this, owner, over);
 }
 
 void Dialog::keyPressEvent(QKeyEvent* event) {

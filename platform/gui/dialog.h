@@ -65,7 +65,9 @@ class Dialog : public QDialog, public EventTarget {
   void keyPressEvent(QKeyEvent* event) override;
   // A dialog the program has not placed opens centred over its owner's window (the active
   // window when it has none), within the screen: the window manager's own placement put it at
-  // the top left of the screen.
+  // the top left of the screen. Asked from a window of the shell's work area (its owner inside
+  // one, or the shell with a window in front that is not running a shell command), it centres
+  // over that window.
   void showEvent(QShowEvent* event) override;
   // Widens the dialog for its caption as setCaption says; dialogs that size themselves to what
   // they show (the message box) take the caption into their own sizing instead.

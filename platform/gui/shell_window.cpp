@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QToolBar>
 
 #include "platform/gui/child_window.h"
@@ -55,10 +58,9 @@ ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent) {
   status_ = new StatusBar(this);
   setStatusBar(status_);
   menuBar()->setNativeMenuBar(false);
-  area_->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(area_->viewport(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (contextMenu_) contextMenu_->popupMenu()->popup(area_->viewport()->mapToGlobal(at));
-  });
+  // A click on the empty work area gives it the focus, so that the keys of its context menu
+  // reach it while windows are open.
+  area_->setFocusPolicy(Qt::ClickFocus);
   connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
     auto* child = sub ? qobject_cast<ChildWindow*>(sub->widget()) : nullptr;
     showMenuOf(child);
@@ -71,7 +73,6 @@ ShellWindow::~ShellWindow() {
   if (qApp) qApp->removeEventFilter(this);
   // Qt deletes the children after this destructor: nothing they signal may reach it then.
   area_->disconnect(this);
-  area_->viewport()->disconnect(this);
   for (Menu* menu : connected_) menu->disconnect(this);
   // Toolbars belong to their menus, which may outlive the shell or die before it.
   if (shownBar_) {
@@ -121,6 +122,9 @@ void ShellWindow::setContextMenu(Menu* menu) {
 QToolBar* ShellWindow::shownToolBar() const { return shownBar_; }
 
 void ShellWindow::showMenuOf(ChildWindow* child) {
+  // A minimised window leaves the bar to the shell: its menu would be the only one reachable
+  // while the shell's own commands are out of reach.
+  if (child && child->isMinimisedWindow()) child = nullptr;
   Menu* menu = child && child->menu() ? child->menu() : mainMenu_;
   if (menu != shown_) {
     shown_ = menu;
@@ -174,6 +178,10 @@ QMdiSubWindow* ShellWindow::addChild(ChildWindow* child) {
     QMetaObject::invokeMethod(
         this, [this] { showMenuOf(activeChild()); }, Qt::QueuedConnection);
   });
+  // Minimised or shown again, the window gives the bar to the shell or takes it back.
+  connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    if ((before ^ now) & Qt::WindowMinimized) showMenuOf(activeChild());
+  });
   return sub;
 }
 
@@ -190,6 +198,51 @@ ChildWindow* ShellWindow::activeChild() const {
   return child && !child->isClosing() ? child : nullptr;
 }
 
+ChildWindow* ShellWindow::commandChild() const {
+  ChildWindow* child = activeChild();
+  return child && !child->isMinimisedWindow() ? child : nullptr;
+}
+
+QWidget* ShellWindow::askingWindow() const {
+  if (shellAsking_ > 0) return nullptr;
+  ChildWindow* child = commandChild();
+  return child && child->isVisible() ? child->subWindow() : nullptr;
+}
+
+bool ShellWindow::workAreaFocused() const {
+  // The shell's own focus, which it keeps while a box of its own or another program is in front.
+  const QWidget* focus = focusWidget();
+  return !focus || focus == this || focus == area_ || focus == area_->viewport();
+}
+
+void ShellWindow::popupContextMenu(const QPoint& global) {
+  if (!contextMenu_ || !contextMenu_->popupMenu()) return;
+  contextMenu_->popupMenu()->popup(global);
+}
+
+bool ShellWindow::contextMenuOnWorkArea(QWidget* receiver, QContextMenuEvent* event) {
+  QWidget* canvas = area_->viewport();
+  if (!contextMenu_) return false;
+  if (event->reason() == QContextMenuEvent::Mouse) {
+    // Only the empty work area: a click on a window that has no menu of its own comes here on
+    // its way up to the shell.
+    if (receiver != canvas || canvas->childAt(event->pos())) return false;
+    popupContextMenu(event->globalPos());
+    return true;
+  }
+  if (receiver != area_ && receiver != canvas && receiver != this) return false;
+  if (!workAreaFocused()) return false;
+  popupContextMenu(pointerOnWorkArea());
+  return true;
+}
+
+QPoint ShellWindow::pointerOnWorkArea() const {
+  QWidget* canvas = area_->viewport();
+  const QRect onScreen(canvas->mapToGlobal(QPoint(0, 0)), canvas->size());
+  const QPoint pointer = QCursor::pos();
+  return onScreen.contains(pointer) ? pointer : onScreen.center();
+}
+
 QSize ShellWindow::canvasSize() const { return area_->viewport()->size(); }
 
 void ShellWindow::setBackgroundPainter(std::function<void(QPainter&, const QRect&)> painter) {
@@ -200,7 +253,7 @@ void ShellWindow::setBackgroundPainter(std::function<void(QPainter&, const QRect
 bool ShellWindow::routeAccelerator(const QKeySequence& key) {
   // A key of the tables is spent here even when its item is off: passed on, it would reach the
   // focused editor as a typed letter.
-  if (ChildWindow* child = activeChild()) {
+  if (ChildWindow* child = commandChild()) {
     if (Menu* menu = child->menu()) {
       if (auto id = menu->accelerators().find(key)) {
         if (!menu->choose(*id) && menu->action(*id)) child->commandUnavailable(*id, menu->eventOf(*id));
@@ -223,6 +276,9 @@ void ShellWindow::menuCommand(Menu* menu, int id, std::string_view event) {
     child->menuCommand(id, event);
     return;
   }
+  // The shell's own command asks its questions over the shell, not over the window in front.
+  ++shellAsking_;
+  const auto done = qScopeGuard([this] { --shellAsking_; });
   dispatch(event);
 }
 
@@ -244,6 +300,17 @@ void ShellWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ContextMenu) {
+    // The work area's scroll frame keeps its canvas's context menu events to itself, so the
+    // canvas never hears of a right click: the desktop's menu is opened here.
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    bool shown = false;
+    if (receiver && receiver->window() == this && !QApplication::activeModalWidget())
+      guarded("the work area's context menu",
+              [&] { shown = contextMenuOnWorkArea(receiver, static_cast<QContextMenuEvent*>(event)); });
+    if (shown) event->accept();
+    return shown || QMainWindow::eventFilter(watched, event);
+  }
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
     return QMainWindow::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
@@ -256,10 +323,20 @@ bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
   status_->setKeyState((key->nativeModifiers() & 0x2) != 0, (key->nativeModifiers() & 0x10) != 0);
   const QKeySequence sequence(key->keyCombination());
+  // The keys of a context menu (the Menu key, Shift+F10) on the focused work area open the
+  // desktop's menu at the pointer; in a window they stay the focused control's.
+  const bool menuKey = (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier) ||
+                       (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+  if (menuKey && contextMenu_ && workAreaFocused()) {
+    if (event->type() == QEvent::KeyPress)
+      guarded("the work area's context menu", [&] { popupContextMenu(pointerOnWorkArea()); });
+    event->accept();
+    return true;
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     // Claim the key for our tables before Qt's shortcuts or the focused widget see it.
     bool ours = false;
-    if (ChildWindow* child = activeChild())
+    if (ChildWindow* child = commandChild())
       if (child->menu() && child->menu()->accelerators().find(sequence)) ours = true;
     if (!ours && mainMenu_ && mainMenu_->accelerators().find(sequence)) ours = true;
     if (ours) {

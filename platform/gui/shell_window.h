@@ -15,6 +15,7 @@
 
 #include "platform/gui/event_target.h"
 
+class QContextMenuEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QPainter;
@@ -39,13 +40,16 @@ class ShellWindow : public QMainWindow, public EventTarget {
   void setCaption(std::string_view bytes);
   std::string caption() const;
 
-  // The shell's own menu (main menu) and context menu (right click on the client area). The
-  // shell does not own them (their owner is whoever created them; pass nullptr to drop).
+  // The shell's own menu (main menu) and context menu. The context menu opens at a right click
+  // on the empty work area, and at the Menu key or Shift+F10 while the work area has the focus
+  // (at the pointer). The shell does not own them (their owner is whoever created them; pass
+  // nullptr to drop).
   void setMainMenu(Menu* menu);
   Menu* mainMenu() const { return mainMenu_; }
   void setContextMenu(Menu* menu);
   Menu* contextMenu() const { return contextMenu_; }
-  // The menu currently in the bar (the active child's, else the main menu).
+  // The menu currently in the bar (the active child's unless it is minimised, else the main
+  // menu).
   Menu* shownMenu() const { return shown_; }
   QToolBar* shownToolBar() const;
 
@@ -56,6 +60,12 @@ class ShellWindow : public QMainWindow, public EventTarget {
   QMdiSubWindow* addChild(ChildWindow* child);
   std::vector<ChildWindow*> children() const;  // in creation order
   ChildWindow* activeChild() const;
+  // The active child unless it is minimised: the window whose menu, toolbar and keys the shell
+  // shows and routes first.
+  ChildWindow* commandChild() const;
+  // The frame of the window a dialog of the shell's is asked from: the active window in front,
+  // unless the shell runs a command of its own menu; nothing when the shell itself asks.
+  QWidget* askingWindow() const;
   // Client-area (canvas) size in pixels.
   QSize canvasSize() const;
 
@@ -89,6 +99,13 @@ class ShellWindow : public QMainWindow, public EventTarget {
  private:
   void showMenuOf(ChildWindow* child);
   void connectMenu(Menu* menu);
+  // Whether the keyboard focus is on the work area rather than in a window or elsewhere.
+  bool workAreaFocused() const;
+  void popupContextMenu(const QPoint& global);
+  // Opens the context menu for an event on the empty work area; false for any other.
+  bool contextMenuOnWorkArea(QWidget* receiver, QContextMenuEvent* event);
+  // The pointer when it is over the work area, else the work area's centre (screen).
+  QPoint pointerOnWorkArea() const;
 
   QMdiArea* area_ = nullptr;
   StatusBar* status_ = nullptr;
@@ -100,6 +117,7 @@ class ShellWindow : public QMainWindow, public EventTarget {
   std::vector<Menu*> connected_;
   bool quitOnClose_ = true;
   int toolBarHeight_ = 0;
+  int shellAsking_ = 0;  // nesting of the shell's own menu commands
 };
 
 }  // namespace gui

@@ -490,4 +490,39 @@ TEST_F(QuickLists, OpenedAtStartTheyLeaveTheQueryViewsTopicsFilterListFree) {
   }
 }
 
+// The window manager maximises the shell only after the start has opened its windows: once the
+// shell has its size the lists and the query view stand side by side, the lists over none of
+// the query view's filter boxes, seek box and grid, both whole in the work area. Windows the user
+// has moved stay where they were put when the shell changes size again.
+TEST_F(QuickLists, OpenedAtStartBeforeTheShellHasItsSizeTheyEndSideBySide) {
+  app().AUTOOPENQUICKLIST = true;
+  app().AUTOOPENQUERYVIEW = true;
+  shell().showNormal();
+  for (auto* window : shell().children()) window->closeWindow();
+  QTest::qWait(10);
+  shell().resize(820, 600);
+  QApplication::processEvents();
+  app().AUTOWINDOWSOPEN();
+  shell().resize(1400, 900);  // maximised
+  QTest::qWait(20);
+  auto* query = windowOf<WINNOTESQUERY>(windowkeys::N_QUERY);
+  window_ = windowOf<WINQUICKLIST>(windowkeys::LISTS);
+  ASSERT_NE(query, nullptr);
+  ASSERT_NE(window_, nullptr);
+  const QRect lists = window_->subWindow()->geometry();
+  const QRect queryFrame = query->subWindow()->geometry();
+  EXPECT_FALSE(lists.intersects(queryFrame))
+      << "lists at x " << lists.x() << ", query view from x " << queryFrame.x() << " to " << queryFrame.right();
+  const QRect canvas(QPoint(0, 0), shell().canvasSize());
+  EXPECT_TRUE(canvas.contains(lists));
+  EXPECT_TRUE(canvas.contains(queryFrame));
+
+  window_->subWindow()->move(lists.topLeft() - QPoint(40, -30));
+  const QPoint moved = window_->subWindow()->pos();
+  shell().resize(1300, 880);
+  QTest::qWait(20);
+  EXPECT_EQ(window_->subWindow()->pos(), moved);
+  EXPECT_EQ(query->subWindow()->pos(), queryFrame.topLeft());
+}
+
 }  // namespace

@@ -1,7 +1,11 @@
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -10,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/child_window.h"
+#include "platform/gui/dialog.h"
 #include "platform/gui/fault_guard.h"
+#include "platform/gui/layout_table.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/shell_window.h"
 #include "platform/gui/status_bar.h"
@@ -28,11 +34,24 @@ gui::MenuSpec shellMenu(const char* text) {
 
 std::vector<std::string> shellRan;
 
+// A small modal box, as the framework's message boxes are made: owned by the shell.
+const gui::LayoutTable& shellAskLayout() {
+  static const gui::LayoutTable& table = gui::LayoutStore::add(R"(
+dialog | _dlgShellAsk | - | Ask | 0 0 120 50 | modal sysmenu |
+101 | PushButton | _PB_ONE | &One | 10 20 60 24 | default |
+)");
+  return table;
+}
+
 class TestShell : public gui::ShellWindow {
  public:
   void SHELLSAVE() { shellRan.push_back("shell SAVE"); }
   void SHELLONLY() { shellRan.push_back("shell ONLY"); }
-  QIV_EVENTS(TestShell, gui::ShellWindow, (SAVE, SHELLSAVE), (ONLY, SHELLONLY))
+  void SHELLASK() {
+    gui::Dialog box(this, shellAskLayout());
+    box.showModal();
+  }
+  QIV_EVENTS(TestShell, gui::ShellWindow, (SAVE, SHELLSAVE), (ONLY, SHELLONLY), (ASKSHELL, SHELLASK))
 };
 
 class TestChild : public gui::ChildWindow {
@@ -40,7 +59,12 @@ class TestChild : public gui::ChildWindow {
   using gui::ChildWindow::ChildWindow;
   bool editing = false;
   void CHILDSAVE() { shellRan.push_back("child SAVE"); }
-  QIV_EVENTS(TestChild, gui::ChildWindow, (SAVE, CHILDSAVE))
+  // A question of the window's own: the box is the shell's, as the application's boxes are.
+  void CHILDASK() {
+    gui::Dialog box(shell(), shellAskLayout());
+    box.showModal();
+  }
+  QIV_EVENTS(TestChild, gui::ChildWindow, (SAVE, CHILDSAVE), (ASKCHILD, CHILDASK))
   bool queryClose() override { return !editing; }
 };
 
@@ -49,14 +73,42 @@ popup | 100 | &File
   item | 101 | SAVE | &Save | Ctrl+S | Save the record
   item | 102 | ONLY | &Only | Ctrl+O
   item | 103 | MISSING | &Missing | Ctrl+M
+  item | 104 | ASKSHELL | As&k | Ctrl+K
 end
 button | 1 | 101 | Save
 )";
 const char* const kChildMenu = R"(menu | CHILD
 popup | 200 | &Record
   item | 201 | SAVE | &Save | Ctrl+S
+  item | 202 | ASKCHILD | &Ask | Ctrl+P
 end
 )";
+const char* const kChildBarMenu = R"(menu | CHILDBAR
+ribbon  | RIBBON16X16
+popup | 200 | &Record
+  item | 201 | SAVE | &Save | Ctrl+S
+end
+button | 3 | 201 | Save
+)";
+const char* const kDesktopMenu = R"(menu | DESK
+popup | 300 | Desk
+  item | 301 | ONLY | &Only
+end
+)";
+
+// Chooses an entry of a window's frame menu (the icon at the frame's top left), as the user
+// minimises or restores the window.
+void chooseFromFrameMenu(QMdiSubWindow* frame, const QString& entry) {
+  frame->showSystemMenu();
+  QMenu* menu = frame->systemMenu();
+  ASSERT_NE(menu, nullptr);
+  QAction* wanted = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text().remove(QLatin1Char('&')) == entry) wanted = action;
+  ASSERT_NE(wanted, nullptr) << entry.toStdString();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(wanted).center());
+  QTest::qWait(20);
+}
 
 struct ShellFixture : ::testing::Test {
   void SetUp() override {
@@ -198,6 +250,137 @@ TEST_F(ShellFixture, AWindowActivatedOverAMaximisedOneKeepsItsSize) {
   }
   big->closeWindow();
   fixed->closeWindow();
+}
+
+// The work area's own menu opens where the user right-clicks its empty part, with a window open
+// or not, and at the pointer at the Menu key or Shift+F10 once a click gave the work area the
+// focus; a right click on a window, and the keys in a window's control, leave it shut.
+TEST_F(ShellFixture, TheWorkAreasMenuOpensByARightClickAndByItsKeys) {
+  gui::Menu desktop{shellMenu(kDesktopMenu)};
+  shell.setContextMenu(&desktop);
+  QMenu* popup = desktop.popupMenu();
+  QWidget* canvas = shell.clientArea()->viewport();
+  QWindow* screenWindow = shell.windowHandle();
+  auto onCanvas = [&](QPoint at) { return canvas->mapTo(&shell, at); };
+  auto* child = new TestChild(&shell);
+  child->setMenu(&childMenu);
+  auto* edit = new QLineEdit(child);
+  for (const bool withWindow : {false, true}) {
+    SCOPED_TRACE(withWindow ? "a window open" : "no window");
+    if (withWindow) {
+      child->showMode(0);
+      child->setFrameSize(QSize(300, 200));
+      child->subWindow()->move(0, 0);
+      QTest::qWait(20);
+    }
+    // Where the menu fits on the screen below and right of the pointer.
+    const QPoint places[] = {{canvas->width() - 160, 40}, {canvas->width() / 2 + 20, canvas->height() / 2 + 10}};
+    for (const QPoint at : places) {
+      ASSERT_EQ(canvas->childAt(at), nullptr);
+      QTest::mouseClick(screenWindow, Qt::RightButton, {}, onCanvas(at));
+      QTest::qWait(10);
+      ASSERT_TRUE(popup->isVisible()) << at.x() << "," << at.y();
+      EXPECT_EQ(popup->pos(), canvas->mapToGlobal(at));
+      QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(desktop.action(301)).center());
+      QTest::qWait(10);
+      EXPECT_FALSE(popup->isVisible());
+      EXPECT_EQ(shellRan, std::vector<std::string>{"shell ONLY"});
+      shellRan.clear();
+    }
+    // A click on the empty work area gives it the focus; its keys open the menu at the pointer.
+    QTest::mouseClick(screenWindow, Qt::LeftButton, {}, onCanvas(places[0]));
+    EXPECT_EQ(shell.focusWidget(), shell.clientArea());
+    const QPoint pointer = canvas->mapToGlobal(QPoint(canvas->width() / 2 + 60, canvas->height() / 2));
+    QCursor::setPos(pointer);
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+      QTest::keyClick(screenWindow, key, modifiers);
+      QTest::qWait(10);
+      ASSERT_TRUE(popup->isVisible()) << key;
+      EXPECT_EQ(popup->pos(), pointer);
+      QTest::keyClick(popup, Qt::Key_O);  // the item's mnemonic
+      QTest::qWait(10);
+      EXPECT_FALSE(popup->isVisible());
+      EXPECT_EQ(shellRan, std::vector<std::string>{"shell ONLY"});
+      shellRan.clear();
+    }
+  }
+  // On the window, and with the focus in its control, the menu stays shut.
+  QTest::mouseClick(screenWindow, Qt::RightButton, {},
+                    child->mapTo(&shell, child->rect().bottomRight() - QPoint(10, 10)));
+  edit->setFocus();
+  QTest::keyClick(screenWindow, Qt::Key_F10, Qt::ShiftModifier);
+  QTest::qWait(10);
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(shellRan.empty());
+  child->closeWindow();
+  shell.setContextMenu(nullptr);
+}
+
+// A minimised window leaves the bar to the shell: with every window minimised the shell's own
+// menu, toolbar and keys are there; shown again, the window takes its menu back.
+TEST_F(ShellFixture, WithItsWindowsMinimisedTheShellShowsItsOwnMenuToolbarAndKeys) {
+  gui::Menu barMenu{shellMenu(kChildBarMenu)};
+  auto* first = new TestChild(&shell);
+  first->setMenu(&barMenu);
+  auto* edit = new QLineEdit(first);
+  auto* second = new TestChild(&shell);
+  second->setMenu(&barMenu);
+  first->showMode(0);
+  second->showMode(0);
+  QTest::qWait(20);
+  ASSERT_EQ(shell.shownMenu(), &barMenu);
+  ASSERT_EQ(shell.shownToolBar(), barMenu.toolBar());
+  chooseFromFrameMenu(second->subWindow(), QStringLiteral("Minimize"));
+  chooseFromFrameMenu(first->subWindow(), QStringLiteral("Minimize"));
+  ASSERT_TRUE(first->isMinimisedWindow() && second->isMinimisedWindow());
+  EXPECT_EQ(shell.shownMenu(), &mainMenu);
+  ASSERT_FALSE(shell.menuBar()->actions().isEmpty());
+  EXPECT_EQ(shell.menuBar()->actions()[0]->text(), QStringLiteral("&File"));
+  ASSERT_EQ(shell.shownToolBar(), mainMenu.toolBar());
+  // Ctrl+S is in both tables: the shell's runs now, by key and by its toolbar button.
+  QTest::keyClick(shell.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  QTest::mouseClick(shell.shownToolBar()->widgetForAction(mainMenu.action(101)), Qt::LeftButton);
+  EXPECT_EQ(shellRan, (std::vector<std::string>{"shell SAVE", "shell SAVE"}));
+  shellRan.clear();
+
+  chooseFromFrameMenu(first->subWindow(), QStringLiteral("Restore"));
+  EXPECT_EQ(shell.activeChild(), first);
+  EXPECT_EQ(shell.shownMenu(), &barMenu);
+  EXPECT_EQ(shell.shownToolBar(), barMenu.toolBar());
+  QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(shellRan, std::vector<std::string>{"child SAVE"});
+  first->closeWindow();
+  second->closeWindow();
+}
+
+// A box a window asks stands over that window, not in the middle of the shell away from it; the
+// shell's own command asks over the shell.
+TEST_F(ShellFixture, ABoxStandsOverTheWindowThatAsked) {
+  auto* child = new TestChild(&shell);
+  child->setMenu(&childMenu);
+  auto* edit = new QLineEdit(child);
+  child->showMode(0);
+  child->setFrameSize(QSize(320, 220));
+  child->subWindow()->move(0, 0);
+  QTest::qWait(20);
+  edit->setFocus();
+  QPoint boxCentre;
+  auto seeBox = [&boxCentre] {
+    testing_gui::onNextModal([&boxCentre](QWidget* box) {
+      boxCentre = box->frameGeometry().center();
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+  };
+  seeBox();
+  QTest::keyClick(edit, Qt::Key_P, Qt::ControlModifier);  // the window's question
+  const QWidget* frame = child->subWindow();
+  const QPoint window = QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size()).center();
+  EXPECT_LE((boxCentre - window).manhattanLength(), 2) << boxCentre.x() << "," << boxCentre.y();
+  seeBox();
+  QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);  // the shell's own command
+  EXPECT_LE((boxCentre - shell.frameGeometry().center()).manhattanLength(), 2) << boxCentre.x() << "," << boxCentre.y();
+  child->closeWindow();
 }
 
 TEST_F(ShellFixture, AWindowThatRefusesToCloseStaysOpen) {

@@ -1,0 +1,116 @@
+// The shell's desktop menu on the started application, as the user opens it: a right click on
+// the empty work area, with note windows open and without, and the Menu key and Shift+F10 on the
+// focused work area; each item runs its command.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTest>
+#include <QWindow>
+
+#include "app/windowmaster.h"
+#include "core/window_keys.h"
+#include "notes/shell/qivmainmenu.h"
+#include "platform/gui/menu.h"
+#include "tests/notes/shell/notes_fixture.h"
+#include "tests/support/modal_driver.h"
+
+namespace {
+
+using DesktopItems = menus::QIVContextMenu;
+
+class DesktopMenu : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(run_.start()); }
+
+  QIVAPP& app() { return *run_.app; }
+  QIVSHELLWINDOW& shell() { return run_.shell(); }
+  QWidget* canvas() { return shell().clientArea()->viewport(); }
+  QMenu* popup() { return shell().contextMenu()->popupMenu(); }
+  // A free place of the work area, right of the note windows, where the menu fits below it.
+  QPoint freePlace() { return QPoint(canvas()->width() - 200, 30); }
+  void openNotes() {
+    const WindowRegistrar notes(notesWindowInfo(windownames::WINNOTES));
+    shell().NOTESDETAIL("N000001");
+    shell().NOTESDETAIL("N000002");
+    QTest::qWait(10);
+  }
+  bool noteOpen() { return app().WINDOWMASTER->SIBFIND("N000001") > 0; }
+  // Opens the menu by a right click on the free place, then clicks the item.
+  void rightClickAndChoose(int item) {
+    const QPoint at = freePlace();
+    ASSERT_EQ(canvas()->childAt(at), nullptr);
+    QTest::mouseClick(shell().windowHandle(), Qt::RightButton, {}, canvas()->mapTo(&shell(), at));
+    QTest::qWait(10);
+    ASSERT_TRUE(popup()->isVisible());
+    EXPECT_EQ(popup()->pos(), canvas()->mapToGlobal(at));
+    QTest::mouseClick(popup(), Qt::LeftButton, {},
+                      popup()->actionGeometry(shell().contextMenu()->action(item)).center());
+    QTest::qWait(10);
+    EXPECT_FALSE(popup()->isVisible());
+  }
+
+  StartedApplication run_;
+};
+
+TEST_F(DesktopMenu, EachItemRunsItsCommandFromARightClickOnTheWorkArea) {
+  openNotes();
+  ASSERT_TRUE(noteOpen());
+
+  rightClickAndChoose(DesktopItems::QIV_SHELL_DESKTOP_NOTES);  // the heading does nothing
+  EXPECT_TRUE(noteOpen());
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 2);
+
+  rightClickAndChoose(DesktopItems::DESKTOPACTIVATE);
+  EXPECT_EQ(run_.status(), "NO Active Desktop Project has been set (<NONE>)");
+
+  rightClickAndChoose(DesktopItems::DESKTOPCLEAR);
+  QTest::qWait(10);
+  EXPECT_FALSE(noteOpen());
+
+  // Without any window open.
+  rightClickAndChoose(DesktopItems::APPPROJECTS);
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND(windowkeys::PROJECTS), 0) << run_.status();
+  for (auto* window : shell().children()) window->closeWindow();
+  QTest::qWait(10);
+
+  bool asked = false;
+  testing_gui::onNextModal(
+      [&asked](QWidget* dialog) {
+        asked = true;
+        QTest::keyClick(dialog, Qt::Key_Escape);  // the program goes on
+      },
+      10000, "DLGEXITBACKUP");
+  rightClickAndChoose(DesktopItems::APPEXIT);
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(app().APPEXITING);
+}
+
+TEST_F(DesktopMenu, TheMenuKeyAndShiftF10OnTheFocusedWorkAreaOpenItAtThePointer) {
+  openNotes();
+  // The focus is in a note window; a click on the empty work area takes it there.
+  QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, canvas()->mapTo(&shell(), freePlace()));
+  ASSERT_EQ(shell().focusWidget(), shell().clientArea());
+  const QPoint pointer = canvas()->mapToGlobal(QPoint(canvas()->width() / 2, canvas()->height() / 2));
+  QCursor::setPos(pointer);
+
+  QTest::keyClick(shell().windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+  QTest::qWait(10);
+  ASSERT_TRUE(popup()->isVisible());
+  EXPECT_EQ(popup()->pos(), pointer);
+  QTest::keyClick(popup(), Qt::Key_A);  // &Activate Desktop Project
+  EXPECT_EQ(run_.status(), "NO Active Desktop Project has been set (<NONE>)");
+
+  QTest::keyClick(shell().windowHandle(), Qt::Key_Menu);
+  QTest::qWait(10);
+  ASSERT_TRUE(popup()->isVisible());
+  EXPECT_EQ(popup()->pos(), pointer);
+  QTest::keyClick(popup(), Qt::Key_C);  // &Clear Desktop Notes
+  QTest::qWait(10);
+  EXPECT_FALSE(noteOpen());
+}
+
+}  // namespace
