@@ -243,10 +243,35 @@ void Table::append() {
       }
     } unlock{this, mode_ != OpenMode::Exclusive};
     dropStrayRows();
+    // The new record's lock comes first: while another handle holds it, or the whole table
+    // (whose lock covers every record's), the record could be neither filled nor written
+    // with its keys, and would stay behind blank and keyless. Nothing is published then.
+    dbf_->refresh();
+    const uint32_t next = dbf_->recordCount() + 1;
+    const bool lockFirst = mode_ != OpenMode::Exclusive && !tableLocked_ && next != 0 && !locks_.count(next) &&
+                           dbf_->withinLockScheme(next);
+    if (lockFirst && !dbf_->lockRecord(next)) {
+      runtime::setNetErr(true);
+      throw TableError(fileName(dbf_->path()) + ": no record was appended: record " + std::to_string(next) +
+                       " is locked by another user, or the whole table is");
+    }
+    struct Release {
+      Table* t;
+      uint32_t recno;
+      bool active;
+      ~Release() {
+        if (active) t->dbf_->unlockRecord(recno);
+      }
+    } release{this, next, lockFirst};
     // The index learns of the record when it is written (below, at the first flush), or from
     // whoever writes next should this handle not get that far.
     recno = dbf_->appendRecord(blank.data());
     keylessAppend_ = recno;
+    if (lockFirst) {
+      // Under the header lock nobody else appends: the record is the one locked.
+      release.active = recno != next;
+      if (recno == next) locks_.insert(recno);
+    }
   }
   recno_ = recno;
   record_ = blank;
@@ -259,7 +284,7 @@ void Table::append() {
   positionValid_ = false;
   bool held = true;
   if (mode_ != OpenMode::Exclusive && !tableLocked_ && !batch_) {
-    held = dbf_->lockRecord(recno);
+    if (!locks_.count(recno)) held = dbf_->lockRecord(recno);
     if (held) locks_.insert(recno);
     runtime::setNetErr(!held);
   }
