@@ -348,6 +348,18 @@ void Table::beginBatch() {
     throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for a batch");
   try {
     dropStrayRows();
+    // The batch's records get their keys at its end, which passes over records another handle
+    // holds (the table lock covers every record's): under another's table lock they would stay
+    // keyless, so the batch is refused before it starts.
+    if (mode_ != OpenMode::Exclusive && !tableLocked_) {
+      dbf_->refresh();
+      const uint32_t next = dbf_->recordCount() + 1;
+      if (next != 0 && dbf_->firstRecordLockedElsewhere(next, next) != 0) {
+        runtime::setNetErr(true);
+        throw TableError(fileName(dbf_->path()) + ": no records can be appended: record " + std::to_string(next) +
+                         " is locked by another user, or the whole table is");
+      }
+    }
   } catch (...) {
     if (mode_ != OpenMode::Exclusive) dbf_->unlockHeader();
     throw;

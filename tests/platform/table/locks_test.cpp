@@ -223,6 +223,9 @@ TEST_F(Locks, AnAppendUnderAnotherProcesssTableLockIsRefusedAndWritesNothing) {
     EXPECT_TRUE(NetErr());
     EXPECT_NE(db.LASTERROR().find("no record was appended"), std::string::npos) << db.LASTERROR();
     EXPECT_EQ(db.LASTREC(), before);
+    // A batch's appends would get their keys at its end, past records the holder has: refused too.
+    EXPECT_FALSE(db.BATCHBEGIN());
+    EXPECT_NE(db.LASTERROR().find("no records can be appended"), std::string::npos) << db.LASTERROR();
     if (commitFirst) {
       EXPECT_TRUE(db.COMMIT()) << db.LASTERROR();
       EXPECT_TRUE(db.UNLOCK());
