@@ -119,7 +119,10 @@ void USERMASTER::LOGONINIT() {
   data::DS_SYSUSERS& users = *USERDBF;
   if (!users.USED()) return;
   if (users.SEEK(xbase::Value(std::string("KEL")))) return;
-  if (!users.APPEND()) return;
+  if (!users.APPEND()) {
+    APP->ERRLOGWRITE("SysUsers: the developer's entry could not be added: " + users.LASTERROR());
+    return;
+  }
   int length = 24;
   for (const xbase::FieldDef& field : users.DBSTRUCT())
     if (field.name == "USERDATA") length = field.length;

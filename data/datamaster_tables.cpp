@@ -273,7 +273,11 @@ bool DATAMASTER::DBFOPENALL() {
     if (catalogue.USED()) {
       // The whole padded name, so that a name that begins another one does not find it.
       if (!catalogue.SEEK(padRight(text::upper(name), static_cast<size_t>(nameWidth)))) {
-        if (catalogue.APPEND()) catalogue.FIELDPUT("DBFNAME", name);
+        if (catalogue.APPEND()) {
+          catalogue.FIELDPUT("DBFNAME", name);
+        } else {
+          APP->ERRLOGWRITE("SysDBFs could not record " + name + ": " + catalogue.LASTERROR());
+        }
       }
       std::string desc = xbase::textOf(catalogue.FIELDGET("DBFDESC"));
       if (KELSYSTEM() && text::trim(desc).empty()) {

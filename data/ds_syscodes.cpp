@@ -144,6 +144,7 @@ uint32_t DS_SYSCODES::createRowLocked(const std::string& name, int width, const 
   if (!NETLOCK("FILE", kActivityPtrCode)) return 0;
   if (uint32_t existing = findRow(name)) return existing;
   if (!APPEND()) {
+    dataApp().ERRLOGWRITE("Counter " + name + " could not be added: " + LASTERROR());
     NETUNLOCK("FILE");
     return 0;
   }
@@ -351,7 +352,9 @@ std::vector<std::string> DS_SYSCODES::PTRRESERVE(const std::vector<std::pair<std
     if (counter.recno != 0) {
       ok = GOTO(counter.recno) && FIELDPUT("PTRCODE", code);
     } else {
-      ok = APPEND() && FIELDPUT("PTRDEFINE", it->first) && FIELDPUT("PTRCODE", code) &&
+      ok = APPEND();
+      if (!ok) dataApp().ERRLOGWRITE("Counter " + it->first + " could not be added: " + LASTERROR());
+      ok = ok && FIELDPUT("PTRDEFINE", it->first) && FIELDPUT("PTRCODE", code) &&
            FIELDPUT("PTRLEN", static_cast<double>(counter.width));
     }
   }

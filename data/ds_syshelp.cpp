@@ -49,7 +49,10 @@ std::size_t DS_SYSHELP::INITDATA(const std::vector<HelpSource>& list) {
     if (code.empty() || present.count(key)) continue;
     const std::optional<std::string> text = readWhole(path);
     if (!text) continue;
-    if (!APPEND()) continue;
+    if (!APPEND()) {
+      APP->ERRLOGWRITE("SysHelp: help " + key + " could not be added: " + LASTERROR());
+      continue;
+    }
     if (FIELDPUT("HELPCODE", key) && FIELDPUT("HELPMEMO", *text)) {
       present.insert(key);
       ++added;

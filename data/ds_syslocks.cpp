@@ -146,6 +146,7 @@ bool DS_SYSLOCKS::SEEKBLANK() {
   APP->ERRLOGWRITE("SysLocks SeekBlank not found: " + blankKey());
   if (!APPEND()) {
     if (runtime::netErr()) APP->ERRLOGWRITE("DS_SysLocks: NETERR in SeekBlank()");
+    APP->ERRLOGWRITE("DS_SysLocks: " + LASTERROR());
     return false;
   }
   // The new row is a blank row like any other before it is filled, so that a write that fails

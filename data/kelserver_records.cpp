@@ -96,6 +96,8 @@ bool KELSERVER::RECORDBLANK() {
 
 bool KELSERVER::APPENDMSG() {
   if (APPEND()) return true;
+  // The reason (another station holding the table, a full disk) goes to the error log.
+  APP->ERRLOGWRITE(LASTERROR());
   APP->ERRBOX("System could not Append Record: " + NAME());
   return false;
 }

@@ -528,6 +528,7 @@ std::size_t TREEVIEWSERVER::appendNodes(const std::vector<TreeNode>& nodes) {
                     FIELDPUT(posOverlay_, static_cast<double>(node.overlay)) &&
                     FIELDPUT(posStyle_, static_cast<double>(node.style));
     if (!ok) {
+      APP->ERRLOGWRITE(NAME() + ": a node could not be added: " + LASTERROR());
       // A record appended but not filled would stand in the tree blank: it goes again.
       if (!EOF() && RECNO() > 0) DELETE();
       break;

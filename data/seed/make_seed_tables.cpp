@@ -48,7 +48,10 @@ bool seedAppend(const std::string& file, const std::vector<SeedRow>& rows) {
   xbase::DBSERVER table(sys::resolvePath(file), false);
   if (!table.USED()) return false;
   for (const SeedRow& row : rows) {
-    if (!table.APPEND()) return false;
+    if (!table.APPEND()) {
+      std::cerr << "qiv_make_seed_tables: " << table.LASTERROR() << "\n";
+      return false;
+    }
     for (const auto& [field, value] : row)
       if (!table.FIELDPUT(field, value)) return false;
   }

@@ -142,6 +142,9 @@ struct Node {
   uint32_t right = kNone;
   uint32_t count = 0;
   bool dirty = false;
+  // Found from the root by its last key since it was read: it holds keys and ends at the entry
+  // its parent holds for it (Tag::checkPlace).
+  bool placeChecked = false;
   KeyLayout layout;
   std::vector<uint8_t> keys;  // count * keyLength bytes
   std::vector<uint32_t> recnos;

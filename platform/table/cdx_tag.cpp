@@ -24,8 +24,10 @@ Node& Tag::descend(const Probe& probe, bool after, int& pos) {
   uint32_t offset = root_;
   depth_ = 0;
   const size_t kl = layout_.keyLength;
+  const Node* parent = nullptr;
   for (;;) {
     Node& n = load(offset);
+    if (parent && !n.placeChecked) checkAgainstParent(n, *parent, path_[size_t(depth_ - 1)].index);
     int lo = 0, hi = int(n.count);
     while (lo < hi) {
       int mid = (lo + hi) / 2;
@@ -42,7 +44,34 @@ Node& Tag::descend(const Probe& probe, bool after, int& pos) {
     if (lo == int(n.count)) lo = int(n.count) - 1;
     path_[size_t(depth_++)] = Step{&n, lo};
     offset = n.children[size_t(lo)];
+    parent = &n;
   }
+}
+
+// A key count lowered, with the free bytes made to match, would hide keys from every walk.
+void Tag::checkAgainstParent(Node& n, const Node& parent, int index) {
+  if (n.count == 0)
+    ix_.damage("tag " + info_.name + ": the page at offset " + std::to_string(n.offset) +
+               " holds no keys, yet the page at offset " + std::to_string(parent.offset) + " points to it");
+  if (compareNodes(n, n.count - 1, parent, size_t(index)) != 0)
+    ix_.damage("tag " + info_.name + ": the page at offset " + std::to_string(n.offset) +
+               " does not end at the key the page at offset " + std::to_string(parent.offset) +
+               " holds for it (keys are hidden or out of place)");
+  n.placeChecked = true;
+}
+
+// The way down checks each page against its parent's entry, and must end on this leaf.
+void Tag::checkPlace(Node& leaf) {
+  if (leaf.placeChecked || leaf.isRoot()) return;
+  if (leaf.count == 0)
+    ix_.damage("tag " + info_.name + ": the leaf at offset " + std::to_string(leaf.offset) +
+               " holds no keys inside the chain of leaves");
+  const Probe p{leaf.key(leaf.count - 1), layout_.keyLength, leaf.recnos[leaf.count - 1]};
+  int pos;
+  if (&descend(p, false, pos) != &leaf || pos != int(leaf.count) - 1)
+    ix_.damage("tag " + info_.name + ": the leaf at offset " + std::to_string(leaf.offset) +
+               " is not where the pages above it lead (keys are hidden or out of place)");
+  leaf.placeChecked = true;
 }
 
 // Stepping into a sibling checks that the keys go on in order, so that sibling pointers in a
@@ -56,6 +85,7 @@ bool Tag::forward(Node*& leaf, int& pos) {
     if (leaf->right == kNone) return false;
     if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
     leaf = &loadSibling(leaf->right, *leaf);
+    checkPlace(*leaf);
     pos = 0;
   }
   if (from && compareNodes(*from, from->count - 1, *leaf, 0) >= 0)
@@ -73,6 +103,7 @@ bool Tag::backward(Node*& leaf, int& pos) {
     if (leaf->left == kNone) return false;
     if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
     leaf = &loadSibling(leaf->left, *leaf);
+    checkPlace(*leaf);
     pos = int(leaf->count) - 1;
   }
   if (from && compareNodes(*leaf, leaf->count - 1, *from, 0) >= 0)
@@ -219,6 +250,10 @@ uint64_t Tag::walkLeafCounts(Visit visit) {
     PageStore::LeafHead h = ix_.leafHead(offset);
     count = h.count;
     right = h.right;
+    // Only a root leaf is ever empty: one inside the chain hides the keys it held.
+    if (count == 0)
+      ix_.damage("tag " + info_.name + ": the leaf at offset " + std::to_string(offset) +
+                 " holds no keys inside the chain of leaves");
   }
   return n;
 }

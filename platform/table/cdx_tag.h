@@ -91,6 +91,11 @@ class Tag final : public CdxTag {
   // Walks from the root to the leaf for `probe`, remembering the interior steps in path_.
   // Answers the leaf and the position of the first entry >= probe (> probe when `after`).
   Node& descend(const Probe& probe, bool after, int& pos);
+  // Damage unless page n, reached from entry `index` of its parent, ends at that entry.
+  void checkAgainstParent(Node& n, const Node& parent, int index);
+  // Damage unless a leaf reached along the chain holds keys and is found from the root by its
+  // last one (checked once while the leaf is cached).
+  void checkPlace(Node& leaf);
   bool seekFirstAtOrAfter(const Probe& probe, Node*& leaf, int& pos);
   bool seekLastAtOrBefore(const Probe& probe, Node*& leaf, int& pos);
   bool forward(Node*& leaf, int& pos);

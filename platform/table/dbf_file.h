@@ -91,6 +91,8 @@ class DbfFile {
   // Locks at the FoxPro-family offsets (see docs/xbase-format.md). Single attempts unless
   // `wait`.
   bool lockRecord(uint32_t recno);
+  // False when record `recno` would fall outside the lock scheme's ranges.
+  bool withinLockScheme(uint32_t recno) const;
   void unlockRecord(uint32_t recno);
   bool lockTable();
   void unlockTable();
@@ -111,8 +113,6 @@ class DbfFile {
   void writeReservedBlank();
   DbfFile() = default;
   uint64_t recordOffset(uint32_t recno) const;
-  // False when record `recno` would fall outside the lock scheme's ranges.
-  bool withinLockScheme(uint32_t recno) const;
   uint64_t recordLockOffset(uint32_t recno) const;
   void writeCountAndDate(uint32_t count);
   // Writes today's date into the header unless this handle wrote it already today: every

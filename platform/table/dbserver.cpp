@@ -7,6 +7,7 @@
 #include "platform/runtime/runtime_settings.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/table/dbf_file.h"
+#include "platform/table/mapping_guard.h"
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
 #include "platform/table/work_areas.h"
@@ -17,6 +18,13 @@ namespace {
 std::function<void(const std::string&)>& reporter() {
   static std::function<void(const std::string&)> r;
   return r;
+}
+
+// The bus-error guard found another handler in its place (at a mapping made or given up) and
+// went in front of it again: the reporter hears of it once.
+void reportGuardReplaced() {
+  const std::string notice = MappingGuard::takeReplacementNotice();
+  if (!notice.empty() && reporter()) reporter()(notice);
 }
 
 std::string absolutePath(const std::string& file) {
@@ -130,6 +138,7 @@ void DBSERVER::openTable(const std::string& file,
     table_.reset();
     fail(spec_.FILENAME() + ": " + e.what());
   }
+  reportGuardReplaced();
 }
 
 DBSERVER::~DBSERVER() {
@@ -157,6 +166,7 @@ bool DBSERVER::guard(F&& f) {
   }
   try {
     error_.clear();
+    reportGuardReplaced();
     return f();
   } catch (const TableError& e) {
     return fail(e.what());
@@ -184,6 +194,7 @@ bool DBSERVER::CLOSE() {
   table_.reset();
   WorkAreas::instance().leave(this);
   area_ = 0;
+  reportGuardReplaced();
   return ok;
 }
 

@@ -35,6 +35,9 @@ std::atomic<size_t> slotsUsed{0};  // slots at or past it were never enrolled
 struct sigaction previousAction;
 uintptr_t pageSize = 4096;
 std::mutex installing;
+bool installedOnce = false;
+// The guard found another handler in its place and went in front again: not yet reported.
+std::atomic<bool> replacedUnreported{false};
 
 // A signal another process or this one sent (kill, raise, sigqueue): no access of ours faulted,
 // whatever its address field holds.
@@ -112,12 +115,14 @@ void onBusError(int sig, siginfo_t* info, void* context) {
 
 // Installs the handler unless it is the one installed, keeping the one it replaces to hand
 // other signals on to: a handler another part of the program installed since replaced the
-// guard, and the guard goes in front of it again at the next mapping.
+// guard, and the guard goes in front of it again at the next mapping or unmapping, and says so.
 void install() {
   std::lock_guard<std::mutex> lock(installing);
   struct sigaction current {};
   if (::sigaction(SIGBUS, nullptr, &current) != 0) return;
   if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onBusError) return;
+  if (installedOnce) replacedUnreported.store(true, std::memory_order_release);
+  installedOnce = true;
   const long size = ::sysconf(_SC_PAGESIZE);
   if (size > 0) pageSize = uintptr_t(size);
   struct sigaction action {};
@@ -159,6 +164,13 @@ int MappingGuard::enrol(void* base, size_t length, bool writable) {
 void MappingGuard::withdraw(int slot) {
   if (slot < 0 || size_t(slot) >= kSlots) return;
   slots[slot].base.store(0, std::memory_order_release);
+  install();
+}
+
+std::string MappingGuard::takeReplacementNotice() {
+  if (!replacedUnreported.load(std::memory_order_acquire) || !replacedUnreported.exchange(false)) return {};
+  return "another SIGBUS handler had replaced the table engine's guard against files cut short while "
+         "open; the guard is in front of it again";
 }
 
 bool MappingGuard::faulted(int slot) {

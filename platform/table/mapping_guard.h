@@ -6,8 +6,9 @@
 // a page of zeros in place of the missing one and marks the mapping, and the code that touched
 // it asks right after the access (faulted()), drops the mapping and reports the file as cut.
 // Faults anywhere else, and a SIGBUS someone sent, go on to whatever handled SIGBUS before (or
-// its default action); the guard puts itself in front again at every enrolment should a handler
-// installed since have replaced it.
+// its default action). The program installs no SIGBUS handler of its own (DECISIONS.md): should
+// one installed since have replaced the guard, the guard finds it at its next enrolment or
+// withdrawal, puts itself in front again and leaves a notice for the engine to report.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,8 @@ class MappingGuard {
   // Whether an access to the slot's mapping met a page past the end of its file since it was
   // enrolled. Asked right after the access.
   static bool faulted(int slot);
+  // The notice of a replacement found since the last call, once; empty when there is none.
+  static std::string takeReplacementNotice();
 };
 
 // The error for a file found cut short under an open handle, naming it.

@@ -142,10 +142,17 @@ std::vector<uint32_t> Table::findMemos(int field, const std::function<bool(std::
   if (!dbf_) throw TableError("the table is closed");
   flush();
   dbf_->refresh();
+  // A count larger than the records the file holds is damage, reported as a walk reports it
+  // (the first missing record), before anything is sized by it.
+  const uint32_t readable = readableRecords(*dbf_);
+  if (readable < dbf_->recordCount())
+    throw TableError(table_names::fileName(dbf_->path()) + ": record " + std::to_string(readable + 1) +
+                     " is missing: the file ends before it although the header counts " +
+                     std::to_string(dbf_->recordCount()) + " records");
   // The memos come in the order they lie in the memo file, from several threads: the hits are
   // marked by record number, one bit each set atomically, and read out in record order
   // without a sort. Records another writer appended since the count was read go aside.
-  std::vector<uint64_t> marked(size_t(dbf_->recordCount()) / 64 + 1, 0);
+  std::vector<uint64_t> marked(size_t(readable) / 64 + 1, 0);
   std::mutex lateLock;
   std::vector<uint32_t> late;
   scanMemosIn(

@@ -243,10 +243,35 @@ void Table::append() {
       }
     } unlock{this, mode_ != OpenMode::Exclusive};
     dropStrayRows();
+    // The new record's lock comes first: while another handle holds it, or the whole table
+    // (whose lock covers every record's), the record could be neither filled nor written
+    // with its keys, and would stay behind blank and keyless. Nothing is published then.
+    dbf_->refresh();
+    const uint32_t next = dbf_->recordCount() + 1;
+    const bool lockFirst = mode_ != OpenMode::Exclusive && !tableLocked_ && next != 0 && !locks_.count(next) &&
+                           dbf_->withinLockScheme(next);
+    if (lockFirst && !dbf_->lockRecord(next)) {
+      runtime::setNetErr(true);
+      throw TableError(fileName(dbf_->path()) + ": no record was appended: record " + std::to_string(next) +
+                       " is locked by another user, or the whole table is");
+    }
+    struct Release {
+      Table* t;
+      uint32_t recno;
+      bool active;
+      ~Release() {
+        if (active) t->dbf_->unlockRecord(recno);
+      }
+    } release{this, next, lockFirst};
     // The index learns of the record when it is written (below, at the first flush), or from
     // whoever writes next should this handle not get that far.
     recno = dbf_->appendRecord(blank.data());
     keylessAppend_ = recno;
+    if (lockFirst) {
+      // Under the header lock nobody else appends: the record is the one locked.
+      release.active = recno != next;
+      if (recno == next) locks_.insert(recno);
+    }
   }
   recno_ = recno;
   record_ = blank;
@@ -259,7 +284,7 @@ void Table::append() {
   positionValid_ = false;
   bool held = true;
   if (mode_ != OpenMode::Exclusive && !tableLocked_ && !batch_) {
-    held = dbf_->lockRecord(recno);
+    if (!locks_.count(recno)) held = dbf_->lockRecord(recno);
     if (held) locks_.insert(recno);
     runtime::setNetErr(!held);
   }
@@ -323,6 +348,18 @@ void Table::beginBatch() {
     throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for a batch");
   try {
     dropStrayRows();
+    // The batch's records get their keys at its end, which passes over records another handle
+    // holds (the table lock covers every record's): under another's table lock they would stay
+    // keyless, so the batch is refused before it starts.
+    if (mode_ != OpenMode::Exclusive && !tableLocked_) {
+      dbf_->refresh();
+      const uint32_t next = dbf_->recordCount() + 1;
+      if (next != 0 && dbf_->firstRecordLockedElsewhere(next, next) != 0) {
+        runtime::setNetErr(true);
+        throw TableError(fileName(dbf_->path()) + ": no records can be appended: record " + std::to_string(next) +
+                         " is locked by another user, or the whole table is");
+      }
+    }
   } catch (...) {
     if (mode_ != OpenMode::Exclusive) dbf_->unlockHeader();
     throw;

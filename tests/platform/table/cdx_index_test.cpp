@@ -909,7 +909,7 @@ TEST(CdxDamageTest, AnIndexCutUnderAnOpenWriterIsNoFault) {
   EXPECT_GT(std::filesystem::file_size(path), 2048u);
 }
 
-// A child pointer back to the root of a deep tree: the descent stops at a bounded depth.
+// A child pointer back to the root of a deep tree: the root met again below ends the way down.
 TEST(CdxDamageTest, ACycleThroughTheRootEndsInAnError) {
   TempDir dir;
   std::string path = dir.path() + "deep.cdx";
@@ -936,7 +936,7 @@ TEST(CdxDamageTest, ACycleThroughTheRootEndsInAnError) {
   ASSERT_EQ(xbase::getLE16(&bytes[grandchild]) & 2, 0);
   xbase::putBE32(&bytes[grandchild + 12 + 120 + 4], root);
   writeFile(path, bytes);
-  EXPECT_NE(readEverything(path).find("levels"), std::string::npos);
+  EXPECT_NE(readEverything(path).find("does not end at the key"), std::string::npos);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
+#include "platform/table/wait_policy.h"
 #include "test_support.h"
 
 using namespace xbase;
@@ -173,6 +176,91 @@ TEST_F(Locks, WhatAnotherHandleCommittedIsSeenAtTheNextMove) {
   EXPECT_EQ(b.RECNO(), 6u);
   EXPECT_TRUE(b.SEEK(std::string("000000")));
   EXPECT_EQ(b.LASTREC(), 6u);
+}
+
+// Another process holds the table lock, which covers every record's lock: an append is refused
+// before anything is written, with the reason, and no blank keyless record stays behind,
+// whichever comes first afterwards, the holder's release or the appender's commit. Once the
+// lock is free the append goes through.
+TEST_F(Locks, AnAppendUnderAnotherProcesssTableLockIsRefusedAndWritesNothing) {
+  // The appender's own short lock for the commit gives up soon while the holder keeps the table.
+  struct ShortWait {
+    std::chrono::milliseconds kept = waitForOthers();
+    ShortWait() { setWaitForOthers(std::chrono::milliseconds(50)); }
+    ~ShortWait() { setWaitForOthers(kept); }
+  } shortWait;
+  for (bool commitFirst : {true, false}) {
+    SCOPED_TRACE(commitFirst ? "commit, then the holder unlocks" : "the holder unlocks, then commit");
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      char c = 0;
+      DBSERVER holder(path_, true);
+      c = holder.USED() && holder.FLOCK() ? 'L' : 'F';
+      if (write(fromChild[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(1);
+      holder.UNLOCK();
+      c = 'U';
+      if (write(fromChild[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(1);
+      _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(fromChild[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L');
+    auto release = [&] {
+      char u = 'u';
+      ASSERT_EQ(write(toChild[1], &u, 1), 1);
+      ASSERT_EQ(read(fromChild[0], &u, 1), 1);
+      ASSERT_EQ(u, 'U');
+    };
+    DBSERVER db(path_, true);
+    ASSERT_TRUE(db.USED()) << db.LASTERROR();
+    ASSERT_TRUE(db.SETORDER("Code"));
+    const uint32_t before = db.LASTREC();
+    const auto size = std::filesystem::file_size(path_);
+    EXPECT_FALSE(db.APPEND());
+    EXPECT_TRUE(NetErr());
+    EXPECT_NE(db.LASTERROR().find("no record was appended"), std::string::npos) << db.LASTERROR();
+    EXPECT_EQ(db.LASTREC(), before);
+    // A batch's appends would get their keys at its end, past records the holder has: refused too.
+    EXPECT_FALSE(db.BATCHBEGIN());
+    EXPECT_NE(db.LASTERROR().find("no records can be appended"), std::string::npos) << db.LASTERROR();
+    if (commitFirst) {
+      EXPECT_TRUE(db.COMMIT()) << db.LASTERROR();
+      EXPECT_TRUE(db.UNLOCK());
+      release();
+    } else {
+      release();
+      EXPECT_TRUE(db.UNLOCK());
+      EXPECT_TRUE(db.COMMIT()) << db.LASTERROR();
+    }
+    char done = 'x';
+    ASSERT_EQ(write(toChild[1], &done, 1), 1);
+    EXPECT_EQ(waitFor(pid), 0);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+
+    EXPECT_EQ(std::filesystem::file_size(path_), size);
+    {
+      // The table walked through its tag: every record once, one key each.
+      DBSERVER check(path_, true);
+      ASSERT_TRUE(check.SETORDER("Code"));
+      EXPECT_EQ(check.LASTREC(), before);
+      EXPECT_EQ(check.table()->orderEntries(1).size(), before);
+      std::vector<uint32_t> seen = walk(check);
+      std::sort(seen.begin(), seen.end());
+      EXPECT_EQ(seen.size(), before);
+      EXPECT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+      EXPECT_TRUE(check.LASTERROR().empty()) << check.LASTERROR();
+    }
+    // Free now: the append goes through and its record has its key.
+    ASSERT_TRUE(db.APPEND()) << db.LASTERROR();
+    EXPECT_FALSE(NetErr());
+    ASSERT_TRUE(db.FIELDPUT("CODE", std::string(commitFirst ? "A00001" : "A00002")));
+    ASSERT_TRUE(db.COMMIT() && db.UNLOCK());
+    EXPECT_EQ(db.LASTREC(), before + 1);
+    EXPECT_EQ(db.table()->orderEntries(1).size(), before + 1);
+  }
 }
 
 }  // namespace

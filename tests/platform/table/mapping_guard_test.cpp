@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/table/dbserver.h"
@@ -50,9 +51,34 @@ bool cutIsReported(DBSERVER& db, const std::string& path) {
   return db.LASTERROR().find("cut short") != std::string::npos;
 }
 
+// A handler installed while a table is open replaces the guard until the guard next maps or
+// gives up a mapping (another table opened, or closed): then it goes in front again and the
+// engine's reporter hears of the replacement once; the open table's cut is then reported.
+int replacedCase(const std::string& mode, const std::string& first, const std::string& second) {
+  static int notices = 0;
+  DBSERVER::setErrorReporter([](const std::string& message) {
+    if (message.find("replaced the table engine's guard") != std::string::npos) ++notices;
+  });
+  DBSERVER db(first, true);
+  std::unique_ptr<DBSERVER> other;
+  if (mode == "replaced-close") other = std::make_unique<DBSERVER>(second, true);
+  if (!db.USED()) return 10;
+  installProgramHandler();
+  if (mode == "replaced-close") {
+    other->CLOSE();
+  } else {
+    DBSERVER opened(second, true);
+    if (!opened.USED()) return 10;
+  }
+  if (notices != 1) return 8;
+  if (!cutIsReported(db, first)) return 6;
+  return notices == 1 ? 0 : 9;
+}
+
 // 0 when the case went as it should, else what went wrong; killed by SIGBUS where it should be.
 int runCase(const std::string& mode, const std::string& dir) {
   const std::string first = dir + "First.dbf", second = dir + "Second.dbf";
+  if (mode.rfind("replaced", 0) == 0) return replacedCase(mode, first, second);
   if (mode == "default") signal(SIGBUS, SIG_DFL);
   if (mode == "ignore") signal(SIGBUS, SIG_IGN);
   if (mode == "handler") installProgramHandler();
@@ -92,6 +118,8 @@ TEST(MappingGuard, ASentSignalGoesWhereItWouldHaveGoneAndTheGuardStays) {
       {"ignore", "an ignored signal is ignored, and a cut file is still reported", 0},
       {"handler", "the earlier handler runs once with its own mask, and a cut file is still reported", 0},
       {"later", "a handler installed after the guard gets the sent signal, not the fault", 0},
+      {"replaced-open", "a table opened after a handler replaced the guard puts it back, and says so", 0},
+      {"replaced-close", "a table closed after a handler replaced the guard puts it back, and says so", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

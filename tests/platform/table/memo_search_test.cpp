@@ -4,6 +4,7 @@
 // read into the next, or are larger than a piece; a memo file read by several threads reports
 // the damage the first damaged piece holds.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <random>
@@ -164,6 +165,38 @@ TEST(MemoSearch, ASearchByManyThreadsReportsTheFirstDamage) {
   EXPECT_TRUE(db.MEMOSEARCH(db.FIELDPOS("TEXT"), "quote", false).empty());
   EXPECT_NE(db.LASTERROR().find("the memo at block " + std::to_string(first) + " has block type 7"), std::string::npos)
       << db.LASTERROR();
+}
+
+// A record count damaged to far more than the file holds (40 records, the count 0xFD000028):
+// the search reports the first missing record, as a walk does, and sizes nothing by the count
+// (a bitmap for the count alone would take over 500 MB).
+TEST(MemoSearch, ADamagedRecordCountIsReportedAndSizesNothing) {
+  TempDir temp;
+  const std::string path = temp.path() + "Counted.dbf";
+  DBFILESPEC spec;
+  ASSERT_TRUE(spec.CREATE(path, {{"CODE", 'C', 6, 0}, {"TEXT", 'M', 10, 0}}));
+  {
+    DBSERVER db(path, false);
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_TRUE(db.APPEND());
+      ASSERT_TRUE(db.FIELDPUT("TEXT", std::string(size_t(i * 13), 'a') + " quote"));
+    }
+    ASSERT_TRUE(db.COMMIT());
+  }
+  {
+    FileHandle dbf = FileHandle::open(path, FileHandle::Mode::ReadWrite);
+    uint8_t count[4];
+    putLE32(count, 0xFD000028u);
+    dbf.write(4, count, sizeof count);
+  }
+  DBSERVER db(path, true, true);
+  ASSERT_TRUE(db.USED()) << db.LASTERROR();
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_TRUE(db.MEMOSEARCH(db.FIELDPOS("TEXT"), "quote", false).empty());
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_NE(db.LASTERROR().find("record 41 is missing"), std::string::npos) << db.LASTERROR();
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L << 10) << "kilobytes taken at the peak";
 }
 
 // A data file large enough (over 8 MiB) for its memo pointers to be gathered by two threads

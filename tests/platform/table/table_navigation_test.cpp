@@ -86,6 +86,8 @@ TEST(TableWalks, EveryWalkEndsAtBofOrEofAndReportsTheDamage) {
     std::function<void(const std::string& dir)> breakIt;
     int mostErrors;      // each way
     const char* damage;  // in the error of a walk that meets it, "" when any report will do
+    // The damage lies where opening goes (the first key): the open is refused, naming it.
+    bool openRefused = false;
   };
   const Case cases[] = {
       {"a short data file whose first key in order is a missing record", 1,
@@ -113,7 +115,7 @@ TEST(TableWalks, EveryWalkEndsAtBofOrEofAndReportsTheDamage) {
          putBE32(&bytes[leaves.first + 12 + 8 + 4], leaves.second);
          writeFile(dir + "Walk.cdx", bytes);
        },
-       1, "Walk.cdx: "},
+       1, "does not end at the key", true},
       {"a flipped bit in the record count", 0,
        [](const std::string& dir) {
          std::string bytes = readFile(dir + "Walk.dbf");
@@ -128,6 +130,11 @@ TEST(TableWalks, EveryWalkEndsAtBofOrEofAndReportsTheDamage) {
     makeWalkTable(dir.path());
     c.breakIt(dir.path());
     DBSERVER db(dir.path() + "Walk.dbf", true, true);
+    if (c.openRefused) {
+      EXPECT_FALSE(db.USED());
+      EXPECT_NE(db.LASTERROR().find(c.damage), std::string::npos) << db.LASTERROR();
+      continue;
+    }
     ASSERT_TRUE(db.USED()) << db.LASTERROR();
     ASSERT_TRUE(db.SETORDER(c.order));
     for (bool forward : {true, false}) {
