@@ -1,9 +1,12 @@
 #include "tools/install.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,8 @@ namespace {
 
 // The longest value the install-information file answers.
 constexpr std::size_t kInstallIifValueMax = 127;
+// The heading of the files recorded for an installation made before each file laid was logged.
+constexpr const char* kInstallEarlierFiles = "Files recorded from an earlier installation";
 
 // A relative path of the install-information file, which may be written with "\" or "/".
 std::string installSlashes(std::string path) {
@@ -69,6 +74,35 @@ void installRetarget(sys::SettingsTree& tree, const std::string& key, const std:
   std::vector<std::string> subKeys;
   if (tree.subKeyNames(sys::HKEY_LOCAL_MACHINE, key, subKeys) != sys::ERROR_SUCCESS) return;
   for (const std::string& sub : subKeys) installRetarget(tree, key + "\\" + sub, from, to, changed, moved);
+}
+
+// The bytes of a plain file (a link is never followed), read whole; nullopt when it is no plain
+// file or cannot be read.
+std::optional<std::string> installPlainBytes(const std::string& path) {
+  const std::string resolved = sys::resolvePath(path);
+  if (!sys::fileStatus(resolved, false).plainFile) return std::nullopt;
+  std::ifstream in(resolved, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// The layout of a table: its kind, header and record lengths and each field's name, type,
+// length and decimals; "" when the bytes are no whole table (too short for its header or its
+// records, or no end to its field list).
+std::string installTableLayout(const std::string& table) {
+  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(table[i]); };
+  if (table.size() < 33) return {};
+  const std::uint64_t count = byteAt(4) | (byteAt(5) << 8) | (byteAt(6) << 16) | (std::uint64_t{byteAt(7)} << 24);
+  const std::size_t headerLength = byteAt(8) | (byteAt(9) << 8);
+  const std::size_t recordLength = byteAt(10) | (byteAt(11) << 8);
+  if (recordLength == 0 || headerLength > table.size() || count > (table.size() - headerLength) / recordLength)
+    return {};
+  std::string layout = table.substr(0, 1) + table.substr(8, 4);
+  std::size_t at = 32;
+  for (; at + 32 <= headerLength && byteAt(at) != 0x0D; at += 32)
+    layout += table.substr(at, 12) + table.substr(at + 16, 2);
+  return at < headerLength && byteAt(at) == 0x0D ? layout : std::string();
 }
 
 }  // namespace
@@ -122,11 +156,13 @@ INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name)
     if (sys::fileStatus(log, false).plainFile) {
       std::ifstream in(log, std::ios::binary);
       std::getline(in, rootLogTitle_);
-      // The uninstall removes only what an installation laid (or the program names as its own).
+      // The uninstall removes only what an installation laid (or the program names as its own);
+      // the check records it for an installation made before files were logged.
       const std::string laid = "File installed: ";
-      for (std::string line; !INSTALLMODE && std::getline(in, line);) {
+      for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind(laid, 0) == 0) laidFiles_.push_back(line.substr(laid.size()));
+        if (line.rfind(kInstallEarlierFiles, 0) == 0) earlierRecorded_ = true;
       }
     }
   }
@@ -206,10 +242,44 @@ void INSTALL::SETUP() {
   if (INSTALLCOMPLETE) {
     // A root recorded before installations named their delivery is adopted by this one.
     if (INSTALLPROGRAM.empty()) KELREGISTRY().WRITESTRING(REGSECTION, "InstallProgram", DELIVERY);
+    if (laidFiles_.empty() && !earlierRecorded_) recordEarlierInstallation();
     INSTALLOK = true;
     return;
   }
   if (SETUPUSER()) SETUPMAP();
+}
+
+void INSTALL::recordEarlierInstallation() {
+  // Only the setup log an installation wrote (its title was there before this start) is
+  // completed: the check runs on the installation this program is recorded for, never on a
+  // folder it is merely shown.
+  if (rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) != 0) return;
+  iifRead();
+  ARRAYSFILL();
+  // A delivered file that stands where the installation laid it with the delivered bytes is
+  // the installation's; one changed since is the user's and stays theirs.
+  std::vector<std::string> laid;
+  for (const std::string& entry : installEntries_) {
+    if (entry.empty() || !staysBelowRoot(entry)) continue;
+    const std::optional<std::string> installed = installPlainBytes(INSTALLROOT + entry);
+    if (installed && installed == installPlainBytes(DELIVERY + FILENAME(entry))) laid.push_back(INSTALLROOT + entry);
+  }
+  // The lock register is written by every start, so it no longer has the delivered bytes: it is
+  // the installation's when it is still a table of the delivered register's layout.
+  const std::string locks = INSTALLROOT + "system/SysLocks.dbf";
+  if (std::find(laid.begin(), laid.end(), locks) == laid.end()) {
+    const std::optional<std::string> delivered = installPlainBytes(DELIVERY + "SysLocks.dbf");
+    const std::optional<std::string> installed = installPlainBytes(locks);
+    const std::string layout = delivered ? installTableLayout(*delivered) : std::string();
+    if (installed && !layout.empty() && installTableLayout(*installed) == layout) laid.push_back(locks);
+  }
+  SETUPLOG.WRITELOG(
+      std::string(kInstallEarlierFiles) + " (laid by it and unchanged since): " + std::to_string(laid.size()), true);
+  for (const std::string& path : laid) {
+    SETUPLOG.WRITELOG("File installed: " + logSafe(path), false);
+    laidFiles_.push_back(logSafe(path));
+  }
+  earlierRecorded_ = true;
 }
 
 bool INSTALL::recordedDeliveryHoldsProgram() const {

@@ -9,9 +9,10 @@
 // "InstallProgram"). The first start asks for the root in the set-up dialog, records the
 // installation, creates the [dirs] folders, copies each delivered file into place and puts the
 // program's launcher into the user's desktop menu; later starts only check that the
-// installation is complete and belongs to this delivery. A start with the command-line word
-// UNINSTALL removes the installation instead (install_remove.cpp), in two steps: the settings
-// and the folders now, the remaining files by a script the user runs afterwards.
+// installation is complete and belongs to this delivery (and log the files an earlier version
+// laid without logging them). A start with the command-line word UNINSTALL removes the
+// installation instead (install_remove.cpp), in two steps: the settings and the folders now,
+// the remaining files by a script the user runs afterwards.
 //
 // The install-information file is only ever read: the delivery may be read-only, and what it
 // says must stay as delivered. A file that already stands in the root is never replaced, so a
@@ -134,6 +135,10 @@ class INSTALL {
   bool madeByInstallation(const std::string& slot, const std::string& name) const;
   // Whether the setup log lists the file (a full path) as laid by an installation.
   bool laidByInstallation(const std::string& path) const;
+  // The check of an installation whose setup log lists no file laid (made before files were
+  // logged): logs, once, as laid by it the delivered files that stand there unchanged and the
+  // lock register when it is a table of the delivered register's layout.
+  void recordEarlierInstallation();
   // The program moved: the launcher and every setting that named the old program folder
   // follow it to this delivery.
   void takeOver();
@@ -160,7 +165,8 @@ class INSTALL {
   std::vector<std::pair<std::string, std::pair<std::string, std::string>>> iif_;  // section, key, value
   std::vector<std::string> installEntries_;  // the [install] entries, also when uninstalling
   std::string rootLogTitle_;                 // the first line the root's setup log had before this start
-  // Uninstall: the files the root's setup log lists as laid by an installation, as logged
+  // The files the root's setup log lists as laid by an installation, as logged
   // (control characters escaped).
   std::vector<std::string> laidFiles_;
+  bool earlierRecorded_ = false;  // the setup log holds the files recorded for an earlier installation
 };

@@ -276,3 +276,62 @@ TEST_F(Uninstaller, LinksAreRemovedNotFollowedAndTheUsersFilesAreKeptAndNamed) {
 }
 
 }  // namespace
+
+// An installation made before each file laid was logged: a start of the program on it records
+// the delivered files it laid that nobody changed, and its lock register, which the program
+// has written since, while that is still a table of the register's layout. Its uninstall then
+// removes those and keeps the rest.
+TEST_F(Installer, StartRecordsAnEarlierInstallationsFilesSoThatItsUninstallRemovesThem) {
+  const auto lockRegister = [](char rows) {
+    std::string table(32, '\0');
+    table[0] = 3;
+    table[4] = rows;
+    table[8] = 65;
+    table[10] = 3;
+    std::string field(32, '\0');
+    field.replace(0, 7, "NETSITE");
+    field[11] = 'C';
+    field[16] = 2;
+    table += field + '\r';
+    for (char row = 0; row < rows; ++row) table += " 01";
+    return table;
+  };
+  std::string iif = kInstallIif;
+  iif.replace(iif.find("number_install=3"), 16, "number_install=4");
+  iif.replace(iif.find("file03="), 6, "file03=media\\BELL.wav\r\nfile04");
+  writeBytes(delivery_ + "QIV.IIF", iif);
+  writeBytes(delivery_ + "BELL.wav", "bell");
+  writeBytes(delivery_ + "SysLocks.dbf", lockRegister(0));
+  ASSERT_TRUE(installed());
+  // As the earlier version left it: no file logged, a row in the lock register, a sound the
+  // user changed and one of the user's own.
+  std::string earlierLog;
+  for (const std::string& line : installLinesOf(readBytes(root_ + "QIVSetup.log")))
+    if (line.rfind("File installed: ", 0) != 0) earlierLog += line + "\r\n";
+  writeBytes(root_ + "QIVSetup.log", earlierLog);
+  writeBytes(root_ + "system/SysLocks.dbf", lockRegister(1));
+  writeBytes(root_ + "media/BELL.wav", "my bell");
+  writeBytes(root_ + "media/song.wav", "mine");
+
+  EXPECT_TRUE(start({}));
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_TRUE(start({})) << "a second start records nothing again";
+  std::vector<std::string> recorded;
+  for (const std::string& line : logLines())
+    if (line.rfind("Files recorded from an earlier installation", 0) == 0 || line.rfind("File installed: ", 0) == 0)
+      recorded.push_back(line.substr(0, line.find(" (")));
+  EXPECT_EQ(recorded,
+            (std::vector<std::string>{
+                "Files recorded from an earlier installation", "File installed: " + root_ + "data/Notes.dbf",
+                "File installed: " + root_ + "media/DING.wav", "File installed: " + root_ + "system/SysLocks.dbf"}));
+
+  sys::ProcessArguments::set(std::vector<std::string>{"qiv", "Uninstall"});
+  EXPECT_FALSE(start({"&UNINSTALL", "&OK"}));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[1].text.rfind("STEP 1: Completed", 0), 0u) << seen_[1].text;
+  EXPECT_FALSE(fs::exists(root_ + "media/DING.wav"));
+  EXPECT_FALSE(fs::exists(root_ + "system"));
+  EXPECT_EQ(readBytes(root_ + "media/BELL.wav"), "my bell");
+  EXPECT_EQ(readBytes(root_ + "media/song.wav"), "mine");
+  EXPECT_EQ(readBytes(root_ + "data/Notes.dbf"), "seed notes") << "the notes are kept by default";
+}
