@@ -23,6 +23,10 @@ namespace {
   throw TableError(path + ": " + what + " (" + std::strerror(err) + ")", err);
 }
 
+[[noreturn]] void failLink(const std::string& path) {
+  throw TableError(path + ": is a symbolic link: nothing is written through it", ELOOP);
+}
+
 std::string folderOf(const std::string& path) {
   auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -92,11 +96,14 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 }
 
 FileHandle FileHandle::open(const std::string& path, Mode mode) {
-  int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  // A handle that writes never follows a link at the table's own name: a link planted there
+  // would send every save into whatever file it names.
+  int flags = (mode == Mode::ReadWrite ? O_RDWR | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC;
   int fd;
   do {
     fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ELOOP) failLink(path);
   if (fd < 0) fail(path, "cannot be opened", errno);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -113,7 +120,7 @@ FileHandle FileHandle::open(const std::string& path, Mode mode) {
 FileHandle FileHandle::create(const std::string& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(path, "cannot be created", errno);
   FileHandle h;
@@ -142,6 +149,10 @@ FileHandle FileHandle::createBeside(const std::string& path) {
 }
 
 void FileHandle::renameTo(const std::string& path) {
+  // Renaming over a link would not write through it, but would put our table where the link
+  // stood and leave its planter's file looking replaced: refuse it as the writers do.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) failLink(path);
   if (::rename(path_.c_str(), path.c_str()) != 0) fail(path, "cannot be created", errno);
   path_ = path;
 }

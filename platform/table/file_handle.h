@@ -40,11 +40,11 @@ class FileHandle {
 
   // Throws TableError naming the path and the system's reason.
   static FileHandle open(const std::string& path, Mode mode);
-  // Creates or truncates the file (read-write).
+  // Creates a new file (read-write); a file or link already at `path` is refused.
   static FileHandle create(const std::string& path);
   // Creates a new hidden file in the folder of `path`, to be renamed over it (renameTo).
   static FileHandle createBeside(const std::string& path);
-  // Renames the open file to `path`, replacing what was there; the handle stays open.
+  // Renames the open file to `path`, replacing the file there (never a link); the handle stays open.
   void renameTo(const std::string& path);
 
   bool isOpen() const { return fd_ >= 0; }

@@ -67,6 +67,39 @@ TEST_F(FileHandleTest, OpenFailuresCarryThePathAndTheSystemsReason) {
   EXPECT_THROW(FileHandle::open(dir.path(), FileHandle::Mode::ReadOnly), TableError);
 }
 
+// A link planted at a table's name, or where a rebuilt file is renamed to, is never written
+// through nor replaced; reading through it stays possible, since reading harms nothing.
+TEST_F(FileHandleTest, ALinkAtATablesNameIsNeverWrittenThroughOrReplaced) {
+  std::string victim = dir.path() + "thesis.txt";
+  writeFile(victim, "my thesis");
+  ASSERT_EQ(::symlink(victim.c_str(), file.c_str()), 0);
+  for (auto open : {+[](const std::string& p) { FileHandle::open(p, FileHandle::Mode::ReadWrite); },
+                    +[](const std::string& p) { FileHandle::create(p); },
+                    +[](const std::string& p) {
+                      FileHandle beside = FileHandle::createBeside(p);
+                      beside.write(0, "new", 3);
+                      std::string aside = beside.path();
+                      try {
+                        beside.renameTo(p);
+                      } catch (...) {
+                        ::unlink(aside.c_str());
+                        throw;
+                      }
+                    }}) {
+    try {
+      open(file);
+      ADD_FAILURE() << "a link was written through or replaced";
+    } catch (const TableError& e) {
+      EXPECT_NE(std::string(e.what()).find("data.bin"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(readFile(victim), "my thesis");
+  char target[256] = {};
+  EXPECT_GT(::readlink(file.c_str(), target, sizeof target - 1), 0) << "the link itself was replaced";
+  FileHandle reader = FileHandle::open(file, FileHandle::Mode::ReadOnly);
+  EXPECT_EQ(reader.size(), 9u);
+}
+
 TEST_F(FileHandleTest, ReadOnlyHandleRefusesChangesAndLeavesTheFile) {
   writeFile(file, "keep");
   FileHandle h = FileHandle::open(file, FileHandle::Mode::ReadOnly);
