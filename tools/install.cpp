@@ -1,6 +1,7 @@
 #include "tools/install.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -545,7 +546,10 @@ bool INSTALL::FILESDATAMOVE() {
     if (error == 0 || error == EEXIST) continue;
     if (!failed) SETUPLOG.WRITELOG("FILE COPY/DELETE SECTION", true);
     failed = true;
-    SETUPLOG.WRITELOG("FILE ERROR on " + logSafe(source) + ": " + sys::errorText(error), false);
+    // A link planted where the file goes is named as such, not blamed on the delivery's file.
+    SETUPLOG.WRITELOG(error == ELOOP ? "FILE ERROR: " + logSafe(sys::writeFailureText(INSTALLROOT + entry, error))
+                                     : "FILE ERROR on " + logSafe(source) + ": " + sys::errorText(error),
+                      false);
     if (INSTALLMODE) return false;
     ERRORMSG(3);
   }

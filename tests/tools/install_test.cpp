@@ -139,6 +139,16 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
        nt + " failed to copy required File(s) and could NOT be Installed!",
        "FILE ERROR on " + delivery_ + "DING.wav: No such file or directory",
        true},
+      {"link where a delivered file goes",
+       [](auto&, auto& r) {
+         fs::create_directories(r + "media");
+         writeBytes(r + "thesis.txt", "my thesis");
+         fs::create_symlink(r + "thesis.txt", r + "media/DING.wav");
+       },
+       {"&INSTALL", "&OK"},
+       nt + " failed to copy required File(s) and could NOT be Installed!",
+       "media/DING.wav is a symbolic link: nothing is written through it",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,6 +169,10 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
       EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
     }
     EXPECT_EQ(log.find("Missing File: ") != std::string::npos, std::string(c.name) == "missing file") << log;
+    if (std::string(c.name) == "link where a delivered file goes") {
+      EXPECT_EQ(readBytes(root + "thesis.txt"), "my thesis");
+      EXPECT_TRUE(fs::is_symlink(root + "media/DING.wav"));
+    }
     if (std::string(c.name) == "failed copy") {
       EXPECT_NE(log.find("\r\nFILE COPY/DELETE SECTION ("), std::string::npos) << log;
     }
