@@ -11,7 +11,7 @@
 
 // ---- AUTOOPEN ------------------------------------------------------------------------------
 
-AUTOOPEN::AUTOOPEN(app::AppUser* app, std::vector<std::string> screenIds, const std::string& defaultFlags)
+AUTOOPEN::AUTOOPEN(app::AppUser& app, std::vector<std::string> screenIds, const std::string& defaultFlags)
     : OWNERAPP(app), SCREENIDS(std::move(screenIds)) {
   REGCONNECT(true, defaultFlags);
   RUNFLAGS = REGFLAGS;
@@ -25,10 +25,9 @@ uint16_t AUTOOPEN::POSGET(const std::string& id) const {
 
 std::string AUTOOPEN::section() const {
   std::string section;
-  if (const SYSID* identity = OWNERAPP ? OWNERAPP->identity() : nullptr)
-    section = identity->ID() + "\\" + identity->NAME();
+  if (const SYSID* identity = OWNERAPP.identity()) section = identity->ID() + "\\" + identity->NAME();
   section += "\\UserData\\";
-  if (OWNERAPP && OWNERAPP->userMaster()) section += OWNERAPP->userMaster()->LOGGER;
+  if (OWNERAPP.userMaster()) section += OWNERAPP.userMaster()->LOGGER;
   return section;
 }
 

@@ -27,7 +27,7 @@ class AUTOOPEN {
  public:
   // INIT: keeps the application object and the screen ids, reads the flags (REGCONNECT) and
   // starts this run's flags from them.
-  AUTOOPEN(app::AppUser* app, std::vector<std::string> screenIds, const std::string& defaultFlags);
+  AUTOOPEN(app::AppUser& app, std::vector<std::string> screenIds, const std::string& defaultFlags);
   virtual ~AUTOOPEN() = default;
 
   // ---- virtual operations, in order ----
@@ -54,7 +54,7 @@ class AUTOOPEN {
   // Adds the two controls to the layout factory.
   static void registerControls();
 
-  app::AppUser* OWNERAPP = nullptr;
+  app::AppUser& OWNERAPP;
   std::vector<std::string> SCREENIDS;
   std::string REGFLAGS;
   std::string RUNFLAGS;

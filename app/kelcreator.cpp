@@ -3,6 +3,9 @@
 #include <stdexcept>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
@@ -16,8 +19,40 @@
 #include "core/keldate.h"
 #include "core/sysid.h"
 #include "data/kelserver.h"
+#include "platform/gui/fault_guard.h"
 #include "platform/gui/pointeranimated.h"
 #include "platform/gui/shell_window.h"
+
+namespace {
+
+// Ctrl+F4 that no shortcut took, typed anywhere in a data window: the window's close command.
+// Watched for the whole program, since the control with the focus may spend the key itself (a
+// combo box takes every F4) before it could reach the window.
+class KelCreatorCloseKey : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    if (static_cast<QKeyEvent*>(event)->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_F4))
+      return false;
+    for (auto* at = qobject_cast<QWidget*>(watched); at; at = at->isWindow() ? nullptr : at->parentWidget()) {
+      auto* window = qobject_cast<KELCREATOR*>(at);
+      if (!window) continue;
+      if (!window->isClosing()) gui::guarded("Ctrl+F4", [window] { window->closeCommand(); });
+      return true;
+    }
+    return false;
+  }
+};
+
+void routeCloseKey() {
+  static QPointer<KelCreatorCloseKey> routing;
+  if (routing || !qApp) return;
+  routing = new KelCreatorCloseKey(qApp);
+  qApp->installEventFilter(routing);
+}
+
+}  // namespace
 
 app::AppServices& KELCREATOR::application() {
   // A window made without one could only fail later, far from the cause.
@@ -33,6 +68,7 @@ KELCREATOR::KELCREATOR(gui::ShellWindow* owner, const PARAMSWINDOW& params, std:
   POINTERANIMATED = std::make_unique<::POINTERANIMATED>(APP->USERPOINTERGET());
   MENUSYSTEMSET(false, true, true, false, false);
   RESIZEOFF();
+  routeCloseKey();
 }
 
 KELCREATOR::~KELCREATOR() {

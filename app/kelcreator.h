@@ -127,6 +127,9 @@ class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
   // Closes the window unless the close guard refuses; true when it really closed.
   bool DESTROY();
   void WINDOWEXIT() { DESTROY(); }
+  // The window's own close command, the one Ctrl+F4 runs where the frame keeps no Close of its
+  // own (a kept Close takes the key first): DESTROY, unless a window closes another way.
+  virtual void closeCommand() { DESTROY(); }
 
   // The table server the window shows (not owned here); nullptr while it shows none.
   data::KELSERVER* SERVER() const { return server_; }

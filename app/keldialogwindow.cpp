@@ -15,7 +15,7 @@ KELDIALOGWINDOW::KELDIALOGWINDOW(QWidget* owner, std::string_view layoutName, bo
 
 KELDIALOGWINDOW::~KELDIALOGWINDOW() {
   POINTERACTIONOFF();
-  if (APP) APP->BACKGROUNDTASKS();  // not again after a data dialog's DESTROY ran them
+  if (!ended_) APP->BACKGROUNDTASKS();
 }
 
 void KELDIALOGWINDOW::menuCommand(const gui::CommandEvent& command) {

@@ -21,10 +21,10 @@ class KELDIALOGWINDOW : public gui::Dialog {
   KELDIALOGWINDOW(QWidget* owner, std::string_view layoutName, bool modal = true);
   ~KELDIALOGWINDOW() override;  // runs the application's BACKGROUNDTASKS
 
-  // The dialog's one way to the application: the running application object, or the quiet
-  // stand-in while none runs (app/dialog_app.h), so never null while the dialog is open (only a
-  // data dialog's DESTROY drops it). Its whole interface is app::AppServices::of(APP).
-  app::DialogApp* APP = nullptr;
+  // The dialog's one way to the application, given when it is made: the running application
+  // object, or the quiet stand-in while none runs (app/dialog_app.h); never null. Its whole
+  // interface is app::AppServices::of(APP).
+  app::DialogApp* const APP;
 
   // Help context -> HELPCONTROL; else the desktop-menu hook; else the event by name.
   void menuCommand(const gui::CommandEvent& command) override;
@@ -36,6 +36,11 @@ class KELDIALOGWINDOW : public gui::Dialog {
   void POINTERACTIONON();
   void POINTERACTIONOFF();
   bool busyPointerOn() const;
+
+ protected:
+  // Set when the dialog has ended its work with the application (a data dialog's DESTROY ran
+  // the background tasks): the destructor does not run them again.
+  bool ended_ = false;
 
  private:
   std::unique_ptr<POINTERANIMATED> busy_;

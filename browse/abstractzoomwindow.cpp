@@ -1,5 +1,6 @@
 #include "browse/abstractzoomwindow.h"
 
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -88,6 +89,15 @@ void ABSTRACTZOOMWINDOW::windowClosing() {
   // Detach the grid from the shared server; the server stays open and where it stands.
   if (KELDATABROWSER* grid = browser()) grid->SERVER(nullptr);
   serverSet(nullptr);
+}
+
+void ABSTRACTZOOMWINDOW::keyPressEvent(QKeyEvent* event) {
+  if (event->keyCombination() == QKeyCombination(Qt::AltModifier, Qt::Key_X)) {
+    event->accept();
+    closeCommand();
+    return;
+  }
+  KELCREATOR::keyPressEvent(event);
 }
 
 ABSTRACTZOOMWINDOW& ABSTRACTZOOMWINDOW::SIZEADJUSTZOOM() {

@@ -84,6 +84,8 @@ class ABSTRACTZOOMWINDOW : public KELCREATOR, public BrowserDoubleClickTarget {
 
  protected:
   void windowClosing() override;
+  // The zoom list has no menu of its own: Alt+X, the close key of its fellows, closes it too.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void open(const std::vector<KELDATACOLUMN*>& columns);

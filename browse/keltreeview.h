@@ -83,8 +83,9 @@ class TreeViewHost {
   // A new output writer for the list print of a branch (code type "1"); nullptr: none.
   virtual std::unique_ptr<PARAMSPRINT> PRINTPARAMSGET();
   // Label editing in place: whether an edit of the item may begin, and its end with the text
-  // typed (the host decides what is written).
-  virtual bool labelEditBegins(TreeItem& item) = 0;
+  // typed (the host decides what is written). asked: the user asked for the edit (F2, the edit
+  // command); false for a click on the selected item, which the host refuses without a word.
+  virtual bool labelEditBegins(TreeItem& item, bool asked) = 0;
   virtual void labelEditEnds(TreeItem& item, const std::string& text) = 0;
 };
 
@@ -262,6 +263,8 @@ class KELTREEVIEW : public QTreeWidget {
     change();
   }
   void status(const std::string& text, const std::string& sound = "CLICK") const;
+  // The status bar's message, while it is text, gives way to the standing message.
+  void statusEnded(const std::string& text) const;
 
  private:
   friend class TreeItemDelegate;

@@ -16,7 +16,7 @@ uint16_t KELTREEVIEWWINDOW::TEXTLIMITSET(std::optional<uint16_t> limit) {
 }
 
 // The root is never stored: an edit of its label would write a stray record.
-bool KELTREEVIEWWINDOW::labelEditBegins(TreeItem& item) { return TREEVIEW && !TREEVIEW->ISROOT(&item); }
+bool KELTREEVIEWWINDOW::labelEditBegins(TreeItem& item, bool /*asked*/) { return TREEVIEW && !TREEVIEW->ISROOT(&item); }
 
 void KELTREEVIEWWINDOW::labelEditEnds(TreeItem& item, const std::string& text) {
   if (CLOSING || isClosing() || !TREEVIEW || text.empty()) return;

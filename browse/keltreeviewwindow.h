@@ -30,7 +30,7 @@ class KELTREEVIEWWINDOW : public KELCREATOR, public TreeViewHost {
   uint16_t labelLimit() const override { return TEXTLIMIT; }
   void POINTERACTIONON() override { KELCREATOR::POINTERACTIONON(); }
   void POINTERACTIONOFF() override { KELCREATOR::POINTERACTIONOFF(); }
-  bool labelEditBegins(TreeItem& item) override;
+  bool labelEditBegins(TreeItem& item, bool asked) override;
   void labelEditEnds(TreeItem& item, const std::string& text) override;
 
   QIV_TREE_COMMAND_MEMBERS

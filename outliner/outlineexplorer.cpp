@@ -102,7 +102,7 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
     // An empty tree would pass for a library that lost every outline: the user asked for this
     // window, so why it does not come is said, and logged.
     VALID = false;
-    if (APP) APP->dataSide().ERRBOX(data::windowTableDamageText(*tree_->SERVER()), true, false);
+    APP->dataSide().ERRBOX(data::windowTableDamageText(*tree_->SERVER()), true, false);
     return;
   }
   if (mode > 1) LISTVIEWSETUP(server);
@@ -219,20 +219,14 @@ void OUTLINEEXPLORER::INITITEMFOCUSSET(const std::string& focus) { QAPP->OUTLINE
 
 // ---- label edits -------------------------------------------------------------------------
 
-bool OUTLINEEXPLORER::labelEditBegins(TreeItem& item) {
-  if (tree_->ISEXCEPTION(&item)) {
-    QAPP->ERRMSGUNIQUE(2);
-    return false;
-  }
-  if (tree_->ISROOT(&item)) {
-    QAPP->ERRMSGUNIQUE(4);
-    return false;
-  }
-  if (tree_->ISTOPLEVEL(&item)) {
-    QAPP->ERRMSGUNIQUE(3);
-    return false;
-  }
-  return true;
+bool OUTLINEEXPLORER::labelEditBegins(TreeItem& item, bool asked) {
+  uint16_t refused = 0;
+  if (tree_->ISEXCEPTION(&item)) refused = 2;
+  else if (tree_->ISROOT(&item)) refused = 4;
+  else if (tree_->ISTOPLEVEL(&item)) refused = 3;
+  if (refused == 0) return true;
+  if (asked) QAPP->ERRMSGUNIQUE(refused);
+  return false;
 }
 
 void OUTLINEEXPLORER::labelEditEnds(TreeItem& item, const std::string& text) {

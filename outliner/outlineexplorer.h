@@ -67,7 +67,7 @@ class OUTLINEEXPLORER : public KELEXPLORERWINDOW, public TreeViewHost, public no
   uint16_t labelLimit() const override { return TEXTLIMIT; }
   void POINTERACTIONON() override { KELCREATOR::POINTERACTIONON(); }
   void POINTERACTIONOFF() override { KELCREATOR::POINTERACTIONOFF(); }
-  bool labelEditBegins(TreeItem& item) override;
+  bool labelEditBegins(TreeItem& item, bool asked) override;
   void labelEditEnds(TreeItem& item, const std::string& text) override;
   // Stored image numbers as image indices (1 note card, 2 and 3 folder, 4 and 5 book,
   // 6 library) and back.

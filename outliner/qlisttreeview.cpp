@@ -47,9 +47,9 @@ class QuickListTreeHost final : public TreeViewHost {
     TreeViewHost* h = host();
     return h ? h->PRINTPARAMSGET() : nullptr;
   }
-  bool labelEditBegins(TreeItem& item) override {
+  bool labelEditBegins(TreeItem& item, bool asked) override {
     TreeViewHost* h = host();
-    return h && h->labelEditBegins(item);
+    return h && h->labelEditBegins(item, asked);
   }
   void labelEditEnds(TreeItem& item, const std::string& text) override {
     if (TreeViewHost* h = host()) h->labelEditEnds(item, text);

@@ -9,6 +9,7 @@
 #include "app/paramswindow.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
+#include "core/kelregistry.h"
 #include "core/sysid.h"
 #include "data/ds_quicklist.h"
 #include "data/table_damage.h"
@@ -18,17 +19,21 @@
 #include "notes/shell/qivshellwindow.h"
 #include "output/paramsprint.h"
 #include "platform/runtime/text_basics.h"
+#include "platform/system/user_account.h"
 
 namespace {
 
 // The user's name and the company name recorded at installation, "<Unknown>" for either that
-// is missing.
+// is missing. The set-up never asks for the user's name: until the user gives one, the name of
+// the account the program runs under stands for it.
 std::pair<std::string, std::string> quickListClient(app::AppServices* app) {
   std::vector<std::string> names;
   if (app->identity()) names = app->identity()->REGISTRYAPPGET({"UserName", "Company"});
   names.resize(2);
+  const auto missing = [](const std::string& name) { return text::trim(name).empty() || name == KELREGISTRY::UNKNOWN; };
+  if (missing(names[0])) names[0] = sys::accountName();
   for (std::string& name : names)
-    if (text::trim(name).empty()) name = "<Unknown>";
+    if (missing(name)) name = KELREGISTRY::UNKNOWN;
   return {names[0], names[1]};
 }
 

@@ -31,7 +31,8 @@ set(roots platform core output data app windows browse notes tools tests bench)
 set(window_roots app windows browse notes outliner tools)
 set(asks_running_app
     app/app_services.h app/app_services.cpp app/kelapp.cpp app/start.cpp app/kelcreator.cpp notes/shell/notes_app.cpp
-    app/autoopen.cpp browse/keldatabrowser.cpp browse/keltreeview.cpp notes/note/multilineeditaction.cpp
+    app/autoopen.cpp browse/keldatabrowser.cpp browse/keltreeview.cpp browse/keltreeview_ask4.cpp
+    notes/note/multilineeditaction.cpp
     notes/shell/checkboximage.cpp notes/shell/qivmainmenu.cpp outliner/qlisttreeview.cpp outliner/tvoutliner.cpp
     tools/richeditesc.cpp tools/richeditsyshelp.cpp)
 

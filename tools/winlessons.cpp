@@ -218,6 +218,8 @@ void WINLESSONS::_PB_NEXT() {
   // The window a lesson works in brings its lesson up when it shows; one that this version has
   // not got must not end the tour, so the guide is asked here too (it builds each lesson once).
   if (next >= 2 && next <= 4) shell->LESSONSGUIDE();
+  // The last lesson comes as the outliner closes; one the user closed before NEXT brings it now.
+  if (next == LESSONCOUNT && (!shell->WINOUTLINER || shell->WINOUTLINER->isClosing())) shell->LESSONSGUIDE();
 }
 
 void WINLESSONS::_PB_CANCEL() {

@@ -4,7 +4,8 @@
 // windows shows, once per number.
 //
 // NEXT goes to the next lesson and opens the window it works in (topics, a new note, the query
-// view); lessons 5 and 6 come when the user opens and then closes the outliner. CANCEL ends the
+// view); lessons 5 and 6 come when the user opens and then closes the outliner (lesson 6 at NEXT
+// when the outliner was closed first). CANCEL ends the
 // tour; on lesson 6 it reads "&DONE!" and opens the query view and the quick lists. The window
 // has no close box and does not close by keys: it is left only through its buttons.
 #pragma once

@@ -14,14 +14,14 @@ KELDATADIALOG::~KELDATADIALOG() = default;
 
 void KELDATADIALOG::DESTROY() {
   POINTERACTIONOFF();
-  if (APP) APP->BACKGROUNDTASKS();
-  APP = nullptr;
+  if (!ended_) APP->BACKGROUNDTASKS();
+  ended_ = true;
   endDialog(0);
 }
 
-bool KELDATADIALOG::KELSYSTEM() const { return APP && APP->KELSYSTEM(); }
+bool KELDATADIALOG::KELSYSTEM() const { return !ended_ && APP->KELSYSTEM(); }
 
 void KELDATADIALOG::menuCommand(const gui::CommandEvent& command) {
   // After DESTROY the dialog answers nothing more.
-  if (APP) KELDIALOGWINDOW::menuCommand(command);
+  if (!ended_) KELDIALOGWINDOW::menuCommand(command);
 }

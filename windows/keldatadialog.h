@@ -25,7 +25,8 @@ class KELDATADIALOG : public KELDIALOGWINDOW {
 
   uint16_t ACTIONTYPE = 0;  // the action states of the data windows; a subclass drives it
 
-  // Runs the application's background tasks, drops the application object and ends the dialog.
+  // Runs the application's background tasks and ends the dialog, which then answers no
+  // command and is no developer's dialog.
   void DESTROY();
   bool KELSYSTEM() const;
   void menuCommand(const gui::CommandEvent& command) override;

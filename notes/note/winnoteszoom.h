@@ -65,6 +65,8 @@ class WINNOTESZOOM : public _WINNOTESZOOM, public SearchReplaceOwner {
   void WINDOWHELP() override;
   void WINDOWSTATS() {}
   void DESTROYINIT();
+  // Ctrl+F4 hands the text back to the detail window as the menu's close does.
+  void closeCommand() override { DESTROYINIT(); }
 
   ZOOMDETAILMENU* zoomMenu() const { return menu_; }
   // The zoom text in its stored form.

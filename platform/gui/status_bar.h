@@ -33,6 +33,8 @@ class StatusBar : public QStatusBar {
   // The same with Qt text (messages the program makes about text it could not store).
   void setMessageText(const QString& text, int kind = Control);
   std::string message() const;  // 1252 bytes
+  // Ends the message showing now: the standing message is back at once.
+  void clearMessage() { showStanding(); }
   int messageKind() const { return kind_; }
   // Shows text (1252 bytes) as the standing message (kind 4) and keeps it.
   void setStandingMessage(std::string_view bytes);

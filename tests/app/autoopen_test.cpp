@@ -40,7 +40,7 @@ class AutoOpenFlags : public testing::Test {
 };
 
 TEST_F(AutoOpenFlags, FirstRunOpensOnlyTheWelcomeScreenAndWritesNothingUntilExit) {
-  AUTOOPEN flags(app_.get(), kScreens, "011111111");
+  AUTOOPEN flags(*app_, kScreens, "011111111");
   EXPECT_EQ(flags.REGFLAGS, "011111111");
   EXPECT_TRUE(flags.OPEN("!"));
   for (const char* id : {"A", "QV", "ND", "OE", "Z", "ST", "L", "P"}) EXPECT_FALSE(flags.OPEN(id)) << id;
@@ -61,14 +61,14 @@ TEST_F(AutoOpenFlags, StoredValueOfTheWrongLengthIsReplacedWhole) {
   };
   for (const Case& c : cases) {
     KELREGISTRY().WRITESTRING(kSection, "AutoHelp", c.stored);
-    AUTOOPEN flags(app_.get(), kScreens, c.defaults);
+    AUTOOPEN flags(*app_, kScreens, c.defaults);
     EXPECT_EQ(flags.REGFLAGS, c.expected) << c.stored;
     EXPECT_EQ(stored(), c.stored);  // the replacement is not written back at once
   }
 }
 
 TEST_F(AutoOpenFlags, ScreenIdsMatchWhenTheyBeginWithTheAskedId) {
-  AUTOOPEN flags(app_.get(), kScreens, "011111111");
+  AUTOOPEN flags(*app_, kScreens, "011111111");
   EXPECT_EQ(flags.POSGET("QV"), 3);
   EXPECT_EQ(flags.POSGET("Q"), 3);
   EXPECT_EQ(flags.POSGET(""), 1);
@@ -97,7 +97,7 @@ struct HelpScreen {
 TEST_F(AutoOpenFlags, ClickingOkRecordsTheBoxForThisRunAndTheNext) {
   KELREGISTRY().WRITESTRING(kSection, "AutoHelp", "000111111");
   {
-    auto flags = std::make_unique<AUTOOPEN>(app_.get(), kScreens, "011111111");
+    auto flags = std::make_unique<AUTOOPEN>(*app_, kScreens, "011111111");
     EXPECT_TRUE(flags->OPEN("QV"));
     HelpScreen screen(*flags, "QV");
     EXPECT_EQ(screen.box->text().toStdString(), "Don't automatically open this Help Screen when QUERY VIEW opens.");
@@ -148,13 +148,13 @@ TEST_F(AutoOpenFlags, ClickingOkRecordsTheBoxForThisRunAndTheNext) {
     app_->flags = nullptr;
   }
   EXPECT_EQ(stored(), "001111111");
-  AUTOOPEN next(app_.get(), kScreens, "011111111");
+  AUTOOPEN next(*app_, kScreens, "011111111");
   EXPECT_FALSE(next.OPEN("QV"));
   EXPECT_TRUE(next.OPEN("ND") == false && next.OPEN("!"));
 }
 
 TEST_F(AutoOpenFlags, ABoxOfAnUnlistedScreenChangesNothing) {
-  AUTOOPEN flags(app_.get(), kScreens, "011111111");
+  AUTOOPEN flags(*app_, kScreens, "011111111");
   QWidget owner;
   AUTOOPENCHECKBOX box(&owner);
   box.SETUP("x", "NOSUCH", true);

@@ -425,6 +425,31 @@ TEST_F(Outliner, RefusesAddNewInFragmentsAndOnNoteNodes) {
   EXPECT_EQ(stored().size(), 5u);
 }
 
+// A plain click on the selected Library row asks for no edit: nothing is said, and the
+// once-per-run refusal still waits for F2. A search that finds its text ends the no-match
+// message of the one before.
+TEST_F(Outliner, AClickOnTheSelectedRootSaysNothingAndAFoundSearchEndsNoMatch) {
+  open(nullptr, 1);
+  QApplication::setActiveWindow(&shell());
+  tree().SELECTITEMEX(tree().ROOTITEM);
+  const std::string standing = run_.status();
+  ASSERT_FALSE(standing.empty());
+  QTest::mouseClick(tree().viewport(), Qt::LeftButton, Qt::NoModifier, tree().visualItemRect(tree().ROOTITEM).center());
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  EXPECT_EQ(run_.status(), standing);
+  for (const QLineEdit* editor : tree().findChildren<QLineEdit*>()) EXPECT_FALSE(editor->isVisible());
+  QTest::keyClick(keyboard(), Qt::Key_F2);
+  EXPECT_EQ(run_.status(), "LIBRARY Title may not be Edited");
+
+  testing_trees::answerAsk4("nowhere at all");
+  QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(run_.status(), "NO MATCH Found for Search Text");
+  testing_trees::answerAsk4("papers");
+  QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(tree().SEARCHTEXT, "PAPERS");
+  EXPECT_EQ(run_.status(), standing);
+}
+
 TEST_F(Outliner, LabelEditsOfTheRootSectionsAndNoteNodesAreRefusedOncePerRun) {
   data::DS_NOTES notes;
   open(&notes, 2);

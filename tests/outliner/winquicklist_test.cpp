@@ -26,6 +26,7 @@
 #include "platform/gui/kelprintingdevice.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
+#include "platform/system/user_account.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/outliner/explorer_ask4.h"
 #include "tests/support/modal_driver.h"
@@ -184,17 +185,25 @@ TEST_F(QuickLists, AnEmptyTableGetsTheStandardListsAndTheCompanysOwn) {
   EXPECT_EQ(tree().width(), treeWidth + 100);
 }
 
-TEST_F(QuickLists, WithoutACompanyFiveListsAndWithoutAUserAnUnknownOne) {
+// The set-up never asks for the user's name: the account's name stands for it until one is given.
+TEST_F(QuickLists, WithoutACompanyFiveListsAndWithoutAUserTheAccountsName) {
   setAppValue("Company", "<Unknown>");
-  ASSERT_NE(open(), nullptr);
-  EXPECT_EQ(window_->caption(), "<Unknown> reminders");
+  const std::string account = sys::accountName();
+  ASSERT_FALSE(account.empty()) << "the user database names this test's account";
+  QApplication::setActiveWindow(&shell());
+  QTest::keyClick(&shell(), Qt::Key_L, Qt::AltModifier);
+  window_ = windowOf<WINQUICKLIST>("LISTS");
+  ASSERT_NE(window_, nullptr);
+  EXPECT_EQ(window_->caption(), account + " reminders");
   EXPECT_EQ(texts(tree().ROOTITEM).size(), 5u);
   window_->closeWindow();
   QApplication::processEvents();
-  // A table with lists of its own is never seeded again.
+  // A table with lists of its own is never seeded again; a name the user gave wins.
   setAppValue("Company", "Quorva Press");
+  setAppValue("UserName", "Ann Writer");
   ASSERT_NE(open(), nullptr);
   EXPECT_EQ(stored().size(), 5u);
+  EXPECT_EQ(window_->caption(), "Ann Writer reminders");
 }
 
 TEST_F(QuickLists, CreateAndAddMakeItemsOnTheirLevelsWithTheLabelOpen) {

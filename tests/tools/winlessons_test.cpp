@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -146,6 +148,46 @@ TEST_F(Lessons, NextOpensTheWindowOfTheNextLessonAndItsLesson) {
   QTest::qWait(0);
   EXPECT_EQ(app().LESSONSGUIDENO, 5);
   EXPECT_EQ(shown(), nullptr);
+}
+
+// Lesson 5 asks for NEXT first, then the outliner's close; the other order brings lesson 6 too.
+TEST_F(Lessons, LessonSixComesWhicheverOfNextAndTheOutlinersCloseComesFirst) {
+  for (const bool closeFirst : {false, true}) {
+    SCOPED_TRACE(closeFirst ? "the outliner closed first" : "NEXT first");
+    app().LESSONSGUIDENO = 5;
+    app().LESSONSGUIDELOCK = 0;
+    QApplication::setActiveWindow(&shell());
+    QTest::keyClick(&shell(), Qt::Key_O, Qt::AltModifier);
+    QPointer<gui::ChildWindow> outliner = shell().WINOUTLINER;
+    ASSERT_TRUE(outliner);
+    WINLESSONS* five = shown();
+    ASSERT_NE(five, nullptr);
+    ASSERT_EQ(five->LESSONNO, 5);
+    const auto closeOutliner = [&] {
+      shell().clientArea()->setActiveSubWindow(outliner->subWindow());
+      QWidget* keys = outliner->focusWidget() ? outliner->focusWidget() : outliner.data();
+      QTest::keyClick(keys, Qt::Key_X, Qt::AltModifier);
+      QTest::qWait(0);
+      EXPECT_FALSE(outliner && !outliner->isClosing()) << "Alt+X closes the outliner";
+    };
+    if (closeFirst) {
+      closeOutliner();
+      EXPECT_EQ(shown(), five);
+      next(five);
+    } else {
+      next(five);
+      QTest::qWait(0);
+      EXPECT_EQ(shown(), nullptr);
+      closeOutliner();
+    }
+    QTest::qWait(0);
+    WINLESSONS* six = shown();
+    ASSERT_NE(six, nullptr);
+    EXPECT_EQ(six->LESSONNO, 6);
+    EXPECT_EQ(app().LESSONSGUIDENO, 6);
+    six->closeWindow();
+    QTest::qWait(0);
+  }
 }
 
 // NEXT pressed by key on lesson 2 opens a new note and lesson 3 beside it: what the user types

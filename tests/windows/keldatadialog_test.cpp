@@ -73,7 +73,6 @@ TEST(KELDATADIALOG, ShowsItsRecordAndAnswersHelpCommandsAndTheFlagUntilDestroyed
 
     dialog.DESTROY();
     EXPECT_EQ(app.backgroundTasks, 1);
-    EXPECT_EQ(dialog.APP, nullptr);
     EXPECT_FALSE(dialog.KELSYSTEM());
     dialog.menuCommand({25431, "APPDO", "", &dialog});
     EXPECT_EQ(dialog.ran, 1);

@@ -1,0 +1,33 @@
+#include "platform/system/user_account.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/runtime/cp1252.h"
+#include "platform/runtime/text_basics.h"
+
+namespace sys {
+
+std::string accountNameOf(std::string_view gecos, std::string_view login) {
+  // The comment is "full name,room,work phone,home phone,other"; only the name is wanted.
+  const std::string_view fullName = gecos.substr(0, gecos.find(','));
+  for (std::string_view candidate : {fullName, login}) {
+    const runtime::Cp1252::Encoded bytes = runtime::Cp1252::fromUtf8(candidate);
+    if (!bytes) continue;
+    const std::string name = text::trim(bytes.bytes);
+    if (!name.empty()) return name;
+  }
+  return {};
+}
+
+std::string accountName() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return {};
+  return accountNameOf(found->pw_gecos ? found->pw_gecos : "", found->pw_name ? found->pw_name : "");
+}
+
+}  // namespace sys

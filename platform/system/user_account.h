@@ -1,0 +1,17 @@
+// The name of the account the program runs under, from the system's user database.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sys {
+
+// The account's full name (the first field of its comment in the user database), else its
+// login name; "" when the database has no entry for this process's user. In 1252 bytes: a full
+// name with a character 1252 cannot hold gives way to the login name.
+std::string accountName();
+
+// The same for one entry of the user database: its comment (GECOS) and login name as stored.
+std::string accountNameOf(std::string_view gecos, std::string_view login);
+
+}  // namespace sys
