@@ -68,6 +68,58 @@ void BrowserModel::reload() {
   endResetModel();
 }
 
+bool BrowserModel::recordChanged(uint32_t recno) {
+  if (!filtered_ || !server_ || !server_->USED() || stale() || recno == 0) return false;
+  data::KELSERVER::ViewPlace place;
+  {
+    ServerParked parked(*server_);
+    place = server_->viewPlaceOf(filterRows_, recno);
+  }
+  const long from = place.from;
+  const long to = place.to;
+  if (from < 0 && to < 0) return true;
+  const int last = std::max(0, columnCount() - 1);
+  if (from == to) {
+    cache_.erase(int(from));
+    emit dataChanged(index(int(from), 0), index(int(from), last));
+    return true;
+  }
+  if (from >= 0 && to >= 0) {
+    // Qt names the destination by the rows before the move.
+    beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(to > from ? to + 1 : to));
+    filterRows_.erase(filterRows_.begin() + from);
+    filterRows_.insert(filterRows_.begin() + to, recno);
+    shiftCache(recno, from, to);
+    endMoveRows();
+    emit dataChanged(index(int(to), 0), index(int(to), last));
+  } else if (from >= 0) {
+    beginRemoveRows(QModelIndex(), int(from), int(from));
+    filterRows_.erase(filterRows_.begin() + from);
+    shiftCache(recno, from, -1);
+    rows_ = int(filterRows_.size());
+    endRemoveRows();
+  } else {
+    beginInsertRows(QModelIndex(), int(to), int(to));
+    filterRows_.insert(filterRows_.begin() + to, recno);
+    shiftCache(recno, -1, to);
+    rows_ = int(filterRows_.size());
+    endInsertRows();
+  }
+  return true;
+}
+
+void BrowserModel::shiftCache(uint32_t recno, long removed, long inserted) {
+  std::map<int, Row> shifted;
+  for (auto& [r, row] : cache_) {
+    if (row.recno == recno) continue;
+    long at = r;
+    if (removed >= 0 && at > removed) --at;
+    if (inserted >= 0 && at >= inserted) ++at;
+    shifted.emplace(int(at), std::move(row));
+  }
+  cache_.swap(shifted);
+}
+
 BrowserModel::ViewKey BrowserModel::viewKey() const {
   ViewKey key;
   const xbase::Table* table = server_ && server_->USED() ? server_->table() : nullptr;

@@ -53,6 +53,12 @@ class BrowserModel : public QAbstractTableModel, public xbase::TableObserver {
   void headerChanged(int first, int last);
   // Re-counts and forgets every cached row (the table changed, the order or filter changed).
   void reload();
+  // One record changed (its fields, so perhaps its key or whether the view shows it), nothing
+  // else: a filtered view moves, takes out or adds that record's row where collecting the view
+  // again would put it, and reads no other; the rows around keep their cached text. False, with
+  // nothing done, when the view is not a collected one (unfiltered rows are counted, not
+  // collected) or is another than the rows were read in: the caller reloads then.
+  bool recordChanged(uint32_t recno);
   // The record a row shows (reading it when needed); 0 when the row shows none.
   uint32_t recordOfRow(int row) const;
   // The row of the server's current record, reading around it when it is not cached; -1 at EOF.
@@ -101,6 +107,9 @@ class BrowserModel : public QAbstractTableModel, public xbase::TableObserver {
   void readCurrentInto(Row& row) const;
   void trimCache(int keep) const;
   void dropRows(int first, int count) const;
+  // The cache with a row taken out at `removed` and one put in at `inserted` (-1: none), the
+  // record's own row forgotten.
+  void shiftCache(uint32_t recno, long removed, long inserted);
   void applyPendingDrops();
   uint64_t countRows();
   // The order, scopes and filter the rows are read in.

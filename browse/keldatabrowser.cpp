@@ -171,6 +171,12 @@ void KELDATABROWSER::REFRESH() {
   SYNC();
 }
 
+void KELDATABROWSER::refreshRecord(uint32_t recno) {
+  if (editor_) ENDEDITFIELD(Qt::Key_Escape);
+  if (!model_->recordChanged(recno)) model_->reload();
+  SYNC();
+}
+
 void KELDATABROWSER::SYNC() {
   if (syncing_) return;
   // Rows of another view place no highlight: they are read again first.

@@ -108,6 +108,10 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   // ---- rows ----
   // Re-reads the rows and the count from the server and shows its current record.
   void REFRESH();
+  // REFRESH after one record changed and nothing else: a collected (filtered) view updates that
+  // record's row in place, moved, taken out or added as collecting it again would; any other
+  // view is read again as REFRESH does.
+  void refreshRecord(uint32_t recno);
   // Moves the highlight to the server's current record.
   void SYNC();
   // The record the row shows; 0 for none.

@@ -249,6 +249,18 @@ class KELSERVER : public xbase::DBSERVER {
   // GOTOP, which reads every record before the first that passes the filter; with a filter
   // judged in bulk (as viewInBulk) the records that fail are passed over by their number alone.
   bool goTopOfView();
+  // Where one changed record stands in a view collected before (`view`: the view's records in
+  // its order, as viewOrderOf, viewInBulk or a walk give them) that collecting it again would
+  // give, the other records taken to stand as they did: `from`, its row in `view` (-1: none);
+  // `to`, its row once taken out of there, when the view shows it now (shown, let through by
+  // the filter, inside the scopes), else -1. The place is found by the record's position among
+  // the order's keys against a few rows' (a binary search), so that one changed note costs some
+  // twenty record reads, not the whole view collected again.
+  struct ViewPlace {
+    long from = -1;
+    long to = -1;
+  };
+  ViewPlace viewPlaceOf(const std::vector<uint32_t>& view, uint32_t recno);
 
   // Runs `look` with the server in the named order ("" natural order), without scope or filter
   // and with notifications suspended, then puts back the record, order, scopes and filter it

@@ -142,6 +142,43 @@ bool KELSERVER::goTopOfView() {
   return moved;
 }
 
+KELSERVER::ViewPlace KELSERVER::viewPlaceOf(const std::vector<uint32_t>& view, uint32_t recno) {
+  ViewPlace place;
+  const auto at = std::find(view.begin(), view.end(), recno);
+  if (at != view.end()) place.from = long(at - view.begin());
+  const uint32_t kept = EOF() ? 0 : RECNO();
+  SUSPENDNOTIFICATION();
+  // The record's position among the order's keys in scope (its number in natural order), as
+  // keyOrderOf places a record; 0 when the view does not show it.
+  const auto keyNo = [this](uint32_t r) -> uint64_t {
+    if (!GOTO(r) || EOF()) return 0;
+    if (runtime::deletedHidden() && DELETED()) return 0;
+    if (recordTest_ && !recordTest_(r)) return 0;
+    if (filterFn_ && !filterFn_()) return 0;
+    return ORDERKEYNO();
+  };
+  const uint64_t wanted = keyNo(recno);
+  if (wanted != 0) {
+    // The rows of the view without the record's old one, in the order's sequence: the first whose
+    // key stands after the record's is where it goes.
+    const size_t count = view.size() - (place.from >= 0 ? 1 : 0);
+    const auto rowAt = [&](size_t k) { return view[place.from >= 0 && k >= size_t(place.from) ? k + 1 : k]; };
+    size_t low = 0;
+    size_t high = count;
+    while (low < high) {
+      const size_t middle = low + (high - low) / 2;
+      const uint32_t other = rowAt(middle);
+      const bool before = GOTO(other) && !EOF() && ORDERKEYNO() < wanted;
+      if (before) low = middle + 1;
+      else high = middle;
+    }
+    place.to = long(low);
+  }
+  GOTO(kept);
+  RESETNOTIFICATION();
+  return place;
+}
+
 std::vector<uint32_t> KELSERVER::indexOrderOf(const std::vector<uint32_t>& sortedShown) {
   std::vector<uint32_t> out;
   if (sortedShown.empty()) return out;

@@ -9,7 +9,9 @@
 // one undo). Then NOTES notes (100,000 unless given) are added to the notes table and a new
 // note is saved with the query view open, timed from the press of Save to the query view
 // painted again with the note among its first rows, over REPEAT notes, and again with the query
-// view showing a search's hits (save_searched). One line per step,
+// view showing a search's hits (save_searched); last a note of a searched view edited and saved,
+// in a view of nearly every note (save_edit_common) and of one in a hundred
+// (save_edit_hundredth). One line per step,
 // "NAME MILLISECONDS-PER-WINDOW" (per press for replace_all and save_new).
 #include <chrono>
 #include <cstdio>
@@ -62,6 +64,8 @@ double since(Clock::time_point start) {
 constexpr const char* kProgram = "notes_workload";
 // The word of the searched view, in about one note of 29.
 constexpr const char* kSearchedWord = "zeppelin";
+// The word of the view of one note in a hundred.
+constexpr const char* kHundredthWord = "quagga";
 
 std::string code(int n) {
   std::string digits = std::to_string(n);
@@ -241,6 +245,69 @@ void saveNew(QIVAPP& app, int notes) {
       bench::die(kProgram, "the searched view does not list the search's hits");
   });
   std::printf("save_searched %.1f (%zu of %d notes listed)\n", saveSearched, hits.size(), notes);
+
+  // A note of a searched view opened by key, edited and saved: from the press of Save to the view
+  // painted again, the note at the top (the save dates it today) and every hit still listed. In
+  // a view of "quote" (about 98 % of the notes) and of a word put (untimed) into every 100th note.
+  const auto timedEdits = [&](const std::vector<uint32_t>& listed) {
+    if (listed.size() < size_t(REPEAT) * 16) bench::die(kProgram, "the searched view lists too few notes");
+    double total = 0;
+    for (int i = 0; i < REPEAT; ++i) {
+      const uint32_t recno = listed[listed.size() / 2 + size_t(i) * 7];
+      if (!viewed.GOTO(recno)) bench::die(kProgram, "a listed note cannot be read");
+      const std::string noteCode = text::trim(xbase::textOf(viewed.FIELDGET("NOTECODE")));
+      app.shell()->NOTESDETAIL(windowkeys::noteKey(noteCode));
+      WINNOTES* w = window(app, windowkeys::noteKey(noteCode));
+      if (!w || !w->RECORDEDIT()) bench::die(kProgram, "no note window to edit");
+      w->_MLE_NOTEMEMO->setPlainText(QString::fromLatin1("A quote edited, then saved ") + QString::number(i));
+      QApplication::processEvents();
+      const Clock::time_point start = Clock::now();
+      if (!w->detailMenu()->choose(menus::KELDetailMenu::RECORDSAVE) || w->ACTIONTYPE != KELCREATOR::VIEWING)
+        bench::die(kProgram, "the edited note was not saved");
+      QApplication::processEvents();
+      query->browser()->viewport()->repaint();
+      total += since(start);
+      bool shown = false;
+      for (int row = 0; row <= i && !shown; ++row) shown = query->browser()->recordOfRow(row) == recno;
+      if (!shown || query->browser()->model()->rowCount() != int(listed.size()))
+        bench::die(kProgram, "the saved note is not at the top of the searched view, or a hit went");
+      w->closeWindow();
+      QApplication::processEvents();
+    }
+    return total / REPEAT;
+  };
+  const auto searchedView = [&](const char* word) {
+    // Searched in the whole library, not inside the view of the search before.
+    viewed.FILTERCLEAR();
+    std::vector<uint32_t> found = viewed.FILESEARCH({word}, {"SOURCE", "NOTEMEMO"}, false, false, false);
+    viewed.FILTERSET(found);
+    query->BROWSERREFRESH();
+    QApplication::processEvents();
+    query->browser()->viewport()->repaint();
+    if (query->browser()->model()->rowCount() != int(found.size()))
+      bench::die(kProgram, "the searched view does not list the search's hits");
+    std::vector<uint32_t> listed;
+    for (int row = 0; row < query->browser()->model()->rowCount(); ++row)
+      listed.push_back(query->browser()->recordOfRow(row));
+    return listed;
+  };
+  const std::vector<uint32_t> common = searchedView("quote");
+  const double saveCommon = timedEdits(common);
+  std::printf("save_edit_common %.1f (%zu of %d notes listed)\n", saveCommon, common.size(), notes);
+  {
+    xbase::DBSERVER table(data::DS_NOTES::fileName(), true);
+    const int memo = table.FIELDPOS("NOTEMEMO");
+    for (uint32_t recno = 50; recno <= table.LASTREC(); recno += 100) {
+      if (!table.GOTO(recno) || !table.RLOCK() ||
+          !table.FIELDPUT(memo, xbase::Value(xbase::textOf(table.FIELDGET(memo)) + " " + kHundredthWord)) ||
+          !table.UNLOCK())
+        bench::die(kProgram, "cannot mark note " + std::to_string(recno));
+    }
+    if (!table.COMMIT()) bench::die(kProgram, "cannot commit the notes table");
+  }
+  const std::vector<uint32_t> hundredth = searchedView(kHundredthWord);
+  const double saveHundredth = timedEdits(hundredth);
+  std::printf("save_edit_hundredth %.1f (%zu of %d notes listed)\n", saveHundredth, hundredth.size(), notes);
 }
 
 }  // namespace

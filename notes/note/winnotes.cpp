@@ -291,7 +291,12 @@ bool WINNOTES::RECORDSAVE() {
   refusal_.clear();
   const bool saved = KELDETAIL::RECORDSAVE();
   if (saved) {
-    if (APP->windowMaster()) APP->windowMaster()->SIBREFRESH(PTRID + windowkeys::QUERY_SUFFIX);
+    // The query view updates this note's row alone; a view that cannot is read again whole.
+    if (::WINDOWMASTER* master = APP->windowMaster()) {
+      const std::string query = PTRID + windowkeys::QUERY_SUFFIX;
+      const uint16_t at = master->SIBFIND(query);
+      if (!at || !master->SIBMETHODCALL(at, notes::NOTE_SAVED_CALL, std::to_string(LOCKREC))) master->SIBREFRESH(query);
+    }
     if (detailMenu())
       if (QAction* encrypt = detailMenu()->action(Items::RECORDENCRYPT))
         encrypt->setToolTip(QStringLiteral("Encrypt Note (Toggle)"));

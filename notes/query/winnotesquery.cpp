@@ -1,5 +1,8 @@
 #include "notes/query/winnotesquery.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -313,6 +316,21 @@ void WINNOTESQUERY::WINDOWREFRESH() {
   notes_->SKIP(0);
   if (notes_->DELETED()) notes_->SKIP(-1);
   BROWSERREFRESH();
+}
+
+void WINNOTESQUERY::noteSaved(uint32_t recno) {
+  notes_->SKIP(0);
+  if (notes_->DELETED()) notes_->SKIP(-1);
+  if (browser()) browser()->refreshRecord(recno);
+  currentFieldsShow();
+}
+
+bool WINNOTESQUERY::METHODCALL(std::string_view operation, const std::string& argument) {
+  if (operation != notes::NOTE_SAVED_CALL) return _WINNOTESQUERY::METHODCALL(operation, argument);
+  const unsigned long recno = std::strtoul(argument.c_str(), nullptr, 10);
+  if (!VALID || recno == 0 || recno > UINT32_MAX) return false;
+  noteSaved(uint32_t(recno));
+  return true;
 }
 
 KELDATABROWSER* WINNOTESQUERY::browser() const {

@@ -91,6 +91,11 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   void WINDOWSTATS();
   void WINDOWHELP() override;
   void WINDOWREFRESH();
+  // WINDOWREFRESH after the note of that record was saved elsewhere: its row alone is shown
+  // again (moved, taken out or added as the view's order and filter now place it).
+  void noteSaved(uint32_t recno);
+  // The window register's call of an operation by name: notes::NOTE_SAVED_CALL.
+  bool METHODCALL(std::string_view operation, const std::string& argument) override;
   void BROWSERREFRESH() override;
   void BROWSEREXPOSE() override { BROWSERREFRESH(); }
   void BROWSERDOUBLECLICKACTION(const std::string& columnName) override;

@@ -47,6 +47,11 @@ struct NOTECOPY {
 
 namespace notes {
 
+// What a note window asks of the query view it was opened from (through the window register's
+// METHODCALL) once its note is saved, with the note's record number: the view shows that note's
+// row as stored now and collects nothing else again.
+inline constexpr const char* NOTE_SAVED_CALL = "NOTESAVED";
+
 class NotesApp {
  public:
   NotesApp();
