@@ -113,7 +113,12 @@ bool DialogApp::showFileChecked(const std::string& path, std::function<void()> n
 
 bool DialogApp::printLines(const std::string& jobName, const std::function<std::vector<std::string>(int)>& layout) {
   std::string failure = "No printer is available";
-  if (KELPRINTINGDEVICE* device = printingDevice()) {
+  KELPRINTINGDEVICE* device = printingDevice();
+  // The printers are looked for at each print: a print service that stopped and came back, or
+  // a printer set up since, is found without a restart.
+  if (device) failure = device->PRINTERFIND();
+  if (device && failure.empty()) {
+    failure = "No printer is available";
     gui::BusyPointer::Scope busy;
     KELPRINTER job(jobName, device);
     if (job.ISVALID()) {

@@ -205,11 +205,15 @@ bool ERRORMASTER::ERRLOGWRITE(const std::string& text) {
   }
 }
 
-bool ERRORMASTER::REPAIRLOGWRITE(const std::string& text) {
+bool ERRORMASTER::REPAIRLOGWRITE(const std::string& text) { return noteLogWrite("Repair: ", text); }
+
+bool ERRORMASTER::INFOLOGWRITE(const std::string& text) { return noteLogWrite("Information: ", text); }
+
+bool ERRORMASTER::noteLogWrite(const std::string& heading, const std::string& text) {
   if (ERRLOGWRITING) return false;
   WritingGuard writing(ERRLOGWRITING);
   try {
-    return appendEntry(repairLogPath(), {"Repair: " + KELDATE().SAYDATEWITHDAYTIME(), text + "\r\n"});
+    return appendEntry(repairLogPath(), {heading + KELDATE().SAYDATEWITHDAYTIME(), text + "\r\n"});
   } catch (...) {
     return false;
   }

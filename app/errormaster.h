@@ -6,8 +6,9 @@
 //            1023 down to 1, the 25 lines of MEMORYREPORT, the text, an empty line;
 //   report   a runtime error's report (errorreport.h) as a plain entry.
 // Repairs the program made by itself go to the repair log beside it, of the same name with the
-// extension ".LOG" ("Repair: <date ...>", the text, an empty line): they are no errors, and the
-// exit offers only the error logs for mailing.
+// extension ".LOG" ("Repair: <date ...>", the text, an empty line), and so do events worth
+// noting that are no fault ("Information: <date ...>", as the end of the session that cancelled
+// an open edit): they are no errors, and the exit offers only the error logs for mailing.
 // Each entry is opened, appended and closed, so it is on disk even when the process ends
 // right after it.
 //
@@ -59,6 +60,8 @@ class ERRORMASTER : public data::APPMASTER {
   virtual bool ERRLOGWRITE(const std::string& text);
   // Appends a plain entry headed "Repair:" to the repair log; false as above.
   bool REPAIRLOGWRITE(const std::string& text);
+  // Appends a plain entry headed "Information:" to the same log; false as above.
+  bool INFOLOGWRITE(const std::string& text);
   // Appends the report of a runtime error, headed by the application's ERRORID.
   virtual void ERROBJECTWRITE(const runtime::RuntimeError& error);
   // Appends a critical entry (work areas and memory lines before the text); false as above.
@@ -95,6 +98,8 @@ class ERRORMASTER : public data::APPMASTER {
                                                                               const std::string& name);
 
  private:
+  // An entry of the log beside the error log, under its heading ("Repair: ").
+  bool noteLogWrite(const std::string& heading, const std::string& text);
   bool appendEntry(const std::string& path, const std::vector<std::string>& lines);
 
   const app::AppUser* user_;

@@ -185,6 +185,10 @@ class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
   // note's zoom window hands its text over when the note window gets the focus), so that an
   // exit sees every open edit before it closes anything.
   virtual void takeOverPendingEdits() {}
+  // What the user typed into the open edit, as a text file keeps it for the user to take back
+  // when the edit must be given up unsaved (the end of the session); "" when there is nothing
+  // worth keeping.
+  virtual std::string editRecoveryText() const { return {}; }
 
   // ---- the window master's contract ----
   bool creatorValid() const override { return VALID; }

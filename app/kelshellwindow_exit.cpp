@@ -8,6 +8,7 @@
 #include "app/errormaster.h"
 #include "app/kelcreator.h"
 #include "app/kelshellwindow.h"
+#include "app/kept_edits.h"
 #include "app/msgbox.h"
 #include "app/usermaster.h"
 #include "app/windowmaster.h"
@@ -53,9 +54,14 @@ void KELSHELLWINDOW::giveUpForLogout() {
     if (QApplication::activeModalWidget() == modal) break;
   }
   while (KELCREATOR* window = openEditWindow()) {
-    if (APP->errorMaster())
-      APP->errorMaster()->ERRLOGWRITE("Session ended: the open edit in \"" + window->caption() +
-                                      "\" was cancelled; the stored record is unchanged.");
+    // What was typed is kept for the next start to offer back; the cancel is a normal end of
+    // the session, noted as information, never an error report the next exit offers to mail.
+    ERRORMASTER* errors = APP->errorMaster();
+    const std::string kept = errors ? app::keepEdit(errors->ERRLOGFOLDER, window->editRecoveryText()) : std::string();
+    if (errors)
+      errors->INFOLOGWRITE("Session ended: the open edit in \"" + window->caption() +
+                           "\" was cancelled; the stored record is unchanged." +
+                           (kept.empty() ? std::string() : "  What was typed is kept in " + kept + "."));
     window->RECORDCANCEL();
     // A window whose cancel did not end the edit is not asked again.
     if (openEditWindow() == window) window->SETACTION(KELCREATOR::VIEWING);

@@ -45,6 +45,14 @@ std::vector<std::string> SYSID::REGISTRYUSERGET(const std::vector<std::string>& 
   return REGISTRYGET(names, userSection_);
 }
 
+std::vector<std::string> SYSID::storedAppValues(const std::vector<std::string>& names) const {
+  std::vector<std::string> values;
+  values.reserve(names.size());
+  KELREGISTRY registry;
+  for (const std::string& name : names) values.push_back(registry.GETSTRING(sectionPath(kAppSection), name));
+  return values;
+}
+
 void SYSID::REGISTRYSET(const Pairs& pairs, const std::string& section) {
   if (pairs.empty()) return;
   KELREGISTRY registry;

@@ -44,6 +44,10 @@ class SYSID {
   virtual std::vector<std::string> REGISTRYGET(const std::vector<std::string>& names, const std::string& section);
   virtual std::vector<std::string> REGISTRYAPPGET(const std::vector<std::string>& names);
   virtual std::vector<std::string> REGISTRYUSERGET(const std::vector<std::string>& names);
+  // One text per name from ID\NAME\AppData as stored, "" for a missing or blank value (or the
+  // placeholder); writes nothing, so a look leaves no placeholder behind where an option holds
+  // a place or a path.
+  std::vector<std::string> storedAppValues(const std::vector<std::string>& names) const;
   // Writes each {name, text} pair into ID\NAME\section, creating the key when needed.
   virtual void REGISTRYSET(const Pairs& pairs, const std::string& section);
   virtual void REGISTRYAPPSET(const Pairs& pairs);

@@ -42,12 +42,21 @@ const char* const kDamageAdvice =
     "rebuilt by REINDEX in the ToolKit; a damaged table (.DBF) or memo file (.FPT) is put back "
     "from its backup.";
 
+// The engine's reasons begin with the file's name; the boxes name the file before the reason
+// already, so it is said once.
+std::string reasonOf(const std::string& name, const std::string& reason) {
+  const std::string head = name + ": ";
+  if (reason.size() > head.size() && sys::equalsNoCase(std::string_view(reason).substr(0, head.size()), head))
+    return reason.substr(head.size());
+  return reason;
+}
+
 }  // namespace
 
 std::string damageReport(const std::vector<TableDamage>& damaged) {
   std::string text = "DAMAGED FILES: " + std::to_string(damaged.size()) + (damaged.size() == 1 ? " table" : " tables") +
                      " could not be opened.";
-  for (const TableDamage& table : damaged) text += "\r\n" + table.name + ": " + table.reason;
+  for (const TableDamage& table : damaged) text += "\r\n" + table.name + ": " + reasonOf(table.name, table.reason);
   return text + "\r\n" + kDamageAdvice;
 }
 
@@ -56,8 +65,22 @@ std::string windowTableDamageText(const xbase::DBSERVER& server) {
   std::string reason = tableOpenFailure(path);
   if (reason.empty()) reason = server.LASTERROR();
   const std::string shown = sys::fileExists(path) ? sys::resolvePath(path) : path;
-  return shown.substr(shown.rfind('/') + 1) + " could not be opened, so this window cannot open.\r\n" + reason +
-         "\r\n" + kDamageAdvice;
+  const std::string name = shown.substr(shown.rfind('/') + 1);
+  return name + " could not be opened, so this window cannot open.\r\n" + reasonOf(name, reason) + "\r\n" +
+         kDamageAdvice;
+}
+
+std::string listTableDamageText(const xbase::DBSERVER* server, const std::string& lists) {
+  if (!server) return {};
+  const std::string path = server->FILESPEC().FULLPATH();
+  std::string reason = tableOpenFailure(path);
+  if (reason.empty() && !server->USED())
+    reason = server->LASTERROR().empty() ? path + ": the table is not open" : server->LASTERROR();
+  if (reason.empty()) return {};
+  const std::string shown = sys::fileExists(path) ? sys::resolvePath(path) : path;
+  const std::string name = shown.substr(shown.rfind('/') + 1);
+  return name + " could not be opened whole, so the " + lists + " of this window are empty or incomplete.\r\n" +
+         reasonOf(name, reason) + "\r\n" + kDamageAdvice;
 }
 
 }  // namespace data

@@ -37,4 +37,10 @@ std::string damageReport(const std::vector<TableDamage>& damaged);
 // now), and what mends it.
 std::string windowTableDamageText(const xbase::DBSERVER& server);
 
+// The box of a window that opens without the whole of a table it only takes lists from (a note
+// window's topics, from the code table): the file, why, and that those lists are empty or cut
+// short. Empty when the table opened and, looked at again now, reads whole; a server that is
+// none says nothing either.
+std::string listTableDamageText(const xbase::DBSERVER* server, const std::string& lists);
+
 }  // namespace data

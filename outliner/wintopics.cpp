@@ -28,6 +28,7 @@
 #include "data/ds_notes.h"
 #include "data/ds_syscodes.h"
 #include "data/ds_systables.h"
+#include "data/table_damage.h"
 #include "data/topics_file.h"
 #include "notes/shell/notes_app.h"
 #include "notes/shell/qivshellwindow.h"
@@ -57,6 +58,8 @@ WINTOPICS::WINTOPICS(gui::ShellWindow* owner, const PARAMSWINDOW& params)
     : WINSYSTABLES(owner, params, topicsServer()), QAPP(notes::NotesApp::of(APP)) {
   if (!VALID) return;
   if (!codeTable()->USED()) {
+    // The user asked for this window: why it does not come is said, and logged.
+    APP->dataSide().ERRBOX(data::windowTableDamageText(*codeTable()), true, false);
     VALID = false;
     return;
   }

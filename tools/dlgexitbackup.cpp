@@ -15,7 +15,6 @@
 #include "app/window_names.h"
 #include "app/window_registry.h"
 #include "core/kelpathspec.h"
-#include "core/kelregistry.h"
 #include "core/sysid.h"
 #include "data/datamaster.h"
 #include "notes/shell/qivshellwindow.h"
@@ -23,13 +22,6 @@
 #include "platform/system/file_system.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/slefilepath.h"
-
-namespace {
-
-// A value the settings store never held reads as the placeholder; it means "nothing stored".
-std::string storedValue(const std::string& value) { return value == KELREGISTRY::UNKNOWN ? std::string() : value; }
-
-}  // namespace
 
 // ---- the layout ----------------------------------------------------------------------------
 
@@ -56,8 +48,9 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
     : _DLGEXITBACKUP(owner, true), PATHEDITABLE(pathEditable), app_(app::AppServices::of(APP)) {
   std::vector<std::string> stored(5);
   if (SYSID* identity = app_ ? app_->identity() : nullptr)
-    stored = identity->REGISTRYAPPGET({"BackupMode", "BackupType", "BackupDevice", "BackupPath", "InstallRoot"});
-  for (std::string& value : stored) value = storedValue(value);
+    // Read as stored: a read that leaves the placeholder behind wrote "<Unknown>" as the backup
+    // disk and folder whenever the dialog ended unanswered (the end of the session).
+    stored = identity->storedAppValues({"BackupMode", "BackupType", "BackupDevice", "BackupPath", "InstallRoot"});
   const std::string& mode = stored[0];
 
   using name = layouts::_dlgExitBackup::name;

@@ -19,6 +19,7 @@
 #include "core/sysid.h"
 #include "data/ds_notes.h"
 #include "data/ds_projects.h"
+#include "data/ds_systables.h"
 #include "data/table_damage.h"
 #include "notes/note/listboxtopics.h"
 #include "notes/note/multilineeditaction.h"
@@ -152,6 +153,9 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   if (APP->options().USEHELPTIPS) tipsSet();
   if (ACTIONTYPE == ADDING) addNewHandOver();
   connect(this, &gui::ChildWindow::activated, this, [this] { FOCUSCHANGE(); });
+  // Both topic lists come from the code table: shown short or empty, the window says why.
+  if (const std::string box = data::listTableDamageText(APP->dataSide().TABLES(), "topic lists"); !box.empty())
+    APP->dataSide().ERRBOX(box, true, false);
 }
 
 WINNOTES::~WINNOTES() = default;
@@ -160,6 +164,13 @@ data::DS_NOTES* WINNOTES::notes() const { return dynamic_cast<data::DS_NOTES*>(S
 
 std::string WINNOTES::sourceText() const { return text::trim(_CBOX_SOURCE->CURRENTTEXT()); }
 std::string WINNOTES::memoText() const { return _MLE_NOTEMEMO->VALUE().value_or(std::string()); }
+
+std::string WINNOTES::editRecoveryText() const {
+  const std::string source = sourceText();
+  const std::string memo = memoText();
+  if (source.empty() && text::trim(memo).empty()) return {};
+  return "Source: " + source + "\r\n\r\n" + memo + "\r\n";
+}
 
 void WINNOTES::tipsSet() {
   _MLE_NOTEMEMO->setToolTip(QStringLiteral("Doubleclick to open Buddy ZOOM DETAIL Window"));

@@ -70,6 +70,8 @@ class WINNOTES : public _WINNOTES, public SearchReplaceOwner {
   bool RECORDSAVE() override;
   void RECORDCANCEL() override;
   void takeOverPendingEdits() override { ZOOMUPDATE(); }
+  // The source and the text of the note as typed.
+  std::string editRecoveryText() const override;
   void RECORDDELETE();
   void RECORDTAGNOTE();
   // The Touch button: today's date on the note.

@@ -25,6 +25,7 @@
 #include "app/windowmaster.h"
 #include "core/sysid.h"
 #include "data/ds_notes.h"
+#include "data/ds_systables.h"
 #include "data/table_damage.h"
 #include "notes/query/dlgfiledelete.h"
 #include "notes/shell/dlgnotesoutput.h"
@@ -198,6 +199,9 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   currentFieldsShow();
   ACTIONTYPE = VIEWING;
   _SLE_SEEKDATENOTE->setFocus();
+  // The topics filter lists the code table's topics: shown short or empty, the window says why.
+  if (const std::string box = data::listTableDamageText(APP->dataSide().TABLES(), "topic lists"); !box.empty())
+    APP->dataSide().ERRBOX(box, true, false);
 }
 
 WINNOTESQUERY::~WINNOTESQUERY() = default;

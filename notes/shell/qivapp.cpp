@@ -2,6 +2,7 @@
 
 #include "app/autoopen.h"
 #include "app/errormaster.h"
+#include "app/kept_edits.h"
 #include "app/msgbox.h"
 #include "app/usermaster.h"
 #include "app/window_names.h"
@@ -125,8 +126,20 @@ bool QIVAPP::STARTUP(const std::string& shortName) {
     return false;
   }
   SETUP();
+  keptEditsOffer();
   EXECINIT();
   return true;
+}
+
+void QIVAPP::keptEditsOffer() {
+  for (const std::string& file : app::takeKeptEdits(ERRORMASTER->ERRLOGFOLDER)) {
+    const bool open = MSGBOX(
+        "The last session ended while a note was being edited: the edit was cancelled, and "
+        "what was typed is kept in " +
+            file + ".  Open it now?",
+        std::string("UNSAVED EDIT KEPT"), BoxButtons{{"&OPEN", ""}, {"&NOT NOW", ""}}, std::string("ALERT"));
+    if (open) showFile(file);
+  }
 }
 
 bool QIVAPP::DATASETUP() { return data::QivTables::DATASETUP(*DATAMASTER); }

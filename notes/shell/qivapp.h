@@ -123,6 +123,9 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   // Tells the user once that the settings file was damaged: how many lines were left out and
   // where the file as it was is kept.
   void settingsDamageTell();
+  // Names each edit the last session had to give up unsaved, kept in the error folder, in a box
+  // that offers to open it.
+  void keptEditsOffer();
 
   std::unique_ptr<QIVSHELLWINDOW> shell_;
   bool optionsRead_ = false;

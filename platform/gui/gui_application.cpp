@@ -109,7 +109,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }  // namespace gui
 
 #if defined(__SANITIZE_ADDRESS__)
-// The desktop's font library keeps its caches until the process ends and never frees them:
-// not a leak of this program. Every program and test that runs a gui::Application links this.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The desktop's font library keeps its caches until the process ends and never frees them, and
+// the print service's library keeps strings of a printer's description (PPD) it read for Qt's
+// print support: not leaks of this program. Every program and test that runs a gui::Application
+// links this.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcups.so\n"; }
 #endif

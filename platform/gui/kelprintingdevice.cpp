@@ -78,6 +78,49 @@ std::string KELPRINTINGDEVICE::printServiceRefusal() {
   return why;
 }
 
+KELPRINTINGDEVICE::PrintService KELPRINTINGDEVICE::printService() {
+  PrintService service;
+  service.printers = QPrinterInfo::availablePrinterNames();
+  service.defaultPrinter = QPrinterInfo::defaultPrinterName();
+  // Only a library Qt's print support has loaded can tell; without it the service is taken to
+  // answer, and what it offers speaks for it.
+  void* cups = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (!cups) return service;
+  using Server = const char* (*)();
+  using Port = int (*)();
+  using Encryption = int (*)();
+  using Connect = void* (*)(const char*, int, void*, int, int, int, int, int*);
+  using Close = void (*)(void*);
+  const auto server = reinterpret_cast<Server>(::dlsym(cups, "cupsServer"));
+  const auto port = reinterpret_cast<Port>(::dlsym(cups, "ippPort"));
+  const auto encryption = reinterpret_cast<Encryption>(::dlsym(cups, "cupsEncryption"));
+  const auto connect = reinterpret_cast<Connect>(::dlsym(cups, "httpConnect2"));
+  const auto close = reinterpret_cast<Close>(::dlsym(cups, "httpClose"));
+  if (server && port && encryption && connect && close) {
+    // The service's own way to its server (its socket, or host and port), blocking for at most
+    // two seconds; AF_UNSPEC is 0.
+    constexpr int kConnectMs = 2000;
+    if (void* http = connect(server(), port(), nullptr, 0, encryption(), 1, kConnectMs, nullptr)) close(http);
+    else service.running = false;
+  }
+  ::dlclose(cups);
+  return service;
+}
+
+std::string KELPRINTINGDEVICE::PRINTERFIND() {
+  QPrinter& p = printer();
+  if (!p.outputFileName().isEmpty()) return {};
+  const PrintService service = printService();
+  if (!service.running) return "The print service is not running";
+  QString name = p.outputFormat() == QPrinter::NativeFormat ? p.printerName() : QString();
+  if (name.isEmpty() || !service.printers.contains(name))
+    name = service.defaultPrinter.isEmpty() ? service.printers.value(0) : service.defaultPrinter;
+  if (name.isEmpty()) return "No printer is available";
+  // Qt leaves the printer as it was when the name is no printer it knows.
+  p.setPrinterName(name);
+  return ISVALID() && p.printerName() == name ? std::string() : "No printer is available";
+}
+
 QPrinter& KELPRINTINGDEVICE::printer() {
   // Made on first use: asking the print service for its printers can take a moment, and most
   // runs never print.

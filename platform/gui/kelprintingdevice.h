@@ -16,6 +16,8 @@
 #include <string>
 
 #include <QPageSize>
+#include <QString>
+#include <QStringList>
 
 class QPrinter;
 class QWidget;
@@ -55,6 +57,23 @@ class KELPRINTINGDEVICE {
   KELPRINTINGDEVICE& SETTINGSRESTORE();
   // Frees a kept copy.
   void DESTROY();
+
+  // What the system's print service offers at this moment.
+  struct PrintService {
+    bool running = true;     // false only when it is known not to answer
+    QStringList printers;    // the printers it offers
+    QString defaultPrinter;  // "" when it names none
+  };
+  // The print service as it is now: its printers and default printer through Qt's print
+  // support, which asks the service anew each time, and whether it answers at all (the print
+  // service's library, when Qt's print support has loaded it, connects to its server).
+  virtual PrintService printService();
+  // Looks for the printers again before a print (a service started, stopped or set up since the
+  // program started or last printed): keeps the printer in use while the service offers it, else
+  // takes its default printer, else its first. Answers why there is nothing to print on ("The
+  // print service is not running", "No printer is available"), or "" when there is (an output
+  // file always is).
+  std::string PRINTERFIND();
 
   // Runs the print dialog on the settings; answers whether the user accepted it.
   bool SETUP(QWidget* owner = nullptr);

@@ -367,6 +367,37 @@ int FileReplacement::commit() {
   return error_ = syncFolderOf(target_);
 }
 
+int renameNew(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot rename without replacing: a second name, then the first let go.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+int writeFileNew(const std::string& path, std::string_view bytes) {
+  const std::string target = resolvePath(path);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty()) return EISDIR;
+  if (lexists(target)) return EEXIST;
+  std::string temp = folder + ".~" + name + ".XXXXXX";
+  // Made new (O_CREAT | O_EXCL, which never follows a link), mode 0600.
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno;
+  int error = writeAllOrErrno(fd, bytes);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) error = renameNew(temp, target);
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  return syncFolderOf(target);
+}
+
 int writeFileAtomic(const std::string& path, std::string_view bytes) {
   FileReplacement file(path);
   if (const int rc = file.begin(); rc != 0) return rc;

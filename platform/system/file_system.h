@@ -127,6 +127,16 @@ int copyFileReplacing(const std::string& from, const std::string& to);
 // replaced: EEXIST, with the target as it was; ELOOP when it is a symbolic link. 0 or errno.
 int copyFileNew(const std::string& from, const std::string& to);
 
+// Writes the bytes as a file of that name that did not exist: into a hidden file made new
+// beside it (never through a link), flushed, readable by this user only, then renamed to the
+// name without replacing anything found there (whatever made it, also meanwhile: EEXIST, and
+// what was there stays as it was), the folder entry flushed. 0 or errno; nothing is left
+// behind on a failure.
+int writeFileNew(const std::string& path, std::string_view bytes);
+// Renames a file to a name nothing stands at (EEXIST otherwise, the file keeping its name). 0
+// or errno.
+int renameNew(const std::string& from, const std::string& to);
+
 // Makes a new folder, readable by this user only, named prefix and a few random characters,
 // in parent (the system's temporary folder when empty). Its path ending with "/", or "" when
 // it cannot be made.

@@ -35,6 +35,18 @@ class ServiceDevice : public KELPRINTINGDEVICE {
   }
 };
 
+// A printing device on the printer (no output file) whose print service is as the test says,
+// counting how often it was asked.
+class ChangingServiceDevice : public KELPRINTINGDEVICE {
+ public:
+  PrintService service;
+  int asked = 0;
+  PrintService printService() override {
+    ++asked;
+    return service;
+  }
+};
+
 class Printing : public testing::Test {
  protected:
   Printing() { app.PRINTDEV->setOutputFile(pdf); }
@@ -148,6 +160,43 @@ TEST_F(Printing, AJobIsNamedAfterTheOutputOrTheFile) {
   ASSERT_TRUE(file.OPEN());
   EXPECT_TRUE(file.PRINT("Note \"Shopping\""));
   EXPECT_EQ(device.jobName, "Note \"Shopping\"");
+}
+
+// The print service stops and comes back while the program runs: each print looks for the
+// printers again, and the box says why nothing was printed.
+TEST_F(Printing, EachPrintLooksForThePrintersAgainAndSaysWhenTheServiceIsNotRunning) {
+  auto owned = std::make_unique<ChangingServiceDevice>();
+  ChangingServiceDevice& device = *owned;
+  app.PRINTDEV = std::move(owned);
+  struct Step {
+    const char* what;
+    KELPRINTINGDEVICE::PrintService service;
+    std::string message;
+  };
+  const Step steps[] = {
+      {"stopped", {false, {}, {}}, "The print service is not running: nothing was printed."},
+      {"back, no printer set up", {true, {}, {}}, "No printer is available: nothing was printed."},
+      {"back, offering a printer that is gone again",
+       {true, {QStringLiteral("qiv-no-such-printer")}, QStringLiteral("qiv-no-such-printer")},
+       "No printer is available: nothing was printed."},
+      {"stopped again", {false, {}, {}}, "The print service is not running: nothing was printed."},
+  };
+  writeBytes(install.temp() / "notes.txt", "a line\r\n");
+  int asked = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    device.service = step.service;
+    ModalDriver user;
+    KELFILESPEC(install.temp() / "notes.txt").PRINTFILE();
+    EXPECT_EQ(device.asked, ++asked) << "the service is asked at each print";
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, step.message);
+    EXPECT_TRUE(app.messages.empty()) << "no completion message";
+  }
+  // An output file needs no service.
+  device.setOutputFile(pdf);
+  KELFILESPEC(install.temp() / "notes.txt").PRINTFILE();
+  EXPECT_NE(pdfText(pdf).find("a line"), std::string::npos);
 }
 
 TEST_F(Printing, ThePrintingDeviceLivesFromConstructionToTheExit) {

@@ -207,8 +207,13 @@ TEST_F(DataMasterTables, ADamagedTableIsNamedWithItsReasonLoggedAndLeftAsItIs) {
     EXPECT_FALSE(found.reason.empty());
     ASSERT_EQ(install.app.boxTexts().size(), 1u);
     const std::string box = install.app.boxTexts()[0];
-    EXPECT_EQ(box.rfind("DAMAGED FILES: 1 table could not be opened.\r\n" + c.shownName + ": " + found.reason, 0), 0u)
-        << box;
+    // The file is named once, before the engine's reason (which begins with the name of the
+    // file it found damaged: the table's own, or its index's).
+    const std::string head = c.shownName + ": ";
+    const bool named = sys::equalsNoCase(found.reason.substr(0, head.size()), head);
+    const std::string reason = named ? found.reason.substr(head.size()) : found.reason;
+    EXPECT_EQ(box.rfind("DAMAGED FILES: 1 table could not be opened.\r\n" + head + reason, 0), 0u) << box;
+    EXPECT_FALSE(sys::equalsNoCase(reason.substr(0, head.size()), head)) << box;
     EXPECT_TRUE(install.app.errorBoxes[0].show);
     EXPECT_NE(std::find(install.app.logEntries.begin(), install.app.logEntries.end(), box),
               install.app.logEntries.end());

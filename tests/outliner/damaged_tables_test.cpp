@@ -12,8 +12,11 @@
 #include <QTest>
 
 #include "data/ds_outlines.h"
+#include "data/datamaster.h"
 #include "data/ds_projects.h"
 #include "data/ds_quicklist.h"
+#include "app/kelcreator.h"
+#include "app/windowmaster.h"
 #include "platform/gui/menu.h"
 #include "platform/system/file_system.h"
 #include "resources/menus/QIVMainMenu.h"
@@ -77,6 +80,8 @@ TEST(OrganisersOfADamagedTable, SayWhyTheyCannotOpenAndLeaveTheTableAsItWas) {
           << seen[0].text;
       EXPECT_NE(seen[0].text.find(kind == damage::Kind::IndexScrambled ? "REINDEX" : "backup"), std::string::npos)
           << seen[0].text;
+      EXPECT_EQ(damage::upperCased(seen[0].text).find(damage::upperCased(named) + ": "), std::string::npos)
+          << "the file is named once: " << seen[0].text;
       EXPECT_TRUE(run.shell().clientArea()->subWindowList().isEmpty()) << "no frame is left behind";
       EXPECT_FALSE(run.shell().mainMenu()->isChecked(static_cast<int>(window.menuId)));
       run.shell().APPEXITQUICK();
@@ -84,6 +89,77 @@ TEST(OrganisersOfADamagedTable, SayWhyTheyCannotOpenAndLeaveTheTableAsItWas) {
         EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
       for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
     }
+  }
+}
+
+// The code table of the topics damaged (its header cut, or a header length no table has): the start
+// names it, the topics window says why it does not open, and the windows that only list the
+// topics (the query view's filter, a note's two lists) open and say why their lists are short.
+TEST(WindowsOverADamagedTopicTable, SayWhyWhenTheyOpen) {
+  StartedApplication run;
+  ASSERT_TRUE(run.start());
+  const std::string table = sys::resolvePath(run.app->DATAMASTER->PATHSYS() + "SysTable.DBF");
+  run.shell().APPEXITQUICK();
+  const std::map<std::string, std::string> healthy = filesOf(table);
+  const std::string named = std::filesystem::path(table).filename().string();
+  const std::string lists =
+      named + " could not be opened whole, so the topic lists of this window are empty or incomplete.\n";
+  // The keys go where the user's keys go: to the widget with the focus, else to the shell.
+  const auto press = [&run](Qt::Key key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &run.shell();
+    QTest::keyClick(target, key, Qt::AltModifier);
+  };
+  for (const damage::Kind kind : {damage::Kind::HeaderCut, damage::Kind::HeaderLength}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ASSERT_TRUE(damage::apply(table, kind));
+    const std::map<std::string, std::string> damaged = filesOf(table);
+    run.restart();
+    {
+      ModalDriver user({"&OK"});
+      ASSERT_TRUE(run.start());
+      ASSERT_EQ(user.seen.size(), 1u);
+      EXPECT_NE(user.seen[0].text.find(named + ": "), std::string::npos) << user.seen[0].text;
+    }
+    run.shell().activateWindow();
+    std::vector<SeenBox> seen;
+    {
+      ModalDriver user({"&OK"});
+      press(Qt::Key_T);
+      QApplication::processEvents();
+      seen = user.seen;
+    }
+    ASSERT_EQ(seen.size(), 1u) << "the topics window says why it does not open";
+    EXPECT_EQ(seen[0].text.rfind(named + " could not be opened, so this window cannot open.\n", 0), 0u) << seen[0].text;
+    EXPECT_TRUE(run.shell().clientArea()->subWindowList().isEmpty());
+
+    {
+      ModalDriver user({"&OK"});
+      press(Qt::Key_Q);
+      QApplication::processEvents();
+      seen = user.seen;
+    }
+    ASSERT_EQ(seen.size(), 1u) << "the query view opens and says why its topics are short";
+    EXPECT_EQ(seen[0].text.rfind(lists, 0), 0u) << seen[0].text;
+    ASSERT_EQ(run.shell().clientArea()->subWindowList().size(), 1);
+    {
+      ModalDriver user({"&OK"});
+      press(Qt::Key_A);  // the query view's Add New Note
+      QApplication::processEvents();
+      seen = user.seen;
+    }
+    ASSERT_EQ(seen.size(), 1u) << "the note window opens and says why its topics are short";
+    EXPECT_EQ(seen[0].text.rfind(lists, 0), 0u) << seen[0].text;
+    EXPECT_EQ(run.shell().clientArea()->subWindowList().size(), 2);
+    // The new note is given up, as the user's Cancel does, before the quick exit.
+    for (const auto& slot : run.app->WINDOWMASTER->SIBGETARRAY())
+      if (auto* window = slot ? dynamic_cast<KELCREATOR*>(slot->window.data()) : nullptr; window && window->isEditing())
+        window->RECORDCANCEL();
+    // Closed before the exit, so that the next start's desktop opens none of them.
+    run.app->WINDOWMASTER->SIBCLOSEALL();
+    run.shell().APPEXITQUICK();
+    for (const auto& [file, bytes] : damaged)
+      EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
+    for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
   }
 }
 

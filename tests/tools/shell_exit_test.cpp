@@ -4,21 +4,27 @@
 // it; the status bar's messages giving way after the user's time.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QRadioButton>
 #include <QTest>
 
+#include "app/start.h"
 #include "data/datamaster.h"
 #include "data/ds_notes.h"
 #include "data/ds_systables.h"
 #include "platform/runtime/text_basics.h"
 #include "notes/shell/qivmainmenu.h"
+#include "platform/gui/termination_request.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/modal_driver.h"
 #include "tools/dlgexitbackup.h"
@@ -243,6 +249,55 @@ TEST_F(NotesShellExit, StatusMessagesGiveWayToTheStandingNoticeAfterTheUsersTime
   app().MSG24("BACKING UP QLISTS.DBF ...");
   EXPECT_EQ(run_.status(), "BACKING UP QLISTS.DBF ...");
   EXPECT_TRUE(QTest::qWaitFor([&] { return run_.status() == notice; }, 5000)) << run_.status();
+}
+
+// The desktop's log-out while the exit-and-backup dialog waits: the dialog goes unanswered and
+// the program ends as its quiet exit does; the settings keep no placeholder for a backup disk
+// or folder nobody gave (the dialog's look at them wrote "<Unknown>", which the next exit then
+// offered as the backup place).
+TEST_F(NotesShellExit, TheEndOfTheSessionDuringTheExitDialogStoresNoPlaceholderForABackupPlace) {
+  ASSERT_TRUE(run_.start());
+  const std::string settings = run_.install.settingsFolder() + "/settings.txt";
+  // The settings' lines that name a backup option and hold the placeholder.
+  const auto placeholders = [&] {
+    std::vector<std::string> found;
+    const std::string text = readBytes(settings);
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      if (line.find("Backup") != std::string::npos && line.find("<Unknown>") != std::string::npos)
+        found.push_back(line);
+    }
+    return found;
+  };
+  ASSERT_TRUE(placeholders().empty()) << "a fresh installation holds none";
+  APP_LOGOUTSETUP();
+  bool dialogShown = false;
+  testing_gui::onNextModal(
+      [&](QWidget*) {
+        dialogShown = true;
+        std::raise(SIGTERM);
+      },
+      10000, "DLGEXITBACKUP");
+  {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (app().APPEXITING) loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    // Alt+F4, the shell's Exit, as the user presses it.
+    QTimer::singleShot(0, [this] { QTest::keyClick(&shell(), Qt::Key_F4, Qt::AltModifier); });
+    loop.exec();
+  }
+  gui::TerminationRequest::install({});
+  EXPECT_TRUE(dialogShown);
+  ASSERT_TRUE(app().APPEXITING);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(placeholders(), std::vector<std::string>{});
+  EXPECT_NE(readBytes(settings).find("ShellSize"), std::string::npos) << "the exit wrote the settings";
 }
 
 }  // namespace

@@ -89,4 +89,21 @@ TEST_F(KelPrintingDeviceTest, SetupRunsThePrintDialogOnTheSettings) {
   EXPECT_EQ(title, QStringLiteral("Printer Setup"));
 }
 
+// A printer the print service offers once it runs again is found at the next look, also by a
+// device whose printer was made while there was none (Qt then prints into PDF and never looks
+// again by itself). Needs a machine whose print service has a printer.
+TEST(KelPrintingDeviceService, APrinterOfferedAgainIsFoundAtTheNextLook) {
+  qtApp();
+  KELPRINTINGDEVICE device;
+  const KELPRINTINGDEVICE::PrintService service = device.printService();
+  if (!service.running || service.printers.isEmpty()) GTEST_SKIP() << "no print service with a printer here";
+  device.printer().setPrinterName(QString());  // as a printer made while the service offered none
+  ASSERT_FALSE(device.ISVALID());
+  EXPECT_EQ(device.PRINTERFIND(), "");
+  EXPECT_TRUE(device.ISVALID());
+  EXPECT_EQ(device.printer().outputFormat(), QPrinter::NativeFormat);
+  const QString expected = service.defaultPrinter.isEmpty() ? service.printers.front() : service.defaultPrinter;
+  EXPECT_EQ(device.printer().printerName(), expected);
+}
+
 }  // namespace
