@@ -20,6 +20,7 @@
 #include "platform/gui/status_bar.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
+#include "platform/table/scratch_memory.h"
 
 // Paints the state image left of the item's own image, the drop highlight as a frame apart
 // from the selection, and limits a label edit to the owner's text limit.
@@ -82,7 +83,9 @@ namespace {
 
 // The slots tree items live in: blocks of many, a slot given back kept for the next item, every
 // block freed when the last item goes. A larger object (a class derived from TreeItem) has an
-// allocation of its own.
+// allocation of its own. A block is a piece of scratch memory on huge pages: a tree of a
+// hundred thousand items fills some thirteen of them, and on a virtual machine the first touch
+// of every small page of fresh memory cost more than building the item in it.
 class TreeItemSlots {
  public:
   void* take(std::size_t size) {
@@ -110,21 +113,23 @@ class TreeItemSlots {
   }
 
  private:
-  static constexpr std::size_t kSlotsPerBlock = 2048;
+  static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
   union Slot {
     Slot* next;
     alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
   };
   void grow() {
-    blocks_.push_back(std::unique_ptr<Slot[]>(new Slot[kSlotsPerBlock]));
-    Slot* block = blocks_.back().get();
-    for (std::size_t i = kSlotsPerBlock; i-- > 0;) {
-      block[i].next = free_;
-      free_ = &block[i];
+    xbase::ScratchMemory block;
+    auto* first = reinterpret_cast<Slot*>(block.reserve(kBlockBytes));
+    const std::size_t count = block.capacity() / sizeof(Slot);
+    for (std::size_t i = count; i-- > 0;) {
+      first[i].next = free_;
+      free_ = &first[i];
     }
+    blocks_.push_back(std::move(block));
   }
   std::mutex mutex_;
-  std::vector<std::unique_ptr<Slot[]>> blocks_;
+  std::vector<xbase::ScratchMemory> blocks_;
   Slot* free_ = nullptr;
   std::size_t live_ = 0;
 };
@@ -228,13 +233,15 @@ void KELTREEVIEW::TREECREATE(const std::string& focus) {
   dropHighlight_ = nullptr;
   qDeleteAll(ROOTITEM->takeChildren());
   server_->INITITEMFOCUS = focus;
-  data::TreeBranch all = server_->READTREE(ROOTITEM->name());
-  const int32_t focusAt = all.focus;
-  std::vector<TreeItem*> made;
+  // Each node becomes its item as it is read: a hundred thousand nodes are never held twice.
+  ItemBatch batch(*this);
+  const int32_t focusAt = server_->READTREEINTO(
+      ROOTITEM->name(), [&](data::TreeNode&& node, int32_t up) { batch.add(std::move(node), up); });
   batchLayout([&] {
-    made = addBranch(ROOTITEM, std::move(all));
+    batch.place(ROOTITEM);
     ROOTITEM->setExpanded(true);
   });
+  const std::vector<TreeItem*>& made = batch.made();
   if (focusAt >= 0 && static_cast<std::size_t>(focusAt) < made.size()) BRANCH_FOCUS(made[focusAt]);
   else SELECTITEMEX(ROOTITEM);
 }
@@ -247,21 +254,24 @@ void KELTREEVIEW::TREECLEANUP() {
 }
 
 std::vector<TreeItem*> KELTREEVIEW::addBranch(TreeItem* parent, data::TreeBranch branch) {
-  std::vector<TreeItem*> made;
-  made.reserve(branch.size());
-  QList<QTreeWidgetItem*> tops;
-  std::vector<TreeItem*> expand;
-  for (std::size_t i = 0; i < branch.size(); ++i) {
-    TreeItem* item = makeItem(std::move(branch.nodes[i]));
-    made.push_back(item);
-    const int32_t up = branch.parent[i];
-    if (up >= 0 && static_cast<std::size_t>(up) < i) made[up]->addChild(item);
-    else tops.append(item);
-    if (item->node.expanded() && !item->node.disabled()) expand.push_back(item);
-  }
-  parent->addChildren(tops);
-  for (TreeItem* item : expand) item->setExpanded(true);
-  return made;
+  ItemBatch batch(*this);
+  batch.reserve(branch.size());
+  for (std::size_t i = 0; i < branch.size(); ++i) batch.add(std::move(branch.nodes[i]), branch.parent[i]);
+  batch.place(parent);
+  return batch.made();
+}
+
+void KELTREEVIEW::ItemBatch::add(data::TreeNode node, int32_t up) {
+  TreeItem* item = tree_.makeItem(std::move(node));
+  if (up >= 0 && static_cast<std::size_t>(up) < made_.size()) made_[static_cast<std::size_t>(up)]->addChild(item);
+  else tops_.append(item);
+  if (item->node.expanded() && !item->node.disabled()) expand_.push_back(item);
+  made_.push_back(item);
+}
+
+void KELTREEVIEW::ItemBatch::place(TreeItem* parent) {
+  parent->addChildren(tops_);
+  for (TreeItem* item : expand_) item->setExpanded(true);
 }
 
 // ---- items ---------------------------------------------------------------------------------

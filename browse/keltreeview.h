@@ -255,6 +255,24 @@ class KELTREEVIEW : public QTreeWidget {
   // Adds the branch's nodes as items under parent (the nodes without parent in the branch go
   // there), in one batch; answers the items made, in the branch's order.
   std::vector<TreeItem*> addBranch(TreeItem* parent, data::TreeBranch branch);
+  // Items made node by node, each node after its parent (a parent index of -1 or one not yet
+  // added: a child of the place's item), then placed under an item of the tree at once.
+  class ItemBatch {
+   public:
+    explicit ItemBatch(KELTREEVIEW& tree) : tree_(tree) {}
+    void reserve(std::size_t count) { made_.reserve(count); }
+    void add(data::TreeNode node, int32_t up);
+    // Adds the items without parent under parent in one insertion, then opens those stored open.
+    void place(TreeItem* parent);
+    // The items made, in the order of their nodes.
+    const std::vector<TreeItem*>& made() const { return made_; }
+
+   private:
+    KELTREEVIEW& tree_;
+    std::vector<TreeItem*> made_;
+    QList<QTreeWidgetItem*> tops_;
+    std::vector<TreeItem*> expand_;
+  };
   // Runs the changes of expanded states in one layout: with a full layout pending, every
   // expand or collapse only records its state.
   template <typename Change>

@@ -89,11 +89,16 @@ std::vector<PanelNote> notesPanelList(DS_NOTES& notes, std::size_t width) {
     listed.push_back({std::string(), std::move(noteCode)});
     placeOf[recno] = static_cast<uint32_t>(listed.size());
   };
+  // Room for every record at once: growing the lists note by note moved them many times over,
+  // into fresh memory each time.
+  const auto records = std::size_t(notes.LASTREC());
+  listed.reserve(records);
+  placeOf.assign(records + 1, 0);
   notes.SUSPENDNOTIFICATION();
   notes.RECNOSAVE();
   if (!panelNotesInBulk(notes, place)) {
     listed.clear();
-    placeOf.clear();
+    std::fill(placeOf.begin(), placeOf.end(), 0);
     for (bool more = notes.GOTOP(); more && !notes.EOF(); more = notes.SKIP()) {
       if (notes.ISENCRYPTED()) continue;
       place(notes.RECNO(), text::trim(xbase::textOf(notes.FIELDGET(code))));

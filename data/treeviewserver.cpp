@@ -221,7 +221,25 @@ bool TREEVIEWSERVER::readWhole(WholeTable& whole) {
 
 TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
   TreeBranch out;
-  if (!USED()) return out;
+  out.focus = readTree(
+      code,
+      [&](std::size_t count) {
+        out.nodes.reserve(count);
+        out.parent.reserve(count);
+      },
+      [&](TreeNode&& node, int32_t parentIndex) { out.add(std::move(node), parentIndex); });
+  return out;
+}
+
+int32_t TREEVIEWSERVER::READTREEINTO(const std::string& code, const std::function<void(TreeNode&&, int32_t)>& take) {
+  return readTree(
+      code, [](std::size_t) {}, take);
+}
+
+template <typename Reserve, typename Hand>
+int32_t TREEVIEWSERVER::readTree(const std::string& code, Reserve reserve, Hand hand) {
+  int32_t focus = -1;
+  if (!USED()) return focus;
   const std::string top = text::fitted(code, tree::CODE_WIDTH);
 
   // The whole tree is read in one pass in "Parent" order, which makes each parent's children
@@ -252,10 +270,7 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
 
   // An explicit stack instead of recursion: a long parent chain cannot exhaust the stack. A node
   // whose CHILD was read already is not read again, so a node that is its own ancestor ends.
-  if (whole) {
-    out.nodes.reserve(table.places.size());
-    out.parent.reserve(table.places.size());
-  }
+  if (whole) reserve(table.places.size());
   // The whole tree marks its codes in a sorted list of every code it holds, made once; a branch,
   // read as it goes, keeps a set.
   std::unordered_set<uint64_t> read;
@@ -282,6 +297,7 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
     int32_t parentIndex;
   };
   std::vector<Frame> stack;
+  int32_t count = 0;
   const auto [first, last] = childrenOf(top);
   stack.push_back({first, last, -1});
   while (!stack.empty()) {
@@ -298,20 +314,18 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
       skipped(node);
       continue;
     }
-    // The node is made in its place in the branch, never moved there.
-    const auto index = static_cast<int32_t>(out.nodes.size());
-    out.add(TreeNode(), parentIndex);
-    TreeNode& node = out.nodes.back();
+    const int32_t index = count++;
+    TreeNode node;
     take(at, node);
-    if (!INITITEMFOCUS.empty() && node.parent + node.child == INITITEMFOCUS) out.focus = index;
+    if (!INITITEMFOCUS.empty() && node.parent + node.child == INITITEMFOCUS) focus = index;
     // A node with cargo is a leaf.
     if (node.cargo.empty()) {
-      const std::string code = node.child;
-      const auto [begin, end] = childrenOf(code);  // may move rows, the branch's nodes and the stack
+      const auto [begin, end] = childrenOf(node.child);  // may move rows and the stack
       if (begin != end) stack.push_back({begin, end, index});
     }
+    hand(std::move(node), parentIndex);
   }
-  return out;
+  return focus;
 }
 
 TreeBranch TREEVIEWSERVER::READBRANCH(const std::string& parent, const std::string& child) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,10 @@ class TREEVIEWSERVER : public KELSERVER {
   // was read already (a damaged table whose record is its own ancestor, or a code twice) is
   // skipped and logged, so every read ends. Records no path from the code reaches are not read.
   TreeBranch READTREE(const std::string& code);
+  // READTREE handing each node to take with its parent's index as it is read, keeping none:
+  // a tree that makes an item of every node needs no list of them first. Answers the focus
+  // node's index, -1 when none.
+  int32_t READTREEINTO(const std::string& code, const std::function<void(TreeNode&&, int32_t)>& take);
   // The node parent + child followed by its descendants as READTREE reads them; empty when the
   // node does not exist.
   TreeBranch READBRANCH(const std::string& parent, const std::string& child);
@@ -162,6 +167,10 @@ class TREEVIEWSERVER : public KELSERVER {
   struct WholeTable;
   // Reads every live record into whole; false when it could not be read in bulk and was walked.
   bool readWhole(WholeTable& whole);
+  // READTREE's walk: reserve(n) when the whole table's n nodes are known, then hand(node,
+  // parent index) for each node in the branch's order; answers the focus node's index.
+  template <typename Reserve, typename Hand>
+  int32_t readTree(const std::string& code, Reserve reserve, Hand hand);
 
   // Where each field lies in a stored record; a length of 0 for a field the table lacks.
   struct StoredField {

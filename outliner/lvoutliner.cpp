@@ -32,7 +32,11 @@ void LVOUTLINER::SETUP(data::DS_NOTES* server) {
   WINDOW.NOTECODES.reserve(notes.size());
   for (data::PanelNote& note : notes) {
     WINDOW.NOTECODES.push_back(note.code);
-    rows.push_back({std::move(note.text), std::move(note.code)});
+    // Built value by value: a row made from a braced list would copy both texts.
+    ListViewModel::Row& row = rows.emplace_back();
+    row.reserve(2);
+    row.push_back(std::move(note.text));
+    row.push_back(std::move(note.code));
   }
   model().reset({{"NOTEMEMO", "Notes Panel", static_cast<int>(width)}, {"NOTECODE", "NoteID", 6}}, std::move(rows));
   fitColumns();
