@@ -214,7 +214,9 @@ TEST_F(SmtpLocalServer, TheFailureBoxSaysWhatFailedForTheAccountUsed) {
     accountAt(c.port, c.caFile);
     writeBytes(home_ / ".netrc", c.netrc);
     auto box = openSuggestionBox(&shell());
-    box->MAILDATA->SMTPCONNECTTIMEOUT = 1000;
+    // Short only where the wait is the case itself: a TLS handshake with the test server can take
+    // over a second on a loaded machine, and would then fail as a time-out instead.
+    box->MAILDATA->SMTPCONNECTTIMEOUT = c.port == silent.port() ? 1000 : 30000;
     QTest::keyClicks(box->_MLE_EMESSAGE, "Hello");
     const SeenBox failure = mailerBoxAfterSend(*box);
     const std::string expected =
