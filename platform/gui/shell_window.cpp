@@ -289,6 +289,10 @@ void ShellWindow::unhandledEvent(std::string_view event) {
 }
 
 void ShellWindow::closeEvent(QCloseEvent* event) {
+  // Closing the shell (its frame's close box, Alt+F4) is the shell's own command: what it asks
+  // stands over the shell, not over whichever window happens to be in front.
+  ++shellAsking_;
+  const auto asked = qScopeGuard([this] { --shellAsking_; });
   bool close = true;
   if (!guarded("closing the shell", [&] { close = queryClose(); })) close = false;
   if (!close) {

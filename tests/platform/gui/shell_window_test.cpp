@@ -52,6 +52,13 @@ class TestShell : public gui::ShellWindow {
     box.showModal();
   }
   QIV_EVENTS(TestShell, gui::ShellWindow, (SAVE, SHELLSAVE), (ONLY, SHELLONLY), (ASKSHELL, SHELLASK))
+  // Asks before it closes, as the exit does, and stays.
+  bool askOnClose = false;
+  bool queryClose() override {
+    if (!askOnClose) return true;
+    SHELLASK();
+    return false;
+  }
 };
 
 class TestChild : public gui::ChildWindow {
@@ -379,6 +386,13 @@ TEST_F(ShellFixture, ABoxStandsOverTheWindowThatAsked) {
   EXPECT_LE((boxCentre - window).manhattanLength(), 2) << boxCentre.x() << "," << boxCentre.y();
   seeBox();
   QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);  // the shell's own command
+  EXPECT_LE((boxCentre - shell.frameGeometry().center()).manhattanLength(), 2) << boxCentre.x() << "," << boxCentre.y();
+  // Closing the shell (the window manager's Alt+F4 arrives as this close event) is the shell's
+  // own command too, whatever window is in front.
+  shell.askOnClose = true;
+  seeBox();
+  EXPECT_FALSE(shell.close());
+  shell.askOnClose = false;
   EXPECT_LE((boxCentre - shell.frameGeometry().center()).manhattanLength(), 2) << boxCentre.x() << "," << boxCentre.y();
   child->closeWindow();
 }
