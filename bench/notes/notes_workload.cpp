@@ -218,17 +218,18 @@ void saveNew(QIVAPP& app, int notes) {
 
   // The same with the query view showing a search's hits, about 3,500 notes that name a word put
   // (untimed) into every 29th note: the view collects its rows again after each save.
-  {
+  // Appends word to the text of every step-th note from first on, untimed.
+  const auto markNotes = [](uint32_t first, uint32_t step, const std::string& word) {
     xbase::DBSERVER table(data::DS_NOTES::fileName(), true);
     const int memo = table.FIELDPOS("NOTEMEMO");
-    for (uint32_t recno = 1; recno <= table.LASTREC(); recno += 29) {
+    for (uint32_t recno = first; recno <= table.LASTREC(); recno += step) {
       if (!table.GOTO(recno) || !table.RLOCK() ||
-          !table.FIELDPUT(memo, xbase::Value(xbase::textOf(table.FIELDGET(memo)) + " " + kSearchedWord)) ||
-          !table.UNLOCK())
+          !table.FIELDPUT(memo, xbase::Value(xbase::textOf(table.FIELDGET(memo)) + " " + word)) || !table.UNLOCK())
         bench::die(kProgram, "cannot mark note " + std::to_string(recno));
     }
     if (!table.COMMIT()) bench::die(kProgram, "cannot commit the notes table");
-  }
+  };
+  markNotes(1, 29, kSearchedWord);
   data::DS_NOTES& viewed = *query->notes();
   const std::vector<uint32_t> hits = viewed.FILESEARCH({kSearchedWord}, {"SOURCE", "NOTEMEMO"}, false, false, false);
   // Every 29th note names the word (about 3,500 of 100,000), give or take the notes that do anyway.
@@ -294,17 +295,7 @@ void saveNew(QIVAPP& app, int notes) {
   const std::vector<uint32_t> common = searchedView("quote");
   const double saveCommon = timedEdits(common);
   std::printf("save_edit_common %.1f (%zu of %d notes listed)\n", saveCommon, common.size(), notes);
-  {
-    xbase::DBSERVER table(data::DS_NOTES::fileName(), true);
-    const int memo = table.FIELDPOS("NOTEMEMO");
-    for (uint32_t recno = 50; recno <= table.LASTREC(); recno += 100) {
-      if (!table.GOTO(recno) || !table.RLOCK() ||
-          !table.FIELDPUT(memo, xbase::Value(xbase::textOf(table.FIELDGET(memo)) + " " + kHundredthWord)) ||
-          !table.UNLOCK())
-        bench::die(kProgram, "cannot mark note " + std::to_string(recno));
-    }
-    if (!table.COMMIT()) bench::die(kProgram, "cannot commit the notes table");
-  }
+  markNotes(50, 100, kHundredthWord);
   const std::vector<uint32_t> hundredth = searchedView(kHundredthWord);
   const double saveHundredth = timedEdits(hundredth);
   std::printf("save_edit_hundredth %.1f (%zu of %d notes listed)\n", saveHundredth, hundredth.size(), notes);

@@ -378,14 +378,11 @@ int renameNew(const std::string& from, const std::string& to) {
 
 int writeFileNew(const std::string& path, std::string_view bytes) {
   const std::string target = resolvePath(path);
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (name.empty()) return EISDIR;
+  if (target.empty() || target.back() == '/') return EISDIR;
   if (lexists(target)) return EEXIST;
-  std::string temp = folder + ".~" + name + ".XXXXXX";
-  // Made new (O_CREAT | O_EXCL, which never follows a link), mode 0600.
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC | O_NOFOLLOW);
+  // Made new under a name nobody can guess, mode 0600: only the user reads what it keeps.
+  std::string temp;
+  const int fd = createTemporaryBeside(target, temp);
   if (fd < 0) return errno;
   int error = writeAllOrErrno(fd, bytes);
   if (error == 0 && ::fsync(fd) != 0) error = errno;

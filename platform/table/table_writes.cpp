@@ -21,6 +21,16 @@ using table_names::fileName;
 
 namespace {
 
+// A record lock taken for one write, given back when the write is over unless handed on.
+struct HeldRecordLock {
+  DbfFile& dbf;
+  uint32_t recno;
+  bool active;
+  ~HeldRecordLock() {
+    if (active) dbf.unlockRecord(recno);
+  }
+};
+
 // Thrown when a key the record had is not in its tag: the index disagrees with the records.
 class KeysDisagree : public TableError {
  public:
@@ -132,14 +142,7 @@ void Table::writeRecord(uint32_t recno) {
       throw TableError(fileName(dbf_->path()) + ": record " + std::to_string(recno) +
                        " is locked by another user; the change was not written");
   }
-  struct Release {
-    Table* t;
-    uint32_t recno;
-    bool active;
-    ~Release() {
-      if (active) t->dbf_->unlockRecord(recno);
-    }
-  } release{this, recno, tempLock};
+  HeldRecordLock release{*dbf_, recno, tempLock};
 
   // The record as it is on disk, under the lock: what its keys and memos are now, whatever
   // this handle read before another one changed it.
@@ -255,14 +258,7 @@ void Table::append() {
       throw TableError(fileName(dbf_->path()) + ": no record was appended: record " + std::to_string(next) +
                        " is locked by another user, or the whole table is");
     }
-    struct Release {
-      Table* t;
-      uint32_t recno;
-      bool active;
-      ~Release() {
-        if (active) t->dbf_->unlockRecord(recno);
-      }
-    } release{this, next, lockFirst};
+    HeldRecordLock release{*dbf_, next, lockFirst};
     // The index learns of the record when it is written (below, at the first flush), or from
     // whoever writes next should this handle not get that far.
     recno = dbf_->appendRecord(blank.data());
