@@ -227,14 +227,14 @@ KELMENU* KELCREATOR::MENUCREATE(const std::function<KELMENU*()>& maker) {
 }
 
 void KELCREATOR::POINTERACTIONON() {
-  if (POINTERANIMATED) POINTERANIMATED->switchOn(this);
+  if (POINTERANIMATED) POINTERANIMATED->actionOn(this);
 }
 
 void KELCREATOR::POINTERACTIONOFF() {
-  if (POINTERANIMATED) POINTERANIMATED->switchOff(this);
+  if (POINTERANIMATED) POINTERANIMATED->actionOff(this);
 }
 
-bool KELCREATOR::busyPointerOn() const { return POINTERANIMATED && POINTERANIMATED->POINTERON; }
+bool KELCREATOR::busyPointerOn() const { return POINTERANIMATED && POINTERANIMATED->actionShown(); }
 
 void KELCREATOR::WINDOWSTATSFILE(const std::string& label) {
   if (!server_ || !server_->USED()) return;

@@ -33,8 +33,8 @@ void KELDIALOGWINDOW::CAPTIONSET(const std::string& caption) {
 
 bool KELDIALOGWINDOW::KELSYSTEM() const { return APP->KELSYSTEM(); }
 
-void KELDIALOGWINDOW::POINTERACTIONON() { busy_->switchOn(this); }
+void KELDIALOGWINDOW::POINTERACTIONON() { busy_->actionOn(this); }
 
-void KELDIALOGWINDOW::POINTERACTIONOFF() { busy_->switchOff(this); }
+void KELDIALOGWINDOW::POINTERACTIONOFF() { busy_->actionOff(this); }
 
-bool KELDIALOGWINDOW::busyPointerOn() const { return busy_->POINTERON; }
+bool KELDIALOGWINDOW::busyPointerOn() const { return busy_->actionShown(); }

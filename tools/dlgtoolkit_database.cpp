@@ -100,9 +100,6 @@ void DLGTOOLKIT::runDatabaseFunction(QPushButton* button, const std::function<vo
   const QString caption = button->text();
   button->setText(QStringLiteral("&STOP"));
   POINTERACTIONON();
-  // Without a usable cursor file of the user's, the system's busy pointer.
-  const bool systemPointer = !busyPointerOn();
-  if (systemPointer) app_->busyPointer(true);
   keepUp(true);
 
   QAPP->SERVERSCLOSE();
@@ -120,7 +117,6 @@ void DLGTOOLKIT::runDatabaseFunction(QPushButton* button, const std::function<vo
   clear();
   QAPP->SERVERSOPEN();
 
-  if (systemPointer) app_->busyPointer(false);
   POINTERACTIONOFF();
   button->setText(caption);
   running_ = nullptr;

@@ -23,6 +23,7 @@
 #include "notes/shell/notes_app.h"
 #include "notes/shell/outliner_window.h"
 #include "notes/shell/qivmainmenu.h"
+#include "platform/gui/busy_pointer.h"
 #include "platform/gui/desktop_opener.h"
 #include "platform/runtime/text_basics.h"
 #include "core/window_keys.h"
@@ -124,6 +125,8 @@ void QIVSHELLWINDOW::APPPROJECTS() {
 
 void QIVSHELLWINDOW::OUTLINEROPEN(data::DS_NOTES* server, int mode) {
   if (mode <= 0) return;
+  // Reading a library and a notes panel of many thousands takes seconds on a busy machine.
+  gui::BusyPointer::Scope busy;
   const bool wasOpen = WINOUTLINER && !WINOUTLINER->isClosing();
   if (!wasOpen) {
     if (mode == 4) mode = 1;

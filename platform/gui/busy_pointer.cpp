@@ -77,6 +77,14 @@ void BusyPointer::off() {
 
 bool BusyPointer::isOn() { return busyCount > 0; }
 
+BusyPointer::Paused::Paused() : pushed_(busyCount > 0) {
+  if (pushed_) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+BusyPointer::Paused::~Paused() {
+  if (pushed_) QGuiApplication::restoreOverrideCursor();
+}
+
 std::optional<QCursor> loadCursorFile(const std::string& path) {
   if (path.empty()) return std::nullopt;
   std::ifstream in(path, std::ios::binary);

@@ -17,6 +17,19 @@ class BusyPointer {
   static void off();  // an unmatched off is ignored
   static bool isOn();
 
+  // A box or dialog that waits for the user stands under the arrow, not under the busy pointer
+  // of the work that asked it: for its scope, while the busy pointer is on.
+  class Paused {
+   public:
+    Paused();
+    ~Paused();
+    Paused(const Paused&) = delete;
+    Paused& operator=(const Paused&) = delete;
+
+   private:
+    bool pushed_ = false;
+  };
+
   // On for a scope.
   class Scope {
    public:

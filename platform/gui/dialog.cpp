@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "platform/gui/busy_pointer.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/menu.h"
@@ -47,7 +48,10 @@ void Dialog::build(const LayoutTable& layout, bool modal) {
   }
 }
 
-int Dialog::showModal() { return exec(); }
+int Dialog::showModal() {
+  BusyPointer::Paused arrow;
+  return exec();
+}
 
 void Dialog::endDialog(int n) { done(n); }
 

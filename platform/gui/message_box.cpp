@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include "platform/gui/busy_pointer.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/gui/text_measure.h"
 
@@ -71,7 +72,10 @@ BoxAnswer textBox(QWidget* owner, std::string_view caption, std::string_view tex
     case BoxButtons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
   }
   if (beepFirst) beep();
-  box.exec();
+  {
+    BusyPointer::Paused arrow;
+    box.exec();
+  }
   QAbstractButton* clicked = box.clickedButton();
   if (!clicked) return BoxAnswer::Closed;
   switch (box.standardButton(clicked)) {

@@ -15,6 +15,10 @@ POINTERANIMATED::POINTERANIMATED(const std::string& path) {
   }
 }
 
+POINTERANIMATED::~POINTERANIMATED() {
+  if (systemBusy_) gui::BusyPointer::off();
+}
+
 bool POINTERANIMATED::VALID(bool expected) {
   if (FILEAVAILABLE && POINTERON == expected) {
     POINTERON = !expected;
@@ -57,4 +61,18 @@ bool POINTERANIMATED::switchOff(QWidget* window) {
   if (!VALID(true)) return false;
   DESTROY(window);
   return true;
+}
+
+void POINTERANIMATED::actionOn(QWidget* window) {
+  switchOn(window);
+  if ((POINTERON && PTRCURSORANIMATED) || systemBusy_) return;
+  systemBusy_ = true;
+  gui::BusyPointer::on();
+}
+
+void POINTERANIMATED::actionOff(QWidget* window) {
+  switchOff(window);
+  if (!systemBusy_) return;
+  systemBusy_ = false;
+  gui::BusyPointer::off();
 }

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -369,11 +370,19 @@ TEST_F(DataWindowBase, BusyPointerIsTheUsersCursorUntilSwitchedOff) {
   EXPECT_FALSE(window->busyPointerOn());
   EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
 
-  app_->pointerFile.clear();  // no cursor file: the normal cursor stays
+  // No cursor file: the window keeps its cursor and the system's busy pointer stands over the
+  // program until the action ends.
+  app_->pointerFile.clear();
   DataWindow* plain = open("N000002");
   plain->POINTERACTIONON();
-  EXPECT_FALSE(plain->busyPointerOn());
+  plain->POINTERACTIONON();
+  EXPECT_TRUE(plain->busyPointerOn());
   EXPECT_EQ(plain->cursor().shape(), Qt::ArrowCursor);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  plain->POINTERACTIONOFF();
+  EXPECT_FALSE(plain->busyPointerOn());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // A data window reaches the application through its member from the start: none is made while

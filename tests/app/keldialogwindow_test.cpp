@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/keldialogwindow.h"
+#include "platform/gui/busy_pointer.h"
 #include "platform/gui/layout_table.h"
 #include "tests/app/dialog_app_double.h"
 #include "tests/platform/gui/cursor_files.h"
@@ -28,15 +29,17 @@ class Probe : public KELDIALOGWINDOW {
   QIV_EVENTS(Probe, KELDIALOGWINDOW, APPDO)
 };
 
-TEST(KELDIALOGWINDOW, BusyPointerNeedsTheUsersCursorFileAndDoesNotNest) {
+TEST(KELDIALOGWINDOW, BusyPointerIsTheUsersCursorFileOrTheSystemsAndDoesNotNest) {
   DialogAppDouble app;
   addLayout();
   {
-    Probe beforeLogOn;  // no cursor file yet
+    Probe beforeLogOn;  // no cursor file yet: the system's busy pointer, until the dialog goes
     beforeLogOn.POINTERACTIONON();
-    EXPECT_FALSE(beforeLogOn.busyPointerOn());
+    EXPECT_TRUE(beforeLogOn.busyPointerOn());
     EXPECT_EQ(beforeLogOn.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(gui::BusyPointer::isOn());
   }
+  EXPECT_FALSE(gui::BusyPointer::isOn());
   EXPECT_EQ(app.backgroundTasks, 1);  // run when a dialog goes
 
   TempFolder dir;

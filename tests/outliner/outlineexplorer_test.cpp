@@ -36,6 +36,7 @@
 #include "resources/menus/TVContextMenu.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/outliner/explorer_ask4.h"
+#include "tests/support/busy_watch.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/tables.h"
 #include "core/window_keys.h"
@@ -217,6 +218,16 @@ TEST_F(Outliner, OpensInModeOneWithTheSeededSectionsAndNoPanel) {
   EXPECT_EQ(window->NOTECODES, panel());
   EXPECT_EQ(notes.RECNO(), at) << "the server is back on its record";
   EXPECT_EQ(window->list()->model().rows()[0][0], "first note of two lines");
+}
+
+// Reading a library of many thousands takes seconds on a busy machine: the busy pointer stands
+// while the outliner is built, and is gone once it shows.
+TEST_F(Outliner, TheBusyPointerStandsWhileItOpensAndIsGoneOnceItShows) {
+  BusyWatch<TVOUTLINER> watch;
+  QTest::keyClick(&shell(), Qt::Key_O, Qt::AltModifier);
+  ASSERT_NE(outliner(), nullptr);
+  EXPECT_TRUE(watch.seen);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Outliner, OpensWithTheKeyboardInTheTreeOnItsSelectedItem) {

@@ -28,6 +28,7 @@
 #include "notes/query/datacolumnnotes.h"
 #include "notes/query/dlgfiledelete.h"
 #include "browse/abstractzoomwindow.h"
+#include "tests/support/busy_watch.h"
 #include "browse/browser_model.h"
 #include "notes/query/winnotesquery.h"
 #include "platform/gui/menu.h"
@@ -210,6 +211,26 @@ TEST_F(QueryView, TheSearchDialogNamesTheFieldsAndItsWordsNarrowTheView) {
   query->FILESEARCH();
   EXPECT_EQ(run_.status(), WINNOTESQUERY::SEARCHFAILTEXT);
   EXPECT_EQ(listed(query), "000003");  // the previous view stays
+}
+
+// A search of every note takes seconds on a busy machine: it runs under the busy pointer, and
+// the dialog asking its words stands under the arrow.
+TEST_F(QueryView, TheSearchRunsUnderTheBusyPointer) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  query->showMode(0);
+  BusyWatch<WINNOTESQUERY> watch;
+  testing_gui::onNextModal([](QWidget* dialog) {
+    auto* words = dialog->findChild<QLineEdit*>(QStringLiteral("_SLE_SEARCHFOR"));
+    ASSERT_NE(words, nullptr);
+    QTest::keyClicks(words, "diary");
+    QTest::keyClick(words, Qt::Key_Return);
+  });
+  QTest::keyClick(shell().windowHandle(), Qt::Key_S, Qt::AltModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(listed(query), "000003");
+  EXPECT_TRUE(watch.seen);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(QueryView, TagAllInAFilteredViewTheTaggedViewAndTheEncryptedNote) {

@@ -2,12 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QTest>
+
 #include "platform/gui/busy_pointer.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/layout_table.h"
+#include "platform/gui/message_box.h"
 #include "tests/platform/gui/cursor_files.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+const gui::LayoutTable& busyLayout() {
+  static const gui::LayoutTable& t = gui::LayoutStore::add(R"(
+dialog | _dlgBusyAsk | - | Asked | 0 0 200 80 | modal sysmenu |
+101 | PushButton | _PB_ONE | &One | 10 40 60 24 | default |
+)");
+  return t;
+}
 
 TEST(BusyPointer, NestsAndIgnoresAnUnmatchedOff) {
   qtApp();
@@ -20,6 +35,36 @@ TEST(BusyPointer, NestsAndIgnoresAnUnmatchedOff) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
   }
   EXPECT_FALSE(gui::BusyPointer::isOn());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A box or dialog asked in the middle of busy work waits for the user under the arrow; the busy
+// pointer is back once it is answered.
+TEST(BusyPointer, ABoxAskedDuringBusyWorkStandsUnderTheArrow) {
+  qtApp();
+  auto shape = [] {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor ? cursor->shape() : Qt::BlankCursor;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"text box", [] { gui::textBox(nullptr, "CAPTION", "A question"); }},
+      {"dialog", [] { gui::Dialog(nullptr, busyLayout()).showModal(); }},
+  };
+  for (const Case& c : cases) {
+    gui::BusyPointer::Scope busy;
+    Qt::CursorShape whileAsked = Qt::BlankCursor;
+    testing_gui::onNextModal([&](QWidget* box) {
+      whileAsked = shape();
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    c.ask();
+    EXPECT_EQ(whileAsked, Qt::ArrowCursor) << c.name;
+    EXPECT_EQ(shape(), Qt::BusyCursor) << c.name;
+  }
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
