@@ -192,19 +192,41 @@ std::map<std::string, WidgetFactory::Creator>& creators() {
   return map;
 }
 
+// A group of radio buttons is one stop of the tab order, at its checked button (its first
+// while none is checked); the arrow keys move within the group and check as they go. Tab used
+// to stop at every button, the unchecked ones too, where a Space chose another option by
+// mistake.
+void tabStopAtChecked(QButtonGroup* group) {
+  const QList<QAbstractButton*> buttons = group->buttons();
+  QAbstractButton* stop = group->checkedButton();
+  if (!stop && !buttons.isEmpty()) stop = buttons.front();
+  for (QAbstractButton* button : buttons) button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 // Radio buttons standing inside a group box belong to that group; the others to the form.
 void groupRadioButtons(QWidget* form, const std::vector<std::pair<QGroupBox*, QRect>>& groups,
                        const std::vector<std::pair<QRadioButton*, QRect>>& radios) {
   std::map<QGroupBox*, QButtonGroup*> made;
   QButtonGroup* loose = nullptr;
+  std::map<QButtonGroup*, bool> allTabStops;
   for (const auto& [radio, rect] : radios) {
     QGroupBox* owner = nullptr;
     for (const auto& [group, area] : groups)
       if (area.contains(rect.center())) owner = group;
     QButtonGroup*& bg = owner ? made[owner] : loose;
     if (!bg) bg = new QButtonGroup(owner ? static_cast<QObject*>(owner) : form);
-    radio->setAutoExclusive(false);
+    // The group decides which button is checked; auto-exclusive also lets the arrow keys reach
+    // the buttons that are no tab stop.
+    radio->setAutoExclusive(true);
     bg->addButton(radio);
+    auto stops = allTabStops.try_emplace(bg, true).first;
+    stops->second = stops->second && (radio->focusPolicy() & Qt::TabFocus);
+  }
+  // A group with a button the layout keeps out of the tab order is left as the layout says.
+  for (const auto& [bg, stops] : allTabStops) {
+    if (!stops) continue;
+    tabStopAtChecked(bg);
+    QObject::connect(bg, &QButtonGroup::buttonToggled, bg, [group = bg] { tabStopAtChecked(group); });
   }
 }
 

@@ -1,5 +1,8 @@
 // The file search dialog as the query view's text search shows it: how it opens, what each
 // ending hands back.
+#include <string>
+#include <vector>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -39,6 +42,39 @@ TEST(DLGSEARCHFILE, OpensWithOrSelectedBothBoxesClearAndTheCursorInTheEdit) {
   EXPECT_FALSE(dialog.ALLWORDS());
   EXPECT_FALSE(dialog.CASESENSITIVE());
   EXPECT_FALSE(dialog.WHOLEWORDS());
+}
+
+// By keyboard: Tab goes down the left column, then to the options, which are one stop at the
+// chosen one; the arrow keys choose the other. Tab used to go from "Case sensitive" to the
+// unchosen AND button, where a Space turned the search into an AND search.
+TEST(DLGSEARCHFILE, TabFollowsTheFormAndTheOptionsAreOneStopTheArrowsChange) {
+  DialogAppDouble app;
+  DLGSEARCHFILE dialog(nullptr, kFields);
+  std::vector<std::string> stops;
+  testing_gui::onNextModal([&](QWidget* shown) {
+    auto focused = [&] { return shown->focusWidget() ? shown->focusWidget()->objectName().toStdString() : ""; };
+    QTest::keyClicks(shown->focusWidget(), "war");
+    for (int i = 0; i < 6; ++i) {
+      QTest::keyClick(shown->focusWidget(), Qt::Key_Tab);
+      stops.push_back(focused());
+    }
+    // Back on the options: Down chooses AND; Shift+Tab leaves, Tab comes back to AND.
+    for (int i = 0; i < 5; ++i) QTest::keyClick(shown->focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), "_RB_Or");
+    QTest::keyClick(shown->focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(focused(), "_RB_And");
+    EXPECT_TRUE(child<QRadioButton>(shown, "_RB_And")->isChecked());
+    QTest::keyClick(shown->focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), "_PB_CANCEL");
+    QTest::keyClick(shown->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), "_RB_And");
+    QTest::keyClick(shown->focusWidget(), Qt::Key_Return);
+  });
+  EXPECT_EQ(dialog.SHOW(), 1);
+  EXPECT_EQ(stops, (std::vector<std::string>{"_CK_CASESENSITIVE", "_CK_WHOLEWORDS", "_PB_SEARCH", "_PB_CANCEL",
+                                             "_RB_Or", "_SLE_SEARCHFOR"}));
+  EXPECT_TRUE(dialog.ALLWORDS());
+  EXPECT_EQ(dialog.SEARCHTEXT(), "war");
 }
 
 TEST(DLGSEARCHFILE, HandsBackWhatTheUserSetAndHowItEnded) {

@@ -88,6 +88,43 @@ window | _winR | - | | 0 0 300 200 | |
   EXPECT_TRUE(controls.checked(12));
 }
 
+// A group of options is one stop of the tab order, at the chosen option, whichever comes first
+// in the layout; the arrow keys choose another and the stop moves with the choice.
+TEST(WidgetFactory, TabStopsAtTheChosenOptionOfAGroupAndTheArrowsChoose) {
+  qtApp();
+  const gui::LayoutTable t = table(R"(
+window | _winT | - | | 0 0 300 200 | |
+1 | SingleLineEdit | _E | | 10 150 80 20 | tabstop |
+10 | RadioButtonGroup | _G | One | 0 0 140 140 | |
+11 | RadioButton | _A | a | 10 20 80 20 | tabstop |
+12 | RadioButton | _B | b | 10 50 80 20 | tabstop |
+13 | RadioButton | _C | c | 10 80 80 20 | tabstop |
+2 | PushButton | _P | p | 160 150 80 20 | tabstop |
+)");
+  QWidget form;
+  gui::Controls controls;
+  gui::WidgetFactory::build(t, &form, controls);
+  controls.get<QRadioButton>(12)->setChecked(true);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  auto focused = [&] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+  controls.get<QWidget>(1)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(focused(), QStringLiteral("_B"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(focused(), QStringLiteral("_P"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), QStringLiteral("_B"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(focused(), QStringLiteral("_C"));
+  EXPECT_TRUE(controls.checked(13));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), QStringLiteral("_C"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), QStringLiteral("_E"));
+}
+
 TEST(WidgetFactory, UnknownClassesAreAFaultAndRegisteredOnesAreBuilt) {
   qtApp();
   QWidget form;
