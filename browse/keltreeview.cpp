@@ -81,11 +81,13 @@ class TreeItemDelegate : public QStyledItemDelegate {
 
 namespace {
 
-// The slots tree items live in: blocks of many, a slot given back kept for the next item, every
-// block freed when the last item goes. A larger object (a class derived from TreeItem) has an
-// allocation of its own. A block is a piece of scratch memory on huge pages: a tree of a
-// hundred thousand items fills some thirteen of them, and on a virtual machine the first touch
-// of every small page of fresh memory cost more than building the item in it.
+// The slots tree items live in: blocks of many, a slot given back kept for the next item. A
+// larger object (a class derived from TreeItem) has an allocation of its own. A block is a
+// piece of scratch memory on huge pages: a tree of a hundred thousand items fills some thirteen
+// of them, and on a virtual machine the first touch of every small page of fresh memory cost
+// more than building the item in it. The blocks stay when the last item goes: the outliner
+// opened again builds its tree in memory already touched (the system cleared fresh memory for
+// a sixth of each opening), for the price of the largest tree's blocks held meanwhile.
 class TreeItemSlots {
  public:
   void* take(std::size_t size) {
@@ -94,7 +96,6 @@ class TreeItemSlots {
     if (!free_) grow();
     Slot* slot = free_;
     free_ = slot->next;
-    ++live_;
     return slot;
   }
   void give(void* item, std::size_t size) noexcept {
@@ -106,10 +107,6 @@ class TreeItemSlots {
     auto* slot = static_cast<Slot*>(item);
     slot->next = free_;
     free_ = slot;
-    if (--live_ == 0) {
-      blocks_.clear();
-      free_ = nullptr;
-    }
   }
 
  private:
@@ -131,7 +128,6 @@ class TreeItemSlots {
   std::mutex mutex_;
   std::vector<xbase::ScratchMemory> blocks_;
   Slot* free_ = nullptr;
-  std::size_t live_ = 0;
 };
 
 // Never destroyed: an item may outlive the program's static objects.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime/text_basics.h"
 #include "data/treeviewserver.h"  // last: the table header withdraws the C library's EOF macro
@@ -49,6 +50,43 @@ uint64_t packed(std::string_view code) {
   for (std::size_t i = 0; i < 8; ++i) key = (key << 8) | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
   return key;
 }
+
+// The codes a whole tree has read so far: open addressing over a table of at least twice as
+// many slots as codes, made once. A sorted list of every code, searched for each node, cost a
+// tenth of the outliner's opening.
+class CodeMarks {
+ public:
+  explicit CodeMarks(std::size_t codes) {
+    std::size_t size = 16;
+    while (size < codes * 2) size <<= 1;
+    keys_.assign(size, 0);
+    used_.assign(size, 0);
+    mask_ = size - 1;
+  }
+  // Whether code was not marked yet; it is from now on.
+  bool mark(uint64_t code) {
+    for (std::size_t at = spread(code) & mask_;; at = (at + 1) & mask_) {
+      if (!used_[at]) {
+        used_[at] = 1;
+        keys_[at] = code;
+        return true;
+      }
+      if (keys_[at] == code) return false;
+    }
+  }
+
+ private:
+  // Packed codes share their leading characters: every bit of the code decides the slot.
+  static std::size_t spread(uint64_t v) {
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdULL;
+    v ^= v >> 33;
+    return static_cast<std::size_t>(v);
+  }
+  std::vector<uint64_t> keys_;
+  std::vector<char> used_;
+  std::size_t mask_ = 0;
+};
 
 }  // namespace
 
@@ -271,26 +309,11 @@ int32_t TREEVIEWSERVER::readTree(const std::string& code, Reserve reserve, Hand 
   // An explicit stack instead of recursion: a long parent chain cannot exhaust the stack. A node
   // whose CHILD was read already is not read again, so a node that is its own ancestor ends.
   if (whole) reserve(table.places.size());
-  // The whole tree marks its codes in a sorted list of every code it holds, made once; a branch,
+  // The whole tree marks its codes in a table sized once for every code it holds; a branch,
   // read as it goes, keeps a set.
   std::unordered_set<uint64_t> read;
-  std::vector<uint64_t> codes;
-  std::vector<char> marked;
-  if (whole) {
-    codes.reserve(table.places.size() + 1);
-    for (const WholeTable::Place& place : table.places) codes.push_back(place.child);
-    codes.push_back(packed(top));
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    marked.assign(codes.size(), 0);
-  }
-  auto firstRead = [&](uint64_t code) {
-    if (!whole) return read.insert(code).second;
-    const auto at = static_cast<std::size_t>(std::lower_bound(codes.begin(), codes.end(), code) - codes.begin());
-    if (marked[at]) return false;
-    marked[at] = 1;
-    return true;
-  };
+  CodeMarks marks(whole ? table.places.size() + 1 : 0);
+  auto firstRead = [&](uint64_t code) { return whole ? marks.mark(code) : read.insert(code).second; };
   firstRead(packed(top));
   struct Frame {
     std::size_t next, end;
