@@ -658,6 +658,7 @@ TEST_F(NotesApplication, SettingsThatCannotBeWrittenAreToldOnceAndNothingIsSaidS
   EXPECT_EQ(run_.status().find("will be used"), std::string::npos) << run_.status();
   // The background chosen from the shell: not said to be used either, and no second box.
   app().USERMASTER->USER->SHELLBITMAP = "/pictures/Sky.BMP";
+  shell().statusMessage("", 1);
   testing_gui::onNextModal([](QWidget* chooser) {
     auto* gradient = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_Two"));
     if (gradient) gradient->setChecked(true);
