@@ -1,7 +1,10 @@
 #include "core/kelregistry.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
+#include "core/app_interface.h"
 #include "core/kellog.h"
 #include "platform/runtime/text_basics.h"
 
@@ -58,6 +61,32 @@ std::string readableText(const sys::SettingsValue& v, long& code) {
     return std::string();
   }
   return text;
+}
+
+// A change the store could not write is told to the user in the store's own words, which name
+// the file; once for each such failure in the life of the process, since a store that fails
+// fails every one of the dozens of writes of an exit alike. A change refused for what it asked
+// (a key that still has sub-keys) wrote nothing and failed no write: the store has no words then,
+// and its caller judges the code.
+void tellUnsaved(long code) {
+  if (code == sys::ERROR_SUCCESS) return;
+  const std::string words = store().writeFailure();
+  if (words.empty()) return;
+  static std::mutex toldMutex;
+  static std::set<std::string> told;
+  {
+    std::lock_guard<std::mutex> guard(toldMutex);
+    if (!told.insert(words).second) return;
+  }
+  core::InfoBoxRequest box;
+  box.text = "Your settings could NOT be saved: " + words +
+             ".\r\nWhat you change now is used until the program ends, but will not be there at the next start.";
+  box.caption = "SETTINGS NOT SAVED";
+  box.buttons = {{"&OK", ""}};
+  box.sound = "ERROR";
+  box.colourKind = 7;
+  box.icon = "Icon_ErrorBox";
+  core::runningApp().infoBox(box);
 }
 
 std::string cutForWriting(const std::string& value) {
@@ -163,6 +192,7 @@ std::vector<std::string> KELREGISTRY::getStringsEx(const std::string& section, c
     }
     return sys::ERROR_SUCCESS;
   });
+  tellUnsaved(lastError_);
   for (std::size_t i : missing)
     if (results[i].empty()) results[i] = defaultText;
   return results;
@@ -210,6 +240,7 @@ Value KELREGISTRY::GETVALUE(const std::string& section, const std::string& entry
 void KELREGISTRY::WRITESTRING(const std::string& section, const std::string& entry, const std::string& value) {
   lastError_ =
       store().setValue(useKey_, BUILDSUBKEY(section), entry, sys::SettingsValue::text(cutForWriting(value)), keyClass_);
+  tellUnsaved(lastError_);
 }
 
 void KELREGISTRY::writeStrings(const std::string& section,
@@ -224,11 +255,13 @@ void KELREGISTRY::writeStrings(const std::string& section,
     }
     return sys::ERROR_SUCCESS;
   });
+  tellUnsaved(lastError_);
 }
 
 void KELREGISTRY::WRITEINT(const std::string& section, const std::string& entry, std::int64_t value) {
   lastError_ = store().setValue(useKey_, BUILDSUBKEY(section), entry,
                                 sys::SettingsValue::dword(static_cast<std::uint32_t>(value)), keyClass_);
+  tellUnsaved(lastError_);
 }
 
 void KELREGISTRY::WRITEVALUE(const std::string& section, const std::string& entry, const Value& value) {
@@ -265,10 +298,12 @@ Array KELREGISTRY::GETSECTION(const std::string& section) {
 
 void KELREGISTRY::DELETEENTRY(const std::string& section, const std::string& entry) {
   lastError_ = store().deleteValue(useKey_, BUILDSUBKEY(section), entry);
+  tellUnsaved(lastError_);
 }
 
 void KELREGISTRY::DELETEONESECTION(const std::string& section) {
   lastError_ = store().deleteKey(useKey_, BUILDSUBKEY(section));
+  tellUnsaved(lastError_);
 }
 
 bool KELREGISTRY::DELETESECTION(const std::string& section) {

@@ -4,7 +4,9 @@
 // section (a key path relative to the root path, levels separated by "\") and an entry (a
 // value name). Objects are short-lived and hold no open key; every call is one read or one
 // locked change of the store, and leaves the store's result code in LASTERROR (0 = success).
-// Nothing is reported to the user: the caller decides what a failure means.
+// A change the store could not write (the folder or file refused, the disk full) is told to the
+// running application in an error box with the store's words, once for each such failure in
+// the life of the process; every other failure is the caller's to judge and to tell.
 #pragma once
 
 #include <cstdint>

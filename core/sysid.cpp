@@ -45,23 +45,32 @@ std::vector<std::string> SYSID::REGISTRYUSERGET(const std::vector<std::string>& 
   return REGISTRYGET(names, userSection_);
 }
 
-std::vector<std::string> SYSID::storedAppValues(const std::vector<std::string>& names) const {
+std::vector<std::string> SYSID::storedValues(const std::vector<std::string>& names, const std::string& section) const {
   std::vector<std::string> values;
   values.reserve(names.size());
   KELREGISTRY registry;
-  for (const std::string& name : names) values.push_back(registry.GETSTRING(sectionPath(kAppSection), name));
+  for (const std::string& name : names) values.push_back(registry.GETSTRING(sectionPath(section), name));
   return values;
 }
 
-void SYSID::REGISTRYSET(const Pairs& pairs, const std::string& section) {
-  if (pairs.empty()) return;
-  KELREGISTRY registry;
-  registry.writeStrings(sectionPath(section), pairs);
+std::vector<std::string> SYSID::storedAppValues(const std::vector<std::string>& names) const {
+  return storedValues(names, kAppSection);
 }
 
-void SYSID::REGISTRYAPPSET(const Pairs& pairs) { REGISTRYSET(pairs, kAppSection); }
+std::vector<std::string> SYSID::storedUserValues(const std::vector<std::string>& names) const {
+  return storedValues(names, userSection_);
+}
 
-void SYSID::REGISTRYUSERSET(const Pairs& pairs) { REGISTRYSET(pairs, userSection_); }
+bool SYSID::REGISTRYSET(const Pairs& pairs, const std::string& section) {
+  if (pairs.empty()) return true;
+  KELREGISTRY registry;
+  registry.writeStrings(sectionPath(section), pairs);
+  return registry.SUCCESS();
+}
+
+bool SYSID::REGISTRYAPPSET(const Pairs& pairs) { return REGISTRYSET(pairs, kAppSection); }
+
+bool SYSID::REGISTRYUSERSET(const Pairs& pairs) { return REGISTRYSET(pairs, userSection_); }
 
 void SYSID::REGISTRYAPPSETINIT(const Pairs& pairs) {
   if (!pairs.empty() && REGISTRYINIT(pairs.front().first, kAppSection)) REGISTRYSET(pairs, kAppSection);

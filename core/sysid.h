@@ -5,10 +5,12 @@
 // subtree. One object per process, made by the application object at start-up.
 //
 // Every value read or written here is text; logical values are stored as "1" and "0". A read
-// answers "<Unknown>" for a missing or blank value and leaves that placeholder in the store, so
-// a first read of a user's options creates the user's section; the caller puts its own default
-// in place of "<Unknown>". Raw reads of the store (KELREGISTRY::GETSTRING) never take the
-// placeholder for a value.
+// by REGISTRYGET answers "<Unknown>" for a missing or blank value and leaves that placeholder in
+// the store, so a first read of a user's options creates the user's section; the caller puts its
+// own default in place of "<Unknown>". The program's own looks at its options read as stored
+// (storedAppValues, storedUserValues), which write nothing: a placeholder left in the store
+// by a run that ended without its exit would be read back as a value. Raw reads of the store
+// (KELREGISTRY::GETSTRING) never take the placeholder for a value.
 #pragma once
 
 #include <functional>
@@ -48,10 +50,14 @@ class SYSID {
   // placeholder); writes nothing, so a look leaves no placeholder behind where an option holds
   // a place or a path.
   std::vector<std::string> storedAppValues(const std::vector<std::string>& names) const;
-  // Writes each {name, text} pair into ID\NAME\section, creating the key when needed.
-  virtual void REGISTRYSET(const Pairs& pairs, const std::string& section);
-  virtual void REGISTRYAPPSET(const Pairs& pairs);
-  virtual void REGISTRYUSERSET(const Pairs& pairs);
+  // The same from the user's section (USERSECTION).
+  std::vector<std::string> storedUserValues(const std::vector<std::string>& names) const;
+  // Writes each {name, text} pair into ID\NAME\section, creating the key when needed, all in
+  // one change. Answers whether they are stored (no pairs: true); a failed write has been told
+  // to the user, so a caller only keeps from saying that they were.
+  virtual bool REGISTRYSET(const Pairs& pairs, const std::string& section);
+  virtual bool REGISTRYAPPSET(const Pairs& pairs);
+  virtual bool REGISTRYUSERSET(const Pairs& pairs);
   // Seeds defaults: when the FIRST pair's value is missing or empty the whole list is
   // written, otherwise nothing. An empty list writes nothing.
   virtual void REGISTRYAPPSETINIT(const Pairs& pairs);
@@ -76,6 +82,7 @@ class SYSID {
 
  private:
   std::string sectionPath(const std::string& section) const;
+  std::vector<std::string> storedValues(const std::vector<std::string>& names, const std::string& section) const;
 
   std::string id_;
   std::string name_;

@@ -28,7 +28,9 @@ namespace {
 // the account the program runs under stands for it.
 std::pair<std::string, std::string> quickListClient(app::AppServices* app) {
   std::vector<std::string> names;
-  if (app->identity()) names = app->identity()->REGISTRYAPPGET({"UserName", "Company"});
+  // Read as stored: the quick list opens at start, and its look must not leave "<Unknown>" in
+  // the settings as the name or company nobody gave.
+  if (app->identity()) names = app->identity()->storedAppValues({"UserName", "Company"});
   names.resize(2);
   const auto missing = [](const std::string& name) { return text::trim(name).empty() || name == KELREGISTRY::UNKNOWN; };
   if (missing(names[0])) names[0] = sys::accountName();

@@ -182,15 +182,16 @@ void DLGTOOLKIT::_PB_OK() {
   // The wallpaper is painted from the setting at the next start; the user's record keeps the
   // one painted now.
   const bool gradient = _CK_WALLPAPERGRADIENT->isChecked();
+  // Said only once it is stored: a write that failed has told the user why, and the next start
+  // will not paint the choice.
   if (gradient != GRADIENTLOADED || _SLE_WALLPAPERBITMAP->isModified()) {
     const std::string tail = " will be used when " + NAMETITLE + " is re-started.";
     if (gradient) {
-      app_->MSG24("Gradient" + tail);
-      if (identity) identity->REGISTRYUSERSET({{"ShellBitmap", WALLPAPERLOADED + GRADIENTMARKER}});
+      if (identity && identity->REGISTRYUSERSET({{"ShellBitmap", WALLPAPERLOADED + GRADIENTMARKER}}))
+        app_->MSG24("Gradient" + tail);
     } else if (!text::trim(_SLE_WALLPAPERBITMAP->CURRENTTEXT()).empty()) {
       const std::string path = wallpaperChosen_.empty() ? WALLPAPERLOADED : wallpaperChosen_;
-      app_->MSG24(path + tail);
-      if (identity) identity->REGISTRYUSERSET({{"ShellBitmap", path}});
+      if (identity && identity->REGISTRYUSERSET({{"ShellBitmap", path}})) app_->MSG24(path + tail);
     }
   }
   SAMPLESOUNDS.clear();

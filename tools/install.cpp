@@ -433,15 +433,20 @@ std::string INSTALL::stationNumber() {
 
 void INSTALL::SETUPREGWRITE() {
   const std::string station = stationNumber();
-  KELREGISTRY().writeStrings(REGSECTION, {{"InstallNode", station},
-                                          {"InstallVersion", version_},
-                                          {"InstallMedia", INSTALLROOT + "media/"},
-                                          {"BackupMode", iifValue("backup", "Mode")},
-                                          {"BackupDevice", iifValue("backup", "Device")},
-                                          {"BackupType", iifValue("backup", "Type")},
-                                          {"BackupPath", iifValue("backup", "Path")},
-                                          {"LastUser", "KEL"}});
-  SETUPLOG.WRITELOG("Registry entries: OK", false);
+  KELREGISTRY registry;
+  registry.writeStrings(REGSECTION, {{"InstallNode", station},
+                                     {"InstallVersion", version_},
+                                     {"InstallMedia", INSTALLROOT + "media/"},
+                                     {"BackupMode", iifValue("backup", "Mode")},
+                                     {"BackupDevice", iifValue("backup", "Device")},
+                                     {"BackupType", iifValue("backup", "Type")},
+                                     {"BackupPath", iifValue("backup", "Path")},
+                                     {"LastUser", "KEL"}});
+  // The log says what became of them: the settings' error box has told the user, and the log
+  // is what is looked at when the next start asks for the set-up again.
+  if (registry.SUCCESS()) SETUPLOG.WRITELOG("Registry entries: OK", false);
+  else
+    SETUPLOG.WRITELOG("Registry entries NOT written: " + logSafe(sys::SettingsStore::current().writeFailure()), false);
 }
 
 void INSTALL::ARRAYSFILL() {

@@ -1,14 +1,12 @@
 // The notes application's per-user options: 25 values of the user's settings section, read once
-// after the log-on and written once at exit.
+// after the log-on and written once at exit. The read writes nothing: a value not yet stored is
+// read as its default, and is first stored by the exit, with what it holds then.
 #include <cstdlib>
 
-#include "core/kelregistry.h"
 #include "core/sysid.h"
 #include "notes/shell/qivapp.h"
 
 namespace {
-
-constexpr const char* kUnknownOption = KELREGISTRY::UNKNOWN;
 
 // The platform's text-to-number conversion: leading blanks, sign, digits; 0 without digits.
 long number(const std::string& text) {
@@ -37,9 +35,12 @@ const std::vector<std::string>& QIVAPP::USEROPTNAMES() {
 
 void QIVAPP::USEROPTSSETUP() {
   if (!SYSID) return;
-  std::vector<std::string> v = SYSID->REGISTRYUSERGET(USEROPTNAMES());
-  v.resize(USEROPTNAMES().size(), kUnknownOption);
-  auto missing = [&](std::size_t n) { return v[n] == kUnknownOption; };
+  // Read as stored: a read that leaves the placeholder behind put "<Unknown>" into the settings
+  // file for every option not yet stored, a value none of them can hold, and a run that ended
+  // without its exit (killed, a crash, the power gone) left it there.
+  const std::vector<std::string> v = SYSID->storedUserValues(USEROPTNAMES());
+  // Missing, blank or the placeholder of an older run.
+  auto missing = [&](std::size_t n) { return v[n].empty(); };
   auto text = [&](std::size_t n, const char* fallback) { return missing(n) ? std::string(fallback) : v[n]; };
   auto num = [&](std::size_t n, long fallback) { return missing(n) ? fallback : number(v[n]); };
   auto yes = [&](std::size_t n, bool fallback) { return missing(n) ? fallback : logic(v[n]); };

@@ -291,12 +291,13 @@ void QIVSHELLWINDOW::WALLPAPERSETUPUSER() {
       picture, std::nullopt);
   const int choice = chooser.showModal();
   const std::string nameTitle = APP->identity()->NAMETITLE(false);
+  // Said only once it is stored: a write that failed has told the user why.
   if (choice == 1 && !chooser.FILESELECTED.empty()) {
-    APP->identity()->REGISTRYUSERSET({{"ShellBitmap", chooser.FILESELECTED}});
-    APP->MSG24(chooser.FILESELECTED + " will be used when " + nameTitle + " is re-started.");
+    if (APP->identity()->REGISTRYUSERSET({{"ShellBitmap", chooser.FILESELECTED}}))
+      APP->MSG24(chooser.FILESELECTED + " will be used when " + nameTitle + " is re-started.");
   } else if (choice == 2) {
-    APP->identity()->REGISTRYUSERSET({{"ShellBitmap", current + "2!"}});
-    APP->MSG24("Gradient will be used when " + nameTitle + " is re-started.");
+    if (APP->identity()->REGISTRYUSERSET({{"ShellBitmap", current + "2!"}}))
+      APP->MSG24("Gradient will be used when " + nameTitle + " is re-started.");
   }
 }
 

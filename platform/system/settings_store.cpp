@@ -210,10 +210,18 @@ long SettingsStore::read(const std::function<long(const SettingsTree&)>& reader)
 
 long SettingsStore::modify(const std::function<long(SettingsTree&, bool& changed)>& edit) {
   std::lock_guard<std::mutex> guard(mutex_);
+  // Every failure below leaves words that name what could not be written: a caller tells the
+  // user those, and stale words of an earlier change must not stand for this one.
+  lastFailure_.clear();
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  if (ec) return writeErrorCode(ec.value());
-  lastFailure_.clear();
+  if (ec) {
+    // A file where the folder belongs answers "exists"; what the user must hear is that it is
+    // no folder.
+    const int error = ec.value() == EEXIST ? ENOTDIR : ec.value();
+    lastFailure_ = writeFailureText(folder_.string(), error);
+    return writeErrorCode(error);
+  }
   // The lock file is opened, never written; still, a link there is not followed (nor a file
   // made where it leads).
   const std::filesystem::path lockFile = folder_ / kLockFileName;
@@ -224,10 +232,16 @@ long SettingsStore::modify(const std::function<long(SettingsTree&, bool& changed
     return writeErrorCode(error);
   }
   while (::flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return ERROR_CANTWRITE;
+    if (errno != EINTR) {
+      lastFailure_ = writeFailureText(lockFile.string(), errno);
+      return ERROR_CANTWRITE;
+    }
   }
   // Under the lock: whatever another process wrote is read now, so the change lands on it.
-  if (const long code = refresh(); code != ERROR_SUCCESS) return code;
+  if (const long code = refresh(); code != ERROR_SUCCESS) {
+    lastFailure_ = file().string() + ": the settings could not be read, so no change was written";
+    return code;
+  }
   bool changed = false;
   const long code = edit(cache_, changed);
   if (code != ERROR_SUCCESS || !changed) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/kellog.h"
 #include "tests/support/settings_sandbox.h"
 #include "tests/support/app_recorder.h"
+#include "tests/support/environment.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -204,6 +207,49 @@ TEST_F(RegistryTest, DeletesEntriesAndWholeSections) {
   EXPECT_TRUE(keyExists(std::string(kRoot) + "\\Keep"));
   EXPECT_FALSE(reg.DELETESECTION("S"));
   EXPECT_EQ(reg.LASTERROR(), 2);
+}
+
+// A change the store cannot write is told to the user in an error box with the store's words,
+// once for each failure however many writes meet it; a change refused for what it asks (a bad
+// path, a section whose sub-keys go first) failed no write and is left to its caller.
+TEST_F(RegistryTest, AWriteTheStoreCannotMakeIsToldOnceInItsWords) {
+  AppRecorder app;
+  put("S\\A\\B", "x", sys::SettingsValue::text("1"));
+  reg.WRITESTRING("Bad\\\\Path", "E", "v");
+  EXPECT_TRUE(reg.DELETESECTION("S"));
+  EXPECT_TRUE(app.boxes.empty());
+
+  // The settings file a link: read through, never written through.
+  put("Kept", "x", sys::SettingsValue::text("1"));
+  const std::string file = sandbox.settingsFile();
+  const std::string target = sandbox.temp() / "elsewhere.txt";
+  std::filesystem::rename(file, target);
+  std::filesystem::create_symlink(target, file);
+  for (int i = 0; i < 30; ++i) reg.WRITESTRING("Options", "V" + std::to_string(i), "1");
+  reg.WRITEINT("Options", "N", 1);
+  reg.writeStrings("Options", {{"A", "1"}, {"B", "2"}});
+  EXPECT_EQ(reg.GETSTRINGEX("Options", "Missing", "dflt"), "dflt");
+  reg.DELETEENTRY("Kept", "x");
+  EXPECT_FALSE(reg.SUCCESS());
+  EXPECT_EQ(reg.GETSTRING("Kept", "x"), "1");
+  ASSERT_EQ(app.boxes.size(), 1u);
+  EXPECT_EQ(app.boxes[0].caption, "SETTINGS NOT SAVED");
+  EXPECT_EQ(app.boxes[0].text, "Your settings could NOT be saved: " + file +
+                                   " is a symbolic link: nothing is written through it.\r\nWhat you change now is "
+                                   "used until the program ends, but will not be there at the next start.");
+  EXPECT_EQ(app.boxes[0].colourKind, 7);
+  EXPECT_EQ(app.boxes[0].sound, "ERROR");
+
+  // Another failure is another box, once too: a file where the settings folder belongs.
+  writeBytes(sandbox.temp() / "blocker", "x");
+  {
+    ScopedEnv blocked("QIV_SETTINGS_DIR", sandbox.temp() / "blocker");
+    reg.WRITESTRING("Options", "V", "1");
+    reg.WRITESTRING("Options", "W", "1");
+  }
+  ASSERT_EQ(app.boxes.size(), 2u);
+  EXPECT_NE(app.boxes[1].text.find(sandbox.temp() / "blocker: Not a directory."), std::string::npos)
+      << app.boxes[1].text;
 }
 
 class RegistryChainTest : public RegistryTest {

@@ -5,6 +5,8 @@
 // the next start. What the window shows and what reached QLists.dbf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include <QApplication>
@@ -196,6 +198,9 @@ TEST_F(QuickLists, WithoutACompanyFiveListsAndWithoutAUserTheAccountsName) {
   ASSERT_NE(window_, nullptr);
   EXPECT_EQ(window_->caption(), account + " reminders");
   EXPECT_EQ(texts(tree().ROOTITEM).size(), 5u);
+  // Its look at the names wrote none: "<Unknown>" is no name the user gave.
+  const std::vector<std::string> entries = KELREGISTRY().GETENTRIES("KEL\\QIV\\AppData");
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), "UserName"), entries.end());
   window_->closeWindow();
   QApplication::processEvents();
   // A table with lists of its own is never seeded again; a name the user gave wins.

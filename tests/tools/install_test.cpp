@@ -3,6 +3,7 @@
 // checks of later starts (a moved program, a second copy).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -331,6 +332,28 @@ TEST_F(Installer, SetupLogThatIsALinkIsNotWrittenThrough) {
                                "QIVSetup.log is a link to another file, so nothing is written to it: what this run "
                                "does is not logged.");
   EXPECT_EQ(seen_[2].text, "QIV Scrivlane has been INSTALLED on your Computer.");
+}
+
+// Settings that cannot be written (the file a link): the user is told once, in the store's words,
+// and the setup log does not say that the installation was recorded.
+TEST_F(Installer, SettingsThatCannotBeWrittenAreToldOnceAndNotLoggedAsWritten) {
+  const std::string file = install_.settingsFolder() + "/settings.txt";
+  const std::string target = install_.temp().path() + "elsewhere.txt";
+  fs::create_directories(install_.settingsFolder());
+  fs::create_symlink(target, file);  // to nothing yet: read as no settings, and never made
+  start({"&INSTALL", "&OK", "&OK"});
+  const std::string words = file + " is a symbolic link: nothing is written through it";
+  std::size_t told = 0;
+  for (const SeenBox& box : seen_)
+    if (box.caption == "SETTINGS NOT SAVED") {
+      ++told;
+      EXPECT_NE(box.text.find(words), std::string::npos) << box.text;
+    }
+  EXPECT_EQ(told, 1u);
+  const std::vector<std::string> lines = logLines();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Registry entries: OK"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Registry entries NOT written: " + words), lines.end());
+  EXPECT_FALSE(fs::exists(target));
 }
 
 // Two stations installed on one root (each with a settings store of its own) get numbers of

@@ -4,12 +4,14 @@
 // open edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
@@ -597,6 +599,80 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
       EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
   }
   for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
+}
+
+// A start leaves nothing in the settings that the user did not give: no "<Unknown>" for the
+// options not stored yet (which a run killed before its exit would leave behind), and no value of
+// them at all until the exit stores what they hold; the quick list's look at the user's name
+// writes none either.
+TEST_F(NotesApplication, AStartWritesNoOptionTheUserNeverGaveNorAPlaceholder) {
+  const std::string user = "KEL\\QIV\\UserData\\KEL";
+  KELREGISTRY().WRITESTRING(user, "AutoOpenQuickList", "1");
+  ASSERT_TRUE(run_.start());
+  ASSERT_GT(app().WINDOWMASTER->SIBFIND("LISTS"), 0) << "the quick list opened at the start";
+  const std::string settings = readBytes(run_.install.settingsFolder() + "/settings.txt");
+  EXPECT_EQ(settings.find(KELREGISTRY::UNKNOWN), std::string::npos) << settings;
+  // What the section holds: the log-on's seeded defaults and what the test gave, nothing more.
+  std::vector<std::string> given{"AutoOpenQuickList", "AutoHelp", "LessonsGuideNo", "AutoOpenQueryView"};
+  for (const auto& pair : data::APPUSER::defaults("QIV")) given.push_back(pair.first);
+  for (const std::string& name : KELREGISTRY().GETENTRIES(user))
+    EXPECT_NE(std::find(given.begin(), given.end(), name), given.end()) << name << " was written at the start";
+  EXPECT_TRUE(KELREGISTRY().GETSTRING(user, "OutlinerWidth").empty());
+}
+
+// The settings file a link (so every write fails, as for a folder that is read-only or a full
+// disk): the options changed in the ToolKit are not said to be saved, and the store's words are
+// shown once, for the ToolKit's writes and the exit's alike; nothing is written through the link.
+TEST_F(NotesApplication, SettingsThatCannotBeWrittenAreToldOnceAndNothingIsSaidSaved) {
+  // Every option of the start already stored, so that the start has nothing to write.
+  bench::quietFirstStart();
+  KELREGISTRY().writeStrings("KEL\\QIV\\UserData\\KEL", data::APPUSER::defaults("QIV"));
+  const std::string file = run_.install.settingsFolder() + "/settings.txt";
+  const std::string kept = run_.install.temp().path() + "kept-settings.txt";
+  std::filesystem::rename(file, kept);
+  std::filesystem::create_symlink(kept, file);
+  const std::string before = readBytes(kept);
+  {
+    ModalDriver driver;
+    ASSERT_TRUE(run_.start());
+    for (const SeenBox& box : driver.seen) ADD_FAILURE() << "at the start: " << box.caption << ": " << box.text;
+  }
+  shell().statusMessage("", 1);
+  std::vector<SeenBox> seen;
+  testing_gui::onNextModal(
+      [&](QWidget* toolkit) {
+        auto* gradient = toolkit->findChild<QAbstractButton*>(QStringLiteral("_CK_WALLPAPERGRADIENT"));
+        ASSERT_NE(gradient, nullptr);
+        QTest::mouseClick(gradient, Qt::LeftButton, {}, QPoint(6, gradient->height() / 2));
+        ModalDriver driver({"&OK"});
+        testing_gui::clickNamed(toolkit, "_PB_OK");
+        seen = driver.seen;
+      },
+      10000, "DLGTOOLKIT");
+  ASSERT_TRUE(menu().choose(menus::QIVMainMenu::APPTOOLKIT));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].caption, "SETTINGS NOT SAVED");
+  EXPECT_EQ(seen[0].text, "Your settings could NOT be saved: " + file +
+                              " is a symbolic link: nothing is written through it.\nWhat you change now is used "
+                              "until the program ends, but will not be there at the next start.");
+  EXPECT_EQ(run_.status().find("will be used"), std::string::npos) << run_.status();
+  // The background chosen from the shell: not said to be used either, and no second box.
+  app().USERMASTER->USER->SHELLBITMAP = "/pictures/Sky.BMP";
+  shell().statusMessage("", 1);
+  testing_gui::onNextModal([](QWidget* chooser) {
+    auto* gradient = chooser->findChild<QRadioButton*>(QStringLiteral("_RB_Two"));
+    if (gradient) gradient->setChecked(true);
+    testing_gui::clickNamed(chooser, "_PB_OK");
+  });
+  shell().WALLPAPERSETUPUSER();
+  EXPECT_EQ(run_.status().find("will be used"), std::string::npos) << run_.status();
+
+  // The exit's dozens of writes fail alike: no box of theirs (one would wait unanswered).
+  answerExitDialog("_RB_ExitApp");
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+F4"))));
+  EXPECT_TRUE(app().APPEXITING);
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(readBytes(kept), before);
 }
 
 // The notes shell reaches the notes part through its member, taken from its owner: it is not

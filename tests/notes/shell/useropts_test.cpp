@@ -24,6 +24,8 @@ class UserOptions : public testing::Test {
 TEST_F(UserOptions, NewUserGetsTheDefaults) {
   app_->ENABLEMSG24 = true;  // as start-up sets it before the options are read
   app_->USEROPTSSETUP();
+  // Read as their defaults, and none written: the exit stores what they hold then.
+  EXPECT_TRUE(KELREGISTRY().GETENTRIES(kUser).empty());
   const QIVAPP& a = *app_;
   EXPECT_EQ(a.ZOOMFONTSIZE, 0);
   EXPECT_EQ(a.OUTPUTEXT, ".txt");

@@ -338,12 +338,18 @@ TEST_F(SettingsStoreTest, AFailedWriteChangesNothingAndSaysWhy) {
   EXPECT_EQ(blocked.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")), ERROR_CANTWRITE);
   SettingsValue v;
   EXPECT_EQ(blocked.getValue(HKEY_LOCAL_MACHINE, "K", "v", v), ERROR_FILE_NOT_FOUND);
+  // The words the user is told name the folder, whether the file stands at it or above it.
+  EXPECT_EQ(blocked.writeFailure(), sandbox.temp() / "blocker/settings: Not a directory");
+  SettingsStore fileAsFolder(sandbox.temp() / "blocker");
+  EXPECT_EQ(fileAsFolder.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")), ERROR_CANTWRITE);
+  EXPECT_EQ(fileAsFolder.writeFailure(), sandbox.temp() / "blocker: Not a directory");
 
   // A failed edit leaves the file as it was.
   ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")), ERROR_SUCCESS);
   const std::string before = readBytes(sandbox.settingsFile());
   EXPECT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K\\\\X", "v", SettingsValue::text("2")), ERROR_BAD_PATHNAME);
   EXPECT_EQ(readBytes(sandbox.settingsFile()), before);
+  EXPECT_EQ(store.writeFailure(), "") << "an edit refused for what it asked failed no write";
 }
 
 TEST_F(SettingsStoreTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
