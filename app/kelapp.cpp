@@ -555,3 +555,10 @@ void KELAPP::forgetShell(const gui::ShellWindow* shell) {
 }
 
 QWidget* KELAPP::dialogOwner() const { return SHELLWIN.data(); }
+
+int KELAPP::infoBox(const core::InfoBoxRequest& box) {
+  const auto* shell = dynamic_cast<const KELSHELLWINDOW*>(SHELLWIN.data());
+  if (!shell || !shell->endingSession()) return DialogApp::infoBox(box);
+  if (ERRORMASTER) ERRORMASTER->INFOLOGWRITE(box.caption + ": " + text::replaceAll(box.text, "\r\n", " "));
+  return 0;
+}

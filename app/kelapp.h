@@ -239,6 +239,10 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
 
   // ---- what the dialogs ask (app::DialogApp) ----
   QWidget* dialogOwner() const override;
+  // While the desktop session ends (log-out, SIGTERM) no box may wait for an answer: the session
+  // manager would kill the program inside it, before the rest of its exit. What a box would say
+  // goes to the log then, and the box answers as closed.
+  int infoBox(const core::InfoBoxRequest& box) override;
   KELPRINTINGDEVICE* printingDevice() override { return PRINTDEV.get(); }
   // Through the shell window's SHELLFILEOPEN when there is one.
   bool SHELLFILEOPEN(const std::string& file, const std::string& title, int showCommand) override;

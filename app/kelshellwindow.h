@@ -176,6 +176,8 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   // For the end of the session: closes the modal boxes and dialogs and cancels every open edit.
   void giveUpForLogout();
   bool exiting() const { return exiting_; }
+  // From the first give-up for the end of the session on: no box may wait for an answer then.
+  bool endingSession() const { return endingSession_; }
 
   QIV_EVENTS(KELSHELLWINDOW, gui::ShellWindow, APPSUGGESTIONBOX, APPHELPDIALOG, APPHELPFILERUN, APPCALENDAR,
              APPMEMORYCHECK, FILEPRINTERSETUP, APPRESETLOCKS, APPMANAGEMENTMENU, LANGUAGEENGLISH, LANGUAGEFRENCH,
@@ -202,4 +204,5 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
 
   bool exiting_ = false;
   bool exitPosted_ = false;
+  bool endingSession_ = false;
 };

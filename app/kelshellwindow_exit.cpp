@@ -45,6 +45,7 @@ void KELSHELLWINDOW::refuseOpenEdit(KELCREATOR* window) {
 }
 
 void KELSHELLWINDOW::giveUpForLogout() {
+  endingSession_ = true;
   // A box still waiting for an answer would hold the exit inside its own loop.
   for (int guard = 0; guard < 32; ++guard) {
     QWidget* modal = QApplication::activeModalWidget();

@@ -675,6 +675,46 @@ TEST_F(NotesApplication, SettingsThatCannotBeWrittenAreToldOnceAndNothingIsSaidS
   EXPECT_EQ(readBytes(kept), before);
 }
 
+// The end of the session with settings that cannot be written: what the exit could not store is
+// noted in the log, never said in a box, which would wait unanswered until the session manager
+// killed the program inside it.
+TEST_F(NotesApplication, AtTheEndOfTheSessionUnsavedSettingsGoToTheLogNotToABox) {
+  bench::quietFirstStart();
+  KELREGISTRY().writeStrings("KEL\\QIV\\UserData\\KEL", data::APPUSER::defaults("QIV"));
+  const std::string file = run_.install.settingsFolder() + "/settings.txt";
+  const std::string kept = run_.install.temp().path() + "kept-settings.txt";
+  std::filesystem::rename(file, kept);
+  std::filesystem::create_symlink(kept, file);
+  ASSERT_TRUE(run_.start());
+  const std::string errors = app().DATAMASTER->PATHERR();
+  std::vector<SeenBox> seen;
+  {
+    ModalDriver driver;
+    APP_LOGOUTSETUP();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (app().APPEXITING) loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    loop.exec();
+    seen = driver.seen;
+  }
+  gui::TerminationRequest::install({});
+  ASSERT_TRUE(app().APPEXITING);
+  for (const SeenBox& box : seen)
+    ADD_FAILURE() << "a box at the end of the session: " << box.caption << ": " << box.text;
+  std::string logged;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(errors))
+    if (entry.path().extension() == ".LOG") logged += readBytes(entry.path().string());
+  EXPECT_NE(logged.find("SETTINGS NOT SAVED: Your settings could NOT be saved: " + file + " is a symbolic link"),
+            std::string::npos)
+      << logged;
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+}
+
 // The notes shell reaches the notes part through its member, taken from its owner: it is not
 // made under an application that is not the notes application.
 TEST(NotesShell, IsNotMadeUnderAnotherApplication) {
