@@ -547,12 +547,21 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
   appendShared(
       dataFolder + "NoteKeep.dbf",
       {{{"NOTECODE", std::string("000001")}, {"SOURCE", std::string("Roses")}, {"NOTEMEMO", std::string("Prune")}}});
+  appendShared(
+      systemFolder + "SysTable.DBF",
+      {{{"SYSTYPE", std::string("TO")}, {"SYSCODE", std::string("000001")}, {"SYSDESC", std::string("Roses")}},
+       {{"SYSTYPE", std::string("TO")}, {"SYSCODE", std::string("000002")}, {"SYSDESC", std::string("Herbs")}}});
   shell().APPEXITQUICK();
+  const std::string notesFile = sys::resolvePath(dataFolder + "NoteKeep.dbf");
+  const std::string topicsFile = sys::resolvePath(systemFolder + "SysTable.DBF");
+  const std::string codesFile = sys::resolvePath(systemFolder + "SysCodes.DBF");
+  const std::string helpFile = sys::resolvePath(systemFolder + "SysHelp.DBF");
+  const std::string outlinesFile = sys::resolvePath(dataFolder + "Outlines.dbf");
+  // Every file of each table the cases damage: its index and memo file as well as its data.
   std::map<std::string, std::string> healthy;
-  for (const char* file : {"NoteKeep.dbf", "NoteKeep.cdx", "NoteKeep.fpt"})
-    healthy[sys::resolvePath(dataFolder + file)] = readBytes(sys::resolvePath(dataFolder + file));
-  for (const char* file : {"SysTable.DBF", "SysTable.CDX"})
-    healthy[sys::resolvePath(systemFolder + file)] = readBytes(sys::resolvePath(systemFolder + file));
+  for (const std::string& table : {notesFile, topicsFile, codesFile, helpFile, outlinesFile})
+    for (const char* ext : {".dbf", ".cdx", ".fpt"})
+      if (const std::string file = damage::companion(table, ext); !file.empty()) healthy[file] = readBytes(file);
 
   struct Case {
     std::string table;
@@ -561,11 +570,15 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
   };
   std::vector<Case> cases;
   const auto nameOf = [](const std::string& file) { return std::filesystem::path(file).filename().string(); };
-  const std::string notesFile = sys::resolvePath(dataFolder + "NoteKeep.dbf");
-  const std::string topicsFile = sys::resolvePath(systemFolder + "SysTable.DBF");
   for (const damage::Case& c : damage::cases())
     if (c.kind != damage::Kind::MemoPastEnd) cases.push_back({notesFile, c.kind, nameOf(notesFile) + ": "});
   cases.push_back({topicsFile, damage::Kind::HeaderCut, nameOf(topicsFile) + ": "});
+  // The tables the start opens for writing before it looks at them (the code tables, the help
+  // texts, the outline looked at for its structure): a count the file does not hold lets them
+  // open, and an open for writing would catch their index up with it.
+  for (const std::string& table : {topicsFile, codesFile, helpFile, outlinesFile})
+    cases.push_back({table, damage::Kind::RecordCount, nameOf(table) + ": "});
+  cases.push_back({topicsFile, damage::Kind::LastRecordCut, nameOf(topicsFile) + ": "});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named + std::to_string(static_cast<int>(c.kind)));
     for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
