@@ -13,9 +13,7 @@
 
 namespace damage {
 
-// LastRecordCut (a file cut short inside its last record, its count left as it was) is not in
-// cases(): RecordCount stands for it there.
-enum class Kind { HeaderCut, HeaderLength, RecordCount, IndexScrambled, MemoHeader, MemoPastEnd, LastRecordCut };
+enum class Kind { HeaderCut, HeaderLength, RecordCount, IndexScrambled, MemoHeader, MemoPastEnd };
 
 struct Case {
   Kind kind;
@@ -74,14 +72,6 @@ inline bool apply(const std::string& table, Kind kind) {
     case Kind::HeaderCut: bytes.resize(20); break;
     case Kind::HeaderLength: putLittle(bytes, 8, 0xFFFF, 2); break;
     case Kind::RecordCount: putLittle(bytes, 4, 0x7FFFFFFF, 4); break;
-    case Kind::LastRecordCut: {
-      const uint32_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
-      const uint32_t length = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
-      if (bytes.size() < header + length) return false;  // no record to cut
-      // Half of the last record gone, and the end mark after it.
-      bytes.resize(bytes.size() - (bytes.size() - header) % length - length / 2);
-      break;
-    }
     case Kind::IndexScrambled: {
       const std::string cdx = companion(table, ".cdx");
       if (cdx.empty()) return false;

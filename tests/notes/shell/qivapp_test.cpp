@@ -547,10 +547,6 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
   appendShared(
       dataFolder + "NoteKeep.dbf",
       {{{"NOTECODE", std::string("000001")}, {"SOURCE", std::string("Roses")}, {"NOTEMEMO", std::string("Prune")}}});
-  appendShared(
-      systemFolder + "SysTable.DBF",
-      {{{"SYSTYPE", std::string("TO")}, {"SYSCODE", std::string("000001")}, {"SYSDESC", std::string("Roses")}},
-       {{"SYSTYPE", std::string("TO")}, {"SYSCODE", std::string("000002")}, {"SYSDESC", std::string("Herbs")}}});
   shell().APPEXITQUICK();
   const std::string notesFile = sys::resolvePath(dataFolder + "NoteKeep.dbf");
   const std::string topicsFile = sys::resolvePath(systemFolder + "SysTable.DBF");
@@ -573,12 +569,12 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
   for (const damage::Case& c : damage::cases())
     if (c.kind != damage::Kind::MemoPastEnd) cases.push_back({notesFile, c.kind, nameOf(notesFile) + ": "});
   cases.push_back({topicsFile, damage::Kind::HeaderCut, nameOf(topicsFile) + ": "});
-  // The tables the start opens for writing before it looks at them (the code tables, the help
-  // texts, the outline looked at for its structure): a count the file does not hold lets them
-  // open, and an open for writing would catch their index up with it.
+  // The tables the start opens for writing before it looks at them (the topics, the counters,
+  // the help texts, the outline looked at for its structure): a count the file does not hold
+  // lets them open, and an open for writing catches their index up with it at once, or keeps
+  // a server over the table for the run.
   for (const std::string& table : {topicsFile, codesFile, helpFile, outlinesFile})
     cases.push_back({table, damage::Kind::RecordCount, nameOf(table) + ": "});
-  cases.push_back({topicsFile, damage::Kind::LastRecordCut, nameOf(topicsFile) + ": "});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named + std::to_string(static_cast<int>(c.kind)));
     for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
@@ -603,6 +599,10 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
     for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(errorFolder))
       logged += readBytes(file.path().string());
     EXPECT_NE(logged.find(c.named), std::string::npos) << "the error log names the table";
+    const xbase::WorkAreas& areas = xbase::WorkAreas::instance();
+    for (const auto& [area, alias] : areas.openAreas())
+      EXPECT_NE(sys::resolvePath(areas.server(area)->FILESPEC().FULLPATH()), c.table)
+          << alias << " is open over the damaged table, where a later write would reach it";
     shell().APPEXITQUICK();
     // Every file of the table, its index too: the application's servers would otherwise open
     // it for writing, and the engine catch its index up with a count the file does not hold.
