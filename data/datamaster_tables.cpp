@@ -361,6 +361,8 @@ void DATAMASTER::findDamagedTables(bool beforeOpening) {
   // catalogues, the topics and categories, the code counters, the users and the help texts.
   for (const char* name : {"SysDBFs", "SysCDXs", "SysTable", "SysCodes", "SysUsers", "SysHelp"})
     check(PATHSYS() + name + dataExt_, PATHSYS() + name + indexExt_);
+  // The lock register, which a network start holds for the whole run.
+  if (APP->NETWORK()) check(PATHSYS() + "SysLocks" + dataExt_, PATHSYS() + "SysLocks" + indexExt_);
 }
 
 void DATAMASTER::DBFSYSFILESREINDEX() {
