@@ -170,8 +170,8 @@ class DATAMASTER : public APPMASTER {
   // Opens every application table and the system tables the application reads once, keeping
   // those that did not open in damaged_ and barring them from every open for writing. Before
   // the start opens anything (beforeOpening) the bars of an earlier look are lifted, tables not
-  // made yet are passed over and a missing index is not looked for; afterwards the tables found
-  // then keep what was found, and the rest are looked at.
+  // made yet are passed over and a missing index is not looked for; afterwards the tables looked
+  // at then keep what was found, and the rest (made since, or given an index) are looked at.
   void findDamagedTables(bool beforeOpening);
   // Shows the one summary of a backup that did not copy everything.
   void backupSummary(const std::vector<std::string>& lines);
@@ -190,6 +190,8 @@ class DATAMASTER : public APPMASTER {
   std::string backupDrive_;
   std::vector<TableDamage> damaged_;
   std::vector<std::string> barred_;  // the paths of damaged_, as found
+  // The tables the look before opening found whole with their index: not looked at again.
+  std::vector<std::string> foundWhole_;
   // During a backup: what each table's look found (empty: reads whole), so that a table is
   // read once however many disks take it; and the lines telling of backup copies kept.
   std::vector<std::pair<std::string, std::string>> copyDamage_;

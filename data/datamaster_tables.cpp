@@ -334,18 +334,24 @@ void DATAMASTER::findDamagedTables(bool beforeOpening) {
     damaged_.clear();
     for (const std::string& path : barred_) xbase::WriteBar::lift(path);
     barred_.clear();
+    foundWhole_.clear();
   }
   auto check = [this, beforeOpening](const std::string& path, const std::string& indexPath) {
     const bool exists = sys::fileExists(path);
     // A table this start is about to make has nothing to look at yet.
     if (beforeOpening && !exists) return;
     const std::string found = exists ? sys::resolvePath(path) : path;
-    // Found before anything was opened, and barred since: it is as it was then.
+    // Looked at before anything was opened: barred since, or whole with its index then.
     if (std::find(barred_.begin(), barred_.end(), found) != barred_.end()) return;
+    if (std::find(foundWhole_.begin(), foundWhole_.end(), found) != foundWhole_.end()) return;
     // An index this start is about to build is not looked for: the table is looked at alone.
+    const bool indexThere = sys::fileExists(indexPath);
     const std::string reason =
-        beforeOpening && !sys::fileExists(indexPath) ? tableOpenFailureWithoutIndex(path) : tableOpenFailure(path);
-    if (reason.empty()) return;
+        beforeOpening && !indexThere ? tableOpenFailureWithoutIndex(path) : tableOpenFailure(path);
+    if (reason.empty()) {
+      if (beforeOpening && indexThere) foundWhole_.push_back(found);
+      return;
+    }
     damaged_.push_back({found.substr(found.rfind('/') + 1), reason});
     // The application's servers open their tables shared, and the engine writes to a table
     // opened for writing before anything is asked of it (the index catches up with a count
