@@ -93,7 +93,8 @@ class DATAMASTER : public APPMASTER {
   // Keeps the backup type and makes folder the backup folder (an empty folder leaves it).
   virtual void BACKUPTYPESET(const std::string& type, const std::string& folder);
   // Start-up: keeps reset, copies the default extensions and driver, REGISTRYREAD, lays out
-  // the folders, DBFSYSFILESCHECK. False when any of them fails (already reported).
+  // the folders, bars the tables there found damaged (named by DBFOPENALL), DBFSYSFILESCHECK.
+  // False when any of them fails (already reported).
   virtual bool SETUP(bool reset);
   // Makes sure the data file and the index file of one table exist.
   virtual bool DBFOPENDATA(const std::string& name);
@@ -126,9 +127,9 @@ class DATAMASTER : public APPMASTER {
   // Writes the tag catalogue when it is empty (emptied first when SETUP's reset was true).
   void SYSINDEXREGISTER();
   // Registers, creates and records every application table, then opens each of them and the
-  // system tables the application reads once: a table that does not open is named, with the
-  // engine's reason, in one error box (and so in the error log), and the start goes on without
-  // it; "Opening Database... Successful" only when every one opened.
+  // system tables the application reads once (those SETUP found damaged as it found them): a
+  // table that does not open is named, with the engine's reason, in one error box (and so in the error log), and the
+  // start goes on without it; "Opening Database... Successful" only when every one opened.
   bool DBFOPENALL();
   // The tables the last DBFOPENALL could not open, in the order it tried them. None of them is
   // opened for writing by anyone in this process (xbase::WriteBar) until a REINDEX mends it.
@@ -167,8 +168,11 @@ class DATAMASTER : public APPMASTER {
   // case to its own name; false when the system or the data folder cannot be had.
   bool layOutFolders();
   // Opens every application table and the system tables the application reads once, keeping
-  // those that did not open in damaged_ and barring them from every open for writing.
-  void findDamagedTables();
+  // those that did not open in damaged_ and barring them from every open for writing. Before
+  // the start opens anything (beforeOpening) the bars of an earlier look are lifted, tables not
+  // made yet are passed over and a missing index is not looked for; afterwards the tables looked
+  // at then keep what was found, and the rest (made since, or given an index) are looked at.
+  void findDamagedTables(bool beforeOpening);
   // Shows the one summary of a backup that did not copy everything.
   void backupSummary(const std::vector<std::string>& lines);
   // What tableCopyDamage finds in the table at path, looked at once a backup.
@@ -186,6 +190,8 @@ class DATAMASTER : public APPMASTER {
   std::string backupDrive_;
   std::vector<TableDamage> damaged_;
   std::vector<std::string> barred_;  // the paths of damaged_, as found
+  // The tables the look before opening found whole with their index: not looked at again.
+  std::vector<std::string> foundWhole_;
   // During a backup: what each table's look found (empty: reads whole), so that a table is
   // read once however many disks take it; and the lines telling of backup copies kept.
   std::vector<std::pair<std::string, std::string>> copyDamage_;
@@ -210,8 +216,9 @@ bool MAKESYSHELP(const std::string& folder, const std::string& dataExt, const st
 
 // Creates the table folder + base + dataExt from the fields when missing and, when tags are
 // given, its index folder + base + indexExt when missing. True when the table (and the index
-// when tags are given) exists afterwards. An existing data file is never altered except that
-// a data file whose index file has gone is readied for a new one.
+// when tags are given) exists afterwards, or when the table is barred as damaged
+// (xbase::WriteBar), which gets no new index. An existing data file is never altered except
+// that a data file whose index file has gone is readied for a new one.
 bool makeTable(const std::string& folder, const std::string& base, const std::string& dataExt,
                const std::string& indexExt, const std::string& driver, const std::vector<xbase::FieldDef>& fields,
                const std::vector<TagDef>& tags, std::string* error = nullptr);

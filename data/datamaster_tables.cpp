@@ -1,5 +1,6 @@
 // The data master's table side: the system tables, creating and opening the application
 // tables, the two catalogues, and the request to rebuild the system index files.
+#include <algorithm>
 #include <memory>
 
 #include "core/app_interface.h"
@@ -76,6 +77,10 @@ std::string padRight(const std::string& s, size_t width) {
   return s.size() >= width ? s.substr(0, width) : s + std::string(width - s.size(), ' ');
 }
 
+// A table the start found damaged gets no new index either: building one writes its header
+// first, and the start names the table instead.
+bool barredAsDamaged(const std::string& dataPath) { return !xbase::WriteBar::reasonFor(dataPath).empty(); }
+
 }  // namespace
 
 bool makeTable(const std::string& folder, const std::string& base, const std::string& dataExt,
@@ -89,7 +94,7 @@ bool makeTable(const std::string& folder, const std::string& base, const std::st
   }
   if (tags.empty()) return true;
   const std::string indexPath = folder + base + indexExt;
-  if (sys::fileExists(indexPath)) return true;
+  if (sys::fileExists(indexPath) || barredAsDamaged(dataPath)) return true;
   std::string failedTag;
   return createIndex(sys::resolvePath(dataPath), indexPath, tags, failedTag, error);
 }
@@ -191,7 +196,8 @@ bool DATAMASTER::DBFOPENDATA(const std::string& name) {
   }
   if (result) {
     const std::string indexPath = access.folder + name + access.indexExt;
-    if (!sys::fileExists(indexPath)) result = DBFOPENINDEX(sys::resolvePath(dataPath), indexPath);
+    if (!sys::fileExists(indexPath) && !barredAsDamaged(dataPath))
+      result = DBFOPENINDEX(sys::resolvePath(dataPath), indexPath);
   }
   return result;
 }
@@ -215,6 +221,8 @@ void DATAMASTER::SYSINDEXREGISTER() {
   const std::string folderPath = PATHSYS();
   std::unique_ptr<KELSERVER> opened;
   if (!folderPath.empty()) opened = std::make_unique<KELSERVER>(folderPath + "SysCDXs" + dataExt_, false);
+  // A catalogue found damaged is named in the start's damage box with the rest.
+  if (opened && !opened->USED() && barredAsDamaged(folderPath + "SysCDXs" + dataExt_)) return;
   if (!opened || !opened->USED()) {
     APP->ERRBOX(APP->SYSIDNAME() + " could not be open SysCDX File Exclusively.", true, false);
     return;
@@ -255,12 +263,16 @@ bool DATAMASTER::DBFOPENALL() {
     return false;
   }
   KELSERVER catalogue(folderPath + "SysDBFs" + dataExt_, false);
-  if (!catalogue.USED()) {
+  // A catalogue found damaged is left as it is: the tables are opened without their
+  // descriptions, and the damage box names it with the rest.
+  if (!catalogue.USED() && !barredAsDamaged(folderPath + "SysDBFs" + dataExt_)) {
     APP->ERRBOX("System File SysDBFs could not be opened Exclusively.", true, false);
     return false;
   }
-  catalogue.SETINDEX(folderPath + "SysDBFs" + indexExt_);
-  catalogue.SETORDER("DBFname");
+  if (catalogue.USED()) {
+    catalogue.SETINDEX(folderPath + "SysDBFs" + indexExt_);
+    catalogue.SETORDER("DBFname");
+  }
   const int nameWidth = [&] {
     const xbase::Value width = catalogue.FIELDINFO(3, catalogue.FIELDPOS("DBFNAME"));
     const double* n = std::get_if<double>(&width);
@@ -300,7 +312,7 @@ bool DATAMASTER::DBFOPENALL() {
   SYSINDEXREGISTER();
   catalogue.CLOSE();
   if (allOpened) {
-    findDamagedTables();
+    findDamagedTables(false);
     if (!damaged_.empty()) {
       core::runningApp().ERR24("Opening Database... " + std::to_string(damaged_.size()) +
                                    (damaged_.size() == 1 ? " file" : " files") + " could not be opened",
@@ -317,14 +329,29 @@ bool DATAMASTER::DBFOPENALL() {
   return allOpened;
 }
 
-void DATAMASTER::findDamagedTables() {
-  damaged_.clear();
-  for (const std::string& path : barred_) xbase::WriteBar::lift(path);
-  barred_.clear();
-  auto check = [this](const std::string& path) {
-    const std::string reason = tableOpenFailure(path);
-    if (reason.empty()) return;
-    const std::string found = sys::fileExists(path) ? sys::resolvePath(path) : path;
+void DATAMASTER::findDamagedTables(bool beforeOpening) {
+  if (beforeOpening) {
+    damaged_.clear();
+    for (const std::string& path : barred_) xbase::WriteBar::lift(path);
+    barred_.clear();
+    foundWhole_.clear();
+  }
+  auto check = [this, beforeOpening](const std::string& path, const std::string& indexPath) {
+    const bool exists = sys::fileExists(path);
+    // A table this start is about to make has nothing to look at yet.
+    if (beforeOpening && !exists) return;
+    const std::string found = exists ? sys::resolvePath(path) : path;
+    // Looked at before anything was opened: barred since, or whole with its index then.
+    if (std::find(barred_.begin(), barred_.end(), found) != barred_.end()) return;
+    if (std::find(foundWhole_.begin(), foundWhole_.end(), found) != foundWhole_.end()) return;
+    // An index this start is about to build is not looked for: the table is looked at alone.
+    const bool indexThere = sys::fileExists(indexPath);
+    const std::string reason =
+        beforeOpening && !indexThere ? tableOpenFailureWithoutIndex(path) : tableOpenFailure(path);
+    if (reason.empty()) {
+      if (beforeOpening && indexThere) foundWhole_.push_back(found);
+      return;
+    }
     damaged_.push_back({found.substr(found.rfind('/') + 1), reason});
     // The application's servers open their tables shared, and the engine writes to a table
     // opened for writing before anything is asked of it (the index catches up with a count
@@ -334,11 +361,14 @@ void DATAMASTER::findDamagedTables() {
   };
   for (const std::string& name : DBFFILES) {
     const TableAccess access = DBFSPECS(name);
-    check(access.folder + name + access.dataExt);
+    check(access.folder + name + access.dataExt, access.folder + name + access.indexExt);
   }
-  // The system tables the application reads from the start: the topics and categories, the
-  // code counters, the users and the help texts.
-  for (const char* name : {"SysTable", "SysCodes", "SysUsers", "SysHelp"}) check(PATHSYS() + name + dataExt_);
+  // The system tables the start opens for writing and the application reads: the two
+  // catalogues, the topics and categories, the code counters, the users and the help texts.
+  for (const char* name : {"SysDBFs", "SysCDXs", "SysTable", "SysCodes", "SysUsers", "SysHelp"})
+    check(PATHSYS() + name + dataExt_, PATHSYS() + name + indexExt_);
+  // The lock register, which a network start holds for the whole run.
+  if (APP->NETWORK()) check(PATHSYS() + "SysLocks" + dataExt_, PATHSYS() + "SysLocks" + indexExt_);
 }
 
 void DATAMASTER::DBFSYSFILESREINDEX() {

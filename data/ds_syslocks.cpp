@@ -6,6 +6,7 @@
 #include "core/app_interface.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/runtime/text_basics.h"
+#include "platform/table/write_bar.h"
 #include "data/ds_sysusers.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {
@@ -311,7 +312,8 @@ bool DS_SYSLOCKS::STATIONOPEN() {
     const std::string message =
         "The network lock register " + folder_ + "SysLocks.DBF could not be opened: " + LASTERROR();
     APP->ERRLOGWRITE(message);
-    netLockErrorBox(message, "SYSTEM NETLOCKS");
+    // One the start found damaged is named in the start's damage box instead.
+    if (xbase::WriteBar::reasonFor(FILESPEC().FULLPATH()).empty()) netLockErrorBox(message, "SYSTEM NETLOCKS");
     return false;
   }
   if (!RLOCK(stationRecord())) {

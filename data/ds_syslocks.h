@@ -112,7 +112,8 @@ class DS_SYSLOCKS : public xbase::DBSERVER {
   bool SEEKBLANK();
   // The start of the station's run: takes the station lock and blanks the rows an earlier run
   // of this station left. False, with the reason in an error box and the error log, when
-  // another process of the same station holds the lock (or the register is not open).
+  // another process of the same station holds the lock (or the register is not open; one the
+  // start found damaged is named in its damage box instead, so the error log only).
   bool STATIONOPEN();
 
   // Keys as the index holds them: the table key and the lock key padded to 10 and upper case.

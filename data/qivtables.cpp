@@ -1,5 +1,6 @@
 #include "data/qivtables.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -141,7 +142,15 @@ bool QivTables::DATASETUP(DATAMASTER& master, const std::string& helpFolder) {
   master.APP->SYSFILES(true, true, true);
   // In network mode a station without its lock register (or refused because the same station
   // runs already) must not touch the shared data.
-  if (master.APP->NETWORK() && !master.APP->NETLOCKS()) return false;
+  if (master.APP->NETWORK() && !master.APP->NETLOCKS()) {
+    // A register the set-up found damaged stops the start as well, named in the damage box.
+    const std::vector<TableDamage>& damaged = master.damagedTables();
+    if (std::any_of(damaged.begin(), damaged.end(), [](const TableDamage& t) {
+          return sys::equalsNoCase(t.name.substr(0, t.name.find('.')), "SysLocks");
+        }))
+      master.APP->ERRBOX(damageReport(damaged), true, false);
+    return false;
+  }
   DBFUPDATECHECK(master);
   // Every start gives the help table the codes it still lacks, so that help files that come
   // later are taken in; codes already there are never rewritten.

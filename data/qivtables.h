@@ -34,7 +34,8 @@ class QivTables {
   // The application's data set-up: DEFINE, the data master's SETUP(false), the system-table
   // servers (the application's SYSFILES), DBFUPDATECHECK, and the help table given every code
   // of the list it lacks whose file can be read. Answers the data master's SETUP result; false
-  // also in network mode when SYSFILES opened no lock register.
+  // also in network mode when SYSFILES opened no lock register (one the set-up found damaged is
+  // named in the start's damage box).
   static bool DATASETUP(DATAMASTER& master, const std::string& helpFolder = defaultHelpFolder());
 
   // Converts Outlines.dbf of the data folder when it has the older layout. True when there was

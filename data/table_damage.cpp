@@ -21,6 +21,12 @@ std::string tableOpenFailure(const std::string& path) {
   return damage;
 }
 
+std::string tableOpenFailureWithoutIndex(const std::string& path) {
+  xbase::DBSERVER table(path, xbase::DBSERVER::WithoutIndex{});
+  if (!table.USED()) return table.LASTERROR().empty() ? path + ": the table could not be opened" : table.LASTERROR();
+  return damageOfOpenTable(table);
+}
+
 std::string tableCopyDamage(const std::string& path) {
   xbase::DBSERVER table(path, xbase::DBSERVER::WithoutIndex{});
   if (!table.USED()) return table.LASTERROR().empty() ? path + ": the table could not be opened" : table.LASTERROR();

@@ -22,6 +22,10 @@ struct TableDamage {
 // empty when it opened whole, else the reason it did not (damageOfOpenTable included).
 std::string tableOpenFailure(const std::string& path);
 
+// The same look for a table whose index is missing (one the start is about to build): the
+// table opened read-only without its index. Empty when it opened whole.
+std::string tableOpenFailureWithoutIndex(const std::string& path);
+
 // The damage an open table shows without a walk: a record count the file does not hold (the
 // engine opens such a table and refuses each missing record). Empty when there is none.
 std::string damageOfOpenTable(xbase::DBSERVER& table);

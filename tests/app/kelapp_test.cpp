@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <ostream>
 
 #include <QTest>
@@ -19,11 +20,13 @@
 #include "data/ds_syshelp.h"
 #include "data/ds_syslocks.h"
 #include "data/ds_systables.h"
+#include "data/qivtables.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/system/process_arguments.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/damaged_tables.h"
 #include "tests/support/data_app_double.h"
 
 namespace {
@@ -359,6 +362,36 @@ TEST_F(Application, InNetworkModeTheLockRegisterOpensWithTheSystemTablesAndLetsT
   // The station's lock went with the register: the station can start again.
   data::DS_SYSLOCKS again(install_.system(), "00", 0, &stationFour);
   EXPECT_TRUE(again.STATIONOPEN());
+}
+
+// The register opens with the system tables, before the start's look at the application
+// tables, and is held for the run: a count its file does not hold would let it open and its
+// index catch up with the count.
+TEST_F(Application, InNetworkModeADamagedLockRegisterIsNamedLeftAsItIsAndStopsTheStart) {
+  install_.setAppValue("InstallNode", "4");
+  app_->NETWORK(true);
+  startUp();
+  ASSERT_TRUE(app_->NETLOCKS);
+  app_->NETLOCKS.reset();
+  const std::string table = sys::resolvePath(install_.system() + "SysLocks.DBF");
+  ASSERT_TRUE(damage::apply(table, damage::Kind::RecordCount));
+  std::map<std::string, std::string> damaged;
+  for (const char* ext : {".dbf", ".cdx"}) {
+    const std::string file = damage::companion(table, ext);
+    ASSERT_FALSE(file.empty()) << ext;
+    damaged[file] = readBytes(file);
+  }
+  {
+    ModalDriver user({"&OK"});
+    EXPECT_FALSE(data::QivTables::DATASETUP(*app_->DATAMASTER, "")) << "no station runs without its register";
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text.rfind("DAMAGED FILES: 1 table could not be opened.", 0), 0u) << user.seen[0].text;
+    EXPECT_NE(user.seen[0].text.find("SysLocks.DBF: "), std::string::npos) << user.seen[0].text;
+  }
+  EXPECT_FALSE(app_->NETLOCKS);
+  app_->APPEXIT();
+  for (const auto& [file, bytes] : damaged)
+    EXPECT_TRUE(readBytes(file) == bytes) << file << " was written while damaged";
 }
 
 TEST_F(Application, NetworkMessagesMoveToTheWorkingFolderAndOpen) {

@@ -174,13 +174,16 @@ TEST_F(DataMasterTables, ADamagedTableIsNamedWithItsReasonLoggedAndLeftAsItIs) {
   testkit::addRows(install.data() + "NoteKeep.dbf", {apptables::noteRow("000001", "Roses", "Prune in March.")});
   const std::string notes = install.data() + "NoteKeep";
   const std::string topics = install.system() + "SysTable";
+  const std::string tableList = install.system() + "SysDBFs", tagList = install.system() + "SysCDXs";
   std::map<std::string, std::string> healthy;
-  for (const std::string& file : {notes + ".dbf", notes + ".cdx", notes + ".fpt", topics + ".DBF", topics + ".CDX"})
+  for (const std::string& file : {notes + ".dbf", notes + ".cdx", notes + ".fpt", topics + ".DBF", topics + ".CDX",
+                                  tableList + ".DBF", tableList + ".CDX", tagList + ".DBF", tagList + ".CDX"})
     healthy[file] = readBytes(sys::resolvePath(file));
   struct Case {
     std::string table;
     damage::Kind kind;
     std::string shownName;
+    bool indexGone = false;  // the set-up would build a new index, which writes the table's header
   };
   std::vector<Case> cases;
   const auto nameOf = [](const std::string& file) { return std::filesystem::path(file).filename().string(); };
@@ -188,11 +191,22 @@ TEST_F(DataMasterTables, ADamagedTableIsNamedWithItsReasonLoggedAndLeftAsItIs) {
   for (const damage::Case& c : damage::cases())
     if (c.kind != damage::Kind::MemoPastEnd) cases.push_back({notesFile, c.kind, nameOf(notesFile)});
   cases.push_back({topicsFile, damage::Kind::HeaderCut, nameOf(topicsFile)});
+  // The system tables the start opens for writing before the application tables: a count the
+  // file does not hold lets them open, and the open would catch the index up with it.
+  for (const std::string& table : {topics, tableList, tagList}) {
+    const std::string file = sys::resolvePath(table + ".DBF");
+    cases.push_back({file, damage::Kind::RecordCount, nameOf(file)});
+  }
+  cases.push_back({topicsFile, damage::Kind::RecordCount, nameOf(topicsFile), true});
+  cases.push_back({notesFile, damage::Kind::RecordCount, nameOf(notesFile), true});
 
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.shownName + " " + std::to_string(static_cast<int>(c.kind)));
+    SCOPED_TRACE(c.shownName + " " + std::to_string(static_cast<int>(c.kind)) + (c.indexGone ? " index gone" : ""));
     for (const auto& [file, bytes] : healthy) writeBytes(sys::resolvePath(file), bytes);
     ASSERT_TRUE(damage::apply(c.table, c.kind));
+    if (c.indexGone) {
+      ASSERT_EQ(sys::removeFile(damage::companion(c.table, ".cdx")), 0);
+    }
     std::map<std::string, std::string> damaged;
     for (const auto& [file, bytes] : healthy) damaged[file] = readBytes(sys::resolvePath(file));
     install.app.errorBoxes.clear();

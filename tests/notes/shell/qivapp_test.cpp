@@ -550,11 +550,16 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
       dataFolder + "NoteKeep.dbf",
       {{{"NOTECODE", std::string("000001")}, {"SOURCE", std::string("Roses")}, {"NOTEMEMO", std::string("Prune")}}});
   shell().APPEXITQUICK();
+  const std::string notesFile = sys::resolvePath(dataFolder + "NoteKeep.dbf");
+  const std::string topicsFile = sys::resolvePath(systemFolder + "SysTable.DBF");
+  const std::string codesFile = sys::resolvePath(systemFolder + "SysCodes.DBF");
+  const std::string helpFile = sys::resolvePath(systemFolder + "SysHelp.DBF");
+  const std::string outlinesFile = sys::resolvePath(dataFolder + "Outlines.dbf");
+  // Every file of each table the cases damage: its index and memo file as well as its data.
   std::map<std::string, std::string> healthy;
-  for (const char* file : {"NoteKeep.dbf", "NoteKeep.cdx", "NoteKeep.fpt"})
-    healthy[sys::resolvePath(dataFolder + file)] = readBytes(sys::resolvePath(dataFolder + file));
-  for (const char* file : {"SysTable.DBF", "SysTable.CDX"})
-    healthy[sys::resolvePath(systemFolder + file)] = readBytes(sys::resolvePath(systemFolder + file));
+  for (const std::string& table : {notesFile, topicsFile, codesFile, helpFile, outlinesFile})
+    for (const char* ext : {".dbf", ".cdx", ".fpt"})
+      if (const std::string file = damage::companion(table, ext); !file.empty()) healthy[file] = readBytes(file);
 
   struct Case {
     std::string table;
@@ -563,11 +568,15 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
   };
   std::vector<Case> cases;
   const auto nameOf = [](const std::string& file) { return std::filesystem::path(file).filename().string(); };
-  const std::string notesFile = sys::resolvePath(dataFolder + "NoteKeep.dbf");
-  const std::string topicsFile = sys::resolvePath(systemFolder + "SysTable.DBF");
   for (const damage::Case& c : damage::cases())
     if (c.kind != damage::Kind::MemoPastEnd) cases.push_back({notesFile, c.kind, nameOf(notesFile) + ": "});
   cases.push_back({topicsFile, damage::Kind::HeaderCut, nameOf(topicsFile) + ": "});
+  // The tables the start opens for writing before it looks at them (the topics, the counters,
+  // the help texts, the outline looked at for its structure): a count the file does not hold
+  // lets them open, and an open for writing catches their index up with it at once, or keeps
+  // a server over the table for the run.
+  for (const std::string& table : {topicsFile, codesFile, helpFile, outlinesFile})
+    cases.push_back({table, damage::Kind::RecordCount, nameOf(table) + ": "});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named + std::to_string(static_cast<int>(c.kind)));
     for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
@@ -592,6 +601,10 @@ TEST_F(NotesApplication, AStartNamesEachTableThatCannotBeOpenedAndWhyInABoxAndTh
     for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(errorFolder))
       logged += readBytes(file.path().string());
     EXPECT_NE(logged.find(c.named), std::string::npos) << "the error log names the table";
+    const xbase::WorkAreas& areas = xbase::WorkAreas::instance();
+    for (const auto& [area, alias] : areas.openAreas())
+      EXPECT_NE(sys::resolvePath(areas.server(area)->FILESPEC().FULLPATH()), c.table)
+          << alias << " is open over the damaged table, where a later write would reach it";
     shell().APPEXITQUICK();
     // Every file of the table, its index too: the application's servers would otherwise open
     // it for writing, and the engine catch its index up with a count the file does not hold.
