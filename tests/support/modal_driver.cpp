@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -262,6 +263,22 @@ bool clickNamed(QWidget* window, const char* name) {
   if (!button) return false;
   QTest::mouseClick(button, Qt::LeftButton);
   return true;
+}
+
+}  // namespace testing_gui
+
+namespace testing_gui {
+
+void runLoopUntil(const std::function<bool()>& done, const std::function<void()>& kick, int timeoutMs) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(20);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  QTimer::singleShot(0, kick);
+  loop.exec();
 }
 
 }  // namespace testing_gui

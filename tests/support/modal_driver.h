@@ -73,6 +73,11 @@ bool clickNamed(QWidget* window, const char* name);
 // line it showed then. Gives up after timeoutMs.
 void cancelNextProgress(std::string* label = nullptr, int timeoutMs = 10000);
 
+// Runs the event loop, kick at its first turn, until done answers true (asked every 20 ms) or
+// timeoutMs has passed: for what runs from the message loop itself, such as the exit at the end
+// of the session.
+void runLoopUntil(const std::function<bool()>& done, const std::function<void()>& kick, int timeoutMs = 15000);
+
 // Chooses the file of that path in a (Qt's own) file dialog, as the user types its name, and
 // accepts the dialog; false when window is no file dialog.
 bool chooseFile(QWidget* window, const QString& path);

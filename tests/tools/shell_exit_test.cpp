@@ -11,8 +11,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEventLoop>
-#include <QTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QRadioButton>
@@ -280,18 +278,9 @@ TEST_F(NotesShellExit, TheEndOfTheSessionDuringTheExitDialogStoresNoPlaceholderF
         std::raise(SIGTERM);
       },
       10000, "DLGEXITBACKUP");
-  {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (app().APPEXITING) loop.quit();
-    });
-    poll.start(20);
-    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-    // Alt+F4, the shell's Exit, as the user presses it.
-    QTimer::singleShot(0, [this] { QTest::keyClick(&shell(), Qt::Key_F4, Qt::AltModifier); });
-    loop.exec();
-  }
+  // Alt+F4, the shell's Exit, as the user presses it.
+  testing_gui::runLoopUntil([this] { return app().APPEXITING; },
+                            [this] { QTest::keyClick(&shell(), Qt::Key_F4, Qt::AltModifier); });
   gui::TerminationRequest::install({});
   EXPECT_TRUE(dialogShown);
   ASSERT_TRUE(app().APPEXITING);

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include "app/start.h"
 #include "data/datamaster.h"
@@ -38,17 +36,7 @@ TEST_F(NoteWindows, TheEndOfTheSessionKeepsWhatWasTypedForTheNextStartAndMakesNo
   const std::string errors = app().DATAMASTER->PATHERR();
 
   APP_LOGOUTSETUP();
-  {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (app().APPEXITING) loop.quit();
-    });
-    poll.start(20);
-    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
-    loop.exec();
-  }
+  testing_gui::runLoopUntil([this] { return app().APPEXITING; }, [] { std::raise(SIGTERM); });
   gui::TerminationRequest::install({});
   ASSERT_TRUE(app().APPEXITING);
   EXPECT_EQ(stored(code).memo, "Prune in March.") << "the stored note is as it was";

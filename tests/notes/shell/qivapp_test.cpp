@@ -14,7 +14,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -73,6 +72,18 @@ class NotesApplication : public testing::Test {
     }
     const uint16_t at = app().WINDOWMASTER->SIBFIND(key);
     return at ? dynamic_cast<NotesWindow*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
+  }
+  // Before the start: every option of the start stored already (so that the start has nothing
+  // to write), then the settings file moved aside and a link left at its name, which the store
+  // refuses to write through. Answers the link's path and the file it points to.
+  std::pair<std::string, std::string> settingsBehindALink() {
+    bench::quietFirstStart();
+    KELREGISTRY().writeStrings("KEL\\QIV\\UserData\\KEL", data::APPUSER::defaults("QIV"));
+    const std::string file = run_.install.settingsFolder() + "/settings.txt";
+    const std::string kept = run_.install.temp().path() + "kept-settings.txt";
+    std::filesystem::rename(file, kept);
+    std::filesystem::create_symlink(kept, file);
+    return {file, kept};
   }
 };
 
@@ -510,20 +521,10 @@ TEST_F(NotesApplication, TheEndOfTheSessionClosesWithoutQuestionsWritingTheOptio
   ASSERT_NE(note, nullptr);
   note->SETACTION(KELCREATOR::ADDING);  // an edit nobody is left to save
   APP_LOGOUTSETUP();
-  {
-    // The program's message loop; the desktop's log-out arrives while a box waits for an answer
-    // (the exit refused for the open edit).
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (app().APPEXITING) loop.quit();
-    });
-    poll.start(20);
-    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-    QTimer::singleShot(0, [this] { shell().APPEXIT(); });
-    QTimer::singleShot(300, [] { std::raise(SIGTERM); });
-    loop.exec();
-  }
+  // The program's message loop; the desktop's log-out arrives while a box waits for an answer
+  // (the exit refused for the open edit).
+  QTimer::singleShot(300, [] { std::raise(SIGTERM); });
+  testing_gui::runLoopUntil([this] { return app().APPEXITING; }, [this] { shell().APPEXIT(); });
   EXPECT_TRUE(gui::TerminationRequest::received());
   gui::TerminationRequest::install({});
   ASSERT_TRUE(app().APPEXITING);
@@ -637,13 +638,7 @@ TEST_F(NotesApplication, AStartWritesNoOptionTheUserNeverGaveNorAPlaceholder) {
 // disk): the options changed in the ToolKit are not said to be saved, and the store's words are
 // shown once, for the ToolKit's writes and the exit's alike; nothing is written through the link.
 TEST_F(NotesApplication, SettingsThatCannotBeWrittenAreToldOnceAndNothingIsSaidSaved) {
-  // Every option of the start already stored, so that the start has nothing to write.
-  bench::quietFirstStart();
-  KELREGISTRY().writeStrings("KEL\\QIV\\UserData\\KEL", data::APPUSER::defaults("QIV"));
-  const std::string file = run_.install.settingsFolder() + "/settings.txt";
-  const std::string kept = run_.install.temp().path() + "kept-settings.txt";
-  std::filesystem::rename(file, kept);
-  std::filesystem::create_symlink(kept, file);
+  const auto [file, kept] = settingsBehindALink();
   const std::string before = readBytes(kept);
   {
     ModalDriver driver;
@@ -692,27 +687,14 @@ TEST_F(NotesApplication, SettingsThatCannotBeWrittenAreToldOnceAndNothingIsSaidS
 // noted in the log, never said in a box, which would wait unanswered until the session manager
 // killed the program inside it.
 TEST_F(NotesApplication, AtTheEndOfTheSessionUnsavedSettingsGoToTheLogNotToABox) {
-  bench::quietFirstStart();
-  KELREGISTRY().writeStrings("KEL\\QIV\\UserData\\KEL", data::APPUSER::defaults("QIV"));
-  const std::string file = run_.install.settingsFolder() + "/settings.txt";
-  const std::string kept = run_.install.temp().path() + "kept-settings.txt";
-  std::filesystem::rename(file, kept);
-  std::filesystem::create_symlink(kept, file);
+  const auto [file, kept] = settingsBehindALink();
   ASSERT_TRUE(run_.start());
   const std::string errors = app().DATAMASTER->PATHERR();
   std::vector<SeenBox> seen;
   {
     ModalDriver driver;
     APP_LOGOUTSETUP();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (app().APPEXITING) loop.quit();
-    });
-    poll.start(20);
-    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
-    loop.exec();
+    testing_gui::runLoopUntil([this] { return app().APPEXITING; }, [] { std::raise(SIGTERM); });
     seen = driver.seen;
   }
   gui::TerminationRequest::install({});
