@@ -27,6 +27,10 @@ class AppLife {
   virtual void START(const std::string& shortName) = 0;
   // The application's exit (the last step of the shell's exit sequence).
   virtual void APPEXIT() = 0;
+  // What the exit stores of the user's options, written while the shell still stands: once it
+  // closes the message loop is ending, and a box saying that they could not be written would
+  // vanish unseen. APPEXIT does not write them again.
+  virtual void APPEXITSAVE() {}
   // Whether the exit has begun (APPEXITING).
   virtual bool exiting() const = 0;
   // Ends the message loop; nothing when it is not running.

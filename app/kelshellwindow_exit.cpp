@@ -141,6 +141,7 @@ void KELSHELLWINDOW::SHELLEXITBASIC(bool /*flag*/) {
   }
   if (APP->userMaster()) APP->userMaster()->SHELLSIZESET(shellStateLetter(), shellOrigin(), shellSize());
   exiting_ = true;
+  APP->APPEXITSAVE();
   close();
   APP->APPEXIT();
 }

@@ -214,6 +214,12 @@ void QIVAPP::EXECINIT() {
 
 // ---- exit ----------------------------------------------------------------------------------
 
+void QIVAPP::APPEXITSAVE() {
+  USEROPTSEXIT();
+  if (AUTOHELP) AUTOHELP->REGCONNECT(false);
+  exitSaved_ = true;
+}
+
 void QIVAPP::APPEXIT() {
   APPEXITING = true;
   if (NOTESSERVER) NOTESSERVER->CLOSE();
@@ -222,8 +228,7 @@ void QIVAPP::APPEXIT() {
   CATEGORYARRAY.clear();
   DAYSKEEPARRAY.clear();
   OLOGIC.reset();
-  USEROPTSEXIT();
-  if (AUTOHELP) AUTOHELP->REGCONNECT(false);
+  if (!exitSaved_) APPEXITSAVE();
   DEBUGCLOSE();
   APPEXITDLL();
 }

@@ -105,6 +105,7 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   void APPREPORT(const Array& data, const std::string& reportId) override;
 
   // ---- exit ----
+  void APPEXITSAVE() override;
   void APPEXIT() override;
 
   // ---- hooks ----
@@ -129,4 +130,5 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
 
   std::unique_ptr<QIVSHELLWINDOW> shell_;
   bool optionsRead_ = false;
+  bool exitSaved_ = false;
 };

@@ -683,6 +683,55 @@ TEST_F(NotesApplication, SettingsThatCannotBeWrittenAreToldOnceAndNothingIsSaidS
   EXPECT_EQ(readBytes(kept), before);
 }
 
+// Settings that cannot be written, found first by the exit: the user is told while the shell
+// still stands. Told after it closed, the box vanished with the ending message loop unseen.
+TEST_F(NotesApplication, SettingsTheExitCannotWriteAreToldBeforeTheShellCloses) {
+  // A first run stores everything its exit stores; the next one changes one option only, so that
+  // the user's options are the exit's one write that changes anything, and so fails.
+  ASSERT_TRUE(run_.start());
+  answerExitDialog("_RB_ExitApp");
+  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+F4"))));
+  run_.restart();
+  ASSERT_TRUE(run_.start());
+  const std::string file = run_.install.settingsFolder() + "/settings.txt";
+  const std::string kept = run_.install.temp().path() + "kept-settings.txt";
+  std::filesystem::rename(file, kept);
+  std::filesystem::create_symlink(kept, file);
+  const std::string before = readBytes(kept);
+  app().AUTOOPENQUICKLIST = !app().AUTOOPENQUICKLIST;
+  // Whether the shell had its close event (which ends the message loop) when the box came.
+  struct CloseWatch : QObject {
+    bool closed = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Close) closed = true;
+      return false;
+    }
+  } watch;
+  shell().installEventFilter(&watch);
+  std::vector<std::pair<std::string, bool>> told;  // caption, whether the shell stood
+  testing_gui::onNextModal(
+      [&](QWidget* dialog) {
+        testing_gui::onNextModal(
+            [&](QWidget* box) {
+              told.emplace_back(box->windowTitle().toStdString(), !watch.closed);
+              QTest::keyClick(box, Qt::Key_Return);
+            },
+            10000);
+        auto* leave = dialog->findChild<QRadioButton*>(QStringLiteral("_RB_ExitApp"));
+        if (leave) QTest::mouseClick(leave, Qt::LeftButton, {}, QPoint(6, leave->height() / 2));
+        testing_gui::clickNamed(dialog, "_PB_OK");
+      },
+      10000, "DLGEXITBACKUP");
+  EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+F4"))));
+  EXPECT_TRUE(app().APPEXITING);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, "SETTINGS NOT SAVED");
+  EXPECT_TRUE(told[0].second) << "told after the shell closed";
+  shell().removeEventFilter(&watch);
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(readBytes(kept), before);
+}
+
 // The end of the session with settings that cannot be written: what the exit could not store is
 // noted in the log, never said in a box, which would wait unanswered until the session manager
 // killed the program inside it.
