@@ -61,6 +61,9 @@ class DialogApp : public core::AppInterface {
   virtual KELPRINTINGDEVICE* printingDevice() { return nullptr; }
   // The window that owns message boxes and dialogs: the shell window; nullptr before it exists.
   virtual QWidget* dialogOwner() const { return nullptr; }
+  // Whether a box must not wait for an answer now (the end of the session): the application has
+  // noted what it would say elsewhere, and the box answers as closed.
+  virtual bool boxWithheld(const std::string& /*caption*/, const std::string& /*text*/) { return false; }
   // The identity's name and title (SYSID:NAMETITLE(false)), the default caption of boxes.
   // The same operation data::DataApp asks for: one override serves both.
   virtual std::string SYSIDNAMETITLE() const = 0;

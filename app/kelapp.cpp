@@ -556,9 +556,9 @@ void KELAPP::forgetShell(const gui::ShellWindow* shell) {
 
 QWidget* KELAPP::dialogOwner() const { return SHELLWIN.data(); }
 
-int KELAPP::infoBox(const core::InfoBoxRequest& box) {
+bool KELAPP::boxWithheld(const std::string& caption, const std::string& text) {
   const auto* shell = dynamic_cast<const KELSHELLWINDOW*>(SHELLWIN.data());
-  if (!shell || !shell->endingSession()) return DialogApp::infoBox(box);
-  if (ERRORMASTER) ERRORMASTER->INFOLOGWRITE(box.caption + ": " + text::replaceAll(box.text, "\r\n", " "));
-  return 0;
+  if (!shell || !shell->endingSession()) return false;
+  if (ERRORMASTER) ERRORMASTER->INFOLOGWRITE(caption + ": " + text::replaceAll(text, "\r\n", " "));
+  return true;
 }

@@ -241,8 +241,8 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   QWidget* dialogOwner() const override;
   // While the desktop session ends (log-out, SIGTERM) no box may wait for an answer: the session
   // manager would kill the program inside it, before the rest of its exit. What a box would say
-  // goes to the log then, and the box answers as closed.
-  int infoBox(const core::InfoBoxRequest& box) override;
+  // goes to the log then.
+  bool boxWithheld(const std::string& caption, const std::string& text) override;
   KELPRINTINGDEVICE* printingDevice() override { return PRINTDEV.get(); }
   // Through the shell window's SHELLFILEOPEN when there is one.
   bool SHELLFILEOPEN(const std::string& file, const std::string& title, int showCommand) override;

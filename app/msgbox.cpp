@@ -14,6 +14,7 @@ uint16_t KELINFOBOX(const std::string& text, const OptText& caption, const std::
                     const OptText& sound, int colourKind, const InfoIcon& icon, const OptText& alignment,
                     const std::optional<HelpPair>& help) {
   app::DialogApp& app = app::dialogApp();
+  if (app.boxWithheld(infoBoxCaption(caption.value_or("")), text)) return 0;
   const BoxButtons chosen = buttons && !buttons->empty() ? *buttons : BoxButtons{{"&OK", ""}, {"E&XIT", ""}};
   DLGINFOBOX box(app.dialogOwner(), text, caption.value_or(""), chosen, colourKind, icon, alignment.value_or("L"),
                  help);
