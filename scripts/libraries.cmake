@@ -49,13 +49,61 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # Compiles TARGET's sources in batches when unity builds are on: of QIV_UNITY_BATCH files, or
-# of the size given.
+# of the size given (0: all in one). The batch files are our own, not CMake's UNITY_BUILD: CMake
+# writes each source into its batch by its absolute path, and the compiler cache hashes that
+# text, so a clone in another folder missed the cache for every batch. Ours include each source
+# by its path from the top of the tree (which every target has on its include path), so a batch
+# reads the same in every clone.
 function(qiv_batch target)
   set(size ${QIV_UNITY_BATCH})
   if(ARGC GREATER 1)
     set(size ${ARGV1})
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QIV_UNITY} UNITY_BUILD_BATCH_SIZE ${size})
+  if(NOT QIV_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(batched "")
+  foreach(source IN LISTS sources)
+    get_filename_component(source ${source} ABSOLUTE)
+    if(source MATCHES "\\.cpp$")
+      list(APPEND batched ${source})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2)
+    return()
+  endif()
+  if(size LESS_EQUAL 0)
+    set(size ${count})
+  endif()
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/batches/${target})
+  set(units "")
+  set(text "")
+  set(inBatch 0)
+  set(index 0)
+  foreach(source IN LISTS batched)
+    file(RELATIVE_PATH included ${CMAKE_SOURCE_DIR} ${source})
+    string(APPEND text "#include \"${included}\"\n")
+    math(EXPR inBatch "${inBatch} + 1")
+    if(inBatch EQUAL size)
+      # Rewritten only when its text changes, so that a new configuration compiles nothing again.
+      file(CONFIGURE OUTPUT ${folder}/batch_${index}.cpp CONTENT "${text}")
+      list(APPEND units ${folder}/batch_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(text "")
+      set(inBatch 0)
+    endif()
+  endforeach()
+  if(inBatch GREATER 0)
+    file(CONFIGURE OUTPUT ${folder}/batch_${index}.cpp CONTENT "${text}")
+    list(APPEND units ${folder}/batch_${index}.cpp)
+  endif()
+  # The sources stay in the target (an editor, the meta-object compiler and the dependencies see
+  # them) but are compiled only through their batch.
+  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${units})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # The precompiled standard headers of the libraries below the Qt layer.
