@@ -53,7 +53,8 @@ endif()
 # writes each source into its batch by its absolute path, and the compiler cache hashes that
 # text, so a clone in another folder missed the cache for every batch. Ours include each source
 # by its path from the top of the tree (which every target has on its include path), so a batch
-# reads the same in every clone.
+# reads the same in every clone. A definition that names a path of the clone would undo that: it
+# goes on the file that reads it (COMPILE_DEFINITIONS), which is then compiled alone.
 function(qiv_batch target)
   set(size ${QIV_UNITY_BATCH})
   if(ARGC GREATER 1)
@@ -66,7 +67,16 @@ function(qiv_batch target)
   set(batched "")
   foreach(source IN LISTS sources)
     get_filename_component(source ${source} ABSOLUTE)
-    if(source MATCHES "\\.cpp$")
+    # A file that must be compiled alone says so the way CMake's own batches are told; one with
+    # definitions or options of its own is compiled alone, as CMake's batches leave it.
+    set(alone OFF)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value ${source} ${property})
+      if(value)
+        set(alone ON)
+      endif()
+    endforeach()
+    if(source MATCHES "\\.cpp$" AND NOT alone)
       list(APPEND batched ${source})
     endif()
   endforeach()

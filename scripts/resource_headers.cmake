@@ -54,5 +54,11 @@ function(qiv_test_layouts target)
   endforeach()
   target_sources(${target} PRIVATE ${made})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
-  target_compile_definitions(${target} PRIVATE QIV_TEST_LAYOUTS="${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
+# qiv_test_layouts_readers(files...): the files that read the folder's layouts learn where they
+# lie; only they, so that the other batches read the same in every clone (scripts/libraries.cmake).
+# Called before the test binary is made.
+function(qiv_test_layouts_readers)
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_DEFINITIONS QIV_TEST_LAYOUTS="${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
