@@ -535,7 +535,7 @@ TEST_F(QuickLists, OpenedAtStartTheyLeaveTheQueryViewsTopicsFilterListFree) {
   for (const int width : {1400, 820}) {
     SCOPED_TRACE(width);
     for (auto* window : shell().children()) window->closeWindow();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell().children().empty(); }));
     shell().resize(width, 760);
     QApplication::processEvents();
     app().AUTOWINDOWSOPEN();
@@ -562,16 +562,18 @@ TEST_F(QuickLists, OpenedAtStartBeforeTheShellHasItsSizeTheyEndSideBySide) {
   app().AUTOOPENQUERYVIEW = true;
   shell().showNormal();
   for (auto* window : shell().children()) window->closeWindow();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return shell().children().empty(); }));
   shell().resize(820, 600);
   QApplication::processEvents();
   app().AUTOWINDOWSOPEN();
   shell().resize(1400, 900);  // maximised
-  QTest::qWait(20);
   auto* query = windowOf<WINNOTESQUERY>(windowkeys::N_QUERY);
   window_ = windowOf<WINQUICKLIST>(windowkeys::LISTS);
   ASSERT_NE(query, nullptr);
   ASSERT_NE(window_, nullptr);
+  // Laid out again once the work area has its new size.
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !window_->subWindow()->geometry().intersects(query->subWindow()->geometry()); }));
   const QRect lists = window_->subWindow()->geometry();
   const QRect queryFrame = query->subWindow()->geometry();
   EXPECT_FALSE(lists.intersects(queryFrame))
@@ -582,8 +584,10 @@ TEST_F(QuickLists, OpenedAtStartBeforeTheShellHasItsSizeTheyEndSideBySide) {
 
   window_->subWindow()->move(lists.topLeft() - QPoint(40, -30));
   const QPoint moved = window_->subWindow()->pos();
+  const QSize before = shell().canvasSize();
   shell().resize(1300, 880);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().canvasSize() != before; }));
+  QApplication::processEvents();  // what the new size posted
   EXPECT_EQ(window_->subWindow()->pos(), moved);
   EXPECT_EQ(query->subWindow()->pos(), queryFrame.topLeft());
 }
