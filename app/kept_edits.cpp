@@ -38,22 +38,32 @@ std::string keepEdit(const std::string& folder, const std::string& text) {
   return {};
 }
 
-std::vector<std::string> takeKeptEdits(const std::string& folder) {
-  std::vector<std::string> kept;
-  if (folder.empty()) return kept;
-  const std::string prefix = kUnsavedPrefix;
+std::vector<std::string> keptEditsToOffer(const std::string& folder) {
   std::vector<std::string> names;
+  if (folder.empty()) return names;
+  const std::string prefix = kUnsavedPrefix;
   for (const sys::FolderEntry& entry : sys::listFolder(folder, prefix + "*" + kKeptExtension))
     if (!entry.folder && !entry.link && entry.name.rfind(prefix, 0) == 0 &&
         sys::fileStatus(folder + entry.name, false).plainFile)
       names.push_back(entry.name);
   // The stamp in the name orders them by time.
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    const std::string named = folder + kKeptPrefix + name.substr(prefix.size());
-    if (sys::renameNew(folder + name, named) == 0) kept.push_back(named);
-  }
-  return kept;
+  for (std::string& name : names) name = folder + name;
+  return names;
+}
+
+std::string answeredKeptEditPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+  const std::string prefix = kUnsavedPrefix;
+  if (path.compare(at, prefix.size(), prefix) != 0) return path;
+  return path.substr(0, at) + kKeptPrefix + path.substr(at + prefix.size());
+}
+
+std::string markKeptEditAnswered(const std::string& path) {
+  const std::string answered = answeredKeptEditPath(path);
+  if (answered == path || sys::renameNew(path, answered) != 0) return {};
+  return answered;
 }
 
 }  // namespace app

@@ -1,8 +1,10 @@
 // Edits the end of the session had to give up unsaved: what the user typed is kept as a text
 // file in the error folder, and the next start names each such file once and offers to open it.
 // A kept file is "UNSAVED-yymmdd-hhmmss.TXT" (a number added when one of that second stands
-// there) until the start has named it, then "KEPT-yymmdd-hhmmss.TXT": neither is an error report,
-// so none is ever offered for mailing.
+// there) until the user has answered the start's offer of it, then "KEPT-yymmdd-hhmmss.TXT":
+// neither is an error report, so none is ever offered for mailing. An offer the end of the
+// session closed before the user answered leaves the name as it was, so the next start offers
+// the file again.
 #pragma once
 
 #include <string>
@@ -14,8 +16,15 @@ namespace app {
 // "/"), readable by the user only; its path, or "" when it could not be written.
 std::string keepEdit(const std::string& folder, const std::string& text);
 
-// The kept files of the folder not named to the user yet (plain files only, never a link),
-// each renamed as named now: their new paths, oldest first.
-std::vector<std::string> takeKeptEdits(const std::string& folder);
+// The kept files of the folder the user has not answered for yet (plain files only, never a
+// link): their paths, oldest first.
+std::vector<std::string> keptEditsToOffer(const std::string& folder);
+
+// The path the kept file at path takes once the user has answered for it.
+std::string answeredKeptEditPath(const std::string& path);
+
+// Renames the kept file at path as answered (never over a file that stands there): its new
+// path, or "" when it keeps its name.
+std::string markKeptEditAnswered(const std::string& path);
 
 }  // namespace app

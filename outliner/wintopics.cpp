@@ -33,6 +33,7 @@
 #include "notes/shell/notes_app.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/gui/desktop_opener.h"
+#include "platform/gui/status_bar.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 #include "resources/menus/PopupBrowserMenuTwo.h"
@@ -266,6 +267,10 @@ void WINTOPICS::FILEREPORT() {
     if (notes.ATTRIBUTESERVER) rows = notes.ATTRIBUTESERVER->REPORTARRAY(TYPE);
   }
   POINTERACTIONOFF();
+  // The preparing is over: its message would otherwise stand over the report for the whole
+  // time-out. A message said meanwhile (the lock's) stays.
+  gui::StatusBar* bar = QAPP->shell() ? QAPP->shell()->statusBarPanes() : nullptr;
+  if (bar && bar->message() == REPORTPREPARING) bar->clearMessage();
   if (rows.empty()) return;
   std::vector<std::string> report{REPORTSUBTITLE};
   report.reserve(1 + rows.size() * 2);

@@ -47,7 +47,10 @@ DLGSUGGESTIONBOX::DLGSUGGESTIONBOX(QWidget* owner) : _DLGSUGGESTIONBOX(owner) {
   MAILDATA->EMAILFOOTER = footer_;
 
   controls().setText(id::_SLE_TO, MAILDATA->EADDRESSTO);
-  controls().setText(id::_SLE_FROM, MAILDATA->ENAMEFROM);
+  // Without a name of the user's the sender is the address alone (the account's, when the user
+  // gave none), which the box shows rather than an empty sender.
+  fromShown_ = MAILDATA->ENAMEFROM.empty() ? MAILDATA->EADDRESSFROM : MAILDATA->ENAMEFROM;
+  controls().setText(id::_SLE_FROM, fromShown_);
   MAILDATA->ESUBJECT = nameTitle + " Comment";
   controls().setText(id::_SLE_SUBJECT, MAILDATA->ESUBJECT);
   _MLE_EMESSAGE->setFocus(Qt::OtherFocusReason);
@@ -67,8 +70,10 @@ void DLGSUGGESTIONBOX::_PB_SEND() {
   POINTERACTIONON();
   _DLGSUGGESTIONBOX::_PB_SEND->setEnabled(false);
 
-  // The sender's name as the user left it; the subject stays as the box prepared it.
-  MAILDATA->ENAMEFROM = text::trim(controls().text(id::_SLE_FROM).value_or(MAILDATA->ENAMEFROM));
+  // The sender's name as the user left it (the address shown for want of a name is no name);
+  // the subject stays as the box prepared it.
+  const std::string from = text::trim(controls().text(id::_SLE_FROM).value_or(fromShown_));
+  if (!(MAILDATA->ENAMEFROM.empty() && from == fromShown_)) MAILDATA->ENAMEFROM = from;
   // Built from the opening's footer for every attempt, so that a retry carries the version
   // lines once.
   const SYSID* identity = app ? app->identity() : nullptr;

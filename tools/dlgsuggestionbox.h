@@ -1,6 +1,7 @@
 // The suggestion box: a comment to the maker's support mailbox, sent at once by e-mail with the
 // pending error reports attached. The recipient, the sender and the subject are prepared when
-// the box opens; the user may change the sender's name, types the comment and presses SEND.
+// the box opens; the user may change the sender's name (FROM shows the sender's address while
+// there is no name), types the comment and presses SEND.
 //
 // The reports attached are those of the error folder when the box opened, opened and checked
 // then and held open until the box closes: SEND mails those very files, whatever was put under
@@ -49,4 +50,6 @@ class DLGSUGGESTIONBOX : public _DLGSUGGESTIONBOX {
   // The footer as the box opened: who sends and through which server. Each SEND adds the
   // version lines to a copy of it.
   std::string footer_;
+  // What FROM showed as the box opened: the sender's name, else the sender's address.
+  std::string fromShown_;
 };

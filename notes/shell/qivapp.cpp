@@ -132,13 +132,25 @@ bool QIVAPP::STARTUP(const std::string& shortName) {
 }
 
 void QIVAPP::keptEditsOffer() {
-  for (const std::string& file : app::takeKeptEdits(ERRORMASTER->ERRLOGFOLDER)) {
-    const bool open = MSGBOX(
+  for (const std::string& file : app::keptEditsToOffer(ERRORMASTER->ERRLOGFOLDER)) {
+    // The box names the file as it is named once answered, which is the name it keeps.
+    const uint16_t answer = MSGBOXEX(
         "The last session ended while a note was being edited: the edit was cancelled, and "
         "what was typed is kept in " +
-            file + ".  Open it now?",
+            app::answeredKeptEditPath(file) + ".  Open it now?",
         std::string("UNSAVED EDIT KEPT"), BoxButtons{{"&OPEN", ""}, {"&NOT NOW", ""}}, std::string("ALERT"));
-    if (open) showFile(file);
+    // A box the end of the session took away was never answered: the file keeps its name and
+    // the next start offers it again.
+    if (answer == 0 && shell_ && shell_->endingSession()) return;
+    std::string named = app::markKeptEditAnswered(file);
+    if (named.empty()) {
+      named = file;
+      ERRORMASTER->INFOLOGWRITE("The kept text " + file + " was offered at the start; it keeps its name.");
+    } else {
+      // The end of the session logged the file by its first name.
+      ERRORMASTER->INFOLOGWRITE("The kept text " + file + " was offered at the start and is now " + named + ".");
+    }
+    if (answer == 1) showFile(named);
   }
 }
 

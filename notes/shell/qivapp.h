@@ -81,6 +81,8 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   static const std::vector<std::string>& USEROPTNAMES();
 
   // ---- desktop ----
+  // AUTOOPENWINDOWS := the keys of the open windows; a window saved at the last exit that this
+  // start could not open over a damaged table keeps its place among them.
   void AUTOWINDOWSSAVE() override;
   bool AUTOWINDOWSOPEN();
   bool AUTOOPENPROJECTS();
@@ -129,6 +131,10 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   void keptEditsOffer();
 
   std::unique_ptr<QIVSHELLWINDOW> shell_;
+  // The windows the last exit saved, as this start read them, and those of them it could not
+  // open because a table was found damaged: they stay the user's choice for the next start.
+  std::vector<std::string> startWindows_;
+  std::vector<std::string> startWindowsNotOpened_;
   bool optionsRead_ = false;
   bool exitSaved_ = false;
 };

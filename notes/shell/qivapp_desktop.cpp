@@ -14,6 +14,7 @@
 #include "app/window_registry.h"
 #include "app/windowmaster.h"
 #include "core/keltoken.h"
+#include "data/datamaster.h"
 #include "data/ds_projects.h"
 #include "notes/shell/qivapp.h"
 #include "notes/shell/qivmainmenu.h"
@@ -27,25 +28,54 @@
 void QIVAPP::AUTOWINDOWSSAVE() {
   AUTOOPENWINDOWS.clear();
   if (!WINDOWMASTER) return;
-  std::string keys;
+  std::vector<std::string> open;
   for (const auto& slot : WINDOWMASTER->SIBGETARRAY())
-    if (slot) keys += "," + slot->key;
-  if (!keys.empty()) AUTOOPENWINDOWS = keys.substr(1);
+    if (slot) open.push_back(slot->key);
+  const auto holds = [](const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  };
+  std::vector<std::string> keys;
+  if (startWindowsNotOpened_.empty()) {
+    keys = open;
+  } else {
+    // A damaged table never changes the user's choice of windows: those the start could not
+    // open stand where they stood, beside the start's windows still open, then the others.
+    for (const std::string& key : startWindows_)
+      if ((holds(startWindowsNotOpened_, key) || holds(open, key)) && !holds(keys, key)) keys.push_back(key);
+    for (const std::string& key : open)
+      if (!holds(keys, key)) keys.push_back(key);
+  }
+  for (const std::string& key : keys) AUTOOPENWINDOWS += (AUTOOPENWINDOWS.empty() ? "" : ",") + key;
 }
 
 bool QIVAPP::AUTOWINDOWSOPEN() {
   if (!shell_) return true;
+  startWindows_.clear();
+  startWindowsNotOpened_.clear();
+  const bool damagedStart = DATAMASTER && !DATAMASTER->damagedTables().empty();
+  // The notes table the start found damaged: its box has named the table, so the windows over
+  // it are not tried (each would say again, in a box of its own, that it cannot open).
+  const bool notesDamaged = damagedStart && NOTESSERVER && !NOTESSERVER->USED();
   if (!AUTOOPENPROJECTS() && !AUTOOPENWINDOWS.empty()) {
-    for (const std::string& key : KELTOKEN(AUTOOPENWINDOWS, std::string(",")).ASARRAY()) {
+    startWindows_ = KELTOKEN(AUTOOPENWINDOWS, std::string(",")).ASARRAY();
+    for (const std::string& key : startWindows_) {
+      if (key.size() >= 6 && key.compare(key.size() - 6, 6, "ADDNEW") == 0) continue;
+      const bool note = key.rfind(windowkeys::NOTE, 0) == 0;
+      if (note && notesDamaged) {
+        startWindowsNotOpened_.push_back(key);
+        continue;
+      }
       if (key == windowkeys::N_QUERY) shell_->NOTESQUERYAPP();
       else if (key == windowkeys::TOPICS) shell_->APPTOPICS();
       else if (key == windowkeys::LISTS) shell_->APPLISTS();
-      else if (key.size() >= 6 && key.compare(key.size() - 6, 6, "ADDNEW") == 0) continue;
-      else if (!key.empty() && key[0] == 'N') shell_->NOTESDETAIL(key);
+      else if (note) shell_->NOTESDETAIL(key);
+      else continue;
+      // A window that did not open over a damaged table of its own has said so.
+      if (damagedStart && WINDOWMASTER && !WINDOWMASTER->SIBFIND(key)) startWindowsNotOpened_.push_back(key);
     }
     AUTOOPENWINDOWS.clear();
   }
-  if (AUTOOPENQUERYVIEW) shell_->NOTESQUERYAPP();
+  if (AUTOOPENQUERYVIEW && !notesDamaged) shell_->NOTESQUERYAPP();
   // A window opened by itself at start that the program does not hold (a smaller program of
   // the tests) is left out without a word: the user asked for nothing.
   const WindowClass* lists = WindowRegistry::opener<WindowClass>(windownames::WINQUICKLIST);

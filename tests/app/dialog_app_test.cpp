@@ -64,7 +64,7 @@ TEST(DialogApp, AFileNoProgramOpensIsSaidWhicheverWayItWasOpened) {
     app.statusErrors.clear();
     desktop.breakOpener();
     c.open();
-    for (int waited = 0; app.statusErrors.empty() && waited < 10000; waited += 20) QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&app] { return !app.statusErrors.empty(); }, 10000));
     EXPECT_EQ(app.statusErrors, std::vector<std::string>{"No program could open " + file + "."});
   }
   EXPECT_EQ(readBytes(file), "a document");

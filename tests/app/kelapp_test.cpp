@@ -1,7 +1,6 @@
 // The application object's construction, start-up pieces, services and shut-down.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -184,15 +183,14 @@ class Sounds : public Application {
   // The player runs on its own: wait (by the clock, a loaded machine starts it late) until its
   // line is complete, since the file exists before the line is written.
   std::string played() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (std::filesystem::exists(played_)) {
-        std::string bytes = readBytes(played_);
-        if (!bytes.empty() && bytes.back() == '\n') return bytes;
-      }
-      QTest::qWait(10);
-    }
-    return std::filesystem::exists(played_) ? readBytes(played_) : std::string();
+    const auto read = [this] { return std::filesystem::exists(played_) ? readBytes(played_) : std::string(); };
+    (void)QTest::qWaitFor(  // the caller judges what came
+        [&] {
+          const std::string bytes = read();
+          return !bytes.empty() && bytes.back() == '\n';
+        },
+        20000);
+    return read();
   }
   std::string played_;
 };

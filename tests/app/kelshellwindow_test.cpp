@@ -473,7 +473,7 @@ TEST_F(ShellWindowBase, QuickExitNeverAsksAndNeverBacksUp) {
 
 TEST_F(ShellWindowBase, ExitWhileMaximisedStoresTheMaximisedState) {
   shell_->showMaximized();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return shell_->isMaximized(); }));
   shell_->answer.mode = "A";
   shell_->SHELLEXIT(true, true);
   EXPECT_EQ(KELREGISTRY().GETSTRING("KEL\\QIV\\UserData\\KEL", "ShellSize").substr(0, 1), "Z");
@@ -482,8 +482,7 @@ TEST_F(ShellWindowBase, ExitWhileMaximisedStoresTheMaximisedState) {
 TEST_F(ShellWindowBase, CloseBoxRunsTheApplicationsExitCommand) {
   shell_->close();
   EXPECT_TRUE(shell_->isVisible());  // not yet: the exit command runs next
-  QTest::qWait(20);
-  EXPECT_EQ(shell_->appExits, 1);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return shell_->appExits == 1; }));
   EXPECT_EQ(app_->exits, 1);
   EXPECT_FALSE(shell_->isVisible());
 }

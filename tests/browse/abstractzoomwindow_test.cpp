@@ -130,8 +130,7 @@ TEST_F(ZoomList, OpenedAndClosedItLeavesNoFrameBehind) {
     ABSTRACTZOOMWINDOW* zoom = open();
     EXPECT_EQ(area->subWindowList().size(), 2) << round;
     ASSERT_TRUE(zoom->closeWindow());
-    QTest::qWait(10);
-    ASSERT_EQ(area->subWindowList().size(), 1) << round;
+    ASSERT_TRUE(QTest::qWaitFor([area] { return area->subWindowList().size() == 1; })) << round;
     EXPECT_EQ(area->subWindowList()[0]->widget(), query_);
   }
 }

@@ -356,9 +356,9 @@ TEST_F(Outliner, OpenedAndClosedItLeavesNoFrameBehindAndTheShellItsMenu) {
     EXPECT_EQ(area->subWindowList().size(), 1) << round;
     EXPECT_EQ(area->subWindowList().value(0)->widget(), outliner());
     ASSERT_TRUE(outliner()->closeWindow());
-    QTest::qWait(10);
-    EXPECT_TRUE(area->subWindowList().isEmpty()) << round;
-    EXPECT_EQ(shell().shownMenu(), shell().mainMenu()) << round;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return area->subWindowList().isEmpty() && shell().shownMenu() == shell().mainMenu();
+    })) << round;
     EXPECT_FALSE(shell().menuBar()->actions().isEmpty());
     EXPECT_EQ(shell().shownToolBar(), shell().mainMenu()->toolBar());
   }

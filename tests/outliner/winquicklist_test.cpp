@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <map>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include "platform/system/user_account.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/outliner/explorer_ask4.h"
+#include "tests/support/damaged_tables.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
 #include "core/window_keys.h"
@@ -477,6 +479,53 @@ TEST_F(QuickLists, TheSelectedItemAndTheSavedSizeComeBackAtTheNextOpeningAndStar
   EXPECT_EQ(window_->frameSize(), QSize(300, 420));
 }
 
+// Over a damaged notes table the start's box names the table; the windows the last exit left
+// open come as far as their tables let them, none with a box that it cannot open, and the
+// user's choice of windows is kept for the start over the mended table.
+TEST_F(QuickLists, AStartOverADamagedNotesTableKeepsTheWindowsTheUserLeftOpen) {
+  const std::string notesTable = sys::resolvePath(app().DATAMASTER->PATHDATA() + "NoteKeep.dbf");
+  shell().NOTESQUERYAPP();
+  ASSERT_NE(windowOf<WINNOTESQUERY>(windowkeys::N_QUERY), nullptr);
+  ASSERT_NE(open(), nullptr);
+  exitQuickListsApplication(shell());
+  ASSERT_TRUE(app().APPEXITING);
+  ASSERT_EQ(run_.userValue("AutoOpenWindows"), "N_QUERY,LISTS");
+  std::map<std::string, std::string> healthy;
+  for (const char* ext : {".dbf", ".cdx", ".fpt"})
+    if (const std::string file = damage::companion(notesTable, ext); !file.empty()) healthy[file] = readBytes(file);
+  ASSERT_TRUE(damage::apply(notesTable, damage::Kind::HeaderCut));
+
+  run_.restart();
+  std::vector<SeenBox> seen;
+  {
+    ModalDriver user({"&OK", "&OK", "&OK"});
+    ASSERT_TRUE(run_.start());
+    seen = user.seen;
+  }
+  window_ = windowOf<WINQUICKLIST>(windowkeys::LISTS);
+  EXPECT_NE(window_, nullptr) << "the lists open over their own table";
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].text.rfind("DAMAGED FILES: 1 table could not be opened.", 0), 0u) << seen[0].text;
+  for (const SeenBox& box : seen) EXPECT_EQ(box.text.find("cannot open"), std::string::npos) << box.text;
+  EXPECT_EQ(seen.size(), 1u);
+  {
+    ModalDriver user;  // the damage was logged: the offer to mail the report is left unanswered
+    exitQuickListsApplication(shell());
+  }
+  ASSERT_TRUE(app().APPEXITING);
+  EXPECT_EQ(run_.userValue("AutoOpenWindows"), "N_QUERY,LISTS") << "a damaged table changes no choice of the user's";
+
+  for (const auto& [file, bytes] : healthy) writeBytes(file, bytes);
+  run_.restart();
+  {
+    ModalDriver user;
+    ASSERT_TRUE(run_.start());
+    EXPECT_TRUE(user.seen.empty()) << user.seen[0].text;
+  }
+  EXPECT_NE(windowOf<WINNOTESQUERY>(windowkeys::N_QUERY), nullptr) << "the query view opens by itself again";
+  EXPECT_NE(windowOf<WINQUICKLIST>(windowkeys::LISTS), nullptr);
+}
+
 // Opened by themselves at start with the query view, the lists leave its topics filter list free,
 // on a wide shell and on a narrow one.
 TEST_F(QuickLists, OpenedAtStartTheyLeaveTheQueryViewsTopicsFilterListFree) {
@@ -486,7 +535,7 @@ TEST_F(QuickLists, OpenedAtStartTheyLeaveTheQueryViewsTopicsFilterListFree) {
   for (const int width : {1400, 820}) {
     SCOPED_TRACE(width);
     for (auto* window : shell().children()) window->closeWindow();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell().children().empty(); }));
     shell().resize(width, 760);
     QApplication::processEvents();
     app().AUTOWINDOWSOPEN();
@@ -513,16 +562,18 @@ TEST_F(QuickLists, OpenedAtStartBeforeTheShellHasItsSizeTheyEndSideBySide) {
   app().AUTOOPENQUERYVIEW = true;
   shell().showNormal();
   for (auto* window : shell().children()) window->closeWindow();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return shell().children().empty(); }));
   shell().resize(820, 600);
   QApplication::processEvents();
   app().AUTOWINDOWSOPEN();
   shell().resize(1400, 900);  // maximised
-  QTest::qWait(20);
   auto* query = windowOf<WINNOTESQUERY>(windowkeys::N_QUERY);
   window_ = windowOf<WINQUICKLIST>(windowkeys::LISTS);
   ASSERT_NE(query, nullptr);
   ASSERT_NE(window_, nullptr);
+  // Laid out again once the work area has its new size.
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !window_->subWindow()->geometry().intersects(query->subWindow()->geometry()); }));
   const QRect lists = window_->subWindow()->geometry();
   const QRect queryFrame = query->subWindow()->geometry();
   EXPECT_FALSE(lists.intersects(queryFrame))
@@ -533,8 +584,10 @@ TEST_F(QuickLists, OpenedAtStartBeforeTheShellHasItsSizeTheyEndSideBySide) {
 
   window_->subWindow()->move(lists.topLeft() - QPoint(40, -30));
   const QPoint moved = window_->subWindow()->pos();
+  const QSize before = shell().canvasSize();
   shell().resize(1300, 880);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().canvasSize() != before; }));
+  QApplication::processEvents();  // what the new size posted
   EXPECT_EQ(window_->subWindow()->pos(), moved);
   EXPECT_EQ(query->subWindow()->pos(), queryFrame.topLeft());
 }

@@ -348,6 +348,8 @@ TEST_F(Topics, UsageReportOpensTheReporterWithEveryLinkedTopic) {
   ASSERT_TRUE(subtitle && text);
   EXPECT_EQ(subtitle->text().toStdString(), WINTOPICS::REPORTSUBTITLE);
   EXPECT_EQ(text->toPlainText().toStdString(), "Arts: 1\nMusic: 1\nZoology: 3\n");
+  // The preparing is over once the report shows: its message does not stand over the report.
+  EXPECT_NE(run_.status(), WINTOPICS::REPORTPREPARING);
 }
 
 TEST_F(Topics, PrintedListGroupsTopToBottom) {

@@ -28,14 +28,15 @@ class DesktopOpenerRecorder {
   // them (the opener runs on its own; after 10 s whatever it recorded).
   std::vector<std::string> opened(std::size_t count) {
     std::vector<std::string> lines;
-    for (int waited = 0; waited <= 10000; waited += 20) {
-      lines.clear();
-      const std::string text = readBytes(bin_ / "opened");
-      for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-      if (lines.size() >= count) break;
-      QTest::qWait(20);
-    }
+    (void)QTest::qWaitFor(  // the caller judges what came
+        [&] {
+          lines.clear();
+          const std::string text = readBytes(bin_ / "opened");
+          for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(text.substr(at, end - at));
+          return lines.size() >= count;
+        },
+        10000);
     std::filesystem::remove(bin_ / "opened");
     return lines;
   }

@@ -124,6 +124,34 @@ TEST_F(SmtpLocalServer, TheSuggestionBoxSendsTheCommentWithTheReportsAndKeepsThe
     EXPECT_TRUE(std::filesystem::exists(errorFolder() + name)) << name << " stays after a suggestion";
 }
 
+// A user who gave neither name nor address sends as the mail account's address, which FROM
+// shows instead of an empty sender; sent as shown, it is no name.
+TEST_F(SmtpLocalServer, WithoutTheUsersNameAndAddressFromShowsTheAccountsAddress) {
+  ASSERT_TRUE(run_.start());
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.running()) << server.failure();
+  accountAt(server.port(), server.caFile());
+  KELREGISTRY("Software\\QuorvaSoftwareSystems\\Internet Account Manager\\Accounts", HKEY_CURRENT_USER)
+      .WRITESTRING("Work", "SMTP Email Address", "desk@quorva-customer.org");
+  std::string from = "(no box)";
+  testing_gui::onNextModal(
+      [&from](QWidget* dialog) {
+        auto& box = *static_cast<DLGSUGGESTIONBOX*>(dialog);
+        from = box._SLE_FROM->text().toStdString();
+        QTest::keyClicks(box._MLE_EMESSAGE, "Hello");
+        QTest::mouseClick(box._DLGSUGGESTIONBOX::_PB_SEND, Qt::LeftButton);
+      },
+      10000, "DLGSUGGESTIONBOX");
+  ASSERT_TRUE(shell().mainMenu()->choose(menus::QIVMainMenu::APPSUGGESTIONBOX));
+  EXPECT_EQ(from, "desk@quorva-customer.org");
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].envelopeFrom, "desk@quorva-customer.org");
+  EXPECT_NE(received[0].raw.find("\r\nFrom: " + mail::fromValue("", "desk@quorva-customer.org") + "\r\n"),
+            std::string::npos)
+      << received[0].raw;
+}
+
 TEST_F(SmtpLocalServer, AFailedSuggestionLeavesTheBoxUsableAndTheRetrySendsTheFooterOnce) {
   ASSERT_TRUE(startAsTheUser());
   accountAt(closedPort(), "");

@@ -198,7 +198,10 @@ TEST_F(Lessons, TheWindowALessonOpensKeepsTheKeys) {
   QApplication::setActiveWindow(&shell());
   two->_WINLESSONS::_PB_NEXT->setFocus();
   QTest::keyClick(two->_WINLESSONS::_PB_NEXT, Qt::Key_Space);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const WINLESSONS* next = shown();
+    return next && next->LESSONNO == 3;
+  }));
   WINLESSONS* three = shown();
   ASSERT_NE(three, nullptr);
   ASSERT_EQ(three->LESSONNO, 3);
@@ -249,14 +252,16 @@ TEST_F(Lessons, StandsAcrossTheCanvasAsEachLessonAsks) {
   // user moves it.
   shell().showNormal();
   shell().resize(shell().size() + QSize(100, 80));
-  QTest::qWait(50);
-  const long grown = shell().canvasSize().width() - w->frameSize().width();
+  const auto grownRoom = [&] { return shell().canvasSize().width() - w->frameSize().width(); };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grownRoom() != room && w->origin().x() == grownRoom() / 2; }));
+  const long grown = grownRoom();
   ASSERT_NE(grown, room);
   EXPECT_EQ(w->origin().x(), grown / 2);
   w->subWindow()->move(w->subWindow()->pos() + QPoint(7, 7));
   const QPoint moved = w->subWindow()->pos();
   shell().resize(shell().size() - QSize(100, 80));
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell().canvasSize().width() - w->frameSize().width() == room; }));
+  QApplication::processEvents();  // what the shrinking posted
   EXPECT_EQ(w->subWindow()->pos(), moved);
 
   struct Screen {

@@ -182,7 +182,7 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
       },
       300);
   QTest::mouseDClick(field_, Qt::LeftButton);
-  QTest::qWait(400);
+  QTest::qWait(400);  // past the watch for a box above: no calendar came in that time
   EXPECT_FALSE(opened);
   EXPECT_EQ(field_->text(), QStringLiteral("02/10/04"));
 }

@@ -160,8 +160,7 @@ TEST_F(DetailWindows, DuplicateStartsAsACopyOffsetAndCancelOfANewRecordClosesIt)
   EXPECT_TRUE(topicsEnabled());
   EXPECT_EQ(recordCount(), 3u);
   EXPECT_TRUE(storedDeleted(2));
-  QTest::qWait(10);
-  EXPECT_TRUE(watched.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
 }
 
 TEST_F(DetailWindows, ProgramFillsNeverBeginAnEditAndBadInputIsRefusedBeforeAnyWrite) {

@@ -62,6 +62,23 @@ TEST_F(NoteWindows, TheEndOfTheSessionKeepsWhatWasTypedForTheNextStartAndMakesNo
   EXPECT_NE(information.find("Session ended: the open edit in"), std::string::npos) << information;
   EXPECT_NE(information.find(unsaved[0]), std::string::npos) << information;
 
+  // The session ends again while the next start's box names the kept text: nobody answered,
+  // so the file keeps its name and the log its words.
+  run_.restart();
+  APP_LOGOUTSETUP();
+  std::string offered;
+  testing_gui::onNextModal([&offered](QWidget* box) {
+    offered = box->windowTitle().toStdString();
+    std::raise(SIGTERM);
+  });
+  ASSERT_TRUE(run_.start());
+  testing_gui::runLoopUntil([this] { return app().APPEXITING; }, [] {});
+  gui::TerminationRequest::install({});
+  ASSERT_TRUE(app().APPEXITING);
+  EXPECT_EQ(offered, "UNSAVED EDIT KEPT");
+  EXPECT_EQ(filesStarting(errors, "UNSAVED-"), unsaved) << "offered until the user answers";
+  EXPECT_TRUE(filesStarting(errors, "KEPT-").empty());
+
   // The next start names the kept text and opens it when asked.
   DesktopOpenerRecorder opener;
   run_.restart();
@@ -80,6 +97,11 @@ TEST_F(NoteWindows, TheEndOfTheSessionKeepsWhatWasTypedForTheNextStartAndMakesNo
   const std::vector<std::string> opened = opener.opened(1);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_NE(opened[0].find(std::filesystem::path(named[0]).filename().string()), std::string::npos) << opened[0];
+  // The log names the file by the name it has now.
+  std::string logged;
+  for (const std::string& file : filesStarting(errors, ""))
+    if (file.ends_with(".LOG")) logged += readBytes(file);
+  EXPECT_NE(logged.find("is now " + named[0] + "."), std::string::npos) << logged;
   run_.shell().APPEXITQUICK();
 
   // Named once: a later start is a quiet one.

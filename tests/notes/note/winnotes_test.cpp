@@ -301,7 +301,7 @@ TEST_F(NoteWindows, EditCancelTouchTagAndDeleteReachTheTables) {
     ASSERT_EQ(user.seen.size(), 1u);
     EXPECT_EQ(user.seen[0].text, "Delete Record for Alpha?");
   }
-  QTest::qWait(10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
   EXPECT_TRUE(deletedRecord(recno));
   EXPECT_FALSE(stored(code).found);
   EXPECT_TRUE(links(code).empty());
@@ -495,8 +495,7 @@ TEST_F(NoteWindows, TheZoomWindowTakesTheTextAndHandsItsChangesBackBothWays) {
 
   // Closing the zoom window keeps the detail window registered under the note's key.
   ASSERT_TRUE(zoom->zoomMenu()->choose(menus::ZoomDetailMenu::DESTROYINIT));
-  QTest::qWait(10);
-  EXPECT_TRUE(zoom.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return zoom.isNull(); }));
   EXPECT_EQ(window("N" + code), w);
   ASSERT_TRUE(choose(w, Items::RECORDSAVE));
   EXPECT_EQ(stored(code).memo, "detail text\r\nfrom zoom and detail");
@@ -681,8 +680,9 @@ TEST_F(NoteWindows, AStoredExpiryPeriodOutsideTheChoicesIsShownAndKeptOnSave) {
   WINNOTES* w = window("N" + code);
   ASSERT_NE(w, nullptr);
   const uint32_t recno = w->LOCKREC;
+  QPointer<WINNOTES> closing = w;
   w->closeWindow();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
   {
     xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
     other.GOTO(recno);

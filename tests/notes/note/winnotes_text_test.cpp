@@ -48,8 +48,9 @@ TEST_F(NoteWindows, AnEncipheredNoteOpensInItsEncipheredLookWithItsMemoKeptAsRea
   WINNOTES* w = window("N" + code);
   ASSERT_NE(w, nullptr);
   const uint32_t recno = w->LOCKREC;
+  QPointer<WINNOTES> closing = w;
   w->closeWindow();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
   const std::string enciphered = "\x01~\xa0 x\r\n\xfe ";
   {
     xbase::DBSERVER other(data::DS_NOTES::fileName(), true);
@@ -153,9 +154,7 @@ TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClos
   EXPECT_EQ(dialog->caption(), "SEARCH REPLACE Options for \"Find\"");
   EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));  // no second dialog
   testing_gui::clickNamed(dialog, "_PB_DONE");
-  QApplication::processEvents();
-  QTest::qWait(10);
-  EXPECT_TRUE(dialog.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
   EXPECT_TRUE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
 
   // A replacement in the viewed note begins its edit first; the change is saved as typed.
@@ -174,9 +173,7 @@ TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClos
   ASSERT_FALSE(dialog.isNull());
   answerPassword();
   ASSERT_TRUE(choose(w, Items::RECORDENCRYPT));
-  QApplication::processEvents();
-  QTest::qWait(10);
-  EXPECT_TRUE(dialog.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
   EXPECT_EQ(w->searchDialog(), nullptr);
   EXPECT_TRUE(w->ISENCRYPTED());
   EXPECT_FALSE(w->detailMenu()->ISENABLED(Items::RECORDSEARCHOPEN));
@@ -201,9 +198,7 @@ TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClos
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
   EXPECT_EQ(zoom->memoText(), "1 2 1");
   QTest::keyClick(dialog, Qt::Key_Escape);
-  QApplication::processEvents();
-  QTest::qWait(10);
-  EXPECT_TRUE(dialog.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
   EXPECT_TRUE(zoom->zoomMenu()->ISENABLED(menus::ZoomDetailMenu::RECORDSEARCHOPEN));
   w->RECORDZOOMEXIT();
   EXPECT_EQ(w->memoText(), "1 2 1");

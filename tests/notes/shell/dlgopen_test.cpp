@@ -100,7 +100,7 @@ TEST_F(LaunchDialog, AWebAddressNoProgramOpensIsSaid) {
   const Press press = open(true, "www.example.com");
   EXPECT_TRUE(press.ended);
   EXPECT_EQ(press.messages, std::vector<std::string>{"Launching http://www.example.com"});
-  for (int waited = 0; app.statusErrors.empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !app.statusErrors.empty(); }, 10000));
   EXPECT_EQ(app.statusErrors, std::vector<std::string>{"No program could open http://www.example.com."});
 }
 
@@ -158,7 +158,7 @@ TEST_F(LaunchDialog, AFileNoProgramOpensIsSaid) {
   EXPECT_TRUE(press.ended);
   EXPECT_EQ(press.messages, std::vector<std::string>{"Launching " + typed});
   EXPECT_TRUE(press.errors.empty());
-  for (int waited = 0; app.statusErrors.empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !app.statusErrors.empty(); }, 10000));
   EXPECT_EQ(app.statusErrors, std::vector<std::string>{"No program could open " + typed + "."});
 }
 

@@ -392,13 +392,13 @@ TEST_F(NotesApplication, AWebAddressNoProgramOpensIsSaidInTheStatusBar) {
   };
   shell().statusMessage("", 1);
   launchFirstChoice();
-  for (int waited = 0; run_.status().empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !run_.status().empty(); }, 10000));
   EXPECT_EQ(run_.status(), "No program could open http://www.quorva.example/kpxAcademic.htm.");
 
   writeBytes(bin / "works", "");
   shell().statusMessage("before", 1);
   launchFirstChoice();
-  for (int waited = 0; readBytes(bin / "opened").empty() && waited < 10000; waited += 20) QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&bin] { return !readBytes(bin / "opened").empty(); }, 10000));
   QTest::qWait(300);  // the opener's end has been seen
   EXPECT_EQ(readBytes(bin / "opened"), "http://www.quorva.example/kpxAcademic.htm");
   EXPECT_EQ(run_.status(), "before");

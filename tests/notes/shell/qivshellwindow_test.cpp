@@ -36,7 +36,8 @@ class DesktopMenu : public testing::Test {
     const WindowRegistrar notes(notesWindowInfo(windownames::WINNOTES));
     shell().NOTESDETAIL("N000001");
     shell().NOTESDETAIL("N000002");
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return app().WINDOWMASTER->SIBFIND("N000002") > 0 && shell().activeChild() != nullptr; }));
   }
   bool noteOpen() { return app().WINDOWMASTER->SIBFIND("N000001") > 0; }
   // Opens the menu by a right click on the free place, then clicks the item.
@@ -44,13 +45,11 @@ class DesktopMenu : public testing::Test {
     const QPoint at = freePlace();
     ASSERT_EQ(canvas()->childAt(at), nullptr);
     QTest::mouseClick(shell().windowHandle(), Qt::RightButton, {}, canvas()->mapTo(&shell(), at));
-    QTest::qWait(10);
-    ASSERT_TRUE(popup()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return popup()->isVisible(); }));
     EXPECT_EQ(popup()->pos(), canvas()->mapToGlobal(at));
     QTest::mouseClick(popup(), Qt::LeftButton, {},
                       popup()->actionGeometry(shell().contextMenu()->action(item)).center());
-    QTest::qWait(10);
-    EXPECT_FALSE(popup()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !popup()->isVisible(); }));
   }
 
   StartedApplication run_;
@@ -68,14 +67,13 @@ TEST_F(DesktopMenu, EachItemRunsItsCommandFromARightClickOnTheWorkArea) {
   EXPECT_EQ(run_.status(), "NO Active Desktop Project has been set (<NONE>)");
 
   rightClickAndChoose(DesktopItems::DESKTOPCLEAR);
-  QTest::qWait(10);
-  EXPECT_FALSE(noteOpen());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !noteOpen(); }));
 
   // Without any window open.
   rightClickAndChoose(DesktopItems::APPPROJECTS);
   EXPECT_GT(app().WINDOWMASTER->SIBFIND(windowkeys::PROJECTS), 0) << run_.status();
   for (auto* window : shell().children()) window->closeWindow();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return shell().children().empty(); }));
 
   bool asked = false;
   testing_gui::onNextModal(
@@ -98,19 +96,16 @@ TEST_F(DesktopMenu, TheMenuKeyAndShiftF10OnTheFocusedWorkAreaOpenItAtThePointer)
   QCursor::setPos(pointer);
 
   QTest::keyClick(shell().windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
-  QTest::qWait(10);
-  ASSERT_TRUE(popup()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return popup()->isVisible(); }));
   EXPECT_EQ(popup()->pos(), pointer);
   QTest::keyClick(popup(), Qt::Key_A);  // &Activate Desktop Project
   EXPECT_EQ(run_.status(), "NO Active Desktop Project has been set (<NONE>)");
 
   QTest::keyClick(shell().windowHandle(), Qt::Key_Menu);
-  QTest::qWait(10);
-  ASSERT_TRUE(popup()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return popup()->isVisible(); }));
   EXPECT_EQ(popup()->pos(), pointer);
   QTest::keyClick(popup(), Qt::Key_C);  // &Clear Desktop Notes
-  QTest::qWait(10);
-  EXPECT_FALSE(noteOpen());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !noteOpen(); }));
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ void chooseFromFrameMenu(QMdiSubWindow* frame, const QString& entry) {
     if (action->text().remove(QLatin1Char('&')) == entry) wanted = action;
   ASSERT_NE(wanted, nullptr) << entry.toStdString();
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(wanted).center());
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); })) << entry.toStdString();
+  QApplication::processEvents();  // what the chosen entry posted: the activation and its bar
 }
 
 struct ShellFixture : ::testing::Test {
@@ -145,9 +146,7 @@ TEST_F(ShellFixture, TheActiveChildsMenuAndKeysComeFirstThenTheShells) {
   child->setMenu(&childMenu);
   auto* edit = new QLineEdit(child);
   child->showMode(0);
-  QTest::qWait(20);
-  EXPECT_EQ(shell.activeChild(), child);
-  EXPECT_EQ(shell.shownMenu(), &childMenu);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell.activeChild() == child && shell.shownMenu() == &childMenu; }));
   EXPECT_EQ(shell.menuBar()->actions()[0]->text(), QStringLiteral("&Record"));
   EXPECT_EQ(shell.shownToolBar(), mainMenu.toolBar());  // a menu without buttons keeps the shell's
 
@@ -168,9 +167,7 @@ TEST_F(ShellFixture, TheActiveChildsMenuAndKeysComeFirstThenTheShells) {
   EXPECT_EQ(shellRan, (std::vector<std::string>{"child SAVE", "shell SAVE"}));
 
   ASSERT_TRUE(child->closeWindow());
-  QTest::qWait(20);
-  EXPECT_EQ(shell.shownMenu(), &mainMenu);
-  EXPECT_TRUE(shell.children().empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell.shownMenu() == &mainMenu && shell.children().empty(); }));
 }
 
 TEST_F(ShellFixture, AWindowStandsInOneFrameAndTheLastClosedGivesTheShellItsMenuBack) {
@@ -180,13 +177,11 @@ TEST_F(ShellFixture, AWindowStandsInOneFrameAndTheLastClosedGivesTheShellItsMenu
     child->setMenu(&childMenu);
     EXPECT_EQ(shell.addChild(child), child->subWindow());  // added again: the same frame
     child->showMode(0);
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.shownMenu() == &childMenu; })) << round;
     EXPECT_EQ(area->subWindowList().size(), 1);
-    EXPECT_EQ(shell.shownMenu(), &childMenu);
     ASSERT_TRUE(child->closeWindow());
-    QTest::qWait(10);
-    EXPECT_TRUE(area->subWindowList().isEmpty()) << round;
-    EXPECT_EQ(shell.shownMenu(), &mainMenu) << round;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area->subWindowList().isEmpty() && shell.shownMenu() == &mainMenu; }))
+        << round;
     ASSERT_FALSE(shell.menuBar()->actions().isEmpty());
     EXPECT_EQ(shell.menuBar()->actions()[0]->text(), QStringLiteral("&File"));
     EXPECT_EQ(shell.shownToolBar(), mainMenu.toolBar());
@@ -216,18 +211,18 @@ button | 3 | 201 | Save
   child->setMenu(&barMenu);
   child->showMode(0);
   child->setFrameSize(QSize(300, 200));
-  QTest::qWait(20);
-  ASSERT_EQ(shell.shownToolBar(), barMenu.toolBar());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.shownToolBar() == barMenu.toolBar(); }));
+  QApplication::processEvents();  // the layout the swap asked for
   const QRect onScreen(child->mapToGlobal(QPoint(0, 0)), child->size());
   for (int round = 0; round < 2; ++round) {
     shell.clientArea()->setActiveSubWindow(nullptr);  // the bare shell
-    QTest::qWait(20);
-    ASSERT_EQ(shell.shownToolBar(), ownMenu.toolBar());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.shownToolBar() == ownMenu.toolBar(); }));
+    QApplication::processEvents();
     EXPECT_EQ(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()), onScreen) << round;
     QTest::mouseClick(child, Qt::LeftButton, {}, QPoint(40, 40));
-    QTest::qWait(20);
-    ASSERT_EQ(shell.activeChild(), child);
-    ASSERT_EQ(shell.shownToolBar(), barMenu.toolBar());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shell.activeChild() == child && shell.shownToolBar() == barMenu.toolBar(); }));
+    QApplication::processEvents();
     EXPECT_EQ(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()), onScreen) << round;
   }
   shell.setMainMenu(&mainMenu);
@@ -244,14 +239,14 @@ TEST_F(ShellFixture, AWindowActivatedOverAMaximisedOneKeepsItsSize) {
   fixed->setFrameFixed(true);
   fixed->setFrameSize(QSize(300, 200));
   fixed->showMode(0);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.activeChild() == fixed; }));
   for (int round = 0; round < 2; ++round) {
     shell.clientArea()->setActiveSubWindow(big->subWindow());
     big->subWindow()->showMaximized();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.activeChild() == big && big->isMaximisedWindow(); })) << round;
     QTest::mouseClick(fixed, Qt::LeftButton, {}, QPoint(40, 40));
-    QTest::qWait(20);
-    ASSERT_EQ(shell.activeChild(), fixed) << round;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.activeChild() == fixed; })) << round;
+    QApplication::processEvents();  // what the activation posted
     EXPECT_FALSE(fixed->isMaximisedWindow()) << round;
     EXPECT_EQ(fixed->frameSize(), QSize(300, 200)) << round;
   }
@@ -278,19 +273,17 @@ TEST_F(ShellFixture, TheWorkAreasMenuOpensByARightClickAndByItsKeys) {
       child->showMode(0);
       child->setFrameSize(QSize(300, 200));
       child->subWindow()->move(0, 0);
-      QTest::qWait(20);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return shell.activeChild() == child; }));
     }
     // Where the menu fits on the screen below and right of the pointer.
     const QPoint places[] = {{canvas->width() - 160, 40}, {canvas->width() / 2 + 20, canvas->height() / 2 + 10}};
     for (const QPoint at : places) {
       ASSERT_EQ(canvas->childAt(at), nullptr);
       QTest::mouseClick(screenWindow, Qt::RightButton, {}, onCanvas(at));
-      QTest::qWait(10);
-      ASSERT_TRUE(popup->isVisible()) << at.x() << "," << at.y();
+      ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); })) << at.x() << "," << at.y();
       EXPECT_EQ(popup->pos(), canvas->mapToGlobal(at));
       QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(desktop.action(301)).center());
-      QTest::qWait(10);
-      EXPECT_FALSE(popup->isVisible());
+      EXPECT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
       EXPECT_EQ(shellRan, std::vector<std::string>{"shell ONLY"});
       shellRan.clear();
     }
@@ -301,12 +294,10 @@ TEST_F(ShellFixture, TheWorkAreasMenuOpensByARightClickAndByItsKeys) {
     QCursor::setPos(pointer);
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
       QTest::keyClick(screenWindow, key, modifiers);
-      QTest::qWait(10);
-      ASSERT_TRUE(popup->isVisible()) << key;
+      ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); })) << key;
       EXPECT_EQ(popup->pos(), pointer);
       QTest::keyClick(popup, Qt::Key_O);  // the item's mnemonic
-      QTest::qWait(10);
-      EXPECT_FALSE(popup->isVisible());
+      EXPECT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
       EXPECT_EQ(shellRan, std::vector<std::string>{"shell ONLY"});
       shellRan.clear();
     }
@@ -316,7 +307,7 @@ TEST_F(ShellFixture, TheWorkAreasMenuOpensByARightClickAndByItsKeys) {
                     child->mapTo(&shell, child->rect().bottomRight() - QPoint(10, 10)));
   edit->setFocus();
   QTest::keyClick(screenWindow, Qt::Key_F10, Qt::ShiftModifier);
-  QTest::qWait(10);
+  QApplication::processEvents();  // a menu the keys asked for would be up now
   EXPECT_FALSE(popup->isVisible());
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   EXPECT_TRUE(shellRan.empty());
@@ -335,9 +326,9 @@ TEST_F(ShellFixture, WithItsWindowsMinimisedTheShellShowsItsOwnMenuToolbarAndKey
   second->setMenu(&barMenu);
   first->showMode(0);
   second->showMode(0);
-  QTest::qWait(20);
-  ASSERT_EQ(shell.shownMenu(), &barMenu);
-  ASSERT_EQ(shell.shownToolBar(), barMenu.toolBar());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return shell.activeChild() == second && shell.shownMenu() == &barMenu && shell.shownToolBar() == barMenu.toolBar();
+  }));
   chooseFromFrameMenu(second->subWindow(), QStringLiteral("Minimize"));
   chooseFromFrameMenu(first->subWindow(), QStringLiteral("Minimize"));
   ASSERT_TRUE(first->isMinimisedWindow() && second->isMinimisedWindow());
@@ -370,7 +361,7 @@ TEST_F(ShellFixture, ABoxStandsOverTheWindowThatAsked) {
   child->showMode(0);
   child->setFrameSize(QSize(320, 220));
   child->subWindow()->move(0, 0);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.activeChild() == child; }));
   edit->setFocus();
   QPoint boxCentre;
   auto seeBox = [&boxCentre] {
@@ -405,15 +396,14 @@ TEST_F(ShellFixture, AWindowThatRefusesToCloseStaysOpen) {
   bool closedSignal = false;
   QObject::connect(child, &gui::ChildWindow::closed, [&] { closedSignal = true; });
   EXPECT_FALSE(child->closeWindow());
-  QTest::qWait(20);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // a closed window would be gone now
   EXPECT_TRUE(alive);
   EXPECT_FALSE(closedSignal);
   EXPECT_EQ(shell.children().size(), 1u);
   child->editing = false;
   EXPECT_TRUE(child->closeWindow());
   EXPECT_TRUE(closedSignal);
-  QTest::qWait(20);
-  EXPECT_FALSE(alive);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }));
 }
 
 TEST_F(ShellFixture, OriginsAreMeasuredFromTheCanvasBottomLeft) {
@@ -434,7 +424,7 @@ TEST_F(ShellFixture, AFaultInAnyEventIsHandedToTheHandler) {
   std::vector<std::string> faults;
   auto previous = gui::setFaultHandler([&](const gui::Fault& f) { faults.push_back(gui::describeFault(f.error)); });
   QTimer::singleShot(0, &shell, [] { throw runtime::RuntimeError(runtime::GenCode::Corruption, "bad file"); });
-  QTest::qWait(30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !faults.empty(); }));
   gui::setFaultHandler(previous);
   ASSERT_EQ(faults.size(), 1u);
   EXPECT_NE(faults[0].find("bad file"), std::string::npos);
@@ -463,7 +453,7 @@ TEST_F(ShellFixture, ALongMessageNeverWidensTheShell) {
   const QSize before = shell.size();
   const std::string text = "TEXT LOST: " + std::string(2000, 'x');
   shell.statusMessage(text, gui::StatusBar::Error);
-  QTest::qWait(20);
+  QApplication::processEvents();  // the layout the message asked for
   EXPECT_EQ(shell.size(), before);
   EXPECT_LT(shell.minimumSizeHint().width(), before.width());
   const auto* label = shell.statusBarPanes()->findChild<QLabel*>(QStringLiteral("StatusMessage"));
@@ -489,7 +479,7 @@ TEST_F(ShellFixture, MessagesGiveWayToTheStandingMessageAfterTheTimeOutOrNever) 
   // 0: a message stands for good.
   bar->setMessageTimeOut(0);
   bar->setMessage("Kept", gui::StatusBar::Control);
-  QTest::qWait(1300);
+  QTest::qWait(1300);  // past the one-second time-out above: the time itself is what is checked
   EXPECT_EQ(bar->message(), "Kept");
 }
 

@@ -28,7 +28,7 @@ TEST(TerminationRequest, SignalsReachTheHandlerOnceOnTheGuiThread) {
   std::raise(SIGHUP);
   EXPECT_EQ(calls, 0) << "nothing runs inside the signal handler";
   EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
-  QTest::qWait(50);
+  QCoreApplication::processEvents();  // a second call for the second signal would come now
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(onGuiThread);
   EXPECT_TRUE(gui::TerminationRequest::received());

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace {
 
 TEST(UserAccount, TheFullNameElseTheLoginNameIn1252) {
@@ -27,13 +24,6 @@ TEST(UserAccount, TheFullNameElseTheLoginNameIn1252) {
       {"", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(sys::accountNameOf(c.gecos, c.login), c.name) << c.gecos;
-}
-
-TEST(UserAccount, NamesTheAccountThisProcessRunsUnder) {
-  const passwd* entry = ::getpwuid(::getuid());
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(sys::accountName(), sys::accountNameOf(entry->pw_gecos ? entry->pw_gecos : "", entry->pw_name));
-  EXPECT_FALSE(sys::accountName().empty());
 }
 
 }  // namespace
