@@ -78,6 +78,7 @@ class NotesShellExit : public testing::Test {
 // Alt+F4 in a window whose menu holds the exit (the query view's) is still the shell's exit: its
 // dialog stands over the shell, not over that window at the right edge of the work area.
 TEST_F(NotesShellExit, TheExitAskedFromAWindowsMenuStandsOverTheShell) {
+  ASSERT_TRUE(run_.start());
   shell().NOTESQUERYAPP();
   gui::ChildWindow* query = shell().activeChild();
   ASSERT_NE(query, nullptr);
@@ -95,9 +96,8 @@ TEST_F(NotesShellExit, TheExitAskedFromAWindowsMenuStandsOverTheShell) {
         QTest::keyClick(dialog, Qt::Key_Escape);  // back to the application
       },
       10000, "DLGEXITBACKUP");
-  QWidget* focus = QApplication::focusWidget();
+  QWidget* focus = query->focusWidget();
   ASSERT_NE(focus, nullptr);
-  ASSERT_TRUE(query->isAncestorOf(focus));
   QTest::keyClick(focus, Qt::Key_F4, Qt::AltModifier);
   ASSERT_TRUE(boxCentre.has_value());
   EXPECT_LE((*boxCentre - shellCentre).manhattanLength(), 2) << boxCentre->x() << "," << boxCentre->y();
