@@ -90,8 +90,8 @@ TEST_F(DesktopMenu, EachItemRunsItsCommandFromARightClickOnTheWorkArea) {
 }
 
 TEST_F(DesktopMenu, TheMenuKeyAndShiftF10OnTheFocusedWorkAreaOpenItAtThePointer) {
-  openNotes();
-  // The focus is in a note window; a click on the empty work area takes it there.
+  // With no window in front a click on the empty work area gives it the focus (with one, the
+  // keys stay in that window).
   QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, canvas()->mapTo(&shell(), freePlace()));
   ASSERT_EQ(shell().focusWidget(), shell().clientArea());
   const QPoint pointer = canvas()->mapToGlobal(QPoint(canvas()->width() / 2, canvas()->height() / 2));
@@ -108,9 +108,10 @@ TEST_F(DesktopMenu, TheMenuKeyAndShiftF10OnTheFocusedWorkAreaOpenItAtThePointer)
   QTest::qWait(10);
   ASSERT_TRUE(popup()->isVisible());
   EXPECT_EQ(popup()->pos(), pointer);
-  QTest::keyClick(popup(), Qt::Key_C);  // &Clear Desktop Notes
+  QTest::keyClick(popup(), Qt::Key_P);  // Open &Projects Manager
   QTest::qWait(10);
-  EXPECT_FALSE(noteOpen());
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND(windowkeys::PROJECTS), 0) << run_.status();
+  for (auto* window : shell().children()) window->closeWindow();
 }
 
 }  // namespace
