@@ -27,7 +27,9 @@ namespace {
 
 // Ctrl+F4 that no shortcut took, typed anywhere in a data window: the window's close command.
 // Watched for the whole program, since the control with the focus may spend the key itself (a
-// combo box takes every F4) before it could reach the window.
+// combo box takes every F4) before it could reach the window. Typed in the shell outside every
+// window (the work area, a window without a control that takes the focus) it closes the data
+// window in front, the one whose caption, menu and toolbar show it active.
 class KelCreatorCloseKey : public QObject {
  public:
   using QObject::QObject;
@@ -35,13 +37,22 @@ class KelCreatorCloseKey : public QObject {
     if (event->type() != QEvent::KeyPress) return false;
     if (static_cast<QKeyEvent*>(event)->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_F4))
       return false;
-    for (auto* at = qobject_cast<QWidget*>(watched); at; at = at->isWindow() ? nullptr : at->parentWidget()) {
-      auto* window = qobject_cast<KELCREATOR*>(at);
-      if (!window) continue;
-      if (!window->isClosing()) gui::guarded("Ctrl+F4", [window] { window->closeCommand(); });
-      return true;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    for (auto* at = widget; at; at = at->isWindow() ? nullptr : at->parentWidget()) {
+      if (auto* window = qobject_cast<KELCREATOR*>(at)) return close(window);
+      // Another kind of window of the work area keeps the key.
+      if (qobject_cast<gui::ChildWindow*>(at)) return false;
     }
+    auto* shell = widget ? qobject_cast<gui::ShellWindow*>(widget->window()) : nullptr;
+    if (!shell || QApplication::activeModalWidget()) return false;
+    if (auto* window = qobject_cast<KELCREATOR*>(shell->commandChild())) return close(window);
     return false;
+  }
+
+ private:
+  static bool close(KELCREATOR* window) {
+    if (!window->isClosing()) gui::guarded("Ctrl+F4", [window] { window->closeCommand(); });
+    return true;
   }
 };
 

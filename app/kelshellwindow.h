@@ -160,6 +160,10 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   virtual void APPLISTS() {}
   virtual void APPTOPICS() {}
 
+  // The exit command (APPEXIT), whichever menu or key sent it: the shell's own, so that what it
+  // asks stands over the shell, not over a window in front whose menu sent it.
+  void exitCommand();
+
   // ---- the exit chain ----
   void SHELLEXITBRANCH(bool flag, bool backup, bool reindex);
   void SHELLEXITBACKUP();
@@ -182,7 +186,7 @@ class KELSHELLWINDOW : public gui::ShellWindow, public ShellToolbar {
   QIV_EVENTS(KELSHELLWINDOW, gui::ShellWindow, APPSUGGESTIONBOX, APPHELPDIALOG, APPHELPFILERUN, APPCALENDAR,
              APPMEMORYCHECK, FILEPRINTERSETUP, APPRESETLOCKS, APPMANAGEMENTMENU, LANGUAGEENGLISH, LANGUAGEFRENCH,
              APPOUTLINER, NOTESADDNEW, NOTESQUERYAPP, OUTLINERCLOSE, LESSONSGUIDE, APPWEB, APPTOOLKIT, APPPROJECTS,
-             APPNOTESCLEARALL, APPEXIT, APPLISTS, APPTOPICS)
+             APPNOTESCLEARALL, (APPEXIT, exitCommand), APPLISTS, APPTOPICS)
 
  protected:
   // Asks the user how to leave; a shell without the exit-and-backup dialog exits without one.

@@ -16,6 +16,11 @@
 #include "platform/gui/geometry.h"
 #include "platform/table/work_areas.h"
 
+void KELSHELLWINDOW::exitCommand() {
+  const OwnCommand own(*this);
+  APPEXIT();
+}
+
 KELCREATOR* KELSHELLWINDOW::openEditWindow() {
   if (!APP->windowMaster()) return nullptr;
   for (const auto& slot : APP->windowMaster()->SIBGETARRAY()) {

@@ -277,6 +277,9 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   const QTableView* paneAt(QPoint point, QPoint& at) const;
   // A double click on the current cell, in either pane.
   void cellDoubleClicked();
+  // A press of the right button in pane (either pane's viewport): the row under the pointer
+  // becomes current, then the context menu opens.
+  void rightButtonPressed(const QTableView* pane, QMouseEvent* event);
   void layoutTitle();
   void layoutSplit();
   // The user's drag of the split bar: the bar's left edge in the grid's coordinates, and

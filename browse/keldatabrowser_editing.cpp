@@ -116,7 +116,7 @@ bool KELDATABROWSER::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-      mousePressEvent(static_cast<QMouseEvent*>(event));
+      rightButtonPressed(leftPane_, static_cast<QMouseEvent*>(event));
       return true;
     }
   }
@@ -168,12 +168,24 @@ void KELDATABROWSER::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() == Qt::RightButton) {
-    if (contextMenu_)
-      if (QMenu* popup = contextMenu_->popupMenu()) popup->exec(event->globalPosition().toPoint());
-    event->accept();
+    rightButtonPressed(this, event);
     return;
   }
   QTableView::mousePressEvent(event);
+}
+
+void KELDATABROWSER::rightButtonPressed(const QTableView* pane, QMouseEvent* event) {
+  event->accept();
+  if (editor_) {
+    ENDEDITFIELD(0);
+    return;
+  }
+  // The menu's commands act on the current record: the row pointed at becomes current first, as
+  // a left click makes it, or Open and Delete would reach the row that was current before.
+  const QModelIndex at = pane->indexAt(event->position().toPoint());
+  if (at.isValid() && at != currentIndex()) setCurrentIndex(at);
+  if (contextMenu_)
+    if (QMenu* popup = contextMenu_->popupMenu()) popup->exec(event->globalPosition().toPoint());
 }
 
 void KELDATABROWSER::mouseMoveEvent(QMouseEvent* event) {

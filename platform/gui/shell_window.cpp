@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QToolBar>
 
 #include "platform/gui/child_window.h"
@@ -58,8 +57,8 @@ ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent) {
   status_ = new StatusBar(this);
   setStatusBar(status_);
   menuBar()->setNativeMenuBar(false);
-  // A click on the empty work area gives it the focus, so that the keys of its context menu
-  // reach it while windows are open.
+  // A click on the empty work area takes the focus only while no window is in front (see
+  // showMenuOf), so that the keys of its context menu reach it.
   area_->setFocusPolicy(Qt::ClickFocus);
   connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
     auto* child = sub ? qobject_cast<ChildWindow*>(sub->widget()) : nullptr;
@@ -125,6 +124,11 @@ void ShellWindow::showMenuOf(ChildWindow* child) {
   // A minimised window leaves the bar to the shell: its menu would be the only one reachable
   // while the shell's own commands are out of reach.
   if (child && child->isMinimisedWindow()) child = nullptr;
+  // While a window is in front its keys stay in it: a click on the empty work area (or the
+  // work area's menu dismissed) left the window looking active with its keys gone into the work
+  // area, where Ctrl+F4 and the arrows did nothing. With none in front the work area takes the
+  // focus at a click, so that the keys of its menu reach it.
+  area_->setFocusPolicy(child ? Qt::NoFocus : Qt::ClickFocus);
   Menu* menu = child && child->menu() ? child->menu() : mainMenu_;
   if (menu != shown_) {
     shown_ = menu;
@@ -277,8 +281,7 @@ void ShellWindow::menuCommand(Menu* menu, int id, std::string_view event) {
     return;
   }
   // The shell's own command asks its questions over the shell, not over the window in front.
-  ++shellAsking_;
-  const auto done = qScopeGuard([this] { --shellAsking_; });
+  const OwnCommand own(*this);
   dispatch(event);
 }
 
@@ -291,8 +294,7 @@ void ShellWindow::unhandledEvent(std::string_view event) {
 void ShellWindow::closeEvent(QCloseEvent* event) {
   // Closing the shell (its frame's close box, Alt+F4) is the shell's own command: what it asks
   // stands over the shell, not over whichever window happens to be in front.
-  ++shellAsking_;
-  const auto asked = qScopeGuard([this] { --shellAsking_; });
+  const OwnCommand own(*this);
   bool close = true;
   if (!guarded("closing the shell", [&] { close = queryClose(); })) close = false;
   if (!close) {

@@ -69,6 +69,21 @@ class ShellWindow : public QMainWindow, public EventTarget {
   // Client-area (canvas) size in pixels.
   QSize canvasSize() const;
 
+  // While one lives, what the shell asks stands over the shell whichever window is in front: a
+  // command that is the shell's own wherever it was chosen (the exit, from a window's menu too).
+  class OwnCommand {
+   public:
+    explicit OwnCommand(ShellWindow& shell) : shell_(&shell) { ++shell.shellAsking_; }
+    ~OwnCommand() {
+      if (shell_) --shell_->shellAsking_;
+    }
+    OwnCommand(const OwnCommand&) = delete;
+    OwnCommand& operator=(const OwnCommand&) = delete;
+
+   private:
+    QPointer<ShellWindow> shell_;
+  };
+
   // Leaving the message loop when the shell closes (QUITONCLOSE).
   void setQuitOnClose(bool on) { quitOnClose_ = on; }
   bool quitOnClose() const { return quitOnClose_; }

@@ -11,9 +11,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 
 #include "app/app_services.h"
 #include "app/errormaster.h"
@@ -22,6 +25,7 @@
 #include "core/date.h"
 #include "core/keldate.h"
 #include "data/kelserver.h"
+#include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/table/work_areas.h"
 #include "tests/app/window_fixture.h"
@@ -278,6 +282,58 @@ TEST_F(DataWindowBase, MenuCommandsGoToTheDesktopHookFirst) {
   EXPECT_TRUE(shell_.routeAccelerator(QKeySequence(QStringLiteral("Alt+H"))));
   EXPECT_EQ(app_->hooked, 2);
   EXPECT_EQ(window->probes, 1);
+}
+
+// The keys stay with the window in front, which still shows itself active: after a click on the
+// empty work area, or the work area's menu dismissed with Escape, Down and Ctrl+F4 reach it; and
+// Ctrl+F4 typed outside every window (a window without a control that takes the focus) closes
+// the window in front.
+TEST_F(DataWindowBase, TheKeysReachTheWindowInFrontAfterAClickOnTheWorkAreaOrItsMenu) {
+  gui::MenuSpec spec;
+  ASSERT_TRUE(gui::MenuSpec::parse("menu | Desk\npopup | 300 | Desk\nitem | 301 | PROBE | &Probe\nend\n", spec));
+  gui::Menu desktop(spec);
+  shell_.setContextMenu(&desktop);
+  QMenu* popup = desktop.popupMenu();
+  QWidget* canvas = shell_.clientArea()->viewport();
+  QWindow* screen = shell_.windowHandle();
+  const QPoint empty = canvas->mapTo(&shell_, QPoint(canvas->width() - 40, canvas->height() - 40));
+  enum class Away { Click, MenuEscaped, ClickWithoutControl };
+  int n = 0;
+  for (const Away away : {Away::Click, Away::MenuEscaped, Away::ClickWithoutControl}) {
+    const std::string key = "N00000" + std::to_string(++n);
+    SCOPED_TRACE(key);
+    DataWindow* window = open(key);
+    ASSERT_NE(window, nullptr);
+    QPointer<DataWindow> watched = window;
+    window->subWindow()->move(0, 0);
+    QListWidget* list = nullptr;
+    if (away != Away::ClickWithoutControl) {
+      list = new QListWidget(window);
+      list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+      list->setGeometry(10, 10, 200, 120);
+      list->show();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+      ASSERT_EQ(list->currentRow(), 0);
+    }
+    ASSERT_EQ(canvas->childAt(canvas->mapFrom(&shell_, empty)), nullptr);
+    if (away == Away::MenuEscaped) {
+      QTest::mouseClick(screen, Qt::RightButton, {}, empty);
+      ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }));
+      QTest::keyClick(popup, Qt::Key_Escape);
+      ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
+    } else {
+      QTest::mouseClick(screen, Qt::LeftButton, {}, empty);
+    }
+    ASSERT_EQ(shell_.activeChild(), window);
+    if (list) {
+      QTest::keyClick(screen, Qt::Key_Down);
+      EXPECT_EQ(list->currentRow(), 1);
+    }
+    QTest::keyClick(screen, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(app_->WINDOWMASTER->SIBFIND(key), 0);
+    if (watched && !watched->isClosing()) watched->DESTROY();
+  }
+  shell_.setContextMenu(nullptr);
 }
 
 TEST_F(DataWindowBase, StatisticsBoxTellsTheTablesLastChangeAndRecordCount) {

@@ -427,6 +427,30 @@ TEST_F(Outliner, StandardOutlineAddRenameSearchAndDelete) {
   EXPECT_EQ(tree().selectedItem(), outline->childItem(0)) << "the next sibling";
 }
 
+// A right click on a branch that is not the selected one selects it before the tree's menu
+// opens: Delete removes the branch pointed at.
+TEST_F(Outliner, ARightClickedBranchIsTheOneTheMenuDeletes) {
+  app().options().CONFIRMDELETIONS = false;
+  open(nullptr, 1);
+  TreeItem* outline = standardOutline(data::DS_OUTLINES::PAPERS);
+  ASSERT_NE(outline, nullptr);
+  tree().SELECTITEMEX(outline);
+  outline->setExpanded(true);
+  TreeItem* conclusion = outline->childItem(3);
+  ASSERT_NE(conclusion, nullptr);
+  ASSERT_EQ(conclusion->text(0).toStdString(), "Conclusion");
+  const std::string child = conclusion->node.child;
+  tree().scrollToItem(conclusion);
+  const QRect row = tree().visualItemRect(conclusion);
+  ASSERT_TRUE(tree().viewport()->rect().contains(row.center()));
+  testing_gui::onNextPopup([](QWidget* popup) { QTest::keyClick(popup, Qt::Key_D); });
+  QTest::mouseClick(shell().windowHandle(), Qt::RightButton, {}, tree().viewport()->mapTo(&shell(), row.center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return texts(outline).size() == 3; }));
+  EXPECT_EQ(texts(outline), (std::vector<std::string>{"Introduction", "<Section Theme>", "<Section Theme>"}));
+  for (const StoredNode& node : stored()) EXPECT_NE(node.child, child);
+  EXPECT_FALSE(storedUnder(data::DS_OUTLINES::PAPERS).empty()) << "the outline stays";
+}
+
 TEST_F(Outliner, RefusesAddNewInFragmentsAndOnNoteNodes) {
   open(nullptr, 1);
   tree().SELECTITEMEX(section(data::DS_OUTLINES::FRAGMENTS));

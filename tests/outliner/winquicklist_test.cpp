@@ -300,6 +300,22 @@ TEST_F(QuickLists, DeleteAsksOnlyForAListWithItemsWhenDeletionsAreConfirmed) {
   EXPECT_EQ(stored().size(), 2u);
 }
 
+// A right click on a list that is not the selected one selects it before the menu opens: Delete
+// removes the list pointed at.
+TEST_F(QuickLists, ARightClickedListIsTheOneTheMenuDeletes) {
+  app().options().CONFIRMDELETIONS = false;
+  ASSERT_NE(open(), nullptr);
+  select(list("pre-Notes"));
+  TreeItem* pointed = list("Important Dates");
+  ASSERT_NE(pointed, nullptr);
+  const QRect row = tree().visualItemRect(pointed);
+  ASSERT_TRUE(tree().viewport()->rect().contains(row.center()));
+  testing_gui::onNextPopup([](QWidget* popup) { QTest::keyClick(popup, Qt::Key_D); });
+  QTest::mouseClick(shell().windowHandle(), Qt::RightButton, {}, tree().viewport()->mapTo(&shell(), row.center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list("Important Dates") == nullptr; }));
+  EXPECT_NE(list("pre-Notes"), nullptr);
+}
+
 TEST_F(QuickLists, MarksToggleOnListsAndItemsAndSearchShowsTheMatches) {
   ASSERT_NE(open(), nullptr);
   TreeItem* tasks = list("Active Tasks");

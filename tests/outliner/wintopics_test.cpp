@@ -21,6 +21,7 @@
 #include <QTextEdit>
 
 #include "app/windowmaster.h"
+#include "browse/browser_model.h"
 #include "browse/keldatabrowser.h"
 #include "core/kelfilespec.h"
 #include "data/datamaster.h"
@@ -279,6 +280,39 @@ TEST_F(Topics, TheGridsContextMenuAddsDeletesAndSwitchesTheGrid) {
   EXPECT_EQ(shown(topics->_SLE_SYSDESC), "Half typed");
   ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::RECORDCANCEL));
   EXPECT_EQ(topics->windowTitle().toStdString(), "Topics Management: VIEW");
+}
+
+// A right click on a row makes it current before the menu opens: Delete asks about, and deletes,
+// the topic pointed at, not the one that was current.
+TEST_F(Topics, ARightClickedRowIsTheOneTheMenuDeletes) {
+  app().options().CONFIRMDELETIONS = true;
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  KELDATABROWSER* grid = topics->browser();
+  auto rowShowing = [grid](const QString& description) {
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+      for (int column = 0; column < grid->model()->columnCount(); ++column)
+        if (grid->model()->index(row, column).data().toString().trimmed() == description) return row;
+    return -1;
+  };
+  const int current = grid->currentIndex().row();
+  const char* target = rowShowing(QStringLiteral("Zoology")) == current ? "Music" : "Zoology";
+  const int pointed = rowShowing(QString::fromLatin1(target));
+  ASSERT_GE(pointed, 0);
+  ASSERT_NE(pointed, current);
+  const QRect cell = grid->visualRect(grid->model()->index(pointed, 0));
+  ASSERT_TRUE(grid->viewport()->rect().contains(cell.center()));
+  const auto before = topicsOnDisk();
+  {
+    ModalDriver user({"&DELETE"});
+    testing_gui::onNextPopup([](QWidget* popup) { QTest::keyClick(popup, Qt::Key_D); });
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, cell.center());
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, std::string("Are you sure you wish to DELETE '") + target + "' from the Table?");
+  }
+  auto expected = before;
+  expected.erase(target);
+  EXPECT_EQ(topicsOnDisk(), expected);
 }
 
 TEST_F(Topics, MergeMovesTheLinksDeletesTheOldTopicAndRereadsTheListAtOnce) {

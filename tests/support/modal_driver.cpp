@@ -222,6 +222,26 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs, const char
   timer->start(10);
 }
 
+void onNextPopup(std::function<void(QWidget*)> action, int timeoutMs) {
+  qtApp();
+  auto* timer = new QTimer(QApplication::instance());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, action, deadline] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup && popup->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      action(popup);
+      return;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start(10);
+}
+
 void cancelNextProgress(std::string* label, int timeoutMs) {
   qtApp();
   auto* timer = new QTimer(QApplication::instance());

@@ -69,6 +69,10 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 10000, co
 // Clicks the button of that object name (a control's name from its layout).
 bool clickNamed(QWidget* window, const char* name);
 
+// Runs action on the next context menu (a popup menu) once it shows: a right click blocks the
+// test in the menu's own loop as a modal box does. Gives up after timeoutMs.
+void onNextPopup(std::function<void(QWidget*)> action, int timeoutMs = 10000);
+
 // Presses Cancel on the next progress dialog as soon as it shows; *label (when given) gets the
 // line it showed then. Gives up after timeoutMs.
 void cancelNextProgress(std::string* label = nullptr, int timeoutMs = 10000);

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTest>
 
@@ -22,6 +23,8 @@
 #include "data/ds_systables.h"
 #include "platform/runtime/text_basics.h"
 #include "notes/shell/qivmainmenu.h"
+#include "platform/gui/child_window.h"
+#include "platform/gui/menu.h"
 #include "platform/gui/termination_request.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/modal_driver.h"
@@ -71,6 +74,35 @@ class NotesShellExit : public testing::Test {
  private:
   std::optional<ModalDriver> driver_;
 };
+
+// Alt+F4 in a window whose menu holds the exit (the query view's) is still the shell's exit: its
+// dialog stands over the shell, not over that window at the right edge of the work area.
+TEST_F(NotesShellExit, TheExitAskedFromAWindowsMenuStandsOverTheShell) {
+  ASSERT_TRUE(run_.start());
+  shell().NOTESQUERYAPP();
+  gui::ChildWindow* query = shell().activeChild();
+  ASSERT_NE(query, nullptr);
+  ASSERT_NE(query->menu(), nullptr);
+  ASSERT_TRUE(query->menu()->accelerators().find(QKeySequence(Qt::AltModifier | Qt::Key_F4)));
+  QWidget* frame = query->subWindow();
+  frame->move(shell().clientArea()->viewport()->width() - frame->width(), 0);
+  const QPoint windowCentre = QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size()).center();
+  const QPoint shellCentre = shell().frameGeometry().center();
+  ASSERT_GT((windowCentre - shellCentre).manhattanLength(), 40);
+  std::optional<QPoint> boxCentre;
+  testing_gui::onNextModal(
+      [&boxCentre](QWidget* dialog) {
+        boxCentre = dialog->frameGeometry().center();
+        QTest::keyClick(dialog, Qt::Key_Escape);  // back to the application
+      },
+      10000, "DLGEXITBACKUP");
+  QWidget* focus = query->focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, Qt::Key_F4, Qt::AltModifier);
+  ASSERT_TRUE(boxCentre.has_value());
+  EXPECT_LE((*boxCentre - shellCentre).manhattanLength(), 2) << boxCentre->x() << "," << boxCentre->y();
+  EXPECT_FALSE(app().APPEXITING);
+}
 
 TEST_F(NotesShellExit, EveryWayBackToTheApplicationPaintsTheWorkspaceAgain) {
   ASSERT_TRUE(run_.start());

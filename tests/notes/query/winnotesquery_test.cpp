@@ -217,6 +217,55 @@ TEST_F(QueryView, TheGridsContextMenuRunsTheViewsCommandsAndItsHeadingsNothing) 
   EXPECT_NE(grid->LGREENBAR(), bars);
 }
 
+// A right click on a row makes that row's note current before its menu opens: Delete then asks
+// about, and deletes, the note pointed at (it reached the note that was current before), in the
+// view's grid and in its zoom list alike.
+TEST_F(QueryView, ARightClickedRowIsTheOneTheMenuDeletes) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  app().CONFIRMDELETIONS = true;
+  const char* const sources[] = {"Theory of War", "Other theory", "Book of days", "Secret", "Internet page"};
+  ASSERT_TRUE(query->queryMenu()->choose(Items::WINDOWZOOM));
+  auto* zoom = dynamic_cast<ABSTRACTZOOMWINDOW*>(query->ZOOMWINDOW.data());
+  ASSERT_NE(zoom, nullptr);
+  struct Case {
+    const char* where;
+    KELDATABROWSER* grid;
+  };
+  for (const Case& c : {Case{"the view's grid", query->browser()}, Case{"the zoom list", zoom->browser()}}) {
+    SCOPED_TRACE(c.where);
+    KELDATABROWSER* grid = c.grid;
+    grid->window()->activateWindow();
+    // The record of a row by the source its cells show.
+    auto recordOfRow = [&](int row) -> uint32_t {
+      QString shown;
+      for (int column = 0; column < grid->model()->columnCount(); ++column)
+        shown += grid->model()->index(row, column).data().toString() + QLatin1Char('|');
+      for (uint32_t recno = 1; recno <= 5; ++recno)
+        if (shown.contains(QLatin1String(sources[recno - 1]) + QLatin1Char('|'))) return recno;
+      return 0;
+    };
+    const int rows = grid->model()->rowCount();
+    const int currentRow = grid->currentIndex().row();
+    int pointed = -1;
+    for (int row = rows - 1; row >= 0 && pointed < 0; --row)
+      if (row != currentRow && recordOfRow(row) != 0 && recordOfRow(row) != 4) pointed = row;
+    ASSERT_GE(pointed, 0);
+    const uint32_t recno = recordOfRow(pointed);
+    const uint32_t before = std::stoul(current(query));
+    ASSERT_NE(recno, before);
+    const QRect cell = grid->visualRect(grid->model()->index(pointed, 1));
+    ASSERT_TRUE(grid->viewport()->rect().contains(cell.center()));
+    ModalDriver user({"&DELETE"});
+    testing_gui::onNextPopup([](QWidget* popup) { QTest::keyClick(popup, Qt::Key_D); });
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, cell.center());
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, std::string("Delete Record for ") + sources[recno - 1] + "?");
+    EXPECT_TRUE(testkit::deletedOnDisk(data_ + "NoteKeep.dbf", recno));
+    EXPECT_FALSE(testkit::deletedOnDisk(data_ + "NoteKeep.dbf", before));
+  }
+}
+
 TEST_F(QueryView, PagesByFiveAndNeverEndsPastTheLastNote) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);

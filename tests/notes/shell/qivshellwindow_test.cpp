@@ -88,8 +88,8 @@ TEST_F(DesktopMenu, EachItemRunsItsCommandFromARightClickOnTheWorkArea) {
 }
 
 TEST_F(DesktopMenu, TheMenuKeyAndShiftF10OnTheFocusedWorkAreaOpenItAtThePointer) {
-  openNotes();
-  // The focus is in a note window; a click on the empty work area takes it there.
+  // With no window in front a click on the empty work area gives it the focus (with one, the
+  // keys stay in that window).
   QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, canvas()->mapTo(&shell(), freePlace()));
   ASSERT_EQ(shell().focusWidget(), shell().clientArea());
   const QPoint pointer = canvas()->mapToGlobal(QPoint(canvas()->width() / 2, canvas()->height() / 2));
@@ -104,8 +104,10 @@ TEST_F(DesktopMenu, TheMenuKeyAndShiftF10OnTheFocusedWorkAreaOpenItAtThePointer)
   QTest::keyClick(shell().windowHandle(), Qt::Key_Menu);
   ASSERT_TRUE(QTest::qWaitFor([this] { return popup()->isVisible(); }));
   EXPECT_EQ(popup()->pos(), pointer);
-  QTest::keyClick(popup(), Qt::Key_C);  // &Clear Desktop Notes
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !noteOpen(); }));
+  QTest::keyClick(popup(), Qt::Key_P);  // Open &Projects Manager
+  EXPECT_TRUE(QTest::qWaitFor([this] { return app().WINDOWMASTER->SIBFIND(windowkeys::PROJECTS) > 0; }))
+      << run_.status();
+  for (auto* window : shell().children()) window->closeWindow();
 }
 
 }  // namespace

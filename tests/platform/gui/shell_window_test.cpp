@@ -287,8 +287,13 @@ TEST_F(ShellFixture, TheWorkAreasMenuOpensByARightClickAndByItsKeys) {
       EXPECT_EQ(shellRan, std::vector<std::string>{"shell ONLY"});
       shellRan.clear();
     }
-    // A click on the empty work area gives it the focus; its keys open the menu at the pointer.
+    // A click on the empty work area leaves the keys in the window in front; with none it gives
+    // the work area the focus, and its keys open the menu at the pointer.
     QTest::mouseClick(screenWindow, Qt::LeftButton, {}, onCanvas(places[0]));
+    if (withWindow) {
+      EXPECT_EQ(QApplication::focusWidget(), edit);
+      continue;
+    }
     EXPECT_EQ(shell.focusWidget(), shell.clientArea());
     const QPoint pointer = canvas->mapToGlobal(QPoint(canvas->width() / 2 + 60, canvas->height() / 2));
     QCursor::setPos(pointer);
