@@ -87,6 +87,9 @@ class INSTALL {
   // log's title line, its line for system/SysLocks.dbf laid by an installation, that file
   // itself, the delivery that made it). "" when it is one.
   std::string ROOTPROBLEM() const;
+  // The part of it that holds before any file is looked at: no root, "/", the home or a folder
+  // above it, no setup log of an installation. "" when the root may be looked into.
+  std::string rootPlaceProblem() const;
   // What the uninstall would take with it that the user may want to keep: the notes (records
   // of the notes table) and the backups (the program's own copies in the backup folder).
   struct KeptData {
@@ -145,6 +148,9 @@ class INSTALL {
   // Empties one [dirs] folder of the installation's files and removes it when nothing else is
   // left; a link is removed itself, never followed. False when a removal failed.
   bool removeFolder(const std::string& slot);
+  // The family a table file belongs to: its folder and name without the extension, in upper
+  // case, for a table, its index or its memo file; "" for any other file.
+  static std::string tableFamily(const std::string& path);
   // The recorded delivery still holds the program (its install-information file or the
   // program file): a second delivery is then a second copy, not a moved program.
   bool recordedDeliveryHoldsProgram() const;
