@@ -26,6 +26,7 @@
 #include "platform/table/table_error.h"
 #include "platform/system/desktop_entry.h"
 #include "platform/system/file_system.h"
+#include "platform/system/folder_handle.h"
 #include "platform/system/open_file.h"
 #include "platform/system/process_arguments.h"
 #include "platform/system/settings_store.h"
@@ -525,20 +526,63 @@ bool INSTALL::FILESDATAEXIST() {
 }
 
 bool INSTALL::DIRSCREATE() {
+  // The root is the user's choice and is trusted as it is reached; each folder below it is
+  // opened a step at a time, so that a link where one belongs is refused, not followed to
+  // wherever it leads.
+  sys::FolderHandle root;
+  int rootError = KELPATHSPEC(INSTALLROOT).DIRVALIDATE() ? root.openTrusted(INSTALLROOT) : ENOENT;
   for (const std::string& slot : DIRSARRAY) {
     if (slot.empty()) continue;
     const std::string folder = INSTALLROOT + slot;
-    if (!KELPATHSPEC(folder).DIRVALIDATE()) {
+    sys::FolderHandle below;
+    const int error = rootError != 0 ? rootError : below.openBelow(root, slot.substr(0, slot.size() - 1), true);
+    if (error != 0) {
       SETUPLOG.WRITELOG("ERROR creating Folder: " + logSafe(folder) + "\r\n" +
                             "Something has prevented automatic creation of Directories." + "\r\n" + "...To continue, " +
                             logSafe(text::upper(folder)) +
                             " may be created manually under the current Installation Folder.",
                         false);
+      SETUPLOG.WRITELOG(logSafe(sys::folderFailureText(rootError != 0 ? INSTALLROOT : below.failedAt(), error)), false);
       return false;
     }
     SETUPLOG.WRITELOG("Creating Folder: " + logSafe(folder), false);
   }
   return true;
+}
+
+int INSTALL::layFile(const std::string& entry, std::string& failure) const {
+  const auto fail = [&](int error, std::string words) {
+    failure = std::move(words);
+    return error;
+  };
+  const std::size_t slash = entry.find_last_of('/');
+  const std::string name = entry.substr(slash == std::string::npos ? 0 : slash + 1);
+  sys::FolderHandle delivery, root, folder;
+  if (const int error = delivery.openTrusted(DELIVERY); error != 0)
+    return fail(error, sys::folderFailureText(DELIVERY, error));
+  if (const int error = root.openTrusted(INSTALLROOT); error != 0)
+    return fail(error, sys::folderFailureText(INSTALLROOT, error));
+  if (const int error = folder.openBelow(root, slash == std::string::npos ? std::string() : entry.substr(0, slash));
+      error != 0)
+    return fail(error, sys::folderFailureText(folder.failedAt(), error));
+  // A file that stands there already, whatever the case of its name, is never replaced.
+  const std::string standing = folder.nameOnDisk(name);
+  if (const sys::FileStatus there = folder.status(standing); there.exists())
+    return there.link ? fail(ELOOP, sys::writeFailureText(folder.path() + standing, ELOOP)) : EEXIST;
+  const std::string source = delivery.nameOnDisk(FILENAME(entry));
+  std::string temporary;
+  if (const int error = folder.copyToTemporary(delivery, source, name, temporary); error != 0)
+    return fail(error, error == ELOOP || error == EINVAL || error == EISDIR
+                           ? sys::readFailureText(delivery.path() + source, error)
+                           : "on " + delivery.path() + source + ": " + sys::errorText(error));
+  if (const int error = folder.rename(temporary, folder, name, false); error != 0) {
+    folder.removeFile(temporary);
+    // Made meanwhile: a file is another's and stays; a link is named.
+    if (error == EEXIST && !folder.status(name).link) return EEXIST;
+    return fail(error, sys::writeFailureText(folder.path() + name, error == EEXIST ? ELOOP : error));
+  }
+  folder.sync();
+  return 0;
 }
 
 bool INSTALL::FILESDATAMOVE() {
@@ -555,20 +599,19 @@ bool INSTALL::FILESDATAMOVE() {
     if (!family.empty() &&
         std::find(standingFamilies.begin(), standingFamilies.end(), family) != standingFamilies.end())
       continue;
-    const std::string source = DELIVERY + FILENAME(entry);
     // A file that stands in the root already is the user's, or an earlier installation's: it
     // counts as installed and is never replaced.
-    const int error = sys::copyFileNew(sys::resolvePath(source), INSTALLROOT + entry);
+    std::string failure;
+    const int error = layFile(entry, failure);
     // Each file laid is logged: the uninstall removes what the log lists, a file that stood
     // there already stays the user's.
     if (error == 0) SETUPLOG.WRITELOG("File installed: " + logSafe(INSTALLROOT + entry), false);
     if (error == 0 || error == EEXIST) continue;
     if (!failed) SETUPLOG.WRITELOG("FILE COPY/DELETE SECTION", true);
     failed = true;
-    // A link planted where the file goes is named as such, not blamed on the delivery's file.
-    SETUPLOG.WRITELOG(error == ELOOP ? "FILE ERROR: " + logSafe(sys::writeFailureText(INSTALLROOT + entry, error))
-                                     : "FILE ERROR on " + logSafe(source) + ": " + sys::errorText(error),
-                      false);
+    // A link planted where the file or its folder goes is named as such, not blamed on the
+    // delivery's file.
+    SETUPLOG.WRITELOG("FILE ERROR" + std::string(failure.rfind("on ", 0) == 0 ? " " : ": ") + logSafe(failure), false);
     if (INSTALLMODE) return false;
     ERRORMSG(3);
   }

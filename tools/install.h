@@ -148,6 +148,11 @@ class INSTALL {
   // Empties one [dirs] folder of the installation's files and removes it when nothing else is
   // left; a link is removed itself, never followed. False when a removal failed.
   bool removeFolder(const std::string& slot);
+  // Copies the delivered file of an [install] entry into its place below the root, naming every
+  // file and folder relative to a folder held open, so that a link where a folder or the file
+  // belongs is refused, never written through. 0 when laid, EEXIST when a file (whatever the
+  // case of its name) stands there already, else the errno value with failure in words.
+  int layFile(const std::string& entry, std::string& failure) const;
   // The family a table file belongs to: its folder and name without the extension, in upper
   // case, for a table, its index or its memo file; "" for any other file.
   static std::string tableFamily(const std::string& path);

@@ -17,6 +17,7 @@
 #include "platform/table/table_error.h"
 #include "platform/system/desktop_entry.h"
 #include "platform/system/file_system.h"
+#include "platform/system/folder_handle.h"
 #include "tools/dlguninstall.h"
 #include "tools/install.h"
 
@@ -267,59 +268,73 @@ bool INSTALL::madeByInstallation(const std::string& slot, const std::string& nam
 }
 
 bool INSTALL::removeFolder(const std::string& slot) {
-  namespace fs = std::filesystem;
-  std::string folder = INSTALLROOT + slot;
-  folder.pop_back();
-  folder = sys::resolvePath(folder);
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(folder, error);
-  if (error || !fs::exists(status)) return true;  // nothing of it is left to remove
-  if (fs::is_symlink(status)) {
+  // Every name is taken relative to a folder held open, opened below the root a step at a time
+  // without following a link: a folder swapped for a link after the root was checked cannot
+  // lead the removals to wherever the link points.
+  const std::string relative = slot.substr(0, slot.size() - 1);
+  const std::size_t slash = relative.find_last_of('/');
+  sys::FolderHandle root, parent, folder;
+  const auto refused = [&](const std::string& words) {
+    SETUPLOG.WRITELOG("Path deletion Error: " + logSafe(words), false);
+    return false;
+  };
+  if (const int error = root.openTrusted(INSTALLROOT); error != 0)
+    return refused(sys::folderFailureText(INSTALLROOT, error));
+  if (const int error = parent.openBelow(root, slash == std::string::npos ? std::string() : relative.substr(0, slash));
+      error != 0)
+    return error == ENOENT || refused(sys::folderFailureText(parent.failedAt(), error));
+  const std::string name = parent.nameOnDisk(relative.substr(slash == std::string::npos ? 0 : slash + 1));
+  const std::string path = parent.path() + name;
+  const int opened = parent.openChild(name, folder);
+  if (opened == ENOENT) return true;  // nothing of it is left to remove
+  if (opened == ELOOP) {
     // A folder kept on another disk through a link: the link goes, the files it leads to stay.
-    const int err = sys::removeFile(folder);
-    SETUPLOG.WRITELOG(err == 0 ? "Link removed: " + logSafe(folder)
-                               : "File Deletion Error for " + logSafe(folder) + ": " + sys::errorText(err),
+    const int err = parent.removeFile(name);
+    SETUPLOG.WRITELOG(err == 0 ? "Link removed: " + logSafe(path)
+                               : "File Deletion Error for " + logSafe(path) + ": " + sys::errorText(err),
                       false);
     return err == 0;
   }
-  if (!fs::is_directory(status)) {
-    KEPT.push_back(folder);
-    SETUPLOG.WRITELOG("Kept (not the application's own): " + logSafe(folder), false);
+  if (opened == ENOTDIR) {
+    KEPT.push_back(path);
+    SETUPLOG.WRITELOG("Kept (not the application's own): " + logSafe(path), false);
     return true;
   }
+  if (opened != 0) return refused(sys::folderFailureText(path, opened));
   bool all = true;
   bool keptHere = false;
-  for (const sys::FolderEntry& entry : sys::listFolder(folder + "/")) {
-    const std::string path = folder + "/" + entry.name;
+  for (const sys::FolderEntry& entry : folder.list()) {
+    const std::string file = path + "/" + entry.name;
     if (entry.folder || !madeByInstallation(slot, entry.name)) {
-      KEPT.push_back(path + (entry.folder ? "/" : ""));
-      SETUPLOG.WRITELOG("Kept (not the application's own): " + logSafe(path), false);
+      KEPT.push_back(file + (entry.folder ? "/" : ""));
+      SETUPLOG.WRITELOG("Kept (not the application's own): " + logSafe(file), false);
       keptHere = true;
       continue;
     }
     // A link is removed itself; a read-only file is refused, so the log shows it.
-    const sys::FileStatus file = sys::fileStatus(path, false);
-    int err = file.error;
-    if (err == 0 && file.plainFile && (file.permissions & 0222) == 0) err = EACCES;
-    if (err == 0) err = sys::removeFile(path);
+    const sys::FileStatus status = folder.status(entry.name);
+    int err = status.error;
+    if (err == 0 && status.folder) err = EISDIR;
+    if (err == 0 && status.plainFile && (status.permissions & 0222) == 0) err = EACCES;
+    if (err == 0) err = folder.removeFile(entry.name);
     if (err == 0) {
-      SETUPLOG.WRITELOG("File removed: " + logSafe(path), false);
+      SETUPLOG.WRITELOG("File removed: " + logSafe(file), false);
     } else {
-      SETUPLOG.WRITELOG("File Deletion Error for " + logSafe(path) + ": " + sys::errorText(err), false);
+      SETUPLOG.WRITELOG("File Deletion Error for " + logSafe(file) + ": " + sys::errorText(err), false);
       all = false;
     }
   }
   if (!all) return false;
   if (keptHere) {
-    SETUPLOG.WRITELOG("Path kept: " + logSafe(folder), false);
+    SETUPLOG.WRITELOG("Path kept: " + logSafe(path), false);
     return true;
   }
-  const int err = sys::removeFolder(folder);
+  const int err = parent.removeFolder(name);
   if (err == 0) {
-    SETUPLOG.WRITELOG("Path removed: " + logSafe(folder), false);
+    SETUPLOG.WRITELOG("Path removed: " + logSafe(path), false);
     return true;
   }
-  SETUPLOG.WRITELOG("Path deletion Error for " + logSafe(folder) + ": " + sys::errorText(err), false);
+  SETUPLOG.WRITELOG("Path deletion Error for " + logSafe(path) + ": " + sys::errorText(err), false);
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -125,9 +126,12 @@ class Uninstaller : public Installer {
   // says of the notes and backups; unless keep, Space clears the check box that keeps them; then
   // UNINSTALL. The boxes after it are answered in order and kept in seen_. (Their driver is made
   // only once the dialog is handled, so that it cannot take the dialog first.)
-  bool startUninstall(bool keep, std::vector<std::string> answers, std::string* notice = nullptr) {
+  // meanwhile (when given) runs while the dialog stands, after everything was looked at once.
+  bool startUninstall(bool keep, std::vector<std::string> answers, std::string* notice = nullptr,
+                      const std::function<void()>& meanwhile = {}) {
     std::unique_ptr<ModalDriver> after;
     testing_gui::onNextModal([&](QWidget* box) {
+      if (meanwhile) meanwhile();
       auto* check = box->findChild<QCheckBox*>("_CK_KEEPDATA");
       auto* label = box->findChild<QLabel*>("_TEXTSHOW_DATA");
       ASSERT_TRUE(check && label);

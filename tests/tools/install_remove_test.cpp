@@ -355,6 +355,71 @@ TEST_F(Uninstaller, AnEarlierInstallationIsRecordedBeforeTheUninstallDecides) {
   }
 }
 
+// A link planted (to a file and to a folder) at every source, folder and target the
+// installation and the uninstall touch, also one put in place of a folder while the uninstall's
+// dialog stands, after the root was checked: what the link leads to is never changed, and
+// nothing is copied into it or removed from it.
+TEST_F(Uninstaller, ALinkPlantedAnywhereLeadsNoWriteOrRemovalElsewhere) {
+  enum class Phase { Install, Uninstall, UninstallMeanwhile };
+  struct Case {
+    const char* name;
+    Phase phase;
+    std::string place;  // where the link goes: below the delivery ("@" first) or the root
+  };
+  const Case cases[] = {
+      {"a delivered file", Phase::Install, "@DING.wav"},
+      {"a folder the installation makes", Phase::Install, "system"},
+      {"a file the installation lays", Phase::Install, "media/DING.wav"},
+      {"a folder the uninstall empties", Phase::Uninstall, "system"},
+      {"a file the uninstall removes", Phase::Uninstall, "system/SysLocks.dbf"},
+      {"the notes table the uninstall counts", Phase::Uninstall, "data/NOTEKEEP.DBF"},
+      {"the finishing script", Phase::Uninstall, "FINISH.sh"},
+      {"a folder swapped for a link after the check", Phase::UninstallMeanwhile, "system"},
+      {"a file swapped for a link after the check", Phase::UninstallMeanwhile, "media/DING.wav"},
+  };
+  const std::string outside = install_.temp().path() + "outside/";
+  const std::string delivered = readBytes(delivery_ + "DING.wav");
+  for (const Case& c : cases)
+    for (const bool toFolder : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (toFolder ? ", a link to a folder" : ", a link to a file"));
+      // What a link may lead to: the user's files, named as the installation's are.
+      fs::remove_all(outside);
+      fs::create_directories(outside + "folder");
+      for (const char* name : {"SysTable.DBF", "SysUsers.DBF", "SysCodes.DBF", "SysLocks.dbf", "DING.wav"})
+        writeBytes(outside + "folder/" + name, "mine");
+      writeBytes(outside + "file", "mine");
+      const std::map<std::string, std::string> before = filesBelow(outside);
+      const std::string target = outside + (toFolder ? "folder" : "file");
+      const std::string link = c.place[0] == '@' ? delivery_ + c.place.substr(1) : root_ + c.place;
+      const auto plant = [&] {
+        std::error_code ignored;
+        fs::remove_all(link, ignored);
+        fs::create_directories(fs::path(link).parent_path());
+        fs::create_symlink(target, link);
+      };
+
+      sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
+      install_.setAppValue("InstallRoot", "");
+      fs::remove(delivery_ + "DING.wav");
+      writeBytes(delivery_ + "DING.wav", delivered);
+      fs::remove_all(root_);
+      if (c.phase == Phase::Install) {
+        plant();
+        EXPECT_FALSE(start({"&INSTALL", "&OK"}));
+      } else {
+        ASSERT_TRUE(installed());
+        if (c.phase == Phase::Uninstall) plant();
+        sys::ProcessArguments::set(std::vector<std::string>{"qiv", "Uninstall"});
+        EXPECT_FALSE(startUninstall(
+            false, {"&OK", "&OK"}, nullptr,
+            c.phase == Phase::UninstallMeanwhile ? std::function<void()>(plant) : std::function<void()>()));
+      }
+      EXPECT_EQ(filesBelow(outside), before);
+    }
+  fs::remove(delivery_ + "DING.wav");
+  writeBytes(delivery_ + "DING.wav", delivered);
+}
+
 }  // namespace
 
 // An installation made before each file laid was logged: a start of the program on it records
