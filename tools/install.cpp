@@ -75,9 +75,13 @@ void installRetarget(sys::SettingsTree& tree, const std::string& key, const std:
 bool installSameBytes(const std::string& one, const std::string& other) {
   const std::string paths[2] = {sys::resolvePath(one), sys::resolvePath(other)};
   sys::OpenFile files[2];
-  for (int i = 0; i < 2; ++i)
-    if (!sys::fileStatus(paths[i], false).plainFile || files[i].open(paths[i], sys::OpenFile::Access::Read) != 0)
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t slash = paths[i].find_last_of('/');
+    sys::FolderHandle folder;
+    if (slash == std::string::npos || folder.openTrusted(paths[i].substr(0, slash + 1)) != 0 ||
+        folder.openRead(paths[i].substr(slash + 1), files[i]) != 0)
       return false;
+  }
   const std::uint64_t size = files[0].size();
   if (size != files[1].size()) return false;
   constexpr std::size_t kPiece = 64 * 1024;
