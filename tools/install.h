@@ -95,7 +95,7 @@ class INSTALL {
   struct KeptData {
     std::string dataFolder;    // root + the [dirs] folder "data/"; "" when none is listed
     std::string backupFolder;  // root + "backup/"; "" when none is listed
-    long notes = 0;
+    long notes = 0;            // -1: the notes table is there but could not be read to count them
     long backups = 0;
   };
   KeptData keptData() const;

@@ -44,7 +44,7 @@ std::string removeNamesList(const std::vector<std::string>& names) {
 }
 
 // The live records of a table (those not marked deleted), as the engine reads it; 0 when the
-// file is missing, no plain file or no table.
+// file is missing or no plain file, -1 when it is there but cannot be read as a table.
 long removeLiveRecords(const std::string& table) {
   if (!sys::fileStatus(table, false).plainFile) return 0;
   try {
@@ -61,7 +61,7 @@ long removeLiveRecords(const std::string& table) {
     }
     return live;
   } catch (const xbase::TableError&) {
-    return 0;
+    return -1;
   }
 }
 

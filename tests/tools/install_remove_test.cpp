@@ -109,6 +109,17 @@ TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
   EXPECT_TRUE(fs::exists(root_ + "backup/NOTES.DBF"));
 }
 
+// A notes table the engine cannot read is not counted as no notes.
+TEST_F(Uninstaller, NotesTableThatCannotBeReadIsNotCountedAsNone) {
+  writeBytes(root_ + "data/NOTEKEEP.DBF", std::string(40, 'x'));
+  std::string notice;
+  EXPECT_FALSE(startUninstall(true, {"&OK"}, &notice));
+  EXPECT_EQ(notice,
+            "UNINSTALL also deletes your notes (their table could not be read to count them) and your backups (0 "
+            "files) unless you keep them.");
+  EXPECT_EQ(readBytes(root_ + "data/NOTEKEEP.DBF"), std::string(40, 'x'));
+}
+
 TEST_F(Uninstaller, FolderThatCannotBeRemovedIsReportedAndNoScriptIsWritten) {
   writeBytes(root_ + "system/SysLocks.cdx", "");
   fs::permissions(root_ + "system/SysLocks.cdx", fs::perms::owner_read | fs::perms::group_read);
