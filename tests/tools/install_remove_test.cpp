@@ -317,10 +317,13 @@ TEST_F(Uninstaller, AnEarlierInstallationIsRecordedBeforeTheUninstallDecides) {
     std::string lockRegister;
     std::string notice;
     bool removed;
+    bool programRecorded = true;  // false: made before installations recorded their delivery
   };
   const Case cases[] = {
       {"a lock register of the delivered layout", installLockRegister(2),
        "UNINSTALL also deletes your notes (4 notes) and your backups (0 files) unless you keep them.", true},
+      {"no delivery recorded", installLockRegister(2),
+       "UNINSTALL also deletes your notes (4 notes) and your backups (0 files) unless you keep them.", true, false},
       {"a lock register that is no table", "not a table",
        "UNINSTALL also deletes your notes (0 notes) and your backups (0 files) unless you keep them.", false},
   };
@@ -334,6 +337,7 @@ TEST_F(Uninstaller, AnEarlierInstallationIsRecordedBeforeTheUninstallDecides) {
     ASSERT_TRUE(installed());
     sys::ProcessArguments::set(std::vector<std::string>{"qiv", "Uninstall"});
     forgetLaidFiles();
+    if (!c.programRecorded) install_.setAppValue("InstallProgram", "");
     writeBytes(root_ + "system/SysLocks.dbf", c.lockRegister);
     testkit::makeAppTable(root_ + "data/", "NOTEKEEP", {{}, {}, {}, {}, {}}, {3});
     writeBytes(root_ + "media/song.wav", "mine");
