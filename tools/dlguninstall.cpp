@@ -35,8 +35,11 @@ DLGUNINSTALL::DLGUNINSTALL(QWidget* owner, long notes, long backups) : _DLGUNINS
   const auto counted = [](long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  show(_TEXTSHOW_DATA, "UNINSTALL also deletes your notes (" + counted(notes, "note", "notes") +
-                           ") and your backups (" + counted(backups, "file", "files") + ") unless you keep them.");
+  // A table that cannot be read still holds the notes: never told as none.
+  show(_TEXTSHOW_DATA,
+       "UNINSTALL also deletes your notes (" +
+           (notes < 0 ? std::string("their table could not be read to count them") : counted(notes, "note", "notes")) +
+           ") and your backups (" + counted(backups, "file", "files") + ") unless you keep them.");
   if (_CK_KEEPDATA) _CK_KEEPDATA->setChecked(true);
   show(_TEXTSHOW_THANKS, "Thank you for reviewing " + nameTitle);
   show(_TEXTSHOW_VISIT, "Bookmark and visit " + url + ", a creative multi-dimensional portal.");

@@ -17,7 +17,8 @@ class _DLGUNINSTALL : public KELDIALOGWINDOW, public layouts::_dlgUninstall {
 class DLGUNINSTALL : public _DLGUNINSTALL {
   Q_OBJECT
  public:
-  // notes: the notes the installation holds; backups: the files of its backup folder.
+  // notes: the notes the installation holds (-1: its notes table could not be read to count
+  // them); backups: the files of its backup folder.
   DLGUNINSTALL(QWidget* owner, long notes = 0, long backups = 0);
 
   void _PB_UNINSTALL();

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,8 +22,12 @@
 #include "data/appuser.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/runtime/text_basics.h"
+#include "platform/table/dbf_file.h"
+#include "platform/table/table_error.h"
 #include "platform/system/desktop_entry.h"
 #include "platform/system/file_system.h"
+#include "platform/system/folder_handle.h"
+#include "platform/system/open_file.h"
 #include "platform/system/process_arguments.h"
 #include "platform/system/settings_store.h"
 #include "tools/dlgsetupuser.h"
@@ -44,16 +47,6 @@ std::string installSlashes(std::string path) {
 }
 
 std::string installTwoDigits(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
-
-// The family a table file belongs to: its folder and name without the extension, in upper
-// case, for a table, its index or its memo file; "" for any other file.
-std::string installTableFamily(const std::string& entry) {
-  const std::size_t dot = entry.find_last_of('.');
-  if (dot == std::string::npos || entry.find('/', dot) != std::string::npos) return {};
-  const std::string extension = text::upper(entry.substr(dot + 1));
-  if (extension != "DBF" && extension != "CDX" && extension != "FPT") return {};
-  return text::upper(entry.substr(0, dot));
-}
 
 // Makes every text value at and below the key that names a file of the folder from (ending with
 // "/") name the same file below to; moved gets "key\value" of each.
@@ -77,33 +70,54 @@ void installRetarget(sys::SettingsTree& tree, const std::string& key, const std:
   for (const std::string& sub : subKeys) installRetarget(tree, key + "\\" + sub, from, to, changed, moved);
 }
 
-// The bytes of a plain file (a link is never followed), read whole; nullopt when it is no plain
-// file or cannot be read.
-std::optional<std::string> installPlainBytes(const std::string& path) {
-  const std::string resolved = sys::resolvePath(path);
-  if (!sys::fileStatus(resolved, false).plainFile) return std::nullopt;
-  std::ifstream in(resolved, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// Whether two plain files (a link is never followed) hold the same bytes: their sizes first,
+// then their contents piece by piece, so that a file of any size costs one buffer.
+bool installSameBytes(const std::string& one, const std::string& other) {
+  const std::string paths[2] = {sys::resolvePath(one), sys::resolvePath(other)};
+  sys::OpenFile files[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t slash = paths[i].find_last_of('/');
+    sys::FolderHandle folder;
+    if (slash == std::string::npos || folder.openTrusted(paths[i].substr(0, slash + 1)) != 0 ||
+        folder.openRead(paths[i].substr(slash + 1), files[i]) != 0)
+      return false;
+  }
+  const std::uint64_t size = files[0].size();
+  if (size != files[1].size()) return false;
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::vector<char> buffers[2] = {std::vector<char>(kPiece), std::vector<char>(kPiece)};
+  for (std::uint64_t at = 0; at < size;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - at));
+    for (int i = 0; i < 2; ++i) {
+      std::size_t got = 0;
+      for (std::size_t part = 0; got < want; got += part)
+        if (files[i].readAt(at + got, buffers[i].data() + got, want - got, part) != 0 || part == 0) return false;
+    }
+    if (!std::equal(buffers[0].begin(), buffers[0].begin() + static_cast<std::ptrdiff_t>(want), buffers[1].begin()))
+      return false;
+    at += want;
+  }
+  return true;
 }
 
-// The layout of a table: its kind, header and record lengths and each field's name, type,
-// length and decimals; "" when the bytes are no whole table (too short for its header or its
-// records, or no end to its field list).
-std::string installTableLayout(const std::string& table) {
-  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(table[i]); };
-  if (table.size() < 33) return {};
-  const std::uint64_t count = byteAt(4) | (byteAt(5) << 8) | (byteAt(6) << 16) | (std::uint64_t{byteAt(7)} << 24);
-  const std::size_t headerLength = byteAt(8) | (byteAt(9) << 8);
-  const std::size_t recordLength = byteAt(10) | (byteAt(11) << 8);
-  if (recordLength == 0 || headerLength > table.size() || count > (table.size() - headerLength) / recordLength)
+// The layout of a table, as the engine reads its header: its kind (with memos or not), header
+// and record lengths and each field's name, type, length and decimals; "" when the file is no
+// plain file or no whole table (a damaged header, fewer records than it counts).
+std::string installTableLayout(const std::string& path) {
+  const std::string resolved = sys::resolvePath(path);
+  if (!sys::fileStatus(resolved, false).plainFile) return {};
+  try {
+    const std::unique_ptr<xbase::DbfFile> table = xbase::DbfFile::open(resolved, true);
+    if (table->recordsPresent() < table->recordCount()) return {};
+    std::string layout = std::to_string(table->hasMemoFields()) + " " + std::to_string(table->headerLength()) + " " +
+                         std::to_string(table->recordLength());
+    for (const xbase::FieldInfo& field : table->fields())
+      layout +=
+          " " + field.name + ":" + field.type + std::to_string(field.length) + "," + std::to_string(field.decimals);
+    return layout;
+  } catch (const xbase::TableError&) {
     return {};
-  std::string layout = table.substr(0, 1) + table.substr(8, 4);
-  std::size_t at = 32;
-  for (; at + 32 <= headerLength && byteAt(at) != 0x0D; at += 32)
-    layout += table.substr(at, 12) + table.substr(at + 16, 2);
-  return at < headerLength && byteAt(at) == 0x0D ? layout : std::string();
+  }
 }
 
 }  // namespace
@@ -262,17 +276,14 @@ void INSTALL::recordEarlierInstallation() {
   std::vector<std::string> laid;
   for (const std::string& entry : installEntries_) {
     if (entry.empty() || !staysBelowRoot(entry)) continue;
-    const std::optional<std::string> installed = installPlainBytes(INSTALLROOT + entry);
-    if (installed && installed == installPlainBytes(DELIVERY + FILENAME(entry))) laid.push_back(INSTALLROOT + entry);
+    if (installSameBytes(INSTALLROOT + entry, DELIVERY + FILENAME(entry))) laid.push_back(INSTALLROOT + entry);
   }
   // The lock register is written by every start, so it no longer has the delivered bytes: it is
   // the installation's when it is still a table of the delivered register's layout.
   const std::string locks = INSTALLROOT + "system/SysLocks.dbf";
   if (std::find(laid.begin(), laid.end(), locks) == laid.end()) {
-    const std::optional<std::string> delivered = installPlainBytes(DELIVERY + "SysLocks.dbf");
-    const std::optional<std::string> installed = installPlainBytes(locks);
-    const std::string layout = delivered ? installTableLayout(*delivered) : std::string();
-    if (installed && !layout.empty() && installTableLayout(*installed) == layout) laid.push_back(locks);
+    const std::string layout = installTableLayout(DELIVERY + "SysLocks.dbf");
+    if (!layout.empty() && installTableLayout(locks) == layout) laid.push_back(locks);
   }
   SETUPLOG.WRITELOG(
       std::string(kInstallEarlierFiles) + " (laid by it and unchanged since): " + std::to_string(laid.size()), true);
@@ -478,6 +489,14 @@ void INSTALL::ARRAYSFILL() {
     FILESARRAY = entries(INSTALLMODE ? "install" : "uninstall", files);
 }
 
+std::string INSTALL::tableFamily(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
+  const std::string extension = text::upper(path.substr(dot + 1));
+  if (extension != "DBF" && extension != "CDX" && extension != "FPT") return {};
+  return text::upper(path.substr(0, dot));
+}
+
 bool INSTALL::staysBelowRoot(const std::string& relative) {
   if (relative.empty() || relative.front() == '/' || relative.front() == '~') return false;
   std::size_t start = 0;
@@ -511,20 +530,63 @@ bool INSTALL::FILESDATAEXIST() {
 }
 
 bool INSTALL::DIRSCREATE() {
+  // The root is the user's choice and is trusted as it is reached; each folder below it is
+  // opened a step at a time, so that a link where one belongs is refused, not followed to
+  // wherever it leads.
+  sys::FolderHandle root;
+  int rootError = KELPATHSPEC(INSTALLROOT).DIRVALIDATE() ? root.openTrusted(INSTALLROOT) : ENOENT;
   for (const std::string& slot : DIRSARRAY) {
     if (slot.empty()) continue;
     const std::string folder = INSTALLROOT + slot;
-    if (!KELPATHSPEC(folder).DIRVALIDATE()) {
+    sys::FolderHandle below;
+    const int error = rootError != 0 ? rootError : below.openBelow(root, slot.substr(0, slot.size() - 1), true);
+    if (error != 0) {
       SETUPLOG.WRITELOG("ERROR creating Folder: " + logSafe(folder) + "\r\n" +
                             "Something has prevented automatic creation of Directories." + "\r\n" + "...To continue, " +
                             logSafe(text::upper(folder)) +
                             " may be created manually under the current Installation Folder.",
                         false);
+      SETUPLOG.WRITELOG(logSafe(sys::folderFailureText(rootError != 0 ? INSTALLROOT : below.failedAt(), error)), false);
       return false;
     }
     SETUPLOG.WRITELOG("Creating Folder: " + logSafe(folder), false);
   }
   return true;
+}
+
+int INSTALL::layFile(const std::string& entry, std::string& failure) const {
+  const auto fail = [&](int error, std::string words) {
+    failure = std::move(words);
+    return error;
+  };
+  const std::size_t slash = entry.find_last_of('/');
+  const std::string name = entry.substr(slash == std::string::npos ? 0 : slash + 1);
+  sys::FolderHandle delivery, root, folder;
+  if (const int error = delivery.openTrusted(DELIVERY); error != 0)
+    return fail(error, sys::folderFailureText(DELIVERY, error));
+  if (const int error = root.openTrusted(INSTALLROOT); error != 0)
+    return fail(error, sys::folderFailureText(INSTALLROOT, error));
+  if (const int error = folder.openBelow(root, slash == std::string::npos ? std::string() : entry.substr(0, slash));
+      error != 0)
+    return fail(error, sys::folderFailureText(folder.failedAt(), error));
+  // A file that stands there already, whatever the case of its name, is never replaced.
+  const std::string standing = folder.nameOnDisk(name);
+  if (const sys::FileStatus there = folder.status(standing); there.exists())
+    return there.link ? fail(ELOOP, sys::writeFailureText(folder.path() + standing, ELOOP)) : EEXIST;
+  const std::string source = delivery.nameOnDisk(FILENAME(entry));
+  std::string temporary;
+  if (const int error = folder.copyToTemporary(delivery, source, name, temporary); error != 0)
+    return fail(error, error == ELOOP || error == EINVAL || error == EISDIR
+                           ? sys::readFailureText(delivery.path() + source, error)
+                           : "on " + delivery.path() + source + ": " + sys::errorText(error));
+  if (const int error = folder.rename(temporary, folder, name, false); error != 0) {
+    folder.removeFile(temporary);
+    // Made meanwhile: a file is another's and stays; a link is named.
+    if (error == EEXIST && !folder.status(name).link) return EEXIST;
+    return fail(error, sys::writeFailureText(folder.path() + name, error == EEXIST ? ELOOP : error));
+  }
+  folder.sync();
+  return 0;
 }
 
 bool INSTALL::FILESDATAMOVE() {
@@ -533,28 +595,27 @@ bool INSTALL::FILESDATAMOVE() {
   // before the first copy, so that the delivered family itself is laid out whole.
   std::vector<std::string> standingFamilies;
   for (const std::string& entry : FILESARRAY)
-    if (const std::string family = installTableFamily(entry); !family.empty() && sys::fileExists(INSTALLROOT + entry))
+    if (const std::string family = tableFamily(entry); !family.empty() && sys::fileExists(INSTALLROOT + entry))
       standingFamilies.push_back(family);
   bool failed = false;
   for (const std::string& entry : FILESARRAY) {
-    const std::string family = installTableFamily(entry);
+    const std::string family = tableFamily(entry);
     if (!family.empty() &&
         std::find(standingFamilies.begin(), standingFamilies.end(), family) != standingFamilies.end())
       continue;
-    const std::string source = DELIVERY + FILENAME(entry);
     // A file that stands in the root already is the user's, or an earlier installation's: it
     // counts as installed and is never replaced.
-    const int error = sys::copyFileNew(sys::resolvePath(source), INSTALLROOT + entry);
+    std::string failure;
+    const int error = layFile(entry, failure);
     // Each file laid is logged: the uninstall removes what the log lists, a file that stood
     // there already stays the user's.
     if (error == 0) SETUPLOG.WRITELOG("File installed: " + logSafe(INSTALLROOT + entry), false);
     if (error == 0 || error == EEXIST) continue;
     if (!failed) SETUPLOG.WRITELOG("FILE COPY/DELETE SECTION", true);
     failed = true;
-    // A link planted where the file goes is named as such, not blamed on the delivery's file.
-    SETUPLOG.WRITELOG(error == ELOOP ? "FILE ERROR: " + logSafe(sys::writeFailureText(INSTALLROOT + entry, error))
-                                     : "FILE ERROR on " + logSafe(source) + ": " + sys::errorText(error),
-                      false);
+    // A link planted where the file or its folder goes is named as such, not blamed on the
+    // delivery's file.
+    SETUPLOG.WRITELOG("FILE ERROR" + std::string(failure.rfind("on ", 0) == 0 ? " " : ": ") + logSafe(failure), false);
     if (INSTALLMODE) return false;
     ERRORMSG(3);
   }

@@ -87,12 +87,15 @@ class INSTALL {
   // log's title line, its line for system/SysLocks.dbf laid by an installation, that file
   // itself, the delivery that made it). "" when it is one.
   std::string ROOTPROBLEM() const;
+  // The part of it that holds before any file is looked at: no root, "/", the home or a folder
+  // above it, no setup log of an installation. "" when the root may be looked into.
+  std::string rootPlaceProblem() const;
   // What the uninstall would take with it that the user may want to keep: the notes (records
   // of the notes table) and the backups (the program's own copies in the backup folder).
   struct KeptData {
     std::string dataFolder;    // root + the [dirs] folder "data/"; "" when none is listed
     std::string backupFolder;  // root + "backup/"; "" when none is listed
-    long notes = 0;
+    long notes = 0;            // -1: the notes table is there but could not be read to count them
     long backups = 0;
   };
   KeptData keptData() const;
@@ -145,6 +148,14 @@ class INSTALL {
   // Empties one [dirs] folder of the installation's files and removes it when nothing else is
   // left; a link is removed itself, never followed. False when a removal failed.
   bool removeFolder(const std::string& slot);
+  // Copies the delivered file of an [install] entry into its place below the root, naming every
+  // file and folder relative to a folder held open, so that a link where a folder or the file
+  // belongs is refused, never written through. 0 when laid, EEXIST when a file (whatever the
+  // case of its name) stands there already, else the errno value with failure in words.
+  int layFile(const std::string& entry, std::string& failure) const;
+  // The family a table file belongs to: its folder and name without the extension, in upper
+  // case, for a table, its index or its memo file; "" for any other file.
+  static std::string tableFamily(const std::string& path);
   // The recorded delivery still holds the program (its install-information file or the
   // program file): a second delivery is then a second copy, not a moved program.
   bool recordedDeliveryHoldsProgram() const;

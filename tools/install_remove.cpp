@@ -5,15 +5,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <vector>
 
 #include "app/errormaster.h"
 #include "app/msgbox.h"
 #include "core/kelpathspec.h"
 #include "core/kelregistry.h"
 #include "platform/runtime/text_basics.h"
+#include "platform/table/dbf_file.h"
+#include "platform/table/table_error.h"
 #include "platform/system/desktop_entry.h"
 #include "platform/system/file_system.h"
+#include "platform/system/folder_handle.h"
 #include "tools/dlguninstall.h"
 #include "tools/install.h"
 
@@ -39,25 +43,26 @@ std::string removeNamesList(const std::vector<std::string>& names) {
   return list;
 }
 
-// The live records of a table file (those not marked deleted), read from its header and the
-// first byte of each record; 0 when the file is missing or no table.
+// The live records of a table (those not marked deleted), as the engine reads it; 0 when the
+// file is missing or no plain file, -1 when it is there but cannot be read as a table.
 long removeLiveRecords(const std::string& table) {
-  std::ifstream in(table, std::ios::binary);
-  unsigned char header[12] = {};
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
-  const std::uint32_t count =
-      header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<std::uint32_t>(header[7]) << 24);
-  const unsigned headerLength = header[8] | (header[9] << 8);
-  const unsigned recordLength = header[10] | (header[11] << 8);
-  if (recordLength == 0) return 0;
-  long live = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    in.seekg(static_cast<std::streamoff>(headerLength) + static_cast<std::streamoff>(i) * recordLength);
-    const int flag = in.get();
-    if (flag == std::char_traits<char>::eof()) break;
-    if (flag != '*') ++live;
+  if (!sys::fileStatus(table, false).plainFile) return 0;
+  try {
+    const std::unique_ptr<xbase::DbfFile> file = xbase::DbfFile::open(table, true);
+    const std::uint32_t count = std::min(file->recordCount(), file->recordsPresent());
+    constexpr std::uint32_t kBatch = 256;
+    std::vector<char> records(static_cast<std::size_t>(kBatch) * file->recordLength());
+    long live = 0;
+    for (std::uint32_t first = 1; first <= count; first += kBatch) {
+      const std::uint32_t got = file->readRecords(first, std::min(kBatch, count - first + 1), records.data());
+      for (std::uint32_t i = 0; i < got; ++i)
+        if (records[static_cast<std::size_t>(i) * file->recordLength()] != '*') ++live;
+      if (got == 0) break;
+    }
+    return live;
+  } catch (const xbase::TableError&) {
+    return -1;
   }
-  return live;
 }
 
 // A path as the system knows it, without a trailing separator; links resolved as far as they
@@ -70,16 +75,6 @@ std::string removeCanonical(const std::string& path) {
   std::string text = canonical.string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
-}
-
-// The table a file belongs to, upper-cased with its folder and without its extension, when it
-// is a table, its index or its memo file; "" for any other file.
-std::string removeTableFamily(const std::string& path) {
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
-  const std::string extension = text::upper(path.substr(dot + 1));
-  if (extension != "DBF" && extension != "CDX" && extension != "FPT") return {};
-  return text::upper(path.substr(0, dot));
 }
 
 bool removeEndsWith(const std::string& text, const std::string& end) {
@@ -110,6 +105,16 @@ void INSTALL::SETDOWN() {
   // Read before the dialog: it tells what the notes and backups folders hold.
   iifRead();
   ARRAYSFILL();
+  // An installation made before each file laid was logged is recorded as its start records it,
+  // before anything is decided: the files it laid are the marks of the installation and what
+  // its removal takes, and the notes it holds are counted only in an installation.
+  if (rootPlaceProblem().empty() && laidFiles_.empty() && !earlierRecorded_) {
+    recordEarlierInstallation();
+    // A root recorded before installations named their delivery is this one's, as its start
+    // would adopt it (the settings that would record it are about to go).
+    if (INSTALLPROGRAM.empty() && INSTALLCOMPLETE) INSTALLPROGRAM = DELIVERY;
+  }
+  const std::string problem = ROOTPROBLEM();
   const KeptData data = keptData();
   int result = 0;
   {
@@ -123,7 +128,25 @@ void INSTALL::SETDOWN() {
     return;
   }
   SETUPLOG.WRITELOG("\r\nUninstallation Attempted on...", true);
-  REMOVEMAP();
+  const std::string thanks = "\r\n\r\nThank you for reviewing " + nameTitle() + "!";
+  const std::string notProperly =
+      "*** UNINSTALL ERROR ***\r\n\r\nApparently you are trying to remove an application that has NOT been "
+      "properly installed!  ";
+  if (!problem.empty()) {
+    // Refused before anything changes: the settings and the menu entry stay with the files, so
+    // that nothing is left half removed and a later uninstall still finds the root.
+    const std::string where = INSTALLROOT.empty() ? std::string("any folder") : logSafe(INSTALLROOT);
+    SETUPLOG.WRITELOG("Nothing removed from " + logSafe(INSTALLROOT) + ": " + problem, false);
+    SETUPLOG.WRITELOG("Uninstallation FAILED...", false);
+    MSGBOXOK(notProperly + "Nothing was removed from " + where + ": " + problem + "." + "\r\n\r\n" +
+                 "The entries of the settings store and the menu entry were left as they are too." + thanks,
+             std::string("APPLICATION UNINSTALL"));
+    ERRBOX("Application NOT correctly uninstalled:  See " + text::upper(name_) + ".LOG File",
+           std::string("APPLICATION UNINSTALL"));
+    INSTALLOK = false;
+    return;
+  }
+  const bool settingsErased = REMOVEMAP();
   // The launcher goes with the settings: it would start an installation that is no more.
   std::vector<std::string> removed;
   const int launcherError = launcher().remove(&removed);
@@ -132,23 +155,17 @@ void INSTALL::SETDOWN() {
     SETUPLOG.WRITELOG(
         "File Deletion Error for " + logSafe(launcher().entryPath()) + ": " + sys::errorText(launcherError), false);
 
-  const std::string problem = ROOTPROBLEM();
   bool written = false;
-  if (problem.empty() && REMOVEDIRS()) {
+  if (REMOVEDIRS()) {
     written = REMOVEBATCH();
   } else {
     SETUPLOG.WRITELOG("Uninstall User Notice given: manually delete Folder.", false);
-    std::string text =
-        "*** UNINSTALL ERROR ***\r\n\r\nApparently you are trying to remove an application that has NOT been "
-        "properly installed!  Entries from the settings store have been correctly erased, but you must now " +
-        nameTitle() + " Folder " + "and all its files to remove the application." + "\r\n\r\n" +
-        "Thank you for reviewing " + nameTitle() + "!";
-    if (!problem.empty()) {
-      SETUPLOG.WRITELOG("Nothing removed from " + logSafe(INSTALLROOT) + ": " + problem, false);
-      text += "\r\n\r\nNothing was removed from " +
-              (INSTALLROOT.empty() ? std::string("any folder") : logSafe(INSTALLROOT)) + ": " + problem + ".";
-    }
-    MSGBOXOK(text, std::string("APPLICATION UNINSTALL"));
+    MSGBOXOK(notProperly +
+                 (settingsErased ? "Entries from the settings store have been correctly erased"
+                                 : "Entries from the settings store could NOT all be erased") +
+                 ", but you must now delete the " + nameTitle() + " Folder " + logSafe(INSTALLROOT) +
+                 " and all its files to remove the application." + thanks,
+             std::string("APPLICATION UNINSTALL"));
   }
   if (written) {
     const std::string script = INSTALLROOT + FILEBATCHNAME;
@@ -178,6 +195,18 @@ bool INSTALL::REMOVEMAP() {
 }
 
 std::string INSTALL::ROOTPROBLEM() const {
+  if (std::string problem = rootPlaceProblem(); !problem.empty()) return problem;
+  // The title line and an empty lock register are easily made by hand; only an installation
+  // logs each file it lays, the lock register last, and that file must still stand there.
+  if (!laidByInstallation(INSTALLROOT + "system/SysLocks.dbf"))
+    return "its " + name_ + "Setup.log lists no files an installation laid there";
+  if (!sys::fileStatus(sys::resolvePath(INSTALLROOT + "system/SysLocks.dbf"), false).plainFile)
+    return "it holds no system/SysLocks.dbf";
+  if (INSTALLPROGRAM.empty()) return "no program is recorded for it";
+  return {};
+}
+
+std::string INSTALL::rootPlaceProblem() const {
   // Without a recorded root the folders would be taken relative to wherever the program was
   // started.
   if (INSTALLROOT.empty()) return "no Installation Folder is recorded";
@@ -190,13 +219,6 @@ std::string INSTALL::ROOTPROBLEM() const {
   }
   if (rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) != 0)
     return "it holds no " + name_ + "Setup.log of an installation";
-  // The title line and an empty lock register are easily made by hand; only an installation
-  // logs each file it lays, the lock register last, and that file must still stand there.
-  if (!laidByInstallation(INSTALLROOT + "system/SysLocks.dbf"))
-    return "its " + name_ + "Setup.log lists no files an installation laid there";
-  if (!sys::fileStatus(sys::resolvePath(INSTALLROOT + "system/SysLocks.dbf"), false).plainFile)
-    return "it holds no system/SysLocks.dbf";
-  if (INSTALLPROGRAM.empty()) return "no program is recorded for it";
   return {};
 }
 
@@ -228,9 +250,9 @@ bool INSTALL::madeByInstallation(const std::string& slot, const std::string& nam
   const std::string upper = text::upper(name);
   // The program's tables are those it is delivered with, wherever it made them again; the
   // backup folder holds copies of them under the same names.
-  if (const std::string family = removeTableFamily(folder + upper); !family.empty()) {
+  if (const std::string family = tableFamily(folder + upper); !family.empty()) {
     for (const std::string& entry : installEntries_) {
-      const std::string own = removeTableFamily(text::upper(entry));
+      const std::string own = tableFamily(text::upper(entry));
       if (own.empty()) continue;
       if (own == family) return true;
       if (folder == "BACKUP/" && "BACKUP/" + FILENAME(own) == family) return true;
@@ -246,59 +268,73 @@ bool INSTALL::madeByInstallation(const std::string& slot, const std::string& nam
 }
 
 bool INSTALL::removeFolder(const std::string& slot) {
-  namespace fs = std::filesystem;
-  std::string folder = INSTALLROOT + slot;
-  folder.pop_back();
-  folder = sys::resolvePath(folder);
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(folder, error);
-  if (error || !fs::exists(status)) return true;  // nothing of it is left to remove
-  if (fs::is_symlink(status)) {
+  // Every name is taken relative to a folder held open, opened below the root a step at a time
+  // without following a link: a folder swapped for a link after the root was checked cannot
+  // lead the removals to wherever the link points.
+  const std::string relative = slot.substr(0, slot.size() - 1);
+  const std::size_t slash = relative.find_last_of('/');
+  sys::FolderHandle root, parent, folder;
+  const auto refused = [&](const std::string& words) {
+    SETUPLOG.WRITELOG("Path deletion Error: " + logSafe(words), false);
+    return false;
+  };
+  if (const int error = root.openTrusted(INSTALLROOT); error != 0)
+    return refused(sys::folderFailureText(INSTALLROOT, error));
+  if (const int error = parent.openBelow(root, slash == std::string::npos ? std::string() : relative.substr(0, slash));
+      error != 0)
+    return error == ENOENT || refused(sys::folderFailureText(parent.failedAt(), error));
+  const std::string name = parent.nameOnDisk(relative.substr(slash == std::string::npos ? 0 : slash + 1));
+  const std::string path = parent.path() + name;
+  const int opened = parent.openChild(name, folder);
+  if (opened == ENOENT) return true;  // nothing of it is left to remove
+  if (opened == ELOOP) {
     // A folder kept on another disk through a link: the link goes, the files it leads to stay.
-    const int err = sys::removeFile(folder);
-    SETUPLOG.WRITELOG(err == 0 ? "Link removed: " + logSafe(folder)
-                               : "File Deletion Error for " + logSafe(folder) + ": " + sys::errorText(err),
+    const int err = parent.removeFile(name);
+    SETUPLOG.WRITELOG(err == 0 ? "Link removed: " + logSafe(path)
+                               : "File Deletion Error for " + logSafe(path) + ": " + sys::errorText(err),
                       false);
     return err == 0;
   }
-  if (!fs::is_directory(status)) {
-    KEPT.push_back(folder);
-    SETUPLOG.WRITELOG("Kept (not the application's own): " + logSafe(folder), false);
+  if (opened == ENOTDIR) {
+    KEPT.push_back(path);
+    SETUPLOG.WRITELOG("Kept (not the application's own): " + logSafe(path), false);
     return true;
   }
+  if (opened != 0) return refused(sys::folderFailureText(path, opened));
   bool all = true;
   bool keptHere = false;
-  for (const sys::FolderEntry& entry : sys::listFolder(folder + "/")) {
-    const std::string path = folder + "/" + entry.name;
+  for (const sys::FolderEntry& entry : folder.list()) {
+    const std::string file = path + "/" + entry.name;
     if (entry.folder || !madeByInstallation(slot, entry.name)) {
-      KEPT.push_back(path + (entry.folder ? "/" : ""));
-      SETUPLOG.WRITELOG("Kept (not the application's own): " + logSafe(path), false);
+      KEPT.push_back(file + (entry.folder ? "/" : ""));
+      SETUPLOG.WRITELOG("Kept (not the application's own): " + logSafe(file), false);
       keptHere = true;
       continue;
     }
     // A link is removed itself; a read-only file is refused, so the log shows it.
-    const sys::FileStatus file = sys::fileStatus(path, false);
-    int err = file.error;
-    if (err == 0 && file.plainFile && (file.permissions & 0222) == 0) err = EACCES;
-    if (err == 0) err = sys::removeFile(path);
+    const sys::FileStatus status = folder.status(entry.name);
+    int err = status.error;
+    if (err == 0 && status.folder) err = EISDIR;
+    if (err == 0 && status.plainFile && (status.permissions & 0222) == 0) err = EACCES;
+    if (err == 0) err = folder.removeFile(entry.name);
     if (err == 0) {
-      SETUPLOG.WRITELOG("File removed: " + logSafe(path), false);
+      SETUPLOG.WRITELOG("File removed: " + logSafe(file), false);
     } else {
-      SETUPLOG.WRITELOG("File Deletion Error for " + logSafe(path) + ": " + sys::errorText(err), false);
+      SETUPLOG.WRITELOG("File Deletion Error for " + logSafe(file) + ": " + sys::errorText(err), false);
       all = false;
     }
   }
   if (!all) return false;
   if (keptHere) {
-    SETUPLOG.WRITELOG("Path kept: " + logSafe(folder), false);
+    SETUPLOG.WRITELOG("Path kept: " + logSafe(path), false);
     return true;
   }
-  const int err = sys::removeFolder(folder);
+  const int err = parent.removeFolder(name);
   if (err == 0) {
-    SETUPLOG.WRITELOG("Path removed: " + logSafe(folder), false);
+    SETUPLOG.WRITELOG("Path removed: " + logSafe(path), false);
     return true;
   }
-  SETUPLOG.WRITELOG("Path deletion Error for " + logSafe(folder) + ": " + sys::errorText(err), false);
+  SETUPLOG.WRITELOG("Path deletion Error for " + logSafe(path) + ": " + sys::errorText(err), false);
   return false;
 }
 

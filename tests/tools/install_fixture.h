@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -47,6 +48,22 @@ inline std::vector<std::string> installLinesOf(const std::string& text) {
   return lines;
 }
 
+// A lock register of the delivered layout (one field NETSITE C 2) with that many rows.
+inline std::string installLockRegister(char rows) {
+  std::string table(32, '\0');
+  table[0] = 3;
+  table[4] = rows;
+  table[8] = 65;
+  table[10] = 3;
+  std::string field(32, '\0');
+  field.replace(0, 7, "NETSITE");
+  field[11] = 'C';
+  field[16] = 2;
+  table += field + '\r';
+  for (char row = 0; row < rows; ++row) table += " 01";
+  return table;
+}
+
 class Installer : public testing::Test {
  protected:
   void SetUp() override {
@@ -75,6 +92,15 @@ class Installer : public testing::Test {
     return ok;
   }
   bool installed() { return start({"&INSTALL", "&OK"}); }
+  // Makes the root's setup log as an earlier version left it: no file logged as laid, nor
+  // recorded as laid by an earlier installation.
+  void forgetLaidFiles() {
+    std::string earlierLog;
+    for (const std::string& line : installLinesOf(readBytes(root_ + "QIVSetup.log")))
+      if (line.rfind("File installed: ", 0) != 0 && line.rfind("Files recorded from an earlier", 0) != 0)
+        earlierLog += line + "\r\n";
+    writeBytes(root_ + "QIVSetup.log", earlierLog);
+  }
 
   StartedApp<> run_;
   Installation& install_ = run_.install;
@@ -100,9 +126,12 @@ class Uninstaller : public Installer {
   // says of the notes and backups; unless keep, Space clears the check box that keeps them; then
   // UNINSTALL. The boxes after it are answered in order and kept in seen_. (Their driver is made
   // only once the dialog is handled, so that it cannot take the dialog first.)
-  bool startUninstall(bool keep, std::vector<std::string> answers, std::string* notice = nullptr) {
+  // meanwhile (when given) runs while the dialog stands, after everything was looked at once.
+  bool startUninstall(bool keep, std::vector<std::string> answers, std::string* notice = nullptr,
+                      const std::function<void()>& meanwhile = {}) {
     std::unique_ptr<ModalDriver> after;
     testing_gui::onNextModal([&](QWidget* box) {
+      if (meanwhile) meanwhile();
       auto* check = box->findChild<QCheckBox*>("_CK_KEEPDATA");
       auto* label = box->findChild<QLabel*>("_TEXTSHOW_DATA");
       ASSERT_TRUE(check && label);

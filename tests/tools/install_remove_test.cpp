@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "platform/system/child_process.h"
 #include "platform/system/desktop_entry.h"
 #include "tests/support/environment.h"
+#include "tests/support/tables.h"
 #include "tests/support/test_app.h"
 #include "tests/tools/install_fixture.h"
 #include "tools/install.h"
@@ -81,14 +83,8 @@ TEST_F(Uninstaller, NotesGivenUpRemovesTheWholeInstallationAndLeavesAScriptThatE
 TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
   // A notes table of three records, one of them deleted; two backup copies of the program's
   // tables, and beside them a file of the user's and a folder, which an uninstall would keep.
-  std::string table(32, '\0');
-  table[0] = 3;
-  table[4] = 3;
-  table[8] = 33;
-  table[10] = 2;
-  table += '\r';
-  table += " a*b c";
-  writeBytes(root_ + "data/NOTEKEEP.DBF", table);
+  testkit::makeAppTable(root_ + "data/", "NOTEKEEP", {{}, {}, {}}, {2});
+  const std::string table = readBytes(root_ + "data/NOTEKEEP.DBF");
   writeBytes(root_ + "backup/NOTES.DBF", "copy");
   writeBytes(root_ + "backup/SysLocks.dbf", "copy");
   writeBytes(root_ + "backup/tax return.pdf", "mine");
@@ -113,15 +109,31 @@ TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
   EXPECT_TRUE(fs::exists(root_ + "backup/NOTES.DBF"));
 }
 
+// A notes table the engine cannot read is not counted as no notes.
+TEST_F(Uninstaller, NotesTableThatCannotBeReadIsNotCountedAsNone) {
+  writeBytes(root_ + "data/NOTEKEEP.DBF", std::string(40, 'x'));
+  std::string notice;
+  EXPECT_FALSE(startUninstall(true, {"&OK"}, &notice));
+  EXPECT_EQ(notice,
+            "UNINSTALL also deletes your notes (their table could not be read to count them) and your backups (0 "
+            "files) unless you keep them.");
+  EXPECT_EQ(readBytes(root_ + "data/NOTEKEEP.DBF"), std::string(40, 'x'));
+}
+
 TEST_F(Uninstaller, FolderThatCannotBeRemovedIsReportedAndNoScriptIsWritten) {
   writeBytes(root_ + "system/SysLocks.cdx", "");
   fs::permissions(root_ + "system/SysLocks.cdx", fs::perms::owner_read | fs::perms::group_read);
   EXPECT_FALSE(start({"&UNINSTALL", "&OK", "&OK"}));
   ASSERT_EQ(seen_.size(), 3u);
   EXPECT_EQ(seen_[1].caption, "APPLICATION UNINSTALL");
-  EXPECT_EQ(seen_[1].text.rfind("*** UNINSTALL ERROR ***\n\nApparently you are trying to remove", 0), 0u)
-      << seen_[1].text;
+  // The settings went, the folder is the user's to delete: the box says so, with its verb.
+  EXPECT_EQ(seen_[1].text,
+            "*** UNINSTALL ERROR ***\n\nApparently you are trying to remove an application that has NOT been properly "
+            "installed!  Entries from the settings store have been correctly erased, but you must now delete the QIV "
+            "Scrivlane Folder " +
+                root_ + " and all its files to remove the application.\n\nThank you for reviewing QIV Scrivlane!");
   EXPECT_EQ(seen_[2].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
+  EXPECT_EQ(stored("InstallRoot"), "");
   EXPECT_TRUE(fs::exists(root_ + "system/SysLocks.cdx"));
   EXPECT_FALSE(fs::exists(root_ + "media")) << "the other folders are still removed";
   EXPECT_FALSE(fs::exists(root_ + "FINISH.sh"));
@@ -132,6 +144,7 @@ TEST_F(Uninstaller, FolderThatCannotBeRemovedIsReportedAndNoScriptIsWritten) {
 // A recorded root that is no installation this program made (a hand-edited, damaged or copied
 // settings file): nothing of it is removed, and the box says why.
 TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram) {
+  const std::string entry = INSTALL(*app_, "QIV").launcher().entryPath();
   const std::string base = install_.temp().path() + "pat/";
   ScopedEnv home("HOME", base + "home");
   // A home that looks like an installation, with the user's files in the folders one has.
@@ -173,11 +186,18 @@ TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram
       writeBytes(base + file, log ? "QIV INSTALLATION LOG FILE (Sun 13 Dec 2026)\r\n" : locks ? "" : "mine");
     }
     install_.setAppValue("InstallRoot", c.root);
+    const std::string settingsBefore = settings();
     EXPECT_FALSE(startUninstall(false, {"&OK", "&OK"}));
     ASSERT_EQ(seen_.size(), 2u);
-    EXPECT_NE(seen_[0].text.find("Nothing was removed from " + c.root + ": " + c.reason + "."), std::string::npos)
-        << seen_[0].text;
+    EXPECT_EQ(seen_[0].text,
+              "*** UNINSTALL ERROR ***\n\nApparently you are trying to remove an application that has NOT been "
+              "properly installed!  Nothing was removed from " +
+                  c.root + ": " + c.reason +
+                  ".\n\nThe entries of the settings store and the menu entry were left as they are too.\n\nThank "
+                  "you for reviewing QIV Scrivlane!");
     EXPECT_EQ(seen_[1].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
+    EXPECT_EQ(settings(), settingsBefore) << "a refusal changes no setting";
+    EXPECT_TRUE(fs::exists(entry)) << "nor the menu entry";
     for (const std::string& file : homeFiles) EXPECT_TRUE(fs::exists(base + file)) << file;
     EXPECT_EQ(readBytes(base + "home/Music/media/take one.wav"), "mine");
     EXPECT_FALSE(fs::exists(c.root + "FINISH.sh"));
@@ -275,6 +295,146 @@ TEST_F(Uninstaller, LinksAreRemovedNotFollowedAndTheUsersFilesAreKeptAndNamed) {
   for (const std::string& line : lines) EXPECT_NE(line.rfind("rm -rf", 0), 0u) << line;
 }
 
+// The files below a folder with their bytes (a link with what it names), but the setup log.
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    if (entry.is_symlink()) files[path] = "-> " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_regular_file() && entry.path().filename() != "QIVSetup.log") files[path] = readBytes(path);
+    else if (entry.is_directory()) files[path] = "/";
+  }
+  return files;
+}
+
+// The uninstall of an installation an earlier version made (its setup log lists no file laid)
+// with no start of this version in between: it records the files laid as that start would,
+// before it counts the notes and decides. A sound one is removed; one whose lock register is no
+// longer the delivered table is refused, and then nothing changes: settings, menu entry, files.
+TEST_F(Uninstaller, AnEarlierInstallationIsRecordedBeforeTheUninstallDecides) {
+  struct Case {
+    const char* name;
+    std::string lockRegister;
+    std::string notice;
+    bool removed;
+    bool programRecorded = true;  // false: made before installations recorded their delivery
+  };
+  const Case cases[] = {
+      {"a lock register of the delivered layout", installLockRegister(2),
+       "UNINSTALL also deletes your notes (4 notes) and your backups (0 files) unless you keep them.", true},
+      {"no delivery recorded", installLockRegister(2),
+       "UNINSTALL also deletes your notes (4 notes) and your backups (0 files) unless you keep them.", true, false},
+      {"a lock register that is no table", "not a table",
+       "UNINSTALL also deletes your notes (0 notes) and your backups (0 files) unless you keep them.", false},
+  };
+  const std::string entry = INSTALL(*app_, "QIV").launcher().entryPath();
+  writeBytes(delivery_ + "SysLocks.dbf", installLockRegister(0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
+    fs::remove_all(root_);
+    fs::remove(root_.substr(0, root_.size() - 1));
+    ASSERT_TRUE(installed());
+    sys::ProcessArguments::set(std::vector<std::string>{"qiv", "Uninstall"});
+    forgetLaidFiles();
+    if (!c.programRecorded) install_.setAppValue("InstallProgram", "");
+    writeBytes(root_ + "system/SysLocks.dbf", c.lockRegister);
+    testkit::makeAppTable(root_ + "data/", "NOTEKEEP", {{}, {}, {}, {}, {}}, {3});
+    writeBytes(root_ + "media/song.wav", "mine");
+    const std::string settingsBefore = settings();
+    const std::map<std::string, std::string> before = filesBelow(root_);
+
+    std::string notice;
+    EXPECT_FALSE(startUninstall(true, {"&OK", "&OK"}, &notice));
+    EXPECT_EQ(notice, c.notice);
+    EXPECT_EQ(readBytes(root_ + "media/song.wav"), "mine");
+    EXPECT_EQ(testkit::liveRows(root_ + "data/NOTEKEEP.DBF", {"NOTECODE"}).size(), 4u)
+        << "the notes are kept by default";
+    if (c.removed) {
+      ASSERT_EQ(seen_.size(), 1u);
+      EXPECT_EQ(seen_[0].text.rfind("STEP 1: Completed", 0), 0u) << seen_[0].text;
+      EXPECT_FALSE(fs::exists(root_ + "system"));
+      EXPECT_FALSE(fs::exists(root_ + "media/DING.wav"));
+      EXPECT_EQ(stored("InstallRoot"), "");
+      EXPECT_FALSE(fs::exists(entry));
+    } else {
+      ASSERT_EQ(seen_.size(), 2u);
+      EXPECT_NE(seen_[0].text.find("Nothing was removed from " + root_ +
+                                   ": its QIVSetup.log lists no files an installation laid there."),
+                std::string::npos)
+          << seen_[0].text;
+      EXPECT_EQ(settings(), settingsBefore);
+      EXPECT_TRUE(fs::exists(entry));
+      EXPECT_EQ(filesBelow(root_), before);
+    }
+  }
+}
+
+// A link planted (to a file and to a folder) at every source, folder and target the
+// installation and the uninstall touch, also one put in place of a folder while the uninstall's
+// dialog stands, after the root was checked: what the link leads to is never changed, and
+// nothing is copied into it or removed from it.
+TEST_F(Uninstaller, ALinkPlantedAnywhereLeadsNoWriteOrRemovalElsewhere) {
+  enum class Phase { Install, Uninstall, UninstallMeanwhile };
+  struct Case {
+    const char* name;
+    Phase phase;
+    std::string place;  // where the link goes: below the delivery ("@" first) or the root
+  };
+  const Case cases[] = {
+      {"a delivered file", Phase::Install, "@DING.wav"},
+      {"a folder the installation makes", Phase::Install, "system"},
+      {"a file the installation lays", Phase::Install, "media/DING.wav"},
+      {"a folder the uninstall empties", Phase::Uninstall, "system"},
+      {"a file the uninstall removes", Phase::Uninstall, "system/SysLocks.dbf"},
+      {"the notes table the uninstall counts", Phase::Uninstall, "data/NOTEKEEP.DBF"},
+      {"the finishing script", Phase::Uninstall, "FINISH.sh"},
+      {"a folder swapped for a link after the check", Phase::UninstallMeanwhile, "system"},
+      {"a file swapped for a link after the check", Phase::UninstallMeanwhile, "media/DING.wav"},
+  };
+  const std::string outside = install_.temp().path() + "outside/";
+  const std::string delivered = readBytes(delivery_ + "DING.wav");
+  for (const Case& c : cases)
+    for (const bool toFolder : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (toFolder ? ", a link to a folder" : ", a link to a file"));
+      // What a link may lead to: the user's files, named as the installation's are.
+      fs::remove_all(outside);
+      fs::create_directories(outside + "folder");
+      for (const char* name : {"SysTable.DBF", "SysUsers.DBF", "SysCodes.DBF", "SysLocks.dbf", "DING.wav"})
+        writeBytes(outside + "folder/" + name, "mine");
+      writeBytes(outside + "file", "mine");
+      const std::map<std::string, std::string> before = filesBelow(outside);
+      const std::string target = outside + (toFolder ? "folder" : "file");
+      const std::string link = c.place[0] == '@' ? delivery_ + c.place.substr(1) : root_ + c.place;
+      const auto plant = [&] {
+        std::error_code ignored;
+        fs::remove_all(link, ignored);
+        fs::create_directories(fs::path(link).parent_path());
+        fs::create_symlink(target, link);
+      };
+
+      sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
+      install_.setAppValue("InstallRoot", "");
+      fs::remove(delivery_ + "DING.wav");
+      writeBytes(delivery_ + "DING.wav", delivered);
+      fs::remove_all(root_);
+      if (c.phase == Phase::Install) {
+        plant();
+        EXPECT_FALSE(start({"&INSTALL", "&OK"}));
+      } else {
+        ASSERT_TRUE(installed());
+        if (c.phase == Phase::Uninstall) plant();
+        sys::ProcessArguments::set(std::vector<std::string>{"qiv", "Uninstall"});
+        EXPECT_FALSE(startUninstall(
+            false, {"&OK", "&OK"}, nullptr,
+            c.phase == Phase::UninstallMeanwhile ? std::function<void()>(plant) : std::function<void()>()));
+      }
+      EXPECT_EQ(filesBelow(outside), before);
+    }
+  fs::remove(delivery_ + "DING.wav");
+  writeBytes(delivery_ + "DING.wav", delivered);
+}
+
 }  // namespace
 
 // An installation made before each file laid was logged: a start of the program on it records
@@ -282,34 +442,17 @@ TEST_F(Uninstaller, LinksAreRemovedNotFollowedAndTheUsersFilesAreKeptAndNamed) {
 // has written since, while that is still a table of the register's layout. Its uninstall then
 // removes those and keeps the rest.
 TEST_F(Installer, StartRecordsAnEarlierInstallationsFilesSoThatItsUninstallRemovesThem) {
-  const auto lockRegister = [](char rows) {
-    std::string table(32, '\0');
-    table[0] = 3;
-    table[4] = rows;
-    table[8] = 65;
-    table[10] = 3;
-    std::string field(32, '\0');
-    field.replace(0, 7, "NETSITE");
-    field[11] = 'C';
-    field[16] = 2;
-    table += field + '\r';
-    for (char row = 0; row < rows; ++row) table += " 01";
-    return table;
-  };
   std::string iif = kInstallIif;
   iif.replace(iif.find("number_install=3"), 16, "number_install=4");
   iif.replace(iif.find("file03="), 6, "file03=media\\BELL.wav\r\nfile04");
   writeBytes(delivery_ + "QIV.IIF", iif);
   writeBytes(delivery_ + "BELL.wav", "bell");
-  writeBytes(delivery_ + "SysLocks.dbf", lockRegister(0));
+  writeBytes(delivery_ + "SysLocks.dbf", installLockRegister(0));
   ASSERT_TRUE(installed());
   // As the earlier version left it: no file logged, a row in the lock register, a sound the
   // user changed and one of the user's own.
-  std::string earlierLog;
-  for (const std::string& line : installLinesOf(readBytes(root_ + "QIVSetup.log")))
-    if (line.rfind("File installed: ", 0) != 0) earlierLog += line + "\r\n";
-  writeBytes(root_ + "QIVSetup.log", earlierLog);
-  writeBytes(root_ + "system/SysLocks.dbf", lockRegister(1));
+  forgetLaidFiles();
+  writeBytes(root_ + "system/SysLocks.dbf", installLockRegister(1));
   writeBytes(root_ + "media/BELL.wav", "my bell");
   writeBytes(root_ + "media/song.wav", "mine");
 
@@ -334,4 +477,28 @@ TEST_F(Installer, StartRecordsAnEarlierInstallationsFilesSoThatItsUninstallRemov
   EXPECT_EQ(readBytes(root_ + "media/BELL.wav"), "my bell");
   EXPECT_EQ(readBytes(root_ + "media/song.wav"), "mine");
   EXPECT_EQ(readBytes(root_ + "data/Notes.dbf"), "seed notes") << "the notes are kept by default";
+}
+
+// The recording of an earlier installation compares each delivered file with the one in the
+// root by size first and then piece by piece: an 8 GiB memo file (sparse, so it costs no disk)
+// is neither read whole into memory nor taken for the delivered one, by a start or an uninstall.
+TEST_F(Installer, AHugeFileEndsNoRecordingOfAnEarlierInstallation) {
+  ASSERT_TRUE(installed());
+  fs::resize_file(root_ + "data/Notes.dbf", std::uintmax_t{8} << 30);
+  for (const char* word : {"", "Uninstall"}) {
+    SCOPED_TRACE(word);
+    forgetLaidFiles();
+    sys::ProcessArguments::set(*word ? std::vector<std::string>{"qiv", word} : std::vector<std::string>{"qiv"});
+    if (*word) EXPECT_FALSE(start({"&CANCEL"}));
+    else EXPECT_TRUE(start({}));
+    const std::vector<std::string> lines = logLines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                             return line.rfind("Files recorded from an earlier installation", 0) == 0;
+                           }),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "File installed: " + root_ + "media/DING.wav"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "File installed: " + root_ + "data/Notes.dbf"), lines.end());
+  }
+  EXPECT_EQ(fs::file_size(root_ + "data/Notes.dbf"), std::uintmax_t{8} << 30);
 }

@@ -138,7 +138,8 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
        },
        {"&INSTALL", "&OK"},
        nt + " failed to copy required File(s) and could NOT be Installed!",
-       "FILE ERROR on " + delivery_ + "DING.wav: No such file or directory",
+       // The folder the file goes to is missing, not the delivered file.
+       "QIV/sounds: No such file or directory",
        true},
       {"link where a delivered file goes",
        [](auto&, auto& r) {
