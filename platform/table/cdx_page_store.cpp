@@ -1,5 +1,7 @@
 #include "platform/table/cdx_page_store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -44,6 +46,19 @@ const BootId& thisBoot() {
     return b;
   }();
   return id;
+}
+
+// Reads a whole page through the shared mapping, which shows the file as it is whoever wrote
+// it, when the mapping surely holds it: the system page after the page's own must still be in
+// the file (probed), since past the end of a file cut short the mapping shows zeros up to the
+// end of the last system page, and zeros decode as keys. Otherwise the caller asks the file.
+bool readMapped(PageMap& pages, uint32_t offset, uint8_t* page) {
+  static const uint64_t systemPage = [] {
+    const long n = ::sysconf(_SC_PAGESIZE);
+    return n > 0 ? uint64_t(n) : uint64_t(4096);
+  }();
+  const uint64_t next = (uint64_t(offset) + kPageSize + systemPage - 1) / systemPage * systemPage;
+  return pages.probe(next) == PageMap::kInside && pages.tryLoad(offset, page, kPageSize);
 }
 
 }  // namespace
@@ -158,6 +173,8 @@ void PageStore::readPage(uint32_t offset, uint8_t* page) const {
     std::memcpy(page, bulk, kPageSize);
     return;
   }
+  // A walk over a view's leaves after another handle's change reads hundreds of pages.
+  if (readMapped(pages_, offset, page)) return;
   if (file_.readSome(offset, page, kPageSize) != kPageSize)
     damage("the page at offset " + std::to_string(offset) + " lies beyond the end of the file");
 }

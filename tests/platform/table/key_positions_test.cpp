@@ -231,8 +231,14 @@ TEST(KeyCountAfterChanges, AnotherHandlesOrProcesssChangeIsCountedWithoutAReadPe
     EXPECT_EQ(view.ORDERKEYNO(), 1u);
     ASSERT_TRUE(view.ORDERKEYGOTO(rows));
     EXPECT_EQ(std::get<std::string>(view.FIELDGET("CODE")), added);
+    // Every leaf decoded, after the change: none read by a system call of its own either.
+    ASSERT_TRUE(view.GOTO(c.moved + 1));
+    const uint64_t walkReads = ioCounters().reads;
+    const std::vector<uint32_t> listed = view.ORDERRECORDS();
+    EXPECT_LT(ioCounters().reads - walkReads, 40u);
     const std::vector<uint32_t> keys = walk(view);
     ASSERT_EQ(keys.size(), rows);
+    EXPECT_EQ(listed, keys);
     for (size_t i = 0; i < keys.size(); i += 997) {
       ASSERT_TRUE(view.ORDERKEYGOTO(i + 1));
       EXPECT_EQ(view.RECNO(), keys[i]) << "key " << i + 1;
