@@ -10,8 +10,8 @@
 // note is saved with the query view open, timed from the press of Save to the query view
 // painted again with the note among its first rows, over REPEAT notes, and again with the query
 // view showing a search's hits (save_searched); last a note of a searched view edited and saved,
-// in a view of nearly every note (save_edit_common) and of one in a hundred
-// (save_edit_hundredth). One line per step,
+// in a view of nearly every note (save_edit_common, its first save alone save_edit_common_first)
+// and of one in a hundred (save_edit_hundredth). One line per step,
 // "NAME MILLISECONDS-PER-WINDOW" (per press for replace_all and save_new).
 #include <chrono>
 #include <cstdio>
@@ -45,6 +45,7 @@
 #include "platform/runtime/text_basics.h"
 #include "platform/system/process_arguments.h"
 #include "platform/table/dbserver.h"
+#include "platform/table/file_handle.h"
 #include "resources/menus/KELDetailMenu.h"
 #include "windows/comboboxreg.h"
 #include "windows/keldetailmenu.h"
@@ -250,7 +251,9 @@ void saveNew(QIVAPP& app, int notes) {
   // A note of a searched view opened by key, edited and saved: from the press of Save to the view
   // painted again, the note at the top (the save dates it today) and every hit still listed. In
   // a view of "quote" (about 98 % of the notes) and of a word put (untimed) into every 100th note.
-  const auto timedEdits = [&](const std::vector<uint32_t>& listed) {
+  // Answers the mean of REPEAT saves; the first save alone, and the engine's reads during it, in
+  // `first` and `firstReads`.
+  const auto timedEdits = [&](const std::vector<uint32_t>& listed, double& first, uint64_t& firstReads) {
     if (listed.size() < size_t(REPEAT) * 16) bench::die(kProgram, "the searched view lists too few notes");
     double total = 0;
     for (int i = 0; i < REPEAT; ++i) {
@@ -262,12 +265,18 @@ void saveNew(QIVAPP& app, int notes) {
       if (!w || !w->RECORDEDIT()) bench::die(kProgram, "no note window to edit");
       w->_MLE_NOTEMEMO->setPlainText(QString::fromLatin1("A quote edited, then saved ") + QString::number(i));
       QApplication::processEvents();
+      const uint64_t reads = xbase::ioCounters().reads;
       const Clock::time_point start = Clock::now();
       if (!w->detailMenu()->choose(menus::KELDetailMenu::RECORDSAVE) || w->ACTIONTYPE != KELCREATOR::VIEWING)
         bench::die(kProgram, "the edited note was not saved");
       QApplication::processEvents();
       query->browser()->viewport()->repaint();
-      total += since(start);
+      const double took = since(start);
+      if (i == 0) {
+        first = took;
+        firstReads = xbase::ioCounters().reads - reads;
+      }
+      total += took;
       bool shown = false;
       for (int row = 0; row <= i && !shown; ++row) shown = query->browser()->recordOfRow(row) == recno;
       if (!shown || query->browser()->model()->rowCount() != int(listed.size()))
@@ -293,11 +302,15 @@ void saveNew(QIVAPP& app, int notes) {
     return listed;
   };
   const std::vector<uint32_t> common = searchedView("quote");
-  const double saveCommon = timedEdits(common);
+  double first = 0;
+  uint64_t firstReads = 0;
+  const double saveCommon = timedEdits(common, first, firstReads);
+  std::printf("save_edit_common_first %.1f (%llu reads, %zu of %d notes listed)\n", first,
+              static_cast<unsigned long long>(firstReads), common.size(), notes);
   std::printf("save_edit_common %.1f (%zu of %d notes listed)\n", saveCommon, common.size(), notes);
   markNotes(50, 100, kHundredthWord);
   const std::vector<uint32_t> hundredth = searchedView(kHundredthWord);
-  const double saveHundredth = timedEdits(hundredth);
+  const double saveHundredth = timedEdits(hundredth, first, firstReads);
   std::printf("save_edit_hundredth %.1f (%zu of %d notes listed)\n", saveHundredth, hundredth.size(), notes);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/table/cdx_page_store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -44,6 +46,19 @@ const BootId& thisBoot() {
     return b;
   }();
   return id;
+}
+
+// Reads a whole page through the shared mapping, which shows the file as it is whoever wrote
+// it, when the mapping surely holds it: the system page after the page's own must still be in
+// the file (probed), since past the end of a file cut short the mapping shows zeros up to the
+// end of the last system page, and zeros decode as keys. Otherwise the caller asks the file.
+bool readMapped(PageMap& pages, uint32_t offset, uint8_t* page) {
+  static const uint64_t systemPage = [] {
+    const long n = ::sysconf(_SC_PAGESIZE);
+    return n > 0 ? uint64_t(n) : uint64_t(4096);
+  }();
+  const uint64_t next = (uint64_t(offset) + kPageSize + systemPage - 1) / systemPage * systemPage;
+  return pages.probe(next) == PageMap::kInside && pages.tryLoad(offset, page, kPageSize);
 }
 
 }  // namespace
@@ -158,6 +173,8 @@ void PageStore::readPage(uint32_t offset, uint8_t* page) const {
     std::memcpy(page, bulk, kPageSize);
     return;
   }
+  // A walk over a view's leaves after another handle's change reads hundreds of pages.
+  if (readMapped(pages_, offset, page)) return;
   if (file_.readSome(offset, page, kPageSize) != kPageSize)
     damage("the page at offset " + std::to_string(offset) + " lies beyond the end of the file");
 }
@@ -175,21 +192,42 @@ PageStore::LeafHead PageStore::leafHead(uint32_t offset) const {
     Page page;
     readPage(offset, page.data());
     std::memcpy(p.data(), page.data(), p.size());
-  } else if (file_.readSome(offset, p.data(), p.size()) != p.size()) {
-    damage("the page at offset " + std::to_string(offset) + " lies beyond the end of the file");
+    return checkedLeafHead(offset, p.data());
   }
+  // A count walks every leaf after any change, this process's own included: the heads are read
+  // through the shared mapping, where a writer's pages are as soon as it stored them, without a
+  // system call each. The mapping shows the file as it is, whoever wrote it. A head that does
+  // not check out may lie past the end of a file cut short inside its last page (zeros there):
+  // the file is asked then, and tells what is missing.
+  LeafHead h;
+  if (pages_.tryLoad(offset, p.data(), p.size()) && soundLeafHead(offset, p.data(), h)) return h;
+  if (file_.readSome(offset, p.data(), p.size()) != p.size())
+    damage("the page at offset " + std::to_string(offset) + " lies beyond the end of the file");
+  return checkedLeafHead(offset, p.data());
+}
+
+bool PageStore::soundLeafHead(uint32_t offset, const uint8_t* p, LeafHead& h) const {
+  const uint16_t attr = getLE16(p);
+  h = LeafHead{getLE16(p + 2), getLE32(p + 4), getLE32(p + 8)};
+  const auto pointerOk = [&](uint32_t ptr) {
+    return ptr == kNone || (ptr % kPageSize == 0 && ptr >= kHeaderSize && uint64_t(ptr) + kPageSize <= fileEnd_);
+  };
+  const int bytes = p[23];
+  return attr <= 3 && (attr & kAttrLeaf) && pointerOk(h.left) && pointerOk(h.right) && h.left != offset &&
+         h.right != offset && bytes >= 1 && bytes <= 8 && h.count * size_t(bytes) <= kLeafSpace;
+}
+
+PageStore::LeafHead PageStore::checkedLeafHead(uint32_t offset, const uint8_t* p) const {
+  LeafHead h;
+  if (soundLeafHead(offset, p, h)) return h;
   auto at = "the page at offset " + std::to_string(offset);
-  uint16_t attr = getLE16(p.data());
-  LeafHead h{getLE16(p.data() + 2), getLE32(p.data() + 4), getLE32(p.data() + 8)};
+  uint16_t attr = getLE16(p);
   if (attr > 3) damage(at + " has the unknown node type " + std::to_string(attr));
   if (!(attr & kAttrLeaf)) damage(at + " is not a leaf");
   if (h.left != kNone) checkPointer(h.left, "a sibling pointer");
   if (h.right != kNone) checkPointer(h.right, "a sibling pointer");
   if (h.left == offset || h.right == offset) damage(at + " is its own sibling");
-  int bytes = p[23];
-  if (bytes < 1 || bytes > 8 || h.count * size_t(bytes) > kLeafSpace)
-    damage(at + " has " + std::to_string(h.count) + " keys");
-  return h;
+  damage(at + " has " + std::to_string(h.count) + " keys");
 }
 
 Node& PageStore::node(uint32_t offset, const KeyLayout& layout) {

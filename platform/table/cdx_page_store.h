@@ -171,6 +171,10 @@ class PageStore {
   void clearBulkPages();
   void trimCache();
   bool waitForWriters();
+  // A leaf's head as leafHead checks it: soundLeafHead answers whether it holds, checkedLeafHead
+  // names the damage.
+  bool soundLeafHead(uint32_t offset, const uint8_t* head, LeafHead& h) const;
+  LeafHead checkedLeafHead(uint32_t offset, const uint8_t* head) const;
   bool unsyncedFromEarlierBoot() const;
   // Before the first page of this boot that may wait for the disk, the header says so on the
   // disk; `background` leaves that flush running (flush() waits for it).
@@ -179,7 +183,9 @@ class PageStore {
   FileHandle file_;
   BackgroundSync markSync_;  // after file_: waited for before the file closes
   HeaderMap header_;
-  PageMap pages_;  // where changed pages are stored (writable handles)
+  // Where changed pages are stored, and leaf heads read (writable handles); reading may make the
+  // mapping anew, which changes nothing the store shows.
+  mutable PageMap pages_;
   bool readOnly_;
   std::string name_;
   std::unordered_map<uint32_t, std::unique_ptr<Node>> nodes_;

@@ -268,6 +268,31 @@ TEST(CdxDamageTest, AnIndexCutUnderAnOpenWriterIsNoFault) {
   EXPECT_GT(std::filesystem::file_size(path), 2048u);
 }
 
+// Another handle reads its pages through a mapping of the file, which shows zeros past the end
+// of a file cut short inside its last system page: a page the cut left short is reported as
+// missing, as a read of the file reports it, and never taken for a page of zeros.
+TEST(CdxDamageTest, APageCutShortUnderAnOpenReaderIsReportedMissing) {
+  TempDir dir;
+  std::string path = dir.path() + "cut.cdx";
+  {
+    auto index = CdxIndex::create(path);
+    ASSERT_TRUE(index->lockForUpdate(false));
+    CdxTag& tag = index->addTag(tagInfo("CODE", "Code", 6));
+    for (uint32_t i = 1; i <= 3000; ++i) tag.insert(std::to_string(100000 + i), i);
+    index->unlockAfterUpdate();
+  }
+  auto reader = CdxIndex::open(path, false);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 412);
+  std::string error;
+  try {
+    allEntries(reader->tag(0));
+    reader->tag(0).keyCount();
+  } catch (const TableError& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("lies beyond the end of the file"), std::string::npos) << error;
+}
+
 // A child pointer back to the root of a deep tree: the root met again below ends the way down.
 TEST(CdxDamageTest, ACycleThroughTheRootEndsInAnError) {
   TempDir dir;

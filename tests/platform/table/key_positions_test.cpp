@@ -1,14 +1,17 @@
 // Positions by count in the controlling order: the key count within the scopes, the current
 // key's position, the move to the n-th key and the list of the order's records agree with a
 // walk of the order, across many index leaves, hidden records and scopes, and cost no record
-// reads beyond the record landed on.
+// reads beyond the record landed on; after another handle's or another process's change they
+// agree again, without a read of the file per leaf.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
+#include "platform/table/file_handle.h"
 #include "test_support.h"
 
 using namespace xbase;
@@ -167,6 +170,80 @@ TEST_F(KeyPositions, HiddenLastKeyFallsBackAndAnotherHandlesWritesAreCounted) {
   while (keys[lastShown - 1] % 5 == 0) --lastShown;
   ASSERT_TRUE(db.ORDERKEYGOTO(keys.size()));
   EXPECT_EQ(db.RECNO(), keys[lastShown - 1]);
+}
+
+// A view counts and places its rows by the index (a grid's row count, the row of a saved note);
+// another handle of the same table, or another process, moves a key and adds one. The count
+// and the places follow, and the walk of the leaves that counting needs reads no page of the
+// file on its own (a table of hundreds of leaves: a system call each made a save in a large
+// view slow).
+TEST(KeyCountAfterChanges, AnotherHandlesOrProcesssChangeIsCountedWithoutAReadPerLeaf) {
+  constexpr uint32_t kRows = 40000;
+  TempDir temp;
+  const std::string path = temp.path() + "Many.dbf";
+  DBFILESPEC spec;
+  ASSERT_TRUE(spec.CREATE(path, {{"CODE", 'C', 8, 0}}));
+  {
+    DBSERVER db(path, false);
+    ASSERT_TRUE(db.BATCHBEGIN());
+    for (uint32_t i = 1; i <= kRows; ++i) {
+      ASSERT_TRUE(db.APPEND());
+      db.FIELDPUT("CODE", "B" + std::to_string(1000000 + i));
+    }
+    ASSERT_TRUE(db.BATCHEND());
+    ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
+  }
+  // Record `moved` gets a key before every other, and a record with a key after every other is
+  // added: every leaf's first count changes.
+  const auto change = [&path](uint32_t moved, const std::string& added) {
+    DBSERVER writer(path, true);
+    bool ok = writer.GOTO(moved) && writer.RLOCK() && writer.FIELDPUT("CODE", "A" + std::to_string(moved)) &&
+              writer.UNLOCK() && writer.APPEND() && writer.FIELDPUT("CODE", added) && writer.COMMIT() &&
+              writer.UNLOCK();
+    return ok;
+  };
+  struct Case {
+    const char* who;
+    bool otherProcess;
+    uint32_t moved;
+  } cases[] = {{"another handle", false, kRows / 2}, {"another process", true, kRows / 3}};
+  DBSERVER view(path, true);
+  ASSERT_TRUE(view.SETORDER(std::string_view("Code")));
+  uint64_t rows = kRows;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    ASSERT_EQ(view.ORDERKEYCOUNT(), rows);
+    const std::string added = "C" + std::to_string(rows) + "  ";  // the field's width
+    if (c.otherProcess) {
+      pid_t pid = fork();
+      if (pid == 0) _exit(change(c.moved, added) ? 0 : 1);
+      ASSERT_EQ(waitFor(pid), 0);
+    } else {
+      ASSERT_TRUE(change(c.moved, added));
+    }
+    ++rows;
+    const uint64_t reads = ioCounters().reads;
+    EXPECT_EQ(view.ORDERKEYCOUNT(), rows);
+    // The header and tag pages read again, one way down: a few reads, not one for each of the
+    // hundreds of leaves.
+    EXPECT_LT(ioCounters().reads - reads, 40u);
+    ASSERT_TRUE(view.GOTO(c.moved));
+    EXPECT_EQ(view.ORDERKEYNO(), 1u);
+    ASSERT_TRUE(view.ORDERKEYGOTO(rows));
+    EXPECT_EQ(std::get<std::string>(view.FIELDGET("CODE")), added);
+    // Every leaf decoded, after the change: none read by a system call of its own either.
+    ASSERT_TRUE(view.GOTO(c.moved + 1));
+    const uint64_t walkReads = ioCounters().reads;
+    const std::vector<uint32_t> listed = view.ORDERRECORDS();
+    EXPECT_LT(ioCounters().reads - walkReads, 40u);
+    const std::vector<uint32_t> keys = walk(view);
+    ASSERT_EQ(keys.size(), rows);
+    EXPECT_EQ(listed, keys);
+    for (size_t i = 0; i < keys.size(); i += 997) {
+      ASSERT_TRUE(view.ORDERKEYGOTO(i + 1));
+      EXPECT_EQ(view.RECNO(), keys[i]) << "key " << i + 1;
+    }
+  }
 }
 
 }  // namespace
