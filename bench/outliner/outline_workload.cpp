@@ -94,20 +94,25 @@ int main(int argc, char** argv) {
   }
   bench::makeOutlineLibrary(data, kProgram, app->POINTERS.get());
 
-  if (argc > 2 && std::string(argv[2]) == "panel") {
-    data::DS_NOTES view;
-    if (!view.USED() || !view.SETORDER("DateNote")) bench::die(kProgram, "no notes server in the DateNote order");
+  // The outliner opened as the query view's "Entire Notes File" asks: mode 2, a server in the
+  // DateNote order standing on its last note; the step printed as step.
+  data::DS_NOTES view;
+  if (!view.USED() || !view.SETORDER("DateNote")) bench::die(kProgram, "no notes server in the DateNote order");
+  auto openWithPanel = [&](const char* step) {
     view.GOBOTTOM();
     const Mark first = mark();
     shell.OUTLINEROPEN(&view, 2);
     auto* opened = dynamic_cast<OUTLINEEXPLORER*>(shell.WINOUTLINER.data());
-    if (!opened) bench::die(kProgram, "the outliner did not open");
+    if (!opened) bench::die(kProgram, std::string("the outliner did not open for ") + step);
     opened->repaint();
     settle();
     const double wall = since(first), processor = processorSince(first);
-    std::printf("open_panel_first %.1f (%zu items, %d notes, %.1f on the processors)\n", wall,
+    std::printf("%s %.1f (%zu items, %d notes, %.1f on the processors)\n", step, wall,
                 opened->tree()->allItems().size(), opened->list()->model().rowTotal(), processor);
-    opened->closeWindow();
+    return opened;
+  };
+  if (argc > 2 && std::string(argv[2]) == "panel") {
+    openWithPanel("open_panel_first")->closeWindow();
     settle();
     app.reset();
     return 0;
@@ -135,18 +140,7 @@ int main(int argc, char** argv) {
 
   outliner->closeWindow();
   settle();
-  data::DS_NOTES view;
-  if (!view.USED() || !view.SETORDER("DateNote")) bench::die(kProgram, "no notes server in the DateNote order");
-  view.GOBOTTOM();
-  start = mark();
-  shell.OUTLINEROPEN(&view, 2);
-  outliner = dynamic_cast<OUTLINEEXPLORER*>(shell.WINOUTLINER.data());
-  if (!outliner) bench::die(kProgram, "the outliner did not open again");
-  outliner->repaint();
-  settle();
-  const double panelWall = since(start), panelProcessor = processorSince(start);
-  std::printf("open_panel %.1f (%zu items, %d notes, %.1f on the processors)\n", panelWall,
-              outliner->tree()->allItems().size(), outliner->list()->model().rowTotal(), panelProcessor);
+  outliner = openWithPanel("open_panel");
 
   TVOUTLINER& tree = *outliner->tree();
 
