@@ -5,24 +5,33 @@
 
 #include "platform/gui/text_boundary.h"
 
-void ListViewModel::reset(std::vector<Column> columns, std::vector<Row> rows) {
+void ListViewModel::reset(std::vector<Column> columns, std::string texts, std::vector<Span> cells) {
   beginResetModel();
   columns_ = std::move(columns);
-  rows_ = std::move(rows);
+  texts_ = std::move(texts);
+  cells_ = std::move(cells);
+  if (!columns_.empty()) cells_.resize(cells_.size() - cells_.size() % columns_.size());
   endResetModel();
 }
 
-void ListViewModel::append(Row row) {
-  const int at = static_cast<int>(rows_.size());
+void ListViewModel::append(const Row& row) {
+  if (columns_.empty()) return;
+  const int at = rowTotal();
   beginInsertRows({}, at, at);
-  rows_.push_back(std::move(row));
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const std::string_view value = i < row.size() ? std::string_view(row[i]) : std::string_view();
+    cells_.emplace_back(static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(value.size()));
+    texts_.append(value);
+  }
   endInsertRows();
 }
 
 void ListViewModel::removeRowAt(int row) {
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  if (row < 0 || row >= rowTotal()) return;
   beginRemoveRows({}, row, row);
-  rows_.erase(rows_.begin() + row);
+  // Its texts stay in the block, unused, until the next reset.
+  const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(std::size_t(row) * columns_.size());
+  cells_.erase(first, first + static_cast<std::ptrdiff_t>(columns_.size()));
   endRemoveRows();
 }
 
@@ -32,26 +41,25 @@ int ListViewModel::columnNamed(const std::string& name) const {
   return -1;
 }
 
-std::string ListViewModel::value(int row, const std::string& column) const {
-  const int at = columnNamed(column);
-  if (row < 0 || row >= static_cast<int>(rows_.size()) || at < 0) return {};
-  const Row& values = rows_[row];
-  return at < static_cast<int>(values.size()) ? values[at] : std::string();
+std::string_view ListViewModel::cell(int row, int column) const {
+  if (row < 0 || row >= rowTotal() || column < 0 || column >= static_cast<int>(columns_.size())) return {};
+  const Span span = cells_[std::size_t(row) * columns_.size() + std::size_t(column)];
+  return std::string_view(texts_).substr(span.first, span.second);
 }
 
-int ListViewModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+std::string ListViewModel::value(int row, const std::string& column) const {
+  return std::string(cell(row, columnNamed(column)));
 }
+
+int ListViewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rowTotal(); }
 
 int ListViewModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
 QVariant ListViewModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-  const Row& row = rows_[index.row()];
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-    return index.column() < static_cast<int>(row.size()) ? gui::toQt(row[index.column()]) : QString();
+  if (!index.isValid() || index.row() >= rowTotal()) return {};
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return gui::toQt(cell(index.row(), index.column()));
   if (role == Qt::DecorationRole && index.column() == 0 && !image_.isNull()) return image_;
   return {};
 }

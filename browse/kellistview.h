@@ -1,10 +1,14 @@
 // KELLISTVIEW: the framework's list view, a report view of rows of text under named columns,
 // each row with the list's one small image. It is a QTreeView without branches over a model
 // (ListViewModel) that holds plain rows, so a list of a hundred thousand rows costs no widget
-// per row. DRAGANDDROP says whether rows may be dragged out of it.
+// per row, and every text in one block, so that it costs no allocation per row either.
+// DRAGANDDROP says whether rows may be dragged out of it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -20,17 +24,22 @@ class ListViewModel : public QAbstractTableModel {
     int width = 0;  // characters
   };
   using Row = std::vector<std::string>;
+  // A text of the rows: its place in the block of texts and its length.
+  using Span = std::pair<uint32_t, uint32_t>;
 
   explicit ListViewModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
-  // Replaces the columns and every row.
-  void reset(std::vector<Column> columns, std::vector<Row> rows);
-  void append(Row row);
+  // Replaces the columns and every row: cells holds the rows one after another, a span into
+  // texts per column.
+  void reset(std::vector<Column> columns, std::string texts = {}, std::vector<Span> cells = {});
+  void append(const Row& row);
   void removeRowAt(int row);
   void setImage(const QIcon& image) { image_ = image; }
 
   const std::vector<Column>& columns() const { return columns_; }
-  const std::vector<Row>& rows() const { return rows_; }
+  int rowTotal() const { return columns_.empty() ? 0 : static_cast<int>(cells_.size() / columns_.size()); }
+  // The text of a cell; empty outside the rows and columns.
+  std::string_view cell(int row, int column) const;
   // The value of the named column in the row; "" when there is none.
   std::string value(int row, const std::string& column) const;
   int columnNamed(const std::string& name) const;
@@ -43,7 +52,8 @@ class ListViewModel : public QAbstractTableModel {
 
  private:
   std::vector<Column> columns_;
-  std::vector<Row> rows_;
+  std::string texts_;
+  std::vector<Span> cells_;
   QIcon image_;
 };
 

@@ -83,9 +83,9 @@ namespace {
 
 // The slots tree items live in: blocks of many, a slot given back kept for the next item. A
 // larger object (a class derived from TreeItem) has an allocation of its own. A block is a
-// piece of scratch memory on huge pages: a tree of a hundred thousand items fills some thirteen
-// of them, and on a virtual machine the first touch of every small page of fresh memory cost
-// more than building the item in it. The blocks stay when the last item goes: the outliner
+// piece of scratch memory on huge pages, one block for a tree read whole (its size is known
+// before its first item): on a virtual machine the first touch of every small page of fresh
+// memory cost more than building the item in it. The blocks stay when the last item goes: the outliner
 // opened again builds its tree in memory already touched (the system cleared fresh memory for
 // a sixth of each opening), for the price of the largest tree's blocks held meanwhile.
 class TreeItemSlots {
@@ -93,10 +93,21 @@ class TreeItemSlots {
   void* take(std::size_t size) {
     if (size != sizeof(TreeItem)) return ::operator new(size);
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!free_) grow();
-    Slot* slot = free_;
-    free_ = slot->next;
-    return slot;
+    if (free_) {
+      Slot* slot = free_;
+      free_ = slot->next;
+      --freeCount_;
+      return slot;
+    }
+    if (fresh_ == end_) grow(kBlockBytes);
+    return fresh_++;
+  }
+  // Room for count more items in one block, unless the slots at hand hold them already: a tree
+  // read whole knows its size before its first item.
+  void reserve(std::size_t count) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t atHand = freeCount_ + static_cast<std::size_t>(end_ - fresh_);
+    if (count > atHand) grow((count - atHand) * sizeof(Slot));
   }
   void give(void* item, std::size_t size) noexcept {
     if (size != sizeof(TreeItem)) {
@@ -107,6 +118,7 @@ class TreeItemSlots {
     auto* slot = static_cast<Slot*>(item);
     slot->next = free_;
     free_ = slot;
+    ++freeCount_;
   }
 
  private:
@@ -115,19 +127,26 @@ class TreeItemSlots {
     Slot* next;
     alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
   };
-  void grow() {
-    xbase::ScratchMemory block;
-    auto* first = reinterpret_cast<Slot*>(block.reserve(kBlockBytes));
-    const std::size_t count = block.capacity() / sizeof(Slot);
-    for (std::size_t i = count; i-- > 0;) {
-      first[i].next = free_;
-      free_ = &first[i];
+  // A new block's slots are handed out in order, each touched first by the item made in it: a
+  // list threaded through every slot beforehand touched the whole block twice.
+  void grow(std::size_t bytes) {
+    // What is left of the current block is kept with the slots given back.
+    for (; fresh_ != end_; ++fresh_) {
+      fresh_->next = free_;
+      free_ = fresh_;
+      ++freeCount_;
     }
+    xbase::ScratchMemory block;
+    fresh_ = reinterpret_cast<Slot*>(block.reserve(std::max(bytes, kBlockBytes)));
+    end_ = fresh_ + block.capacity() / sizeof(Slot);
     blocks_.push_back(std::move(block));
   }
   std::mutex mutex_;
   std::vector<xbase::ScratchMemory> blocks_;
-  Slot* free_ = nullptr;
+  Slot* free_ = nullptr;  // slots given back
+  std::size_t freeCount_ = 0;
+  Slot* fresh_ = nullptr;  // the current block's slots never used, up to end_
+  Slot* end_ = nullptr;
 };
 
 // Never destroyed: an item may outlive the program's static objects.
@@ -141,6 +160,8 @@ TreeItemSlots& treeItemSlots() {
 void* TreeItem::operator new(std::size_t size) { return treeItemSlots().take(size); }
 
 void TreeItem::operator delete(void* item, std::size_t size) noexcept { treeItemSlots().give(item, size); }
+
+void TreeItem::reserve(std::size_t count) { treeItemSlots().reserve(count); }
 
 std::unique_ptr<PARAMSPRINT> TreeViewHost::PRINTPARAMSGET() { return nullptr; }
 
@@ -232,7 +253,11 @@ void KELTREEVIEW::TREECREATE(const std::string& focus) {
   // Each node becomes its item as it is read: a hundred thousand nodes are never held twice.
   ItemBatch batch(*this);
   const int32_t focusAt = server_->READTREEINTO(
-      ROOTITEM->name(), [&](data::TreeNode&& node, int32_t up) { batch.add(std::move(node), up); });
+      ROOTITEM->name(), [&](data::TreeNode&& node, int32_t up) { batch.add(std::move(node), up); },
+      [&](std::size_t count) {
+        batch.reserve(count);
+        TreeItem::reserve(count);
+      });
   batchLayout([&] {
     batch.place(ROOTITEM);
     ROOTITEM->setExpanded(true);

@@ -62,6 +62,8 @@ class TreeItem : public QTreeWidgetItem {
   // in an allocation each; the blocks go when the last item does (keltreeview.cpp).
   static void* operator new(std::size_t size);
   static void operator delete(void* item, std::size_t size) noexcept;
+  // Room for count more items at once.
+  static void reserve(std::size_t count);
 };
 
 // What a tree view needs of the window that owns it.

@@ -1,7 +1,7 @@
 #include "data/notes_panel.h"
 
 #include <algorithm>
-#include <optional>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/runtime/text_basics.h"
@@ -9,17 +9,22 @@
 
 namespace data {
 
-std::string panelLine(std::string_view memo, std::size_t width) {
+void appendPanelLine(std::string& line, std::string_view memo, std::size_t width) {
   // NOTEFORMAT in one pass over the memo's first characters, making nothing but the line: the
   // memo without its outer blanks, each "\r\n", 0x8D and "\n" a blank, then every pair of
   // blanks one blank (a run of k blanks keeps its first, third, fifth ...), cut to width.
   const std::size_t first = memo.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos) return;
   const std::size_t last = memo.find_last_not_of(' ');
-  std::string line;
-  line.reserve(std::min(width, last + 1 - first));
+  // Written through a pointer into room made once: a hundred thousand lines of 80 characters
+  // added one character at a time cost more than reading their memos.
+  const std::size_t start = line.size();
+  line.resize(start + std::min(width, last + 1 - first));
+  char* out = line.data() + start;
+  std::size_t n = 0;
+  const std::size_t room = line.size() - start;
   bool keepBlank = true;  // the next blank of a run is kept
-  for (std::size_t i = first; i <= last && line.size() < width; ++i) {
+  for (std::size_t i = first; i <= last && n < room; ++i) {
     char c = memo[i];
     if (c == '\r' && i < last && memo[i + 1] == '\n') {
       c = ' ';
@@ -28,14 +33,14 @@ std::string panelLine(std::string_view memo, std::size_t width) {
       c = ' ';
     }
     if (c != ' ') {
-      line += c;
+      out[n++] = c;
       keepBlank = true;
     } else {
-      if (keepBlank) line += ' ';
+      if (keepBlank) out[n++] = ' ';
       keepBlank = !keepBlank;
     }
   }
-  return line;
+  line.resize(start + n);
 }
 
 namespace {
@@ -53,8 +58,12 @@ bool panelNotesInBulk(DS_NOTES& notes, Place place) {
   const xbase::FieldList& fields = notes.table()->fields();
   const xbase::FieldInfo& type = fields[static_cast<std::size_t>(typePos - 1)];
   const xbase::FieldInfo& code = fields[static_cast<std::size_t>(codePos - 1)];
-  // By record number: the note's code, or nothing for a record not shown or enciphered.
-  std::vector<std::optional<std::string>> codeOf(std::size_t(notes.LASTREC()) + 1);
+  // By record number: the place of the note's code in codes, or none for a record not shown or
+  // enciphered.
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<PanelNotes::Span> codeOf(std::size_t(notes.LASTREC()) + 1, {kNone, 0});
+  std::string codes;
+  codes.reserve(codeOf.size() * code.length);
   std::vector<uint32_t> shown;
   shown.reserve(codeOf.size());
   const bool scanned = notes.RECORDSCAN([&](uint32_t recno, std::string_view record) {
@@ -63,41 +72,52 @@ bool panelNotesInBulk(DS_NOTES& notes, Place place) {
       return;
     shown.push_back(recno);
     if (DS_NOTES::isEncipheredType(DS_NOTES::storedNumber(record.substr(type.offset, type.length)))) return;
-    codeOf[recno] = text::trim(std::string(record.substr(code.offset, code.length)));
+    // The code without the blanks around it, as text::trim cuts them.
+    std::string_view trimmed = record.substr(code.offset, code.length);
+    const std::size_t first = trimmed.find_first_not_of(' ');
+    trimmed = first == std::string_view::npos ? std::string_view()
+                                              : trimmed.substr(first, trimmed.find_last_not_of(' ') + 1 - first);
+    codeOf[recno] = {static_cast<uint32_t>(codes.size()), static_cast<uint32_t>(trimmed.size())};
+    codes.append(trimmed);
   });
   if (!scanned) return false;
   const std::vector<uint32_t> order = notes.viewOrderOf(shown);
   // An index that could not be read answers no records: the walk says what the view holds.
   if (order.empty() && !shown.empty() && notes.GOTOP() && !notes.EOF()) return false;
   for (uint32_t recno : order)
-    if (recno < codeOf.size() && codeOf[recno]) place(recno, std::move(*codeOf[recno]));
+    if (recno < codeOf.size() && codeOf[recno].first != kNone)
+      place(recno, std::string_view(codes).substr(codeOf[recno].first, codeOf[recno].second));
   return true;
 }
 
 }  // namespace
 
-std::vector<PanelNote> notesPanelList(DS_NOTES& notes, std::size_t width) {
-  std::vector<PanelNote> listed;
+PanelNotes notesPanelList(DS_NOTES& notes, std::size_t width) {
+  PanelNotes listed;
   if (!notes.USED()) return listed;
   const int memo = notes.FIELDPOS("NOTEMEMO");
   const int code = notes.FIELDPOS("NOTECODE");
   // The notes are placed without their memos; these are read afterwards in one pass over the
   // memo file, in the order they lie there, and each put in its note's place.
   std::vector<uint32_t> placeOf;  // by record number: 1 + the note's place in listed, 0 for none
-  auto place = [&](uint32_t recno, std::string noteCode) {
+  auto place = [&](uint32_t recno, std::string_view noteCode) {
     if (recno >= placeOf.size()) placeOf.resize(std::max<std::size_t>(recno + 1, placeOf.size() * 2), 0);
-    listed.push_back({std::string(), std::move(noteCode)});
+    listed.cells.push_back({0, 0});
+    listed.cells.push_back({static_cast<uint32_t>(listed.texts.size()), static_cast<uint32_t>(noteCode.size())});
+    listed.texts.append(noteCode);
     placeOf[recno] = static_cast<uint32_t>(listed.size());
   };
   // Room for every record at once: growing the lists note by note moved them many times over,
-  // into fresh memory each time.
+  // into fresh memory each time. Only what is written of the texts' room is ever touched.
   const auto records = std::size_t(notes.LASTREC());
-  listed.reserve(records);
+  listed.cells.reserve(2 * records);
+  listed.texts.reserve(records * (width + 8));
   placeOf.assign(records + 1, 0);
   notes.SUSPENDNOTIFICATION();
   notes.RECNOSAVE();
   if (!panelNotesInBulk(notes, place)) {
-    listed.clear();
+    listed.cells.clear();
+    listed.texts.clear();
     std::fill(placeOf.begin(), placeOf.end(), 0);
     for (bool more = notes.GOTOP(); more && !notes.EOF(); more = notes.SKIP()) {
       if (notes.ISENCRYPTED()) continue;
@@ -106,7 +126,10 @@ std::vector<PanelNote> notesPanelList(DS_NOTES& notes, std::size_t width) {
   }
   notes.MEMOSCAN(memo, [&](uint32_t recno, std::string_view text) {
     if (recno >= placeOf.size() || placeOf[recno] == 0) return;
-    listed[placeOf[recno] - 1].text = panelLine(text, width);
+    const std::size_t at = listed.texts.size();
+    appendPanelLine(listed.texts, text, width);
+    listed.cells[2 * (placeOf[recno] - 1)] = {static_cast<uint32_t>(at),
+                                              static_cast<uint32_t>(listed.texts.size() - at)};
   });
   notes.RECNORESTORE();
   notes.RESETNOTIFICATION();

@@ -269,9 +269,14 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
   return out;
 }
 
-int32_t TREEVIEWSERVER::READTREEINTO(const std::string& code, const std::function<void(TreeNode&&, int32_t)>& take) {
+int32_t TREEVIEWSERVER::READTREEINTO(const std::string& code, const std::function<void(TreeNode&&, int32_t)>& take,
+                                     const std::function<void(std::size_t)>& reserve) {
   return readTree(
-      code, [](std::size_t) {}, take);
+      code,
+      [&](std::size_t count) {
+        if (reserve) reserve(count);
+      },
+      take);
 }
 
 template <typename Reserve, typename Hand>

@@ -84,9 +84,11 @@ class TREEVIEWSERVER : public KELSERVER {
   // skipped and logged, so every read ends. Records no path from the code reaches are not read.
   TreeBranch READTREE(const std::string& code);
   // READTREE handing each node to take with its parent's index as it is read, keeping none:
-  // a tree that makes an item of every node needs no list of them first. Answers the focus
-  // node's index, -1 when none.
-  int32_t READTREEINTO(const std::string& code, const std::function<void(TreeNode&&, int32_t)>& take);
+  // a tree that makes an item of every node needs no list of them first. Before the first node
+  // of a whole table, reserve learns how many there are at most, so that what holds them is
+  // made once at its size. Answers the focus node's index, -1 when none.
+  int32_t READTREEINTO(const std::string& code, const std::function<void(TreeNode&&, int32_t)>& take,
+                       const std::function<void(std::size_t)>& reserve = {});
   // The node parent + child followed by its descendants as READTREE reads them; empty when the
   // node does not exist.
   TreeBranch READBRANCH(const std::string& parent, const std::string& child);

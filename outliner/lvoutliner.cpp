@@ -13,7 +13,7 @@
 
 LVOUTLINER::LVOUTLINER(OUTLINEEXPLORER& owner, QWidget* parent) : KELLISTVIEW(parent), WINDOW(owner) {
   model().setImage(NOTECARDYELLOW());
-  model().reset({{"NOTEMEMO", "Notes Panel", 80}, {"NOTECODE", "NoteID", 6}}, {});
+  model().reset({{"NOTEMEMO", "Notes Panel", 80}, {"NOTECODE", "NoteID", 6}});
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DragDrop);
   setDragEnabled(false);
@@ -25,20 +25,12 @@ void LVOUTLINER::SETUP(data::DS_NOTES* server) {
   setDragEnabled(true);
   if (!server) return;
   const std::size_t width = WINDOW.TEXTLIMIT;
-  std::vector<data::PanelNote> notes = data::notesPanelList(*server, width);
-  std::vector<ListViewModel::Row> rows;
-  rows.reserve(notes.size());
+  data::PanelNotes notes = data::notesPanelList(*server, width);
   WINDOW.NOTECODES.clear();
   WINDOW.NOTECODES.reserve(notes.size());
-  for (data::PanelNote& note : notes) {
-    WINDOW.NOTECODES.push_back(note.code);
-    // Built value by value: a row made from a braced list would copy both texts.
-    ListViewModel::Row& row = rows.emplace_back();
-    row.reserve(2);
-    row.push_back(std::move(note.text));
-    row.push_back(std::move(note.code));
-  }
-  model().reset({{"NOTEMEMO", "Notes Panel", static_cast<int>(width)}, {"NOTECODE", "NoteID", 6}}, std::move(rows));
+  for (std::size_t i = 0; i < notes.size(); ++i) WINDOW.NOTECODES.emplace_back(notes.code(i));
+  model().reset({{"NOTEMEMO", "Notes Panel", static_cast<int>(width)}, {"NOTECODE", "NoteID", 6}},
+                std::move(notes.texts), std::move(notes.cells));
   fitColumns();
 }
 
@@ -46,9 +38,8 @@ void LVOUTLINER::addNote(const std::string& text, const std::string& code) { mod
 
 int LVOUTLINER::rowOfCode(const std::string& code) const {
   const int column = model().columnNamed("NOTECODE");
-  const auto& rows = model().rows();
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (column >= 0 && rows[i][column] == code) return static_cast<int>(i);
+  for (int row = 0; column >= 0 && row < model().rowTotal(); ++row)
+    if (model().cell(row, column) == code) return row;
   return -1;
 }
 

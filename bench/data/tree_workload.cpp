@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   if (!notes.USED() || !notes.SETORDER("Source")) die("cannot open the notes table");
   notes.GOBOTTOM();
   start = Clock::now();
-  const std::vector<data::PanelNote> panel = data::notesPanelList(notes, 80);
+  const data::PanelNotes panel = data::notesPanelList(notes, 80);
   std::printf("panel_list %.1f\n", since(start));
   if (panel.size() < 1000) die("the panel lists " + std::to_string(panel.size()) + " notes");
   return 0;

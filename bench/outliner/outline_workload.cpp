@@ -1,4 +1,4 @@
-// outline_workload [DIR]: the outliner, offscreen, on a fresh installation in DIR (a new temporary
+// outline_workload [DIR [panel]]: the outliner, offscreen, on a fresh installation in DIR (a new temporary
 // folder unless given) whose notes table holds 100,000 notes and whose Outlines.dbf holds 1,000
 // outlines across the five sections, branches down to level 5, 110,005 nodes in all (100,000
 // of them note nodes). The application starts as the program does. One line per step,
@@ -17,6 +17,9 @@
 //   move_branch   a branch of 1,000 nodes moved into another section's outline
 //   copy_branch   the same branch copied with 1,000 new codes
 //   draft_full    the full-notes draft (form 2) of that branch with its memos to a text file
+// With "panel" the process opens the outliner only once, as open_panel does, and ends: the
+// panel's opening as a user meets it first after the start (open_panel above comes after open
+// and reuses what open left behind), printed as open_panel_first.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +94,30 @@ int main(int argc, char** argv) {
   }
   bench::makeOutlineLibrary(data, kProgram, app->POINTERS.get());
 
+  // The outliner opened as the query view's "Entire Notes File" asks: mode 2, a server in the
+  // DateNote order standing on its last note; the step printed as step.
+  data::DS_NOTES view;
+  if (!view.USED() || !view.SETORDER("DateNote")) bench::die(kProgram, "no notes server in the DateNote order");
+  auto openWithPanel = [&](const char* step) {
+    view.GOBOTTOM();
+    const Mark first = mark();
+    shell.OUTLINEROPEN(&view, 2);
+    auto* opened = dynamic_cast<OUTLINEEXPLORER*>(shell.WINOUTLINER.data());
+    if (!opened) bench::die(kProgram, std::string("the outliner did not open for ") + step);
+    opened->repaint();
+    settle();
+    const double wall = since(first), processor = processorSince(first);
+    std::printf("%s %.1f (%zu items, %d notes, %.1f on the processors)\n", step, wall,
+                opened->tree()->allItems().size(), opened->list()->model().rowTotal(), processor);
+    return opened;
+  };
+  if (argc > 2 && std::string(argv[2]) == "panel") {
+    openWithPanel("open_panel_first")->closeWindow();
+    settle();
+    app.reset();
+    return 0;
+  }
+
   Mark start = mark();
   shell.OUTLINEROPEN(nullptr, 1);
   auto* outliner = dynamic_cast<OUTLINEEXPLORER*>(shell.WINOUTLINER.data());
@@ -108,23 +135,12 @@ int main(int argc, char** argv) {
   outliner->repaint();
   settle();
   const double fillWall = since(start), fillProcessor = processorSince(start);
-  std::printf("panel_fill %.1f (%zu notes, %.1f on the processors)\n", fillWall,
-              outliner->list()->model().rows().size(), fillProcessor);
+  std::printf("panel_fill %.1f (%d notes, %.1f on the processors)\n", fillWall, outliner->list()->model().rowTotal(),
+              fillProcessor);
 
   outliner->closeWindow();
   settle();
-  data::DS_NOTES view;
-  if (!view.USED() || !view.SETORDER("DateNote")) bench::die(kProgram, "no notes server in the DateNote order");
-  view.GOBOTTOM();
-  start = mark();
-  shell.OUTLINEROPEN(&view, 2);
-  outliner = dynamic_cast<OUTLINEEXPLORER*>(shell.WINOUTLINER.data());
-  if (!outliner) bench::die(kProgram, "the outliner did not open again");
-  outliner->repaint();
-  settle();
-  const double panelWall = since(start), panelProcessor = processorSince(start);
-  std::printf("open_panel %.1f (%zu items, %zu notes, %.1f on the processors)\n", panelWall,
-              outliner->tree()->allItems().size(), outliner->list()->model().rows().size(), panelProcessor);
+  outliner = openWithPanel("open_panel");
 
   TVOUTLINER& tree = *outliner->tree();
 
@@ -150,8 +166,9 @@ int main(int argc, char** argv) {
     if (item->node.title == "Big branch") big = item;
   if (!big) bench::die(kProgram, "no big branch");
   QMimeData note;
-  const auto& row = outliner->list()->model().rows().front();
-  note.setData(TVOUTLINER::NOTEMIME, QByteArray::fromStdString(row[1] + "\t" + row[0]));
+  const ListViewModel& panel = outliner->list()->model();
+  note.setData(TVOUTLINER::NOTEMIME,
+               QByteArray::fromStdString(panel.value(0, "NOTECODE") + "\t" + panel.value(0, "NOTEMEMO")));
   start = mark();
   if (!tree.MOUSEUPACTION(&note, big)) bench::die(kProgram, "the note was not dropped");
   settle();

@@ -19,9 +19,10 @@ using apptables::noteRow;
 
 class NotesPanelTest : public apptables::AppTablesTest {};
 
-std::vector<std::string> shown(const std::vector<data::PanelNote>& notes) {
+std::vector<std::string> shown(const data::PanelNotes& notes) {
   std::vector<std::string> out;
-  for (const data::PanelNote& n : notes) out.push_back(n.code + " " + n.text);
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    out.push_back(std::string(notes.code(i)) + " " + std::string(notes.text(i)));
   return out;
 }
 
@@ -55,9 +56,9 @@ std::vector<std::string> walkedCodes(data::DS_NOTES& notes) {
   return codes;
 }
 
-std::vector<std::string> listedCodes(const std::vector<data::PanelNote>& notes) {
+std::vector<std::string> listedCodes(const data::PanelNotes& notes) {
   std::vector<std::string> out;
-  for (const data::PanelNote& n : notes) out.push_back(n.code);
+  for (std::size_t i = 0; i < notes.size(); ++i) out.emplace_back(notes.code(i));
   return out;
 }
 

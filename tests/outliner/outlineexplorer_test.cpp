@@ -126,7 +126,8 @@ class Outliner : public testing::Test {
   }
   std::vector<std::string> panel() {
     std::vector<std::string> codes;
-    for (const auto& row : outliner()->list()->model().rows()) codes.push_back(row[1]);
+    const ListViewModel& model = outliner()->list()->model();
+    for (int row = 0; row < model.rowTotal(); ++row) codes.push_back(model.value(row, "NOTECODE"));
     return codes;
   }
   static std::vector<std::string> texts(const TreeItem* parent) {
@@ -217,7 +218,7 @@ TEST_F(Outliner, OpensInModeOneWithTheSeededSectionsAndNoPanel) {
       << "every note of the view from its first, the enciphered one left out";
   EXPECT_EQ(window->NOTECODES, panel());
   EXPECT_EQ(notes.RECNO(), at) << "the server is back on its record";
-  EXPECT_EQ(window->list()->model().rows()[0][0], "first note of two lines");
+  EXPECT_EQ(window->list()->model().value(0, "NOTEMEMO"), "first note of two lines");
 }
 
 // Reading a library of many thousands takes seconds on a busy machine: the busy pointer stands
