@@ -107,8 +107,8 @@ TEST(OpenFile, AppendingRefusesASymbolicLink) {
 }
 
 // A pipe at a log's name held the open (for writing: until a reader came) and later every write;
-// a device or a folder is no file either. Each open answers at once: in a copy of the test that
-// is ended when it waits.
+// a device or a folder is no file either. Each open (and each read back) answers at once: in a
+// copy of the test that is ended when it waits.
 TEST(OpenFile, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
   TempFolder dir;
   ASSERT_EQ(::mkfifo((dir / "pipe.log").c_str(), 0600), 0);
@@ -124,13 +124,15 @@ TEST(OpenFile, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
                      std::to_string(file.open(path, Access::Write, true)) + " " +
                      std::to_string(file.open(path, Access::ReadWrite)) + " " +
                      std::to_string(file.create(path, Creation::Append)) + " " + std::to_string(file.isOpen()));
+      std::string bytes = "untouched";
+      said.back() += " " + std::to_string(sys::readPlainFile(path, bytes)) + " " + bytes;
     }
     return said;
   });
   ASSERT_TRUE(answers.has_value()) << "an open waited";
   const auto all = [](int error) {
     const std::string e = std::to_string(error);
-    return e + " " + e + " " + e + " " + e + " 0";
+    return e + " " + e + " " + e + " " + e + " 0 " + e + " untouched";
   };
   EXPECT_EQ(*answers, (std::vector<std::string>{all(ENXIO), all(EISDIR), all(ENXIO)}));
 
@@ -141,6 +143,16 @@ TEST(OpenFile, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
   EXPECT_EQ(file.write(0, "two\n", written), 0);
   EXPECT_EQ(file.close(), 0);
   EXPECT_EQ(readBytes(dir / "f.log"), "one\ntwo\n");
+
+  // Read back whole, but never through a link at the name.
+  std::string bytes;
+  EXPECT_EQ(sys::readPlainFile(dir / "f.log", bytes), 0);
+  EXPECT_EQ(bytes, "one\ntwo\n");
+  fs::create_symlink(dir / "f.log", dir / "link.log");
+  bytes = "untouched";
+  EXPECT_EQ(sys::readPlainFile(dir / "link.log", bytes), ELOOP);
+  EXPECT_EQ(sys::readPlainFile(dir / "missing.log", bytes), ENOENT);
+  EXPECT_EQ(bytes, "untouched");
 }
 
 TEST(OpenFile, ANewFileBesideAnotherIsHiddenAndNamedAfterIt) {
