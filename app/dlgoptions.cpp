@@ -1,7 +1,6 @@
 #include "app/dlgoptions.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -102,11 +101,9 @@ uint16_t DLGOPTIONSFILE::FILESELECTEDGET(uint16_t choice) {
   if (!spec) return choice;
   namespace fs = std::filesystem;
   const bool open = spec->mode == "O";
-  std::error_code ec;
-  if (open && !spec->fileName.empty() && !fs::exists(spec->fileName, ec)) {
-    // The open dialog can only show a file that exists.
-    std::ofstream touch(spec->fileName, std::ios::binary | std::ios::app);
-  }
+  // A named file that does not exist is not made for the open dialog to show: the name comes from
+  // the settings, and whatever stands there (a link to another file among them) is not the
+  // program's to write. The dialog shows the folder with the name in its name field.
   QFileDialog dialog(this, gui::toQt(spec->caption));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   new FileDialogHelp(&dialog, open);

@@ -20,6 +20,7 @@
 #include "data/kelserver.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/system/call_stack.h"
+#include "platform/system/file_system.h"
 #include "platform/table/dbserver.h"
 #include "platform/table/work_areas.h"
 
@@ -258,11 +259,11 @@ KELDEBUG::~KELDEBUG() { CLOSE(); }
 
 bool KELDEBUG::OPEN() {
   if (!enabled_) return false;
-  if (file_.is_open()) return true;
-  std::error_code error;
-  const bool exists = !fileName_.empty() && std::filesystem::is_regular_file(fileName_, error);
-  if (!fileName_.empty()) file_.open(fileName_, std::ios::binary | std::ios::app);
-  if (!file_.is_open()) {
+  if (file_.isOpen()) return true;
+  // Appended to as the other logs are: a link at its name (to whatever file it leads) is
+  // refused, never written through, and so is anything but a regular file.
+  const bool exists = !fileName_.empty() && sys::fileStatus(fileName_, false).plainFile;
+  if (fileName_.empty() || file_.create(fileName_, sys::OpenFile::Creation::Append) != 0) {
     if (app_) app_->ERR24("SYSTEM ERROR Opening DebugFile " + fileName_, "ERROR");
     CLOSE();
     return false;
@@ -281,8 +282,7 @@ bool KELDEBUG::OPEN() {
 }
 
 void KELDEBUG::CLOSE() {
-  if (file_.is_open()) file_.close();
-  file_.clear();
+  file_.close();
   fileName_.clear();
   counters_.clear();
   indent_.clear();
@@ -290,12 +290,14 @@ void KELDEBUG::CLOSE() {
 }
 
 void KELDEBUG::write(const std::string& line) {
-  file_ << line << "\r\n";
-  file_.flush();
+  // Appending: every line lands at the end, whatever the offset says. A line that cannot be
+  // written is lost, as a trace line is.
+  std::size_t written = 0;
+  file_.write(0, line + "\r\n", written);
 }
 
 void KELDEBUG::DBSAY(const std::string& text) {
-  if (file_.is_open()) write(indent_ + text);
+  if (file_.isOpen()) write(indent_ + text);
 }
 
 void KELDEBUG::SAY(const std::string& text) {

@@ -15,13 +15,13 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/value.h"
 #include "platform/system/call_stack.h"
+#include "platform/system/open_file.h"
 
 class QEvent;
 
@@ -76,7 +76,7 @@ class KELDEBUG {
   void DBDISPATCH(const QEvent* event, const std::string& text = {});
 
   bool enabled() const { return enabled_; }
-  bool isOpen() const { return file_.is_open(); }
+  bool isOpen() const { return file_.isOpen(); }
   const std::string& fileName() const { return fileName_; }
 
   // The standard window messages {code, name}, ordered by name.
@@ -104,7 +104,7 @@ class KELDEBUG {
   core::AppInterface* app_;
   bool enabled_;
   std::string fileName_;
-  std::ofstream file_;
+  sys::OpenFile file_;
   std::string indent_;
   std::vector<std::pair<std::string, long>> counters_;
   std::uint16_t level_ = 0;

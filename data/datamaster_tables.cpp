@@ -87,7 +87,8 @@ bool makeTable(const std::string& folder, const std::string& base, const std::st
                const std::string& indexExt, const std::string& driver, const std::vector<FieldDef>& fields,
                const std::vector<TagDef>& tags, std::string* error) {
   const std::string dataPath = folder + base + dataExt;
-  if (!sys::fileExists(dataPath)) {
+  // A folder at the table's name was named as damage at the start: nothing is made in its place.
+  if (!sys::fileExists(dataPath) && !barredAsDamaged(dataPath)) {
     xbase::DBFILESPEC spec;
     if (!spec.CREATE(dataPath, fields, driver, false) && error) *error = spec.LASTERROR();
     if (!sys::fileExists(dataPath)) return false;
@@ -188,7 +189,7 @@ bool DATAMASTER::DBFOPENDATA(const std::string& name) {
   const TableAccess access = DBFSPECS(name);
   const std::string dataPath = access.folder + name + access.dataExt;
   bool result = true;
-  if (!sys::fileExists(dataPath)) {
+  if (!sys::fileExists(dataPath) && !barredAsDamaged(dataPath)) {
     const TableStructure structure = GETSTRUCTURE(name, "D");
     xbase::DBFILESPEC spec;
     result = !structure.fields.empty() && spec.CREATE(dataPath, structure.fields, access.driver, false);
@@ -336,8 +337,11 @@ void DATAMASTER::findDamagedTables(bool beforeOpening) {
     barred_.clear();
     foundWhole_.clear();
   }
-  auto check = [this, beforeOpening](const std::string& path, const std::string& indexPath) {
-    const bool exists = sys::fileExists(path);
+  // Whatever stands at a table's name is looked at: a folder there is damage as a pipe or a
+  // device is (the engine refuses each, and the start would try to make the table over it).
+  const auto standsThere = [](const std::string& path) { return sys::fileExists(path) || sys::folderExists(path); };
+  auto check = [this, beforeOpening, &standsThere](const std::string& path, const std::string& indexPath) {
+    const bool exists = standsThere(path);
     // A table this start is about to make has nothing to look at yet.
     if (beforeOpening && !exists) return;
     const std::string found = exists ? sys::resolvePath(path) : path;
@@ -345,7 +349,7 @@ void DATAMASTER::findDamagedTables(bool beforeOpening) {
     if (std::find(barred_.begin(), barred_.end(), found) != barred_.end()) return;
     if (std::find(foundWhole_.begin(), foundWhole_.end(), found) != foundWhole_.end()) return;
     // An index this start is about to build is not looked for: the table is looked at alone.
-    const bool indexThere = sys::fileExists(indexPath);
+    const bool indexThere = standsThere(indexPath);
     const std::string reason =
         beforeOpening && !indexThere ? tableOpenFailureWithoutIndex(path) : tableOpenFailure(path);
     if (reason.empty()) {

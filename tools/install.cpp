@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -68,6 +71,28 @@ void installRetarget(sys::SettingsTree& tree, const std::string& key, const std:
   std::vector<std::string> subKeys;
   if (tree.subKeyNames(sys::HKEY_LOCAL_MACHINE, key, subKeys) != sys::ERROR_SUCCESS) return;
   for (const std::string& sub : subKeys) installRetarget(tree, key + "\\" + sub, from, to, changed, moved);
+}
+
+// The bytes of a plain file (a link is never followed), read whole; nullopt when it is no plain
+// file or cannot be read.
+std::optional<std::string> installPlainBytes(const std::string& path) {
+  std::string bytes;
+  if (sys::readPlainFile(sys::resolvePath(path), bytes) != 0) return std::nullopt;
+  return bytes;
+}
+
+// The lines of the setup log at path, without their line ends; none when it is no plain file (a
+// link at its name is not read through) or cannot be read.
+std::vector<std::string> installLogLines(const std::string& path) {
+  std::vector<std::string> lines;
+  const std::optional<std::string> bytes = installPlainBytes(path);
+  if (!bytes) return lines;
+  std::istringstream in(*bytes);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 // Whether two plain files (a link is never followed) hold the same bytes: their sizes first,
@@ -167,18 +192,16 @@ INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name)
   // Taken before the log is opened, which writes a title line into a log that is missing: the
   // line is one of the marks of an installation this program made.
   if (!INSTALLROOT.empty()) {
-    const std::string log = INSTALLROOT + name_ + "Setup.log";
-    if (sys::fileStatus(log, false).plainFile) {
-      std::ifstream in(log, std::ios::binary);
-      std::getline(in, rootLogTitle_);
-      // The uninstall removes only what an installation laid (or the program names as its own);
-      // the check records it for an installation made before files were logged.
-      const std::string laid = "File installed: ";
-      for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind(laid, 0) == 0) laidFiles_.push_back(line.substr(laid.size()));
-        if (line.rfind(kInstallEarlierFiles, 0) == 0) earlierRecorded_ = true;
-      }
+    const std::vector<std::string> lines = installLogLines(INSTALLROOT + name_ + "Setup.log");
+    // Its title line: the mark of a log an installation of this program began.
+    if (!lines.empty()) rootLogTitle_ = lines.front();
+    // The uninstall removes only what an installation laid (or the program names as its own);
+    // the check records it for an installation made before files were logged.
+    const std::string laid = "File installed: ";
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (line.rfind(laid, 0) == 0) laidFiles_.push_back(line.substr(laid.size()));
+      if (line.rfind(kInstallEarlierFiles, 0) == 0) earlierRecorded_ = true;
     }
   }
   setupLogInit();
@@ -424,11 +447,10 @@ std::string INSTALL::stationNumber() {
   if (!recorded.empty()) return recorded;
   // Every installation on this root wrote its number into the root's setup log; one made
   // before numbers were logged had "01".
+  // A link at the log's name is not read through (nor written: the log refuses it).
   std::vector<std::string> taken;
-  std::ifstream in(sys::resolvePath(SETUPLOG.FULLPATH()), std::ios::binary);
   const std::string mark = "Station: ";
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : installLogLines(SETUPLOG.FULLPATH())) {
     if (line.rfind(mark, 0) == 0) taken.push_back(text::trim(line.substr(mark.size())));
     else if (line == "Registry entries: OK" && taken.empty()) taken.push_back("01");
   }

@@ -38,6 +38,12 @@ std::shared_ptr<const MailAttachment> MailAttachment::open(const std::string& pa
     ::close(fd);
     return refuse("is not a plain file");
   }
+  // A second name of another file (a hard link made in a folder others can write, to a file
+  // that is not theirs to send) would be mailed, and the name then removed, as the program's own.
+  if (status.st_nlink > 1) {
+    ::close(fd);
+    return refuse("is a hard link (the file has another name)");
+  }
   return std::shared_ptr<const MailAttachment>(new MailAttachment(path, fd, static_cast<std::uint64_t>(status.st_size),
                                                                   static_cast<std::uint64_t>(status.st_dev),
                                                                   static_cast<std::uint64_t>(status.st_ino)));

@@ -4,7 +4,8 @@
 // waits, while the suggestion box stays open): the mail still carries the file that was checked.
 //
 // The open takes no symbolic link (O_NOFOLLOW), never waits on a pipe, and the file must be a
-// regular one as the open descriptor shows it (fstat). The mail takes the bytes the file held up
+// regular one of one name as the open descriptor shows it (fstat): a hard link is refused as a
+// symbolic one is. The mail takes the bytes the file held up
 // to its size at the check; a file cut shorter since then makes the send fail rather than carry
 // something else.
 #pragma once
@@ -17,8 +18,8 @@ namespace mail {
 
 class MailAttachment {
  public:
-  // The file at path, open; nothing when it is a link, not a regular file, or cannot be opened
-  // for reading, and then *why (when given) says so in a sentence naming the path.
+  // The file at path, open; nothing when it is a link (symbolic or hard), not a regular file, or
+  // cannot be opened for reading, and then *why (when given) says so in a sentence naming the path.
   static std::shared_ptr<const MailAttachment> open(const std::string& path, std::string* why = nullptr);
 
   ~MailAttachment();

@@ -25,6 +25,9 @@ class OpenFile {
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
+  // Both open a regular file only: a pipe, a device or a socket at the name is refused at once
+  // (ENXIO), never waited on, and so is a folder (EISDIR).
+  //
   // Opens an existing file. Appending: every write lands at the end of the file, also when
   // another process appends at the same time. Opened to be written, a symbolic link is refused
   // (ELOOP).
@@ -67,5 +70,10 @@ class OpenFile {
 // Creates a new empty file (EEXIST when the name is taken), as OpenFile::create does, and
 // closes it again.
 int createNewFile(const std::string& path, bool readOnly = false);
+
+// The whole of a regular file read back from a folder others may write (a log the program keeps
+// there): a symbolic link at the name is not followed (ELOOP), and anything but a regular file
+// is refused at once (ENXIO, EISDIR). 0 or errno; bytes holds what was read only on success.
+int readPlainFile(const std::string& path, std::string& bytes);
 
 }  // namespace sys

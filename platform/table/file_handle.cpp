@@ -98,7 +98,10 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 FileHandle FileHandle::open(const std::string& path, Mode mode) {
   // A handle that writes never follows a link at the table's own name: a link planted there
   // would send every save into whatever file it names.
-  int flags = (mode == Mode::ReadWrite ? O_RDWR | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC;
+  // O_NONBLOCK: a pipe put at the table's name would hold a read-only open until someone writes
+  // to it (the start would wait for ever, with no window); a device would be opened as a
+  // terminal without O_NOCTTY. The descriptor is looked at before anything is read.
+  int flags = (mode == Mode::ReadWrite ? O_RDWR | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd;
   do {
     fd = ::open(path.c_str(), flags);
@@ -106,9 +109,27 @@ FileHandle FileHandle::open(const std::string& path, Mode mode) {
   if (fd < 0 && errno == ELOOP) failLink(path);
   if (fd < 0) fail(path, "cannot be opened", errno);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    fail(path, "cannot be opened", err);
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw TableError(path + ": is a folder, not a file", EISDIR);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    const char* what = S_ISFIFO(st.st_mode) ? "a pipe" : S_ISSOCK(st.st_mode) ? "a socket" : "a device";
+    throw TableError(path + ": is " + what + ", not a file", ENXIO);
+  }
+  // A plain file never blocks, but the flag would stay on the descriptor (and on every copy of
+  // it) for good.
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    fail(path, "cannot be opened", err);
   }
   FileHandle h;
   h.fd_ = fd;

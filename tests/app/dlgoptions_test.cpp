@@ -124,35 +124,49 @@ TEST(DLGOPTIONSFILE, FileChoicesOpenTheirDialogsAndFixTheExtension) {
   }
 }
 
-TEST(DLGOPTIONSFILE, AnOpenChoiceCreatesTheNamedFileFirst) {
+// The named file comes from the settings: the open dialog shows its folder and its name, and
+// nothing is made at that path, nor through a link found there.
+TEST(DLGOPTIONSFILE, AnOpenChoiceWritesNothingAtTheNamedFile) {
   DialogAppDouble app;
   TempFolder dir;
-  FileChoiceSpec open;
-  open.fileName = dir / "Export.txt";
-  DLGOPTIONSFILE dialog(nullptr, {"EXPORT", "Export file", "&Open", "&New"}, open, std::nullopt);
-  QString helpCaption;
-  QString helpText;
-  testing_gui::onNextModal(
-      [&](QWidget* w) {
-        // F1 in the file dialog shows its help; then the dialog is left without a file.
-        testing_gui::onNextModal(
-            [&](QWidget* help) {
-              helpCaption = help->windowTitle();
-              helpText = help->findChild<QTextEdit*>()->toPlainText();
-              testing_gui::clickNamed(help, "_PB_BUTTON1");
-            },
-            10000, "DLGINFOBOX");
-        QTest::keyClick(w, Qt::Key_F1);
-        static_cast<QDialog*>(w)->reject();
-      },
-      10000, "QFileDialog");
-  testing_gui::onNextModal([](QWidget* w) { testing_gui::clickNamed(w, "_PB_OK"); }, 10000, "DLGOPTIONSFILE");
-  EXPECT_EQ(dialog.showModal(), 0);  // the file dialog was left without a file
-  EXPECT_TRUE(std::filesystem::exists(dir / "Export.txt"));
-  EXPECT_EQ(std::filesystem::file_size(dir / "Export.txt"), 0u);
-  EXPECT_EQ(helpCaption, QStringLiteral("SELECT FILE"));
-  EXPECT_TRUE(helpText.contains(
-      QStringLiteral("Navigate to correct File.  Open \"Save as Type\" and set to \"All Files\" if not found.")));
+  std::filesystem::create_symlink(dir / "planted.txt", dir / "Linked.txt");
+  for (const char* name : {"Export.txt", "Linked.txt"}) {
+    SCOPED_TRACE(name);
+    FileChoiceSpec open;
+    open.fileName = dir / name;
+    DLGOPTIONSFILE dialog(nullptr, {"EXPORT", "Export file", "&Open", "&New"}, open, std::nullopt);
+    QString helpCaption;
+    QString helpText;
+    QString shownFolder;
+    QString shownName;
+    testing_gui::onNextModal(
+        [&](QWidget* w) {
+          auto* files = static_cast<QFileDialog*>(w);
+          shownFolder = files->directory().absolutePath();
+          if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) shownName = edit->text();
+          // F1 in the file dialog shows its help; then the dialog is left without a file.
+          testing_gui::onNextModal(
+              [&](QWidget* help) {
+                helpCaption = help->windowTitle();
+                helpText = help->findChild<QTextEdit*>()->toPlainText();
+                testing_gui::clickNamed(help, "_PB_BUTTON1");
+              },
+              10000, "DLGINFOBOX");
+          QTest::keyClick(w, Qt::Key_F1);
+          files->reject();
+        },
+        10000, "QFileDialog");
+    testing_gui::onNextModal([](QWidget* w) { testing_gui::clickNamed(w, "_PB_OK"); }, 10000, "DLGOPTIONSFILE");
+    EXPECT_EQ(dialog.showModal(), 0);  // the file dialog was left without a file
+    EXPECT_FALSE(std::filesystem::exists(dir / "Export.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "planted.txt")) << "nothing is made through the link";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "Linked.txt"));
+    EXPECT_EQ(shownFolder.toStdString() + "/", dir.path());
+    EXPECT_EQ(shownName.toStdString(), name);
+    EXPECT_EQ(helpCaption, QStringLiteral("SELECT FILE"));
+    EXPECT_TRUE(helpText.contains(
+        QStringLiteral("Navigate to correct File.  Open \"Save as Type\" and set to \"All Files\" if not found.")));
+  }
 }
 
 }  // namespace

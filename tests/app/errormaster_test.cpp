@@ -84,6 +84,7 @@ TEST_F(ErrorLog, ALinkIsNeitherWrittenThroughNorTakenForAReport) {
         "QIV-1-2612.ERR", "QIV-1-26121x.ERR", "QIVX-1-261213.ERR", "QIV-123456789-261213.ERR", "QIV-1-261213.ERR.txt"})
     writeBytes(folder + name, "x");
   std::filesystem::create_directory(folder + "QIV-2-261213.ERR");
+  std::filesystem::create_hard_link(bashrc, folder + "QIV-3-261213.ERR");
   const std::vector<std::string> expected{folder + "QIV--261213.ERR", folder + "QIV-01-261213.ERR",
                                           folder + "QIV-12345678-010101.ERR", folder + "qiv-A7-261213.err"};
   std::vector<std::string> found;

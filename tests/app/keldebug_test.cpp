@@ -19,6 +19,7 @@
 #include "core/keldate.h"
 #include "data/kelserver.h"
 #include "platform/gui/gui_application.h"
+#include "tests/support/special_files.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_app.h"
@@ -94,6 +95,33 @@ TEST_F(DebugLog, AFileThatCannotBeMadeIsReportedAndTheLogStaysClosed) {
   EXPECT_EQ(log.fileName(), "");  // closed for good: the next try fails too
   log.SAY("x");
   EXPECT_FALSE(std::filesystem::exists(temp_ / "no such folder"));
+}
+
+// The log appends at a name in the error folder, which others may write: a link there (to a file
+// of the user's, or to nowhere) is not written through, and a pipe there is not waited on. The
+// opens run in a copy of the test, ended when one waits.
+TEST_F(DebugLog, ALinkOrAPipeAtTheLogsNameIsRefused) {
+  writeBytes(temp_ / "bashrc", "mine\n");
+  std::filesystem::create_symlink(temp_ / "bashrc", temp_ / "linked.dbg");
+  std::filesystem::create_symlink(temp_ / "nowhere", temp_ / "dangling.dbg");
+  ASSERT_TRUE(special::makePipe(temp_ / "pipe.dbg"));
+  const auto answers = special::answerWithin([&] {
+    std::vector<std::string> said;
+    for (const char* name : {"linked.dbg", "dangling.dbg", "pipe.dbg"}) {
+      KELDEBUG log(nullptr, temp_ / name, true);
+      log.SAY("traced");
+      said.push_back(std::string(name) + (log.isOpen() ? " open" : " refused"));
+    }
+    return said;
+  });
+  ASSERT_TRUE(answers.has_value()) << "an open waited";
+  EXPECT_EQ(*answers, (std::vector<std::string>{"linked.dbg refused", "dangling.dbg refused", "pipe.dbg refused"}));
+  EXPECT_EQ(readBytes(temp_ / "bashrc"), "mine\n");
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "nowhere"));
+
+  KELDEBUG log(&app_, temp_ / "linked.dbg", true);
+  EXPECT_FALSE(log.OPEN());
+  EXPECT_EQ(log.fileName(), "") << "closed for good";
 }
 
 TEST_F(DebugLog, ValuesArraysCountersAndEventsInTheirLayouts) {

@@ -10,6 +10,7 @@
 #include "data/qivtables.h"
 #include "tests/data/app_tables_fixture.h"
 #include "tests/support/damaged_tables.h"
+#include "tests/support/special_files.h"
 #include "tests/data/datamaster_fixture.h"
 
 namespace {
@@ -257,6 +258,71 @@ TEST_F(DataMasterTables, ADamagedTableIsNamedWithItsReasonLoggedAndLeftAsItIs) {
   EXPECT_EQ(install.recorder.messages().back().text, "Opening Database... Successful");
   data::KELSERVER server(notesFile, true);
   EXPECT_TRUE(server.USED()) << "a start that finds the table whole lifts the bar: " << server.LASTERROR();
+}
+
+// A pipe at a table's name held the start in the table's open for ever, with no window; a folder
+// there stopped the start, which tried to make the table over it. Each is damage named like a
+// damaged table, and nothing is made in its place. Each start runs in a copy of the test that is
+// ended when it does not answer.
+TEST_F(DataMasterTables, APipeOrAFolderAtATablesNameIsDamageNamedAtTheStart) {
+  ASSERT_TRUE(setUp()->DBFOPENALL());
+  struct Case {
+    std::string file;  // what is put in the file's place
+    bool pipe;
+    std::string table;  // the table named
+  };
+  const std::string notes = sys::resolvePath(install.data() + "NoteKeep.dbf");
+  const std::string topics = sys::resolvePath(install.system() + "SysTable.DBF");
+  const std::vector<Case> cases{{notes, true, notes},
+                                {sys::resolvePath(install.data() + "NoteKeep.cdx"), true, notes},
+                                {sys::resolvePath(install.data() + "NoteKeep.fpt"), true, notes},
+                                {topics, true, topics},
+                                {topics, false, topics},
+                                {sys::resolvePath(install.data() + "NoteKeep.cdx"), false, notes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.pipe ? " pipe" : " folder"));
+    const std::string healthy = readBytes(c.file);
+    ASSERT_EQ(sys::removeFile(c.file), 0);
+    if (c.pipe) {
+      ASSERT_TRUE(special::makePipe(c.file));
+    } else {
+      ASSERT_EQ(sys::makeFolder(c.file), 0);
+    }
+    install.app.errorBoxes.clear();
+    install.app.logEntries.clear();
+    const auto answer = special::answerWithin([&] {
+      const auto flat = [](std::string text) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " / ");
+        return text;
+      };
+      auto master = setUp();
+      std::vector<std::string> lines{master->DBFOPENALL() ? "opened" : "not opened"};
+      for (const data::TableDamage& found : master->damagedTables()) lines.push_back(found.name + "|" + found.reason);
+      for (const std::string& box : install.app.boxTexts()) lines.push_back("box " + flat(box));
+      for (const std::string& entry : install.app.logEntries) lines.push_back("log " + flat(entry));
+      return lines;
+    });
+    ASSERT_TRUE(answer.has_value()) << "the start waited on what stands at the name";
+    const std::vector<std::string>& said = *answer;
+    const std::string name = std::filesystem::path(c.table).filename().string();
+    const std::string what = c.pipe ? "is a pipe, not a file" : "is a folder, not a file";
+    ASSERT_GE(said.size(), 3u) << testing::PrintToString(said);
+    EXPECT_EQ(said[0], "opened") << "the start goes on with the tables that open";
+    EXPECT_EQ(said[1].rfind(name + "|", 0), 0u) << said[1];
+    EXPECT_NE(said[1].find(c.file + ": " + what), std::string::npos) << said[1];
+    ASSERT_EQ(said[2].rfind("box DAMAGED FILES: 1 table could not be opened. / " + name + ": ", 0), 0u) << said[2];
+    EXPECT_NE(said[2].find(what), std::string::npos) << said[2];
+    EXPECT_NE(std::find(said.begin(), said.end(), "log" + said[2].substr(3)), said.end()) << "and in the error log";
+    const sys::FileStatus left = sys::fileStatus(c.file, false);
+    EXPECT_TRUE(c.pipe ? !left.plainFile && !left.folder : left.folder) << "nothing is made in its place";
+
+    if (c.pipe) {
+      ASSERT_EQ(sys::removeFile(c.file), 0);
+    } else {
+      ASSERT_EQ(sys::removeFolder(c.file), 0);
+    }
+    writeBytes(c.file, healthy);
+  }
 }
 
 TEST_F(DataMasterTables, SystemFolderThatCannotBeMadeStopsTheSetUp) {

@@ -31,10 +31,12 @@ TEST_F(SmtpLocalServer, TheExitMailSendsThePendingReportsAndDeletesThem) {
   accountAt(server.port(), server.caFile());
   for (const auto& [name, bytes] : exitMailReports()) writeBytes(errorFolder() + name, bytes);
   writeBytes(errorFolder() + "QIV-1-260102.dbg", "not a report");
-  // Neither a link under a report's name nor a file the error master did not name goes out.
+  // Neither a link (symbolic or hard) under a report's name nor a file the error master did not
+  // name goes out.
   const std::string secret = errorFolder() + "../id_ed25519";
   writeBytes(secret, "private key");
   std::filesystem::create_symlink(secret, errorFolder() + "QIV-01-261213.ERR");
+  std::filesystem::create_hard_link(secret, errorFolder() + "QIV-02-261213.ERR");
   writeBytes(errorFolder() + "letter.ERR", "not the error master's");
 
   ModalDriver user({"&SEND"});
@@ -61,6 +63,8 @@ TEST_F(SmtpLocalServer, TheExitMailSendsThePendingReportsAndDeletesThem) {
     EXPECT_FALSE(std::filesystem::exists(errorFolder() + name)) << name << " was sent and goes";
   EXPECT_TRUE(std::filesystem::exists(errorFolder() + "QIV-1-260102.dbg"));
   EXPECT_TRUE(std::filesystem::is_symlink(errorFolder() + "QIV-01-261213.ERR"));
+  EXPECT_EQ(readBytes(errorFolder() + "QIV-02-261213.ERR"), "private key")
+      << "a hard link is neither mailed nor removed";
   EXPECT_EQ(readBytes(secret), "private key");
   EXPECT_TRUE(std::filesystem::exists(errorFolder() + "letter.ERR"));
 }

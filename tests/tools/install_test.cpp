@@ -317,15 +317,17 @@ TEST_F(Installer, EntriesThatLeaveTheRootAreRefused) {
             std::string::npos);
 }
 
-// A setup log that is a link to another file is never written through.
+// A setup log that is a link to another file is never written through, nor read through: the
+// station numbers it names are not taken.
 TEST_F(Installer, SetupLogThatIsALinkIsNotWrittenThrough) {
   const std::string bashrc = install_.temp().path() + "bashrc";
-  writeBytes(bashrc, "alias ll='ls -l'\n");
+  writeBytes(bashrc, "alias ll='ls -l'\nStation: 01\n");
   fs::create_directories(root_);
   fs::create_symlink(bashrc, root_ + "QIVSetup.log");
   ASSERT_TRUE(start({"&INSTALL", "&OK", "&OK"}));
-  EXPECT_EQ(readBytes(bashrc), "alias ll='ls -l'\n");
+  EXPECT_EQ(readBytes(bashrc), "alias ll='ls -l'\nStation: 01\n");
   EXPECT_TRUE(fs::is_symlink(root_ + "QIVSetup.log"));
+  EXPECT_EQ(stored("InstallNode"), "01");
   // Its lines are lost, and the user is told so once.
   ASSERT_EQ(seen_.size(), 3u);
   EXPECT_EQ(seen_[1].caption, kInstallCompany);

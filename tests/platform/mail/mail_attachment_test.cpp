@@ -35,10 +35,10 @@ TEST(MailAttachment, OpensOnlyAPlainFileNeverALinkAndNeverWaitsOnAPipe) {
   std::filesystem::create_symlink(folder / "id_ed25519", folder / "link.ERR");
   std::filesystem::create_directory(folder / "folder.ERR");
   ASSERT_EQ(::mkfifo((folder / "pipe.ERR").c_str(), 0600), 0);
+  std::filesystem::create_hard_link(folder / "id_ed25519", folder / "hard.ERR");
   const std::pair<const char*, const char*> refused[] = {
-      {"link.ERR", "is a symbolic link"},
-      {"folder.ERR", "is not a plain file"},
-      {"pipe.ERR", "is not a plain file"},
+      {"link.ERR", "is a symbolic link"},    {"hard.ERR", "is a hard link (the file has another name)"},
+      {"folder.ERR", "is not a plain file"}, {"pipe.ERR", "is not a plain file"},
       {"missing.ERR", "cannot be read"},
   };
   for (const auto& [name, reason] : refused) {

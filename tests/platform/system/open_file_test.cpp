@@ -1,11 +1,16 @@
 #include "platform/system/open_file.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/system/file_system.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +104,55 @@ TEST(OpenFile, AppendingRefusesASymbolicLink) {
   EXPECT_EQ(readBytes(dir / "bashrc"), "mine\n");
   EXPECT_FALSE(sys::fileExists(dir / "nowhere"));
   EXPECT_EQ(file.open(dir / "log", sys::OpenFile::Access::Read), 0) << "reading follows the link as ever";
+}
+
+// A pipe at a log's name held the open (for writing: until a reader came) and later every write;
+// a device or a folder is no file either. Each open (and each read back) answers at once: in a
+// copy of the test that is ended when it waits.
+TEST(OpenFile, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.log").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.log");
+  using Access = sys::OpenFile::Access;
+  using Creation = sys::OpenFile::Creation;
+  const auto answers = special::answerWithin([&] {
+    std::vector<std::string> said;
+    for (const char* name : {"pipe.log", "folder.log", "/dev/null"}) {
+      const std::string path = name[0] == '/' ? std::string(name) : dir / name;
+      sys::OpenFile file;
+      said.push_back(std::to_string(file.open(path, Access::Read)) + " " +
+                     std::to_string(file.open(path, Access::Write, true)) + " " +
+                     std::to_string(file.open(path, Access::ReadWrite)) + " " +
+                     std::to_string(file.create(path, Creation::Append)) + " " + std::to_string(file.isOpen()));
+      std::string bytes = "untouched";
+      said.back() += " " + std::to_string(sys::readPlainFile(path, bytes)) + " " + bytes;
+    }
+    return said;
+  });
+  ASSERT_TRUE(answers.has_value()) << "an open waited";
+  const auto all = [](int error) {
+    const std::string e = std::to_string(error);
+    return e + " " + e + " " + e + " " + e + " 0 " + e + " untouched";
+  };
+  EXPECT_EQ(*answers, (std::vector<std::string>{all(ENXIO), all(EISDIR), all(ENXIO)}));
+
+  writeBytes(dir / "f.log", "one\n");
+  sys::OpenFile file;
+  ASSERT_EQ(file.open(dir / "f.log", Access::Write, true), 0);
+  std::size_t written = 0;
+  EXPECT_EQ(file.write(0, "two\n", written), 0);
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_EQ(readBytes(dir / "f.log"), "one\ntwo\n");
+
+  // Read back whole, but never through a link at the name.
+  std::string bytes;
+  EXPECT_EQ(sys::readPlainFile(dir / "f.log", bytes), 0);
+  EXPECT_EQ(bytes, "one\ntwo\n");
+  fs::create_symlink(dir / "f.log", dir / "link.log");
+  bytes = "untouched";
+  EXPECT_EQ(sys::readPlainFile(dir / "link.log", bytes), ELOOP);
+  EXPECT_EQ(sys::readPlainFile(dir / "missing.log", bytes), ENOENT);
+  EXPECT_EQ(bytes, "untouched");
 }
 
 TEST(OpenFile, ANewFileBesideAnotherIsHiddenAndNamedAfterIt) {

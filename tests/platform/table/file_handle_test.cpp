@@ -1,11 +1,15 @@
 #include "platform/table/file_handle.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <thread>
 
 #include "platform/table/table_error.h"
@@ -65,6 +69,61 @@ TEST_F(FileHandleTest, OpenFailuresCarryThePathAndTheSystemsReason) {
     EXPECT_NE(std::string(e.what()).find("missing.dbf"), std::string::npos);
   }
   EXPECT_THROW(FileHandle::open(dir.path(), FileHandle::Mode::ReadOnly), TableError);
+}
+
+// A pipe, a device or a socket at a table's name is refused at once in either mode: a pipe held a
+// read-only open until someone wrote to it. The opens run in a child the test ends when they
+// hang, so that a regression fails instead of stopping the run.
+TEST_F(FileHandleTest, SomethingElseThanAFileAtATablesNameIsRefusedWithoutWaiting) {
+  const std::string pipe = dir.path() + "pipe.dbf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string device = dir.path() + "device.dbf";
+  ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);  // read-only opens follow links
+  struct Case {
+    std::string path;
+    FileHandle::Mode mode;
+    std::string said;
+  };
+  const Case cases[] = {{pipe, FileHandle::Mode::ReadOnly, pipe + ": is a pipe, not a file"},
+                        {pipe, FileHandle::Mode::ReadWrite, pipe + ": is a pipe, not a file"},
+                        {device, FileHandle::Mode::ReadOnly, device + ": is a device, not a file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(answer[0]);
+      std::string said = "opened";
+      try {
+        FileHandle::open(c.path, c.mode);
+      } catch (const TableError& e) {
+        said = e.what();
+      }
+      if (::write(answer[1], said.data(), said.size()) < 0) _exit(2);
+      _exit(0);
+    }
+    ::close(answer[1]);
+    pollfd ready{answer[0], POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 20000);
+    if (polled <= 0) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    char text[512];
+    const ssize_t got = polled > 0 ? ::read(answer[0], text, sizeof text) : -1;
+    ::close(answer[0]);
+    ASSERT_GT(polled, 0) << "the open waited";
+    EXPECT_EQ(std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0), c.said);
+  }
+  // A plain file opened so is read and written as ever: the descriptor does not stay
+  // non-blocking.
+  writeFile(file, "12345");
+  FileHandle h = FileHandle::open(file, FileHandle::Mode::ReadWrite);
+  char buf[5];
+  h.readExact(0, buf, 5);
+  EXPECT_EQ(std::string(buf, 5), "12345");
+  EXPECT_EQ(::fcntl(h.fd(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 // A link planted at a table's name, or where a rebuilt file is renamed to, is never written
