@@ -142,9 +142,14 @@ struct Node {
   uint32_t right = kNone;
   uint32_t count = 0;
   bool dirty = false;
-  // Found from the root by its last key since it was read: it holds keys and ends at the entry
-  // its parent holds for it (Tag::checkPlace).
-  bool placeChecked = false;
+  // Interior nodes: entry i's child was found to hold keys that lie between entry i - 1 and
+  // entry i, its last key equal to entry i (Tag::child). Entries from the first one changed
+  // since are not known to be checked.
+  std::vector<uint8_t> childChecked;
+  // Leaves: the sibling pointer that way was found to name the leaf the pages above lead to
+  // next (Tag::chainStep).
+  bool rightChecked = false;
+  bool leftChecked = false;
   KeyLayout layout;
   std::vector<uint8_t> keys;  // count * keyLength bytes
   std::vector<uint32_t> recnos;
@@ -163,6 +168,7 @@ struct Node {
 
   void changedFrom(size_t entry) {
     if (entry < firstChanged) firstChanged = uint32_t(entry);
+    if (entry < childChecked.size()) childChecked.resize(entry);
     dirty = true;
   }
 
@@ -282,6 +288,12 @@ struct Node {
   }
 };
 
+// Whether entry a of a decoded node sorts before entry b (key bytes, then record number).
+inline bool entriesInOrder(const Node& n, size_t a, size_t b) {
+  const int c = std::memcmp(n.key(a), n.key(b), n.layout.keyLength);
+  return c < 0 || (c == 0 && n.recnos[a] < n.recnos[b]);
+}
+
 // Decodes the page at `offset`. Answers false with `error` naming the damage (key count
 // beyond what fits, bit fields wider than an entry, pointers off the page grid or past
 // `fileEnd`); never reads outside the page.
@@ -308,6 +320,8 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
     return bad("has a sibling pointer outside the file");
   if (n.left == offset || n.right == offset) return bad("is its own sibling");
   n.children.clear();
+  n.childChecked.clear();
+  n.rightChecked = n.leftChecked = false;
   if (!n.isLeaf()) {
     if (n.count == 0 || n.count > maxInteriorEntries(kl)) return bad("has " + std::to_string(n.count) + " keys");
     n.keys.resize(n.count * kl);
@@ -320,6 +334,7 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
       n.children[i] = getBE32(e + kl + 4);
       if (!pointerOk(n.children[i]) || n.children[i] == offset)
         return bad("points to offset " + std::to_string(n.children[i]) + ", which is not a page of the file");
+      if (i > 0 && !entriesInOrder(n, i - 1, i)) return bad("has keys out of order at entry " + std::to_string(i + 1));
     }
     n.recompute();
     return true;
@@ -351,6 +366,9 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
     std::memcpy(k + dup, p + tail, stored);
     std::memset(k + dup + stored, layout.fill, trail);
     n.recnos[i] = recno;
+    // Keys out of order would be missed by every seek that halves the page and hidden from
+    // walks that stop at the first step that goes backwards.
+    if (i > 0 && !entriesInOrder(n, i - 1, i)) return bad("has keys out of order at entry " + std::to_string(i + 1));
   }
   // The free bytes are what the entries and their keys leave: a count that disagrees (a count
   // of 0 over a full page) would hide keys without a word.

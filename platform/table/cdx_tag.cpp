@@ -21,57 +21,111 @@ Node& Tag::loadSibling(uint32_t offset, const Node& from) {
 }
 
 Node& Tag::descend(const Probe& probe, bool after, int& pos) {
-  uint32_t offset = root_;
   depth_ = 0;
   const size_t kl = layout_.keyLength;
-  const Node* parent = nullptr;
+  Node* n = &load(root_);
   for (;;) {
-    Node& n = load(offset);
-    if (parent && !n.placeChecked) checkAgainstParent(n, *parent, path_[size_t(depth_ - 1)].index);
-    int lo = 0, hi = int(n.count);
+    int lo = 0, hi = int(n->count);
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      int c = probe.compare(n.key(size_t(mid)), n.recnos[size_t(mid)], kl);
+      int c = probe.compare(n->key(size_t(mid)), n->recnos[size_t(mid)], kl);
       if (after ? c >= 0 : c > 0) lo = mid + 1;
       else hi = mid;
     }
-    if (n.isLeaf()) {
+    if (n->isLeaf()) {
       pos = lo;
-      return n;
+      return *n;
     }
     if (depth_ >= kMaxDepth - 1)
       ix_.damage("tag " + info_.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
-    if (lo == int(n.count)) lo = int(n.count) - 1;
-    path_[size_t(depth_++)] = Step{&n, lo};
-    offset = n.children[size_t(lo)];
-    parent = &n;
+    if (lo == int(n->count)) lo = int(n->count) - 1;
+    path_[size_t(depth_++)] = Step{n, lo};
+    n = &child(*n, lo);
   }
 }
 
-// A key count lowered, with the free bytes made to match, would hide keys from every walk.
-void Tag::checkAgainstParent(Node& n, const Node& parent, int index) {
-  if (n.count == 0)
-    ix_.damage("tag " + info_.name + ": the page at offset " + std::to_string(n.offset) +
-               " holds no keys, yet the page at offset " + std::to_string(parent.offset) + " points to it");
-  if (compareNodes(n, n.count - 1, parent, size_t(index)) != 0)
-    ix_.damage("tag " + info_.name + ": the page at offset " + std::to_string(n.offset) +
-               " does not end at the key the page at offset " + std::to_string(parent.offset) +
-               " holds for it (keys are hidden or out of place)");
-  n.placeChecked = true;
+Node& Tag::child(Node& parent, int index) {
+  Node& n = load(parent.children[size_t(index)]);
+  if (parent.childChecked.size() < parent.count) parent.childChecked.resize(parent.count, 0);
+  if (!parent.childChecked[size_t(index)]) {
+    checkAgainstParent(n, parent, index);
+    parent.childChecked[size_t(index)] = 1;
+  }
+  return n;
 }
 
-// The way down checks each page against its parent's entry, and must end on this leaf.
-void Tag::checkPlace(Node& leaf) {
-  if (leaf.placeChecked || leaf.isRoot()) return;
-  if (leaf.count == 0)
-    ix_.damage("tag " + info_.name + ": the leaf at offset " + std::to_string(leaf.offset) +
-               " holds no keys inside the chain of leaves");
-  const Probe p{leaf.key(leaf.count - 1), layout_.keyLength, leaf.recnos[leaf.count - 1]};
-  int pos;
-  if (&descend(p, false, pos) != &leaf || pos != int(leaf.count) - 1)
-    ix_.damage("tag " + info_.name + ": the leaf at offset " + std::to_string(leaf.offset) +
-               " is not where the pages above it lead (keys are hidden or out of place)");
-  leaf.placeChecked = true;
+// Each page holds the keys between its parent's entry for it and the entry before: a key count
+// lowered (with the free bytes made to match) would hide keys from every walk, and an entry
+// that leads to another child, or keys moved across pages, would make seeks miss.
+void Tag::checkAgainstParent(const Node& n, const Node& parent, int index) {
+  const auto page = [&](uint32_t offset) { return "the page at offset " + std::to_string(offset); };
+  if (n.count == 0)
+    ix_.damage("tag " + info_.name + ": " + page(n.offset) + " holds no keys, yet " + page(parent.offset) +
+               " points to it");
+  if (compareNodes(n, n.count - 1, parent, size_t(index)) != 0)
+    ix_.damage("tag " + info_.name + ": " + page(n.offset) + " does not end at the key " + page(parent.offset) +
+               " holds for it (keys are hidden or out of place)");
+  if (index > 0 && compareNodes(n, 0, parent, size_t(index - 1)) <= 0)
+    ix_.damage("tag " + info_.name + ": " + page(n.offset) + " begins with a key that belongs before the key " +
+               page(parent.offset) + " holds for the page before it (keys are hidden or out of place)");
+}
+
+Node* Tag::treeNeighbour(bool right) {
+  int d = depth_ - 1;
+  while (d >= 0 &&
+         (right ? path_[size_t(d)].index + 1 >= int(path_[size_t(d)].node->count) : path_[size_t(d)].index == 0))
+    --d;
+  if (d < 0) return nullptr;
+  Node* n = path_[size_t(d)].node;
+  int i = path_[size_t(d)].index + (right ? 1 : -1);
+  for (int level = d;; ++level) {
+    if (level >= kMaxDepth - 1)
+      ix_.damage("tag " + info_.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
+    Node& c = child(*n, i);
+    if (c.isLeaf()) return &c;
+    n = &c;
+    i = right ? 0 : int(c.count) - 1;
+  }
+}
+
+// A sibling pointer that skips a leaf, or names one of another tree, hides keys from walks that
+// way without breaking the order of the keys met: so the first step each way out of each leaf
+// (while it is cached) goes down from the root to the leaf and over to its neighbour by the
+// pages above, and the leaf reached must be the one the pointer names. Every step checks the
+// neighbour's pointer back.
+Node* Tag::chainStep(Node& leaf, bool right) {
+  const uint32_t to = right ? leaf.right : leaf.left;
+  bool& checked = right ? leaf.rightChecked : leaf.leftChecked;
+  const auto page = [&](uint32_t offset) { return "the leaf at offset " + std::to_string(offset); };
+  if (!checked) {
+    Node* expected = nullptr;
+    if (!leaf.isRoot()) {
+      if (leaf.count == 0)
+        ix_.damage("tag " + info_.name + ": " + page(leaf.offset) + " holds no keys inside the chain of leaves");
+      const Probe p{leaf.key(leaf.count - 1), layout_.keyLength, leaf.recnos[leaf.count - 1]};
+      int pos;
+      if (&descend(p, false, pos) != &leaf || pos != int(leaf.count) - 1)
+        ix_.damage("tag " + info_.name + ": " + page(leaf.offset) +
+                   " is not where the pages above it lead (keys are hidden or out of place)");
+      expected = treeNeighbour(right);
+    }
+    if ((expected ? expected->offset : kNone) != to) {
+      const std::string side = right ? "right" : "left";
+      ix_.damage("tag " + info_.name + ": " + page(leaf.offset) + " names " +
+                 (to == kNone ? std::string("no leaf") : "the page at offset " + std::to_string(to)) + " as its " +
+                 side + " neighbour, where the pages above lead to " +
+                 (expected ? "the leaf at offset " + std::to_string(expected->offset) : std::string("none")) +
+                 " (keys are hidden or out of place)");
+    }
+    checked = true;
+  }
+  if (to == kNone) return nullptr;
+  Node& next = loadSibling(to, leaf);
+  if ((right ? next.left : next.right) != leaf.offset)
+    ix_.damage("tag " + info_.name + ": " + page(next.offset) + ", the " + (right ? "right" : "left") +
+               " neighbour of " + page(leaf.offset) + ", names the page at offset " +
+               std::to_string(right ? next.left : next.right) + " in its place");
+  return &next;
 }
 
 // Stepping into a sibling checks that the keys go on in order, so that sibling pointers in a
@@ -82,10 +136,10 @@ bool Tag::forward(Node*& leaf, int& pos) {
   const Node* from = leaf->count ? leaf : nullptr;
   uint64_t guard = ix_.pageCount();
   while (pos >= int(leaf->count)) {
-    if (leaf->right == kNone) return false;
     if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
-    leaf = &loadSibling(leaf->right, *leaf);
-    checkPlace(*leaf);
+    Node* next = chainStep(*leaf, true);
+    if (!next) return false;
+    leaf = next;
     pos = 0;
   }
   if (from && compareNodes(*from, from->count - 1, *leaf, 0) >= 0)
@@ -100,10 +154,10 @@ bool Tag::backward(Node*& leaf, int& pos) {
   const Node* from = leaf->count ? leaf : nullptr;
   uint64_t guard = ix_.pageCount();
   while (pos < 0) {
-    if (leaf->left == kNone) return false;
     if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
-    leaf = &loadSibling(leaf->left, *leaf);
-    checkPlace(*leaf);
+    Node* next = chainStep(*leaf, false);
+    if (!next) return false;
+    leaf = next;
     pos = int(leaf->count) - 1;
   }
   if (from && compareNodes(*leaf, leaf->count - 1, *from, 0) >= 0)
@@ -240,14 +294,23 @@ uint64_t Tag::walkLeafCounts(Visit visit) {
   uint32_t right = firstLeaf.right;
   uint64_t n = 0;
   uint64_t guard = ix_.pageCount();
+  if (firstLeaf.left != kNone)
+    ix_.damage("tag " + info_.name + ": the leaf at offset " + std::to_string(offset) +
+               ", the first the pages above lead to, names a left neighbour");
   for (;;) {
     visit(offset, n);
     n += count;
     if (right == kNone) break;
     if (guard-- == 0) ix_.damage("the leaves of tag " + info_.name + " form a loop");
     ix_.checkPointer(right, "a sibling pointer");
+    const uint32_t from = offset;
     offset = right;
     PageStore::LeafHead h = ix_.leafHead(offset);
+    // A pointer that skips a leaf leaves its keys uncounted: the leaf reached must point back.
+    if (h.left != from)
+      ix_.damage("tag " + info_.name + ": the leaf at offset " + std::to_string(offset) + ", the right neighbour of " +
+                 "the leaf at offset " + std::to_string(from) + ", names the page at offset " + std::to_string(h.left) +
+                 " in its place");
     count = h.count;
     right = h.right;
     // Only a root leaf is ever empty: one inside the chain hides the keys it held.

@@ -91,11 +91,17 @@ class Tag final : public CdxTag {
   // Walks from the root to the leaf for `probe`, remembering the interior steps in path_.
   // Answers the leaf and the position of the first entry >= probe (> probe when `after`).
   Node& descend(const Probe& probe, bool after, int& pos);
-  // Damage unless page n, reached from entry `index` of its parent, ends at that entry.
-  void checkAgainstParent(Node& n, const Node& parent, int index);
-  // Damage unless a leaf reached along the chain holds keys and is found from the root by its
-  // last one (checked once while the leaf is cached).
-  void checkPlace(Node& leaf);
+  // The child of entry `index`, checked against the entry once while the parent is cached.
+  Node& child(Node& parent, int index);
+  // Damage unless page n, reached from entry `index` of its parent, holds keys that end at that
+  // entry and begin after the one before.
+  void checkAgainstParent(const Node& n, const Node& parent, int index);
+  // The leaf beside the one the last descend reached, as the pages above lead; nullptr at the
+  // end of the tree that way.
+  Node* treeNeighbour(bool right);
+  // The leaf a walk reaches from `leaf` that way along the chain (nullptr at its end), checked
+  // to be the tree's neighbour of `leaf` and to point back to it.
+  Node* chainStep(Node& leaf, bool right);
   bool seekFirstAtOrAfter(const Probe& probe, Node*& leaf, int& pos);
   bool seekLastAtOrBefore(const Probe& probe, Node*& leaf, int& pos);
   bool forward(Node*& leaf, int& pos);

@@ -664,12 +664,17 @@ bool DbfFile::lockTable() {
                           : file_.lock(kPlainTableLockStart, kPlainTableLockLength);
 }
 
-void DbfFile::unlockTable() {
-  if (structuralIndex_) {
-    file_.unlock(kIndexedTableLockStart, kIndexedTableLockLength);
-  } else {
-    file_.unlock(kPlainTableLockStart, kPlainTableLockLength);
+void DbfFile::unlockTable(uint32_t keep) {
+  const uint64_t start = structuralIndex_ ? kIndexedTableLockStart : kPlainTableLockStart;
+  const uint64_t length = structuralIndex_ ? kIndexedTableLockLength : kPlainTableLockLength;
+  if (keep == 0 || !withinLockScheme(keep)) {
+    file_.unlock(start, length);
+    return;
   }
+  // In two pieces around the byte kept: released and taken again, it could go to a waiter.
+  const uint64_t kept = recordLockOffset(keep);
+  if (kept > start) file_.unlock(start, kept - start);
+  if (kept + 1 < start + length) file_.unlock(kept + 1, start + length - kept - 1);
 }
 
 bool DbfFile::lockHeader(bool wait) {

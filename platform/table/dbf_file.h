@@ -95,7 +95,8 @@ class DbfFile {
   bool withinLockScheme(uint32_t recno) const;
   void unlockRecord(uint32_t recno);
   bool lockTable();
-  void unlockTable();
+  // Releases the table lock's range, all but the lock byte of record `keep` when it has one.
+  void unlockTable(uint32_t keep = 0);
   bool lockHeader(bool wait);
   void unlockHeader();
   // Presence lock: every open handle holds a shared lock on one byte beyond all lock

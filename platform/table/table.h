@@ -346,6 +346,8 @@ class Table {
   // (failed: abandoned, its mark left for the next writer to rebuild from); nothing when none
   // is held.
   void releaseBatchIndex(bool failed);
+  // Gives up the lock byte a batch held from its start (beginBatch).
+  void releaseBatchHold();
   // Builds the stale tags anew from the records, under the batch's hold of the index.
   void rebuildStaleTags();
   // Flushes what this handle wrote to the disk, memo file first; closing also clears the
@@ -381,6 +383,7 @@ class Table {
   // since it read or wrote it.
   bool originalTrusted_ = false;
   bool onUnreadRecord_ = false;                            // the table stands on a record the file could not give
+  bool readFailed_ = false;                                // a record read failed since the move in progress began
   std::vector<std::pair<int, std::string>> pendingMemos_;  // memo texts not yet written
   // Memo blocks this handle switched a record away from while holding its lock: no record
   // points to them, so the next memo of that record may go there.
@@ -391,6 +394,10 @@ class Table {
   std::vector<bool> hadKeys_;   // per index, during an update: the written record had its keys
   uint32_t keylessAppend_ = 0;  // the record this handle appended, whose keys nobody wrote yet
   bool batch_ = false;
+  // The lock byte of the batch's first record, held from BATCHBEGIN to BATCHEND (0: none): it
+  // lies inside the table lock's range, so nobody else takes the table while the batch's
+  // records wait for their keys.
+  uint32_t batchHold_ = 0;
   bool batchIndexHeld_ = false;  // the batch's rewrites hold the index update (writeRecord)
   bool staleTags_ = false;       // some tag went stale under that hold
   // Records read ahead by a walk in a batch under the table lock (nobody else writes them

@@ -66,8 +66,8 @@ void Table::unlock(uint32_t recno) {
   }
   if (recno == recno_) flush();
   // Under a table lock the record's byte belongs to the table lock's range: releasing it
-  // would open a gap in that range.
-  if (locks_.erase(recno) && !tableLocked_) dbf_->unlockRecord(recno);
+  // would open a gap in that range. An open batch keeps its first record's byte.
+  if (locks_.erase(recno) && !tableLocked_ && recno != batchHold_) dbf_->unlockRecord(recno);
   afterRelease();
 }
 
@@ -83,8 +83,10 @@ void Table::unlockAll() {
   if (!dbf_) return;
   flush();
   aheadCount_ = 0;
-  if (tableLocked_) dbf_->unlockTable();
-  for (uint32_t r : locks_) dbf_->unlockRecord(r);
+  // A batch keeps its first record's byte of the table lock's range (beginBatch).
+  if (tableLocked_) dbf_->unlockTable(batchHold_);
+  for (uint32_t r : locks_)
+    if (r != batchHold_) dbf_->unlockRecord(r);
   locks_.clear();
   tableLocked_ = false;
   afterRelease();

@@ -76,6 +76,7 @@ void Table::readCurrent(bool walking) {
     original_ = record_;
     originalTrusted_ = false;
     onUnreadRecord_ = true;
+    readFailed_ = true;
     throw;
   }
   onUnreadRecord_ = false;
@@ -294,14 +295,17 @@ bool Table::stepOrdered(bool forward) {
 bool Table::skip(int64_t n) {
   if (!dbf_) return false;
   flush();
+  readFailed_ = false;
   try {
     return skipSteps(n);
   } catch (const TableError&) {
-    // A record the file lacks leaves the table standing on it, and the next step goes on past
-    // it; anything else (a damaged index, a file cut short) ends the walk at EOF, and a walk
-    // backwards at BOF as well: from EOF the next step back would start again at the bottom
-    // and meet the damage again, so that a loop until BOF never ended.
-    if (!onUnreadRecord_) {
+    // A record the file lacks, met by this step, leaves the table standing on it, and the
+    // next step goes on past it; anything else (a damaged index, a file cut short) ends the
+    // walk at EOF, and a walk backwards at BOF as well: from EOF the next step back would
+    // start again at the bottom and meet the damage again, so that a loop until BOF never
+    // ended. Whatever record the walk stood on: a step from a missing record that fails in the
+    // index would otherwise leave it there, and every later step would fail the same way.
+    if (!readFailed_) {
       setEof();
       if (n < 0) bof_ = true;
     }

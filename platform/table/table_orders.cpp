@@ -140,12 +140,15 @@ bool Table::createOrder(const std::string& tagName, const std::string& indexFile
         std::set<uint32_t> held;
         held.swap(locks_);
         bool hadTable = tableLocked_;
+        const bool batchHeld = batchHold_ != 0 && !hadTable && !held.count(batchHold_);
         for (uint32_t r : held) dbf_->unlockRecord(r);
+        if (batchHeld) dbf_->unlockRecord(batchHold_);
         if (hadTable) dbf_->unlockTable();
         tableLocked_ = false;
         dbf_->setStructuralIndex();
         for (uint32_t r : held)
           if (dbf_->lockRecord(r)) locks_.insert(r);
+        if (batchHeld && !dbf_->lockRecord(batchHold_)) batchHold_ = 0;
         if (hadTable) tableLocked_ = dbf_->lockTable();
         indexes_.insert(indexes_.begin(), std::move(created));
       }

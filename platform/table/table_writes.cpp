@@ -346,21 +346,34 @@ void Table::beginBatch() {
     dropStrayRows();
     // The batch's records get their keys at its end, which passes over records another handle
     // holds (the table lock covers every record's): under another's table lock they would stay
-    // keyless, so the batch is refused before it starts.
-    if (mode_ != OpenMode::Exclusive && !tableLocked_) {
+    // keyless. So the batch holds the lock of its first record until its end, which keeps every
+    // other handle's table lock out (the header lock the batch holds lies outside that lock's
+    // range), and is refused before it starts while another handle holds that record or the table.
+    if (mode_ != OpenMode::Exclusive) {
       dbf_->refresh();
       const uint32_t next = dbf_->recordCount() + 1;
-      if (next != 0 && dbf_->firstRecordLockedElsewhere(next, next) != 0) {
-        runtime::setNetErr(true);
-        throw TableError(fileName(dbf_->path()) + ": no records can be appended: record " + std::to_string(next) +
-                         " is locked by another user, or the whole table is");
+      if (next != 0 && dbf_->withinLockScheme(next)) {
+        if (!tableLocked_ && !locks_.count(next) && !dbf_->lockRecord(next)) {
+          runtime::setNetErr(true);
+          throw TableError(fileName(dbf_->path()) + ": no records can be appended: record " + std::to_string(next) +
+                           " is locked by another user, or the whole table is");
+        }
+        batchHold_ = next;
       }
+      runtime::setNetErr(false);
     }
   } catch (...) {
     if (mode_ != OpenMode::Exclusive) dbf_->unlockHeader();
     throw;
   }
   batch_ = true;
+}
+
+void Table::releaseBatchHold() {
+  const uint32_t held = batchHold_;
+  batchHold_ = 0;
+  // Under this handle's table lock, or as a record it locked itself, the byte stays held.
+  if (held != 0 && !tableLocked_ && !locks_.count(held)) dbf_->unlockRecord(held);
 }
 
 void Table::endBatch() {
@@ -370,6 +383,7 @@ void Table::endBatch() {
     ~End() {
       t->batch_ = false;
       t->aheadCount_ = 0;
+      t->releaseBatchHold();
       if (t->mode_ != OpenMode::Exclusive) t->dbf_->unlockHeader();
     }
   } end{this};

@@ -224,8 +224,11 @@ TEST(CdxDamageTest, BrokenPagesGiveATableErrorAndAreNotWritten) {
       {"child past the end", [](std::string& b) { xbase::putBE32(&b[0xE00 + 12 + 6 + 4], 0x100000); }, "not a page"},
       {"child is itself", [](std::string& b) { xbase::putBE32(&b[0xE00 + 12 + 6 + 4], 0xE00); }, "not a page"},
       {"leaf its own sibling", [](std::string& b) { xbase::putLE32(&b[0xC08], 0xC00); }, "own sibling"},
-      {"leaves in a loop", [](std::string& b) { xbase::putLE32(&b[0x1008], 0xA00); }, "loop"},
-      {"sibling of another level", [](std::string& b) { xbase::putLE32(&b[0x1008], 0xE00); }, "another level"},
+      // The last leaf's right pointer: the pages above lead to no leaf after it.
+      {"leaves in a loop", [](std::string& b) { xbase::putLE32(&b[0x1008], 0xA00); },
+       "names the page at offset 2560 as its right neighbour, where the pages above lead to none"},
+      {"sibling of another level", [](std::string& b) { xbase::putLE32(&b[0x1008], 0xE00); },
+       "names the page at offset 3584 as its right neighbour"},
       {"interior key count", [](std::string& b) { xbase::putLE16(&b[0xE02], 40); }, "has 40 keys"},
       {"node type", [](std::string& b) { xbase::putLE16(&b[0xE00], 9); }, "unknown node type"},
       {"tag key length", [](std::string& b) { xbase::putLE16(&b[0x600 + 12], 0); }, "keys of 0 bytes"},

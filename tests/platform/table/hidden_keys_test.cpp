@@ -1,15 +1,19 @@
-// Leaves whose key count was lowered, with the free bytes made to match (so that the page
-// reads as sound on its own): the keys past the count would be hidden from every walk. The
-// walk checks each leaf against its parent and its neighbours and ends with an error naming
-// the leaf, forwards and backwards (or the open, which goes to the first key, fails naming it).
+// Damage that hides keys while every page reads as sound on its own: leaves whose key count was
+// lowered, with the free bytes made to match; sibling pointers that skip a leaf; keys out of
+// order inside a leaf or moved into the next; interior entries swapped or leading to another
+// child. Every walk, either way, and the seeks of every record reach every key or report the
+// damage, naming the tag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/table/byte_order.h"
+#include "platform/table/cdx_page.h"
 #include "platform/table/dbserver.h"
 #include "test_support.h"
 
@@ -21,7 +25,8 @@ namespace {
 constexpr uint32_t kRecords = 2000;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
-// A table of 2,000 records with one tag, its leaves filled by the bulk build.
+// A table of 2,000 records with one tag, its keys added one by one in an order apart from
+// theirs, so that the leaves have room left (a damage may add a key to one).
 class HiddenKeys : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -30,13 +35,12 @@ class HiddenKeys : public ::testing::Test {
     DBFILESPEC spec;
     ASSERT_TRUE(spec.CREATE(path, {{"CODE", 'C', 10, 0}}));
     DBSERVER db(path, false);
-    ASSERT_TRUE(db.BATCHBEGIN());
+    ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
     for (uint32_t i = 0; i < kRecords; ++i) {
       ASSERT_TRUE(db.APPEND());
       ASSERT_TRUE(db.FIELDPUT("CODE", "K" + std::to_string(100000 + (i * 7919) % kRecords * 37)));
     }
-    ASSERT_TRUE(db.BATCHEND()) << db.LASTERROR();
-    ASSERT_TRUE(db.CREATEORDER("Code", "", "Code")) << db.LASTERROR();
+    ASSERT_TRUE(db.COMMIT()) << db.LASTERROR();
   }
   static void TearDownTestSuite() {
     delete fixture_;
@@ -46,6 +50,9 @@ class HiddenKeys : public ::testing::Test {
 };
 
 TempDir* HiddenKeys::fixture_ = nullptr;
+
+// The key record `recno` (from 1) has in the fixture.
+std::string codeOf(uint32_t recno) { return "K" + std::to_string(100000 + ((recno - 1) * 7919) % kRecords * 37); }
 
 struct Leaf {
   uint32_t offset;
@@ -139,6 +146,164 @@ TEST_F(HiddenKeys, ALeafWithTooFewKeysEndsEveryWalkWithAnErrorNamingIt) {
       }
       EXPECT_LE(steps, kRecords) << "the walk did not end";
       namesTheLeaf(error);
+    }
+  }
+}
+
+// The page at `offset` decoded, changed by `change` and encoded again, sound on its own.
+void rewritePage(std::string& cdx, uint32_t offset, const std::function<void(cdx::Node&)>& change) {
+  uint8_t* p = reinterpret_cast<uint8_t*>(cdx.data()) + offset;
+  cdx::Node n;
+  std::string error;
+  ASSERT_TRUE(cdx::decodeNode(p, offset, cdx::KeyLayout{10, ' '}, cdx.size(), n, error)) << error;
+  change(n);
+  n.recompute();
+  ASSERT_TRUE(cdx::encodeNode(n, p));
+}
+
+// The lowest interior page above the middle leaf of the chain: its offset and entry count.
+struct Parent {
+  uint32_t offset = 0;
+  uint32_t count = 0;
+};
+
+Parent parentOfLeaves(const std::string& cdx) {
+  uint32_t header = 0;
+  for (uint32_t at = 512; at + 1024 <= cdx.size(); at += 512)
+    if (uint8_t(cdx[at + 14]) == 0x60 && getLE16(&cdx[at + 12]) == 10) header = at;
+  uint32_t page = getLE32(&cdx[header]);
+  Parent parent;
+  while ((getLE16(&cdx[page]) & 2) == 0) {
+    parent = Parent{page, getLE16(&cdx[page + 2])};
+    page = getBE32(&cdx[page + 12 + (parent.count / 2) * 18 + 14]);
+  }
+  return parent;
+}
+
+TEST_F(HiddenKeys, DamageInsideTheLeavesIsReportedByEveryWalkAndSeek) {
+  const std::string cdx = readFile(fixture_->path() + "Codes.cdx");
+  const std::vector<Leaf> chain = leafChain(cdx);
+  ASSERT_GE(chain.size(), 8u);
+  const Leaf a = chain[chain.size() / 2], b = chain[chain.size() / 2 + 1], c = chain[chain.size() / 2 + 2];
+  const Parent parent = parentOfLeaves(cdx);
+  ASSERT_GE(parent.count, 4u);
+  auto sibling = [](std::string& bytes, uint32_t page, size_t at, uint32_t to) { putLE32(&bytes[page + at], to); };
+  auto child = [&](std::string& bytes, uint32_t entry) -> char* {
+    return &bytes[parent.offset + 12 + entry * 18 + 14];
+  };
+  const uint32_t e = parent.count / 2;
+  // The index file and the page where the damage was found.
+  auto namesDamage = [](const std::string& error) {
+    return error.find("Codes.cdx: ") != std::string::npos && error.find(" at offset ") != std::string::npos;
+  };
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> breakIt;
+  } cases[] = {
+      {"a right pointer that skips a leaf", [&](std::string& x) { sibling(x, a.offset, 8, c.offset); }},
+      {"a left pointer that skips a leaf", [&](std::string& x) { sibling(x, c.offset, 4, a.offset); }},
+      {"both pointers skip a leaf",
+       [&](std::string& x) {
+         sibling(x, a.offset, 8, c.offset);
+         sibling(x, c.offset, 4, a.offset);
+       }},
+      {"the keys of a leaf out of order, all but the last reversed",
+       [&](std::string& x) {
+         rewritePage(x, b.offset, [](cdx::Node& n) {
+           for (size_t i = 0, j = n.count - 2; i < j; ++i, --j) {
+             std::swap_ranges(n.keys.begin() + ptrdiff_t(i * 10), n.keys.begin() + ptrdiff_t(i * 10 + 10),
+                              n.keys.begin() + ptrdiff_t(j * 10));
+             std::swap(n.recnos[i], n.recnos[j]);
+           }
+         });
+       }},
+      {"two keys of a leaf swapped",
+       [&](std::string& x) {
+         rewritePage(x, b.offset, [](cdx::Node& n) {
+           const size_t i = n.count / 2;
+           std::swap_ranges(n.keys.begin() + ptrdiff_t(i * 10), n.keys.begin() + ptrdiff_t(i * 10 + 10),
+                            n.keys.begin() + ptrdiff_t(i * 10 + 10));
+           std::swap(n.recnos[i], n.recnos[i + 1]);
+         });
+       }},
+      {"a key moved into the next leaf",
+       [&](std::string& x) {
+         std::string moved;
+         uint32_t recno = 0;
+         rewritePage(x, a.offset, [&](cdx::Node& n) {
+           const size_t i = n.count - 2;
+           moved.assign(n.keys.begin() + ptrdiff_t(i * 10), n.keys.begin() + ptrdiff_t(i * 10 + 10));
+           recno = n.recnos[i];
+           n.keys.erase(n.keys.begin() + ptrdiff_t(i * 10), n.keys.begin() + ptrdiff_t(i * 10 + 10));
+           n.recnos.erase(n.recnos.begin() + ptrdiff_t(i));
+           --n.count;
+         });
+         rewritePage(x, b.offset, [&](cdx::Node& n) {
+           n.keys.insert(n.keys.begin(), moved.begin(), moved.end());
+           n.recnos.insert(n.recnos.begin(), recno);
+           ++n.count;
+         });
+       }},
+      {"two interior entries swapped",
+       [&](std::string& x) {
+         char* first = &x[parent.offset + 12 + e * 18];
+         std::swap_ranges(first, first + 18, first + 18);
+       }},
+      {"an interior entry leading to the next entry's child",
+       [&](std::string& x) { std::copy(child(x, e + 1), child(x, e + 1) + 4, child(x, e)); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    std::filesystem::copy_file(fixture_->path() + "Codes.dbf", dir.path() + "Codes.dbf");
+    std::string damaged = cdx;
+    k.breakIt(damaged);
+    ASSERT_NE(damaged, cdx);
+    writeFile(dir.path() + "Codes.cdx", damaged);
+
+    DBSERVER db(dir.path() + "Codes.dbf", true, true);
+    if (!db.USED()) {
+      // Opening goes to the first key, through the damage.
+      EXPECT_TRUE(namesDamage(db.LASTERROR())) << db.LASTERROR();
+      continue;
+    }
+    ASSERT_TRUE(db.SETORDER("Code"));
+    for (bool forwards : {true, false}) {
+      SCOPED_TRACE(forwards ? "forwards" : "backwards");
+      std::string error;
+      std::vector<uint32_t> seen;
+      forwards ? db.GOTOP() : db.GOBOTTOM();
+      for (uint32_t steps = 0; steps <= kRecords + 10; ++steps) {
+        if (error.empty()) error = db.LASTERROR();
+        if (forwards ? db.EOF() : db.BOF()) break;
+        seen.push_back(db.RECNO());
+        db.SKIP(forwards ? 1 : -1);
+      }
+      std::sort(seen.begin(), seen.end());
+      seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+      if (seen.size() != kRecords) {
+        EXPECT_TRUE(namesDamage(error)) << seen.size() << " of " << kRecords << " records walked, and: " << error;
+      }
+    }
+    // A seek that misses its record says why, unless the damage lies where no seek for it goes
+    // (a key moved out of a sound leaf): then the seeks that meet it say so.
+    uint32_t missed = 0, reported = 0;
+    std::string error;
+    for (uint32_t recno = 1; recno <= kRecords; ++recno) {
+      const bool found = db.SEEK(codeOf(recno)) && db.RECNO() == recno;
+      if (!db.LASTERROR().empty()) {
+        ++reported;
+        error = db.LASTERROR();
+      } else if (!found) {
+        ++missed;
+      }
+    }
+    if (reported > 0) {
+      EXPECT_TRUE(namesDamage(error)) << error;
+    }
+    EXPECT_LE(missed, 1u) << missed << " seeks missed their record without an error";
+    if (missed > 0) {
+      EXPECT_GT(reported, 0u) << "seeks missed their record, and none said why";
     }
   }
 }

@@ -264,3 +264,101 @@ TEST_F(Locks, AnAppendUnderAnotherProcesssTableLockIsRefusedAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another process's table lock and a batch, in both orders: the one that comes second is
+// refused, and a batch that ends well has its records' keys in the index file.
+TEST_F(Locks, ABatchAndAnotherProcesssTableLockExcludeEachOther) {
+  for (bool batchFirst : {false, true}) {
+    SCOPED_TRACE(batchFirst ? "the batch first" : "the table lock first");
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    // The child answers each byte it is sent with 'L' or 'F' (its table lock granted or
+    // refused), and with 'U' for a 'u' (unlocked); it ends at end of input.
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(toChild[1]);
+      close(fromChild[0]);
+      DBSERVER holder(path_, true);
+      char c = 0;
+      while (read(toChild[0], &c, 1) == 1) {
+        if (c == 'u') {
+          holder.UNLOCK();
+          c = 'U';
+        } else {
+          c = holder.USED() && holder.FLOCK() ? 'L' : 'F';
+        }
+        if (write(fromChild[1], &c, 1) != 1) _exit(1);
+      }
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    auto ask = [&](char c) {
+      char answer = 0;
+      EXPECT_EQ(write(toChild[1], &c, 1), 1);
+      EXPECT_EQ(read(fromChild[0], &answer, 1), 1);
+      return answer;
+    };
+    DBSERVER db(path_, true);
+    ASSERT_TRUE(db.USED()) << db.LASTERROR();
+    ASSERT_TRUE(db.SETORDER("Code"));
+    const uint32_t before = db.LASTREC();
+    if (!batchFirst) {
+      ASSERT_EQ(ask('l'), 'L');
+      EXPECT_FALSE(db.BATCHBEGIN());
+      EXPECT_TRUE(NetErr());
+      EXPECT_NE(db.LASTERROR().find("no records can be appended"), std::string::npos) << db.LASTERROR();
+      EXPECT_EQ(ask('u'), 'U');
+    }
+    ASSERT_TRUE(db.BATCHBEGIN()) << db.LASTERROR();
+    // The batch's records get their keys at its end: nobody may hold the table till then.
+    EXPECT_EQ(ask('l'), 'F');
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_TRUE(db.APPEND()) << db.LASTERROR();
+      ASSERT_TRUE(db.FIELDPUT("CODE", std::string("B0000") + char('0' + i)));
+    }
+    EXPECT_EQ(ask('l'), 'F');
+    ASSERT_TRUE(db.BATCHEND()) << db.LASTERROR();
+    EXPECT_FALSE(NetErr());
+    {
+      // What the file holds, read by a handle that adds no keys of its own.
+      DBSERVER check(path_, true, true);
+      ASSERT_TRUE(check.SETORDER("Code"));
+      EXPECT_EQ(check.LASTREC(), before + 3);
+      EXPECT_EQ(check.table()->orderEntries(1).size(), before + 3);
+    }
+    // Over: the table lock is granted again, and this handle's own locks are unaffected.
+    EXPECT_EQ(ask('l'), 'L');
+    EXPECT_EQ(ask('u'), 'U');
+    EXPECT_TRUE(db.FLOCK());
+    EXPECT_TRUE(db.UNLOCK());
+    for (int fd : {toChild[1], fromChild[0]}) close(fd);
+    EXPECT_EQ(waitFor(pid), 0);
+  }
+}
+
+// This handle's own table lock taken and given up inside a batch leaves the batch's hold in
+// place: another process's table lock is still refused until the batch ends.
+TEST_F(Locks, ATableLockGivenUpInsideABatchKeepsTheBatchsHold) {
+  DBSERVER db(path_, true);
+  ASSERT_TRUE(db.USED()) << db.LASTERROR();
+  ASSERT_TRUE(db.BATCHBEGIN()) << db.LASTERROR();
+  ASSERT_TRUE(db.FLOCK());
+  ASSERT_TRUE(db.UNLOCK());
+  auto otherGetsTable = [&] {
+    return inChild([&] {
+      DBSERVER other(path_, true);
+      return other.USED() && other.FLOCK() ? 0 : 1;
+    });
+  };
+  EXPECT_EQ(otherGetsTable(), 1);
+  ASSERT_TRUE(db.APPEND());
+  ASSERT_TRUE(db.FIELDPUT("CODE", std::string("B00001")));
+  ASSERT_TRUE(db.BATCHEND()) << db.LASTERROR();
+  EXPECT_EQ(otherGetsTable(), 0);
+}
+
+}  // namespace

@@ -116,6 +116,18 @@ TEST(TableWalks, EveryWalkEndsAtBofOrEofAndReportsTheDamage) {
          writeFile(dir + "Walk.cdx", bytes);
        },
        1, "does not end at the key", true},
+      {"a short data file whose walk stands on a missing record when the next leaf does not decode", 2,
+       [](const std::string& dir) {
+         // The notes reference table cut to 200 of its 300 records, with two entries of a leaf of
+         // its second tag damaged (tests/fixtures/endless-walk/README.md).
+         const std::string from = fixturesDir() + "endless-walk/t";
+         for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
+           std::filesystem::copy_file(from + ext, dir + "Walk" + ext,
+                                      std::filesystem::copy_options::overwrite_existing);
+           std::filesystem::permissions(dir + "Walk" + ext, std::filesystem::perms::owner_read);
+         }
+       },
+       101, ""},
       {"a flipped bit in the record count", 0,
        [](const std::string& dir) {
          std::string bytes = readFile(dir + "Walk.dbf");

@@ -25,6 +25,8 @@ std::string referenceDir() {
   return dir;
 }
 
+std::string fixturesDir() { return std::string(QIV_FIXTURES_DIR) + "/"; }
+
 void copyReference(const std::string& name, const std::string& dir) {
   const std::string from = referenceDir() + name;
   if (!fs::is_regular_file(from)) throw std::runtime_error("the reference table file " + from + " is missing");

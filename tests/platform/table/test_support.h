@@ -20,6 +20,9 @@ using TempDir = TempFolder;
 // naming the folder, when it holds no manifest.
 std::string referenceDir();
 
+// The folder of the test fixtures (tests/fixtures of the checkout), ending with "/".
+std::string fixturesDir();
+
 // Copies `name` (e.g. "NoteKeep.dbf") from the reference folder into `dir`; throws, naming the
 // file, when it is missing.
 void copyReference(const std::string& name, const std::string& dir);
