@@ -1,5 +1,6 @@
 #include "platform/system/file_system.h"
 #include "platform/runtime/text_basics.h"
+#include "platform/system/folder_handle.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace sys {
 namespace {
@@ -29,21 +32,14 @@ std::string parentOf(const std::string& path) {
   return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-// The process's file-creation mask, read without changing it (umask() would, for a moment,
-// for every thread).
-mode_t processUmask() {
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-      unsigned mask = 0;
-      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-        std::fclose(f);
-        return static_cast<mode_t>(mask);
-      }
-    }
-    std::fclose(f);
-  }
-  return 022;
+std::mutex& renameHookMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+BeforeRenameHook& renameHook() {
+  static BeforeRenameHook hook;
+  return hook;
 }
 
 int writeAllOrErrno(int fd, std::string_view bytes) {
@@ -60,6 +56,36 @@ int writeAllOrErrno(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+unsigned creationMask() {
+  // /proc tells the mask without changing it (umask() would, for a moment, for every thread).
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned mask = 0;
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+        std::fclose(f);
+        return mask;
+      }
+    }
+    std::fclose(f);
+  }
+  return 022;
+}
+
+BeforeRenameHook setBeforeRenameHook(BeforeRenameHook hook) {
+  std::lock_guard<std::mutex> guard(renameHookMutex());
+  return std::exchange(renameHook(), std::move(hook));
+}
+
+void runBeforeRenameHook(const std::string& target) {
+  BeforeRenameHook hook;
+  {
+    std::lock_guard<std::mutex> guard(renameHookMutex());
+    hook = renameHook();
+  }
+  if (hook) hook(target);
+}
 
 std::string errorText(int code) {
   char buffer[256];
@@ -237,58 +263,35 @@ int targetKind(const std::string& target) {
   return S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
 }
 
-// The copy through a flushed temporary file beside the target; replace: renamed over the target,
-// else linked to its name, which fails with EEXIST when something stands there (also one made
-// meanwhile by another process).
+// The copy through a flushed temporary file beside the target, both folders held open: the
+// source is read only when it is a regular file (never through a link), and the copy is
+// renamed over the target (replace) or to its name only when nothing stands there.
 int copyThroughTemporary(const std::string& from, const std::string& to, bool replace) {
-  const std::string source = resolvePath(from);
-  const std::string target = resolvePath(to);
-  const std::size_t slash = target.rfind('/');
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const auto split = [](const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::make_pair(std::string("."), path);
+    return std::make_pair(path.substr(0, slash + 1), path.substr(slash + 1));
+  };
+  const auto [targetFolder, name] = split(resolvePath(to));
+  const auto [sourceFolder, sourceName] = split(resolvePath(from));
   if (name.empty()) return EISDIR;
-  if (const int kind = targetKind(target); kind == ELOOP || kind == EISDIR || (kind == EEXIST && !replace)) return kind;
-
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
+  FolderHandle into, source;
+  if (const int error = into.openTrusted(targetFolder); error != 0) return error;
+  if (const FileStatus there = into.status(name); there.exists()) {
+    if (there.link) return ELOOP;
+    if (there.folder) return EISDIR;
+    if (!replace) return EEXIST;
+  }
+  if (const int error = source.openTrusted(sourceFolder); error != 0) return error;
   std::string temp;
-  const int out = createTemporaryBeside(target, temp);
-  if (out < 0) {
-    const int error = errno;
-    ::close(in);
-    return error;
-  }
-  int error = ::fchmod(out, 0666 & ~processUmask()) == 0 ? 0 : errno;
-  char buffer[1 << 16];
-  while (error == 0) {
-    const ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    error = writeAllOrErrno(out, std::string_view(buffer, static_cast<std::size_t>(got)));
-  }
-  ::close(in);
-  if (error == 0 && ::fsync(out) != 0) error = errno;
-  if (::close(out) != 0 && error == 0) error = errno;
-  if (error == 0) {
-    if (replace) {
-      // Asked again at the last moment: a link put there meanwhile is refused, not replaced.
-      if (targetKind(target) == ELOOP) error = ELOOP;
-      else if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-    } else if (::link(temp.c_str(), target.c_str()) != 0) {
-      error = errno;
-      if (error == EEXIST && targetKind(target) == ELOOP) error = ELOOP;
-    } else {
-      ::unlink(temp.c_str());
-    }
-  }
+  if (const int error = into.copyToTemporary(source, sourceName, name, temp); error != 0) return error;
+  int error = into.rename(temp, into, name, replace);
+  if (error == EEXIST && into.status(name).link) error = ELOOP;
   if (error != 0) {
-    ::unlink(temp.c_str());
+    into.removeFile(temp);
     return error;
   }
-  syncFolderOf(target);
+  into.sync();
   return 0;
 }
 
@@ -316,7 +319,8 @@ std::string makeTemporaryFolder(const std::string& prefix, const std::string& pa
   return pattern + "/";
 }
 
-FileReplacement::FileReplacement(const std::string& path) : target_(resolvePath(path)) {}
+FileReplacement::FileReplacement(const std::string& path, bool privateFile)
+    : target_(resolvePath(path)), private_(privateFile) {}
 
 FileReplacement::~FileReplacement() { drop(); }
 
@@ -349,10 +353,12 @@ int FileReplacement::write(std::string_view bytes) {
 int FileReplacement::commit() {
   if (error_ == 0 && fd_ < 0) error_ = EBADF;
   if (error_ == 0) {
+    runBeforeRenameHook(target_);
     struct stat st;
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    // Keep the permissions of the file being replaced; a new file gets the usual ones, a
+    // private file none but its owner's.
     const bool old = ::lstat(target_.c_str(), &st) == 0;
-    const mode_t mode = old ? (st.st_mode & 07777) : (0666 & ~processUmask());
+    const mode_t mode = private_ ? 0600 : old ? (st.st_mode & 07777) : (0666 & ~static_cast<mode_t>(creationMask()));
     if (old && S_ISLNK(st.st_mode)) error_ = ELOOP;  // put there since begin(): refused, not replaced
     else if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) error_ = errno;
   }

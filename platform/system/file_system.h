@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,18 @@ int setPermissions(const std::string& path, unsigned permissions);
 // write a file without write permission): 0, or errno such as EACCES.
 int writeAccess(const std::string& path);
 
+// The process's file-creation mask (umask), read without changing it.
+unsigned creationMask();
+
+// For tests: a function called with the target's path just before a writer that replaces a
+// file looks at the target a last time before its rename (copyFileReplacing,
+// FileReplacement::commit, FolderHandle::rename), so that a test can put a link there between
+// the first look and the last. An empty function: none. Answers the one it replaces.
+using BeforeRenameHook = std::function<void(const std::string& target)>;
+BeforeRenameHook setBeforeRenameHook(BeforeRenameHook hook);
+// Calls the function set by setBeforeRenameHook, if any.
+void runBeforeRenameHook(const std::string& target);
+
 // Creates one folder level (its parent must exist). 0 or errno.
 int makeFolder(const std::string& path);
 // Removes a file or a symbolic link; 0 or errno.
@@ -84,10 +97,11 @@ std::string writeFailureText(const std::string& path, int error);
 // without commit (a failure, a cancel, a crash) it leaves the old file as it was and removes
 // what it wrote. A file or folder that may not be written is refused at begin(), as writing in
 // place would be, and so is a symbolic link (ELOOP, also one put there before commit()). Every
-// step answers 0 or errno; after a failure the later steps answer it again.
+// step answers 0 or errno; after a failure the later steps answer it again. A private file
+// (privateFile) is readable and writable by its owner only (0600), whatever the old one was.
 class FileReplacement {
  public:
-  explicit FileReplacement(const std::string& path);
+  explicit FileReplacement(const std::string& path, bool privateFile = false);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -108,6 +122,7 @@ class FileReplacement {
   std::string temp_;
   int fd_ = -1;
   int error_ = 0;
+  bool private_ = false;
 };
 
 // Replaces the whole file atomically with the bytes (a FileReplacement). 0 or errno.
@@ -119,8 +134,11 @@ int syncFolderOf(const std::string& path);
 // Copies a file to target through a new temporary file beside it (as FileReplacement makes)
 // that is flushed and then renamed over the target (an existing target of another case is
 // replaced under its own name), so the target is always either the old or the complete new
-// copy; the copy gets the usual permissions. A target that is a symbolic link is refused
-// (ELOOP) and stays as it was, as does what it leads to. 0 or errno.
+// copy. The source is read only when it is a regular file: a symbolic link there answers ELOOP
+// and a device, pipe or socket EINVAL (FolderHandle::openRead; readFailureText puts them in
+// words). The copy gets the usual permissions, but never more for group and others than the
+// source gives them. A target that is a symbolic link is refused (ELOOP) and stays as it was,
+// as does what it leads to. 0 or errno.
 int copyFileReplacing(const std::string& from, const std::string& to);
 // Copies a file to a target that does not exist yet, in the same way; a file found there
 // (whatever the case of its name, also one made meanwhile by another process) is never

@@ -56,6 +56,9 @@ class OpenFile {
   int close();
 
  private:
+  // Opens and creates files relative to a folder it holds open.
+  friend class FolderHandle;
+
   int fd_ = -1;
   bool appending_ = false;
   std::string path_;

@@ -166,6 +166,49 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkNorReplacesOne) {
   }
 }
 
+// A writer that replaces a file looks at its target once more just before the rename: a link
+// put there after the first look (here by the hook, between the two) is refused all the same,
+// stays a link, and what it leads to stays as it was.
+TEST(PlantedLinks, ALinkPutInPlaceJustBeforeTheRenameIsRefused) {
+  struct Case {
+    const char* writer;
+    std::function<int(const std::string& target)> call;
+  };
+  const std::vector<Case> cases{
+      {"copy replacing", [](const std::string& target) { return sys::copyFileReplacing(target + ".src", target); }},
+      {"whole-file replacement", [](const std::string& target) { return sys::writeFileAtomic(target, "new"); }},
+      {"private replacement",
+       [](const std::string& target) {
+         sys::FileReplacement file(target, true);
+         if (const int error = file.begin(); error != 0) return error;
+         if (const int error = file.write("new"); error != 0) return error;
+         return file.commit();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writer);
+    TempFolder dir;
+    const std::string target = dir / "backup/NOTEKEEP.DBF", victim = dir / "home/id_ed25519";
+    writeBytes(target, "old");
+    writeBytes(target + ".src", "new");
+    writeBytes(victim, "secret");
+    std::vector<std::string> seen;
+    const sys::BeforeRenameHook previous = sys::setBeforeRenameHook([&](const std::string& at) {
+      seen.push_back(at);
+      fs::remove(target);
+      fs::create_symlink(victim, target);
+    });
+    const int error = c.call(target);
+    sys::setBeforeRenameHook(previous);
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_EQ(seen, std::vector<std::string>{target});
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(readBytes(victim), "secret");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "backup"), fs::directory_iterator()), 2)
+        << "no temporary is left behind";
+  }
+}
+
 // The message a refused link gets, and that refusing one leaves nothing behind in its folder.
 TEST(PlantedLinks, ARefusedCopyLeavesNoTemporaryAndSaysWhy) {
   TempFolder dir;

@@ -1,0 +1,337 @@
+#include "platform/system/folder_handle.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/system/open_file.h"
+
+namespace sys {
+namespace {
+
+bool isSingleName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Why an open of a folder failed, as the entry itself tells: a link or something else than a
+// folder is named as such whatever errno the open gave (O_DIRECTORY|O_NOFOLLOW on a link gives
+// ELOOP or ENOTDIR depending on the system).
+int folderOpenFailure(int dirFd, const std::string& name, int error) {
+  struct stat st;
+  if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return error;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return error;
+}
+
+// Random characters for a temporary name nobody can guess.
+std::string randomNameSuffix() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[8] = {};
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+}  // namespace
+
+FolderHandle::~FolderHandle() { close(); }
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), failedAt_(std::move(other.failedAt_)) {}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    failedAt_ = std::move(other.failedAt_);
+  }
+  return *this;
+}
+
+void FolderHandle::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+int FolderHandle::openTrusted(const std::string& path) {
+  close();
+  failedAt_.clear();
+  std::string resolved = resolvePath(path.empty() ? std::string(".") : path);
+  const int fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    failedAt_ = resolved;
+    return error;
+  }
+  fd_ = fd;
+  if (resolved.back() != '/') resolved += '/';
+  path_ = resolved;
+  return 0;
+}
+
+int FolderHandle::openBelow(const FolderHandle& start, const std::string& relative, bool create) {
+  failedAt_.clear();
+  if (!start.isOpen()) return EBADF;
+  if (!relative.empty() && relative.front() == '/') {
+    failedAt_ = relative;
+    return EINVAL;
+  }
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at < relative.size();) {
+    std::size_t slash = relative.find('/', at);
+    if (slash == std::string::npos) slash = relative.size();
+    if (slash > at) parts.push_back(relative.substr(at, slash - at));
+    at = slash + 1;
+  }
+  // The walk holds its own descriptor, so that start may be this handle.
+  int current = ::fcntl(start.fd_, F_DUPFD_CLOEXEC, 0);
+  if (current < 0) return errno;
+  std::string path = start.path_;
+  for (const std::string& part : parts) {
+    if (!isSingleName(part)) {
+      ::close(current);
+      failedAt_ = path + part;
+      return EINVAL;
+    }
+    FolderHandle here;
+    here.fd_ = current;
+    const std::string name = here.nameOnDisk(part);
+    here.fd_ = -1;
+    int next = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && create) {
+      if (::mkdirat(current, name.c_str(), 0777) == 0 || errno == EEXIST)
+        next = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+      const int error = folderOpenFailure(current, name, errno);
+      ::close(current);
+      failedAt_ = path + name;
+      return error;
+    }
+    ::close(current);
+    current = next;
+    path += name + "/";
+  }
+  close();
+  fd_ = current;
+  path_ = path;
+  return 0;
+}
+
+int FolderHandle::openChild(const std::string& name, FolderHandle& child, bool create) const {
+  if (!isSingleName(name)) {
+    child.failedAt_ = path_ + name;
+    return EINVAL;
+  }
+  return child.openBelow(*this, name, create);
+}
+
+std::string FolderHandle::nameOnDisk(const std::string& name) const {
+  if (fd_ < 0 || !isSingleName(name)) return name;
+  struct stat st;
+  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  std::string best;
+  for (const FolderEntry& entry : list())
+    if (equalsNoCase(entry.name, name) && (best.empty() || entry.name < best)) best = entry.name;
+  return best.empty() ? name : best;
+}
+
+FileStatus FolderHandle::status(const std::string& name) const {
+  FileStatus status;
+  if (fd_ < 0) status.error = EBADF;
+  else if (!isSingleName(name)) status.error = EINVAL;
+  if (status.error != 0) return status;
+  struct stat st;
+  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    status.error = errno;
+    return status;
+  }
+  status.folder = S_ISDIR(st.st_mode);
+  status.plainFile = S_ISREG(st.st_mode);
+  status.link = S_ISLNK(st.st_mode);
+  status.permissions = st.st_mode & 07777;
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modified = static_cast<std::int64_t>(st.st_mtime);
+  return status;
+}
+
+std::vector<FolderEntry> FolderHandle::list(std::string_view mask, int* error) const {
+  std::vector<FolderEntry> entries;
+  if (error) *error = 0;
+  const int fd = fd_ < 0 ? -1 : ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    if (error) *error = fd_ < 0 ? EBADF : errno;
+    if (fd >= 0) ::close(fd);
+    return entries;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || !matchesMask(name, mask)) continue;
+    FolderEntry e;
+    e.name = name;
+    e.hidden = name.front() == '.';
+    struct stat st;
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      e.link = S_ISLNK(st.st_mode);
+      e.folder = S_ISDIR(st.st_mode);
+    }
+    entries.push_back(std::move(e));
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+int FolderHandle::makeFolder(const std::string& name, unsigned permissions) const {
+  if (fd_ < 0) return EBADF;
+  if (!isSingleName(name)) return EINVAL;
+  return ::mkdirat(fd_, name.c_str(), static_cast<mode_t>(permissions & 07777)) == 0 ? 0 : errno;
+}
+
+int FolderHandle::removeFile(const std::string& name) const {
+  if (fd_ < 0) return EBADF;
+  if (!isSingleName(name)) return EINVAL;
+  return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int FolderHandle::removeFolder(const std::string& name) const {
+  if (fd_ < 0) return EBADF;
+  if (!isSingleName(name)) return EINVAL;
+  return ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int FolderHandle::rename(const std::string& from, const FolderHandle& to, const std::string& toName,
+                         bool replace) const {
+  if (fd_ < 0 || to.fd_ < 0) return EBADF;
+  if (!isSingleName(from) || !isSingleName(toName)) return EINVAL;
+  if (!replace) {
+    if (::renameat2(fd_, from.c_str(), to.fd_, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot rename without replacing: a second name, then the first let go.
+    if (::linkat(fd_, from.c_str(), to.fd_, toName.c_str(), 0) != 0) return errno;
+    ::unlinkat(fd_, from.c_str(), 0);
+    return 0;
+  }
+  runBeforeRenameHook(to.path_ + toName);
+  // Asked at the last moment: a link put there meanwhile is refused, not replaced.
+  const FileStatus there = to.status(toName);
+  if (there.exists() && there.link) return ELOOP;
+  if (there.exists() && there.folder) return EISDIR;
+  return ::renameat(fd_, from.c_str(), to.fd_, toName.c_str()) == 0 ? 0 : errno;
+}
+
+int FolderHandle::openRead(const std::string& name, OpenFile& file) const {
+  file.close();
+  if (fd_ < 0) return EBADF;
+  if (!isSingleName(name)) return EINVAL;
+  // O_NONBLOCK: a pipe put at the name must not hold the open until someone writes to it.
+  const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (error == 0 && !S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (error == 0 && ::fcntl(fd, F_SETFL, O_RDONLY) != 0) error = errno;
+  if (error != 0) {
+    ::close(fd);
+    return error;
+  }
+  file.fd_ = fd;
+  file.path_ = path_ + name;
+  return 0;
+}
+
+int FolderHandle::createNew(const std::string& name, OpenFile& file, unsigned permissions) const {
+  file.close();
+  if (fd_ < 0) return EBADF;
+  if (!isSingleName(name)) return EINVAL;
+  const int fd = ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(permissions & 07777));
+  if (fd < 0) return errno;
+  file.fd_ = fd;
+  file.path_ = path_ + name;
+  return 0;
+}
+
+int FolderHandle::createTemporary(const std::string& name, OpenFile& file, std::string& temporary,
+                                  unsigned permissions) const {
+  temporary.clear();
+  if (!isSingleName(name)) return EINVAL;
+  for (int attempt = 0;; ++attempt) {
+    const std::string candidate = ".~" + name + "." + randomNameSuffix();
+    const int error = createNew(candidate, file, permissions);
+    if (error == 0) temporary = candidate;
+    if (error != EEXIST || attempt == 100) return error;
+  }
+}
+
+int FolderHandle::copyToTemporary(const FolderHandle& source, const std::string& from, const std::string& name,
+                                  std::string& temporary) const {
+  temporary.clear();
+  OpenFile in;
+  if (const int error = source.openRead(from, in); error != 0) return error;
+  struct stat st;
+  if (::fstat(in.fd_, &st) != 0) return errno;
+  OpenFile out;
+  std::string made;
+  // Nobody reads or writes the copy whom the source kept out: a private file stays private.
+  // Its owner keeps reading and writing it (a table copied from a read-only delivery).
+  const mode_t mode = (st.st_mode | 0600) & 0666 & ~static_cast<mode_t>(creationMask());
+  if (const int error = createTemporary(name, out, made, 0600); error != 0) return error;
+  int error = ::fchmod(out.fd_, mode) == 0 ? 0 : errno;
+  char buffer[1 << 16];
+  std::uint64_t at = 0;
+  while (error == 0) {
+    std::size_t got = 0;
+    error = in.readAt(at, buffer, sizeof buffer, got);
+    if (error != 0 || got == 0) break;
+    std::size_t written = 0;
+    error = out.write(at, std::string_view(buffer, got), written);
+    at += got;
+  }
+  if (error == 0) error = out.sync();
+  if (const int closed = out.close(); error == 0) error = closed;
+  if (error != 0) {
+    ::unlinkat(fd_, made.c_str(), 0);
+    return error;
+  }
+  temporary = made;
+  return 0;
+}
+
+int FolderHandle::sync() const {
+  if (fd_ < 0) return EBADF;
+  return ::fsync(fd_) == 0 ? 0 : errno;
+}
+
+std::string folderFailureText(const std::string& path, int error) {
+  if (error == ELOOP) return path + " is a symbolic link where a folder belongs: nothing is written through it";
+  if (error == ENOTDIR) return path + " is not a folder";
+  return path + ": " + errorText(error);
+}
+
+std::string readFailureText(const std::string& path, int error) {
+  if (error == ELOOP) return path + " is a symbolic link: nothing is read through it";
+  if (error == EINVAL || error == EISDIR) return path + " is not a regular file";
+  return path + ": " + errorText(error);
+}
+
+}  // namespace sys
