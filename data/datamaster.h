@@ -24,6 +24,7 @@
 #include "data/appmaster.h"
 #include "data/table_damage.h"
 #include "platform/system/file_system.h"
+#include "platform/system/folder_handle.h"
 #include "platform/table/field.h"
 
 namespace data {
@@ -109,7 +110,12 @@ class DATAMASTER : public APPMASTER {
   // Copies the listed .DBF files (and each one's .FPT) of the data folder to the backup folder
   // ("H") or the backup drive ("F"); a name beginning "system/" is a table of the system
   // folder and goes into the backup's "system/" folder. Answers the number of files that could
-  // not be copied.
+  // not be copied. The folder is refused when it is the top folder, the home folder, the
+  // installation or a folder above one of them. A table and its memo file are made as
+  // temporaries and put in place together, or neither is; a source is read only when it is a
+  // regular file, a table the start found damaged is left out, and a link where a copy or the
+  // "system" folder goes is refused: each such table keeps its earlier copy, and a line of the
+  // summary tells why and what was kept.
   virtual uint32_t BACKUPDATASUB(const std::vector<std::string>& files, const std::string& kind);
   // Asks for the disk called label and tests the drive, again after every "&READY"; true when
   // a disk is ready to copy to, false when the user cancelled.
@@ -162,6 +168,13 @@ class DATAMASTER : public APPMASTER {
   // The folder names below the root, index 1 to 8.
   static const std::vector<std::string>& folderNames();
 
+ protected:
+  // The backup's one step that writes a copy, so that a failing disk can be imitated: the file
+  // from of source copied into a new temporary of into made for the name to
+  // (sys::FolderHandle::copyToTemporary). 0 or errno.
+  virtual int backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
+                            const std::string& to, std::string& temporary);
+
  private:
   std::string folder(int index) const;
   // Creates the data folder and the eight folders when missing, renaming one found in another
@@ -175,6 +188,8 @@ class DATAMASTER : public APPMASTER {
   void findDamagedTables(bool beforeOpening);
   // Shows the one summary of a backup that did not copy everything.
   void backupSummary(const std::vector<std::string>& lines);
+  // Why the start found the table at path damaged (it is barred), or "" when it did not.
+  std::string startDamage(const std::string& path) const;
   // What tableCopyDamage finds in the table at path, looked at once a backup.
   const std::string& copyDamage(const std::string& path);
 

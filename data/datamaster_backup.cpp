@@ -1,6 +1,9 @@
 // The data master's backup of the tables: to the backup folder on the hard disk, to a
 // removable disk, or both, with the rotation of disks by weekday and Friday of the month.
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 #include "core/app_interface.h"
 #include "core/kelpathspec.h"
@@ -8,6 +11,7 @@
 #include "data/datamaster.h"
 #include "data/filefamily.h"
 #include "platform/system/file_system.h"
+#include "platform/system/folder_handle.h"
 
 namespace data {
 namespace {
@@ -41,6 +45,40 @@ std::vector<std::string> systemTableFiles(const std::string& systemFolder) {
 std::string driveName(const std::string& drive) {
   if (isFolderDrive(drive)) return drive;
   return drive.empty() ? std::string() : drive.substr(0, 1);
+}
+
+// A folder as the system finds it, links resolved, without a trailing "/" ("/" for the top).
+std::string backupCanonical(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
+  if (error) canonical = std::filesystem::path(path).lexically_normal();
+  std::string text = canonical.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// Whether folder is the folder inner or one above it.
+bool isAtOrAbove(const std::string& folder, const std::string& inner) {
+  return folder == inner || folder == "/" || inner.rfind(folder + "/", 0) == 0;
+}
+
+// Why a folder may not take the backup, or "": the copies replace files of the tables' names
+// and make a "system" folder there, which in the home folder, the top of the system or a
+// folder above the installation would replace the user's own files.
+std::string backupFolderProblem(const std::string& target, const std::string& root) {
+  const std::string folder = backupCanonical(target);
+  if (folder.empty() || folder == "/") return "it is the top folder of the system";
+  if (const char* home = std::getenv("HOME"); home && *home && isAtOrAbove(folder, backupCanonical(home)))
+    return "it is your home folder or a folder above it";
+  if (!root.empty() && isAtOrAbove(folder, backupCanonical(root)))
+    return "it is the Installation Folder or a folder above it";
+  return {};
+}
+
+// What stopped a copy of one file, in words naming the file.
+std::string backupCopyFailure(const std::string& source, const std::string& target, int error, bool reading) {
+  if (error == ENOSPC || error == EDQUOT) return "the disk that holds " + target + " is full";
+  return reading ? sys::readFailureText(source, error) : sys::writeFailureText(target, error);
 }
 
 }  // namespace
@@ -135,45 +173,141 @@ bool DATAMASTER::BACKUPDATA(const Date& today) {
 
 uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const std::string& kind) {
   const std::string target = kind == "H" ? PATHBACK() : backupDrive_;
+  const uint32_t all = static_cast<uint32_t>(files.size());
   // A drive letter names no folder here: copying "to" it would make oddly named files in the
   // working folder.
-  if (target.empty() || (kind != "H" && !isFolderDrive(target))) return static_cast<uint32_t>(files.size());
+  if (target.empty() || (kind != "H" && !isFolderDrive(target))) return all;
+  if (const std::string problem = backupFolderProblem(target, ROOT()); !problem.empty()) {
+    backupKept_.push_back("The backup folder " + target + " was refused (" + problem + "): nothing was copied there.");
+    return all;
+  }
+  // The folder the user chose is taken as it is; the copies, and the "system" folder below it,
+  // are made relative to it and never through a link found there.
+  sys::FolderHandle into;
+  if (const int error = into.openTrusted(target); error != 0) {
+    backupKept_.push_back(sys::folderFailureText(target, error) + ": nothing was copied there.");
+    return all;
+  }
+  sys::FolderHandle dataFolder, systemFolder, intoSystem;
+  int dataError = PATHDATA().empty() ? ENOENT : dataFolder.openTrusted(PATHDATA());
+  int systemError = PATHSYS().empty() ? ENOENT : systemFolder.openTrusted(PATHSYS());
+  int intoSystemError = -1;  // not opened yet
   uint32_t failed = 0;
   for (const std::string& file : files) {
     const bool system = file.rfind(kSystemPrefix, 0) == 0;
     const std::string name = system ? file.substr(kSystemPrefix.size()) : file;
-    const std::string source = system ? PATHSYS() : PATHDATA();
-    const std::string into = system ? target + kSystemPrefix : target;
-    if (system && !sys::folderExists(into)) sys::makeFolder(into);
+    const sys::FolderHandle& source = system ? systemFolder : dataFolder;
     core::runningApp().MSG24("BACKING UP " + file + " ...");
-    const size_t dot = name.find('.');
-    const std::string memo = sys::resolvePath(source + name.substr(0, dot) + ".FPT");
-    const std::string memoName = memo.substr(memo.rfind('/') + 1);
+    if ((system ? systemError : dataError) != 0) {
+      ++failed;
+      continue;
+    }
+    if (system && intoSystemError < 0) {
+      intoSystemError = into.openChild(kSystemPrefix.substr(0, kSystemPrefix.size() - 1), intoSystem, true);
+      if (intoSystemError != 0)
+        backupKept_.push_back("The system tables were not copied: " +
+                              sys::folderFailureText(intoSystem.failedAt(), intoSystemError) + ".");
+    }
+    if (system && intoSystemError != 0) {
+      ++failed;
+      continue;
+    }
+    const sys::FolderHandle& folder = system ? intoSystem : into;
+    // The family: the table and, when there is one, its memo file, each under its name on disk.
+    struct Member {
+      std::string from, to, temporary;
+    };
+    std::vector<Member> family{{name, folder.nameOnDisk(name), {}}};
+    const std::string memo = source.nameOnDisk(name.substr(0, name.find('.')) + ".FPT");
+    if (source.status(memo).exists()) family.push_back({memo, folder.nameOnDisk(memo), {}});
+    bool hadCopy = false;
+    for (const Member& member : family) hadCopy = hadCopy || folder.status(member.to).plainFile;
+    const std::string kept = hadCopy ? "; its copy in " + folder.path() + " was kept as it was."
+                                     : "; nothing of it was written to " + folder.path() + ".";
+    const std::string sourcePath = source.path() + name;
+    // A table the start found damaged (a file that is not a table, a link to one of the user's
+    // files among them) is left out: its damage must not take the place of the copy that is to
+    // mend it, nor its bytes leave the installation.
+    if (const std::string damage = startDamage(sourcePath); !damage.empty()) {
+      backupKept_.push_back(file + " was left out: the start found it damaged (" + damage + ")" + kept);
+      ++failed;
+      continue;
+    }
+    // Only regular files are read, the damage look below included: a link there is not
+    // followed, and a device or pipe not opened.
+    std::string why;
+    for (const Member& member : family) {
+      if (const sys::FileStatus from = source.status(member.from); !from.plainFile) {
+        why = sys::readFailureText(source.path() + member.from, from.error != 0 ? from.error
+                                                                : from.link     ? ELOOP
+                                                                                : EINVAL);
+        break;
+      }
+    }
     // A table that does not read whole would put its damage in place of the copy that is to
     // mend it: an earlier copy stays as it is (a table with none yet is copied as it is).
-    if (!source.empty() && sys::fileExists(source + name) &&
-        (sys::fileExists(into + name) || sys::fileExists(into + memoName))) {
-      if (const std::string damage = copyDamage(source + name); !damage.empty()) {
-        backupKept_.push_back(file + " does not read whole (" + damage + "): its copy in " + into +
+    if (why.empty() && hadCopy) {
+      if (const std::string damage = copyDamage(sourcePath); !damage.empty()) {
+        backupKept_.push_back(file + " does not read whole (" + damage + "): its copy in " + folder.path() +
                               " was kept as it was.");
         ++failed;
         continue;
       }
     }
-    // A copy whose place holds a symbolic link is refused (the link and what it leads to stay
-    // as they are), and the summary names the link.
-    bool ok = true;
-    const auto copy = [&](const std::string& from, const std::string& to) {
-      const int error = sys::copyFileReplacing(from, to);
-      if (error == ELOOP) backupKept_.push_back(file + " was not copied: " + sys::writeFailureText(to, error) + ".");
-      ok = error == 0 && ok;
-    };
-    if (source.empty()) ok = false;
-    else copy(source + name, into + name);
-    if (sys::fileExists(memo)) copy(memo, into + memoName);
-    if (!ok) ++failed;
+    // Every file of the family is made as a temporary first and put in place only when all
+    // are made, so that the backup never holds a table beside a memo file not its own.
+    for (Member& member : family) {
+      if (!why.empty()) break;
+      if (const sys::FileStatus there = folder.status(member.to); there.exists() && (there.link || there.folder)) {
+        why = sys::writeFailureText(folder.path() + member.to, there.link ? ELOOP : EISDIR);
+        break;
+      }
+      if (const int error = backupCopyOne(folder, source, member.from, member.to, member.temporary); error != 0) {
+        why = backupCopyFailure(source.path() + member.from, folder.path() + member.to, error,
+                                error == ELOOP || error == EINVAL || error == EISDIR);
+        break;
+      }
+    }
+    for (std::size_t i = 0; why.empty() && i < family.size(); ++i) {
+      const int error = folder.rename(family[i].temporary, folder, family[i].to, true);
+      if (error == 0) {
+        family[i].temporary.clear();
+        continue;
+      }
+      why = backupCopyFailure("", folder.path() + family[i].to, error, false);
+      // The files before it are in place already: the copy is a mixture, and says so.
+      if (i > 0) {
+        backupKept_.push_back(file + " was not copied whole: " + why + "; " + family[0].to +
+                              " was replaced, its memo file not.");
+        why.clear();
+        ++failed;
+      }
+      break;
+    }
+    for (const Member& member : family)
+      if (!member.temporary.empty()) folder.removeFile(member.temporary);
+    if (!why.empty()) {
+      backupKept_.push_back(file + " was not copied: " + why + kept);
+      ++failed;
+    }
   }
+  into.sync();
+  if (intoSystemError == 0) intoSystem.sync();
   return failed;
+}
+
+int DATAMASTER::backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
+                              const std::string& to, std::string& temporary) {
+  return into.copyToTemporary(source, from, to, temporary);
+}
+
+std::string DATAMASTER::startDamage(const std::string& path) const {
+  const std::string found = sys::resolvePath(path);
+  if (std::find(barred_.begin(), barred_.end(), found) == barred_.end()) return {};
+  const std::string name = found.substr(found.rfind('/') + 1);
+  for (const TableDamage& table : damaged_)
+    if (table.name == name) return table.reason;
+  return "it could not be opened";
 }
 
 const std::string& DATAMASTER::copyDamage(const std::string& path) {

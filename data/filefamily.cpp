@@ -7,9 +7,21 @@
 #include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/system/file_system.h"
+#include "platform/system/folder_handle.h"
 #include "platform/table/dbserver.h"
 
 namespace data {
+namespace {
+
+// Why a copy of a family file failed: a link or something else than a regular file at either
+// end is named (the copy reads no such source and writes through no such target).
+std::string familyCopyFailure(const std::string& from, const std::string& to, int error) {
+  if (error != ELOOP && error != EINVAL && error != EISDIR) return sys::errorText(error);
+  if (!sys::fileStatus(from, false).plainFile) return sys::readFailureText(from, error);
+  return sys::writeFailureText(to, error);
+}
+
+}  // namespace
 
 FILEFAMILY::FILEFAMILY(const void* owner, const std::string& baseName, const std::vector<std::string>& extensions,
                        const std::string& backupFolder, DataApp* app)
@@ -107,9 +119,13 @@ void FILEFAMILY::cloneDelete() {
 bool FILEFAMILY::START() {
   backedUp_ = false;
   error_.clear();
-  for (uint16_t i = 1; i <= EXTCOUNT(); ++i)
-    if (!sys::fileExists(familyFile(dataFolder_, i)))
-      return fail(familyFile(dataFolder_, i) + " is missing: the table cannot be backed up whole");
+  for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
+    const sys::FileStatus found = sys::fileStatus(tableFile(i), false);
+    if (!found.exists()) return fail(familyFile(dataFolder_, i) + " is missing: the table cannot be backed up whole");
+    if (!found.plainFile)
+      return fail(familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
+                  sys::readFailureText(tableFile(i), found.link ? ELOOP : EINVAL));
+  }
   if (backupFolder_.empty()) return fail("there is no backup folder");
   if (!sys::folderExists(backupFolder_)) {
     std::error_code ignored;
@@ -121,9 +137,8 @@ bool FILEFAMILY::START() {
     if (error != 0) {
       // The copies made so far replaced those of an earlier run: no mixed set may stay behind.
       BACKUPDELETE();
-      return fail(
-          familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
-          (error == ELOOP ? sys::writeFailureText(familyFile(backupFolder_, i), error) : sys::errorText(error)));
+      return fail(familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
+                  familyCopyFailure(tableFile(i), sys::resolvePath(familyFile(backupFolder_, i)), error));
     }
   }
   backedUp_ = true;
@@ -135,8 +150,11 @@ bool FILEFAMILY::FINISH() {
   restoreFailed_ = false;
   if (!backedUp_) return fail("the table's files were not backed up by this rebuild");
   for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
-    if (!sys::fileExists(familyFile(backupFolder_, i)))
-      return fail(familyFile(backupFolder_, i) + " has gone from the backup folder");
+    // The copies a failed swap restores from: a link put there since is no copy of ours.
+    const std::string copy = sys::resolvePath(familyFile(backupFolder_, i));
+    const sys::FileStatus found = sys::fileStatus(copy, false);
+    if (!found.exists()) return fail(familyFile(backupFolder_, i) + " has gone from the backup folder");
+    if (!found.plainFile) return fail(sys::readFailureText(copy, found.link ? ELOOP : EINVAL));
     if (!sys::fileExists(cloneFile(i))) return fail(cloneFile(i) + " is missing: the clone is not complete");
   }
   // Files replaced under a handle that still has the table open would leave that handle
@@ -152,9 +170,10 @@ bool FILEFAMILY::FINISH() {
     if (error == 0) continue;
     std::string why = cloneFile(i) + " could not replace " + tableFile(i) + ": " + sys::errorText(error);
     for (uint16_t j = 1; j < i; ++j) {
-      if (const int failure = copyOne(sys::resolvePath(familyFile(backupFolder_, j)), tableFile(j)); failure != 0) {
-        why += "; " + tableFile(j) + " could not be restored from " + backupFolder_;
-        if (failure == ELOOP) why += " (" + sys::writeFailureText(tableFile(j), failure) + ")";
+      const std::string copy = sys::resolvePath(familyFile(backupFolder_, j));
+      if (const int failure = copyOne(copy, tableFile(j)); failure != 0) {
+        why += "; " + tableFile(j) + " could not be restored from " + backupFolder_ + " (" +
+               familyCopyFailure(copy, tableFile(j), failure) + ")";
         restoreFailed_ = true;
       }
     }

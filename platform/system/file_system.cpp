@@ -172,27 +172,26 @@ bool folderExists(const std::string& path) {
   return ::stat(resolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view mask, int* error) {
+std::vector<FolderEntry> listFolderAt(int folderFd, std::string_view mask, int* error) {
   std::vector<FolderEntry> entries;
   if (error) *error = 0;
-  std::string base = resolvePath(folder.empty() ? std::string(".") : folder);
-  DIR* dir = ::opendir(base.c_str());
+  // A descriptor of its own, which closedir closes.
+  const int fd = folderFd < 0 ? -1 : ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!dir) {
-    if (error) *error = errno;
+    if (error) *error = folderFd < 0 ? EBADF : errno;
+    if (fd >= 0) ::close(fd);
     return entries;
   }
-  if (base.back() != '/') base += '/';
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == ".." || !matchesMask(name, mask)) continue;
     FolderEntry e;
     e.name = name;
     e.hidden = name.front() == '.';
-    struct stat st;
-    if (::lstat((base + name).c_str(), &st) == 0) {
-      e.link = S_ISLNK(st.st_mode);
-      e.folder = S_ISDIR(st.st_mode);
-    }
+    const FileStatus status = fileStatusAt(fd, name, false);
+    e.link = status.link;
+    e.folder = status.folder;
     entries.push_back(std::move(e));
   }
   ::closedir(dir);
@@ -200,10 +199,22 @@ std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view 
   return entries;
 }
 
-FileStatus fileStatus(const std::string& path, bool followLinks) {
+std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view mask, int* error) {
+  const std::string base = resolvePath(folder.empty() ? std::string(".") : folder);
+  const int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return {};
+  }
+  std::vector<FolderEntry> entries = listFolderAt(fd, mask, error);
+  ::close(fd);
+  return entries;
+}
+
+FileStatus fileStatusAt(int folderFd, const std::string& name, bool followLinks) {
   FileStatus status;
   struct stat st;
-  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+  if (::fstatat(folderFd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
     status.error = errno;
     return status;
   }
@@ -215,6 +226,8 @@ FileStatus fileStatus(const std::string& path, bool followLinks) {
   status.modified = static_cast<std::int64_t>(st.st_mtime);
   return status;
 }
+
+FileStatus fileStatus(const std::string& path, bool followLinks) { return fileStatusAt(AT_FDCWD, path, followLinks); }
 
 int setPermissions(const std::string& path, unsigned permissions) {
   return ::chmod(path.c_str(), static_cast<mode_t>(permissions & 07777)) == 0 ? 0 : errno;

@@ -42,6 +42,8 @@ struct FolderEntry {
 // Entries of a folder (without "." and ".."), whose names match the mask, sorted by name.
 // On failure answers no entries and sets *error (when given) to the errno value.
 std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view mask = "*", int* error = nullptr);
+// The same, of the open folder folderFd (FolderHandle's; the descriptor stays open).
+std::vector<FolderEntry> listFolderAt(int folderFd, std::string_view mask, int* error);
 
 // What the system tells of a path as given (no case is resolved); a symbolic link is followed
 // unless followLinks is false, and then described itself.
@@ -57,6 +59,8 @@ struct FileStatus {
   bool exists() const { return error == 0; }
 };
 FileStatus fileStatus(const std::string& path, bool followLinks = true);
+// The same, of name relative to the open folder folderFd (FolderHandle's, or AT_FDCWD).
+FileStatus fileStatusAt(int folderFd, const std::string& name, bool followLinks);
 // Sets the permission bits (07777) of a file or folder. 0 or errno.
 int setPermissions(const std::string& path, unsigned permissions);
 // Whether this process may write the existing file as the system judges it (the superuser may

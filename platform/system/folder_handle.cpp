@@ -1,12 +1,10 @@
 #include "platform/system/folder_handle.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -158,47 +156,11 @@ FileStatus FolderHandle::status(const std::string& name) const {
   FileStatus status;
   if (fd_ < 0) status.error = EBADF;
   else if (!isSingleName(name)) status.error = EINVAL;
-  if (status.error != 0) return status;
-  struct stat st;
-  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    status.error = errno;
-    return status;
-  }
-  status.folder = S_ISDIR(st.st_mode);
-  status.plainFile = S_ISREG(st.st_mode);
-  status.link = S_ISLNK(st.st_mode);
-  status.permissions = st.st_mode & 07777;
-  status.size = static_cast<std::uint64_t>(st.st_size);
-  status.modified = static_cast<std::int64_t>(st.st_mtime);
-  return status;
+  return status.error != 0 ? status : fileStatusAt(fd_, name, false);
 }
 
 std::vector<FolderEntry> FolderHandle::list(std::string_view mask, int* error) const {
-  std::vector<FolderEntry> entries;
-  if (error) *error = 0;
-  const int fd = fd_ < 0 ? -1 : ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-  if (!dir) {
-    if (error) *error = fd_ < 0 ? EBADF : errno;
-    if (fd >= 0) ::close(fd);
-    return entries;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == ".." || !matchesMask(name, mask)) continue;
-    FolderEntry e;
-    e.name = name;
-    e.hidden = name.front() == '.';
-    struct stat st;
-    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      e.link = S_ISLNK(st.st_mode);
-      e.folder = S_ISDIR(st.st_mode);
-    }
-    entries.push_back(std::move(e));
-  }
-  ::closedir(dir);
-  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  return entries;
+  return listFolderAt(fd_, mask, error);
 }
 
 int FolderHandle::makeFolder(const std::string& name, unsigned permissions) const {

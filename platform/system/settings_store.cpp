@@ -34,47 +34,27 @@ long writeErrorCode(int err) {
 }
 
 // Puts a new file, readable and writable by this user only, in place of target: fill writes
-// its bytes into a file created new beside it (mkostemp: a name nobody can plant a link at),
-// which is flushed and renamed over target, and the folder flushed. A target that is a symbolic
-// link is refused (ELOOP): the settings are never written through one, nor is it replaced.
-// 0 or errno.
-int replacePrivately(const std::filesystem::path& target, const std::function<bool(int fd)>& fill) {
-  const auto isLink = [&] {
-    struct stat st {};
-    return ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  };
-  if (isLink()) return ELOOP;
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) return errno;
-  int error = 0;
-  errno = 0;
-  if (!fill(fd.get()) || ::fsync(fd.get()) != 0) error = errno != 0 ? errno : EIO;
-  if (::close(fd.release()) != 0 && error == 0) error = errno;
-  if (error == 0 && isLink()) error = ELOOP;  // put there meanwhile: refused all the same
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  // The rename itself must survive a crash too.
-  Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return 0;
+// its bytes through a FileReplacement (a private file made new beside it and renamed over it,
+// never through a link at target). 0 or errno.
+int replacePrivately(const std::filesystem::path& target, const std::function<int(FileReplacement&)>& fill) {
+  FileReplacement file(target.string(), true);
+  if (const int error = file.begin(); error != 0) return error;
+  if (const int error = fill(file); error != 0) return error;
+  return file.commit();
 }
 
-// Copies what the open file holds, from its start, to out.
-bool copyAll(int in, int out) {
+// Copies what the open file holds, from its start, to out. 0 or errno.
+int copyAll(int in, FileReplacement& out) {
   char buf[65536];
   off_t at = 0;
   while (true) {
     const ssize_t n = ::pread(in, buf, sizeof buf, at);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
-    if (n == 0) return true;
-    if (!writeAll(out, std::string(buf, static_cast<std::size_t>(n)))) return false;
+    if (n == 0) return 0;
+    if (const int error = out.write(std::string_view(buf, static_cast<std::size_t>(n))); error != 0) return error;
     at += n;
   }
 }
@@ -167,7 +147,7 @@ long SettingsStore::refresh() const {
 }
 
 bool SettingsStore::keepCopy(const std::filesystem::path& copy, int from) const {
-  const int error = replacePrivately(copy, [&](int out) { return copyAll(from, out); });
+  const int error = replacePrivately(copy, [&](FileReplacement& out) { return copyAll(from, out); });
   if (error != 0) lastFailure_ = writeFailureText(copy.string(), error);
   return error == 0;
 }
@@ -196,7 +176,7 @@ std::optional<SettingsStore::DamageReport> SettingsStore::takeDamageReport() {
 
 long SettingsStore::writeFile(const std::string& text) const {
   const std::filesystem::path target = file();
-  const int error = replacePrivately(target, [&](int out) { return writeAll(out, text); });
+  const int error = replacePrivately(target, [&](FileReplacement& out) { return out.write(text); });
   if (error == 0) return ERROR_SUCCESS;
   lastFailure_ = writeFailureText(target.string(), error);
   return writeErrorCode(error);

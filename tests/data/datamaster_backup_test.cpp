@@ -1,5 +1,8 @@
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +10,7 @@
 #include "data/qivtables.h"
 #include "platform/table/dbserver.h"
 #include "tests/data/datamaster_fixture.h"
+#include "tests/support/environment.h"
 
 namespace {
 
@@ -132,7 +136,9 @@ TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
   EXPECT_FALSE(master->BACKUPDATA());
   ASSERT_EQ(install.recorder.boxes.size(), 2u);
   EXPECT_EQ(install.recorder.boxes[1].text,
-            "BACKUP INCOMPLETE!\r\n1 of 5 table(s) could not be copied to " + master->PATHBACK() + ".");
+            "BACKUP INCOMPLETE!\r\n1 of 5 table(s) could not be copied to " + master->PATHBACK() +
+                ".\r\nNOTEKEEP.DBF was not copied: " + master->PATHBACK() +
+                "NOTEKEEP.DBF: Is a directory; nothing of it was written to " + master->PATHBACK() + ".");
   EXPECT_EQ(readBytes(master->PATHBACK() + "Extra.dbf"), readBytes(install.data() + "Extra.dbf"))
       << "the others are still copied";
   EXPECT_EQ(filesIn(drive()).size(), 4u);
@@ -144,7 +150,12 @@ TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
   EXPECT_FALSE(master->BACKUPDATA());
   ASSERT_EQ(install.recorder.boxes.size(), 1u);
   EXPECT_EQ(install.recorder.boxes[0].text,
-            "BACKUP INCOMPLETE!\r\n2 of 5 table(s) could not be copied to " + master->PATHBACK() + ".");
+            "BACKUP INCOMPLETE!\r\n2 of 5 table(s) could not be copied to " + master->PATHBACK() +
+                ".\r\nNOTEKEEP.DBF was not copied: " + master->PATHBACK() +
+                "NOTEKEEP.DBF: Is a directory; nothing of it was written to " + master->PATHBACK() +
+                ".\r\nsystem/SysTable.DBF was not copied: " + master->PATHSYS() +
+                "SysTable.DBF: No such file or directory; its copy in " + master->PATHBACK() +
+                "system/ was kept as it was.");
 
   install.recorder.boxes.clear();
   master->BACKUPTYPESET("BH", install.temp() / "gone/");
@@ -154,26 +165,220 @@ TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
                                                 "gone/ does not exist: nothing was copied there.");
 }
 
-// Links planted in the backup folder (an external or shared disk): at the temporary name the
-// copy once used, it is passed by; at a copy's own name, that copy is refused and the summary
-// names the link. What each leads to stays as it was, and so does each link.
-TEST_F(Backup, LinksPlantedInTheBackupFolderAreNeverWrittenThrough) {
-  writeBytes(install.temp() / "home/cv.txt", "my cv");
-  writeBytes(install.temp() / "home/thesis.txt", "my thesis");
-  const std::string back = master->PATHBACK();
-  std::filesystem::create_symlink(install.temp() / "home/cv.txt", back + ".NOTEKEEP.DBF.copying");
-  std::filesystem::create_symlink(install.temp() / "home/thesis.txt", back + "NOTEKEEP.fpt");
+// Links planted at every source, sub-folder and copy the backup touches, each once to a private
+// file of the user's and once to a folder of the user's: what the link leads to stays as it was,
+// the link stays a link, nothing of the user's reaches the backup, the table the link stands
+// for keeps its earlier copy whole (its memo file too), and the summary names the link. A link
+// at the temporary name the copy once used is passed by.
+TEST_F(Backup, NoLinkAtASourceOrInTheBackupIsFollowed) {
+  const std::string back = master->PATHBACK(), data = install.data(), sys = master->PATHSYS();
+  const std::string home = install.temp() / "home/";
+  struct Case {
+    std::string link;                 // where it is planted
+    std::string table;                // the table whose copy it stops, as the summary names it
+    std::vector<std::string> family;  // that table's copies, which must stay as they were
+    std::string said;                 // the summary's line, "" for none
+  };
+  const std::string kept = "; its copy in " + back + " was kept as it was.";
+  const std::vector<Case> cases{
+      {data + "Extra.dbf",
+       "Extra.dbf",
+       {back + "Extra.dbf"},
+       "Extra.dbf was not copied: " + data + "Extra.dbf is a symbolic link: nothing is read through it" + kept},
+      {data + "NOTEKEEP.fpt",
+       "NOTEKEEP.DBF",
+       {back + "NOTEKEEP.DBF", back + "NOTEKEEP.fpt"},
+       "NOTEKEEP.DBF was not copied: " + data + "NOTEKEEP.fpt is a symbolic link: nothing is read through it" + kept},
+      {sys + "SysTable.DBF",
+       "system/SysTable.DBF",
+       {back + "system/SysTable.DBF"},
+       "system/SysTable.DBF was not copied: " + sys + "SysTable.DBF is a symbolic link: nothing is read through it; " +
+           "its copy in " + back + "system/ was kept as it was."},
+      {back + "NOTEKEEP.DBF",
+       "NOTEKEEP.DBF",
+       {back + "NOTEKEEP.fpt"},
+       "NOTEKEEP.DBF was not copied: " + back + "NOTEKEEP.DBF is a symbolic link: nothing is written through it" +
+           kept},
+      {back + "NOTEKEEP.fpt",
+       "NOTEKEEP.DBF",
+       {back + "NOTEKEEP.DBF"},
+       "NOTEKEEP.DBF was not copied: " + back + "NOTEKEEP.fpt is a symbolic link: nothing is written through it" +
+           kept},
+      {back + "system",
+       "system/",
+       {},
+       "The system tables were not copied: " + back +
+           "system is a symbolic link where a folder belongs: nothing is written through it."},
+      {back + "system/SysTable.DBF",
+       "system/SysTable.DBF",
+       {},
+       "system/SysTable.DBF was not copied: " + back +
+           "system/SysTable.DBF is a symbolic link: nothing is written through it; nothing of it was written to " +
+           back + "system/."},
+      {back + ".NOTEKEEP.DBF.copying", "", {}, ""},
+  };
+  master->BACKUPTYPESET("BH", back);
+  const auto everyFile = [](const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().string()] = readBytes(entry.path());
+    return files;
+  };
+  for (const Case& c : cases) {
+    for (const bool toFolder : {false, true}) {
+      SCOPED_TRACE(c.link + (toFolder ? " to a folder" : " to a private file"));
+      // The user's: a private key, a folder of documents with files of the tables' names.
+      std::filesystem::remove_all(home);
+      writeBytes(home + ".ssh/id_ed25519", "PRIVATE KEY");
+      std::filesystem::permissions(home + ".ssh/id_ed25519", std::filesystem::perms(0600));
+      for (const std::string& name : kSystemTables) writeBytes(home + "docs/" + name, "my own " + name);
+      const std::map<std::string, std::string> users = everyFile(home);
+      // An earlier backup, marked so that a copy kept is told from one made.
+      std::filesystem::remove_all(back);
+      std::filesystem::create_directories(back);
+      ASSERT_TRUE(master->BACKUPDATA());
+      for (const auto& [file, bytes] : everyFile(back)) writeBytes(file, "earlier " + bytes);
+      const std::map<std::string, std::string> earlier = everyFile(back);
+      // The link, in place of what stood there.
+      std::string saved;
+      if (std::filesystem::is_regular_file(c.link)) saved = readBytes(c.link);
+      std::filesystem::remove_all(c.link);
+      const std::string leadsTo = toFolder ? home + "docs" : home + ".ssh/id_ed25519";
+      std::filesystem::create_symlink(leadsTo, c.link);
+      install.recorder.boxes.clear();
+
+      EXPECT_EQ(master->BACKUPDATA(), c.said.empty());
+      EXPECT_EQ(everyFile(home), users) << "what the link leads to was changed";
+      EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+      EXPECT_EQ(std::filesystem::read_symlink(c.link), leadsTo);
+      for (const auto& [file, bytes] : everyFile(back)) {
+        EXPECT_EQ(bytes.find("PRIVATE KEY"), std::string::npos) << file;
+        EXPECT_EQ(bytes.find("my own"), std::string::npos) << file;
+        // Every copy is new but those of the table the link stands for.
+        const bool ofTheTable = std::find(c.family.begin(), c.family.end(), file) != c.family.end();
+        if (ofTheTable) {
+          EXPECT_EQ(bytes, earlier.at(file)) << file;
+        } else {
+          EXPECT_EQ(bytes.rfind("earlier ", 0), std::string::npos) << file;
+        }
+        EXPECT_EQ(file.find("/.~"), std::string::npos) << "a temporary was left: " << file;
+      }
+      for (const std::string& file : c.family) EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+      if (c.said.empty()) {
+        EXPECT_TRUE(install.recorder.boxes.empty());
+      } else {
+        ASSERT_EQ(install.recorder.boxes.size(), 1u);
+        EXPECT_NE(install.recorder.boxes[0].text.find("\r\n" + c.said), std::string::npos)
+            << install.recorder.boxes[0].text;
+      }
+      std::filesystem::remove(c.link);
+      if (!saved.empty()) writeBytes(c.link, saved);
+    }
+  }
+}
+
+// A table the start found damaged is left out of the backup, whether it has an earlier copy
+// there (kept as it was) or none (none is made): here a link to the user's private key where
+// a table belongs, and a file that is no table.
+TEST_F(Backup, ATableFoundDamagedAtTheStartIsLeftOut) {
+  const std::string back = master->PATHBACK(), key = install.temp() / "home/.ssh/id_ed25519";
+  writeBytes(key, "PRIVATE KEY");
+  std::filesystem::permissions(key, std::filesystem::perms(0600));
+  writeBytes(back + "PROJECTS.DBF", "earlier copy");
+  std::filesystem::create_symlink(key, install.data() + "PROJECTS.DBF");
+  writeBytes(install.data() + "QLISTS.DBF", "no table");
+  // The next start.
+  master = install.newMaster();
+  data::QivTables::DEFINE(*master);
+  ASSERT_TRUE(master->SETUP(false));
+  master->DBFOPENALL();
+  ASSERT_EQ(master->damagedTables().size(), 2u);
+  install.recorder.boxes.clear();
+
   master->BACKUPTYPESET("BH", back);
   EXPECT_FALSE(master->BACKUPDATA());
-  EXPECT_EQ(readBytes(install.temp() / "home/cv.txt"), "my cv");
-  EXPECT_EQ(readBytes(install.temp() / "home/thesis.txt"), "my thesis");
-  EXPECT_TRUE(std::filesystem::is_symlink(back + ".NOTEKEEP.DBF.copying"));
-  EXPECT_TRUE(std::filesystem::is_symlink(back + "NOTEKEEP.fpt"));
-  EXPECT_EQ(readBytes(back + "NOTEKEEP.DBF"), readBytes(install.data() + "NOTEKEEP.DBF"));
+  EXPECT_EQ(readBytes(key), "PRIVATE KEY");
+  EXPECT_EQ(readBytes(back + "PROJECTS.DBF"), "earlier copy");
+  EXPECT_FALSE(std::filesystem::exists(back + "QLISTS.DBF"));
+  EXPECT_TRUE(std::filesystem::exists(back + "NOTEKEEP.DBF"));
   ASSERT_EQ(install.recorder.boxes.size(), 1u);
-  EXPECT_EQ(install.recorder.boxes[0].text, "BACKUP INCOMPLETE!\r\n1 of 5 table(s) could not be copied to " + back +
-                                                ".\r\nNOTEKEEP.DBF was not copied: " + back +
-                                                "NOTEKEEP.fpt is a symbolic link: nothing is written through it.");
+  const std::string text = install.recorder.boxes[0].text;
+  for (const data::TableDamage& table : master->damagedTables()) {
+    const std::string after = table.name == "PROJECTS.DBF" ? "its copy in " + back + " was kept as it was."
+                                                           : "nothing of it was written to " + back + ".";
+    EXPECT_NE(
+        text.find("\r\n" + table.name + " was left out: the start found it damaged (" + table.reason + "); " + after),
+        std::string::npos)
+        << text;
+  }
+}
+
+// A backup folder whose copies would replace the user's own files: the home folder, the top of
+// the system, the installation and every folder above one of them. Nothing is copied there.
+TEST_F(Backup, TheHomeFolderTheTopAndAFolderAboveTheInstallationAreRefused) {
+  const std::string home = install.temp() / "home/";
+  writeBytes(home + "QLISTS.DBF", "my own quick lists");
+  ScopedEnv homeEnv("HOME", home);
+  struct Case {
+    std::string folder;
+    std::string why;
+  };
+  const std::vector<Case> cases{
+      {home, "it is your home folder or a folder above it"},
+      {install.temp().path(), "it is your home folder or a folder above it"},
+      {"/", "it is the top folder of the system"},
+      {install.root(), "it is the Installation Folder or a folder above it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    install.recorder.boxes.clear();
+    master->BACKUPTYPESET("BH", c.folder);
+    EXPECT_FALSE(master->BACKUPDATA());
+    ASSERT_EQ(install.recorder.boxes.size(), 1u);
+    EXPECT_NE(install.recorder.boxes[0].text.find("\r\nThe backup folder " + c.folder + " was refused (" + c.why +
+                                                  "): nothing was copied there."),
+              std::string::npos)
+        << install.recorder.boxes[0].text;
+  }
+  EXPECT_EQ(readBytes(home + "QLISTS.DBF"), "my own quick lists");
+  EXPECT_FALSE(std::filesystem::exists(home + "system"));
+  EXPECT_FALSE(std::filesystem::exists(install.root() + "NOTEKEEP.DBF"));
+  // A folder below the installation of its own, as the default, is taken.
+  install.recorder.boxes.clear();
+  master->BACKUPTYPESET("BH", install.root() + "backup/");
+  EXPECT_TRUE(master->BACKUPDATA());
+}
+
+// A disk that fills up during the backup: the summary says so, and what was kept.
+TEST_F(Backup, AFullDiskIsToldWithWhatWasKept) {
+  class FullDisk : public DATAMASTER {
+   public:
+    using DATAMASTER::DATAMASTER;
+    int backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
+                      const std::string& to, std::string& temporary) override {
+      if (full) return ENOSPC;
+      return DATAMASTER::backupCopyOne(into, source, from, to, temporary);
+    }
+    bool full = false;
+  };
+  FullDisk disk(&install.app);
+  install.app.master = &disk;
+  data::QivTables::DEFINE(disk);
+  ASSERT_TRUE(disk.SETUP(false));
+  const std::string back = disk.PATHBACK();
+  disk.BACKUPTYPESET("BH", back);
+  ASSERT_TRUE(disk.BACKUPDATA());
+  const std::string copy = readBytes(back + "NOTEKEEP.fpt");
+  disk.full = true;
+  install.recorder.boxes.clear();
+  EXPECT_FALSE(disk.BACKUPDATA());
+  EXPECT_EQ(readBytes(back + "NOTEKEEP.fpt"), copy);
+  ASSERT_EQ(install.recorder.boxes.size(), 1u);
+  EXPECT_NE(install.recorder.boxes[0].text.find("\r\nNOTEKEEP.DBF was not copied: the disk that holds " + back +
+                                                "NOTEKEEP.DBF is full; its copy in " + back + " was kept as it was."),
+            std::string::npos)
+      << install.recorder.boxes[0].text;
+  install.app.master = master.get();
 }
 
 // A table that does not read whole must not put its damage in place of the copy that is to

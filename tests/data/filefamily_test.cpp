@@ -1,7 +1,9 @@
 #include "data/filefamily.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,67 @@ TEST_F(FileFamilyTest, BackupRefusesALinkWhereACopyGoes) {
   EXPECT_EQ(readBytes(temp_ / "cv.txt"), "my cv");
   EXPECT_TRUE(std::filesystem::is_symlink(backupFolder() + "Notes.FPT"));
   EXPECT_FALSE(sys::fileExists(backupFolder() + "Notes.DBF")) << "no mixed set may stay";
+}
+
+// A link at a file the rebuild reads: the table's own file as START copies it away, a copy in
+// the backup folder as FINISH is about to rely on it, or one put there during the swap, as a
+// failed FINISH restores from it. Nothing is read through it, so nothing of what it leads to (a
+// private key, a folder) reaches the backup or the data folder, and the message names the link.
+TEST_F(FileFamilyTest, NoLinkIsReadAtTheBackupNorAtTheRestore) {
+  class PlantingFamily : public FailingFamily {
+   public:
+    using FailingFamily::FailingFamily;
+    std::function<void()> plant;
+
+   protected:
+    int renameOne(const std::string& from, const std::string& to) override {
+      if (plant) std::exchange(plant, nullptr)();
+      return FailingFamily::renameOne(from, to);
+    }
+  };
+  enum class When { Backup, BeforeSwap, DuringSwap };
+  writeBytes(temp_ / "home/.ssh/id_ed25519", "PRIVATE KEY");
+  std::filesystem::create_directories(temp_ / "home/docs");
+  for (const When when : {When::Backup, When::BeforeSwap, When::DuringSwap}) {
+    for (const std::string leadsTo : {"home/.ssh/id_ed25519", "home/docs"}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(when)) + ", " + leadsTo);
+      std::filesystem::remove_all(backupFolder());
+      std::filesystem::remove_all(dataFolder());
+      std::filesystem::create_directories(dataFolder());
+      makeNotes();
+      PlantingFamily family(nullptr, "Notes", kFamily, backupFolder());
+      fillClone(family);
+      const std::string link = when == When::Backup ? sys::resolvePath(file(".fpt")) : backupFolder() + "Notes.DBF";
+      const auto plant = [&] {
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(temp_ / leadsTo, link);
+      };
+      if (when == When::Backup) {
+        plant();
+        EXPECT_FALSE(family.START());
+      } else {
+        ASSERT_TRUE(family.START()) << family.LASTERROR();
+        if (when == When::BeforeSwap) plant();
+        else family.plant = plant;
+        family.failRenameAt = 2;
+        EXPECT_FALSE(family.FINISH());
+        EXPECT_EQ(family.RESTOREFAILED(), when == When::DuringSwap);
+      }
+      EXPECT_NE(family.LASTERROR().find(link + " is a symbolic link: nothing is read through it"), std::string::npos)
+          << family.LASTERROR();
+      EXPECT_TRUE(std::filesystem::is_symlink(link));
+      EXPECT_EQ(readBytes(temp_ / "home/.ssh/id_ed25519"), "PRIVATE KEY");
+      EXPECT_TRUE(std::filesystem::is_empty(temp_ / "home/docs"));
+      for (const std::string& folder : {dataFolder(), backupFolder()}) {
+        if (!std::filesystem::exists(folder)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+          if (entry.is_regular_file() && !entry.is_symlink()) {
+            EXPECT_EQ(readBytes(entry.path()).find("PRIVATE KEY"), std::string::npos) << entry.path();
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(FileFamilyTest, FailedSwapRestoresWhatItHadReplaced) {

@@ -13,6 +13,7 @@
 #include "platform/system/desktop_entry.h"
 #include "platform/system/file_lock.h"
 #include "platform/system/file_system.h"
+#include "platform/system/folder_handle.h"
 #include "platform/system/open_file.h"
 #include "platform/system/profile_file.h"
 #include "platform/system/settings_store.h"
@@ -66,6 +67,16 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkNorReplacesOne) {
        [](const TempFolder& dir) {
          return fromErrno(sys::copyFileReplacing(dir / "NOTEKEEP.DBF", dir / "backup/NOTEKEEP.DBF"),
                           dir / "backup/NOTEKEEP.DBF");
+       }},
+      {"copy replacing, source", "data/PROJECTS.DBF", true,
+       [](const TempFolder& dir) {
+         return WriteAnswer{sys::copyFileReplacing(dir / "data/PROJECTS.DBF", dir / "backup/PROJECTS.DBF"),
+                            sys::readFailureText(dir / "data/PROJECTS.DBF", ELOOP)};
+       }},
+      {"new copy, source", "data/PROJECTS.DBF", true,
+       [](const TempFolder& dir) {
+         return WriteAnswer{sys::copyFileNew(dir / "data/PROJECTS.DBF", dir / "backup/PROJECTS.DBF"),
+                            sys::readFailureText(dir / "data/PROJECTS.DBF", ELOOP)};
        }},
       {"new copy, target", "data/NOTEKEEP.FPT", true,
        [](const TempFolder& dir) {
@@ -151,6 +162,14 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkNorReplacesOne) {
       const WriteAnswer outcome = c.call(dir);
       if (dangling) EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made where the link leads";
       else EXPECT_EQ(readBytes(victim), "my thesis");
+      // Nothing read through the link reaches the folders the copies write.
+      for (const char* folder : {"data", "backup"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir / folder)) {
+          if (entry.is_regular_file() && !entry.is_symlink()) {
+            EXPECT_EQ(readBytes(entry.path()).find("my thesis"), std::string::npos) << "copied: " << entry.path();
+          }
+        }
+      }
       EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
       std::error_code ignored;
       EXPECT_EQ(fs::read_symlink(link, ignored), victim);
