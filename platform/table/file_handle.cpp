@@ -24,7 +24,7 @@ namespace {
 }
 
 [[noreturn]] void failLink(const std::string& path) {
-  throw TableError(path + ": is a symbolic link: nothing is written through it", ELOOP);
+  throw TableError(path + ": is a symbolic link: nothing is read or written through it", ELOOP);
 }
 
 std::string folderOf(const std::string& path) {
@@ -96,12 +96,13 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 }
 
 FileHandle FileHandle::open(const std::string& path, Mode mode) {
-  // A handle that writes never follows a link at the table's own name: a link planted there
-  // would send every save into whatever file it names.
+  // No handle follows a link at the table's own name: a link planted there would send every save
+  // into whatever file it names, and a reader would take a private file it names (a key, say)
+  // for a table, show what it holds and hand it to the backup.
   // O_NONBLOCK: a pipe put at the table's name would hold a read-only open until someone writes
   // to it (the start would wait for ever, with no window); a device would be opened as a
   // terminal without O_NOCTTY. The descriptor is looked at before anything is read.
-  int flags = (mode == Mode::ReadWrite ? O_RDWR | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd;
   do {
     fd = ::open(path.c_str(), flags);

@@ -77,8 +77,7 @@ TEST_F(FileHandleTest, OpenFailuresCarryThePathAndTheSystemsReason) {
 TEST_F(FileHandleTest, SomethingElseThanAFileAtATablesNameIsRefusedWithoutWaiting) {
   const std::string pipe = dir.path() + "pipe.dbf";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const std::string device = dir.path() + "device.dbf";
-  ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);  // read-only opens follow links
+  const std::string device = "/dev/null";
   struct Case {
     std::string path;
     FileHandle::Mode mode;
@@ -126,13 +125,14 @@ TEST_F(FileHandleTest, SomethingElseThanAFileAtATablesNameIsRefusedWithoutWaitin
   EXPECT_EQ(::fcntl(h.fd(), F_GETFL) & O_NONBLOCK, 0);
 }
 
-// A link planted at a table's name, or where a rebuilt file is renamed to, is never written
-// through nor replaced; reading through it stays possible, since reading harms nothing.
-TEST_F(FileHandleTest, ALinkAtATablesNameIsNeverWrittenThroughOrReplaced) {
+// A link planted at a table's name, or where a rebuilt file is renamed to, is never read or
+// written through nor replaced: a reader took a private file it named for a table.
+TEST_F(FileHandleTest, ALinkAtATablesNameIsNeverReadOrWrittenThroughOrReplaced) {
   std::string victim = dir.path() + "thesis.txt";
   writeFile(victim, "my thesis");
   ASSERT_EQ(::symlink(victim.c_str(), file.c_str()), 0);
   for (auto open : {+[](const std::string& p) { FileHandle::open(p, FileHandle::Mode::ReadWrite); },
+                    +[](const std::string& p) { FileHandle::open(p, FileHandle::Mode::ReadOnly); },
                     +[](const std::string& p) { FileHandle::create(p); },
                     +[](const std::string& p) {
                       FileHandle beside = FileHandle::createBeside(p);
@@ -155,8 +155,6 @@ TEST_F(FileHandleTest, ALinkAtATablesNameIsNeverWrittenThroughOrReplaced) {
   EXPECT_EQ(readFile(victim), "my thesis");
   char target[256] = {};
   EXPECT_GT(::readlink(file.c_str(), target, sizeof target - 1), 0) << "the link itself was replaced";
-  FileHandle reader = FileHandle::open(file, FileHandle::Mode::ReadOnly);
-  EXPECT_EQ(reader.size(), 9u);
 }
 
 TEST_F(FileHandleTest, ReadOnlyHandleRefusesChangesAndLeavesTheFile) {
