@@ -169,10 +169,14 @@ void INSTALL::SETDOWN() {
   }
   if (written) {
     const std::string script = INSTALLROOT + FILEBATCHNAME;
+    // Notes kept inside the folder the user is told he may delete would go with it: he is told
+    // to move them out first.
+    const bool keptInside = KEEPDATA && (!data.dataFolder.empty() || !data.backupFolder.empty());
     std::string text = "STEP 1: Completed\r\n\r\nSTEP 2: You now need to Run (or doubleclick) the file " + script +
                        " to complete the process.  After that, you may manually delete the Folder " + INSTALLROOT +
+                       (keptInside ? std::string(", once you have moved your notes and backups out of it") : "") +
                        "." + "\r\n\r\n";
-    if (KEEPDATA && (!data.dataFolder.empty() || !data.backupFolder.empty()))
+    if (keptInside)
       text += "Your notes and backups were kept in " + data.dataFolder +
               (data.backupFolder.empty() ? std::string() : " and " + data.backupFolder) + ".\r\n\r\n";
     if (!KEPT.empty()) text += "Kept, as they are not the application's own:" + removeNamesList(KEPT) + "\r\n\r\n";
