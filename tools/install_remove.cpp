@@ -174,8 +174,8 @@ void INSTALL::SETDOWN() {
     const bool keptInside = KEEPDATA && (!data.dataFolder.empty() || !data.backupFolder.empty());
     std::string text = "STEP 1: Completed\r\n\r\nSTEP 2: You now need to Run (or doubleclick) the file " + script +
                        " to complete the process.  After that, you may manually delete the Folder " + INSTALLROOT +
-                       (keptInside ? std::string(", once you have moved your notes and backups out of it") : "") +
-                       "." + "\r\n\r\n";
+                       (keptInside ? std::string(", once you have moved your notes and backups out of it") : "") + "." +
+                       "\r\n\r\n";
     if (keptInside)
       text += "Your notes and backups were kept in " + data.dataFolder +
               (data.backupFolder.empty() ? std::string() : " and " + data.backupFolder) + ".\r\n\r\n";

@@ -96,9 +96,9 @@ TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
   EXPECT_EQ(notice, "UNINSTALL also deletes your notes (2 notes) and your backups (2 files) unless you keep them.");
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_NE(seen_[0].text.find("you may manually delete the Folder " + root_ +
-                                ", once you have moved your notes and backups out of it.\n\nYour notes and backups "
-                                "were kept in " +
-                                root_ + "data/ and " + root_ + "backup/."),
+                               ", once you have moved your notes and backups out of it.\n\nYour notes and backups "
+                               "were kept in " +
+                               root_ + "data/ and " + root_ + "backup/."),
             std::string::npos)
       << seen_[0].text;
   EXPECT_EQ(readBytes(root_ + "data/Notes.dbf"), "seed notes");
