@@ -130,7 +130,7 @@ bool installSameBytes(const std::string& one, const std::string& other) {
 // plain file or no whole table (a damaged header, fewer records than it counts).
 std::string installTableLayout(const std::string& path) {
   const std::string resolved = sys::resolvePath(path);
-  if (!sys::fileStatus(resolved, false).plainFile) return {};
+  // The engine opens no link and nothing but a regular file; what it refuses is no table here.
   try {
     const std::unique_ptr<xbase::DbfFile> table = xbase::DbfFile::open(resolved, true);
     if (table->recordsPresent() < table->recordCount()) return {};

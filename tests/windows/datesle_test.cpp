@@ -182,8 +182,8 @@ TEST_F(DateEntry, DoubleClickOpensTheCalendarOnTheFieldsDateAndKeepsTheTextWitho
       },
       300);
   QTest::mouseDClick(field_, Qt::LeftButton);
-  QTest::qWait(400);  // past the watch for a box above: no calendar came in that time
-  EXPECT_FALSE(opened);
+  // Past the watch for a box above, no calendar came.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return opened; }, 400));
   EXPECT_EQ(field_->text(), QStringLiteral("02/10/04"));
 }
 

@@ -484,7 +484,8 @@ TEST_F(ShellFixture, MessagesGiveWayToTheStandingMessageAfterTheTimeOutOrNever) 
   // 0: a message stands for good.
   bar->setMessageTimeOut(0);
   bar->setMessage("Kept", gui::StatusBar::Control);
-  QTest::qWait(1300);  // past the one-second time-out above: the time itself is what is checked
+  // Past the one-second time-out above, the message has not given way.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return bar->message() != "Kept"; }, 1300));
   EXPECT_EQ(bar->message(), "Kept");
 }
 
