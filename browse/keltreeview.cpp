@@ -83,11 +83,10 @@ namespace {
 
 // The slots tree items live in: blocks of many, a slot given back kept for the next item. A
 // larger object (a class derived from TreeItem) has an allocation of its own. A block is a
-// piece of scratch memory on huge pages, one block for a tree read whole (its size is known
-// before its first item): on a virtual machine the first touch of every small page of fresh
-// memory cost more than building the item in it. The blocks stay when the last item goes: the outliner
-// opened again builds its tree in memory already touched (the system cleared fresh memory for
-// a sixth of each opening), for the price of the largest tree's blocks held meanwhile.
+// piece of scratch memory on huge pages: on a virtual machine the first touch of every small
+// page of fresh memory cost more than building the item in it. The blocks stay when the last
+// item goes: a tree opened again or fully expanded builds its items in memory already touched,
+// for the price of the largest tree's blocks held meanwhile.
 class TreeItemSlots {
  public:
   void* take(std::size_t size) {
@@ -101,13 +100,6 @@ class TreeItemSlots {
     }
     if (fresh_ == end_) grow(kBlockBytes);
     return fresh_++;
-  }
-  // Room for count more items in one block, unless the slots at hand hold them already: a tree
-  // read whole knows its size before its first item.
-  void reserve(std::size_t count) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const std::size_t atHand = freeCount_ + static_cast<std::size_t>(end_ - fresh_);
-    if (count > atHand) grow((count - atHand) * sizeof(Slot));
   }
   void give(void* item, std::size_t size) noexcept {
     if (size != sizeof(TreeItem)) {
@@ -161,7 +153,16 @@ void* TreeItem::operator new(std::size_t size) { return treeItemSlots().take(siz
 
 void TreeItem::operator delete(void* item, std::size_t size) noexcept { treeItemSlots().give(item, size); }
 
-void TreeItem::reserve(std::size_t count) { treeItemSlots().reserve(count); }
+int TreeItem::childCount() const {
+  if (unmade)
+    if (auto* tree = qobject_cast<KELTREEVIEW*>(treeWidget())) tree->makeChildren(const_cast<TreeItem*>(this));
+  return QTreeWidgetItem::childCount();
+}
+
+QTreeWidgetItem* TreeItem::child(int i) const {
+  childCount();
+  return QTreeWidgetItem::child(i);
+}
 
 std::unique_ptr<PARAMSPRINT> TreeViewHost::PRINTPARAMSGET() { return nullptr; }
 
@@ -196,6 +197,11 @@ KELTREEVIEW::KELTREEVIEW(TreeViewHost& host, QWidget* parent) : QTreeWidget(pare
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   setItemDelegate(new TreeItemDelegate(*this));
+  // An item opened by the user, by the keyboard or by the code shows its children: they are
+  // made now if they were not yet.
+  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    if (TreeItem* opened = itemOf(item)) makeChildren(opened);
+  });
 }
 
 KELTREEVIEW::~KELTREEVIEW() = default;
@@ -217,6 +223,7 @@ QWidget* KELTREEVIEW::dialogOwner() const { return window(); }
 
 void KELTREEVIEW::SETUPROOT(const std::string& code, const std::string& caption, const QIcon& icon) {
   clear();
+  read_.reset();
   dropHighlight_ = nullptr;
   data::TreeNode root;
   root.child = code;
@@ -250,21 +257,93 @@ void KELTREEVIEW::TREECREATE(const std::string& focus) {
   dropHighlight_ = nullptr;
   qDeleteAll(ROOTITEM->takeChildren());
   server_->INITITEMFOCUS = focus;
-  // Each node becomes its item as it is read: a hundred thousand nodes are never held twice.
-  ItemBatch batch(*this);
-  const int32_t focusAt = server_->READTREEINTO(
-      ROOTITEM->name(), [&](data::TreeNode&& node, int32_t up) { batch.add(std::move(node), up); },
-      [&](std::size_t count) {
-        batch.reserve(count);
-        TreeItem::reserve(count);
-      });
+  // The read is kept compact and only the items shown are made: a hundred thousand items made
+  // at each opening cost most of it, in fresh memory the system had to clear.
+  read_ = std::make_unique<data::TreeRead>(server_->READTREEKEPT(ROOTITEM->name()));
   batchLayout([&] {
-    batch.place(ROOTITEM);
+    makeItems(ROOTITEM, 0, read_->size());
     ROOTITEM->setExpanded(true);
   });
-  const std::vector<TreeItem*>& made = batch.made();
-  if (focusAt >= 0 && static_cast<std::size_t>(focusAt) < made.size()) BRANCH_FOCUS(made[focusAt]);
+  if (read_->focus >= 0) BRANCH_FOCUS(itemOfRead(static_cast<std::size_t>(read_->focus)));
   else SELECTITEMEX(ROOTITEM);
+}
+
+void KELTREEVIEW::makeChildren(TreeItem* item) {
+  if (!item || !item->unmade) return;
+  item->unmade = false;
+  item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  if (!read_ || item->readAt < 0) return;
+  const auto at = static_cast<std::size_t>(item->readAt);
+  makeItems(item, at + 1, read_->end(at));
+}
+
+void KELTREEVIEW::makeItems(TreeItem* parent, std::size_t begin, std::size_t end) {
+  struct Run {
+    TreeItem* parent;
+    std::size_t begin, end;
+  };
+  // A node stored open shows its children, made with it; a stack, not recursion, so that a long
+  // chain of open nodes cannot exhaust the stack.
+  std::vector<Run> runs{{parent, begin, end}};
+  std::vector<TreeItem*> open;
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    QList<QTreeWidgetItem*> made;
+    for (std::size_t i = run.begin; i < run.end; i = read_->end(i)) {
+      TreeItem* item = makeItem(read_->node(i));
+      item->readAt = static_cast<int32_t>(i);
+      if (read_->hasChildren(i)) {
+        if (item->node.expanded() && !item->node.disabled()) {
+          runs.push_back({item, i + 1, read_->end(i)});
+          open.push_back(item);
+        } else {
+          item->unmade = true;
+          item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        }
+      }
+      made.append(item);
+    }
+    run.parent->addChildren(made);
+  }
+  for (TreeItem* item : open) item->setExpanded(true);
+}
+
+TreeItem* KELTREEVIEW::itemOfRead(std::size_t i) {
+  if (!read_ || i >= read_->size() || !ROOTITEM) return nullptr;
+  std::vector<int32_t> path;
+  for (auto at = static_cast<int32_t>(i); at >= 0; at = read_->parent(static_cast<std::size_t>(at))) path.push_back(at);
+  TreeItem* item = ROOTITEM;
+  for (auto at = path.rbegin(); at != path.rend() && item; ++at) {
+    TreeItem* below = nullptr;
+    for (int c = 0; c < item->childCount() && !below; ++c)
+      if (item->childItem(c)->readAt == *at) below = item->childItem(c);
+    item = below;
+  }
+  return item;
+}
+
+template <typename Match>
+std::vector<TreeItem*> KELTREEVIEW::itemsWhere(TreeItem* item, Match match) {
+  std::vector<TreeItem*> found;
+  std::vector<TreeItem*> stack;
+  if (item) stack.push_back(item);
+  while (!stack.empty()) {
+    TreeItem* at = stack.back();
+    stack.pop_back();
+    if (match(std::string_view(at->node.title), at->node.state)) found.push_back(at);
+    if (at->unmade && read_ && at->readAt >= 0) {
+      // Nothing below an unmade item changed since the read: the read is looked at instead.
+      const auto r = static_cast<std::size_t>(at->readAt);
+      for (std::size_t i = r + 1; i < read_->end(r); ++i)
+        if (match(read_->title(i), read_->state(i)))
+          if (TreeItem* made = itemOfRead(i)) found.push_back(made);
+      continue;
+    }
+    for (int i = at->QTreeWidgetItem::childCount() - 1; i >= 0; --i)
+      stack.push_back(static_cast<TreeItem*>(at->QTreeWidgetItem::child(i)));
+  }
+  return found;
 }
 
 void KELTREEVIEW::TREECLEANUP() {
@@ -275,6 +354,7 @@ void KELTREEVIEW::TREECLEANUP() {
 }
 
 std::vector<TreeItem*> KELTREEVIEW::addBranch(TreeItem* parent, data::TreeBranch branch) {
+  makeChildren(parent);  // the new items go after the ones it has
   ItemBatch batch(*this);
   batch.reserve(branch.size());
   for (std::size_t i = 0; i < branch.size(); ++i) batch.add(std::move(branch.nodes[i]), branch.parent[i]);
@@ -418,6 +498,7 @@ TreeItem* KELTREEVIEW::addNode(TreeItem* parent, char level, const std::string& 
     return nullptr;
   }
   TreeItem* item = makeItem(node);
+  makeChildren(parent);  // the new item goes after the ones it has
   parent->addChild(item);
   return item;
 }
@@ -611,6 +692,9 @@ TreeItem* KELTREEVIEW::BRANCH_COPY(TreeItem* source, TreeItem* parent, char leve
 void KELTREEVIEW::refreshChildren(TreeItem* parent) {
   if (!parent || !server_) return;
   if (dropHighlight_) dropHighlight_ = nullptr;
+  // The children read now replace the ones the item had, made or not.
+  parent->unmade = false;
+  parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
   qDeleteAll(parent->takeChildren());
   server_->INITITEMFOCUS.clear();
   data::TreeBranch below = server_->READTREE(parent->name());
@@ -639,6 +723,8 @@ void KELTREEVIEW::BRANCH_VIEWRECURSIVE(bool expand, TreeItem* item) {
     TreeItem* at = stack.back();
     stack.pop_back();
     if (at->node.disabled()) continue;
+    // An unmade item is closed and so is all below it: closing it makes nothing.
+    if (!expand && at->unmade) continue;
     if (at->childCount() == 0) continue;
     at->setExpanded(expand);
     for (int i = 0; i < at->childCount(); ++i) stack.push_back(at->childItem(i));
@@ -647,9 +733,8 @@ void KELTREEVIEW::BRANCH_VIEWRECURSIVE(bool expand, TreeItem* item) {
 
 void KELTREEVIEW::BRANCH_VIEWIMAGE(uint16_t state) {
   TreeItem* item = selectedItem() ? selectedItem() : ROOTITEM;
-  std::vector<TreeItem*> found;
-  for (TreeItem* at : branchItems(item))
-    if (at->node.state == state && !ISROOT(at)) found.push_back(at);
+  std::vector<TreeItem*> found = itemsWhere(item, [&](std::string_view, uint16_t has) { return has == state; });
+  found.erase(std::remove(found.begin(), found.end(), ROOTITEM), found.end());
   batchLayout([&] {
     for (TreeItem* at : found) openAncestors(at);
   });
@@ -657,17 +742,14 @@ void KELTREEVIEW::BRANCH_VIEWIMAGE(uint16_t state) {
 }
 
 std::vector<TreeItem*> KELTREEVIEW::BRANCH_SEARCH(TreeItem* item) {
-  std::vector<TreeItem*> found;
-  if (!item) return found;
+  if (!item) return {};
   // ASCII case-blind containment over the stored titles: no text is made per item.
   const std::string& wanted = SEARCHTEXT;
   const auto sameLetter = [](char a, char b) { return text::upper(a) == text::upper(b); };
-  for (TreeItem* at : branchItems(item)) {
-    const std::string& title = at->node.title;
-    if (!wanted.empty() &&
-        std::search(title.begin(), title.end(), wanted.begin(), wanted.end(), sameLetter) != title.end())
-      found.push_back(at);
-  }
+  std::vector<TreeItem*> found = itemsWhere(item, [&](std::string_view title, uint16_t) {
+    return !wanted.empty() &&
+           std::search(title.begin(), title.end(), wanted.begin(), wanted.end(), sameLetter) != title.end();
+  });
   if (found.empty()) {
     status(NOMATCHTEXT);
     return found;

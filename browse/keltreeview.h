@@ -5,8 +5,9 @@
 // selected item's state image, bold and disabled marks, and answers the level questions the
 // branch operations and the owners' drop rules ask.
 //
-// It is a QTreeWidget holding the whole table: every node is a TreeItem carrying its record as
-// plain values (data::TreeNode), built in one batch from one read of the table. A delegate
+// It is a QTreeWidget over one read of the whole table, kept compact: a node becomes a TreeItem
+// carrying its record as plain values (data::TreeNode) when it is shown or asked for, its
+// siblings with it, so that a large tree opens with the few items it shows. A delegate
 // paints the state image beside the item's own; a disabled item stays selectable, drawn grey,
 // and is never expanded by the branch operations; the drop highlight is painted apart from the
 // selection; a label edit takes at most the owner's text limit. The window that owns the tree
@@ -42,7 +43,17 @@ class TreeItem : public QTreeWidgetItem {
 
   data::TreeNode node;
 
+  // The node's index in the tree's read whole (KELTREEVIEW::READTREEKEPT's), -1 for an item made
+  // otherwise. While unmade, its children are not items yet: they are made the first time they
+  // are asked for (childCount, child, childItem) or the item opens. A tree of a hundred thousand
+  // nodes opens with the items it shows.
+  int32_t readAt = -1;
+  bool unmade = false;
+
   TreeItem* parentItem() const { return static_cast<TreeItem*>(parent()); }
+  // These hide QTreeWidgetItem's own: the children are made before they are counted or given.
+  int childCount() const;
+  QTreeWidgetItem* child(int i) const;
   TreeItem* childItem(int i) const { return static_cast<TreeItem*>(child(i)); }
   // The item's name (CHILD + cargo); DBFPARENT: the parent item's name, "!!!ROOT" under the root.
   std::string name() const { return node.name(); }
@@ -62,8 +73,6 @@ class TreeItem : public QTreeWidgetItem {
   // in an allocation each; the blocks go when the last item does (keltreeview.cpp).
   static void* operator new(std::size_t size);
   static void operator delete(void* item, std::size_t size) noexcept;
-  // Room for count more items at once.
-  static void reserve(std::size_t count);
 };
 
 // What a tree view needs of the window that owns it.
@@ -132,7 +141,8 @@ class KELTREEVIEW : public QTreeWidget {
   // Answers the TITLE width, the label limit of the tree.
   uint16_t SETUP(std::unique_ptr<data::TREEVIEWSERVER> server, const std::vector<data::TreeDefault>& defaults, char top,
                  char exception, const std::string& levels, const std::string& focus);
-  // Reads the whole table again under the root, selecting the focus (PARENT + CHILD).
+  // Reads the whole table again under the root, selecting the focus (PARENT + CHILD). The read
+  // is kept: an item's children become items when first asked for (TreeItem::unmade).
   void TREECREATE(const std::string& focus);
   // Keeps the selected item (not the root) as the focus of the next opening; closes the server.
   void TREECLEANUP();
@@ -168,7 +178,7 @@ class KELTREEVIEW : public QTreeWidget {
   static TreeItem* childNamed(const TreeItem* parent, const std::string& name);
   // The item and its descendants as nodes, depth first, the item first.
   static data::TreeBranch branchOf(const TreeItem* item);
-  // Every item of the tree, the root included, depth first.
+  // Every item of the tree, the root included, depth first (every child is made an item).
   std::vector<TreeItem*> allItems() const;
   // The item and everything below it, depth first, each parent before its children.
   static std::vector<TreeItem*> branchItems(TreeItem* item);
@@ -293,6 +303,16 @@ class KELTREEVIEW : public QTreeWidget {
   // its item; nullptr, with the status bar told why, when no code could be had or the write
   // failed.
   TreeItem* addNode(TreeItem* parent, char level, const std::string& cargo, const std::string& text, uint16_t image);
+  // Makes the unmade item's children items (and their children stored open, opened).
+  void makeChildren(TreeItem* item);
+  // Makes the read's nodes from begin to end, siblings, the children of parent.
+  void makeItems(TreeItem* parent, std::size_t begin, std::size_t end);
+  // The item of the read's node i, made with its ancestors as needed.
+  TreeItem* itemOfRead(std::size_t i);
+  // The items of the branch whose title and state match, depth first; a node not yet made is
+  // looked at in the read and made an item only when it matches.
+  template <typename Match>
+  std::vector<TreeItem*> itemsWhere(TreeItem* item, Match match);
   // The selected item when the toggles may act on it; nullptr otherwise.
   TreeItem* toggleTarget() const;
   // Flips one style bit (bold or disabled) of the item in the table and the tree.
@@ -302,6 +322,8 @@ class KELTREEVIEW : public QTreeWidget {
   const QFont& boldFont();
 
   std::unique_ptr<data::TREEVIEWSERVER> server_;
+  // The whole tree as TREECREATE read it: unmade items make their children from it.
+  std::unique_ptr<data::TreeRead> read_;
   TreeItem* dropHighlight_ = nullptr;
   std::map<uint16_t, QIcon> icons_;
   std::unique_ptr<QFont> boldFont_;

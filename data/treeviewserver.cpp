@@ -44,12 +44,7 @@ std::string_view blanksOff(std::string_view text, bool leading) {
   return text.substr(first, last + 1 - first);
 }
 
-// A code of at most eight characters as one number, for sets and maps of codes.
-uint64_t packed(std::string_view code) {
-  uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) key = (key << 8) | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
-  return key;
-}
+uint64_t packed(std::string_view code) { return TreeRecords::packed(code); }
 
 // The codes a whole tree has read so far: open addressing over a table of at least twice as
 // many slots as codes, made once. A sorted list of every code, searched for each node, cost a
@@ -159,102 +154,37 @@ void TREEVIEWSERVER::skipped(const TreeNode& node) {
                    node.child + ") names a node read already: not read again");
 }
 
-struct TREEVIEWSERVER::WholeTable {
-  struct Place {
-    uint64_t parent, child;  // the codes packed into one number each
-    uint32_t recno;
-    // Read in bulk: where the node's texts begin in texts; read one by one: its place in nodes.
-    uint32_t row;
-    // The lengths of its texts (PARENT and CHILD as stored, CARGO without trailing blanks, TITLE
-    // without leading and trailing ones) and its numbers, as ITEMREAD reads them.
-    uint8_t parentLength = 0, childLength = 0;
-    uint16_t cargoLength = 0, titleLength = 0;
-    uint16_t image = 0, overlay = 0, state = 0, style = 0;
-  };
-  static bool before(const Place& a, const Place& b) {
-    return a.parent != b.parent ? a.parent < b.parent : a.child != b.child ? a.child < b.child : a.recno < b.recno;
-  }
-  // Places by their PARENT alone, for a parent's run of children.
-  struct ParentOrder {
-    bool operator()(const Place& a, uint64_t parent) const { return a.parent < parent; }
-    bool operator()(uint64_t parent, const Place& a) const { return parent < a.parent; }
-  };
-
-  std::vector<Place> places;
-  // Read in bulk: the texts of every node one after the other, only as long as they are (a
-  // record's blanks are most of it).
-  std::string texts;
-  bool bulk = false;
-  std::vector<TreeNode> nodes;  // read one by one
-
-  // Makes node the node of places[at]; a node read one by one is moved out.
-  void take(std::size_t at, TreeNode& node) {
-    const Place& place = places[at];
-    if (!bulk) {
-      node = std::move(nodes[place.row]);
-      return;
-    }
-    const char* text = texts.data() + place.row;
-    node.parent.assign(text, place.parentLength);
-    text += place.parentLength;
-    node.child.assign(text, place.childLength);
-    text += place.childLength;
-    node.cargo.assign(text, place.cargoLength);
-    text += place.cargoLength;
-    node.title.assign(text, place.titleLength);
-    node.image = place.image;
-    node.overlay = place.overlay;
-    node.state = place.state;
-    node.style = place.style;
-    node.recno = place.recno;
-  }
-};
-
-bool TREEVIEWSERVER::readWhole(WholeTable& whole) {
+bool TREEVIEWSERVER::readWhole(TreeRecords& records) {
   // The records are read in bulk, in record order, their texts kept without their blanks, and
-  // placed in the order "Parent" gives them (PARENT + CHILD, equal keys by record number): a
-  // walk through the index would read them one system call each. A record becomes a node only
-  // when the walk takes it, so no node is made, moved and reordered for nothing.
+  // placed in the order "Parent" gives them: a walk through the index would read them one
+  // system call each. A record becomes a node only when the walk takes it, so no node is made,
+  // moved and reordered for nothing.
   const uint32_t count = LASTREC();
-  whole.places.reserve(count);
-  whole.texts.reserve(std::size_t(count) * 32);
-  whole.bulk = RECORDSCAN([&](uint32_t recno, std::string_view record) {
+  records.reserve(count, std::size_t(count) * 32);
+  const bool bulk = RECORDSCAN([&](uint32_t recno, std::string_view record) {
     if (record.empty() || record[0] == '*') return;
     auto field = [&](const StoredField& f) {
       return f.length && f.offset + f.length <= record.size() ? record.substr(f.offset, f.length) : std::string_view();
     };
-    const std::string_view parent = field(stored_.parent).substr(0, 255);
-    const std::string_view child = field(stored_.child).substr(0, 255);
-    const std::string_view cargo = blanksOff(field(stored_.cargo), false);
-    const std::string_view title = blanksOff(field(stored_.title), true);
-    WholeTable::Place place{packed(parent), packed(child), recno, static_cast<uint32_t>(whole.texts.size())};
-    place.parentLength = static_cast<uint8_t>(parent.size());
-    place.childLength = static_cast<uint8_t>(child.size());
-    place.cargoLength = static_cast<uint16_t>(cargo.size());
-    place.titleLength = static_cast<uint16_t>(title.size());
-    place.image = storedNumber(field(stored_.image));
-    place.overlay = storedNumber(field(stored_.overlay));
-    place.state = storedNumber(field(stored_.state));
-    place.style = storedNumber(field(stored_.style));
-    // A disabled item never opens by itself: it is read collapsed.
-    if (place.style & tree::STYLE_DISABLED) place.style = static_cast<uint16_t>(place.style & ~tree::STYLE_EXPANDED);
-    whole.places.push_back(place);
-    whole.texts.append(parent).append(child).append(cargo).append(title);
+    records.add(recno, field(stored_.parent), field(stored_.child), blanksOff(field(stored_.cargo), false),
+                blanksOff(field(stored_.title), true), storedNumber(field(stored_.image)),
+                storedNumber(field(stored_.overlay)), storedNumber(field(stored_.state)),
+                storedNumber(field(stored_.style)));
   });
-  if (!whole.bulk) {
-    whole.places.clear();
-    whole.texts.clear();
+  if (!bulk) {
+    records.clear();
     for (bool more = GOTOP(); more && !EOF(); more = SKIP()) {
       if (DELETED()) continue;
-      TreeNode node = ITEMREAD();
-      whole.places.push_back(
-          {packed(node.parent), packed(node.child), node.recno, static_cast<uint32_t>(whole.nodes.size())});
-      whole.nodes.push_back(std::move(node));
+      keep(records, ITEMREAD());
     }
   }
-  if (!std::is_sorted(whole.places.begin(), whole.places.end(), WholeTable::before))
-    std::sort(whole.places.begin(), whole.places.end(), WholeTable::before);
-  return whole.bulk;
+  records.sortByParent();
+  return bulk;
+}
+
+void TREEVIEWSERVER::keep(TreeRecords& records, const TreeNode& node) {
+  records.add(node.recno, node.parent, node.child, node.cargo, node.title, node.image, node.overlay, node.state,
+              node.style);
 }
 
 TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
@@ -265,59 +195,49 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
         out.nodes.reserve(count);
         out.parent.reserve(count);
       },
-      [&](TreeNode&& node, int32_t parentIndex) { out.add(std::move(node), parentIndex); });
+      [&](const TreeRecords& records, std::size_t at, int32_t parentIndex) { out.add(records.node(at), parentIndex); },
+      [](TreeRecords&&) {});
   return out;
 }
 
-int32_t TREEVIEWSERVER::READTREEINTO(const std::string& code, const std::function<void(TreeNode&&, int32_t)>& take,
-                                     const std::function<void(std::size_t)>& reserve) {
-  return readTree(
-      code,
-      [&](std::size_t count) {
-        if (reserve) reserve(count);
-      },
-      take);
+TreeRead TREEVIEWSERVER::READTREEKEPT(const std::string& code) {
+  TreeRead out;
+  out.focus = readTree(
+      code, [](std::size_t) {},
+      [&](const TreeRecords&, std::size_t at, int32_t parentIndex) { out.add(at, parentIndex); },
+      [&](TreeRecords&& records) { out.close(std::move(records)); });
+  return out;
 }
 
-template <typename Reserve, typename Hand>
-int32_t TREEVIEWSERVER::readTree(const std::string& code, Reserve reserve, Hand hand) {
+template <typename Reserve, typename Hand, typename Done>
+int32_t TREEVIEWSERVER::readTree(const std::string& code, Reserve reserve, Hand hand, Done done) {
   int32_t focus = -1;
-  if (!USED()) return focus;
+  TreeRecords records;
+  if (!USED()) {
+    done(std::move(records));
+    return focus;
+  }
   const std::string top = text::fitted(code, tree::CODE_WIDTH);
 
   // The whole tree is read in one pass in "Parent" order, which makes each parent's children
-  // one run of its places, found by a binary search; a branch is read run by run, one seek per
-  // node that may have children, its nodes kept in rows.
+  // one run of its records, found by a binary search; a branch is read run by run, one seek per
+  // node that may have children, each run kept after the ones before.
   const bool whole = top == tree::ROOT_PARENT;
-  WholeTable table;
-  std::vector<TreeNode> rows;
-  if (whole) readWhole(table);
-  auto childrenOf = [&](const std::string& parent) -> std::pair<std::size_t, std::size_t> {
-    if (whole) {
-      const uint64_t key = packed(parent);
-      const auto [begin, end] =
-          std::equal_range(table.places.begin(), table.places.end(), key, WholeTable::ParentOrder());
-      return {static_cast<std::size_t>(begin - table.places.begin()),
-              static_cast<std::size_t>(end - table.places.begin())};
-    }
-    const std::size_t first = rows.size();
-    for (TreeNode& child : childrenBySeek(parent)) rows.push_back(std::move(child));
-    return {first, rows.size()};
-  };
-  auto childAt = [&](std::size_t at) { return whole ? table.places[at].child : packed(rows[at].child); };
-  // The node of a place or row, made (or moved) into node.
-  auto take = [&](std::size_t at, TreeNode& node) {
-    if (whole) table.take(at, node);
-    else node = std::move(rows[at]);
+  if (whole) readWhole(records);
+  auto childrenOf = [&](std::string_view parent) -> std::pair<std::size_t, std::size_t> {
+    if (whole) return records.childrenOf(packed(parent));
+    const std::size_t first = records.size();
+    for (const TreeNode& child : childrenBySeek(std::string(parent))) keep(records, child);
+    return {first, records.size()};
   };
 
   // An explicit stack instead of recursion: a long parent chain cannot exhaust the stack. A node
   // whose CHILD was read already is not read again, so a node that is its own ancestor ends.
-  if (whole) reserve(table.places.size());
+  if (whole) reserve(records.size());
   // The whole tree marks its codes in a table sized once for every code it holds; a branch,
   // read as it goes, keeps a set.
   std::unordered_set<uint64_t> read;
-  CodeMarks marks(whole ? table.places.size() + 1 : 0);
+  CodeMarks marks(whole ? records.size() + 1 : 0);
   auto firstRead = [&](uint64_t code) { return whole ? marks.mark(code) : read.insert(code).second; };
   firstRead(packed(top));
   struct Frame {
@@ -336,23 +256,20 @@ int32_t TREEVIEWSERVER::readTree(const std::string& code, Reserve reserve, Hand 
     }
     const std::size_t at = frame.next++;
     const int32_t parentIndex = frame.parentIndex;
-    if (!firstRead(childAt(at))) {
-      TreeNode node;
-      take(at, node);
-      skipped(node);
+    if (!firstRead(records.place(at).child)) {
+      skipped(records.node(at));
       continue;
     }
     const int32_t index = count++;
-    TreeNode node;
-    take(at, node);
-    if (!INITITEMFOCUS.empty() && node.parent + node.child == INITITEMFOCUS) focus = index;
-    // A node with cargo is a leaf.
-    if (node.cargo.empty()) {
-      const auto [begin, end] = childrenOf(node.child);  // may move rows and the stack
+    if (!INITITEMFOCUS.empty() && records.key(at) == INITITEMFOCUS) focus = index;
+    hand(records, at, parentIndex);
+    if (!records.leaf(at)) {
+      const std::string child(records.key(at).substr(records.place(at).parentLength));
+      const auto [begin, end] = childrenOf(child);  // may move the records and the stack
       if (begin != end) stack.push_back({begin, end, index});
     }
-    hand(std::move(node), parentIndex);
   }
+  done(std::move(records));
   return focus;
 }
 

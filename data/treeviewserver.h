@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +24,7 @@
 
 #include "data/kelserver.h"
 #include "data/tree_node.h"
+#include "data/tree_read.h"
 
 namespace data {
 
@@ -83,12 +83,9 @@ class TREEVIEWSERVER : public KELSERVER {
   // was read already (a damaged table whose record is its own ancestor, or a code twice) is
   // skipped and logged, so every read ends. Records no path from the code reaches are not read.
   TreeBranch READTREE(const std::string& code);
-  // READTREE handing each node to take with its parent's index as it is read, keeping none:
-  // a tree that makes an item of every node needs no list of them first. Before the first node
-  // of a whole table, reserve learns how many there are at most, so that what holds them is
-  // made once at its size. Answers the focus node's index, -1 when none.
-  int32_t READTREEINTO(const std::string& code, const std::function<void(TreeNode&&, int32_t)>& take,
-                       const std::function<void(std::size_t)>& reserve = {});
+  // READTREE kept compact: the nodes are made one by one when asked for, so that a tree view
+  // makes items only for the branches it shows.
+  TreeRead READTREEKEPT(const std::string& code);
   // The node parent + child followed by its descendants as READTREE reads them; empty when the
   // node does not exist.
   TreeBranch READBRANCH(const std::string& parent, const std::string& child);
@@ -164,15 +161,16 @@ class TREEVIEWSERVER : public KELSERVER {
   // when the batch could not be written at all or a node has no parent or code).
   std::size_t appendNodes(const std::vector<TreeNode>& nodes);
   void skipped(const TreeNode& node);
-  // Every live record of the table, placed in the order "Parent" gives them, each made a node
-  // only when the walk takes it (treeviewserver.cpp).
-  struct WholeTable;
-  // Reads every live record into whole; false when it could not be read in bulk and was walked.
-  bool readWhole(WholeTable& whole);
-  // READTREE's walk: reserve(n) when the whole table's n nodes are known, then hand(node,
-  // parent index) for each node in the branch's order; answers the focus node's index.
-  template <typename Reserve, typename Hand>
-  int32_t readTree(const std::string& code, Reserve reserve, Hand hand);
+  // Every live record of the table, in the order "Parent" gives them; false when they could not
+  // be read in bulk and were walked.
+  bool readWhole(TreeRecords& records);
+  // Keeps a node read one by one among the records.
+  static void keep(TreeRecords& records, const TreeNode& node);
+  // READTREE's walk: reserve(n) when the whole table's n nodes are known, then hand(records, at,
+  // parent index) for each node in the branch's order, then done(records) with every record
+  // taken; answers the focus node's index.
+  template <typename Reserve, typename Hand, typename Done>
+  int32_t readTree(const std::string& code, Reserve reserve, Hand hand, Done done);
 
   // Where each field lies in a stored record; a length of 0 for a field the table lacks.
   struct StoredField {

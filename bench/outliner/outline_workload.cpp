@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QTreeWidgetItemIterator>
 
 #include "bench/workload_notes.h"
 #include "bench/workload_outlines.h"
@@ -70,6 +71,13 @@ Mark mark() { return {Clock::now(), processorMs()}; }
 double since(const Mark& start) { return std::chrono::duration<double, std::milli>(Clock::now() - start.wall).count(); }
 double processorSince(const Mark& start) { return processorMs() - start.processor; }
 
+// The items the tree has made so far: it makes those it shows, and the others when asked.
+std::size_t madeItems(QTreeWidget& tree) {
+  std::size_t made = 0;
+  for (QTreeWidgetItemIterator at(&tree); *at; ++at) ++made;
+  return made;
+}
+
 void settle() {
   QApplication::processEvents();
   QApplication::processEvents();
@@ -107,7 +115,8 @@ int main(int argc, char** argv) {
     opened->repaint();
     settle();
     const double wall = since(first), processor = processorSince(first);
-    std::printf("%s %.1f (%zu items, %d notes, %.1f on the processors)\n", step, wall,
+    const std::size_t made = madeItems(*opened->tree());
+    std::printf("%s %.1f (%zu items made of %zu, %d notes, %.1f on the processors)\n", step, wall, made,
                 opened->tree()->allItems().size(), opened->list()->model().rowTotal(), processor);
     return opened;
   };
@@ -125,8 +134,9 @@ int main(int argc, char** argv) {
   outliner->repaint();
   settle();
   const double openWall = since(start), openProcessor = processorSince(start);
-  std::printf("open %.1f (%zu items, %.1f on the processors)\n", openWall, outliner->tree()->allItems().size(),
-              openProcessor);
+  const std::size_t made = madeItems(*outliner->tree());
+  std::printf("open %.1f (%zu items made of %zu, %.1f on the processors)\n", openWall, made,
+              outliner->tree()->allItems().size(), openProcessor);
 
   data::DS_NOTES& notes = *app->NOTESSERVER;
   notes.GOBOTTOM();

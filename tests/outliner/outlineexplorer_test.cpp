@@ -253,6 +253,83 @@ TEST_F(Outliner, OpensWithTheKeyboardInTheTreeOnItsSelectedItem) {
   EXPECT_EQ(tree().selectedItem(), section(data::DS_OUTLINES::PAPERS));
 }
 
+// A library opens with the items it shows; the closed branches become items when the user
+// opens them, by key or by click, in their stored order. The focus kept inside a closed branch
+// is selected at the next opening, a search finds a title in a closed branch, and a branch added
+// under a closed outline goes after the ones it has.
+TEST_F(Outliner, ClosedBranchesShowTheirStoredBranchesWhenOpenedFocusedSearchedOrAddedTo) {
+  auto node = [](const char* parent, const char* child, const char* title) {
+    return testkit::Row{{"PARENT", std::string(parent)},
+                        {"CHILD", std::string(child)},
+                        {"TITLE", std::string(title)},
+                        {"ISELECT", double(3)}};
+  };
+  appendShared(
+      data_ + "Outlines.dbf",
+      {node("!!!ROOT", data::DS_OUTLINES::PAPERS, "Papers"), node("!!!ROOT", data::DS_OUTLINES::REPORTS, "Reports"),
+       node("!!!ROOT", data::DS_OUTLINES::BOOKS, "Books"), node("!!!ROOT", data::DS_OUTLINES::FRAGMENTS, "Fragments"),
+       node("!!!ROOT", data::DS_OUTLINES::ARCHIVES, "Archives"), node(data::DS_OUTLINES::PAPERS, "1000001", "Thesis"),
+       node("1000001", "2000001", "Method"), node("1000001", "2000002", "Results"),
+       node("2000002", "3000001", "Deep finding"), node(data::DS_OUTLINES::PAPERS, "1000002", "Essay"),
+       node("1000002", "2000003", "Opening")});
+  // The rows the tree shows, top to bottom, two blanks in front per level.
+  auto shown = [&] {
+    std::vector<std::string> rows;
+    for (QModelIndex at = tree().model()->index(0, 0); at.isValid(); at = tree().indexBelow(at)) {
+      std::string row = at.data().toString().toStdString();
+      for (QModelIndex up = at.parent(); up.isValid(); up = up.parent()) row = "  " + row;
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  const std::vector<std::string> sections{"  Reports", "  Books", "  Fragments", "  Archives"};
+  auto with = [&](std::vector<std::string> rows) {
+    rows.insert(rows.begin(), "Library");
+    rows.insert(rows.end(), sections.begin(), sections.end());
+    return rows;
+  };
+
+  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+O"))));
+  ASSERT_EQ(keyboard(), &tree());
+  EXPECT_EQ(shown(), with({"  Papers"}));
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Right}) QTest::keyClick(keyboard(), key);
+  EXPECT_EQ(shown(), with({"  Papers", "    Thesis", "      Method", "      Results", "    Essay"}));
+  TreeItem* thesis = tree().selectedItem();
+  ASSERT_EQ(thesis->node.title, "Thesis");
+
+  // A click on the sign in front of Results opens it.
+  TreeItem* results = thesis->childItem(1);
+  tree().scrollToItem(results);
+  const QRect row = tree().visualItemRect(results);
+  QTest::mouseClick(tree().viewport(), Qt::LeftButton, {},
+                    QPoint(row.left() - tree().indentation() / 2, row.center().y()));
+  EXPECT_EQ(shown(),
+            with({"  Papers", "    Thesis", "      Method", "      Results", "        Deep finding", "    Essay"}));
+
+  // Opened again, the tree stands on Thesis with only the way to it open.
+  ASSERT_TRUE(outliner()->closeWindow());
+  QApplication::processEvents();
+  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+O"))));
+  ASSERT_NE(tree().selectedItem(), nullptr);
+  EXPECT_EQ(tree().selectedItem()->node.title, "Thesis");
+  EXPECT_EQ(shown(), with({"  Papers", "    Thesis", "    Essay"}));
+
+  tree().SELECTITEMEX(tree().ROOTITEM);
+  testing_trees::answerAsk4("finding");
+  run(OutlinerItems::BRANCHSEARCH);
+  EXPECT_EQ(shown(),
+            with({"  Papers", "    Thesis", "      Method", "      Results", "        Deep finding", "    Essay"}));
+
+  TreeItem* essay = KELTREEVIEW::childNamed(section(data::DS_OUTLINES::PAPERS), "1000002");
+  ASSERT_NE(essay, nullptr);
+  ASSERT_FALSE(essay->isExpanded());
+  tree().SELECTITEMEX(essay);
+  testing_trees::answerAsk4("Closing");
+  run(OutlinerItems::BRANCHADDNEW);
+  EXPECT_EQ(texts(essay), (std::vector<std::string>{"Opening", "Closing"}));
+  EXPECT_EQ(storedUnder("1000002").size(), 2u);
+}
+
 TEST_F(Outliner, TheLineItemTogglesLeaveTheSectionsAndTheRootAlone) {
   open(nullptr, 1);
   TreeItem* papers = section(data::DS_OUTLINES::PAPERS);

@@ -69,6 +69,26 @@ bool taken(QWidget* box) {
   return std::find(list.begin(), list.end(), box) != list.end();
 }
 
+// The classes of box the scheduled actions still wait for (nullptr: any box). A driver leaves
+// such a box to its action: both look every few milliseconds, and a driver that came first
+// closed the exit's dialog a test had scheduled an answer for.
+std::vector<std::pair<QTimer*, const char*>>& awaited() {
+  static std::vector<std::pair<QTimer*, const char*>> waiting;
+  return waiting;
+}
+
+bool awaitedByAnAction(QWidget* box) {
+  for (const auto& [timer, className] : awaited())
+    if (!className || box->inherits(className)) return true;
+  return false;
+}
+
+void stopAwaiting(QTimer* timer) {
+  auto& waiting = awaited();
+  waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [timer](const auto& w) { return w.first == timer; }),
+                waiting.end());
+}
+
 // The drivers alive, oldest first.
 std::vector<ModalDriver*>& drivers() {
   static std::vector<ModalDriver*> alive;
@@ -178,7 +198,8 @@ ModalDriver::~ModalDriver() {
 
 void ModalDriver::poll() {
   QWidget* box = shownModal();
-  if (!box || box == current_ || taken(box) || drivers().back() != this || !ready(box)) return;
+  if (!box || box == current_ || taken(box) || awaitedByAnAction(box) || drivers().back() != this || !ready(box))
+    return;
   current_ = box;
   seen.push_back(describe(box));
   const std::string answer = next_ < answers_.size() ? answers_[next_++] : std::string();
@@ -209,6 +230,7 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs, const char
     if (fits && !taken(modal) && ready(modal)) {
       timer->stop();
       timer->deleteLater();
+      stopAwaiting(timer);
       takenByActions().emplace_back(modal);
       action(modal);
       return;
@@ -216,9 +238,12 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs, const char
     if (std::chrono::steady_clock::now() > deadline) {
       timer->stop();
       timer->deleteLater();
+      stopAwaiting(timer);
       if (fits) modal->close();
     }
   });
+  awaited().emplace_back(timer, className);
+  QObject::connect(timer, &QObject::destroyed, [timer] { stopAwaiting(timer); });
   timer->start(10);
 }
 
