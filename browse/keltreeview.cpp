@@ -309,15 +309,38 @@ void KELTREEVIEW::makeItems(TreeItem* parent, std::size_t begin, std::size_t end
   for (TreeItem* item : open) item->setExpanded(true);
 }
 
-TreeItem* KELTREEVIEW::itemOfRead(std::size_t i) {
+TreeItem* KELTREEVIEW::itemOfRead(std::size_t i, ReadWay* way) {
   if (!read_ || i >= read_->size() || !ROOTITEM) return nullptr;
   std::vector<int32_t> path;
   for (auto at = static_cast<int32_t>(i); at >= 0; at = read_->parent(static_cast<std::size_t>(at))) path.push_back(at);
+  std::reverse(path.begin(), path.end());
+  ReadWay none;
+  ReadWay& last = way ? *way : none;
   TreeItem* item = ROOTITEM;
-  for (auto at = path.rbegin(); at != path.rend() && item; ++at) {
+  for (std::size_t level = 0; level < path.size(); ++level) {
+    if (level < last.at.size() && last.at[level] == path[level]) {
+      item = last.item[level];
+      continue;
+    }
+    // Nodes asked for in the read's order lie in their siblings' order: the look for this one
+    // starts where the last one under the same parent was found, so a hundred thousand found
+    // nodes cost no look through every sibling each.
+    const int from = level < last.at.size() ? last.place[level] : 0;
+    last.at.resize(level);
+    last.item.resize(level);
+    last.place.resize(level);
+    const int count = item->childCount();
     TreeItem* below = nullptr;
-    for (int c = 0; c < item->childCount() && !below; ++c)
-      if (item->childItem(c)->readAt == *at) below = item->childItem(c);
+    for (int n = 0; n < count && !below; ++n) {
+      const int c = (from + n) % count;
+      auto* child = static_cast<TreeItem*>(item->QTreeWidgetItem::child(c));
+      if (child->readAt != path[level]) continue;
+      below = child;
+      last.at.push_back(path[level]);
+      last.item.push_back(below);
+      last.place.push_back(c);
+    }
+    if (!below) return nullptr;
     item = below;
   }
   return item;
@@ -327,6 +350,7 @@ template <typename Match>
 std::vector<TreeItem*> KELTREEVIEW::itemsWhere(TreeItem* item, Match match) {
   std::vector<TreeItem*> found;
   std::vector<TreeItem*> stack;
+  ReadWay way;
   if (item) stack.push_back(item);
   while (!stack.empty()) {
     TreeItem* at = stack.back();
@@ -337,7 +361,7 @@ std::vector<TreeItem*> KELTREEVIEW::itemsWhere(TreeItem* item, Match match) {
       const auto r = static_cast<std::size_t>(at->readAt);
       for (std::size_t i = r + 1; i < read_->end(r); ++i)
         if (match(read_->title(i), read_->state(i)))
-          if (TreeItem* made = itemOfRead(i)) found.push_back(made);
+          if (TreeItem* made = itemOfRead(i, &way)) found.push_back(made);
       continue;
     }
     for (int i = at->QTreeWidgetItem::childCount() - 1; i >= 0; --i)

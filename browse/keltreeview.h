@@ -307,8 +307,16 @@ class KELTREEVIEW : public QTreeWidget {
   void makeChildren(TreeItem* item);
   // Makes the read's nodes from begin to end, siblings, the children of parent.
   void makeItems(TreeItem* parent, std::size_t begin, std::size_t end);
-  // The item of the read's node i, made with its ancestors as needed.
-  TreeItem* itemOfRead(std::size_t i);
+  // The way to the item itemOfRead found last: per level its node in the read, its item and its
+  // place among its siblings. Valid while no item is deleted.
+  struct ReadWay {
+    std::vector<int32_t> at;
+    std::vector<TreeItem*> item;
+    std::vector<int> place;
+  };
+  // The item of the read's node i, made with its ancestors as needed; way, when given, is the
+  // way to the last one asked for, and becomes the way to this one.
+  TreeItem* itemOfRead(std::size_t i, ReadWay* way = nullptr);
   // The items of the branch whose title and state match, depth first; a node not yet made is
   // looked at in the read and made an item only when it matches.
   template <typename Match>
