@@ -36,7 +36,7 @@ void TreeRecords::add(uint32_t recno, std::string_view parent, std::string_view 
   // A disabled item never opens by itself: it is read collapsed.
   place.style = (style & tree::STYLE_DISABLED) ? static_cast<uint16_t>(style & ~tree::STYLE_EXPANDED) : style;
   places_.push_back(place);
-  texts_.append(parent).append(child).append(cargo).append(title);
+  for (std::string_view text : {parent, child, cargo, title}) texts_.append(text.data(), text.size());
 }
 
 void TreeRecords::clear() {
@@ -47,7 +47,7 @@ void TreeRecords::clear() {
 TreeNode TreeRecords::node(std::size_t at) const {
   const Place& place = places_[at];
   TreeNode node;
-  const char* text = texts_.data() + place.text;
+  const char* text = texts_.begin() + place.text;
   node.parent.assign(text, place.parentLength);
   text += place.parentLength;
   node.child.assign(text, place.childLength);
@@ -65,13 +65,13 @@ TreeNode TreeRecords::node(std::size_t at) const {
 
 std::string_view TreeRecords::key(std::size_t at) const {
   const Place& place = places_[at];
-  return std::string_view(texts_).substr(place.text, std::size_t(place.parentLength) + place.childLength);
+  return std::string_view(texts_.begin() + place.text, std::size_t(place.parentLength) + place.childLength);
 }
 
 std::string_view TreeRecords::title(std::size_t at) const {
   const Place& place = places_[at];
-  return std::string_view(texts_).substr(
-      std::size_t(place.text) + place.parentLength + place.childLength + place.cargoLength, place.titleLength);
+  return std::string_view(texts_.begin() + place.text + place.parentLength + place.childLength + place.cargoLength,
+                          place.titleLength);
 }
 
 namespace {
@@ -99,18 +99,19 @@ std::pair<std::size_t, std::size_t> TreeRecords::childrenOf(uint64_t parent) con
 }
 
 void TreeRead::add(std::size_t at, int32_t parent) {
-  order_.push_back(static_cast<uint32_t>(at));
-  parent_.push_back(parent);
+  const auto index = static_cast<uint32_t>(nodes_.size());
+  nodes_.push_back({static_cast<uint32_t>(at), parent, index + 1});
 }
 
 void TreeRead::close(TreeRecords records) {
   records_ = std::move(records);
   // Every node comes after its parent, so a node's end is final before it reaches its parent.
-  end_.resize(order_.size());
-  for (std::size_t i = 0; i < end_.size(); ++i) end_[i] = static_cast<uint32_t>(i + 1);
-  for (std::size_t i = end_.size(); i-- > 0;) {
-    const int32_t up = parent_[i];
-    if (up >= 0) end_[static_cast<std::size_t>(up)] = std::max(end_[static_cast<std::size_t>(up)], end_[i]);
+  for (std::size_t i = nodes_.size(); i-- > 0;) {
+    const int32_t up = nodes_[i].parent;
+    if (up >= 0) {
+      uint32_t& end = nodes_[static_cast<std::size_t>(up)].end;
+      end = std::max(end, nodes_[i].end);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/tree_node.h"
+#include "platform/table/scratch_memory.h"
 
 namespace data {
 
@@ -55,8 +56,9 @@ class TreeRecords {
   std::pair<std::size_t, std::size_t> childrenOf(uint64_t parent) const;
 
  private:
-  std::vector<Place> places_;
-  std::string texts_;
+  // A whole table's records are some ten megabytes read at once: they live on huge pages.
+  xbase::ScratchArray<Place> places_;
+  xbase::ScratchArray<char> texts_;
 };
 
 // A tree read whole, depth first: each node before its children, children in sibling order.
@@ -64,29 +66,34 @@ class TreeRecords {
 // then each next one at the end of the one before.
 class TreeRead {
  public:
-  std::size_t size() const { return order_.size(); }
-  bool empty() const { return order_.empty(); }
-  TreeNode node(std::size_t i) const { return records_.node(order_[i]); }
-  std::string_view title(std::size_t i) const { return records_.title(order_[i]); }
-  uint16_t state(std::size_t i) const { return records_.place(order_[i]).state; }
+  std::size_t size() const { return nodes_.size(); }
+  bool empty() const { return nodes_.empty(); }
+  TreeNode node(std::size_t i) const { return records_.node(nodes_[i].at); }
+  std::string_view title(std::size_t i) const { return records_.title(nodes_[i].at); }
+  uint16_t state(std::size_t i) const { return records_.place(nodes_[i].at).state; }
   // The index of node i's parent, -1 for a node whose parent is the code that was read.
-  int32_t parent(std::size_t i) const { return parent_[i]; }
+  int32_t parent(std::size_t i) const { return nodes_[i].parent; }
   // One past node i's last descendant.
-  std::size_t end(std::size_t i) const { return end_[i]; }
-  bool hasChildren(std::size_t i) const { return end_[i] > i + 1; }
+  std::size_t end(std::size_t i) const { return nodes_[i].end; }
+  bool hasChildren(std::size_t i) const { return nodes_[i].end > i + 1; }
   // The index of the node the read was asked to select, -1 when none.
   int32_t focus = -1;
 
+  // Room for count nodes, before the first is added.
+  void reserve(std::size_t count) { nodes_.reserve(count); }
   // Adds the record at of the records read as the next node, under the node of index parent.
   void add(std::size_t at, int32_t parent);
   // Takes the records the nodes were added from; each node's end is found from the parents.
   void close(TreeRecords records);
 
  private:
+  struct Node {
+    uint32_t at;     // its record among the records
+    int32_t parent;  // its parent's index
+    uint32_t end;    // one past its last descendant's index
+  };
   TreeRecords records_;
-  std::vector<uint32_t> order_;
-  std::vector<int32_t> parent_;
-  std::vector<uint32_t> end_;
+  xbase::ScratchArray<Node> nodes_;
 };
 
 }  // namespace data

@@ -55,14 +55,14 @@ class CodeMarks {
     std::size_t size = 16;
     while (size < codes * 2) size <<= 1;
     keys_.assign(size, 0);
-    used_.assign(size, 0);
     mask_ = size - 1;
   }
   // Whether code was not marked yet; it is from now on.
   bool mark(uint64_t code) {
+    // A free slot holds 0, the packed empty code, which is marked apart.
+    if (code == 0) return !std::exchange(emptyMarked_, true);
     for (std::size_t at = spread(code) & mask_;; at = (at + 1) & mask_) {
-      if (!used_[at]) {
-        used_[at] = 1;
+      if (keys_[at] == 0) {
         keys_[at] = code;
         return true;
       }
@@ -78,8 +78,8 @@ class CodeMarks {
     v ^= v >> 33;
     return static_cast<std::size_t>(v);
   }
-  std::vector<uint64_t> keys_;
-  std::vector<char> used_;
+  xbase::ScratchArray<uint64_t> keys_;
+  bool emptyMarked_ = false;
   std::size_t mask_ = 0;
 };
 
@@ -203,7 +203,7 @@ TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
 TreeRead TREEVIEWSERVER::READTREEKEPT(const std::string& code) {
   TreeRead out;
   out.focus = readTree(
-      code, [](std::size_t) {},
+      code, [&](std::size_t count) { out.reserve(count); },
       [&](const TreeRecords&, std::size_t at, int32_t parentIndex) { out.add(at, parentIndex); },
       [&](TreeRecords&& records) { out.close(std::move(records)); });
   return out;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+using xbase::ScratchArray;
 using xbase::ScratchMemory;
 
 namespace {
@@ -34,6 +37,29 @@ TEST(ScratchMemory, GrowingKeepsTheBytesAskedFor) {
   EXPECT_EQ(m.data(), nullptr);
   moved.release();
   EXPECT_EQ(moved.capacity(), 0u);
+}
+
+// A growing array keeps its values across every move of its memory, and one handed over
+// leaves the other empty and usable again.
+TEST(ScratchArray, KeepsItsValuesAsItGrowsAndIsHandedOver) {
+  ScratchArray<uint32_t> values;
+  for (uint32_t i = 0; i < 300000; ++i) values.push_back(i * 3);
+  const char text[] = "abc";
+  ScratchArray<char> texts;
+  for (int i = 0; i < 100000; ++i) texts.append(text, 3);
+  ASSERT_EQ(values.size(), 300000u);
+  ASSERT_EQ(texts.size(), 300000u);
+  for (uint32_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], i * 3) << i;
+  EXPECT_EQ(std::string(texts.begin() + 299997, texts.end()), "abc");
+
+  ScratchArray<uint32_t> taken = std::move(values);
+  EXPECT_EQ(taken.size(), 300000u);
+  EXPECT_EQ(taken[299999], 299999u * 3);
+  EXPECT_TRUE(values.empty());
+  values.push_back(7);
+  EXPECT_EQ(values[0], 7u);
+  taken.assign(5, 1);
+  EXPECT_EQ(std::vector<uint32_t>(taken.begin(), taken.end()), std::vector<uint32_t>(5, 1));
 }
 
 }  // namespace
