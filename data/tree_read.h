@@ -38,6 +38,10 @@ class TreeRecords {
   // Keeps a record; a disabled one is kept collapsed, as ITEMREAD reads it.
   void add(uint32_t recno, std::string_view parent, std::string_view child, std::string_view cargo,
            std::string_view title, uint16_t image, uint16_t overlay, uint16_t state, uint16_t style);
+  // Keeps a node read one by one.
+  void add(const TreeNode& node) {
+    add(node.recno, node.parent, node.child, node.cargo, node.title, node.image, node.overlay, node.state, node.style);
+  }
   void clear();
 
   std::size_t size() const { return places_.size(); }

@@ -44,8 +44,6 @@ std::string_view blanksOff(std::string_view text, bool leading) {
   return text.substr(first, last + 1 - first);
 }
 
-uint64_t packed(std::string_view code) { return TreeRecords::packed(code); }
-
 // The codes a whole tree has read so far: open addressing over a table of at least twice as
 // many slots as codes, made once. A sorted list of every code, searched for each node, cost a
 // tenth of the outliner's opening.
@@ -175,16 +173,11 @@ bool TREEVIEWSERVER::readWhole(TreeRecords& records) {
     records.clear();
     for (bool more = GOTOP(); more && !EOF(); more = SKIP()) {
       if (DELETED()) continue;
-      keep(records, ITEMREAD());
+      records.add(ITEMREAD());
     }
   }
   records.sortByParent();
   return bulk;
-}
-
-void TREEVIEWSERVER::keep(TreeRecords& records, const TreeNode& node) {
-  records.add(node.recno, node.parent, node.child, node.cargo, node.title, node.image, node.overlay, node.state,
-              node.style);
 }
 
 TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {
@@ -224,10 +217,11 @@ int32_t TREEVIEWSERVER::readTree(const std::string& code, Reserve reserve, Hand 
   // node that may have children, each run kept after the ones before.
   const bool whole = top == tree::ROOT_PARENT;
   if (whole) readWhole(records);
-  auto childrenOf = [&](std::string_view parent) -> std::pair<std::size_t, std::size_t> {
-    if (whole) return records.childrenOf(packed(parent));
+  // The children of a code, given packed and as text: the whole tree needs only the first.
+  auto childrenOf = [&](uint64_t parent, std::string_view text) -> std::pair<std::size_t, std::size_t> {
+    if (whole) return records.childrenOf(parent);
     const std::size_t first = records.size();
-    for (const TreeNode& child : childrenBySeek(std::string(parent))) keep(records, child);
+    for (const TreeNode& child : childrenBySeek(std::string(text))) records.add(child);
     return {first, records.size()};
   };
 
@@ -237,16 +231,18 @@ int32_t TREEVIEWSERVER::readTree(const std::string& code, Reserve reserve, Hand 
   // The whole tree marks its codes in a table sized once for every code it holds; a branch,
   // read as it goes, keeps a set.
   std::unordered_set<uint64_t> read;
-  CodeMarks marks(whole ? records.size() + 1 : 0);
-  auto firstRead = [&](uint64_t code) { return whole ? marks.mark(code) : read.insert(code).second; };
-  firstRead(packed(top));
+  std::optional<CodeMarks> marks;
+  if (whole) marks.emplace(records.size() + 1);
+  auto firstRead = [&](uint64_t code) { return marks ? marks->mark(code) : read.insert(code).second; };
+  const uint64_t topCode = TreeRecords::packed(top);
+  firstRead(topCode);
   struct Frame {
     std::size_t next, end;
     int32_t parentIndex;
   };
   std::vector<Frame> stack;
   int32_t count = 0;
-  const auto [first, last] = childrenOf(top);
+  const auto [first, last] = childrenOf(topCode, top);
   stack.push_back({first, last, -1});
   while (!stack.empty()) {
     Frame& frame = stack.back();
@@ -264,8 +260,9 @@ int32_t TREEVIEWSERVER::readTree(const std::string& code, Reserve reserve, Hand 
     if (!INITITEMFOCUS.empty() && records.key(at) == INITITEMFOCUS) focus = index;
     hand(records, at, parentIndex);
     if (!records.leaf(at)) {
-      const std::string child(records.key(at).substr(records.place(at).parentLength));
-      const auto [begin, end] = childrenOf(child);  // may move the records and the stack
+      // May move the records and the stack.
+      const auto [begin, end] =
+          childrenOf(records.place(at).child, records.key(at).substr(records.place(at).parentLength));
       if (begin != end) stack.push_back({begin, end, index});
     }
   }

@@ -164,8 +164,6 @@ class TREEVIEWSERVER : public KELSERVER {
   // Every live record of the table, in the order "Parent" gives them; false when they could not
   // be read in bulk and were walked.
   bool readWhole(TreeRecords& records);
-  // Keeps a node read one by one among the records.
-  static void keep(TreeRecords& records, const TreeNode& node);
   // READTREE's walk: reserve(n) when the whole table's n nodes are known, then hand(records, at,
   // parent index) for each node in the branch's order, then done(records) with every record
   // taken; answers the focus node's index.
