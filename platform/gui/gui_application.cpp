@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWidget>
 
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/widget_factory.h"
@@ -76,10 +77,30 @@ bool commandKeyWithText(const QKeyEvent& key) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
 }
 
+// Shift+F10 asks for a context menu as the Menu key does; on X11 only the Menu key brings one,
+// and a keyboard user found every grid, tree and list without its menu.
+bool contextMenuKey(const QEvent& event) {
+  if (event.type() != QEvent::KeyPress) return false;
+  const auto& key = static_cast<const QKeyEvent&>(event);
+  return key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier;
+}
+
 }  // namespace
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {
+    if (contextMenuKey(*event) && receiver->isWidgetType()) {
+      const bool handled = QApplication::notify(receiver, event);
+      // A widget that took the key keeps it; otherwise the focused widget is asked for its menu
+      // where Qt asks at the Menu key: at its cursor, the current item of a view.
+      auto* widget = static_cast<QWidget*>(receiver);
+      if (event->isAccepted() || !widget->isEnabled() || QApplication::activePopupWidget()) return handled;
+      const QPoint at = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+      QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
+      QApplication::notify(widget, &menu);
+      event->setAccepted(menu.isAccepted());
+      return true;
+    }
     if (event->type() == QEvent::KeyPress && takesTypedText(receiver)) {
       const auto& key = static_cast<const QKeyEvent&>(*event);
       if (commandKeyWithText(key)) {

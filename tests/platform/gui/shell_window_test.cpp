@@ -307,14 +307,19 @@ TEST_F(ShellFixture, TheWorkAreasMenuOpensByARightClickAndByItsKeys) {
       shellRan.clear();
     }
   }
-  // On the window, and with the focus in its control, the menu stays shut.
+  // On the window, and with the focus in its control, the work area's menu stays shut: Shift+F10
+  // brings the control's own menu.
   QTest::mouseClick(screenWindow, Qt::RightButton, {},
                     child->mapTo(&shell, child->rect().bottomRight() - QPoint(10, 10)));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   edit->setFocus();
   QTest::keyClick(screenWindow, Qt::Key_F10, Qt::ShiftModifier);
-  QApplication::processEvents();  // a menu the keys asked for would be up now
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+  QWidget* own = QApplication::activePopupWidget();
+  EXPECT_NE(own, popup);
   EXPECT_FALSE(popup->isVisible());
-  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  QTest::keyClick(own, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
   EXPECT_TRUE(shellRan.empty());
   child->closeWindow();
   shell.setContextMenu(nullptr);
