@@ -214,7 +214,7 @@ void KELTREEVIEW::statusEnded(const std::string& text) const {
   app::AppServices* app = app::services();
   gui::ShellWindow* shell = app ? app->SHELLWINGET() : nullptr;
   gui::StatusBar* bar = shell ? shell->statusBarPanes() : nullptr;
-  if (bar && bar->message() == text) bar->clearMessage();
+  if (bar) bar->clearMessageIf(text);
 }
 
 QWidget* KELTREEVIEW::dialogOwner() const { return window(); }

@@ -263,12 +263,6 @@ bool wholeWordIn(const xbase::TextFinder& finder, std::string_view text) {
   return false;
 }
 
-std::string_view trimmedView(std::string_view s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 }  // namespace
 
 std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& words,
@@ -285,7 +279,7 @@ std::vector<uint32_t> KELSERVER::FILESEARCH(const std::vector<std::string>& word
   // Whether one field's text, without blanks at either end, holds the words: any of them, or
   // all of them (all words). The finder folds case as upper-casing would.
   auto holds = [&](std::string_view value) {
-    value = trimmedView(value);
+    value = text::trimmed(value);
     if (value.empty()) return false;
     bool found = false;
     for (const xbase::TextFinder& finder : finders) {

@@ -72,11 +72,7 @@ bool panelNotesInBulk(DS_NOTES& notes, Place place) {
       return;
     shown.push_back(recno);
     if (DS_NOTES::isEncipheredType(DS_NOTES::storedNumber(record.substr(type.offset, type.length)))) return;
-    // The code without the blanks around it, as text::trim cuts them.
-    std::string_view trimmed = record.substr(code.offset, code.length);
-    const std::size_t first = trimmed.find_first_not_of(' ');
-    trimmed = first == std::string_view::npos ? std::string_view()
-                                              : trimmed.substr(first, trimmed.find_last_not_of(' ') + 1 - first);
+    const std::string_view trimmed = text::trimmed(record.substr(code.offset, code.length));
     codeOf[recno] = {static_cast<uint32_t>(codes.size()), static_cast<uint32_t>(trimmed.size())};
     codes.append(trimmed);
   });

@@ -36,14 +36,6 @@ uint16_t storedNumber(std::string_view stored) {
 
 std::string recnoKey(uint32_t recno) { return std::to_string(recno); }
 
-// A stored text without its blanks, as ITEMREAD trims it: trailing ones, and leading ones too.
-std::string_view blanksOff(std::string_view text, bool leading) {
-  const std::size_t last = text.find_last_not_of(' ');
-  if (last == std::string_view::npos) return {};
-  const std::size_t first = leading ? text.find_first_not_of(' ') : 0;
-  return text.substr(first, last + 1 - first);
-}
-
 // The codes a whole tree has read so far: open addressing over a table of at least twice as
 // many slots as codes, made once. A sorted list of every code, searched for each node, cost a
 // tenth of the outliner's opening.
@@ -164,8 +156,8 @@ bool TREEVIEWSERVER::readWhole(TreeRecords& records) {
     auto field = [&](const StoredField& f) {
       return f.length && f.offset + f.length <= record.size() ? record.substr(f.offset, f.length) : std::string_view();
     };
-    records.add(recno, field(stored_.parent), field(stored_.child), blanksOff(field(stored_.cargo), false),
-                blanksOff(field(stored_.title), true), storedNumber(field(stored_.image)),
+    records.add(recno, field(stored_.parent), field(stored_.child), text::trimmedRight(field(stored_.cargo)),
+                text::trimmed(field(stored_.title)), storedNumber(field(stored_.image)),
                 storedNumber(field(stored_.overlay)), storedNumber(field(stored_.state)),
                 storedNumber(field(stored_.style)));
   });

@@ -269,8 +269,8 @@ void WINTOPICS::FILEREPORT() {
   POINTERACTIONOFF();
   // The preparing is over: its message would otherwise stand over the report for the whole
   // time-out. A message said meanwhile (the lock's) stays.
-  gui::StatusBar* bar = QAPP->shell() ? QAPP->shell()->statusBarPanes() : nullptr;
-  if (bar && bar->message() == REPORTPREPARING) bar->clearMessage();
+  if (gui::StatusBar* bar = QAPP->shell() ? QAPP->shell()->statusBarPanes() : nullptr)
+    bar->clearMessageIf(REPORTPREPARING);
   if (rows.empty()) return;
   std::vector<std::string> report{REPORTSUBTITLE};
   report.reserve(1 + rows.size() * 2);

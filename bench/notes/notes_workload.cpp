@@ -251,9 +251,13 @@ void saveNew(QIVAPP& app, int notes) {
   // A note of a searched view opened by key, edited and saved: from the press of Save to the view
   // painted again, the note at the top (the save dates it today) and every hit still listed. In
   // a view of "quote" (about 98 % of the notes) and of a word put (untimed) into every 100th note.
-  // Answers the mean of REPEAT saves; the first save alone, and the engine's reads during it, in
-  // `first` and `firstReads`.
-  const auto timedEdits = [&](const std::vector<uint32_t>& listed, double& first, uint64_t& firstReads) {
+  // Answers the mean of REPEAT saves, the first save alone and the engine's reads during it.
+  struct Saves {
+    double mean = 0, first = 0;
+    uint64_t firstReads = 0;
+  };
+  const auto timedEdits = [&](const std::vector<uint32_t>& listed) {
+    Saves saves;
     if (listed.size() < size_t(REPEAT) * 16) bench::die(kProgram, "the searched view lists too few notes");
     double total = 0;
     for (int i = 0; i < REPEAT; ++i) {
@@ -273,8 +277,8 @@ void saveNew(QIVAPP& app, int notes) {
       query->browser()->viewport()->repaint();
       const double took = since(start);
       if (i == 0) {
-        first = took;
-        firstReads = xbase::ioCounters().reads - reads;
+        saves.first = took;
+        saves.firstReads = xbase::ioCounters().reads - reads;
       }
       total += took;
       bool shown = false;
@@ -284,7 +288,8 @@ void saveNew(QIVAPP& app, int notes) {
       w->closeWindow();
       QApplication::processEvents();
     }
-    return total / REPEAT;
+    saves.mean = total / REPEAT;
+    return saves;
   };
   const auto searchedView = [&](const char* word) {
     // Searched in the whole library, not inside the view of the search before.
@@ -302,16 +307,14 @@ void saveNew(QIVAPP& app, int notes) {
     return listed;
   };
   const std::vector<uint32_t> common = searchedView("quote");
-  double first = 0;
-  uint64_t firstReads = 0;
-  const double saveCommon = timedEdits(common, first, firstReads);
-  std::printf("save_edit_common_first %.1f (%llu reads, %zu of %d notes listed)\n", first,
-              static_cast<unsigned long long>(firstReads), common.size(), notes);
-  std::printf("save_edit_common %.1f (%zu of %d notes listed)\n", saveCommon, common.size(), notes);
+  const Saves saveCommon = timedEdits(common);
+  std::printf("save_edit_common_first %.1f (%llu reads, %zu of %d notes listed)\n", saveCommon.first,
+              static_cast<unsigned long long>(saveCommon.firstReads), common.size(), notes);
+  std::printf("save_edit_common %.1f (%zu of %d notes listed)\n", saveCommon.mean, common.size(), notes);
   markNotes(50, 100, kHundredthWord);
   const std::vector<uint32_t> hundredth = searchedView(kHundredthWord);
-  const double saveHundredth = timedEdits(hundredth, first, firstReads);
-  std::printf("save_edit_hundredth %.1f (%zu of %d notes listed)\n", saveHundredth, hundredth.size(), notes);
+  std::printf("save_edit_hundredth %.1f (%zu of %d notes listed)\n", timedEdits(hundredth).mean, hundredth.size(),
+              notes);
 }
 
 }  // namespace

@@ -47,17 +47,26 @@ inline std::string zeroPadded(uint64_t number, std::size_t width) {
   return out;
 }
 
+// The text without its trailing blanks, and without the leading ones too, as views of it: a bulk
+// read trims a hundred thousand stored fields without making a string of each.
+inline std::string_view trimmedRight(std::string_view s) {
+  std::size_t i = s.find_last_not_of(' ');
+  return i == std::string_view::npos ? std::string_view() : s.substr(0, i + 1);
+}
+
+inline std::string_view trimmed(std::string_view s) {
+  s = trimmedRight(s);
+  return s.empty() ? s : s.substr(s.find_first_not_of(' '));
+}
+
 inline std::string trimLeft(const std::string& s) {
   std::size_t i = s.find_first_not_of(' ');
   return i == std::string::npos ? std::string() : s.substr(i);
 }
 
-inline std::string trimRight(const std::string& s) {
-  std::size_t i = s.find_last_not_of(' ');
-  return i == std::string::npos ? std::string() : s.substr(0, i + 1);
-}
+inline std::string trimRight(const std::string& s) { return std::string(trimmedRight(s)); }
 
-inline std::string trim(const std::string& s) { return trimLeft(trimRight(s)); }
+inline std::string trim(const std::string& s) { return std::string(trimmed(s)); }
 
 inline char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 inline char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }

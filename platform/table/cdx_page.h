@@ -288,10 +288,12 @@ struct Node {
   }
 };
 
-// Whether entry a of a decoded node sorts before entry b (key bytes, then record number).
-inline bool entriesInOrder(const Node& n, size_t a, size_t b) {
-  const int c = std::memcmp(n.key(a), n.key(b), n.layout.keyLength);
-  return c < 0 || (c == 0 && n.recnos[a] < n.recnos[b]);
+// How entry i of decoded node a sorts against entry j of b of the same tag (key bytes, then
+// record number): below 0, 0 or above 0.
+inline int compareEntries(const Node& a, size_t i, const Node& b, size_t j) {
+  const int c = std::memcmp(a.key(i), b.key(j), a.layout.keyLength);
+  if (c != 0) return c;
+  return a.recnos[i] < b.recnos[j] ? -1 : a.recnos[i] > b.recnos[j] ? 1 : 0;
 }
 
 // Decodes the page at `offset`. Answers false with `error` naming the damage (key count
@@ -334,7 +336,8 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
       n.children[i] = getBE32(e + kl + 4);
       if (!pointerOk(n.children[i]) || n.children[i] == offset)
         return bad("points to offset " + std::to_string(n.children[i]) + ", which is not a page of the file");
-      if (i > 0 && !entriesInOrder(n, i - 1, i)) return bad("has keys out of order at entry " + std::to_string(i + 1));
+      if (i > 0 && compareEntries(n, i - 1, n, i) >= 0)
+        return bad("has keys out of order at entry " + std::to_string(i + 1));
     }
     n.recompute();
     return true;
@@ -368,7 +371,8 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
     n.recnos[i] = recno;
     // Keys out of order would be missed by every seek that halves the page and hidden from
     // walks that stop at the first step that goes backwards.
-    if (i > 0 && !entriesInOrder(n, i - 1, i)) return bad("has keys out of order at entry " + std::to_string(i + 1));
+    if (i > 0 && compareEntries(n, i - 1, n, i) >= 0)
+      return bad("has keys out of order at entry " + std::to_string(i + 1));
   }
   // The free bytes are what the entries and their keys leave: a count that disagrees (a count
   // of 0 over a full page) would hide keys without a word.

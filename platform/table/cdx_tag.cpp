@@ -62,10 +62,10 @@ void Tag::checkAgainstParent(const Node& n, const Node& parent, int index) {
   if (n.count == 0)
     ix_.damage("tag " + info_.name + ": " + page(n.offset) + " holds no keys, yet " + page(parent.offset) +
                " points to it");
-  if (compareNodes(n, n.count - 1, parent, size_t(index)) != 0)
+  if (compareEntries(n, n.count - 1, parent, size_t(index)) != 0)
     ix_.damage("tag " + info_.name + ": " + page(n.offset) + " does not end at the key " + page(parent.offset) +
                " holds for it (keys are hidden or out of place)");
-  if (index > 0 && compareNodes(n, 0, parent, size_t(index - 1)) <= 0)
+  if (index > 0 && compareEntries(n, 0, parent, size_t(index - 1)) <= 0)
     ix_.damage("tag " + info_.name + ": " + page(n.offset) + " begins with a key that belongs before the key " +
                page(parent.offset) + " holds for the page before it (keys are hidden or out of place)");
 }
@@ -142,7 +142,7 @@ bool Tag::forward(Node*& leaf, int& pos) {
     leaf = next;
     pos = 0;
   }
-  if (from && compareNodes(*from, from->count - 1, *leaf, 0) >= 0)
+  if (from && compareEntries(*from, from->count - 1, *leaf, 0) >= 0)
     ix_.damage("the leaves of tag " + info_.name + " are out of order or form a loop at offset " +
                std::to_string(leaf->offset));
   return true;
@@ -160,16 +160,10 @@ bool Tag::backward(Node*& leaf, int& pos) {
     leaf = next;
     pos = int(leaf->count) - 1;
   }
-  if (from && compareNodes(*leaf, leaf->count - 1, *from, 0) >= 0)
+  if (from && compareEntries(*leaf, leaf->count - 1, *from, 0) >= 0)
     ix_.damage("the leaves of tag " + info_.name + " are out of order or form a loop at offset " +
                std::to_string(leaf->offset));
   return true;
-}
-
-int Tag::compareNodes(const Node& a, size_t i, const Node& b, size_t j) const {
-  int c = std::memcmp(a.key(i), b.key(j), layout_.keyLength);
-  if (c != 0) return c;
-  return a.recnos[i] < b.recnos[j] ? -1 : a.recnos[i] > b.recnos[j] ? 1 : 0;
 }
 
 bool Tag::seekFirstAtOrAfter(const Probe& probe, Node*& leaf, int& pos) {

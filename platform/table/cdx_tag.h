@@ -105,13 +105,11 @@ class Tag final : public CdxTag {
   bool seekFirstAtOrAfter(const Probe& probe, Node*& leaf, int& pos);
   bool seekLastAtOrBefore(const Probe& probe, Node*& leaf, int& pos);
   bool forward(Node*& leaf, int& pos);
-  int compareNodes(const Node& a, size_t i, const Node& b, size_t j) const;
   bool backward(Node*& leaf, int& pos);
   bool answer(Node* leaf, int pos, KeyEntry& out);
   // answer() for a step from `from`, which must have moved in that direction.
   bool stepped(const KeyEntry& from, Node* leaf, int pos, bool forwards, KeyEntry& out);
   bool cursorAt(const KeyEntry& at) const;
-  bool locate(const KeyEntry& at, Node*& leaf, int& pos);
 
   void insertAt(Node& leaf, int pos, const uint8_t* key, uint32_t recno);
   void splitLeaf(Node& leaf, int insertedAt);
