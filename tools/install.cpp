@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -73,21 +72,13 @@ void installRetarget(sys::SettingsTree& tree, const std::string& key, const std:
   for (const std::string& sub : subKeys) installRetarget(tree, key + "\\" + sub, from, to, changed, moved);
 }
 
-// The bytes of a plain file (a link is never followed), read whole; nullopt when it is no plain
-// file or cannot be read.
-std::optional<std::string> installPlainBytes(const std::string& path) {
-  std::string bytes;
-  if (sys::readPlainFile(sys::resolvePath(path), bytes) != 0) return std::nullopt;
-  return bytes;
-}
-
 // The lines of the setup log at path, without their line ends; none when it is no plain file (a
 // link at its name is not read through) or cannot be read.
 std::vector<std::string> installLogLines(const std::string& path) {
   std::vector<std::string> lines;
-  const std::optional<std::string> bytes = installPlainBytes(path);
-  if (!bytes) return lines;
-  std::istringstream in(*bytes);
+  std::string bytes;
+  if (sys::readPlainFile(sys::resolvePath(path), bytes) != 0) return lines;
+  std::istringstream in(bytes);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
@@ -95,18 +86,9 @@ std::vector<std::string> installLogLines(const std::string& path) {
   return lines;
 }
 
-// Whether two plain files (a link is never followed) hold the same bytes: their sizes first,
-// then their contents piece by piece, so that a file of any size costs one buffer.
-bool installSameBytes(const std::string& one, const std::string& other) {
-  const std::string paths[2] = {sys::resolvePath(one), sys::resolvePath(other)};
-  sys::OpenFile files[2];
-  for (int i = 0; i < 2; ++i) {
-    const std::size_t slash = paths[i].find_last_of('/');
-    sys::FolderHandle folder;
-    if (slash == std::string::npos || folder.openTrusted(paths[i].substr(0, slash + 1)) != 0 ||
-        folder.openRead(paths[i].substr(slash + 1), files[i]) != 0)
-      return false;
-  }
+// Whether two open files hold the same bytes: their sizes first, then their contents piece by
+// piece, so that a file of any size costs one buffer.
+bool installSameBytes(sys::OpenFile (&files)[2]) {
   const std::uint64_t size = files[0].size();
   if (size != files[1].size()) return false;
   constexpr std::size_t kPiece = 64 * 1024;
@@ -280,7 +262,15 @@ void INSTALL::SETUP() {
   if (INSTALLCOMPLETE) {
     // A root recorded before installations named their delivery is adopted by this one.
     if (INSTALLPROGRAM.empty()) KELREGISTRY().WRITESTRING(REGSECTION, "InstallProgram", DELIVERY);
-    if (laidFiles_.empty() && !earlierRecorded_) recordEarlierInstallation();
+    // Only the setup log an installation wrote (its title was there before this start) is
+    // completed: the check runs on the installation this program is recorded for, never on a
+    // folder it is merely shown.
+    if (laidFiles_.empty() && !earlierRecorded_ &&
+        rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) == 0) {
+      iifRead();
+      ARRAYSFILL();
+      recordEarlierInstallation();
+    }
     INSTALLOK = true;
     return;
   }
@@ -288,19 +278,22 @@ void INSTALL::SETUP() {
 }
 
 void INSTALL::recordEarlierInstallation() {
-  // Only the setup log an installation wrote (its title was there before this start) is
-  // completed: the check runs on the installation this program is recorded for, never on a
-  // folder it is merely shown.
-  if (rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) != 0) return;
-  iifRead();
-  ARRAYSFILL();
   // A delivered file that stands where the installation laid it with the delivered bytes is
-  // the installation's; one changed since is the user's and stays theirs.
+  // the installation's; one changed since is the user's and stays theirs. It is reached as the
+  // removal reaches it: a file behind a link lies outside the root and is none of its files.
   std::vector<std::string> laid;
-  for (const std::string& entry : installEntries_) {
-    if (entry.empty() || !staysBelowRoot(entry)) continue;
-    if (installSameBytes(INSTALLROOT + entry, DELIVERY + FILENAME(entry))) laid.push_back(INSTALLROOT + entry);
-  }
+  sys::FolderHandle delivery;
+  if (delivery.openTrusted(DELIVERY) == 0)
+    for (const std::string& entry : installEntries_) {
+      if (entry.empty() || !staysBelowRoot(entry)) continue;
+      const std::size_t slash = entry.find_last_of('/');
+      sys::FolderHandle folder;
+      sys::OpenFile files[2];
+      if (openBelowRoot(slash == std::string::npos ? std::string() : entry.substr(0, slash), folder) == 0 &&
+          folder.openRead(folder.nameOnDisk(entry.substr(slash + 1)), files[0]) == 0 &&
+          delivery.openRead(delivery.nameOnDisk(FILENAME(entry)), files[1]) == 0 && installSameBytes(files))
+        laid.push_back(INSTALLROOT + entry);
+    }
   // The lock register is written by every start, so it no longer has the delivered bytes: it is
   // the installation's when it is still a table of the delivered register's layout.
   const std::string locks = INSTALLROOT + "system/SysLocks.dbf";
@@ -576,18 +569,23 @@ bool INSTALL::DIRSCREATE() {
   return true;
 }
 
-int INSTALL::layFile(const std::string& entry, std::string& failure) const {
+int INSTALL::openBelowRoot(const std::string& relative, sys::FolderHandle& folder, std::string* failure) const {
+  sys::FolderHandle root;
+  int error = root.openTrusted(INSTALLROOT);
+  if (error == 0) error = folder.openBelow(root, relative);
+  if (error != 0 && failure) *failure = sys::folderFailureText(root.isOpen() ? folder.failedAt() : INSTALLROOT, error);
+  return error;
+}
+
+int INSTALL::layFile(const sys::FolderHandle& delivery, const sys::FolderHandle& root, const std::string& entry,
+                     std::string& failure) const {
   const auto fail = [&](int error, std::string words) {
     failure = std::move(words);
     return error;
   };
   const std::size_t slash = entry.find_last_of('/');
   const std::string name = entry.substr(slash == std::string::npos ? 0 : slash + 1);
-  sys::FolderHandle delivery, root, folder;
-  if (const int error = delivery.openTrusted(DELIVERY); error != 0)
-    return fail(error, sys::folderFailureText(DELIVERY, error));
-  if (const int error = root.openTrusted(INSTALLROOT); error != 0)
-    return fail(error, sys::folderFailureText(INSTALLROOT, error));
+  sys::FolderHandle folder;
   if (const int error = folder.openBelow(root, slash == std::string::npos ? std::string() : entry.substr(0, slash));
       error != 0)
     return fail(error, sys::folderFailureText(folder.failedAt(), error));
@@ -620,6 +618,12 @@ bool INSTALL::FILESDATAMOVE() {
     if (const std::string family = tableFamily(entry); !family.empty() && sys::fileExists(INSTALLROOT + entry))
       standingFamilies.push_back(family);
   bool failed = false;
+  // Opened once for all the files: a failure to open either is logged as the first file's.
+  sys::FolderHandle delivery, root;
+  std::string openFailure;
+  int openError = delivery.openTrusted(DELIVERY);
+  if (openError != 0) openFailure = sys::folderFailureText(DELIVERY, openError);
+  else openError = openBelowRoot(std::string(), root, &openFailure);
   for (const std::string& entry : FILESARRAY) {
     const std::string family = tableFamily(entry);
     if (!family.empty() &&
@@ -627,8 +631,8 @@ bool INSTALL::FILESDATAMOVE() {
       continue;
     // A file that stands in the root already is the user's, or an earlier installation's: it
     // counts as installed and is never replaced.
-    std::string failure;
-    const int error = layFile(entry, failure);
+    std::string failure = openFailure;
+    const int error = openError != 0 ? openError : layFile(delivery, root, entry, failure);
     // Each file laid is logged: the uninstall removes what the log lists, a file that stood
     // there already stays the user's.
     if (error == 0) SETUPLOG.WRITELOG("File installed: " + logSafe(INSTALLROOT + entry), false);
@@ -640,6 +644,7 @@ bool INSTALL::FILESDATAMOVE() {
     SETUPLOG.WRITELOG("FILE ERROR" + std::string(failure.rfind("on ", 0) == 0 ? " " : ": ") + logSafe(failure), false);
     if (INSTALLMODE) return false;
     ERRORMSG(3);
+    if (openError != 0) break;  // every other file would fail the same way
   }
   return !(failed && INSTALLMODE);
 }

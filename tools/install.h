@@ -27,6 +27,7 @@
 
 namespace sys {
 struct DesktopLauncher;
+class FolderHandle;
 }  // namespace sys
 
 // The setup log. A log that is a symbolic link is never written through, so its lines are
@@ -91,14 +92,16 @@ class INSTALL {
   // above it, no setup log of an installation. "" when the root may be looked into.
   std::string rootPlaceProblem() const;
   // What the uninstall would take with it that the user may want to keep: the notes (records
-  // of the notes table) and the backups (the program's own copies in the backup folder).
+  // of the notes table) and the backups (the program's own copies in the backup folder),
+  // counted only when walk (the root is an installation of this program: ROOTPROBLEM answered
+  // ""), and reached as the removal reaches them: a link at either folder counts nothing.
   struct KeptData {
     std::string dataFolder;    // root + the [dirs] folder "data/"; "" when none is listed
     std::string backupFolder;  // root + "backup/"; "" when none is listed
     long notes = 0;            // -1: the notes table is there but could not be read to count them
     long backups = 0;
   };
-  KeptData keptData() const;
+  KeptData keptData(bool walk) const;
 
   // The installation root a new installation is offered, ending with "/".
   static std::string defaultInstallRoot(const std::string& name);
@@ -140,19 +143,26 @@ class INSTALL {
   bool laidByInstallation(const std::string& path) const;
   // The check of an installation whose setup log lists no file laid (made before files were
   // logged): logs, once, as laid by it the delivered files that stand there unchanged and the
-  // lock register when it is a table of the delivered register's layout.
+  // lock register when it is a table of the delivered register's layout. The caller has read
+  // the install-information file (ARRAYSFILL) and found the root's log an installation's.
   void recordEarlierInstallation();
+  // Opens the folder at relative ("" for the root itself) below the root: the root is trusted
+  // as it is reached, each folder below it is opened a step at a time and a link there is
+  // refused. 0 or the errno value, with failure (when given) naming what was refused.
+  int openBelowRoot(const std::string& relative, sys::FolderHandle& folder, std::string* failure = nullptr) const;
   // The program moved: the launcher and every setting that named the old program folder
   // follow it to this delivery.
   void takeOver();
   // Empties one [dirs] folder of the installation's files and removes it when nothing else is
   // left; a link is removed itself, never followed. False when a removal failed.
   bool removeFolder(const std::string& slot);
-  // Copies the delivered file of an [install] entry into its place below the root, naming every
-  // file and folder relative to a folder held open, so that a link where a folder or the file
-  // belongs is refused, never written through. 0 when laid, EEXIST when a file (whatever the
-  // case of its name) stands there already, else the errno value with failure in words.
-  int layFile(const std::string& entry, std::string& failure) const;
+  // Copies the delivered file of an [install] entry from the open delivery into its place below
+  // the open root, naming every file and folder relative to a folder held open, so that a link
+  // where a folder or the file belongs is refused, never written through. 0 when laid, EEXIST
+  // when a file (whatever the case of its name) stands there already, else the errno value with
+  // failure in words.
+  int layFile(const sys::FolderHandle& delivery, const sys::FolderHandle& root, const std::string& entry,
+              std::string& failure) const;
   // The family a table file belongs to: its folder and name without the extension, in upper
   // case, for a table, its index or its memo file; "" for any other file.
   static std::string tableFamily(const std::string& path);

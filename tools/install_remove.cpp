@@ -43,12 +43,14 @@ std::string removeNamesList(const std::vector<std::string>& names) {
   return list;
 }
 
-// The live records of a table (those not marked deleted), as the engine reads it; 0 when the
-// file is missing or no plain file, -1 when it is there but cannot be read as a table.
-long removeLiveRecords(const std::string& table) {
-  if (!sys::fileStatus(table, false).plainFile) return 0;
+// The live records of the table name of an open folder (those not marked deleted), as the
+// engine reads it; 0 when the file is missing or no plain file, -1 when it is there but cannot
+// be read as a table.
+long removeLiveRecords(const sys::FolderHandle& folder, const std::string& name) {
+  const std::string table = folder.nameOnDisk(name);
+  if (!folder.status(table).plainFile) return 0;
   try {
-    const std::unique_ptr<xbase::DbfFile> file = xbase::DbfFile::open(table, true);
+    const std::unique_ptr<xbase::DbfFile> file = xbase::DbfFile::open(folder.path() + table, true);
     const std::uint32_t count = std::min(file->recordCount(), file->recordsPresent());
     constexpr std::uint32_t kBatch = 256;
     std::vector<char> records(static_cast<std::size_t>(kBatch) * file->recordLength());
@@ -115,7 +117,7 @@ void INSTALL::SETDOWN() {
     if (INSTALLPROGRAM.empty() && INSTALLCOMPLETE) INSTALLPROGRAM = DELIVERY;
   }
   const std::string problem = ROOTPROBLEM();
-  const KeptData data = keptData();
+  const KeptData data = keptData(problem.empty());
   int result = 0;
   {
     DLGUNINSTALL dialog(nullptr, data.notes, data.backups);
@@ -226,19 +228,23 @@ std::string INSTALL::rootPlaceProblem() const {
   return {};
 }
 
-INSTALL::KeptData INSTALL::keptData() const {
+INSTALL::KeptData INSTALL::keptData(bool walk) const {
   KeptData data;
-  std::string backupSlot;
+  std::string dataSlot, backupSlot;
   for (const std::string& slot : DIRSARRAY) {
-    if (text::upper(slot) == "DATA/") data.dataFolder = INSTALLROOT + slot;
+    if (text::upper(slot) == "DATA/") data.dataFolder = INSTALLROOT + (dataSlot = slot);
     if (text::upper(slot) == "BACKUP/") data.backupFolder = INSTALLROOT + (backupSlot = slot);
   }
   // A root that is no installation of this program is not walked: nothing of it goes.
-  if (!ROOTPROBLEM().empty()) return data;
-  if (!data.dataFolder.empty()) data.notes = removeLiveRecords(sys::resolvePath(data.dataFolder + "NOTEKEEP.DBF"));
+  if (!walk) return data;
+  // Reached as the removal reaches them: a link at either folder is removed itself, so what it
+  // leads to is not counted.
+  sys::FolderHandle folder;
+  if (!dataSlot.empty() && openBelowRoot(dataSlot.substr(0, dataSlot.size() - 1), folder) == 0)
+    data.notes = removeLiveRecords(folder, "NOTEKEEP.DBF");
   // Counted as the removal would take them: the program's own copies, not what else lies there.
-  if (!data.backupFolder.empty())
-    for (const sys::FolderEntry& entry : sys::listFolder(sys::resolvePath(data.backupFolder)))
+  if (!backupSlot.empty() && openBelowRoot(backupSlot.substr(0, backupSlot.size() - 1), folder) == 0)
+    for (const sys::FolderEntry& entry : folder.list())
       if (!entry.folder && !entry.link && madeByInstallation(backupSlot, entry.name)) ++data.backups;
   return data;
 }
@@ -277,16 +283,17 @@ bool INSTALL::removeFolder(const std::string& slot) {
   // lead the removals to wherever the link points.
   const std::string relative = slot.substr(0, slot.size() - 1);
   const std::size_t slash = relative.find_last_of('/');
-  sys::FolderHandle root, parent, folder;
+  sys::FolderHandle parent, folder;
   const auto refused = [&](const std::string& words) {
     SETUPLOG.WRITELOG("Path deletion Error: " + logSafe(words), false);
     return false;
   };
-  if (const int error = root.openTrusted(INSTALLROOT); error != 0)
-    return refused(sys::folderFailureText(INSTALLROOT, error));
-  if (const int error = parent.openBelow(root, slash == std::string::npos ? std::string() : relative.substr(0, slash));
+  std::string failure;
+  if (const int error =
+          openBelowRoot(slash == std::string::npos ? std::string() : relative.substr(0, slash), parent, &failure);
       error != 0)
-    return error == ENOENT || refused(sys::folderFailureText(parent.failedAt(), error));
+    // A folder missing below the root leaves nothing to remove; a missing root is refused.
+    return (error == ENOENT && !parent.failedAt().empty()) || refused(failure);
   const std::string name = parent.nameOnDisk(relative.substr(slash == std::string::npos ? 0 : slash + 1));
   const std::string path = parent.path() + name;
   const int opened = parent.openChild(name, folder);

@@ -112,6 +112,25 @@ TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
   EXPECT_TRUE(fs::exists(root_ + "backup/NOTES.DBF"));
 }
 
+// A data or backup folder that is a link to another disk is removed itself, never what it leads
+// to: the dialog counts none of the notes and backups that lie there.
+TEST_F(Uninstaller, NotesAndBackupsBehindALinkAreNotCounted) {
+  const std::string disk = install_.temp().path() + "disk/";
+  for (const char* folder : {"data", "backup"}) {
+    fs::create_directories(disk + folder);
+    fs::remove_all(root_ + folder);
+    fs::create_symlink(disk + folder, root_ + folder);
+  }
+  testkit::makeAppTable(disk + "data/", "NOTEKEEP", {{}, {}, {}}, {2});
+  writeBytes(disk + "backup/NOTES.DBF", "copy");
+
+  std::string notice;
+  EXPECT_FALSE(startUninstall(false, {"&OK"}, &notice));
+  EXPECT_EQ(notice, "UNINSTALL also deletes your notes (0 notes) and your backups (0 files) unless you keep them.");
+  EXPECT_TRUE(fs::exists(disk + "data/NOTEKEEP.DBF"));
+  EXPECT_EQ(readBytes(disk + "backup/NOTES.DBF"), "copy");
+}
+
 // A notes table the engine cannot read is not counted as no notes.
 TEST_F(Uninstaller, NotesTableThatCannotBeReadIsNotCountedAsNone) {
   writeBytes(root_ + "data/NOTEKEEP.DBF", std::string(40, 'x'));
@@ -332,6 +351,16 @@ TEST_F(Uninstaller, AnEarlierInstallationIsRecordedBeforeTheUninstallDecides) {
   };
   const std::string entry = INSTALL(*app_, "QIV").launcher().entryPath();
   writeBytes(delivery_ + "SysLocks.dbf", installLockRegister(0));
+  // A folder the install-information file may not make: each reading of it logs its refusal.
+  std::string iif = kInstallIif;
+  iif.replace(iif.find("dir03=kept\\,0"), 13, "dir03=..\\..\\escape\\,1");
+  writeBytes(delivery_ + "QIV.IIF", iif);
+  const auto refusals = [&] {
+    const std::vector<std::string> lines = logLines();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind("Folder refused, it leaves the Installation Folder", 0) == 0;
+    });
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
@@ -346,10 +375,12 @@ TEST_F(Uninstaller, AnEarlierInstallationIsRecordedBeforeTheUninstallDecides) {
     writeBytes(root_ + "media/song.wav", "mine");
     const std::string settingsBefore = settings();
     const std::map<std::string, std::string> before = filesBelow(root_);
+    const auto refusalsBefore = refusals();
 
     std::string notice;
     EXPECT_FALSE(startUninstall(true, {"&OK", "&OK"}, &notice));
     EXPECT_EQ(notice, c.notice);
+    EXPECT_EQ(refusals(), refusalsBefore + 1) << "the install-information file is read once";
     EXPECT_EQ(readBytes(root_ + "media/song.wav"), "mine");
     EXPECT_EQ(testkit::liveRows(root_ + "data/NOTEKEEP.DBF", {"NOTECODE"}).size(), 4u)
         << "the notes are kept by default";
@@ -480,6 +511,23 @@ TEST_F(Installer, StartRecordsAnEarlierInstallationsFilesSoThatItsUninstallRemov
   EXPECT_EQ(readBytes(root_ + "media/BELL.wav"), "my bell");
   EXPECT_EQ(readBytes(root_ + "media/song.wav"), "mine");
   EXPECT_EQ(readBytes(root_ + "data/Notes.dbf"), "seed notes") << "the notes are kept by default";
+}
+
+// A folder of the root that is a link leads outside it: a delivered file there is no file the
+// installation laid, and a start does not record it as one.
+TEST_F(Installer, AnEarlierInstallationsFileBehindALinkIsNotRecorded) {
+  ASSERT_TRUE(installed());
+  forgetLaidFiles();
+  const std::string disk = install_.temp().path() + "disk/";
+  fs::create_directories(disk);
+  writeBytes(disk + "DING.wav", readBytes(delivery_ + "DING.wav"));
+  fs::remove_all(root_ + "media");
+  fs::create_symlink(disk, root_ + "media");
+
+  EXPECT_TRUE(start({}));
+  const std::vector<std::string> lines = logLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "File installed: " + root_ + "data/Notes.dbf"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "File installed: " + root_ + "media/DING.wav"), 0);
 }
 
 // The recording of an earlier installation compares each delivered file with the one in the
