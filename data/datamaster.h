@@ -188,8 +188,6 @@ class DATAMASTER : public APPMASTER {
   void findDamagedTables(bool beforeOpening);
   // Shows the one summary of a backup that did not copy everything.
   void backupSummary(const std::vector<std::string>& lines);
-  // Why the start found the table at path damaged (it is barred), or "" when it did not.
-  std::string startDamage(const std::string& path) const;
   // What tableCopyDamage finds in the table at path, looked at once a backup.
   const std::string& copyDamage(const std::string& path);
 

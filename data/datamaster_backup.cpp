@@ -1,9 +1,7 @@
 // The data master's backup of the tables: to the backup folder on the hard disk, to a
 // removable disk, or both, with the rotation of disks by weekday and Friday of the month.
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 #include "core/app_interface.h"
 #include "core/kelpathspec.h"
@@ -12,6 +10,7 @@
 #include "data/filefamily.h"
 #include "platform/system/file_system.h"
 #include "platform/system/folder_handle.h"
+#include "platform/table/write_bar.h"
 
 namespace data {
 namespace {
@@ -47,30 +46,15 @@ std::string driveName(const std::string& drive) {
   return drive.empty() ? std::string() : drive.substr(0, 1);
 }
 
-// A folder as the system finds it, links resolved, without a trailing "/" ("/" for the top).
-std::string backupCanonical(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
-  if (error) canonical = std::filesystem::path(path).lexically_normal();
-  std::string text = canonical.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
-// Whether folder is the folder inner or one above it.
-bool isAtOrAbove(const std::string& folder, const std::string& inner) {
-  return folder == inner || folder == "/" || inner.rfind(folder + "/", 0) == 0;
-}
-
 // Why a folder may not take the backup, or "": the copies replace files of the tables' names
 // and make a "system" folder there, which in the home folder, the top of the system or a
 // folder above the installation would replace the user's own files.
 std::string backupFolderProblem(const std::string& target, const std::string& root) {
-  const std::string folder = backupCanonical(target);
+  const std::string folder = sys::canonicalFolder(target);
   if (folder.empty() || folder == "/") return "it is the top folder of the system";
-  if (const char* home = std::getenv("HOME"); home && *home && isAtOrAbove(folder, backupCanonical(home)))
+  if (const char* home = std::getenv("HOME"); home && *home && sys::isAtOrAbove(folder, sys::canonicalFolder(home)))
     return "it is your home folder or a folder above it";
-  if (!root.empty() && isAtOrAbove(folder, backupCanonical(root)))
+  if (!root.empty() && sys::isAtOrAbove(folder, sys::canonicalFolder(root)))
     return "it is the Installation Folder or a folder above it";
   return {};
 }
@@ -213,22 +197,29 @@ uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const 
       continue;
     }
     const sys::FolderHandle& folder = system ? intoSystem : into;
-    // The family: the table and, when there is one, its memo file, each under its name on disk.
+    // The family: the table and, when there is one, its memo file, each under its name on disk
+    // and as it stood when the backup came to it (the rename looks at the target a last time).
     struct Member {
       std::string from, to, temporary;
+      sys::FileStatus source, target;
     };
-    std::vector<Member> family{{name, folder.nameOnDisk(name), {}}};
+    const auto member = [&](const std::string& from, const sys::FileStatus& status) {
+      const std::string to = folder.nameOnDisk(from);
+      return Member{from, to, {}, status, folder.status(to)};
+    };
+    std::vector<Member> family{member(name, source.status(name))};
     const std::string memo = source.nameOnDisk(name.substr(0, name.find('.')) + ".FPT");
-    if (source.status(memo).exists()) family.push_back({memo, folder.nameOnDisk(memo), {}});
+    if (const sys::FileStatus memoStatus = source.status(memo); memoStatus.exists())
+      family.push_back(member(memo, memoStatus));
     bool hadCopy = false;
-    for (const Member& member : family) hadCopy = hadCopy || folder.status(member.to).plainFile;
+    for (const Member& each : family) hadCopy = hadCopy || each.target.plainFile;
     const std::string kept = hadCopy ? "; its copy in " + folder.path() + " was kept as it was."
                                      : "; nothing of it was written to " + folder.path() + ".";
     const std::string sourcePath = source.path() + name;
     // A table the start found damaged (a file that is not a table, a link to one of the user's
     // files among them) is left out: its damage must not take the place of the copy that is to
     // mend it, nor its bytes leave the installation.
-    if (const std::string damage = startDamage(sourcePath); !damage.empty()) {
+    if (const std::string damage = xbase::WriteBar::reasonFor(sourcePath); !damage.empty()) {
       backupKept_.push_back(file + " was left out: the start found it damaged (" + damage + ")" + kept);
       ++failed;
       continue;
@@ -236,11 +227,11 @@ uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const 
     // Only regular files are read, the damage look below included: a link there is not
     // followed, and a device or pipe not opened.
     std::string why;
-    for (const Member& member : family) {
-      if (const sys::FileStatus from = source.status(member.from); !from.plainFile) {
-        why = sys::readFailureText(source.path() + member.from, from.error != 0 ? from.error
-                                                                : from.link     ? ELOOP
-                                                                                : EINVAL);
+    for (const Member& each : family) {
+      if (const sys::FileStatus& from = each.source; !from.plainFile) {
+        why = sys::readFailureText(source.path() + each.from, from.error != 0 ? from.error
+                                                              : from.link     ? ELOOP
+                                                                              : EINVAL);
         break;
       }
     }
@@ -256,14 +247,14 @@ uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const 
     }
     // Every file of the family is made as a temporary first and put in place only when all
     // are made, so that the backup never holds a table beside a memo file not its own.
-    for (Member& member : family) {
+    for (Member& each : family) {
       if (!why.empty()) break;
-      if (const sys::FileStatus there = folder.status(member.to); there.exists() && (there.link || there.folder)) {
-        why = sys::writeFailureText(folder.path() + member.to, there.link ? ELOOP : EISDIR);
+      if (const sys::FileStatus& there = each.target; there.exists() && (there.link || there.folder)) {
+        why = sys::writeFailureText(folder.path() + each.to, there.link ? ELOOP : EISDIR);
         break;
       }
-      if (const int error = backupCopyOne(folder, source, member.from, member.to, member.temporary); error != 0) {
-        why = backupCopyFailure(source.path() + member.from, folder.path() + member.to, error,
+      if (const int error = backupCopyOne(folder, source, each.from, each.to, each.temporary); error != 0) {
+        why = backupCopyFailure(source.path() + each.from, folder.path() + each.to, error,
                                 error == ELOOP || error == EINVAL || error == EISDIR);
         break;
       }
@@ -284,30 +275,28 @@ uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const 
       }
       break;
     }
-    for (const Member& member : family)
-      if (!member.temporary.empty()) folder.removeFile(member.temporary);
+    for (const Member& each : family)
+      if (!each.temporary.empty()) folder.removeFile(each.temporary);
     if (!why.empty()) {
       backupKept_.push_back(file + " was not copied: " + why + kept);
       ++failed;
     }
   }
-  into.sync();
-  if (intoSystemError == 0) intoSystem.sync();
+  // Copies whose folder entries were not flushed may be gone after a crash: not a backup to
+  // report as made.
+  const auto flush = [this](const sys::FolderHandle& folder) {
+    if (const int error = folder.sync(); error != 0)
+      backupKept_.push_back("The copies in " + folder.path() +
+                            " may not survive a crash: " + sys::folderFailureText(folder.path(), error) + ".");
+  };
+  flush(into);
+  if (intoSystemError == 0) flush(intoSystem);
   return failed;
 }
 
 int DATAMASTER::backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
                               const std::string& to, std::string& temporary) {
   return into.copyToTemporary(source, from, to, temporary);
-}
-
-std::string DATAMASTER::startDamage(const std::string& path) const {
-  const std::string found = sys::resolvePath(path);
-  if (std::find(barred_.begin(), barred_.end(), found) == barred_.end()) return {};
-  const std::string name = found.substr(found.rfind('/') + 1);
-  for (const TableDamage& table : damaged_)
-    if (table.name == name) return table.reason;
-  return "it could not be opened";
 }
 
 const std::string& DATAMASTER::copyDamage(const std::string& path) {

@@ -339,17 +339,18 @@ void DATAMASTER::findDamagedTables(bool beforeOpening) {
   }
   // Whatever stands at a table's name is looked at: a folder there is damage as a pipe or a
   // device is (the engine refuses each, and the start would try to make the table over it).
-  const auto standsThere = [](const std::string& path) { return sys::fileExists(path) || sys::folderExists(path); };
-  auto check = [this, beforeOpening, &standsThere](const std::string& path, const std::string& indexPath) {
-    const bool exists = standsThere(path);
+  const auto standsAt = [](const std::string& resolved) { return sys::fileStatus(resolved).exists(); };
+  auto check = [this, beforeOpening, &standsAt](const std::string& path, const std::string& indexPath) {
+    const std::string resolved = sys::resolvePath(path);
+    const bool exists = standsAt(resolved);
     // A table this start is about to make has nothing to look at yet.
     if (beforeOpening && !exists) return;
-    const std::string found = exists ? sys::resolvePath(path) : path;
+    const std::string found = exists ? resolved : path;
     // Looked at before anything was opened: barred since, or whole with its index then.
     if (std::find(barred_.begin(), barred_.end(), found) != barred_.end()) return;
     if (std::find(foundWhole_.begin(), foundWhole_.end(), found) != foundWhole_.end()) return;
     // An index this start is about to build is not looked for: the table is looked at alone.
-    const bool indexThere = standsThere(indexPath);
+    const bool indexThere = standsAt(sys::resolvePath(indexPath));
     const std::string reason =
         beforeOpening && !indexThere ? tableOpenFailureWithoutIndex(path) : tableOpenFailure(path);
     if (reason.empty()) {

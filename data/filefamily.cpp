@@ -119,12 +119,14 @@ void FILEFAMILY::cloneDelete() {
 bool FILEFAMILY::START() {
   backedUp_ = false;
   error_.clear();
+  std::vector<std::string> tables;
   for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
-    const sys::FileStatus found = sys::fileStatus(tableFile(i), false);
+    const std::string& table = tables.emplace_back(tableFile(i));
+    const sys::FileStatus found = sys::fileStatus(table, false);
     if (!found.exists()) return fail(familyFile(dataFolder_, i) + " is missing: the table cannot be backed up whole");
     if (!found.plainFile)
       return fail(familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
-                  sys::readFailureText(tableFile(i), found.link ? ELOOP : EINVAL));
+                  sys::readFailureText(table, found.link ? ELOOP : EINVAL));
   }
   if (backupFolder_.empty()) return fail("there is no backup folder");
   if (!sys::folderExists(backupFolder_)) {
@@ -133,12 +135,13 @@ bool FILEFAMILY::START() {
     if (!sys::folderExists(backupFolder_)) return fail("the backup folder " + backupFolder_ + " cannot be created");
   }
   for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
-    const int error = copyOne(tableFile(i), familyFile(backupFolder_, i));
+    const std::string& table = tables[i - 1];
+    const int error = copyOne(table, familyFile(backupFolder_, i));
     if (error != 0) {
       // The copies made so far replaced those of an earlier run: no mixed set may stay behind.
       BACKUPDELETE();
       return fail(familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
-                  familyCopyFailure(tableFile(i), sys::resolvePath(familyFile(backupFolder_, i)), error));
+                  familyCopyFailure(table, sys::resolvePath(familyFile(backupFolder_, i)), error));
     }
   }
   backedUp_ = true;

@@ -161,6 +161,19 @@ std::string resolvePath(const std::string& path) {
   return current;
 }
 
+std::string canonicalFolder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
+  if (error) canonical = std::filesystem::path(path).lexically_normal();
+  std::string text = canonical.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool isAtOrAbove(const std::string& folder, const std::string& other) {
+  return folder == other || folder == "/" || other.rfind(folder + "/", 0) == 0;
+}
+
 bool fileExists(const std::string& path) {
   struct stat st;
   return ::stat(resolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -304,8 +317,8 @@ int copyThroughTemporary(const std::string& from, const std::string& to, bool re
     into.removeFile(temp);
     return error;
   }
-  into.sync();
-  return 0;
+  // The copy is in place but may not survive a crash: no success to report.
+  return into.sync();
 }
 
 }  // namespace
@@ -386,14 +399,20 @@ int FileReplacement::commit() {
   return error_ = syncFolderOf(target_);
 }
 
-int renameNew(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int renameNewAt(int fromFd, const std::string& from, int toFd, const std::string& to) {
+  if (::renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system that cannot rename without replacing: a second name, then the first let go.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
+  if (::linkat(fromFd, from.c_str(), toFd, to.c_str(), 0) != 0) return errno;
+  if (::unlinkat(fromFd, from.c_str(), 0) == 0) return 0;
+  // A file under both names is no rename: the new name goes again and the caller, told of the
+  // failure, removes or keeps the old one as it would after any failed rename.
+  const int error = errno;
+  ::unlinkat(toFd, to.c_str(), 0);
+  return error;
 }
+
+int renameNew(const std::string& from, const std::string& to) { return renameNewAt(AT_FDCWD, from, AT_FDCWD, to); }
 
 int writeFileNew(const std::string& path, std::string_view bytes) {
   const std::string target = resolvePath(path);

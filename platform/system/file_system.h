@@ -28,6 +28,12 @@ bool matchesMask(std::string_view name, std::string_view mask);
 // with the name the caller chose. A trailing "/" is kept.
 std::string resolvePath(const std::string& path);
 
+// A folder as the system finds it: links resolved as far as the path exists, "." and ".."
+// taken away, without a trailing "/" ("/" for the top).
+std::string canonicalFolder(const std::string& path);
+// Whether folder is other or a folder above it (both as canonicalFolder gives them).
+bool isAtOrAbove(const std::string& folder, const std::string& other);
+
 // Whether a file (anything but a folder) or a folder exists, whatever the case of its path.
 bool fileExists(const std::string& path);
 bool folderExists(const std::string& path);
@@ -156,8 +162,11 @@ int copyFileNew(const std::string& from, const std::string& to);
 // behind on a failure.
 int writeFileNew(const std::string& path, std::string_view bytes);
 // Renames a file to a name nothing stands at (EEXIST otherwise, the file keeping its name). 0
-// or errno.
+// or errno; on a failure the file has its one old name.
 int renameNew(const std::string& from, const std::string& to);
+// The same, of from relative to the open folder fromFd and to relative to toFd (FolderHandle's,
+// or AT_FDCWD).
+int renameNewAt(int fromFd, const std::string& from, int toFd, const std::string& to);
 
 // Makes a new folder, readable by this user only, named prefix and a few random characters,
 // in parent (the system's temporary folder when empty). Its path ending with "/", or "" when

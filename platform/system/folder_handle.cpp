@@ -28,8 +28,9 @@ int folderOpenFailure(int dirFd, const std::string& name, int error) {
   return error;
 }
 
-// Random characters for a temporary name nobody can guess.
-std::string randomNameSuffix() {
+// Random characters for a temporary name nobody can guess: 0, or errno when the system gives
+// no random bytes (a name made without them could be guessed and planted).
+int randomNameSuffix(std::string& suffix) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[8] = {};
   std::size_t got = 0;
@@ -37,13 +38,13 @@ std::string randomNameSuffix() {
     const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      break;
+      return errno;
     }
     got += static_cast<std::size_t>(n);
   }
-  std::string suffix;
+  suffix.clear();
   for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
-  return suffix;
+  return 0;
 }
 
 }  // namespace
@@ -185,14 +186,7 @@ int FolderHandle::rename(const std::string& from, const FolderHandle& to, const 
                          bool replace) const {
   if (fd_ < 0 || to.fd_ < 0) return EBADF;
   if (!isSingleName(from) || !isSingleName(toName)) return EINVAL;
-  if (!replace) {
-    if (::renameat2(fd_, from.c_str(), to.fd_, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot rename without replacing: a second name, then the first let go.
-    if (::linkat(fd_, from.c_str(), to.fd_, toName.c_str(), 0) != 0) return errno;
-    ::unlinkat(fd_, from.c_str(), 0);
-    return 0;
-  }
+  if (!replace) return renameNewAt(fd_, from, to.fd_, toName);
   runBeforeRenameHook(to.path_ + toName);
   // Asked at the last moment: a link put there meanwhile is refused, not replaced.
   const FileStatus there = to.status(toName);
@@ -201,21 +195,15 @@ int FolderHandle::rename(const std::string& from, const FolderHandle& to, const 
   return ::renameat(fd_, from.c_str(), to.fd_, toName.c_str()) == 0 ? 0 : errno;
 }
 
-int FolderHandle::openRead(const std::string& name, OpenFile& file) const {
+int FolderHandle::openRead(const std::string& name, OpenFile& file) const { return openRead(name, file, nullptr); }
+
+int FolderHandle::openRead(const std::string& name, OpenFile& file, struct ::stat* status) const {
   file.close();
   if (fd_ < 0) return EBADF;
   if (!isSingleName(name)) return EINVAL;
-  // O_NONBLOCK: a pipe put at the name must not hold the open until someone writes to it.
   const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
-  struct stat st;
-  int error = ::fstat(fd, &st) == 0 ? 0 : errno;
-  if (error == 0 && !S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  if (error == 0 && ::fcntl(fd, F_SETFL, O_RDONLY) != 0) error = errno;
-  if (error != 0) {
-    ::close(fd);
-    return error;
-  }
+  if (const int error = keepPlainFileOnly(fd, EINVAL, status); error != 0) return error;
   file.fd_ = fd;
   file.path_ = path_ + name;
   return 0;
@@ -238,7 +226,9 @@ int FolderHandle::createTemporary(const std::string& name, OpenFile& file, std::
   temporary.clear();
   if (!isSingleName(name)) return EINVAL;
   for (int attempt = 0;; ++attempt) {
-    const std::string candidate = ".~" + name + "." + randomNameSuffix();
+    std::string suffix;
+    if (const int error = randomNameSuffix(suffix); error != 0) return error;
+    const std::string candidate = ".~" + name + "." + suffix;
     const int error = createNew(candidate, file, permissions);
     if (error == 0) temporary = candidate;
     if (error != EEXIST || attempt == 100) return error;
@@ -249,9 +239,8 @@ int FolderHandle::copyToTemporary(const FolderHandle& source, const std::string&
                                   std::string& temporary) const {
   temporary.clear();
   OpenFile in;
-  if (const int error = source.openRead(from, in); error != 0) return error;
   struct stat st;
-  if (::fstat(in.fd_, &st) != 0) return errno;
+  if (const int error = source.openRead(from, in, &st); error != 0) return error;
   OpenFile out;
   std::string made;
   // Nobody reads or writes the copy whom the source kept out: a private file stays private.

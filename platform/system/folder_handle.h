@@ -21,6 +21,8 @@
 
 #include "platform/system/file_system.h"
 
+struct stat;
+
 namespace sys {
 
 class OpenFile;
@@ -101,6 +103,9 @@ class FolderHandle {
   int sync() const;
 
  private:
+  // openRead, handing back what the system told of the open file.
+  int openRead(const std::string& name, OpenFile& file, struct ::stat* status) const;
+
   int fd_ = -1;
   std::string path_;
   std::string failedAt_;

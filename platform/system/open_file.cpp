@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/system/fd_io.h"
+
 namespace sys {
 
 namespace {
@@ -16,20 +18,6 @@ namespace {
 // opened, and then every write once it is full: the open never waits (O_NONBLOCK), and a device
 // never becomes the process's terminal.
 constexpr int kOpenFileChecked = O_NONBLOCK | O_NOCTTY;
-
-// Keeps the descriptor only when it is a regular file, as a blocking one: 0, or the errno value
-// with the descriptor closed (ENXIO for a pipe, a device or a socket, EISDIR for a folder).
-int plainFileOnly(int fd) {
-  struct stat st {};
-  int rc = ::fstat(fd, &st) == 0 ? 0 : errno;
-  if (rc == 0 && !S_ISREG(st.st_mode)) rc = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-  if (rc == 0) {
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) rc = errno;
-  }
-  if (rc != 0) ::close(fd);
-  return rc;
-}
 
 }  // namespace
 
@@ -61,7 +49,7 @@ int OpenFile::open(const std::string& path, Access access, bool appending) {
   }
   const int fd = ::open(path.c_str(), flags | kOpenFileChecked);
   if (fd < 0) return errno;
-  if (const int rc = plainFileOnly(fd); rc != 0) return rc;
+  if (const int rc = keepPlainFileOnly(fd, ENXIO); rc != 0) return rc;
   fd_ = fd;
   appending_ = appending;
   path_ = path;
@@ -78,7 +66,7 @@ int OpenFile::create(const std::string& path, Creation how, bool readOnly) {
   }
   const int fd = ::open(path.c_str(), flags | kOpenFileChecked, readOnly ? 0444 : 0666);
   if (fd < 0) return errno;
-  if (const int rc = plainFileOnly(fd); rc != 0) return rc;
+  if (const int rc = keepPlainFileOnly(fd, ENXIO); rc != 0) return rc;
   fd_ = fd;
   appending_ = how == Creation::Append;
   path_ = path;
@@ -158,23 +146,25 @@ int createNewFile(const std::string& path, bool readOnly) {
   return file.close();
 }
 
+int keepPlainFileOnly(int fd, int notPlain, struct ::stat* status) {
+  struct stat st {};
+  int rc = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (rc == 0 && !S_ISREG(st.st_mode)) rc = S_ISDIR(st.st_mode) ? EISDIR : notPlain;
+  if (rc == 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) rc = errno;
+  }
+  if (rc != 0) ::close(fd);
+  else if (status) *status = st;
+  return rc;
+}
+
 int readPlainFile(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kOpenFileChecked);
   if (fd < 0) return errno;
-  if (const int rc = plainFileOnly(fd); rc != 0) return rc;
+  if (const int rc = keepPlainFileOnly(fd, ENXIO); rc != 0) return rc;
   std::string read;
-  char chunk[65536];
-  int rc = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got > 0) {
-      read.append(chunk, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) rc = errno;
-    break;
-  }
+  const int rc = readAll(fd, read) ? 0 : errno;
   ::close(fd);
   if (rc == 0) bytes = std::move(read);
   return rc;

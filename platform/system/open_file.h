@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace sys {
 
 class OpenFile {
@@ -75,5 +77,10 @@ int createNewFile(const std::string& path, bool readOnly = false);
 // there): a symbolic link at the name is not followed (ELOOP), and anything but a regular file
 // is refused at once (ENXIO, EISDIR). 0 or errno; bytes holds what was read only on success.
 int readPlainFile(const std::string& path, std::string& bytes);
+
+// Keeps the descriptor fd, opened with O_NONBLOCK so that a pipe never holds the open, only
+// when it is a regular file, made blocking again: 0, or errno with fd closed (EISDIR for a
+// folder, notPlain for anything else). status, when given, gets what the system told of it.
+int keepPlainFileOnly(int fd, int notPlain, struct ::stat* status = nullptr);
 
 }  // namespace sys

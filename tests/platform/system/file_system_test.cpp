@@ -58,6 +58,27 @@ TEST(ResolvePath, ExistenceTestsIgnoreCase) {
   EXPECT_FALSE(sys::folderExists(""));
 }
 
+// The folders a writer must keep away from (the top, the home folder, a folder above them) are
+// found however the path reaches them: through a link, with "..", with a trailing "/".
+TEST(CanonicalFolder, FindsTheFolderAnyPathReachesAndWhatLiesAboveIt) {
+  TempFolder dir;
+  fs::create_directories(dir / "home/user");
+  const std::string home = fs::canonical(dir / "home").string();
+  fs::create_symlink(home, dir / "link");
+  EXPECT_EQ(sys::canonicalFolder(dir / "link/user/"), home + "/user");
+  EXPECT_EQ(sys::canonicalFolder(dir / "home/user/../user/new"), home + "/user/new");
+  EXPECT_EQ(sys::canonicalFolder("/"), "/");
+  struct Case {
+    std::string folder, other;
+    bool atOrAbove;
+  } cases[] = {
+      {home, home, true},        {home, home + "/user", true}, {"/", home, true}, {home + "/user", home, false},
+      {home, home + "r", false},  // a sibling that shares the start of the name
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sys::isAtOrAbove(c.folder, c.other), c.atOrAbove) << c.folder << " / " << c.other;
+}
+
 TEST(ListFolder, ListsMatchingEntriesSortedWithTheirKinds) {
   TempFolder dir;
   writeBytes(dir / "b.DBF", "");
