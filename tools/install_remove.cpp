@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -65,18 +64,6 @@ long removeLiveRecords(const sys::FolderHandle& folder, const std::string& name)
   } catch (const xbase::TableError&) {
     return -1;
   }
-}
-
-// A path as the system knows it, without a trailing separator; links resolved as far as they
-// exist.
-std::string removeCanonical(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path canonical = fs::weakly_canonical(fs::path(path), error);
-  if (error) canonical = fs::path(path).lexically_normal();
-  std::string text = canonical.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
 }
 
 bool removeEndsWith(const std::string& text, const std::string& end) {
@@ -216,12 +203,10 @@ std::string INSTALL::rootPlaceProblem() const {
   // Without a recorded root the folders would be taken relative to wherever the program was
   // started.
   if (INSTALLROOT.empty()) return "no Installation Folder is recorded";
-  const std::string root = removeCanonical(INSTALLROOT);
+  const std::string root = sys::canonicalFolder(INSTALLROOT);
   if (root == "/" || root.empty()) return "it is the top folder of the system";
   if (const char* home = std::getenv("HOME"); home && *home) {
-    const std::string homeFolder = removeCanonical(home);
-    if (homeFolder == root || homeFolder.rfind(root + "/", 0) == 0)
-      return "it is your home folder or a folder above it";
+    if (sys::isAtOrAbove(root, sys::canonicalFolder(home))) return "it is your home folder or a folder above it";
   }
   if (rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) != 0)
     return "it holds no " + name_ + "Setup.log of an installation";
