@@ -189,6 +189,6 @@ class INSTALL {
   // The files below the root that its setup log lists as laid by an installation, as logged
   // (control characters escaped), each once and at most 99 * 99 of them.
   std::vector<std::string> laidFiles_;
-  bool anyLaidLogged_ = false;  // the setup log lists a file laid at all (below this root or not)
+  bool anyLaidLogged_ = false;    // the setup log lists a file laid at all (below this root or not)
   bool earlierRecorded_ = false;  // the setup log holds the files recorded for an earlier installation
 };

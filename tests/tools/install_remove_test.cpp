@@ -396,8 +396,11 @@ TEST_F(Uninstaller, AnEarlierInstallationIsRecordedBeforeTheUninstallDecides) {
        "UNINSTALL also deletes your notes (4 notes) and your backups (0 files) unless you keep them.", true},
       {"no delivery recorded", installLockRegister(2),
        "UNINSTALL also deletes your notes (4 notes) and your backups (0 files) unless you keep them.", true, false},
+      // Refused, so not looked into: four notes are not told as none.
       {"a lock register that is no table", "not a table",
-       "UNINSTALL also deletes your notes (0 notes) and your backups (0 files) unless you keep them.", false},
+       "UNINSTALL also deletes your notes (their count could not be taken) and your backups (their count could "
+       "not be taken) unless you keep them.",
+       false},
   };
   const std::string entry = INSTALL(*app_, "QIV").launcher().entryPath();
   writeBytes(delivery_ + "SysLocks.dbf", installLockRegister(0));

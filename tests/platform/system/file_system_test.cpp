@@ -202,11 +202,9 @@ TEST(ChangePermissions, ChangesTheFileItselfAndNothingThroughALink) {
     int error;
     unsigned after;  // the entry's permissions afterwards
   } cases[] = {
-      {"notes.txt", readOnly, 0, 0444},
-      {"link", ownerWrites, ELOOP, 0600},
+      {"notes.txt", readOnly, 0, 0444}, {"link", ownerWrites, ELOOP, 0600},
       {"locked", ownerWrites, 0, 0200},  // no read permission needed to change it
-      {"sub", readOnly, 0, 0555},
-      {"missing", readOnly, ENOENT, 0},
+      {"sub", readOnly, 0, 0555},       {"missing", readOnly, ENOENT, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

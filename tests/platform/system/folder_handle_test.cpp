@@ -149,7 +149,7 @@ TEST(FolderHandle, CopiesOnlyARegularFileAndNeverWidensItsPermissions) {
   };
   const unsigned mask = sys::creationMask();
   const Case cases[] = {
-      {"KEY.DBF", 0, 0600},    {"OPEN.DBF", 0, 0644 & ~mask}, {"RO.DBF", 0, 0644 & ~mask}, {"LINK.DBF", ELOOP, 0},
+      {"KEY.DBF", 0, 0600},   {"OPEN.DBF", 0, 0644 & ~mask}, {"RO.DBF", 0, 0644 & ~mask}, {"LINK.DBF", ELOOP, 0},
       {"PIPE.DBF", ENXIO, 0}, {"FOLDER.DBF", EISDIR, 0},     {"none.DBF", ENOENT, 0},
   };
   for (const Case& c : cases) {

@@ -178,7 +178,9 @@ TEST(OpenFile, ALogIsReadLineByLineWithoutItsHolesOrOverlongLines) {
   }
   std::vector<std::string> lines;
   std::uint64_t skipped = 0;
-  EXPECT_EQ(sys::readPlainFileLines(log, 100, [&](std::string_view line) { lines.emplace_back(line); }, &skipped), 0);
+  EXPECT_EQ(sys::readPlainFileLines(
+                log, 100, [&](std::string_view line) { lines.emplace_back(line); }, &skipped),
+            0);
   EXPECT_EQ(lines, (std::vector<std::string>{"TITLE", "short", "last", std::string(100, 'z')}));
   EXPECT_EQ(skipped, 3u);
 }
