@@ -395,13 +395,12 @@ std::uint32_t KELFILESPEC::ATTRIBUTESGET() const {
 }
 
 bool KELFILESPEC::ATTRIBUTESSET(std::uint32_t attributes) {
-  const std::string path = diskPath();
-  const sys::FileStatus status = sys::fileStatus(path);
-  if (!status.exists()) return false;
-  unsigned permissions = status.permissions;
-  if (attributes & ATTR_READONLY) permissions &= ~0222u;
-  else if ((permissions & 0222) == 0) permissions |= 0200;  // the owner's
-  return sys::setPermissions(path, permissions) == 0;
+  // Read and set on the file itself, never through a link at its name: a link put there would
+  // otherwise make a file of the user's (a key) writable or read-only.
+  return sys::changePermissions(diskPath(), [attributes](unsigned permissions) {
+           if (attributes & ATTR_READONLY) return permissions & ~0222u;
+           return (permissions & 0222) == 0 ? permissions | 0200 : permissions;  // the owner's
+         }) == 0;
 }
 
 std::string KELFILESPEC::PATHTREE(unsigned levels) const {

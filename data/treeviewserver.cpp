@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/text_basics.h"
+#include "platform/system/file_system.h"
 #include "data/treeviewserver.h"  // last: the table header withdraws the C library's EOF macro
 
 namespace data {
@@ -149,8 +150,15 @@ bool TREEVIEWSERVER::readWhole(TreeRecords& records) {
   // placed in the order "Parent" gives them: a walk through the index would read them one
   // system call each. A record becomes a node only when the walk takes it, so no node is made,
   // moved and reordered for nothing.
-  const uint32_t count = LASTREC();
-  records.reserve(count, std::size_t(count) * 32);
+  // Reserved for the records the file can hold, never for its header's count alone, which a
+  // damaged header sets to billions: each record covers at least the fields read here.
+  std::size_t width = 1;
+  for (const StoredField* f : {&stored_.parent, &stored_.child, &stored_.cargo, &stored_.image, &stored_.overlay,
+                               &stored_.state, &stored_.style, &stored_.title})
+    width = std::max<std::size_t>(width, std::size_t(f->offset) + f->length);
+  const std::size_t held = std::size_t(sys::fileStatus(sys::resolvePath(FILESPEC().FULLPATH())).size / width);
+  const std::size_t count = std::min<std::size_t>(LASTREC(), held);
+  records.reserve(count, count * 32);
   const bool bulk = RECORDSCAN([&](uint32_t recno, std::string_view record) {
     if (record.empty() || record[0] == '*') return;
     auto field = [&](const StoredField& f) {

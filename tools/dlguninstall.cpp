@@ -33,13 +33,15 @@ DLGUNINSTALL::DLGUNINSTALL(QWidget* owner, long notes, long backups) : _DLGUNINS
        "Selecting UNINSTALL below will remove Entries from the settings store and all related Files from your "
        "Computer.");
   const auto counted = [](long n, const char* one, const char* many) {
+    if (n == kNotCounted) return std::string("their count could not be taken");
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  // A table that cannot be read still holds the notes: never told as none.
-  show(_TEXTSHOW_DATA,
-       "UNINSTALL also deletes your notes (" +
-           (notes < 0 ? std::string("their table could not be read to count them") : counted(notes, "note", "notes")) +
-           ") and your backups (" + counted(backups, "file", "files") + ") unless you keep them.");
+  // A table that cannot be read still holds the notes, and a folder that was not looked into
+  // may hold any number: neither is told as none.
+  show(_TEXTSHOW_DATA, "UNINSTALL also deletes your notes (" +
+                           (notes == -1 ? std::string("their table could not be read to count them")
+                                        : counted(notes, "note", "notes")) +
+                           ") and your backups (" + counted(backups, "file", "files") + ") unless you keep them.");
   if (_CK_KEEPDATA) _CK_KEEPDATA->setChecked(true);
   show(_TEXTSHOW_THANKS, "Thank you for reviewing " + nameTitle);
   show(_TEXTSHOW_VISIT, "Bookmark and visit " + url + ", a creative multi-dimensional portal.");

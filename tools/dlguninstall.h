@@ -17,8 +17,11 @@ class _DLGUNINSTALL : public KELDIALOGWINDOW, public layouts::_dlgUninstall {
 class DLGUNINSTALL : public _DLGUNINSTALL {
   Q_OBJECT
  public:
+  // A count that was not taken: the folder is no installation of this program and was not
+  // looked into.
+  static constexpr long kNotCounted = -2;
   // notes: the notes the installation holds (-1: its notes table could not be read to count
-  // them); backups: the files of its backup folder.
+  // them); backups: the files of its backup folder; either kNotCounted.
   DLGUNINSTALL(QWidget* owner, long notes = 0, long backups = 0);
 
   void _PB_UNINSTALL();

@@ -8,7 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
+#include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,18 +73,55 @@ void installRetarget(sys::SettingsTree& tree, const std::string& key, const std:
   for (const std::string& sub : subKeys) installRetarget(tree, key + "\\" + sub, from, to, changed, moved);
 }
 
-// The lines of the setup log at path, without their line ends; none when it is no plain file (a
-// link at its name is not read through) or cannot be read.
-std::vector<std::string> installLogLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::string bytes;
-  if (sys::readPlainFile(sys::resolvePath(path), bytes) != 0) return lines;
-  std::istringstream in(bytes);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
-  return lines;
+// The longest line of the setup log that is read: a logged path (at most 4,096 bytes, each
+// control character written as four) behind its heading. Longer lines are no line the start
+// needs.
+constexpr std::size_t kInstallLogLineMax = 20 * 1024;
+// The most files an installation's log is taken to list as laid: 99 delivered files for each
+// of 99 stations. Past it the files are kept, as a file the log does not list is.
+constexpr std::size_t kInstallLaidMax = 99 * 99;
+
+// What a start needs of a setup log, read in pieces (never the log whole, which may be of any
+// size): its first line, the files it lists as laid below the root (each once), whether the
+// files of an earlier installation were recorded, and the station numbers taken. Nothing when
+// it is no plain file (a link at its name is not read through) or cannot be read.
+struct InstallLogMarks {
+  std::string title;
+  bool anyLaid = false;  // a "File installed:" line at all, below the root or not
+  std::vector<std::string> laid;
+  bool earlierRecorded = false;
+  std::vector<std::string> stations;  // "01" to "99", each once, as logged
+  bool registryWritten = false;       // "Registry entries: OK" came before any station line
+};
+
+InstallLogMarks installLogMarks(const std::string& path, const std::string& root) {
+  InstallLogMarks marks;
+  const std::string laid = "File installed: ";
+  const std::string below = laid + logSafe(root);
+  const std::string station = "Station: ";
+  std::set<std::string> seen;
+  bool first = true;
+  sys::readPlainFileLines(sys::resolvePath(path), kInstallLogLineMax, [&](std::string_view line) {
+    if (std::exchange(first, false)) {
+      marks.title = std::string(line);
+      return;
+    }
+    if (line.rfind(laid, 0) == 0) {
+      marks.anyLaid = true;
+      if (!root.empty() && line.rfind(below, 0) == 0 && seen.size() < kInstallLaidMax &&
+          seen.insert(std::string(line.substr(laid.size()))).second)
+        marks.laid.emplace_back(line.substr(laid.size()));
+    } else if (line.rfind(kInstallEarlierFiles, 0) == 0) {
+      marks.earlierRecorded = true;
+    } else if (line.rfind(station, 0) == 0) {
+      const std::string number = text::trim(std::string(line.substr(station.size())));
+      if (number.size() == 2 && std::find(marks.stations.begin(), marks.stations.end(), number) == marks.stations.end())
+        marks.stations.push_back(number);
+    } else if (line == "Registry entries: OK" && marks.stations.empty()) {
+      marks.registryWritten = true;
+    }
+  });
+  return marks;
 }
 
 // Whether two open files hold the same bytes: their sizes first, then their contents piece by
@@ -174,17 +212,14 @@ INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name)
   // Taken before the log is opened, which writes a title line into a log that is missing: the
   // line is one of the marks of an installation this program made.
   if (!INSTALLROOT.empty()) {
-    const std::vector<std::string> lines = installLogLines(INSTALLROOT + name_ + "Setup.log");
+    InstallLogMarks marks = installLogMarks(INSTALLROOT + name_ + "Setup.log", INSTALLROOT);
     // Its title line: the mark of a log an installation of this program began.
-    if (!lines.empty()) rootLogTitle_ = lines.front();
+    rootLogTitle_ = std::move(marks.title);
     // The uninstall removes only what an installation laid (or the program names as its own);
     // the check records it for an installation made before files were logged.
-    const std::string laid = "File installed: ";
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
-      if (line.rfind(laid, 0) == 0) laidFiles_.push_back(line.substr(laid.size()));
-      if (line.rfind(kInstallEarlierFiles, 0) == 0) earlierRecorded_ = true;
-    }
+    laidFiles_ = std::move(marks.laid);
+    anyLaidLogged_ = marks.anyLaid;
+    earlierRecorded_ = marks.earlierRecorded;
   }
   setupLogInit();
 }
@@ -265,7 +300,7 @@ void INSTALL::SETUP() {
     // Only the setup log an installation wrote (its title was there before this start) is
     // completed: the check runs on the installation this program is recorded for, never on a
     // folder it is merely shown.
-    if (laidFiles_.empty() && !earlierRecorded_ &&
+    if (!anyLaidLogged_ && !earlierRecorded_ &&
         rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) == 0) {
       iifRead();
       ARRAYSFILL();
@@ -296,10 +331,14 @@ void INSTALL::recordEarlierInstallation() {
     }
   // The lock register is written by every start, so it no longer has the delivered bytes: it is
   // the installation's when it is still a table of the delivered register's layout.
+  // Reached as the removal reaches it: read in the system folder held open below the root, so
+  // that a link in place of that folder leads the reading nowhere else.
   const std::string locks = INSTALLROOT + "system/SysLocks.dbf";
-  if (std::find(laid.begin(), laid.end(), locks) == laid.end()) {
+  sys::FolderHandle system;
+  if (std::find(laid.begin(), laid.end(), locks) == laid.end() && openBelowRoot("system", system) == 0) {
     const std::string layout = installTableLayout(DELIVERY + "SysLocks.dbf");
-    if (!layout.empty() && installTableLayout(locks) == layout) laid.push_back(locks);
+    if (!layout.empty() && installTableLayout(system.heldPath(system.nameOnDisk("SysLocks.dbf"))) == layout)
+      laid.push_back(locks);
   }
   SETUPLOG.WRITELOG(
       std::string(kInstallEarlierFiles) + " (laid by it and unchanged since): " + std::to_string(laid.size()), true);
@@ -441,12 +480,10 @@ std::string INSTALL::stationNumber() {
   // Every installation on this root wrote its number into the root's setup log; one made
   // before numbers were logged had "01".
   // A link at the log's name is not read through (nor written: the log refuses it).
-  std::vector<std::string> taken;
   const std::string mark = "Station: ";
-  for (const std::string& line : installLogLines(SETUPLOG.FULLPATH())) {
-    if (line.rfind(mark, 0) == 0) taken.push_back(text::trim(line.substr(mark.size())));
-    else if (line == "Registry entries: OK" && taken.empty()) taken.push_back("01");
-  }
+  const InstallLogMarks marks = installLogMarks(SETUPLOG.FULLPATH(), std::string());
+  std::vector<std::string> taken = marks.stations;
+  if (marks.registryWritten) taken.push_back("01");
   for (int n = 1; n <= 99; ++n) {
     const std::string number = installTwoDigits(n);
     if (std::find(taken.begin(), taken.end(), number) == taken.end()) {
@@ -596,7 +633,7 @@ int INSTALL::layFile(const sys::FolderHandle& delivery, const sys::FolderHandle&
   const std::string source = delivery.nameOnDisk(FILENAME(entry));
   std::string temporary;
   if (const int error = folder.copyToTemporary(delivery, source, name, temporary); error != 0)
-    return fail(error, error == ELOOP || error == EINVAL || error == EISDIR
+    return fail(error, error == ELOOP || error == ENXIO || error == EISDIR
                            ? sys::readFailureText(delivery.path() + source, error)
                            : "on " + delivery.path() + source + ": " + sys::errorText(error));
   if (const int error = folder.rename(temporary, folder, name, false); error != 0) {
@@ -605,7 +642,11 @@ int INSTALL::layFile(const sys::FolderHandle& delivery, const sys::FolderHandle&
     if (error == EEXIST && !folder.status(name).link) return EEXIST;
     return fail(error, sys::writeFailureText(folder.path() + name, error == EEXIST ? ELOOP : error));
   }
-  folder.sync();
+  // Laid, but a copy whose folder entry was not flushed may be gone after a crash: not a file
+  // to report as installed without saying so (the failure words, with 0).
+  if (const int error = folder.sync(); error != 0)
+    failure = "The copy " + folder.path() + name +
+              " may not survive a crash: " + sys::folderFailureText(folder.path(), error);
   return 0;
 }
 
@@ -634,9 +675,10 @@ bool INSTALL::FILESDATAMOVE() {
     std::string failure = openFailure;
     const int error = openError != 0 ? openError : layFile(delivery, root, entry, failure);
     // Each file laid is logged: the uninstall removes what the log lists, a file that stood
-    // there already stays the user's.
+    // there already stays the user's. A file laid whose flush failed is the installation's all
+    // the same (its uninstall removes it), and the failure is reported after it.
     if (error == 0) SETUPLOG.WRITELOG("File installed: " + logSafe(INSTALLROOT + entry), false);
-    if (error == 0 || error == EEXIST) continue;
+    if ((error == 0 && failure.empty()) || error == EEXIST) continue;
     if (!failed) SETUPLOG.WRITELOG("FILE COPY/DELETE SECTION", true);
     failed = true;
     // A link planted where the file or its folder goes is named as such, not blamed on the

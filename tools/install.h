@@ -99,7 +99,7 @@ class INSTALL {
     std::string dataFolder;    // root + the [dirs] folder "data/"; "" when none is listed
     std::string backupFolder;  // root + "backup/"; "" when none is listed
     long notes = 0;            // -1: the notes table is there but could not be read to count them
-    long backups = 0;
+    long backups = 0;          // both DLGUNINSTALL::kNotCounted when not walked
   };
   KeptData keptData(bool walk) const;
 
@@ -160,7 +160,7 @@ class INSTALL {
   // the open root, naming every file and folder relative to a folder held open, so that a link
   // where a folder or the file belongs is refused, never written through. 0 when laid, EEXIST
   // when a file (whatever the case of its name) stands there already, else the errno value with
-  // failure in words.
+  // failure in words. Laid but its folder not flushed: 0, with failure saying so.
   int layFile(const sys::FolderHandle& delivery, const sys::FolderHandle& root, const std::string& entry,
               std::string& failure) const;
   // The family a table file belongs to: its folder and name without the extension, in upper
@@ -186,8 +186,9 @@ class INSTALL {
   std::vector<std::pair<std::string, std::pair<std::string, std::string>>> iif_;  // section, key, value
   std::vector<std::string> installEntries_;  // the [install] entries, also when uninstalling
   std::string rootLogTitle_;                 // the first line the root's setup log had before this start
-  // The files the root's setup log lists as laid by an installation, as logged
-  // (control characters escaped).
+  // The files below the root that its setup log lists as laid by an installation, as logged
+  // (control characters escaped), each once and at most 99 * 99 of them.
   std::vector<std::string> laidFiles_;
+  bool anyLaidLogged_ = false;    // the setup log lists a file laid at all (below this root or not)
   bool earlierRecorded_ = false;  // the setup log holds the files recorded for an earlier installation
 };

@@ -49,13 +49,17 @@ long removeLiveRecords(const sys::FolderHandle& folder, const std::string& name)
   const std::string table = folder.nameOnDisk(name);
   if (!folder.status(table).plainFile) return 0;
   try {
-    const std::unique_ptr<xbase::DbfFile> file = xbase::DbfFile::open(folder.path() + table, true);
-    const std::uint32_t count = std::min(file->recordCount(), file->recordsPresent());
+    // Opened in the folder held open, never by its path again: a link put in place of the
+    // folder since leads the count nowhere else.
+    const std::unique_ptr<xbase::DbfFile> file = xbase::DbfFile::open(folder.heldPath(table), true);
+    // Counted in 64 bits: a count near 2^32 would turn a 32-bit position over to the start.
+    const std::uint64_t count = std::min(file->recordCount(), file->recordsPresent());
     constexpr std::uint32_t kBatch = 256;
     std::vector<char> records(static_cast<std::size_t>(kBatch) * file->recordLength());
     long live = 0;
-    for (std::uint32_t first = 1; first <= count; first += kBatch) {
-      const std::uint32_t got = file->readRecords(first, std::min(kBatch, count - first + 1), records.data());
+    for (std::uint64_t first = 1; first <= count; first += kBatch) {
+      const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBatch, count - first + 1));
+      const std::uint32_t got = file->readRecords(static_cast<std::uint32_t>(first), want, records.data());
       for (std::uint32_t i = 0; i < got; ++i)
         if (records[static_cast<std::size_t>(i) * file->recordLength()] != '*') ++live;
       if (got == 0) break;
@@ -97,7 +101,7 @@ void INSTALL::SETDOWN() {
   // An installation made before each file laid was logged is recorded as its start records it,
   // before anything is decided: the files it laid are the marks of the installation and what
   // its removal takes, and the notes it holds are counted only in an installation.
-  if (rootPlaceProblem().empty() && laidFiles_.empty() && !earlierRecorded_) {
+  if (rootPlaceProblem().empty() && !anyLaidLogged_ && !earlierRecorded_) {
     recordEarlierInstallation();
     // A root recorded before installations named their delivery is this one's, as its start
     // would adopt it (the settings that would record it are about to go).
@@ -220,8 +224,12 @@ INSTALL::KeptData INSTALL::keptData(bool walk) const {
     if (text::upper(slot) == "DATA/") data.dataFolder = INSTALLROOT + (dataSlot = slot);
     if (text::upper(slot) == "BACKUP/") data.backupFolder = INSTALLROOT + (backupSlot = slot);
   }
-  // A root that is no installation of this program is not walked: nothing of it goes.
-  if (!walk) return data;
+  // A root that is no installation of this program is not walked: nothing of it goes, and
+  // what it holds is not counted (never told as none).
+  if (!walk) {
+    data.notes = data.backups = DLGUNINSTALL::kNotCounted;
+    return data;
+  }
   // Reached as the removal reaches them: a link at either folder is removed itself, so what it
   // leads to is not counted.
   sys::FolderHandle folder;
@@ -366,7 +374,7 @@ std::string INSTALL::BATCHTEXT() const {
 bool INSTALL::REMOVEBATCH() {
   const std::string script = INSTALLROOT + FILEBATCHNAME;
   if (sys::fileExists(script)) sys::removeFile(sys::resolvePath(script));
-  if (sys::writeFileAtomic(script, BATCHTEXT()) != 0) return false;
-  sys::setPermissions(script, 0755);
-  return true;
+  // Executable from the start: its mode is set on the new file before it is renamed into
+  // place, never by name afterwards, when a link put at the name would lend it to another file.
+  return sys::writeFileAtomic(script, BATCHTEXT(), 0755) == 0;
 }

@@ -34,11 +34,17 @@ class Fd {
   int fd_;
 };
 
-// Reads from the descriptor's position to the end; false on a read error.
-inline bool readAll(int fd, std::string& text) {
+// Reads from the descriptor's position to the end, at most limit bytes: false on a read error,
+// and with errno EFBIG (text empty) for a file that holds more, which is refused, not cut.
+inline bool readAll(int fd, std::string& text, std::size_t limit) {
   text.clear();
   char buf[16384];
   while (true) {
+    if (text.size() > limit) {
+      text.clear();
+      errno = EFBIG;
+      return false;
+    }
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;

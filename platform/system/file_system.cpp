@@ -1,4 +1,5 @@
 #include "platform/system/file_system.h"
+#include "platform/runtime/temporary_name.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/system/folder_handle.h"
 
@@ -38,6 +39,11 @@ std::mutex& renameHookMutex() {
 }
 
 BeforeRenameHook& renameHook() {
+  static BeforeRenameHook hook;
+  return hook;
+}
+
+BeforeRenameHook& afterRenameHook() {
   static BeforeRenameHook hook;
   return hook;
 }
@@ -83,6 +89,20 @@ void runBeforeRenameHook(const std::string& target) {
   {
     std::lock_guard<std::mutex> guard(renameHookMutex());
     hook = renameHook();
+  }
+  if (hook) hook(target);
+}
+
+BeforeRenameHook setAfterRenameHook(BeforeRenameHook hook) {
+  std::lock_guard<std::mutex> guard(renameHookMutex());
+  return std::exchange(afterRenameHook(), std::move(hook));
+}
+
+void runAfterRenameHook(const std::string& target) {
+  BeforeRenameHook hook;
+  {
+    std::lock_guard<std::mutex> guard(renameHookMutex());
+    hook = afterRenameHook();
   }
   if (hook) hook(target);
 }
@@ -242,8 +262,24 @@ FileStatus fileStatusAt(int folderFd, const std::string& name, bool followLinks)
 
 FileStatus fileStatus(const std::string& path, bool followLinks) { return fileStatusAt(AT_FDCWD, path, followLinks); }
 
-int setPermissions(const std::string& path, unsigned permissions) {
-  return ::chmod(path.c_str(), static_cast<mode_t>(permissions & 07777)) == 0 ? 0 : errno;
+int changePermissions(const std::string& path, const std::function<unsigned(unsigned)>& change) {
+  // O_PATH opens the entry itself whatever its permissions (a file nobody may read is made
+  // writable again through it); O_NOFOLLOW takes a link at the name as the link.
+  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (error == 0 && S_ISLNK(st.st_mode)) error = ELOOP;
+  else if (error == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) error = ENXIO;
+  if (error == 0) {
+    // fchmod does not take an O_PATH descriptor; the descriptor's entry in /proc leads to the
+    // open file itself, never back to its name.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const mode_t mode = static_cast<mode_t>(change(st.st_mode & 07777) & 07777);
+    if (::chmod(self.c_str(), mode) != 0) error = errno;
+  }
+  ::close(fd);
+  return error;
 }
 
 int writeAccess(const std::string& path) { return ::access(path.c_str(), W_OK) == 0 ? 0 : errno; }
@@ -269,15 +305,27 @@ int syncFolderOf(const std::string& path) {
 namespace {
 
 // A new private file beside target for content that is to take its place, created with
-// O_EXCL under a name nobody can guess: nothing planted beside the target is ever opened.
+// O_EXCL|O_NOFOLLOW under a name nobody can guess: nothing planted beside the target is ever
+// opened. -1 with errno set when no file could be made.
 int createTemporaryBeside(const std::string& target, std::string& temp) {
+  temp.clear();
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  temp = folder + ".~" + name + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) temp.clear();
-  return fd;
+  for (int attempt = 1;; ++attempt) {
+    std::string candidate;
+    if (const int error = runtime::temporaryNameFor(name, candidate); error != 0) {
+      errno = error;
+      return -1;
+    }
+    const std::string path = folder + candidate;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      temp = path;
+      return fd;
+    }
+    if (errno != EEXIST || attempt == runtime::kTemporaryNameAttempts) return -1;
+  }
 }
 
 // What stands at the target's name, link or not: 0 when nothing, ELOOP for a symbolic link
@@ -291,8 +339,8 @@ int targetKind(const std::string& target) {
 
 // The copy through a flushed temporary file beside the target, both folders held open: the
 // source is read only when it is a regular file (never through a link), and the copy is
-// renamed over the target (replace) or to its name only when nothing stands there.
-int copyThroughTemporary(const std::string& from, const std::string& to, bool replace) {
+// renamed over the target.
+int copyThroughTemporary(const std::string& from, const std::string& to) {
   const auto split = [](const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return std::make_pair(std::string("."), path);
@@ -306,13 +354,11 @@ int copyThroughTemporary(const std::string& from, const std::string& to, bool re
   if (const FileStatus there = into.status(name); there.exists()) {
     if (there.link) return ELOOP;
     if (there.folder) return EISDIR;
-    if (!replace) return EEXIST;
   }
   if (const int error = source.openTrusted(sourceFolder); error != 0) return error;
   std::string temp;
   if (const int error = into.copyToTemporary(source, sourceName, name, temp); error != 0) return error;
-  int error = into.rename(temp, into, name, replace);
-  if (error == EEXIST && into.status(name).link) error = ELOOP;
+  int error = into.rename(temp, into, name, true);
   if (error != 0) {
     into.removeFile(temp);
     return error;
@@ -323,9 +369,7 @@ int copyThroughTemporary(const std::string& from, const std::string& to, bool re
 
 }  // namespace
 
-int copyFileReplacing(const std::string& from, const std::string& to) { return copyThroughTemporary(from, to, true); }
-
-int copyFileNew(const std::string& from, const std::string& to) { return copyThroughTemporary(from, to, false); }
+int copyFileReplacing(const std::string& from, const std::string& to) { return copyThroughTemporary(from, to); }
 
 std::string writeFailureText(const std::string& path, int error) {
   if (error == ELOOP) return path + " is a symbolic link: nothing is written through it";
@@ -346,7 +390,9 @@ std::string makeTemporaryFolder(const std::string& prefix, const std::string& pa
 }
 
 FileReplacement::FileReplacement(const std::string& path, bool privateFile)
-    : target_(resolvePath(path)), private_(privateFile) {}
+    : target_(resolvePath(path)), mode_(privateFile ? 0600 : -1) {}
+
+void FileReplacement::usePermissions(unsigned permissions) { mode_ = static_cast<int>(permissions & 07777); }
 
 FileReplacement::~FileReplacement() { drop(); }
 
@@ -381,10 +427,13 @@ int FileReplacement::commit() {
   if (error_ == 0) {
     runBeforeRenameHook(target_);
     struct stat st;
-    // Keep the permissions of the file being replaced; a new file gets the usual ones, a
-    // private file none but its owner's.
+    // Keep the permissions of the file being replaced; a new file gets the usual ones, a file
+    // given its own (a private one, a script) those. Set on the descriptor before the rename:
+    // a mode set by name afterwards follows whatever stands at the name by then.
     const bool old = ::lstat(target_.c_str(), &st) == 0;
-    const mode_t mode = private_ ? 0600 : old ? (st.st_mode & 07777) : (0666 & ~static_cast<mode_t>(creationMask()));
+    const mode_t mode = mode_ >= 0 ? static_cast<mode_t>(mode_)
+                        : old      ? (st.st_mode & 07777)
+                                   : (0666 & ~static_cast<mode_t>(creationMask()));
     if (old && S_ISLNK(st.st_mode)) error_ = ELOOP;  // put there since begin(): refused, not replaced
     else if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) error_ = errno;
   }
@@ -396,6 +445,7 @@ int FileReplacement::commit() {
     return error_;
   }
   temp_.clear();
+  runAfterRenameHook(target_);
   return error_ = syncFolderOf(target_);
 }
 
@@ -435,6 +485,14 @@ int writeFileNew(const std::string& path, std::string_view bytes) {
 
 int writeFileAtomic(const std::string& path, std::string_view bytes) {
   FileReplacement file(path);
+  if (const int rc = file.begin(); rc != 0) return rc;
+  if (const int rc = file.write(bytes); rc != 0) return rc;
+  return file.commit();
+}
+
+int writeFileAtomic(const std::string& path, std::string_view bytes, unsigned permissions) {
+  FileReplacement file(path);
+  file.usePermissions(permissions);
   if (const int rc = file.begin(); rc != 0) return rc;
   if (const int rc = file.write(bytes); rc != 0) return rc;
   return file.commit();

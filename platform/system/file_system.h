@@ -67,8 +67,12 @@ struct FileStatus {
 FileStatus fileStatus(const std::string& path, bool followLinks = true);
 // The same, of name relative to the open folder folderFd (FolderHandle's, or AT_FDCWD).
 FileStatus fileStatusAt(int folderFd, const std::string& name, bool followLinks);
-// Sets the permission bits (07777) of a file or folder. 0 or errno.
-int setPermissions(const std::string& path, unsigned permissions);
+// Changes the permission bits of the file or folder at path on the entry itself, opened
+// without following a symbolic link at its name (ELOOP; a device, pipe or socket ENXIO):
+// change gets the bits it has (07777) and answers those it is to have, so that what is read
+// and what is set are one file, and a link put at the name meanwhile changes nothing. 0 or
+// errno. No mode is ever set by name: a chmod by path follows a link put there.
+int changePermissions(const std::string& path, const std::function<unsigned(unsigned)>& change);
 // Whether this process may write the existing file as the system judges it (the superuser may
 // write a file without write permission): 0, or errno such as EACCES.
 int writeAccess(const std::string& path);
@@ -84,6 +88,11 @@ using BeforeRenameHook = std::function<void(const std::string& target)>;
 BeforeRenameHook setBeforeRenameHook(BeforeRenameHook hook);
 // Calls the function set by setBeforeRenameHook, if any.
 void runBeforeRenameHook(const std::string& target);
+// For tests: a function called with the target's path just after FileReplacement::commit
+// renamed the new file into place, so that a test can put a link there before anything else
+// the writer (or its caller) does to the name.
+BeforeRenameHook setAfterRenameHook(BeforeRenameHook hook);
+void runAfterRenameHook(const std::string& target);
 
 // Creates one folder level (its parent must exist). 0 or errno.
 int makeFolder(const std::string& path);
@@ -116,6 +125,10 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
+  // The new file gets exactly these permission bits (07777), whatever the old one had; set on
+  // its descriptor before it is renamed into place. Called before commit().
+  void usePermissions(unsigned permissions);
+
   int begin();
   int write(std::string_view bytes);
   int commit();
@@ -132,11 +145,13 @@ class FileReplacement {
   std::string temp_;
   int fd_ = -1;
   int error_ = 0;
-  bool private_ = false;
+  int mode_ = -1;  // the permissions the new file gets; -1: the old file's, or the usual ones
 };
 
 // Replaces the whole file atomically with the bytes (a FileReplacement). 0 or errno.
 int writeFileAtomic(const std::string& path, std::string_view bytes);
+// The same, the new file given exactly these permission bits (FileReplacement::usePermissions).
+int writeFileAtomic(const std::string& path, std::string_view bytes, unsigned permissions);
 
 // Flushes the folder that holds path, so a created or renamed entry survives a crash.
 int syncFolderOf(const std::string& path);
@@ -145,16 +160,11 @@ int syncFolderOf(const std::string& path);
 // that is flushed and then renamed over the target (an existing target of another case is
 // replaced under its own name), so the target is always either the old or the complete new
 // copy. The source is read only when it is a regular file: a symbolic link there answers ELOOP
-// and a device, pipe or socket EINVAL (FolderHandle::openRead; readFailureText puts them in
+// and a device, pipe or socket ENXIO (FolderHandle::openRead; readFailureText puts them in
 // words). The copy gets the usual permissions, but never more for group and others than the
 // source gives them. A target that is a symbolic link is refused (ELOOP) and stays as it was,
 // as does what it leads to. 0 or errno.
 int copyFileReplacing(const std::string& from, const std::string& to);
-// Copies a file to a target that does not exist yet, in the same way; a file found there
-// (whatever the case of its name, also one made meanwhile by another process) is never
-// replaced: EEXIST, with the target as it was; ELOOP when it is a symbolic link. 0 or errno.
-int copyFileNew(const std::string& from, const std::string& to);
-
 // Writes the bytes as a file of that name that did not exist: into a hidden file made new
 // beside it (never through a link), flushed, readable by this user only, then renamed to the
 // name without replacing anything found there (whatever made it, also meanwhile: EEXIST, and

@@ -1,13 +1,13 @@
 #include "platform/system/folder_handle.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "platform/runtime/temporary_name.h"
 #include "platform/system/open_file.h"
 
 namespace sys {
@@ -26,25 +26,6 @@ int folderOpenFailure(int dirFd, const std::string& name, int error) {
   if (S_ISLNK(st.st_mode)) return ELOOP;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   return error;
-}
-
-// Random characters for a temporary name nobody can guess: 0, or errno when the system gives
-// no random bytes (a name made without them could be guessed and planted).
-int randomNameSuffix(std::string& suffix) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[8] = {};
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  suffix.clear();
-  for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
-  return 0;
 }
 
 }  // namespace
@@ -143,6 +124,11 @@ int FolderHandle::openChild(const std::string& name, FolderHandle& child, bool c
   return child.openBelow(*this, name, create);
 }
 
+std::string FolderHandle::heldPath(const std::string& name) const {
+  if (fd_ < 0 || !isSingleName(name)) return {};
+  return "/proc/self/fd/" + std::to_string(fd_) + "/" + name;
+}
+
 std::string FolderHandle::nameOnDisk(const std::string& name) const {
   if (fd_ < 0 || !isSingleName(name)) return name;
   struct stat st;
@@ -203,7 +189,7 @@ int FolderHandle::openRead(const std::string& name, OpenFile& file, struct ::sta
   if (!isSingleName(name)) return EINVAL;
   const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
-  if (const int error = keepPlainFileOnly(fd, EINVAL, status); error != 0) return error;
+  if (const int error = keepPlainFileOnly(fd, ENXIO, status); error != 0) return error;
   file.fd_ = fd;
   file.path_ = path_ + name;
   return 0;
@@ -225,13 +211,12 @@ int FolderHandle::createTemporary(const std::string& name, OpenFile& file, std::
                                   unsigned permissions) const {
   temporary.clear();
   if (!isSingleName(name)) return EINVAL;
-  for (int attempt = 0;; ++attempt) {
-    std::string suffix;
-    if (const int error = randomNameSuffix(suffix); error != 0) return error;
-    const std::string candidate = ".~" + name + "." + suffix;
+  for (int attempt = 1;; ++attempt) {
+    std::string candidate;
+    if (const int error = runtime::temporaryNameFor(name, candidate); error != 0) return error;
     const int error = createNew(candidate, file, permissions);
     if (error == 0) temporary = candidate;
-    if (error != EEXIST || attempt == 100) return error;
+    if (error != EEXIST || attempt == runtime::kTemporaryNameAttempts) return error;
   }
 }
 
@@ -281,7 +266,7 @@ std::string folderFailureText(const std::string& path, int error) {
 
 std::string readFailureText(const std::string& path, int error) {
   if (error == ELOOP) return path + " is a symbolic link: nothing is read through it";
-  if (error == EINVAL || error == EISDIR) return path + " is not a regular file";
+  if (error == ENXIO || error == EISDIR) return path + " is not a regular file";
   return path + ": " + errorText(error);
 }
 

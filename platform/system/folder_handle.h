@@ -55,6 +55,12 @@ class FolderHandle {
   // The folder's path as it was opened, ending with "/" (for messages, and for code below
   // that still names files by path); "" when not open.
   const std::string& path() const { return path_; }
+  // A path that leads to the entry name of this very folder, through the folder's descriptor
+  // ("/proc/self/fd/<n>/<name>"), for code that opens files by path only (the table engine):
+  // a link put in place of this folder, or of one above it, once it was opened changes
+  // nothing. Valid while the handle stays open; "" when it is not open or name is no single
+  // name. The opener still decides whether to follow a link at the name itself.
+  std::string heldPath(const std::string& name) const;
   // After a failed open: the path of the component that was refused or could not be opened.
   const std::string& failedAt() const { return failedAt_; }
 
@@ -81,14 +87,16 @@ class FolderHandle {
   int rename(const std::string& from, const FolderHandle& to, const std::string& toName, bool replace) const;
 
   // Opens the regular file name to be read. A symbolic link answers ELOOP (O_NOFOLLOW), a
-  // folder EISDIR, anything else that is no regular file (a device, a pipe, a socket) EINVAL;
+  // folder EISDIR, anything else that is no regular file (a device, a pipe, a socket) ENXIO,
+  // as OpenFile and the table engine answer it (EINVAL stays a name that is no single one);
   // nothing is read before the open descriptor has been checked.
   int openRead(const std::string& name, OpenFile& file) const;
   // Creates the file name new (O_CREAT|O_EXCL|O_NOFOLLOW: EEXIST when anything stands there,
   // a link included), open for reading and writing, with permissions less the process's mask.
   int createNew(const std::string& name, OpenFile& file, unsigned permissions = 0666) const;
-  // Creates a new hidden file for content that is to take the place of name: ".~<name>.XXXXXX"
-  // with random characters nobody can guess, made as createNew makes a file; temporary gets
+  // Creates a new hidden file for content that is to take the place of name, named by
+  // runtime::temporaryNameFor (random characters nobody can guess), made as createNew makes a
+  // file; temporary gets
   // its name in this folder.
   int createTemporary(const std::string& name, OpenFile& file, std::string& temporary,
                       unsigned permissions = 0600) const;
@@ -116,7 +124,7 @@ class FolderHandle {
 // (ENOTDIR), else "<path>: " and the system's description.
 std::string folderFailureText(const std::string& path, int error);
 // A file that could not be read, in words naming it: "<path> is a symbolic link: nothing is
-// read through it" (ELOOP), "<path> is not a regular file" (EINVAL, EISDIR), else "<path>: "
+// read through it" (ELOOP), "<path> is not a regular file" (ENXIO, EISDIR), else "<path>: "
 // and the system's description.
 std::string readFailureText(const std::string& path, int error);
 

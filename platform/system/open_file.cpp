@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
+#include "platform/runtime/temporary_name.h"
 #include "platform/system/fd_io.h"
 
 namespace sys {
@@ -74,15 +75,14 @@ int OpenFile::create(const std::string& path, Creation how, bool readOnly) {
 }
 
 int OpenFile::createBeside(const std::string& target, bool readOnly) {
-  static std::atomic<unsigned> counter{0};
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string stem = folder + ".~" + name + "." + std::to_string(::getpid()) + ".";
-  // A name left by a crashed copy of this process that had the same number is passed over.
-  for (int attempt = 0;; ++attempt) {
-    const int rc = create(stem + std::to_string(counter.fetch_add(1)), Creation::Exclusive, readOnly);
-    if (rc != EEXIST || attempt == 100) return rc;
+  for (int attempt = 1;; ++attempt) {
+    std::string candidate;
+    if (const int rc = runtime::temporaryNameFor(name, candidate); rc != 0) return rc;
+    const int rc = create(folder + candidate, Creation::Exclusive, readOnly);
+    if (rc != EEXIST || attempt == runtime::kTemporaryNameAttempts) return rc;
   }
 }
 
@@ -159,15 +159,54 @@ int keepPlainFileOnly(int fd, int notPlain, struct ::stat* status) {
   return rc;
 }
 
-int readPlainFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kOpenFileChecked);
-  if (fd < 0) return errno;
-  if (const int rc = keepPlainFileOnly(fd, ENXIO); rc != 0) return rc;
-  std::string read;
-  const int rc = readAll(fd, read) ? 0 : errno;
-  ::close(fd);
-  if (rc == 0) bytes = std::move(read);
-  return rc;
+int readPlainFileLines(const std::string& path, std::size_t longest,
+                       const std::function<void(std::string_view line)>& each, std::uint64_t* skipped) {
+  if (skipped) *skipped = 0;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kOpenFileChecked));
+  if (fd.get() < 0) return errno;
+  if (const int rc = keepPlainFileOnly(fd.get(), ENXIO); rc != 0) {
+    fd.release();  // closed already
+    return rc;
+  }
+  std::string line;
+  bool passOver = false;  // the line under way is too long, or runs into a hole
+  const auto end = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > longest) passOver = true;
+    if (!passOver) each(line);
+    else if (skipped) ++*skipped;
+    line.clear();
+    passOver = false;
+  };
+  std::vector<char> piece(64 * 1024);
+  for (off_t at = 0;;) {
+    // Holes are stepped over unread; the line they fall into is no text line.
+    const off_t data = ::lseek(fd.get(), at, SEEK_DATA);
+    if (data < 0) {
+      if (errno != ENXIO) return errno;
+      // Only a hole (or nothing) is left.
+      if (::lseek(fd.get(), 0, SEEK_END) > at) passOver = true;
+      break;
+    }
+    if (data > at) passOver = true;
+    at = data;
+    const ssize_t got = ::pread(fd.get(), piece.data(), piece.size(), at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = piece[static_cast<std::size_t>(i)];
+      if (c == '\n') end();
+      else if (passOver) continue;
+      else if (line.size() < longest + 1) line += c;  // + 1: room for a CR before the LF
+      else passOver = true;
+    }
+    at += got;
+  }
+  if (!line.empty() || passOver) end();
+  return 0;
 }
 
 }  // namespace sys

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,10 +74,16 @@ class OpenFile {
 // closes it again.
 int createNewFile(const std::string& path, bool readOnly = false);
 
-// The whole of a regular file read back from a folder others may write (a log the program keeps
-// there): a symbolic link at the name is not followed (ELOOP), and anything but a regular file
-// is refused at once (ENXIO, EISDIR). 0 or errno; bytes holds what was read only on success.
-int readPlainFile(const std::string& path, std::string& bytes);
+// The lines of a regular file read back from a folder others may write (a log the program
+// keeps there): a symbolic link at the name is not followed (ELOOP), and anything but a
+// regular file is refused at once (ENXIO, EISDIR). The file is read in pieces and never held
+// whole, so that its size costs time, not memory: each line (its CR LF or LF taken away) of at
+// most longest bytes is handed to each as it is read; a longer line is passed over, and so is
+// a line that runs into a hole of a sparse file (a hole holds only zero bytes, which no text
+// line has), whose bytes are not read at all. skipped, when given, counts the lines passed
+// over. 0 or errno (a read error after some lines were handed on too).
+int readPlainFileLines(const std::string& path, std::size_t longest,
+                       const std::function<void(std::string_view line)>& each, std::uint64_t* skipped = nullptr);
 
 // Keeps the descriptor fd, opened with O_NONBLOCK so that a pipe never holds the open, only
 // when it is a regular file, made blocking again: 0, or errno with fd closed (EISDIR for a

@@ -110,7 +110,7 @@ std::optional<std::vector<std::string>> readLines(const std::filesystem::path& p
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::nullopt;
   std::string text;
-  if (!readAll(fd.get(), text)) return std::nullopt;
+  if (!readAll(fd.get(), text, kMaxProfileFileSize)) return std::nullopt;
   return splitLines(text);
 }
 
@@ -138,30 +138,17 @@ bool rewrite(const std::filesystem::path& path, Change change) {
     if (attempt > 1000) return false;
   }
   std::string text;
-  if (!readAll(fd.get(), text)) return false;
+  if (!readAll(fd.get(), text, kMaxProfileFileSize)) return false;
   std::vector<std::string> lines = splitLines(text);
   const std::vector<std::string> before = lines;
   if (!change(lines)) return false;
   const std::string replacement = joinLines(lines);
   if (lines == before) return true;
 
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  Fd out(::mkstemp(pattern.data()));
-  if (out.get() < 0) return false;
-  const auto discard = [&] { ::unlink(pattern.c_str()); };
-  ::fchmod(out.get(), held.st_mode & 07777);
-  if (!writeAll(out.get(), replacement) || ::fsync(out.get()) != 0 || ::close(out.release()) != 0) {
-    discard();
-    return false;
-  }
-  if (::rename(pattern.c_str(), path.c_str()) != 0) {
-    discard();
-    return false;
-  }
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return true;
+  // Written new beside it and renamed over it, with the permissions of the file held.
+  FileReplacement out(path.string());
+  out.usePermissions(held.st_mode & 07777);
+  return out.begin() == 0 && out.write(replacement) == 0 && out.commit() == 0;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 // kept as it was; lines end with CR LF. Readers accept CR LF and LF alike.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@
 #include <vector>
 
 namespace sys {
+
+// The largest profile file read: one that holds more is read as one that cannot be read (no
+// value of it is answered) and is never changed, as the whole of it would be held in memory.
+inline constexpr std::size_t kMaxProfileFileSize = 4u << 20;
 
 class ProfileFile {
  public:

@@ -131,7 +131,7 @@ long SettingsStore::refresh() const {
     return ERROR_SUCCESS;
   }
   std::string text;
-  if (!readAll(fd.get(), text)) return ERROR_CANTREAD;
+  if (!readAll(fd.get(), text, kMaxSettingsFileSize)) return ERROR_CANTREAD;
   std::size_t bad = 0;
   cache_ = SettingsTree::fromText(text, &bad);
   damaged_ = bad > 0;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/temporary_name.h"
 #include "platform/table/table_error.h"
 
 namespace xbase {
@@ -153,21 +154,26 @@ FileHandle FileHandle::create(const std::string& path) {
 }
 
 FileHandle FileHandle::createBeside(const std::string& path) {
-  static unsigned serial = 0;
-  std::string folder = folderOf(path);
-  // Hidden, and ending as the file it becomes does.
-  std::string name =
-      folder + "/.~" + std::to_string(::getpid()) + "." + std::to_string(++serial) + "." + fileNameOf(path);
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail(path, "cannot be created", errno);
-  FileHandle h;
-  h.fd_ = fd;
-  h.writable_ = true;
-  h.path_ = name;
-  return h;
+  const std::string folder = folderOf(path) + "/";
+  // Hidden, under a name nobody can guess and plant beforehand (a process number and a
+  // counter could be).
+  for (int attempt = 1;; ++attempt) {
+    std::string name;
+    if (const int err = runtime::temporaryNameFor(fileNameOf(path), name); err != 0)
+      fail(path, "cannot be created: no name for its new file", err);
+    name = folder + name;
+    int fd;
+    do {
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST && attempt < runtime::kTemporaryNameAttempts) continue;
+    if (fd < 0) fail(path, "cannot be created", errno);
+    FileHandle h;
+    h.fd_ = fd;
+    h.writable_ = true;
+    h.path_ = name;
+    return h;
+  }
 }
 
 void FileHandle::renameTo(const std::string& path) {

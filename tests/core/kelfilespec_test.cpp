@@ -342,6 +342,17 @@ TEST_F(FileSpecTest, StampIsTheLocalDosDateAndTimeOfTheLastWrite) {
   EXPECT_TRUE(KELFILESPEC(dir / "old.txt").STAMPCOMPARE(dir / "missing.txt"));
 }
 
+// The read-only attribute is set on the file itself: a link at the name is refused and the
+// file it leads to (a key of the user's) keeps its mode.
+TEST_F(FileSpecTest, AttributesAreNeverSetThroughALink) {
+  writeBytes(dir / "key", "private");
+  std::filesystem::permissions(dir / "key", std::filesystem::perms(0600));
+  std::filesystem::create_symlink(dir / "key", dir / "notes.txt");
+  EXPECT_FALSE(KELFILESPEC(dir / "notes.txt").ATTRIBUTESSET(KELFILESPEC::ATTR_READONLY));
+  EXPECT_FALSE(KELFILESPEC(dir / "notes.txt").ATTRIBUTESSET(0));
+  EXPECT_EQ(std::filesystem::status(dir / "key").permissions(), std::filesystem::perms(0600));
+}
+
 TEST_F(FileSpecTest, ReadOnlyAttributeFollowsTheWritePermission) {
   writeBytes(dir / "f.txt", "x");
   KELFILESPEC file(dir / "f.txt");

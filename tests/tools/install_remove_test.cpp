@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/system/child_process.h"
 #include "platform/system/desktop_entry.h"
+#include "platform/system/file_system.h"
+#include "platform/system/process_arguments.h"
 #include "tests/support/environment.h"
 #include "tests/support/tables.h"
 #include "tests/support/test_app.h"
@@ -163,6 +167,47 @@ TEST_F(Uninstaller, FolderThatCannotBeRemovedIsReportedAndNoScriptIsWritten) {
             std::string::npos);
 }
 
+// The finishing script is made executable on the new file before it is renamed into place: a
+// link put at its name right after the rename lends its mode to nothing (a chmod by name gave
+// the user's private key -rwxr-xr-x).
+TEST_F(Uninstaller, TheScriptsModeIsNeverSetThroughALinkPutAtItsName) {
+  const std::string key = install_.temp().path() + "id_key";
+  writeBytes(key, "PRIVATE KEY");
+  fs::permissions(key, fs::perms(0600));
+  fs::perms renamed = fs::perms::unknown;
+  const sys::BeforeRenameHook before = sys::setAfterRenameHook([&](const std::string& target) {
+    if (fs::path(target).filename() != "FINISH.sh") return;
+    renamed = fs::symlink_status(target).permissions();
+    fs::remove(target);
+    fs::create_symlink(key, target);
+  });
+  EXPECT_FALSE(startUninstall(false, {"&OK"}));
+  sys::setAfterRenameHook(before);
+  EXPECT_EQ(renamed, fs::perms(0755)) << "the script was executable as it was renamed into place";
+  EXPECT_EQ(fs::status(key).permissions(), fs::perms(0600));
+  EXPECT_EQ(readBytes(key), "PRIVATE KEY");
+}
+
+// The setup log is read in pieces and never whole: a log of 8 GiB (sparse, so it costs no disk)
+// ends no start, and the lines before and after its hole still mark what the installation laid.
+TEST_F(Uninstaller, AnUnboundedSetupLogEndsNoStartAndKeepsItsMarks) {
+  const std::string log = root_ + "QIVSetup.log";
+  writeBytes(root_ + "data/LATER.TXT", "laid after the hole");
+  fs::resize_file(log, fs::file_size(log) + (std::uintmax_t{8} << 30));
+  {
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    out << "\r\nFile installed: " << root_ << "data/LATER.TXT\r\n";
+  }
+  sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
+  EXPECT_TRUE(start({})) << "an ordinary start";
+  sys::ProcessArguments::set(std::vector<std::string>{"qiv", "Uninstall"});
+  EXPECT_FALSE(startUninstall(false, {"&OK"}));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].text.rfind("STEP 1: Completed", 0), 0u) << seen_[0].text;
+  EXPECT_FALSE(fs::exists(root_ + "data/LATER.TXT")) << "listed after the hole";
+  EXPECT_FALSE(fs::exists(root_ + "system")) << "listed before it";
+}
+
 // A recorded root that is no installation this program made (a hand-edited, damaged or copied
 // settings file): nothing of it is removed, and the box says why.
 TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram) {
@@ -209,7 +254,12 @@ TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram
     }
     install_.setAppValue("InstallRoot", c.root);
     const std::string settingsBefore = settings();
-    EXPECT_FALSE(startUninstall(false, {"&OK", "&OK"}));
+    std::string notice;
+    EXPECT_FALSE(startUninstall(false, {"&OK", "&OK"}, &notice));
+    // A folder that was not looked into may hold any number of notes: never told as none.
+    EXPECT_EQ(notice,
+              "UNINSTALL also deletes your notes (their count could not be taken) and your backups (their count "
+              "could not be taken) unless you keep them.");
     ASSERT_EQ(seen_.size(), 2u);
     EXPECT_EQ(seen_[0].text,
               "*** UNINSTALL ERROR ***\n\nApparently you are trying to remove an application that has NOT been "
@@ -346,8 +396,11 @@ TEST_F(Uninstaller, AnEarlierInstallationIsRecordedBeforeTheUninstallDecides) {
        "UNINSTALL also deletes your notes (4 notes) and your backups (0 files) unless you keep them.", true},
       {"no delivery recorded", installLockRegister(2),
        "UNINSTALL also deletes your notes (4 notes) and your backups (0 files) unless you keep them.", true, false},
+      // Refused, so not looked into: four notes are not told as none.
       {"a lock register that is no table", "not a table",
-       "UNINSTALL also deletes your notes (0 notes) and your backups (0 files) unless you keep them.", false},
+       "UNINSTALL also deletes your notes (their count could not be taken) and your backups (their count could "
+       "not be taken) unless you keep them.",
+       false},
   };
   const std::string entry = INSTALL(*app_, "QIV").launcher().entryPath();
   writeBytes(delivery_ + "SysLocks.dbf", installLockRegister(0));

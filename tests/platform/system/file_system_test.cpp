@@ -4,7 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
+#include "platform/system/folder_handle.h"
+#include "platform/system/open_file.h"
+#include "tests/platform/runtime/no_random.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -102,7 +106,7 @@ TEST(ListFolder, ListsMatchingEntriesSortedWithTheirKinds) {
 TEST(WriteFileAtomic, ReplacesTheWholeFileKeepingItsPermissions) {
   TempFolder dir;
   writeBytes(dir / "Settings.txt", "old, longer content");
-  ASSERT_EQ(sys::setPermissions(dir / "Settings.txt", 0640), 0);
+  fs::permissions(dir / "Settings.txt", fs::perms(0640));
   EXPECT_EQ(sys::writeFileAtomic(dir / "settings.txt", "new"), 0);
   EXPECT_EQ(readBytes(dir / "Settings.txt"), "new");
   EXPECT_EQ(sys::fileStatus(dir / "Settings.txt").permissions, 0640u);
@@ -131,7 +135,7 @@ TEST(FileStatus, DescribesFilesFoldersAndLinksAsGiven) {
   writeBytes(dir / "f.txt", "12345");
   fs::create_directory(dir / "sub");
   fs::create_symlink(dir / "f.txt", dir / "link");
-  ASSERT_EQ(sys::setPermissions(dir / "f.txt", 0640), 0);
+  fs::permissions(dir / "f.txt", fs::perms(0640));
 
   const sys::FileStatus file = sys::fileStatus(dir / "f.txt");
   EXPECT_TRUE(file.exists());
@@ -147,7 +151,6 @@ TEST(FileStatus, DescribesFilesFoldersAndLinksAsGiven) {
   EXPECT_FALSE(sys::fileStatus(dir / "link", false).plainFile);
   EXPECT_TRUE(sys::fileStatus(dir / "link", false).exists());
   EXPECT_EQ(sys::fileStatus(dir / "F.TXT").error, ENOENT);
-  EXPECT_EQ(sys::setPermissions(dir / "missing", 0600), ENOENT);
   EXPECT_EQ(sys::writeAccess(dir / "f.txt"), 0);
   EXPECT_EQ(sys::writeAccess(dir / "missing"), ENOENT);
 }
@@ -167,25 +170,52 @@ TEST(CopyFileReplacing, ReplacesTheTargetWholeUnderItsOwnName) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Backup"), fs::directory_iterator()), 1);
 }
 
-TEST(CopyFileNew, CopiesOnlyWhereNothingStandsAndGivesTheCopyTheUsualPermissions) {
+TEST(CopyFileReplacing, GivesTheCopyOfAReadOnlySourceItsOwnersWrite) {
   TempFolder dir;
   writeBytes(dir / "delivery/Notes.dbf", "seed");
-  ASSERT_EQ(sys::setPermissions(dir / "delivery/Notes.dbf", 0444), 0);  // a read-only delivery
-  writeBytes(dir / "root/data/NOTES.DBF", "the user's notes");
-
-  // A file of the name, whatever its case, is kept as it is.
-  EXPECT_EQ(sys::copyFileNew(dir / "delivery/Notes.dbf", dir / "root/data/Notes.dbf"), EEXIST);
-  EXPECT_EQ(readBytes(dir / "root/data/NOTES.DBF"), "the user's notes");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "root/data"), fs::directory_iterator()), 1);
-
-  EXPECT_EQ(sys::copyFileNew(dir / "delivery/Notes.dbf", dir / "root/data/Topics.dbf"), 0);
+  fs::permissions(dir / "delivery/Notes.dbf", fs::perms(0444));  // a read-only delivery
+  fs::create_directories(dir / "root/data");
+  EXPECT_EQ(sys::copyFileReplacing(dir / "delivery/Notes.dbf", dir / "root/data/Topics.dbf"), 0);
   EXPECT_EQ(readBytes(dir / "root/data/Topics.dbf"), "seed");
   EXPECT_NE(sys::fileStatus(dir / "root/data/Topics.dbf").permissions & 0200u, 0u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "root/data"), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "root/data"), fs::directory_iterator()), 1);
+}
 
-  EXPECT_EQ(sys::copyFileNew(dir / "delivery/none.dbf", dir / "root/data/none.dbf"), ENOENT);
-  EXPECT_EQ(sys::copyFileNew(dir / "delivery/Notes.dbf", dir / "root/none/x.dbf"), ENOENT);
-  EXPECT_FALSE(fs::exists(dir / "root/data/none.dbf"));
+// A mode is set on the file itself, never through a link at its name: a link put where a
+// file is made read-only or writable again leaves what it leads to as it was.
+TEST(ChangePermissions, ChangesTheFileItselfAndNothingThroughALink) {
+  TempFolder dir;
+  writeBytes(dir / "notes.txt", "x");
+  fs::permissions(dir / "notes.txt", fs::perms(0644));
+  writeBytes(dir / "key", "private");
+  fs::permissions(dir / "key", fs::perms(0600));
+  fs::create_symlink(dir / "key", dir / "link");
+  writeBytes(dir / "locked", "nobody reads me");
+  fs::permissions(dir / "locked", fs::perms(0000));
+  fs::create_directory(dir / "sub");
+  fs::permissions(dir / "sub", fs::perms(0755));
+  const auto readOnly = [](unsigned bits) { return bits & ~0222u; };
+  const auto ownerWrites = [](unsigned bits) { return bits | 0200u; };
+  struct Case {
+    const char* name;
+    std::function<unsigned(unsigned)> change;
+    int error;
+    unsigned after;  // the entry's permissions afterwards
+  } cases[] = {
+      {"notes.txt", readOnly, 0, 0444}, {"link", ownerWrites, ELOOP, 0600},
+      {"locked", ownerWrites, 0, 0200},  // no read permission needed to change it
+      {"sub", readOnly, 0, 0555},       {"missing", readOnly, ENOENT, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sys::changePermissions(dir / c.name, c.change), c.error);
+    if (c.error != ENOENT) {
+      EXPECT_EQ(sys::fileStatus(dir / c.name).permissions, c.after);
+    }
+  }
+  EXPECT_EQ(sys::fileStatus(dir / "key").permissions, 0600u);
+  EXPECT_TRUE(sys::fileStatus(dir / "link", false).link);
+  fs::permissions(dir / "sub", fs::perms(0755));
 }
 
 TEST(MakeTemporaryFolder, MakesANewPrivateFolderEachTime) {
@@ -199,6 +229,33 @@ TEST(MakeTemporaryFolder, MakesANewPrivateFolderEachTime) {
   EXPECT_TRUE(fs::is_directory(two));
   EXPECT_EQ(sys::fileStatus(one).permissions, 0700u);
   EXPECT_EQ(sys::makeTemporaryFolder("work.", dir / "missing"), "");
+}
+
+// Every writer names its new file the one way, with random characters: where the system gives
+// none, each fails with the system's answer and leaves nothing behind, never a name that could
+// be guessed.
+TEST(TemporaryFiles, WithoutRandomBytesNoWriterMakesAFile) {
+  TempFolder dir;
+  writeBytes(dir / "from.dbf", "table");
+  fs::create_directory(dir / "out");
+  const std::string out = dir / "out";
+  const std::string from = dir / "from.dbf";
+  EXPECT_EQ(norandom::exitWithoutRandomBytes([&] {
+              sys::FolderHandle folder, source;
+              if (folder.openTrusted(out) != 0 || source.openTrusted(fs::path(from).parent_path()) != 0) return 1;
+              sys::OpenFile file;
+              std::string temporary;
+              int failed = 0;
+              if (folder.createTemporary("NOTES.DBF", file, temporary) != ENOSYS) failed |= 2;
+              if (folder.copyToTemporary(source, "from.dbf", "NOTES.DBF", temporary) != ENOSYS) failed |= 4;
+              if (file.createBeside(out + "/report.txt") != ENOSYS) failed |= 8;
+              if (sys::writeFileAtomic(out + "/settings.txt", "x") != ENOSYS) failed |= 16;
+              if (sys::writeFileNew(out + "/kept.txt", "x") != ENOSYS) failed |= 32;
+              if (sys::copyFileReplacing(from, out + "/copy.dbf") != ENOSYS) failed |= 64;
+              return failed;
+            }),
+            0);
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 }  // namespace

@@ -149,8 +149,8 @@ TEST(FolderHandle, CopiesOnlyARegularFileAndNeverWidensItsPermissions) {
   };
   const unsigned mask = sys::creationMask();
   const Case cases[] = {
-      {"KEY.DBF", 0, 0600},    {"OPEN.DBF", 0, 0644 & ~mask}, {"RO.DBF", 0, 0644 & ~mask}, {"LINK.DBF", ELOOP, 0},
-      {"PIPE.DBF", EINVAL, 0}, {"FOLDER.DBF", EISDIR, 0},     {"none.DBF", ENOENT, 0},
+      {"KEY.DBF", 0, 0600},   {"OPEN.DBF", 0, 0644 & ~mask}, {"RO.DBF", 0, 0644 & ~mask}, {"LINK.DBF", ELOOP, 0},
+      {"PIPE.DBF", ENXIO, 0}, {"FOLDER.DBF", EISDIR, 0},     {"none.DBF", ENOENT, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,13 +161,14 @@ TEST(FolderHandle, CopiesOnlyARegularFileAndNeverWidensItsPermissions) {
       EXPECT_TRUE(fs::is_empty(dir / "backup")) << "nothing is left behind";
       continue;
     }
-    EXPECT_EQ(temporary.rfind(std::string(".~") + c.name + ".", 0), 0u) << temporary;
+    EXPECT_EQ(temporary.rfind(".~", 0), 0u) << temporary;
+    EXPECT_EQ(temporary.substr(10), std::string(".") + c.name) << temporary;
     EXPECT_EQ(readBytes(dir / ("backup/" + temporary)), readBytes(dir / (std::string("data/") + c.name)));
     EXPECT_EQ(backup.status(temporary).permissions, c.permissions);
     EXPECT_EQ(backup.removeFile(temporary), 0);
   }
   EXPECT_EQ(sys::readFailureText("/d/LINK.DBF", ELOOP), "/d/LINK.DBF is a symbolic link: nothing is read through it");
-  EXPECT_EQ(sys::readFailureText("/d/PIPE.DBF", EINVAL), "/d/PIPE.DBF is not a regular file");
+  EXPECT_EQ(sys::readFailureText("/d/PIPE.DBF", ENXIO), "/d/PIPE.DBF is not a regular file");
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system/file_system.h"
@@ -125,7 +128,8 @@ TEST(OpenFile, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
                      std::to_string(file.open(path, Access::ReadWrite)) + " " +
                      std::to_string(file.create(path, Creation::Append)) + " " + std::to_string(file.isOpen()));
       std::string bytes = "untouched";
-      said.back() += " " + std::to_string(sys::readPlainFile(path, bytes)) + " " + bytes;
+      const int read = sys::readPlainFileLines(path, 100, [&](std::string_view line) { bytes = line; });
+      said.back() += " " + std::to_string(read) + " " + bytes;
     }
     return said;
   });
@@ -144,15 +148,41 @@ TEST(OpenFile, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
   EXPECT_EQ(file.close(), 0);
   EXPECT_EQ(readBytes(dir / "f.log"), "one\ntwo\n");
 
-  // Read back whole, but never through a link at the name.
-  std::string bytes;
-  EXPECT_EQ(sys::readPlainFile(dir / "f.log", bytes), 0);
-  EXPECT_EQ(bytes, "one\ntwo\n");
+  // Read back line by line, but never through a link at the name.
+  std::vector<std::string> lines;
+  const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
+  EXPECT_EQ(sys::readPlainFileLines(dir / "f.log", 100, collect), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
   fs::create_symlink(dir / "f.log", dir / "link.log");
-  bytes = "untouched";
-  EXPECT_EQ(sys::readPlainFile(dir / "link.log", bytes), ELOOP);
-  EXPECT_EQ(sys::readPlainFile(dir / "missing.log", bytes), ENOENT);
-  EXPECT_EQ(bytes, "untouched");
+  lines.clear();
+  EXPECT_EQ(sys::readPlainFileLines(dir / "link.log", 100, collect), ELOOP);
+  EXPECT_EQ(sys::readPlainFileLines(dir / "missing.log", 100, collect), ENOENT);
+  EXPECT_TRUE(lines.empty());
+}
+
+// A log is read in pieces and never held whole: a log of 8 GiB that is mostly a hole hands on
+// its text lines, passes over the line that runs into the hole and the line too long, and its
+// hole is never read.
+TEST(OpenFile, ALogIsReadLineByLineWithoutItsHolesOrOverlongLines) {
+  TempFolder dir;
+  const std::string log = dir / "QIVSetup.log";
+  {
+    std::ofstream out(log, std::ios::binary);
+    out << "TITLE\r\n" << std::string(300, 'x') << "\nshort\nruns into the hole";
+  }
+  fs::resize_file(log, (8ull << 30) + 10);  // a hole of 8 GiB after the text
+  {
+    std::ofstream out(log, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(0, std::ios::end);
+    out << "\nlast\r\n" << std::string(101, 'y') << "\n" << std::string(100, 'z');
+  }
+  std::vector<std::string> lines;
+  std::uint64_t skipped = 0;
+  EXPECT_EQ(sys::readPlainFileLines(
+                log, 100, [&](std::string_view line) { lines.emplace_back(line); }, &skipped),
+            0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"TITLE", "short", "last", std::string(100, 'z')}));
+  EXPECT_EQ(skipped, 3u);
 }
 
 TEST(OpenFile, ANewFileBesideAnotherIsHiddenAndNamedAfterIt) {
@@ -163,7 +193,8 @@ TEST(OpenFile, ANewFileBesideAnotherIsHiddenAndNamedAfterIt) {
   EXPECT_NE(first.path(), second.path());
   for (const sys::OpenFile* file : {&first, &second}) {
     const std::string name = fs::path(file->path()).filename().string();
-    EXPECT_EQ(name.rfind(".~Report.txt.", 0), 0u) << name;
+    EXPECT_EQ(name.rfind(".~", 0), 0u) << name;
+    EXPECT_EQ(name.substr(10), ".Report.txt") << name;
     EXPECT_EQ(fs::path(file->path()).parent_path(), fs::path(dir.path()).parent_path());
   }
   EXPECT_EQ(sys::fileStatus(first.path()).permissions & 0222, 0u);

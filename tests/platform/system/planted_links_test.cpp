@@ -73,19 +73,6 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkNorReplacesOne) {
          return WriteAnswer{sys::copyFileReplacing(dir / "data/PROJECTS.DBF", dir / "backup/PROJECTS.DBF"),
                             sys::readFailureText(dir / "data/PROJECTS.DBF", ELOOP)};
        }},
-      {"new copy, source", "data/PROJECTS.DBF", true,
-       [](const TempFolder& dir) {
-         return WriteAnswer{sys::copyFileNew(dir / "data/PROJECTS.DBF", dir / "backup/PROJECTS.DBF"),
-                            sys::readFailureText(dir / "data/PROJECTS.DBF", ELOOP)};
-       }},
-      {"new copy, target", "data/NOTEKEEP.FPT", true,
-       [](const TempFolder& dir) {
-         return fromErrno(sys::copyFileNew(dir / "NOTEKEEP.DBF", dir / "data/NOTEKEEP.FPT"), dir / "data/NOTEKEEP.FPT");
-       }},
-      {"new copy, the temporary it once used", "data/.NOTEKEEP.FPT.copying", false,
-       [](const TempFolder& dir) {
-         return fromErrno(sys::copyFileNew(dir / "NOTEKEEP.DBF", dir / "data/NOTEKEEP.FPT"), dir / "data/NOTEKEEP.FPT");
-       }},
       {"whole-file replacement, target", "data/report.txt", true,
        [](const TempFolder& dir) {
          return fromErrno(sys::writeFileAtomic(dir / "data/report.txt", "new"), dir / "data/report.txt");

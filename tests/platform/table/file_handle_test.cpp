@@ -10,10 +10,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "platform/table/table_error.h"
 #include "test_support.h"
+#include "tests/platform/runtime/no_random.h"
 
 using xbase::FileHandle;
 using xbase::TableError;
@@ -155,6 +157,29 @@ TEST_F(FileHandleTest, ALinkAtATablesNameIsNeverReadOrWrittenThroughOrReplaced) 
   EXPECT_EQ(readFile(victim), "my thesis");
   char target[256] = {};
   EXPECT_GT(::readlink(file.c_str(), target, sizeof target - 1), 0) << "the link itself was replaced";
+}
+
+// A table rebuilt aside gets a name nobody can guess, named after the table (a process number
+// and a counter could be guessed and planted); without random bytes none is made.
+TEST_F(FileHandleTest, ATableWrittenAsideHasANameNobodyCanGuess) {
+  FileHandle first = FileHandle::createBeside(file);
+  FileHandle second = FileHandle::createBeside(file);
+  EXPECT_NE(first.path(), second.path());
+  EXPECT_EQ(first.path().rfind(dir.path() + ".~", 0), 0u) << first.path();
+  EXPECT_EQ(first.path().size(), (dir.path() + ".~.data.bin").size() + 8) << first.path();
+  EXPECT_EQ(first.path().substr(first.path().size() - 9), ".data.bin") << first.path();
+  ::unlink(first.path().c_str());
+  ::unlink(second.path().c_str());
+  EXPECT_EQ(norandom::exitWithoutRandomBytes([&] {
+              try {
+                FileHandle::createBeside(file);
+                return 1;
+              } catch (const TableError& e) {
+                return e.osError() == ENOSYS ? 0 : 2;
+              }
+            }),
+            0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing is left behind";
 }
 
 TEST_F(FileHandleTest, ReadOnlyHandleRefusesChangesAndLeavesTheFile) {
