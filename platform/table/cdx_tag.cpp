@@ -14,10 +14,21 @@ Node& Tag::loadSibling(uint32_t offset, const Node& from) {
   return n;
 }
 
+// The page the tag's header names: a pointer changed to another page of the tree (a bit
+// flipped) would make every walk and seek start below the root, meeting part of the keys only,
+// without breaking anything beneath.
+Node& Tag::rootPage() {
+  Node& n = load(root_);
+  if (!n.isRoot() || n.left != kNone || n.right != kNone)
+    ix_.damage("tag " + info_.name + ": its header names the page at offset " + std::to_string(root_) +
+               " as its root, which is not one (keys are hidden)");
+  return n;
+}
+
 Node& Tag::descend(const Probe& probe, bool after, int& pos) {
   depth_ = 0;
   const size_t kl = layout_.keyLength;
-  Node* n = &load(root_);
+  Node* n = &rootPage();
   for (;;) {
     int lo = 0, hi = int(n->count);
     while (lo < hi) {
@@ -160,14 +171,21 @@ bool Tag::backward(Node*& leaf, int& pos) {
   return true;
 }
 
+// A seek that lands before a leaf's first entry may have been sent there by an interior entry
+// lowered below its own child's keys: the upper part of that child then seems to belong here,
+// this leaf is sound, and the seek misses without a word. The leaf before, reached through the
+// pages above, shows it (once per leaf while cached; the first leaf must have none). So too the
+// other way round for a seek that lands past a leaf's last entry.
 bool Tag::seekFirstAtOrAfter(const Probe& probe, Node*& leaf, int& pos) {
   leaf = &descend(probe, false, pos);
+  if (pos == 0 && !leaf->leftChecked) chainStep(*leaf, false);
   --pos;
   return forward(leaf, pos);
 }
 
 bool Tag::seekLastAtOrBefore(const Probe& probe, Node*& leaf, int& pos) {
   leaf = &descend(probe, true, pos);
+  if (pos == int(leaf->count) && !leaf->rightChecked) chainStep(*leaf, true);
   return backward(leaf, pos);
 }
 
@@ -355,6 +373,21 @@ bool Tag::entryAt(uint64_t n, KeyEntry& out) {
     int pos = int(n - leafFirst_[i]);
     if (pos >= int(leaf.count)) ix_.damage("tag " + info_.name + " changed its leaves while counting");
     return answer(&leaf, pos, out);
+  });
+}
+
+bool Tag::entryBeyondTable(const KeyEntry& e, const std::function<uint32_t()>& records) {
+  return ix_.reading([&] {
+    Probe p{reinterpret_cast<const uint8_t*>(e.key.data()), e.key.size(), e.recno};
+    Node* leaf;
+    int pos;
+    if (!seekFirstAtOrAfter(p, leaf, pos) ||
+        p.compare(leaf->key(size_t(pos)), leaf->recnos[size_t(pos)], layout_.keyLength) != 0)
+      return false;
+    const uint32_t count = records();
+    if (e.recno != 0 && e.recno <= count) return false;
+    ix_.damage("tag " + info_.name + ": the leaf at offset " + std::to_string(leaf->offset) + " names record " +
+               std::to_string(e.recno) + ", which the table of " + std::to_string(count) + " records lacks");
   });
 }
 
