@@ -20,7 +20,7 @@
 #include "platform/gui/status_bar.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
-#include "platform/table/scratch_memory.h"
+#include "platform/runtime/scratch_memory.h"
 
 // Paints the state image left of the item's own image, the drop highlight as a frame apart
 // from the selection, and limits a label edit to the owner's text limit.
@@ -128,13 +128,13 @@ class TreeItemSlots {
       free_ = fresh_;
       ++freeCount_;
     }
-    xbase::ScratchMemory block;
+    runtime::ScratchMemory block;
     fresh_ = reinterpret_cast<Slot*>(block.reserve(std::max(bytes, kBlockBytes)));
     end_ = fresh_ + block.capacity() / sizeof(Slot);
     blocks_.push_back(std::move(block));
   }
   std::mutex mutex_;
-  std::vector<xbase::ScratchMemory> blocks_;
+  std::vector<runtime::ScratchMemory> blocks_;
   Slot* free_ = nullptr;  // slots given back
   std::size_t freeCount_ = 0;
   Slot* fresh_ = nullptr;  // the current block's slots never used, up to end_

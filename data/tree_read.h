@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/tree_node.h"
-#include "platform/table/scratch_memory.h"
+#include "platform/runtime/scratch_memory.h"
 
 namespace data {
 
@@ -61,8 +61,8 @@ class TreeRecords {
 
  private:
   // A whole table's records are some ten megabytes read at once: they live on huge pages.
-  xbase::ScratchArray<Place> places_;
-  xbase::ScratchArray<char> texts_;
+  runtime::ScratchArray<Place> places_;
+  runtime::ScratchArray<char> texts_;
 };
 
 // A tree read whole, depth first: each node before its children, children in sibling order.
@@ -97,7 +97,7 @@ class TreeRead {
     uint32_t end;    // one past its last descendant's index
   };
   TreeRecords records_;
-  xbase::ScratchArray<Node> nodes_;
+  runtime::ScratchArray<Node> nodes_;
 };
 
 }  // namespace data

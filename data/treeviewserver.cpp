@@ -69,7 +69,7 @@ class CodeMarks {
     v ^= v >> 33;
     return static_cast<std::size_t>(v);
   }
-  xbase::ScratchArray<uint64_t> keys_;
+  runtime::ScratchArray<uint64_t> keys_;
   bool emptyMarked_ = false;
   std::size_t mask_ = 0;
 };

@@ -74,6 +74,11 @@ class CdxTag {
   // which walks the leaves once, each costs one descent.
   virtual uint64_t countBefore(std::string_view key, uint32_t recno) = 0;
   virtual bool entryAt(uint64_t n, KeyEntry& out) = 0;
+  // Called for an entry `e` whose record lies past the table's record count `records()` (read
+  // again): readers take no lock, so an update (the table emptied) may be half-way. Looked at
+  // once more after any writer is done, the entry may be gone or its record there: answers
+  // false, and the caller goes on. Otherwise the index names a record the table lacks: damage.
+  virtual bool entryBeyondTable(const KeyEntry& e, const std::function<uint32_t()>& records) = 0;
   // Every entry in order; stops when `visit` answers false.
   virtual void forEach(const std::function<bool(const KeyEntry&)>& visit) = 0;
   // Replaces the whole tree by these entries, already sorted (bulk build, leaves filled);

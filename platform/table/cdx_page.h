@@ -348,6 +348,12 @@ inline bool decodeNode(const uint8_t* p, uint32_t offset, const KeyLayout& layou
   if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
       recBits + dupBits + trailBits > bytes * 8)
     return bad("declares entry bit fields that do not fit its entries");
+  // Each mask is its field's width in ones: a bit flipped in one reads wrong record numbers or
+  // shared and trailing counts that still decode, and so lands seeks on other records or hides
+  // keys without a word.
+  const auto ones = [](int bits) { return bits >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << bits) - 1; };
+  if (recMask != ones(recBits) || dupMask != ones(dupBits) || trailMask != ones(trailBits))
+    return bad("declares entry masks that are not its bit widths");
   if (n.count * size_t(bytes) > kLeafSpace) return bad("has " + std::to_string(n.count) + " keys");
   n.keys.resize(n.count * kl);
   n.recnos.resize(n.count);

@@ -18,7 +18,7 @@
 #include "platform/table/file_handle.h"
 #include "platform/table/header_map.h"
 #include "platform/table/page_map.h"
-#include "platform/table/scratch_memory.h"
+#include "platform/runtime/scratch_memory.h"
 #include "platform/table/table_error.h"
 
 namespace xbase::cdx {
@@ -192,7 +192,7 @@ class PageStore {
   std::map<uint32_t, Page> pending_;  // page images to write at the end of the update
   std::vector<uint32_t> touched_;     // pages reached during the update (may repeat)
   // Pages of bulk builds, encoded in place: page i of bulk_ goes to bulkOffsets_[i].
-  ScratchMemory bulk_;
+  runtime::ScratchMemory bulk_;
   std::vector<uint32_t> bulkOffsets_;
   mutable std::vector<std::pair<uint32_t, uint32_t>> bulkIndex_;  // (offset, slot), sorted when looked up
   // Reused by every flush, so that writing the pages of an update allocates nothing.

@@ -1,14 +1,8 @@
+// A tag's tree read: the way down from the root, the steps along the leaves (each checked
+// against the pages above), seeks, and counts and places by position.
 #include "platform/table/cdx_tag.h"
 
-#include <stdexcept>
-#include <unordered_set>
-
-#include "platform/table/table_error.h"
-
 namespace xbase::cdx {
-
-// ------------------------------------------------------------------------------------------
-// Tag: navigation
 
 Node& Tag::load(uint32_t offset) { return ix_.node(offset, layout_); }
 
@@ -20,10 +14,21 @@ Node& Tag::loadSibling(uint32_t offset, const Node& from) {
   return n;
 }
 
+// The page the tag's header names: a pointer changed to another page of the tree (a bit
+// flipped) would make every walk and seek start below the root, meeting part of the keys only,
+// without breaking anything beneath.
+Node& Tag::rootPage() {
+  Node& n = load(root_);
+  if (!n.isRoot() || n.left != kNone || n.right != kNone)
+    ix_.damage("tag " + info_.name + ": its header names the page at offset " + std::to_string(root_) +
+               " as its root, which is not one (keys are hidden)");
+  return n;
+}
+
 Node& Tag::descend(const Probe& probe, bool after, int& pos) {
   depth_ = 0;
   const size_t kl = layout_.keyLength;
-  Node* n = &load(root_);
+  Node* n = &rootPage();
   for (;;) {
     int lo = 0, hi = int(n->count);
     while (lo < hi) {
@@ -166,14 +171,21 @@ bool Tag::backward(Node*& leaf, int& pos) {
   return true;
 }
 
+// A seek that lands before a leaf's first entry may have been sent there by an interior entry
+// lowered below its own child's keys: the upper part of that child then seems to belong here,
+// this leaf is sound, and the seek misses without a word. The leaf before, reached through the
+// pages above, shows it (once per leaf while cached; the first leaf must have none). So too the
+// other way round for a seek that lands past a leaf's last entry.
 bool Tag::seekFirstAtOrAfter(const Probe& probe, Node*& leaf, int& pos) {
   leaf = &descend(probe, false, pos);
+  if (pos == 0 && !leaf->leftChecked) chainStep(*leaf, false);
   --pos;
   return forward(leaf, pos);
 }
 
 bool Tag::seekLastAtOrBefore(const Probe& probe, Node*& leaf, int& pos) {
   leaf = &descend(probe, true, pos);
+  if (pos == int(leaf->count) && !leaf->rightChecked) chainStep(*leaf, true);
   return backward(leaf, pos);
 }
 
@@ -364,6 +376,21 @@ bool Tag::entryAt(uint64_t n, KeyEntry& out) {
   });
 }
 
+bool Tag::entryBeyondTable(const KeyEntry& e, const std::function<uint32_t()>& records) {
+  return ix_.reading([&] {
+    Probe p{reinterpret_cast<const uint8_t*>(e.key.data()), e.key.size(), e.recno};
+    Node* leaf;
+    int pos;
+    if (!seekFirstAtOrAfter(p, leaf, pos) ||
+        p.compare(leaf->key(size_t(pos)), leaf->recnos[size_t(pos)], layout_.keyLength) != 0)
+      return false;
+    const uint32_t count = records();
+    if (e.recno != 0 && e.recno <= count) return false;
+    ix_.damage("tag " + info_.name + ": the leaf at offset " + std::to_string(leaf->offset) + " names record " +
+               std::to_string(e.recno) + ", which the table of " + std::to_string(count) + " records lacks");
+  });
+}
+
 void Tag::forEach(const std::function<bool(const KeyEntry&)>& visit) {
   ix_.reading([&] {
     KeyEntry e;
@@ -398,458 +425,6 @@ void Tag::entries(std::vector<KeyEntry>& out) {
                            leaf->recnos[size_t(pos)]});
     more = forward(leaf, pos);
   }
-}
-
-// ------------------------------------------------------------------------------------------
-// Tag: changes
-
-void Tag::checkKey(std::string_view key) const {
-  if (key.size() != layout_.keyLength)
-    throw TableError(ix_.name() + ": a key of " + std::to_string(key.size()) + " bytes for tag " + info_.name +
-                     ", whose keys have " + std::to_string(layout_.keyLength));
-}
-
-void Tag::insert(std::string_view key, uint32_t recno) {
-  ix_.requireUpdate();
-  checkKey(key);
-  ix_.writing([&] {
-    Probe p{reinterpret_cast<const uint8_t*>(key.data()), key.size(), recno};
-    if (info_.unique) {
-      // A unique tag keeps the first record of each key only.
-      Probe anyRec{p.key, p.length, 0};
-      Node* leaf;
-      int pos;
-      if (seekFirstAtOrAfter(anyRec, leaf, pos) && std::memcmp(leaf->key(size_t(pos)), key.data(), key.size()) == 0)
-        return;
-    }
-    int pos;
-    Node& leaf = descend(p, false, pos);
-    if (pos < int(leaf.count) && p.compare(leaf.key(size_t(pos)), leaf.recnos[size_t(pos)], key.size()) == 0)
-      return;  // already there
-    insertAt(leaf, pos, p.key, recno);
-  });
-}
-
-void Tag::insertAt(Node& leaf, int pos, const uint8_t* key, uint32_t recno) {
-  leaf.insertEntry(size_t(pos), key, recno);
-  ix_.changed();
-  if (pos == int(leaf.count) - 1 && depth_ > 0) propagateMax(depth_ - 1, leaf);
-  if (!leaf.fits()) splitLeaf(leaf, pos);
-}
-
-void Tag::propagateMax(int depth, const Node& child) {
-  const Node* c = &child;
-  for (int d = depth; d >= 0; --d) {
-    Step& s = path_[size_t(d)];
-    s.node->setEntry(size_t(s.index), c->key(c->count - 1), c->recnos[c->count - 1]);
-    if (s.index != int(s.node->count) - 1) break;
-    c = s.node;
-  }
-}
-
-void Tag::splitLeaf(Node& leaf, int insertedAt) {
-  int n = int(leaf.count);
-  // Appending at either end (ascending codes, record numbers) leaves the old page full.
-  int k = insertedAt == n - 1 ? n - 1 : insertedAt == 0 ? 1 : n / 2;
-  if (leaf.leafBytes(0, size_t(k)) > kLeafSpace || leaf.leafBytes(size_t(k), size_t(n)) > kLeafSpace) k = n / 2;
-  Node& left = ix_.newNode(layout_, true);
-  leaf.moveHeadTo(left, size_t(k));
-  left.left = leaf.left;
-  left.right = leaf.offset;
-  if (leaf.left != kNone) {
-    Node& l = loadSibling(leaf.left, leaf);
-    l.right = left.offset;
-    l.dirty = true;
-  }
-  leaf.left = left.offset;
-  if (leaf.isRoot()) {
-    leaf.attr = kAttrLeaf;
-    newRoot(left, leaf);
-  } else {
-    addToParent(depth_ - 1, left);
-  }
-}
-
-// The page split off holds the lower entries and goes in before the page it came from, whose
-// entry in the parent (its highest key) stays as it is.
-void Tag::addToParent(int depth, Node& left) {
-  Step& s = path_[size_t(depth)];
-  Node& parent = *s.node;
-  parent.insertChild(size_t(s.index), left.key(left.count - 1), left.recnos[left.count - 1], left.offset);
-  if (parent.count > maxInteriorEntries(layout_.keyLength)) splitInterior(depth, s.index);
-}
-
-void Tag::splitInterior(int depth, int insertedAt) {
-  Node& node = *path_[size_t(depth)].node;
-  int n = int(node.count);
-  int k = insertedAt >= n - 2 ? n - 1 : insertedAt == 0 ? 1 : n / 2;
-  Node& left = ix_.newNode(layout_, false);
-  node.moveHeadTo(left, size_t(k));
-  left.left = node.left;
-  left.right = node.offset;
-  if (node.left != kNone) {
-    Node& l = loadSibling(node.left, node);
-    l.right = left.offset;
-    l.dirty = true;
-  }
-  node.left = left.offset;
-  if (node.isRoot()) {
-    node.attr = 0;
-    newRoot(left, node);
-  } else {
-    addToParent(depth - 1, left);
-  }
-}
-
-void Tag::newRoot(Node& left, Node& right) {
-  Node& root = ix_.newNode(layout_, false);
-  root.attr = kAttrRoot;
-  root.insertChild(0, left.key(left.count - 1), left.recnos[left.count - 1], left.offset);
-  root.insertChild(1, right.key(right.count - 1), right.recnos[right.count - 1], right.offset);
-  root_ = root.offset;
-  rootDirty_ = true;
-}
-
-bool Tag::remove(std::string_view key, uint32_t recno) {
-  ix_.requireUpdate();
-  checkKey(key);
-  return ix_.writing([&] {
-    Probe p{reinterpret_cast<const uint8_t*>(key.data()), key.size(), recno};
-    int pos;
-    Node& leaf = descend(p, false, pos);
-    if (pos >= int(leaf.count) || p.compare(leaf.key(size_t(pos)), leaf.recnos[size_t(pos)], key.size()) != 0)
-      return false;
-    leaf.eraseEntry(size_t(pos));
-    ix_.changed();
-    if (leaf.count == 0 && !leaf.isRoot()) {
-      unlinkAndFree(leaf);
-      removeFromParent(depth_ - 1);
-    } else if (pos == int(leaf.count) && leaf.count > 0 && depth_ > 0) {
-      propagateMax(depth_ - 1, leaf);
-    }
-    collapseRoot();
-    return true;
-  });
-}
-
-void Tag::unlinkAndFree(Node& node) {
-  if (node.left != kNone) {
-    Node& l = loadSibling(node.left, node);
-    l.right = node.right;
-    l.dirty = true;
-  }
-  if (node.right != kNone) {
-    Node& r = loadSibling(node.right, node);
-    r.left = node.left;
-    r.dirty = true;
-  }
-  ix_.freePage(node.offset);
-}
-
-void Tag::removeFromParent(int depth) {
-  Step& s = path_[size_t(depth)];
-  Node& parent = *s.node;
-  parent.eraseChild(size_t(s.index));
-  if (parent.count == 0) {
-    if (parent.isRoot()) {
-      parent.makeEmptyRootLeaf();
-    } else {
-      unlinkAndFree(parent);
-      removeFromParent(depth - 1);
-    }
-  } else if (s.index == int(parent.count) && depth > 0) {
-    propagateMax(depth - 1, parent);
-  }
-}
-
-void Tag::collapseRoot() {
-  for (int guard = 0; guard < kMaxDepth; ++guard) {
-    Node& root = load(root_);
-    if (root.isLeaf() || root.count != 1) return;
-    ix_.checkPointer(root.children[0], "a child pointer");
-    Node& child = load(root.children[0]);
-    child.attr |= kAttrRoot;
-    child.left = child.right = kNone;
-    child.dirty = true;
-    uint32_t old = root_;
-    root_ = child.offset;
-    rootDirty_ = true;
-    ix_.freePage(old);
-  }
-}
-
-void Tag::collectPages(std::vector<uint32_t>& out) {
-  std::unordered_set<uint32_t> seen;
-  std::vector<uint32_t> level{root_}, below;
-  for (int depth = 0; !level.empty(); ++depth) {
-    if (depth >= kMaxDepth)
-      ix_.damage("tag " + info_.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
-    below.clear();
-    bool leaves = false;
-    for (uint32_t offset : level) {
-      if (!seen.insert(offset).second) continue;
-      out.push_back(offset);
-      if (leaves) continue;
-      Node& n = load(offset);
-      if (n.isLeaf()) {
-        // Every page of one level is alike: the rest of this level need not be read.
-        leaves = true;
-        continue;
-      }
-      for (uint32_t c : n.children) below.push_back(c);
-    }
-    level.swap(below);
-  }
-}
-
-void Tag::clear() {
-  if (ix_.distrustOldPages()) {
-    Node& root = ix_.newNode(layout_, true);
-    root.attr = kAttrRoot | kAttrLeaf;
-    root_ = root.offset;
-    rootDirty_ = true;
-    return;
-  }
-  std::vector<uint32_t> pages;
-  collectPages(pages);
-  for (uint32_t p : pages) {
-    if (p != root_) ix_.freePage(p);
-  }
-  load(root_).makeEmptyRootLeaf();
-  ix_.changed();
-}
-
-namespace {
-
-// Entry i of a list of entries.
-struct EntryAt {
-  const std::vector<KeyEntry>& entries;
-  std::pair<const uint8_t*, uint32_t> operator()(size_t i) const {
-    return {reinterpret_cast<const uint8_t*>(entries[i].key.data()), entries[i].recno};
-  }
-};
-
-// Entry i of sorted keys.
-struct FlatAt {
-  const SortedKeys& sorted;
-  size_t keyLength;
-  std::pair<const uint8_t*, uint32_t> operator()(size_t i) const {
-    const size_t slot = sorted.slot(i);
-    return {reinterpret_cast<const uint8_t*>(sorted.keys) + slot * keyLength, sorted.recnos[slot]};
-  }
-  // Sorted keys are gathered from all over the key buffer: asking for them a few entries
-  // ahead hides the wait for memory behind the work on the entries before them.
-  void prefetch(size_t i) const {
-    const size_t slot = sorted.slot(i);
-    const char* key = sorted.keys + slot * keyLength;
-    __builtin_prefetch(key);
-    __builtin_prefetch(key + keyLength - 1);
-    __builtin_prefetch(sorted.recnos + slot);
-  }
-};
-
-FlatAt flatAt(const SortedKeys& k, size_t keyLength) { return FlatAt{k, keyLength}; }
-
-}  // namespace
-
-template <class At>
-void Tag::checkOrder(size_t count, At at) const {
-  const size_t kl = layout_.keyLength;
-  for (size_t i = 1; i < count; ++i) {
-    auto [a, ra] = at(i - 1);
-    auto [b, rb] = at(i);
-    int c = std::memcmp(a, b, kl);
-    if (c > 0 || (c == 0 && ra >= rb))
-      throw TableError(ix_.name() + ": the entries for rebuilding tag " + info_.name + " are not in order at " +
-                       std::to_string(i + 1));
-  }
-}
-
-void Tag::freeTree() {
-  if (ix_.distrustOldPages()) return;
-  std::vector<uint32_t> pages;
-  collectPages(pages);
-  for (uint32_t p : pages) ix_.freePage(p);
-}
-
-void Tag::rebuild(const std::vector<KeyEntry>& sorted) {
-  ix_.requireUpdate();
-  for (const KeyEntry& e : sorted) checkKey(e.key);
-  EntryAt at{sorted};
-  checkOrder(sorted.size(), at);
-  ix_.writing([&] {
-    freeTree();
-    buildFrom(sorted.size(), at);
-    ix_.changed();
-  });
-}
-
-void Tag::rebuild(const SortedKeys& sorted) {
-  ix_.requireUpdate();
-  auto at = flatAt(sorted, layout_.keyLength);
-  ix_.writing([&] {
-    freeTree();
-    buildFrom(sorted.count, at);
-    ix_.changed();
-  });
-}
-
-void Tag::buildAfresh(const SortedKeys& sorted) {
-  ix_.requireUpdate();
-  auto at = flatAt(sorted, layout_.keyLength);
-  ix_.writing([&] {
-    buildFrom(sorted.count, at);
-    ix_.changed();
-  });
-}
-
-void Tag::insertSorted(const SortedKeys& add) {
-  ix_.requireUpdate();
-  if (add.count == 0) return;
-  const size_t kl = layout_.keyLength;
-  const auto at = flatAt(add, kl);
-  // A few go in one by one; the tree is counted only when it may be worth building anew.
-  const uint64_t have = add.count < 256 ? UINT64_MAX : keyCount();
-  if (add.count * 4 < have) {
-    for (size_t i = 0; i < add.count; ++i) {
-      const auto [k, recno] = at(i);
-      insert(std::string_view(reinterpret_cast<const char*>(k), kl), recno);
-    }
-    return;
-  }
-  // Many at once: one pass merging the tree's entries with the new ones, then a bulk build.
-  std::vector<char> keys;
-  std::vector<uint32_t> recnos;
-  keys.reserve((have + add.count) * kl);
-  recnos.reserve(have + add.count);
-  size_t next = 0;
-  auto takeNew = [&] {
-    const auto [k, recno] = at(next);
-    keys.insert(keys.end(), k, k + kl);
-    recnos.push_back(recno);
-    ++next;
-  };
-  forEach([&](const KeyEntry& e) {
-    while (next < add.count) {
-      const auto [k, recno] = at(next);
-      int c = compareEntry(std::string_view(reinterpret_cast<const char*>(k), kl), recno, e.key, e.recno);
-      if (c > 0) break;
-      if (c == 0) {
-        ++next;  // already there
-        continue;
-      }
-      takeNew();
-    }
-    keys.insert(keys.end(), e.key.begin(), e.key.end());
-    recnos.push_back(e.recno);
-    return true;
-  });
-  while (next < add.count) takeNew();
-  SortedKeys merged{keys.data(), recnos.data(), recnos.size()};
-  rebuild(merged);
-}
-
-template <class At>
-void Tag::buildFrom(size_t count, At at) {
-  const size_t kl = layout_.keyLength;
-  // The pages go straight into their bytes, level by level, each filled before the next is
-  // begun; a page remembers the entry that is its highest, which its parent repeats.
-  struct Built {
-    size_t slot;  // among the index's bulk pages
-    size_t last;  // the page's highest entry
-  };
-  std::vector<Built> level, above;
-  ix_.reserveBulkPages(pagesForAtMost(count, kl));
-  size_t prevSlot = SIZE_MAX;
-  auto startPage = [&](uint16_t attr, size_t entries) {
-    const size_t slot = ix_.newBulkPage();
-    const uint32_t left = prevSlot == SIZE_MAX ? kNone : ix_.bulkOffset(prevSlot);
-    if (prevSlot != SIZE_MAX) putLE32(ix_.bulkPage(prevSlot) + 8, ix_.bulkOffset(slot));
-    encodePageHead(ix_.bulkPage(slot), attr, entries, left, kNone);
-    prevSlot = slot;
-    return slot;
-  };
-  // The entries of the leaf being filled (positions in `at`; a unique tag leaves some out).
-  // An entry takes at least 3 bytes, so a leaf holds at most kLeafSpace / 3 of them.
-  std::array<uint32_t, kLeafSpace / 3 + 1> members;
-  std::array<Shape, kLeafSpace / 3 + 1> shapes;
-  size_t inLeaf = 0;
-  size_t used = 0;  // tail bytes of the current leaf
-  uint32_t maxRec = 0;
-  size_t entryBytes = 0;
-  uint32_t widestFitting = 0;  // the highest record number entries of entryBytes hold
-  auto widthFor = [&](uint32_t maxRecno) {
-    LeafLayout L = leafLayoutFor(maxRecno, kl);
-    entryBytes = size_t(L.bytesPerEntry);
-    widestFitting = L.recBits >= 32 ? UINT32_MAX : (uint32_t(1) << L.recBits) - 1;
-  };
-  widthFor(0);
-  const uint8_t* prevKey = nullptr;
-  size_t prevTrail = 0;
-  auto finishLeaf = [&] {
-    const size_t slot = startPage(kAttrLeaf, inLeaf);
-    const bool fits = encodeLeafEntries(
-        ix_.bulkPage(slot), inLeaf, kl, maxRec, [&](size_t j) { return at(members[j]).first; },
-        [&](size_t j) { return at(members[j]).second; }, [&](size_t j) { return shapes[j]; });
-    if (!fits) throw std::logic_error(ix_.name() + ": a leaf of tag " + info_.name + " was filled past its page");
-    level.push_back(Built{slot, inLeaf ? members[inLeaf - 1] : SIZE_MAX});
-  };
-  constexpr size_t kAhead = 16;
-  for (size_t i = 0; i < count; ++i) {
-    if constexpr (requires { at.prefetch(i); })
-      if (i + kAhead < count) at.prefetch(i + kAhead);
-    auto [key, recno] = at(i);
-    // Sorted keys repeat often (a flag, a date): a key like the last one has its trailing fill.
-    const size_t shared = prevKey ? sharedPrefix(prevKey, key, kl) : 0;
-    const bool same = prevKey && shared == kl;
-    if (info_.unique && same) continue;
-    const size_t trail = same ? prevTrail : trailingFill(key, layout_);
-    uint32_t newMax = std::max(maxRec, recno);
-    size_t newEntryBytes = entryBytes;
-    if (newMax > widestFitting) newEntryBytes = size_t(leafLayoutFor(newMax, kl).bytesPerEntry);
-    size_t dup = inLeaf ? std::min(shared, kl - trail) : 0;
-    if (inLeaf > 0 && (inLeaf + 1) * newEntryBytes + used + (kl - dup - trail) > kLeafSpace) {
-      finishLeaf();
-      inLeaf = 0;
-      used = 0;
-      newMax = recno;
-      widthFor(newMax);
-      newEntryBytes = entryBytes;
-      dup = 0;
-    } else if (newEntryBytes != entryBytes) {
-      widthFor(newMax);
-    }
-    members[inLeaf] = uint32_t(i);
-    shapes[inLeaf] = Shape(dup | (trail << 8));
-    ++inLeaf;
-    used += kl - dup - trail;
-    maxRec = newMax;
-    prevKey = key;
-    prevTrail = trail;
-  }
-  finishLeaf();
-  // Interior levels, bottom up, each page filled.
-  const size_t perPage = maxInteriorEntries(kl);
-  for (int depth = 0; level.size() > 1; ++depth) {
-    if (depth >= kMaxDepth) throw TableError(ix_.name() + ": tag " + info_.name + " grows too deep");
-    above.clear();
-    prevSlot = SIZE_MAX;
-    for (size_t first = 0; first < level.size(); first += perPage) {
-      const size_t n = std::min(perPage, level.size() - first);
-      const Built* children = level.data() + first;
-      const size_t slot = startPage(0, n);
-      encodeInteriorEntries(
-          ix_.bulkPage(slot), n, kl, [&](size_t j) { return at(children[j].last).first; },
-          [&](size_t j) { return at(children[j].last).second; },
-          [&](size_t j) { return ix_.bulkOffset(children[j].slot); });
-      above.push_back(Built{slot, children[n - 1].last});
-    }
-    level.swap(above);
-  }
-  uint8_t* rootPage = ix_.bulkPage(level[0].slot);
-  putLE16(rootPage, uint16_t(getLE16(rootPage) | kAttrRoot));
-  root_ = ix_.bulkOffset(level[0].slot);
-  rootDirty_ = true;
 }
 
 }  // namespace xbase::cdx

@@ -53,6 +53,7 @@ class Tag final : public CdxTag {
   uint64_t keyCount() override;
   uint64_t countBefore(std::string_view key, uint32_t recno) override;
   bool entryAt(uint64_t n, KeyEntry& out) override;
+  bool entryBeyondTable(const KeyEntry& e, const std::function<uint32_t()>& records) override;
   void forEach(const std::function<bool(const KeyEntry&)>& visit) override;
   void rebuild(const std::vector<KeyEntry>& sorted) override;
   void rebuild(const SortedKeys& sorted) override;
@@ -88,6 +89,8 @@ class Tag final : public CdxTag {
 
   Node& load(uint32_t offset);
   Node& loadSibling(uint32_t offset, const Node& from);
+  // The root page, checked to be one.
+  Node& rootPage();
   // Walks from the root to the leaf for `probe`, remembering the interior steps in path_.
   // Answers the leaf and the position of the first entry >= probe (> probe when `after`).
   Node& descend(const Probe& probe, bool after, int& pos);

@@ -614,12 +614,17 @@ Date DbfFile::lastUpdate() const {
   return Date::fromYmd(1900 + b[0], b[1], b[2]);
 }
 
-bool DbfFile::withinLockScheme(uint32_t recno) const {
-  if (recno == 0) return false;
-  if (structuralIndex_) return recno <= kIndexedTableLockLength;
-  // The record's lock byte must stay inside the table lock range.
-  return kPlainHeaderLock + recordOffset(recno) < kPlainTableLockStart + kPlainTableLockLength;
+uint32_t DbfFile::lastLockableRecord() const {
+  if (structuralIndex_) return uint32_t(kIndexedTableLockLength);
+  // The record's lock byte must stay inside the table lock range: header lock + header length
+  // + (recno - 1) x record length below its end.
+  const uint64_t end = kPlainTableLockStart + kPlainTableLockLength;
+  const uint64_t first = kPlainHeaderLock + headerLength_;
+  if (first >= end || recordLength_ == 0) return 0;
+  return uint32_t(std::min<uint64_t>((end - 1 - first) / recordLength_ + 1, UINT32_MAX));
 }
+
+bool DbfFile::withinLockScheme(uint32_t recno) const { return recno != 0 && recno <= lastLockableRecord(); }
 
 uint64_t DbfFile::recordLockOffset(uint32_t recno) const {
   if (!withinLockScheme(recno)) {
@@ -637,7 +642,8 @@ void DbfFile::unlockRecord(uint32_t recno) {
 
 uint32_t DbfFile::firstRecordLockedElsewhere(uint32_t first, uint32_t last) const {
   if (first == 0) first = 1;
-  while (last >= first && !withinLockScheme(last)) --last;
+  // A count the header got wrong (0xFFFFFFFF) would otherwise be counted down one by one.
+  last = std::min(last, lastLockableRecord());
   if (last < first) return 0;
   // Whether any record of first..r is held, asked of the lock bytes of the whole span at once;
   // the answer only grows with r, so the lowest held record is found by halving.

@@ -93,6 +93,8 @@ class DbfFile {
   bool lockRecord(uint32_t recno);
   // False when record `recno` would fall outside the lock scheme's ranges.
   bool withinLockScheme(uint32_t recno) const;
+  // The highest record whose lock byte lies inside the table lock's range.
+  uint32_t lastLockableRecord() const;
   void unlockRecord(uint32_t recno);
   bool lockTable();
   // Releases the table lock's range, all but the lock byte of record `keep` when it has one.

@@ -11,7 +11,7 @@
 #include "platform/table/byte_order.h"
 #include "platform/table/mapping_guard.h"
 #include "platform/table/run_shares.h"
-#include "platform/table/scratch_memory.h"
+#include "platform/runtime/scratch_memory.h"
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
 
@@ -232,7 +232,7 @@ void FptFile::readMany(std::span<const Ref> refs, const std::function<void(uint3
     ++firstOf[piece + 1];
   }
   for (size_t p = 0; p < pieces; ++p) firstOf[p + 1] += firstOf[p];
-  ScratchMemory regroupedMemory;
+  runtime::ScratchMemory regroupedMemory;
   std::span<const Ref> grouped = refs;
   if (!inOrder) {
     auto* regrouped = reinterpret_cast<Ref*>(regroupedMemory.reserve(sizeof(Ref) * firstOf[size_t(pieces)]));
@@ -249,7 +249,7 @@ void FptFile::readMany(std::span<const Ref> refs, const std::function<void(uint3
   // system offers them.
   constexpr size_t kWindow = kReadWindow + kReadMargin;
   std::unique_ptr<char[]> oneWindow;
-  ScratchMemory manyWindows;
+  runtime::ScratchMemory manyWindows;
   char* const windows = threads == 1 ? (oneWindow.reset(new char[kWindow]), oneWindow.get())
                                      : reinterpret_cast<char*>(manyWindows.reserve(kWindow * threads));
   // Pieces [from, to), each read once into a window of the caller's own.

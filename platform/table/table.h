@@ -16,7 +16,7 @@
 #include "platform/table/dbf_file.h"
 #include "platform/table/fpt_file.h"
 #include "platform/table/key_expression.h"
-#include "platform/table/scratch_memory.h"
+#include "platform/runtime/scratch_memory.h"
 #include "platform/table/value.h"
 
 namespace xbase {
@@ -305,7 +305,7 @@ class Table {
   // The keys of each tag lie in record order, once; sorting orders their slots.
   struct KeyRuns {
     size_t count = 0;
-    ScratchMemory memory;                // holds everything below
+    runtime::ScratchMemory memory;       // holds everything below
     const uint32_t* recnos = nullptr;    // of each slot, for every tag alike
     std::vector<const char*> keys;       // per tag: count keys side by side
     std::vector<const uint32_t*> order;  // per tag: the slots in key order, or none where

@@ -10,7 +10,7 @@
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/run_shares.h"
-#include "platform/table/scratch_memory.h"
+#include "platform/runtime/scratch_memory.h"
 #include "platform/table/table.h"
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
@@ -93,7 +93,7 @@ void Table::scanMemosIn(int field, bool onlyShown,
   // the system offers them: fresh small pages cost a fault each). A large table is read by
   // several threads, each a run of neighbouring records into a place of its own, then closed
   // up in record order.
-  ScratchMemory refMemory, chunks;
+  runtime::ScratchMemory refMemory, chunks;
   const uint32_t count = readableRecords(*dbf_);
   auto* refs = reinterpret_cast<FptFile::Ref*>(refMemory.reserve(sizeof(FptFile::Ref) * std::max<size_t>(1, count)));
   const unsigned shares = std::min(threads, readerThreads(uint64_t(count) * dbf_->recordLength()));

@@ -128,7 +128,16 @@ void Table::positionOn(const KeyEntry& e) {
 
 bool Table::visibleEntry(const KeyEntry& e) {
   if (e.recno > dbf_->recordCount()) dbf_->refresh();
-  if (e.recno == 0 || e.recno > dbf_->recordCount()) return false;
+  if (e.recno == 0 || e.recno > dbf_->recordCount()) {
+    // Keys are added after their records are counted and the table is emptied before its
+    // index: with the count read again, an entry past it is damage, unless a writer was still
+    // at work (the tag looks once more after it).
+    current()->tag->entryBeyondTable(e, [&] {
+      dbf_->refresh();
+      return dbf_->recordCount();
+    });
+    return false;
+  }
   if (recordTest_ && !recordTest_(e.recno)) return false;
   positionOn(e);
   return visible();

@@ -475,6 +475,30 @@ TEST_F(DbfFileTest, LocksSitAtTheFamilysOffsets) {
   }
 }
 
+// The catch-up of keys asks which records another handle holds up to the record count; a count
+// the header got wrong (0xFFFFFFFF) is taken down to the last record the scheme can lock at
+// once, whose lock byte is still asked about.
+TEST_F(DbfFileTest, LockedRecordsAreLookedForUpToTheLastTheSchemeCanLock) {
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "plain");
+    DbfFile::create(file, layout, indexed);
+    auto dbf = DbfFile::open(file, false);
+    auto other = DbfFile::open(file, false);
+    // The plain table's header is 194 bytes, its records 34: the last record's lock byte lies
+    // within 34 bytes of the end of the table lock's range.
+    const uint32_t last = indexed ? 0x07FFFFFF : (0x3FFFFFFD - 194) / 34 + 1;
+    EXPECT_EQ(dbf->lastLockableRecord(), last);
+    EXPECT_TRUE(dbf->withinLockScheme(last));
+    EXPECT_FALSE(dbf->withinLockScheme(last + 1));
+    EXPECT_EQ(dbf->firstRecordLockedElsewhere(1, UINT32_MAX), 0u);
+    ASSERT_TRUE(other->lockRecord(last));
+    EXPECT_EQ(dbf->firstRecordLockedElsewhere(1, UINT32_MAX), last);
+    EXPECT_EQ(dbf->firstRecordLockedElsewhere(last + 1, UINT32_MAX), 0u);
+    ASSERT_TRUE(other->lockRecord(7));
+    EXPECT_EQ(dbf->firstRecordLockedElsewhere(2, UINT32_MAX), 7u);
+  }
+}
+
 TEST_F(DbfFileTest, RecordTableAndHeaderLocksBetweenTwoHandles) {
   DbfFile::create(file, layout, true);
   auto a = DbfFile::open(file, false);

@@ -1,8 +1,9 @@
 // Damage that hides keys while every page reads as sound on its own: leaves whose key count was
 // lowered, with the free bytes made to match; sibling pointers that skip a leaf; keys out of
-// order inside a leaf or moved into the next; interior entries swapped or leading to another
-// child. Every walk, either way, and the seeks of every record reach every key or report the
-// damage, naming the tag.
+// order inside a leaf or moved into the next; interior entries swapped, leading to another
+// child or lowered into their child's keys; a tag's root pointer naming another page; a leaf's
+// masks that are not its bit widths; an entry naming a record the table lacks. Every walk, either way, and the seeks of
+// every record reach every key or report the damage, naming the tag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,11 +168,16 @@ struct Parent {
   uint32_t count = 0;
 };
 
-Parent parentOfLeaves(const std::string& cdx) {
+// The offset of the tag's header (options compact and compound, keys of 10 bytes).
+uint32_t tagHeader(const std::string& cdx) {
   uint32_t header = 0;
   for (uint32_t at = 512; at + 1024 <= cdx.size(); at += 512)
     if (uint8_t(cdx[at + 14]) == 0x60 && getLE16(&cdx[at + 12]) == 10) header = at;
-  uint32_t page = getLE32(&cdx[header]);
+  return header;
+}
+
+Parent parentOfLeaves(const std::string& cdx) {
+  uint32_t page = getLE32(&cdx[tagHeader(cdx)]);
   Parent parent;
   while ((getLE16(&cdx[page]) & 2) == 0) {
     parent = Parent{page, getLE16(&cdx[page + 2])};
@@ -196,10 +202,11 @@ TEST_F(HiddenKeys, DamageInsideTheLeavesIsReportedByEveryWalkAndSeek) {
   auto namesDamage = [](const std::string& error) {
     return error.find("Codes.cdx: ") != std::string::npos && error.find(" at offset ") != std::string::npos;
   };
-  const struct {
-    const char* what;
+  struct Case {
+    std::string what;
     std::function<void(std::string&)> breakIt;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"a right pointer that skips a leaf", [&](std::string& x) { sibling(x, a.offset, 8, c.offset); }},
       {"a left pointer that skips a leaf", [&](std::string& x) { sibling(x, c.offset, 4, a.offset); }},
       {"both pointers skip a leaf",
@@ -251,7 +258,47 @@ TEST_F(HiddenKeys, DamageInsideTheLeavesIsReportedByEveryWalkAndSeek) {
        }},
       {"an interior entry leading to the next entry's child",
        [&](std::string& x) { std::copy(child(x, e + 1), child(x, e + 1) + 4, child(x, e)); }},
+      {"an interior entry lowered into its child's keys",
+       [&](std::string& x) {
+         cdx::Node below;
+         std::string error;
+         const uint32_t at = getBE32(child(x, e));
+         ASSERT_TRUE(cdx::decodeNode(reinterpret_cast<const uint8_t*>(&x[at]), at, cdx::KeyLayout{10, ' '}, x.size(),
+                                     below, error))
+             << error;
+         rewritePage(x, parent.offset, [&](cdx::Node& n) {
+           const size_t middle = below.count / 2;
+           std::copy_n(below.keys.begin() + ptrdiff_t(middle * 10), 10, n.keys.begin() + ptrdiff_t(e * 10));
+           n.recnos[e] = below.recnos[middle];
+         });
+       }},
+      {"a leaf entry naming a record past the table's count",
+       [&](std::string& x) { rewritePage(x, b.offset, [](cdx::Node& n) { n.recnos[n.count / 2] = kRecords + 7; }); }},
+      {"a leaf entry naming record 0",
+       [&](std::string& x) { rewritePage(x, b.offset, [](cdx::Node& n) { n.recnos[n.count / 2] = 0; }); }},
   };
+  // The tag's root pointer moved onto a page below the root, or any page a flipped bit of it
+  // names on the page grid within the file.
+  const uint32_t header = tagHeader(cdx), root = getLE32(&cdx[header]);
+  ASSERT_NE(parent.offset, root) << "the fixture's tree has too few levels";
+  const auto rootAt = [header](uint32_t page) { return [header, page](std::string& x) { putLE32(&x[header], page); }; };
+  cases.push_back({"the root pointer naming an interior page below the root", rootAt(parent.offset)});
+  cases.push_back({"the root pointer naming a leaf", rootAt(b.offset)});
+  for (unsigned bit = 9; bit < 32; ++bit) {
+    const uint32_t page = root ^ (uint32_t(1) << bit);
+    if (page >= 1024 && page + 512 <= cdx.size())
+      cases.push_back({"bit " + std::to_string(bit) + " of the root pointer flipped", rootAt(page)});
+  }
+  // One bit of a leaf's masks flipped: the record-number mask (offset 14), the mask of the
+  // count of bytes shared with the key before (18), of trailing fill (19).
+  const uint8_t* leaf = reinterpret_cast<const uint8_t*>(&cdx[b.offset]);
+  const unsigned recBits = leaf[20], trailBits = leaf[22];
+  struct Flip {
+    unsigned at, bit;
+  };
+  for (const Flip f : {Flip{14, 0}, Flip{14, recBits}, Flip{18, 0}, Flip{19, trailBits}})
+    cases.push_back({"bit " + std::to_string(f.bit) + " of the leaf's mask at " + std::to_string(f.at) + " flipped",
+                     [&, f](std::string& x) { x[b.offset + f.at + f.bit / 8] ^= char(1 << (f.bit % 8)); }});
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     TempDir dir;

@@ -406,6 +406,31 @@ TEST(OtherProgramsTest, AWalkThroughATagOfAShortTableReportsEachMissingRecordOnc
   }
 }
 
+// A flipped bit in the header's count can make it 0xFFFFFFFF: a writable open refuses the
+// table at once, naming the damage (a shared one had looked at the lock bytes of every record
+// the count names, one by one, down to the last the lock scheme has); a read-only one opens and
+// reports the first missing record it meets.
+TEST(OtherProgramsTest, ACountOfEveryRecordNumberIsNamedByEveryOpen) {
+  TempDir dir;
+  const std::string path = makeTable(dir.path(), 20);
+  std::string bytes = readFile(path);
+  putLE32(&bytes[4], 0xFFFFFFFF);
+  writeFile(path, bytes);
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    DBSERVER db(path, shared);
+    EXPECT_FALSE(db.USED());
+    EXPECT_NE(db.LASTERROR().find("Rows.dbf: the header counts 4294967295 records but the file holds only 20"),
+              std::string::npos)
+        << db.LASTERROR();
+  }
+  DBSERVER reader(path, true, true);
+  ASSERT_TRUE(reader.USED()) << reader.LASTERROR();
+  reader.GOTO(21);
+  EXPECT_NE(reader.LASTERROR().find("Rows.dbf: record 21 is missing"), std::string::npos) << reader.LASTERROR();
+  EXPECT_EQ(readFile(path), bytes);
+}
+
 // Another program cuts a file inside a page while our handle has it mapped: the bytes past the
 // new end read as zeros through the mapping, and must be reported as missing, not shown as a
 // record or a memo. A memo that holds a zero byte of its own still reads whole.

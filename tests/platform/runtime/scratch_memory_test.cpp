@@ -1,4 +1,4 @@
-#include "platform/table/scratch_memory.h"
+#include "platform/runtime/scratch_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-using xbase::ScratchArray;
-using xbase::ScratchMemory;
+using runtime::ScratchArray;
+using runtime::ScratchMemory;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/table/scratch_memory.h"
+#include "platform/runtime/scratch_memory.h"
 
 #include <sys/mman.h>
 
@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-namespace xbase {
+namespace runtime {
 
 namespace {
 
@@ -71,4 +71,4 @@ uint8_t* ScratchMemory::reserve(size_t bytes, size_t keep) {
   return data_;
 }
 
-}  // namespace xbase
+}  // namespace runtime

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace xbase {
+namespace runtime {
 
 class ScratchMemory {
  public:
@@ -98,4 +98,4 @@ class ScratchArray {
   size_t size_ = 0, capacity_ = 0;
 };
 
-}  // namespace xbase
+}  // namespace runtime

@@ -1,0 +1,184 @@
+// A tag's tree changed in place: keys inserted and removed, pages split when full, emptied
+// pages taken out of the tree.
+#include "platform/table/cdx_tag.h"
+
+#include "platform/table/table_error.h"
+
+namespace xbase::cdx {
+
+void Tag::checkKey(std::string_view key) const {
+  if (key.size() != layout_.keyLength)
+    throw TableError(ix_.name() + ": a key of " + std::to_string(key.size()) + " bytes for tag " + info_.name +
+                     ", whose keys have " + std::to_string(layout_.keyLength));
+}
+
+void Tag::insert(std::string_view key, uint32_t recno) {
+  ix_.requireUpdate();
+  checkKey(key);
+  ix_.writing([&] {
+    Probe p{reinterpret_cast<const uint8_t*>(key.data()), key.size(), recno};
+    if (info_.unique) {
+      // A unique tag keeps the first record of each key only.
+      Probe anyRec{p.key, p.length, 0};
+      Node* leaf;
+      int pos;
+      if (seekFirstAtOrAfter(anyRec, leaf, pos) && std::memcmp(leaf->key(size_t(pos)), key.data(), key.size()) == 0)
+        return;
+    }
+    int pos;
+    Node& leaf = descend(p, false, pos);
+    if (pos < int(leaf.count) && p.compare(leaf.key(size_t(pos)), leaf.recnos[size_t(pos)], key.size()) == 0)
+      return;  // already there
+    insertAt(leaf, pos, p.key, recno);
+  });
+}
+
+void Tag::insertAt(Node& leaf, int pos, const uint8_t* key, uint32_t recno) {
+  leaf.insertEntry(size_t(pos), key, recno);
+  ix_.changed();
+  if (pos == int(leaf.count) - 1 && depth_ > 0) propagateMax(depth_ - 1, leaf);
+  if (!leaf.fits()) splitLeaf(leaf, pos);
+}
+
+void Tag::propagateMax(int depth, const Node& child) {
+  const Node* c = &child;
+  for (int d = depth; d >= 0; --d) {
+    Step& s = path_[size_t(d)];
+    s.node->setEntry(size_t(s.index), c->key(c->count - 1), c->recnos[c->count - 1]);
+    if (s.index != int(s.node->count) - 1) break;
+    c = s.node;
+  }
+}
+
+void Tag::splitLeaf(Node& leaf, int insertedAt) {
+  int n = int(leaf.count);
+  // Appending at either end (ascending codes, record numbers) leaves the old page full.
+  int k = insertedAt == n - 1 ? n - 1 : insertedAt == 0 ? 1 : n / 2;
+  if (leaf.leafBytes(0, size_t(k)) > kLeafSpace || leaf.leafBytes(size_t(k), size_t(n)) > kLeafSpace) k = n / 2;
+  Node& left = ix_.newNode(layout_, true);
+  leaf.moveHeadTo(left, size_t(k));
+  left.left = leaf.left;
+  left.right = leaf.offset;
+  if (leaf.left != kNone) {
+    Node& l = loadSibling(leaf.left, leaf);
+    l.right = left.offset;
+    l.dirty = true;
+  }
+  leaf.left = left.offset;
+  if (leaf.isRoot()) {
+    leaf.attr = kAttrLeaf;
+    newRoot(left, leaf);
+  } else {
+    addToParent(depth_ - 1, left);
+  }
+}
+
+// The page split off holds the lower entries and goes in before the page it came from, whose
+// entry in the parent (its highest key) stays as it is.
+void Tag::addToParent(int depth, Node& left) {
+  Step& s = path_[size_t(depth)];
+  Node& parent = *s.node;
+  parent.insertChild(size_t(s.index), left.key(left.count - 1), left.recnos[left.count - 1], left.offset);
+  if (parent.count > maxInteriorEntries(layout_.keyLength)) splitInterior(depth, s.index);
+}
+
+void Tag::splitInterior(int depth, int insertedAt) {
+  Node& node = *path_[size_t(depth)].node;
+  int n = int(node.count);
+  int k = insertedAt >= n - 2 ? n - 1 : insertedAt == 0 ? 1 : n / 2;
+  Node& left = ix_.newNode(layout_, false);
+  node.moveHeadTo(left, size_t(k));
+  left.left = node.left;
+  left.right = node.offset;
+  if (node.left != kNone) {
+    Node& l = loadSibling(node.left, node);
+    l.right = left.offset;
+    l.dirty = true;
+  }
+  node.left = left.offset;
+  if (node.isRoot()) {
+    node.attr = 0;
+    newRoot(left, node);
+  } else {
+    addToParent(depth - 1, left);
+  }
+}
+
+void Tag::newRoot(Node& left, Node& right) {
+  Node& root = ix_.newNode(layout_, false);
+  root.attr = kAttrRoot;
+  root.insertChild(0, left.key(left.count - 1), left.recnos[left.count - 1], left.offset);
+  root.insertChild(1, right.key(right.count - 1), right.recnos[right.count - 1], right.offset);
+  root_ = root.offset;
+  rootDirty_ = true;
+}
+
+bool Tag::remove(std::string_view key, uint32_t recno) {
+  ix_.requireUpdate();
+  checkKey(key);
+  return ix_.writing([&] {
+    Probe p{reinterpret_cast<const uint8_t*>(key.data()), key.size(), recno};
+    int pos;
+    Node& leaf = descend(p, false, pos);
+    if (pos >= int(leaf.count) || p.compare(leaf.key(size_t(pos)), leaf.recnos[size_t(pos)], key.size()) != 0)
+      return false;
+    leaf.eraseEntry(size_t(pos));
+    ix_.changed();
+    if (leaf.count == 0 && !leaf.isRoot()) {
+      unlinkAndFree(leaf);
+      removeFromParent(depth_ - 1);
+    } else if (pos == int(leaf.count) && leaf.count > 0 && depth_ > 0) {
+      propagateMax(depth_ - 1, leaf);
+    }
+    collapseRoot();
+    return true;
+  });
+}
+
+void Tag::unlinkAndFree(Node& node) {
+  if (node.left != kNone) {
+    Node& l = loadSibling(node.left, node);
+    l.right = node.right;
+    l.dirty = true;
+  }
+  if (node.right != kNone) {
+    Node& r = loadSibling(node.right, node);
+    r.left = node.left;
+    r.dirty = true;
+  }
+  ix_.freePage(node.offset);
+}
+
+void Tag::removeFromParent(int depth) {
+  Step& s = path_[size_t(depth)];
+  Node& parent = *s.node;
+  parent.eraseChild(size_t(s.index));
+  if (parent.count == 0) {
+    if (parent.isRoot()) {
+      parent.makeEmptyRootLeaf();
+    } else {
+      unlinkAndFree(parent);
+      removeFromParent(depth - 1);
+    }
+  } else if (s.index == int(parent.count) && depth > 0) {
+    propagateMax(depth - 1, parent);
+  }
+}
+
+void Tag::collapseRoot() {
+  for (int guard = 0; guard < kMaxDepth; ++guard) {
+    Node& root = load(root_);
+    if (root.isLeaf() || root.count != 1) return;
+    ix_.checkPointer(root.children[0], "a child pointer");
+    Node& child = load(root.children[0]);
+    child.attr |= kAttrRoot;
+    child.left = child.right = kNone;
+    child.dirty = true;
+    uint32_t old = root_;
+    root_ = child.offset;
+    rootDirty_ = true;
+    ix_.freePage(old);
+  }
+}
+
+}  // namespace xbase::cdx
