@@ -110,8 +110,8 @@ class DATAMASTER : public APPMASTER {
   // Copies the listed .DBF files (and each one's .FPT) of the data folder to the backup folder
   // ("H") or the backup drive ("F"); a name beginning "system/" is a table of the system
   // folder and goes into the backup's "system/" folder. Answers the number of files that could
-  // not be copied. The folder is refused when it is the top folder, the home folder, the
-  // installation or a folder above one of them. A table and its memo file are made as
+  // not be copied. The folder is refused as every backup refuses it (backupFolderRefusal,
+  // data/family_backup.h). A table and its memo file are made as
   // temporaries and put in place together, or neither is; a source is read only when it is a
   // regular file, a table the start found damaged is left out, and a link where a copy or the
   // "system" folder goes is refused: each such table keeps its earlier copy, and a line of the
@@ -190,6 +190,15 @@ class DATAMASTER : public APPMASTER {
   void backupSummary(const std::vector<std::string>& lines);
   // What tableCopyDamage finds in the table at path, looked at once a backup.
   const std::string& copyDamage(const std::string& path);
+  // BACKUPDATASUB's parts: the folders it writes into and reads from (false, told in the
+  // summary, when the target is refused or cannot be opened); one listed table, in its folder;
+  // one table's family (the table and its memo file) copied from source into folder. False,
+  // told in the summary, when the table was not copied.
+  struct BackupFolders;
+  bool openBackupFolders(const std::string& target, BackupFolders& folders);
+  bool backupTable(const std::string& file, BackupFolders& folders);
+  bool backupFamily(const std::string& file, const sys::FolderHandle& source, const sys::FolderHandle& folder,
+                    const std::string& name);
 
   std::vector<TableSpecEntry> dbfSpecs_;
   std::vector<std::string> folders_;

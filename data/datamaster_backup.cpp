@@ -1,13 +1,12 @@
 // The data master's backup of the tables: to the backup folder on the hard disk, to a
 // removable disk, or both, with the rotation of disks by weekday and Friday of the month.
 #include <cerrno>
-#include <cstdlib>
 
 #include "core/app_interface.h"
 #include "core/kelpathspec.h"
 #include "platform/runtime/text_basics.h"
 #include "data/datamaster.h"
-#include "data/filefamily.h"
+#include "data/family_backup.h"
 #include "platform/system/file_system.h"
 #include "platform/system/folder_handle.h"
 #include "platform/table/write_bar.h"
@@ -44,25 +43,6 @@ std::vector<std::string> systemTableFiles(const std::string& systemFolder) {
 std::string driveName(const std::string& drive) {
   if (isFolderDrive(drive)) return drive;
   return drive.empty() ? std::string() : drive.substr(0, 1);
-}
-
-// Why a folder may not take the backup, or "": the copies replace files of the tables' names
-// and make a "system" folder there, which in the home folder, the top of the system or a
-// folder above the installation would replace the user's own files.
-std::string backupFolderProblem(const std::string& target, const std::string& root) {
-  const std::string folder = sys::canonicalFolder(target);
-  if (folder.empty() || folder == "/") return "it is the top folder of the system";
-  if (const char* home = std::getenv("HOME"); home && *home && sys::isAtOrAbove(folder, sys::canonicalFolder(home)))
-    return "it is your home folder or a folder above it";
-  if (!root.empty() && sys::isAtOrAbove(folder, sys::canonicalFolder(root)))
-    return "it is the Installation Folder or a folder above it";
-  return {};
-}
-
-// What stopped a copy of one file, in words naming the file.
-std::string backupCopyFailure(const std::string& source, const std::string& target, int error, bool reading) {
-  if (error == ENOSPC || error == EDQUOT) return "the disk that holds " + target + " is full";
-  return reading ? sys::readFailureText(source, error) : sys::writeFailureText(target, error);
 }
 
 }  // namespace
@@ -155,133 +135,24 @@ bool DATAMASTER::BACKUPDATA(const Date& today) {
   return summary.empty() && !cancelled;
 }
 
+// The folders one backup writes into and reads from, each opened once.
+struct DATAMASTER::BackupFolders {
+  sys::FolderHandle into, data, system, intoSystem;
+  int dataError = 0, systemError = 0;
+  int intoSystemError = -1;  // not opened yet
+};
+
 uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const std::string& kind) {
   const std::string target = kind == "H" ? PATHBACK() : backupDrive_;
   const uint32_t all = static_cast<uint32_t>(files.size());
   // A drive letter names no folder here: copying "to" it would make oddly named files in the
   // working folder.
   if (target.empty() || (kind != "H" && !isFolderDrive(target))) return all;
-  if (const std::string problem = backupFolderProblem(target, ROOT()); !problem.empty()) {
-    backupKept_.push_back("The backup folder " + target + " was refused (" + problem + "): nothing was copied there.");
-    return all;
-  }
-  // The folder the user chose is taken as it is; the copies, and the "system" folder below it,
-  // are made relative to it and never through a link found there.
-  sys::FolderHandle into;
-  if (const int error = into.openTrusted(target); error != 0) {
-    backupKept_.push_back(sys::folderFailureText(target, error) + ": nothing was copied there.");
-    return all;
-  }
-  sys::FolderHandle dataFolder, systemFolder, intoSystem;
-  int dataError = PATHDATA().empty() ? ENOENT : dataFolder.openTrusted(PATHDATA());
-  int systemError = PATHSYS().empty() ? ENOENT : systemFolder.openTrusted(PATHSYS());
-  int intoSystemError = -1;  // not opened yet
+  BackupFolders folders;
+  if (!openBackupFolders(target, folders)) return all;
   uint32_t failed = 0;
-  for (const std::string& file : files) {
-    const bool system = file.rfind(kSystemPrefix, 0) == 0;
-    const std::string name = system ? file.substr(kSystemPrefix.size()) : file;
-    const sys::FolderHandle& source = system ? systemFolder : dataFolder;
-    core::runningApp().MSG24("BACKING UP " + file + " ...");
-    if ((system ? systemError : dataError) != 0) {
-      ++failed;
-      continue;
-    }
-    if (system && intoSystemError < 0) {
-      intoSystemError = into.openChild(kSystemPrefix.substr(0, kSystemPrefix.size() - 1), intoSystem, true);
-      if (intoSystemError != 0)
-        backupKept_.push_back("The system tables were not copied: " +
-                              sys::folderFailureText(intoSystem.failedAt(), intoSystemError) + ".");
-    }
-    if (system && intoSystemError != 0) {
-      ++failed;
-      continue;
-    }
-    const sys::FolderHandle& folder = system ? intoSystem : into;
-    // The family: the table and, when there is one, its memo file, each under its name on disk
-    // and as it stood when the backup came to it (the rename looks at the target a last time).
-    struct Member {
-      std::string from, to, temporary;
-      sys::FileStatus source, target;
-    };
-    const auto member = [&](const std::string& from, const sys::FileStatus& status) {
-      const std::string to = folder.nameOnDisk(from);
-      return Member{from, to, {}, status, folder.status(to)};
-    };
-    std::vector<Member> family{member(name, source.status(name))};
-    const std::string memo = source.nameOnDisk(name.substr(0, name.find('.')) + ".FPT");
-    if (const sys::FileStatus memoStatus = source.status(memo); memoStatus.exists())
-      family.push_back(member(memo, memoStatus));
-    bool hadCopy = false;
-    for (const Member& each : family) hadCopy = hadCopy || each.target.plainFile;
-    const std::string kept = hadCopy ? "; its copy in " + folder.path() + " was kept as it was."
-                                     : "; nothing of it was written to " + folder.path() + ".";
-    const std::string sourcePath = source.path() + name;
-    // A table the start found damaged (a file that is not a table, a link to one of the user's
-    // files among them) is left out: its damage must not take the place of the copy that is to
-    // mend it, nor its bytes leave the installation.
-    if (const std::string damage = xbase::WriteBar::reasonFor(sourcePath); !damage.empty()) {
-      backupKept_.push_back(file + " was left out: the start found it damaged (" + damage + ")" + kept);
-      ++failed;
-      continue;
-    }
-    // Only regular files are read, the damage look below included: a link there is not
-    // followed, and a device or pipe not opened.
-    std::string why;
-    for (const Member& each : family) {
-      if (const sys::FileStatus& from = each.source; !from.plainFile) {
-        why = sys::readFailureText(source.path() + each.from, from.error != 0 ? from.error
-                                                              : from.link     ? ELOOP
-                                                                              : EINVAL);
-        break;
-      }
-    }
-    // A table that does not read whole would put its damage in place of the copy that is to
-    // mend it: an earlier copy stays as it is (a table with none yet is copied as it is).
-    if (why.empty() && hadCopy) {
-      if (const std::string damage = copyDamage(sourcePath); !damage.empty()) {
-        backupKept_.push_back(file + " does not read whole (" + damage + "): its copy in " + folder.path() +
-                              " was kept as it was.");
-        ++failed;
-        continue;
-      }
-    }
-    // Every file of the family is made as a temporary first and put in place only when all
-    // are made, so that the backup never holds a table beside a memo file not its own.
-    for (Member& each : family) {
-      if (!why.empty()) break;
-      if (const sys::FileStatus& there = each.target; there.exists() && (there.link || there.folder)) {
-        why = sys::writeFailureText(folder.path() + each.to, there.link ? ELOOP : EISDIR);
-        break;
-      }
-      if (const int error = backupCopyOne(folder, source, each.from, each.to, each.temporary); error != 0) {
-        why = backupCopyFailure(source.path() + each.from, folder.path() + each.to, error,
-                                error == ELOOP || error == EINVAL || error == EISDIR);
-        break;
-      }
-    }
-    for (std::size_t i = 0; why.empty() && i < family.size(); ++i) {
-      const int error = folder.rename(family[i].temporary, folder, family[i].to, true);
-      if (error == 0) {
-        family[i].temporary.clear();
-        continue;
-      }
-      why = backupCopyFailure("", folder.path() + family[i].to, error, false);
-      // The files before it are in place already: the copy is a mixture, and says so.
-      if (i > 0) {
-        backupKept_.push_back(file + " was not copied whole: " + why + "; " + family[0].to +
-                              " was replaced, its memo file not.");
-        why.clear();
-        ++failed;
-      }
-      break;
-    }
-    for (const Member& each : family)
-      if (!each.temporary.empty()) folder.removeFile(each.temporary);
-    if (!why.empty()) {
-      backupKept_.push_back(file + " was not copied: " + why + kept);
-      ++failed;
-    }
-  }
+  for (const std::string& file : files)
+    if (!backupTable(file, folders)) ++failed;
   // Copies whose folder entries were not flushed may be gone after a crash: not a backup to
   // report as made.
   const auto flush = [this](const sys::FolderHandle& folder) {
@@ -289,14 +160,85 @@ uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const 
       backupKept_.push_back("The copies in " + folder.path() +
                             " may not survive a crash: " + sys::folderFailureText(folder.path(), error) + ".");
   };
-  flush(into);
-  if (intoSystemError == 0) flush(intoSystem);
+  flush(folders.into);
+  if (folders.intoSystemError == 0) flush(folders.intoSystem);
   return failed;
+}
+
+bool DATAMASTER::openBackupFolders(const std::string& target, BackupFolders& folders) {
+  if (const std::string problem = backupFolderRefusal(target, ROOT()); !problem.empty()) {
+    backupKept_.push_back("The backup folder " + target + " was refused (" + problem + "): nothing was copied there.");
+    return false;
+  }
+  // The folder the user chose is taken as it is; the copies, and the "system" folder below it,
+  // are made relative to it and never through a link found there.
+  if (const int error = folders.into.openTrusted(target); error != 0) {
+    backupKept_.push_back(sys::folderFailureText(target, error) + ": nothing was copied there.");
+    return false;
+  }
+  folders.dataError = PATHDATA().empty() ? ENOENT : folders.data.openTrusted(PATHDATA());
+  folders.systemError = PATHSYS().empty() ? ENOENT : folders.system.openTrusted(PATHSYS());
+  return true;
+}
+
+bool DATAMASTER::backupTable(const std::string& file, BackupFolders& folders) {
+  const bool system = file.rfind(kSystemPrefix, 0) == 0;
+  core::runningApp().MSG24("BACKING UP " + file + " ...");
+  if ((system ? folders.systemError : folders.dataError) != 0) return false;
+  if (system && folders.intoSystemError < 0) {
+    folders.intoSystemError =
+        folders.into.openChild(kSystemPrefix.substr(0, kSystemPrefix.size() - 1), folders.intoSystem, true);
+    if (folders.intoSystemError != 0)
+      backupKept_.push_back("The system tables were not copied: " +
+                            sys::folderFailureText(folders.intoSystem.failedAt(), folders.intoSystemError) + ".");
+  }
+  if (system && folders.intoSystemError != 0) return false;
+  return backupFamily(file, system ? folders.system : folders.data, system ? folders.intoSystem : folders.into,
+                      system ? file.substr(kSystemPrefix.size()) : file);
+}
+
+bool DATAMASTER::backupFamily(const std::string& file, const sys::FolderHandle& source, const sys::FolderHandle& folder,
+                              const std::string& name) {
+  // The family: the table and, when there is one, its memo file, each under its name on disk
+  // and as it stood when the backup came to it.
+  std::vector<std::string> names{name};
+  if (const std::string memo = source.nameOnDisk(name.substr(0, name.find('.')) + ".FPT"); source.status(memo).exists())
+    names.push_back(memo);
+  FamilyCopy family(source, folder, names);
+  const bool hadCopy = !family.earlier().empty();
+  const std::string kept = hadCopy ? "; its copy in " + folder.path() + " was kept as it was."
+                                   : "; nothing of it was written to " + folder.path() + ".";
+  const std::string sourcePath = source.path() + name;
+  // A table the start found damaged (a file that is not a table, a link to one of the user's
+  // files among them) is left out: its damage must not take the place of the copy that is to
+  // mend it, nor its bytes leave the installation.
+  if (const std::string damage = xbase::WriteBar::reasonFor(sourcePath); !damage.empty()) {
+    backupKept_.push_back(file + " was left out: the start found it damaged (" + damage + ")" + kept);
+    return false;
+  }
+  // A table that does not read whole would put its damage in place of the copy that is to
+  // mend it: an earlier copy stays as it is (a table with none yet is copied as it is). Only
+  // regular files are looked at: a link there is not followed, a device or pipe not opened.
+  if (family.sourceProblem().empty() && hadCopy) {
+    if (const std::string damage = copyDamage(sourcePath); !damage.empty()) {
+      backupKept_.push_back(file + " does not read whole (" + damage + "): its copy in " + folder.path() +
+                            " was kept as it was.");
+      return false;
+    }
+  }
+  // Made as temporaries and put in place together, so that the backup never holds a table
+  // beside a memo file not its own.
+  const bool copied = family.copy([this](const sys::FolderHandle& into, const sys::FolderHandle& from,
+                                         const std::string& table, const std::string& to, std::string& temporary) {
+    return backupCopyOne(into, from, table, to, temporary);
+  });
+  if (!copied) backupKept_.push_back(file + " was not copied: " + family.why() + kept);
+  return copied;
 }
 
 int DATAMASTER::backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
                               const std::string& to, std::string& temporary) {
-  return into.copyToTemporary(source, from, to, temporary);
+  return FamilyCopy::copyToTemporary(into, source, from, to, temporary);
 }
 
 const std::string& DATAMASTER::copyDamage(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "data/family_backup.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/system/file_system.h"
@@ -57,6 +58,18 @@ std::string FILEFAMILY::tableFile(uint16_t position) const {
   return sys::resolvePath(familyFile(dataFolder_, position));
 }
 
+std::string FILEFAMILY::backupCopy(uint16_t position) const {
+  if (position < 1 || position > backupNames_.size()) return familyFile(backupFolder_, position);
+  return sys::resolvePath(backupFolder_) + backupNames_[position - 1];
+}
+
+std::string FILEFAMILY::installationRoot() const {
+  std::string folder = dataFolder_;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::size_t slash = folder.rfind('/');
+  return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
 bool FILEFAMILY::fail(const std::string& why) {
   error_ = why;
   return false;
@@ -65,6 +78,11 @@ bool FILEFAMILY::fail(const std::string& why) {
 int FILEFAMILY::copyOne(const std::string& from, const std::string& to) { return sys::copyFileReplacing(from, to); }
 
 int FILEFAMILY::eraseOne(const std::string& path) { return sys::removeFile(path); }
+
+int FILEFAMILY::backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
+                              const std::string& to, std::string& temporary) {
+  return FamilyCopy::copyToTemporary(into, source, from, to, temporary);
+}
 
 int FILEFAMILY::renameOne(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
@@ -98,11 +116,13 @@ bool FILEFAMILY::RENAME() {
 }
 
 void FILEFAMILY::BACKUPDELETE() {
-  for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
-    // Only the copies: a link someone put in the backup folder is none of ours.
-    const std::string path = sys::resolvePath(familyFile(backupFolder_, i));
-    if (sys::fileStatus(path, false).plainFile) eraseOne(path);
-  }
+  // Only this run's copies: an earlier backup's files and a link someone put there are not.
+  sys::FolderHandle folder;
+  if (!backupNames_.empty() && folder.openTrusted(backupFolder_) == 0)
+    for (const std::string& name : backupNames_)
+      if (folder.status(name).plainFile) folder.removeFile(name);
+  backupNames_.clear();
+  backedUp_ = false;
 }
 
 void FILEFAMILY::cloneDelete() {
@@ -118,32 +138,44 @@ void FILEFAMILY::cloneDelete() {
 
 bool FILEFAMILY::START() {
   backedUp_ = false;
+  backupNames_.clear();
   error_.clear();
-  std::vector<std::string> tables;
+  std::vector<std::string> names;
+  for (const std::string& ext : extensions_) names.push_back(baseName_ + ext);
+  sys::FolderHandle data;
+  if (const int error = data.openTrusted(dataFolder_); error != 0)
+    return fail("the data folder cannot be opened: " + sys::folderFailureText(dataFolder_, error));
   for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
-    const std::string& table = tables.emplace_back(tableFile(i));
-    const sys::FileStatus found = sys::fileStatus(table, false);
+    const std::string table = data.nameOnDisk(names[i - 1]);
+    const sys::FileStatus found = data.status(table);
     if (!found.exists()) return fail(familyFile(dataFolder_, i) + " is missing: the table cannot be backed up whole");
     if (!found.plainFile)
       return fail(familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
-                  sys::readFailureText(table, found.link ? ELOOP : EINVAL));
+                  sys::readFailureText(data.path() + table, found.link ? ELOOP : EINVAL));
   }
   if (backupFolder_.empty()) return fail("there is no backup folder");
+  if (const std::string refused = backupFolderRefusal(backupFolder_, installationRoot()); !refused.empty())
+    return fail("the backup folder " + backupFolder_ + " was refused (" + refused + "): nothing was copied there");
   if (!sys::folderExists(backupFolder_)) {
     std::error_code ignored;
     std::filesystem::create_directories(backupFolder_, ignored);
     if (!sys::folderExists(backupFolder_)) return fail("the backup folder " + backupFolder_ + " cannot be created");
   }
-  for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
-    const std::string& table = tables[i - 1];
-    const int error = copyOne(table, familyFile(backupFolder_, i));
-    if (error != 0) {
-      // The copies made so far replaced those of an earlier run: no mixed set may stay behind.
-      BACKUPDELETE();
-      return fail(familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
-                  familyCopyFailure(table, sys::resolvePath(familyFile(backupFolder_, i)), error));
-    }
-  }
+  sys::FolderHandle into;
+  if (const int error = into.openTrusted(backupFolder_); error != 0)
+    return fail(sys::folderFailureText(backupFolder_, error) + ": nothing was copied there");
+  FamilyCopy copies(data, into, names);
+  const bool copied = copies.copy([this](const sys::FolderHandle& to, const sys::FolderHandle& from,
+                                         const std::string& name, const std::string& toName, std::string& temporary) {
+    return backupCopyOne(to, from, name, toName, temporary);
+  });
+  if (!copied)
+    return fail(baseName_ + " could not be copied to " + into.path() + ": " + copies.why() + "; " + copies.keptText());
+  backupNames_ = copies.targets();
+  // Copies whose folder entries may be lost in a crash are no backup to replace the table by.
+  if (const int error = into.sync(); error != 0)
+    return fail("the copies in " + into.path() +
+                " may not survive a crash: " + sys::folderFailureText(into.path(), error));
   backedUp_ = true;
   return true;
 }
@@ -154,9 +186,9 @@ bool FILEFAMILY::FINISH() {
   if (!backedUp_) return fail("the table's files were not backed up by this rebuild");
   for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
     // The copies a failed swap restores from: a link put there since is no copy of ours.
-    const std::string copy = sys::resolvePath(familyFile(backupFolder_, i));
+    const std::string copy = backupCopy(i);
     const sys::FileStatus found = sys::fileStatus(copy, false);
-    if (!found.exists()) return fail(familyFile(backupFolder_, i) + " has gone from the backup folder");
+    if (!found.exists()) return fail(copy + " has gone from the backup folder");
     if (!found.plainFile) return fail(sys::readFailureText(copy, found.link ? ELOOP : EINVAL));
     if (!sys::fileExists(cloneFile(i))) return fail(cloneFile(i) + " is missing: the clone is not complete");
   }
@@ -173,7 +205,7 @@ bool FILEFAMILY::FINISH() {
     if (error == 0) continue;
     std::string why = cloneFile(i) + " could not replace " + tableFile(i) + ": " + sys::errorText(error);
     for (uint16_t j = 1; j < i; ++j) {
-      const std::string copy = sys::resolvePath(familyFile(backupFolder_, j));
+      const std::string copy = backupCopy(j);
       if (const int failure = copyOne(copy, tableFile(j)); failure != 0) {
         why += "; " + tableFile(j) + " could not be restored from " + backupFolder_ + " (" +
                familyCopyFailure(copy, tableFile(j), failure) + ")";

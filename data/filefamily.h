@@ -9,6 +9,10 @@
 // while nobody holds the table open, and on any failure leaves the table's files as they were
 // (restoring from this run's copies what it had already replaced). The backup copies stay
 // until BACKUPDELETE or a later START overwrites them.
+//
+// START backs up as every backup does (data/family_backup.h): a folder the one check refuses
+// takes nothing, and the copies replace the earlier ones together or not at all, so a failed
+// START leaves every file it found in the backup folder as it was.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,7 @@
 #include "data/data_app.h"
 #include "data/datamaster.h"
 #include "data/kelserver.h"
+#include "platform/system/folder_handle.h"
 
 namespace data {
 
@@ -53,8 +58,11 @@ class FILEFAMILY {
   // ---- operations reached by name ----
   // Whether every family file exists in the data folder.
   bool EXISTS() const;
-  // Copies the table's files to the backup folder. False, with no copy of this run left
-  // behind, when a family file is missing or any copy fails.
+  // Copies the table's files to the backup folder, each as a temporary put in place only when
+  // all are made. False, with no copy of this run left behind and every file found in the
+  // backup folder as it was (LASTERROR says why and what was kept), when a family file is
+  // missing or no regular file, the backup folder is refused (backupFolderRefusal, for the
+  // installation above the data folder), or a copy fails.
   bool START();
   // Replaces the table's files by the clone's. False, with the table's files as they were,
   // when this object's START did not succeed, a clone file is missing, the table is open
@@ -63,7 +71,8 @@ class FILEFAMILY {
   // In the data folder renames each clone file to the base name, in extension order; stops at
   // the first failure and answers false.
   bool RENAME();
-  // Erases every family file from the backup folder, ignoring failures.
+  // Erases the copies this object's last START put in the backup folder (each still a regular
+  // file), ignoring failures; nothing else of the family's names there.
   void BACKUPDELETE();
   // Answer the current structure and replace it when one is given.
   std::vector<xbase::FieldDef> STRUCTDATASET(
@@ -95,11 +104,18 @@ class FILEFAMILY {
   virtual int copyOne(const std::string& from, const std::string& to);
   virtual int eraseOne(const std::string& path);
   virtual int renameOne(const std::string& from, const std::string& to);
+  // START's one step that writes a copy (FamilyCopy::CopyStep). 0 or errno.
+  virtual int backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
+                            const std::string& to, std::string& temporary);
 
  private:
   bool fail(const std::string& why);
   // The table's own file at position in the data folder, under its name on disk.
   std::string tableFile(uint16_t position) const;
+  // This run's copy of the file at position in the backup folder (after a START).
+  std::string backupCopy(uint16_t position) const;
+  // The installation the data folder lies in: the folder above it.
+  std::string installationRoot() const;
 
   std::string baseName_;
   std::string cloneName_;
@@ -110,6 +126,8 @@ class FILEFAMILY {
   std::string dataFolder_;
   std::string error_;
   bool backedUp_ = false;  // this object's START copied every family file
+  // The names, in the backup folder, of the copies the last START put there.
+  std::vector<std::string> backupNames_;
   bool restoreFailed_ = false;
 };
 

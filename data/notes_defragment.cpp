@@ -111,9 +111,11 @@ bool defragmentNotes(FILEFAMILY& family, DatabaseProgress& progress) {
       notes.CLOSE();
     };
     progress.begin(notes.LASTREC());
+    // No backup, no defragment: the reason names what stopped the copies and what became of
+    // the earlier ones.
     if (!family.START()) {
       release();
-      return unchanged("The notes table could not be backed up: " + family.LASTERROR());
+      return unchanged("The notes table could not be backed up: " + family.LASTERROR() + ".");
     }
     std::unique_ptr<KELSERVER> clone = family.CLONE(notes);
     if (!clone) {

@@ -17,6 +17,7 @@
 #include "core/kelpathspec.h"
 #include "core/sysid.h"
 #include "data/datamaster.h"
+#include "data/family_backup.h"
 #include "notes/shell/qivshellwindow.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/system/file_system.h"
@@ -73,6 +74,7 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
   BACKUPPATHSTORED = stored[3];
   const std::string root = stored[4].empty() ? std::string() : FORMATPATH(stored[4]);
   BACKUPPATHDEFAULT = root.empty() ? std::string() : root + "backup/";
+  installRoot_ = root;
 
   _SLE_Dir->PICKERTYPE = SLEFILEPATH::FOLDER;
   _SLE_Dir->CAPTION = "Backup Folder";
@@ -97,6 +99,13 @@ std::string DLGEXITBACKUP::trimmedText(const QLineEdit* edit) const {
 }
 
 void DLGEXITBACKUP::refuse(const std::string& text) { ERRBOX(text, std::string("EXIT AND BACKUP")); }
+
+bool DLGEXITBACKUP::backupFolderTaken(const std::string& folder, const std::string& which) {
+  const std::string why = data::backupFolderRefusal(folder, installRoot_);
+  if (why.empty()) return true;
+  refuse(which + " " + folder + " cannot take the backup: " + why + ".  Choose another folder.");
+  return false;
+}
 
 void DLGEXITBACKUP::DIRCHECK() {
   const std::string folder = trimmedText(_SLE_Dir);
@@ -142,6 +151,11 @@ void DLGEXITBACKUP::_PB_OK() {
     DIRCHECK();
     folder = trimmedText(_SLE_Dir);
   }
+  // The backup would refuse it at the exit, and the defragment takes the same folder: refused
+  // now, before it is made or stored.
+  if (toDisk && !device.empty() && device[0] == '/' && !backupFolderTaken(FORMATPATH(device), "The external disk"))
+    return;
+  if (toFolder && !folder.empty() && !backupFolderTaken(FORMATPATH(folder), "The backup folder")) return;
   if (toFolder) {
     if (folder.empty()) {
       refuse(

@@ -71,6 +71,10 @@ class DLGEXITBACKUP : public _DLGEXITBACKUP {
   // Shows a refusal over the dialog.
   void refuse(const std::string& text);
   void pickFolderInto(QLineEdit* edit, const std::string& title);
+  // Refuses (and answers false) a folder no backup may take, before anything is made there or
+  // stored; which names it to the user ("The backup folder").
+  bool backupFolderTaken(const std::string& folder, const std::string& which);
 
   app::AppServices* app_ = nullptr;
+  std::string installRoot_;  // the stored installation root, "" when none
 };

@@ -143,15 +143,22 @@ TEST_F(FileFamilyTest, CopyAnswersThePositionOfTheFirstFailedFile) {
   EXPECT_FALSE(sys::fileExists(backupFolder() + "Notes.FPT")) << "the files after it are not tried";
 }
 
-TEST_F(FileFamilyTest, FailedBackupLeavesNoCopyBehind) {
+// A copy that fails leaves the earlier backup as it was: its copies are none of this run's.
+TEST_F(FileFamilyTest, FailedBackupKeepsTheEarlierCopiesAndLeavesNoneOfItsOwn) {
   std::filesystem::create_directories(backupFolder());
-  for (const std::string& ext : kFamily) writeBytes(backupFolder() + "Notes" + ext, "earlier");
+  for (const std::string& ext : kFamily) writeBytes(backupFolder() + "NOTES" + ext, "earlier");
   FailingFamily family(nullptr, "Notes", kFamily, backupFolder());
   family.failCopyAt = 2;
   EXPECT_FALSE(family.START());
-  for (const std::string& ext : kFamily)
-    EXPECT_FALSE(sys::fileExists(backupFolder() + "Notes" + ext)) << ext << ": no mixed set may stay";
+  EXPECT_EQ(family.LASTERROR(), "Notes could not be copied to " + backupFolder() + ": " + backupFolder() +
+                                    "NOTES.CDX: Input/output error; the copies NOTES.DBF, NOTES.CDX and NOTES.FPT in " +
+                                    backupFolder() + " were kept as they were");
+  EXPECT_EQ(bytes(backupFolder(), "NOTES"), (std::vector<std::string>{"earlier", "earlier", "earlier"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(backupFolder()), {}), 3) << "a temporary was left";
   EXPECT_FALSE(family.FINISH());
+  family.BACKUPDELETE();
+  EXPECT_EQ(bytes(backupFolder(), "NOTES"), (std::vector<std::string>{"earlier", "earlier", "earlier"}))
+      << "nothing of this run's to remove";
 }
 
 // A link planted in the backup folder where a copy goes: the copy is refused and the message

@@ -15,6 +15,7 @@
 
 #include "core/kelregistry.h"
 #include "data/datamaster.h"
+#include "tests/support/environment.h"
 #include "tests/support/test_app.h"
 #include "tests/support/text_fit.h"
 #include "tools/dlgexitbackup.h"
@@ -257,6 +258,49 @@ TEST_F(ExitBackupDialog, FolderThatCannotBeMadeIsRefusedAndTheDialogStays) {
   EXPECT_EQ(d->_SLE_Dir->text().toStdString(), blocker + "/backup");  // as shown, to be picked anew
   EXPECT_EQ(stored("BackupPath"), blocker + "/backup");
   EXPECT_EQ(app_->DATAMASTER->BACKUPTYPE(), "B");
+}
+
+// A folder the backup would refuse at the exit (and the defragment, which takes the same
+// folder) is refused at OK: the dialog stays, nothing is made there and nothing stored.
+TEST_F(ExitBackupDialog, AFolderNoBackupMayTakeIsRefusedBeforeItIsMadeOrStored) {
+  const std::string home = install_.temp().path() + "home/";
+  std::filesystem::create_directories(home);
+  ScopedEnv homeEnv("HOME", home);
+  struct Case {
+    std::string folder;
+    bool external;
+    std::string said;
+  };
+  const std::vector<Case> cases{
+      {install_.root() + "data/", false,
+       "The backup folder " + install_.root() +
+           "data/ cannot take the backup: it is the data folder, which holds the tables themselves, or a folder "
+           "inside it.  Choose another folder."},
+      {install_.root() + "reports/old/", false, "it is a folder of the installation other than its backup folder"},
+      {home, true,
+       "The external disk " + home + " cannot take the backup: it is your home folder or a folder above it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    auto d = open();
+    pickMode(d->_RB_ExitBackup);
+    d->_CK_BackupFloppy->setChecked(c.external);
+    d->_CK_BackupHarddisk->setChecked(!c.external);
+    if (c.external) type(d->_SLE_Drive, QString::fromStdString(c.folder));
+    else pickFolder(*d, c.folder);
+    {
+      ModalDriver driver({"&OK"});
+      QTest::mouseClick(d->_DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
+      ASSERT_EQ(driver.seen.size(), 1u);
+      EXPECT_NE(driver.seen[0].text.find(c.said), std::string::npos) << driver.seen[0].text;
+    }
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->BACKUPMODE, "R");
+    EXPECT_EQ(stored("BackupPath"), "");
+    EXPECT_EQ(stored("BackupType"), "");
+    EXPECT_EQ(app_->DATAMASTER->BACKUPTYPE(), "B");
+  }
+  EXPECT_FALSE(std::filesystem::exists(install_.root() + "reports/old/"));
 }
 
 TEST_F(ExitBackupDialog, ExternalDiskTypedIsHandedToTheDataMaster) {
