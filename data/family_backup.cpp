@@ -74,9 +74,7 @@ std::string FamilyCopy::sourceProblem() const {
   for (const Member& member : members_) {
     const sys::FileStatus& from = member.source;
     if (from.plainFile) continue;
-    return sys::readFailureText(source_.path() + member.from, from.error != 0 ? from.error
-                                                              : from.link     ? ELOOP
-                                                                              : EINVAL);
+    return sys::readFailureText(source_.path() + member.from, from.error != 0 ? from.error : from.link ? ELOOP : ENXIO);
   }
   return {};
 }
@@ -108,7 +106,7 @@ bool FamilyCopy::copy(const CopyStep& step) {
     if (const int error = step(into_, source_, member.from, member.to, member.temporary); error != 0) {
       member.temporary.clear();
       why_ = backupCopyFailure(source_.path() + member.from, into_.path() + member.to, error,
-                               error == ELOOP || error == EINVAL || error == EISDIR);
+                               error == ELOOP || error == ENXIO || error == EISDIR);
     }
   }
   // Every copy is made: each takes its place, the earlier copy moved aside under a new name of

@@ -17,7 +17,7 @@ namespace {
 // Why a copy of a family file failed: a link or something else than a regular file at either
 // end is named (the copy reads no such source and writes through no such target).
 std::string familyCopyFailure(const std::string& from, const std::string& to, int error) {
-  if (error != ELOOP && error != EINVAL && error != EISDIR) return sys::errorText(error);
+  if (error != ELOOP && error != ENXIO && error != EISDIR) return sys::errorText(error);
   if (!sys::fileStatus(from, false).plainFile) return sys::readFailureText(from, error);
   return sys::writeFailureText(to, error);
 }
@@ -151,7 +151,7 @@ bool FILEFAMILY::START() {
     if (!found.exists()) return fail(familyFile(dataFolder_, i) + " is missing: the table cannot be backed up whole");
     if (!found.plainFile)
       return fail(familyFile(dataFolder_, i) + " could not be copied to " + backupFolder_ + ": " +
-                  sys::readFailureText(data.path() + table, found.link ? ELOOP : EINVAL));
+                  sys::readFailureText(data.path() + table, found.link ? ELOOP : ENXIO));
   }
   if (backupFolder_.empty()) return fail("there is no backup folder");
   if (const std::string refused = backupFolderRefusal(backupFolder_, installationRoot()); !refused.empty())
@@ -189,7 +189,7 @@ bool FILEFAMILY::FINISH() {
     const std::string copy = backupCopy(i);
     const sys::FileStatus found = sys::fileStatus(copy, false);
     if (!found.exists()) return fail(copy + " has gone from the backup folder");
-    if (!found.plainFile) return fail(sys::readFailureText(copy, found.link ? ELOOP : EINVAL));
+    if (!found.plainFile) return fail(sys::readFailureText(copy, found.link ? ELOOP : ENXIO));
     if (!sys::fileExists(cloneFile(i))) return fail(cloneFile(i) + " is missing: the clone is not complete");
   }
   // Files replaced under a handle that still has the table open would leave that handle
