@@ -45,16 +45,20 @@ class TreeItem : public QTreeWidgetItem {
 
   // The node's index in the tree's read whole (KELTREEVIEW::READTREEKEPT's), -1 for an item made
   // otherwise. While unmade, its children are not items yet: they are made the first time they
-  // are asked for (childCount, child, childItem) or the item opens. A tree of a hundred thousand
+  // are asked for (childItemCount, childItem) or the item opens. A tree of a hundred thousand
   // nodes opens with the items it shows.
   int32_t readAt = -1;
   bool unmade = false;
 
   TreeItem* parentItem() const { return static_cast<TreeItem*>(parent()); }
-  // These hide QTreeWidgetItem's own: the children are made before they are counted or given.
-  int childCount() const;
-  QTreeWidgetItem* child(int i) const;
-  TreeItem* childItem(int i) const { return static_cast<TreeItem*>(child(i)); }
+  // The children, made first: every walk of the items goes through these. QTreeWidgetItem's own
+  // count and child see only the children made so far, none of an unopened branch; they are
+  // hidden here, so that a call on an item cannot take them by mistake (Qt's own walks and a
+  // deliberate QTreeWidgetItem::childCount still see the made items alone).
+  int childItemCount() const;
+  TreeItem* childItem(int i) const;
+  int childCount() const = delete;
+  QTreeWidgetItem* child(int i) const = delete;
   // The item's name (CHILD + cargo); DBFPARENT: the parent item's name, "!!!ROOT" under the root.
   std::string name() const { return node.name(); }
   std::string DBFPARENT() const { return parentItem() ? parentItem()->name() : std::string(data::tree::ROOT_PARENT); }
