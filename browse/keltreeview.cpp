@@ -1,5 +1,5 @@
 // The tree view: its delegate, the load of the whole table with the items made as they are
-// needed, the items written, the toggles, the levels, and label edits.
+// needed, the items written, the toggles, the levels, label edits and the menu of the items.
 // Its items: keltreeview_items.cpp; moves, copies and branch operations:
 // keltreeview_branches.cpp; the ask-for dialogs: keltreeview_ask4.cpp.
 #include "browse/keltreeview.h"
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -526,4 +527,10 @@ void KELTREEVIEW::labelEdited(TreeItem* item, const QString& text) {
   const std::optional<std::string> bytes = gui::fromQt(text);
   if (!bytes) return;
   OWNER.labelEditEnds(*item, text::trim(*bytes).substr(0, OWNER.labelLimit()));
+}
+
+// ---- the menu of the items -----------------------------------------------------------------
+
+void KELTREEVIEW::contextMenuEvent(QContextMenuEvent* event) {
+  rowMenu_.open(*this, *event, [this](const QModelIndex& row) { SELECTITEMEX(itemOf(itemFromIndex(row))); });
 }

@@ -28,6 +28,7 @@
 #include <QIcon>
 #include <QTreeWidget>
 
+#include "browse/row_menu.h"
 #include "data/tree_levels.h"
 #include "data/tree_node.h"
 #include "data/treeviewserver.h"
@@ -261,11 +262,16 @@ class KELTREEVIEW : public QTreeWidget {
   // Starts a new note or topic from the selected item (windowCode: the tree's letter).
   bool ADDSPECIAL(const std::string& kind, uint16_t check, const std::string& windowCode);
 
+  // The menu of the items (browse/row_menu.h): the right button selects the item under it first;
+  // offRowItems: the ids of what it offers over the space below the items (none: no menu).
+  void ROWMENU(gui::Menu* menu, std::vector<int> offRowItems) { rowMenu_.set(menu, std::move(offRowItems)); }
+
   // Label edits: the host decides whether one begins; never on the root.
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void labelEdited(TreeItem* item, const QString& text);
 
  protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
   // The dialogs' owner window.
   QWidget* dialogOwner() const;
   // Adds the branch's nodes as items under parent (the nodes without parent in the branch go
@@ -339,4 +345,5 @@ class KELTREEVIEW : public QTreeWidget {
   TreeItem* dropHighlight_ = nullptr;
   std::map<uint16_t, QIcon> icons_;
   std::unique_ptr<QFont> boldFont_;
+  RowMenu rowMenu_;
 };
