@@ -234,7 +234,10 @@ TEST_F(RowMenus, KeysOpenTheMenuAtTheCurrentRowAndEmptySpaceOffersNoRowAction) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
       PopupWatch watch;
       key.press();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.shown.empty(); })) << "the menu opens";
+      if (!QTest::qWaitFor([&] { return !watch.shown.empty(); })) {
+        ADD_FAILURE() << "no menu opens";
+        continue;
+      }
       EXPECT_EQ(watch.shown.size(), 1u);
       for (const std::string& action : c.rowActions) EXPECT_TRUE(offers(watch.shown[0], action)) << action;
       // It opens at the current row, which stays current.
