@@ -75,7 +75,7 @@ void ABSTRACTZOOMWINDOW::build(const std::vector<KELDATACOLUMN*>& columns) {
   menu_ = std::make_unique<POPUPBROWSERMENUFOUR>();
   KELDATABROWSER* grid = view_->BROWSER();
   grid->setOwnerOwner(this);
-  grid->CONTEXTMENU(menu_.get());
+  grid->CONTEXTMENU(menu_.get(), POPUPBROWSERMENUFOUR::offRowItems());
   APP->BROWSERSTYLEINIT(*grid);
 }
 

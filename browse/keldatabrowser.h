@@ -31,6 +31,7 @@
 
 #include "app/styled_browser.h"
 #include "browse/keldatacolumn.h"
+#include "browse/row_menu.h"
 
 class QLabel;
 class QToolButton;
@@ -219,7 +220,9 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   // and selecting a record runs RECORDSELECT.
   void setZummexDispatch(bool on) { zummex_ = on; }
   bool zummexDispatch() const { return zummex_; }
-  void CONTEXTMENU(gui::Menu* menu);
+  // The menu of the rows (browse/row_menu.h); offRowItems: the ids of the items it offers where
+  // no row is concerned, over the space below the rows (none: no menu there).
+  void CONTEXTMENU(gui::Menu* menu, std::vector<int> offRowItems = {});
   gui::Menu* CONTEXTMENU() const;
   // Whether the pointer shows the row-sizing cursor (on a row border, below the headings and
   // outside the check-box column).
@@ -249,6 +252,9 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The menu by key (the Menu key, Shift+F10): at the current row. The right button's menu opens
+  // at its press, in either pane.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -325,7 +331,7 @@ class KELDATABROWSER : public QTableView, public StyledBrowser {
   int editColumn_ = -1;
   uint32_t editRecno_ = 0;
   bool zummex_ = false;
-  QPointer<gui::Menu> contextMenu_;
+  RowMenu rowMenu_;
   bool rowSizeCursor_ = false;
   bool syncing_ = false;
   bool shownOnce_ = false;

@@ -3,7 +3,10 @@
 // and the row-border cursor.
 #include "browse/keldatabrowser.h"
 
+#include <utility>
+
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -123,11 +126,11 @@ bool KELDATABROWSER::eventFilter(QObject* watched, QEvent* event) {
   return QTableView::eventFilter(watched, event);
 }
 
-gui::Menu* KELDATABROWSER::CONTEXTMENU() const { return contextMenu_.data(); }
+gui::Menu* KELDATABROWSER::CONTEXTMENU() const { return rowMenu_.menu(); }
 
-void KELDATABROWSER::CONTEXTMENU(gui::Menu* menu) {
-  if (contextMenu_) disconnect(contextMenu_, nullptr, this, nullptr);
-  contextMenu_ = menu;
+void KELDATABROWSER::CONTEXTMENU(gui::Menu* menu, std::vector<int> offRowItems) {
+  if (rowMenu_.menu()) disconnect(rowMenu_.menu(), nullptr, this, nullptr);
+  rowMenu_.set(menu, std::move(offRowItems));
   if (!menu) return;
   // The chosen item goes to the owner's owner, over which the menu shows.
   connect(menu, &gui::Menu::chosen, this, [this](int id, const QString& event) {
@@ -181,11 +184,17 @@ void KELDATABROWSER::rightButtonPressed(const QTableView* pane, QMouseEvent* eve
     return;
   }
   // The menu's commands act on the current record: the row pointed at becomes current first, as
-  // a left click makes it, or Open and Delete would reach the row that was current before.
+  // a left click makes it, or Open and Delete would reach the row that was current before. Below
+  // the rows no row is pointed at, and the menu offers nothing that acts on one.
   const QModelIndex at = pane->indexAt(event->position().toPoint());
   if (at.isValid() && at != currentIndex()) setCurrentIndex(at);
-  if (contextMenu_)
-    if (QMenu* popup = contextMenu_->popupMenu()) popup->exec(event->globalPosition().toPoint());
+  rowMenu_.exec(event->globalPosition().toPoint(), at.isValid());
+}
+
+void KELDATABROWSER::contextMenuEvent(QContextMenuEvent* event) {
+  // The right button's own menu has opened at its press already.
+  if (event->reason() == QContextMenuEvent::Mouse || editor_) return event->accept();
+  rowMenu_.open(*this, *event, {});
 }
 
 void KELDATABROWSER::mouseMoveEvent(QMouseEvent* event) {

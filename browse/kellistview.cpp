@@ -1,5 +1,6 @@
 #include "browse/kellistview.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 
@@ -99,4 +100,8 @@ void KELLISTVIEW::fitColumns() {
     const int chars = std::max<int>(columns[i].width, static_cast<int>(columns[i].caption.size()));
     setColumnWidth(static_cast<int>(i), metrics.averageCharWidth() * chars + (i == 0 ? 24 : 12));
   }
+}
+
+void KELLISTVIEW::contextMenuEvent(QContextMenuEvent* event) {
+  rowMenu_.open(*this, *event, [this](const QModelIndex& row) { setCurrentIndex(row); });
 }

@@ -15,6 +15,8 @@
 #include <QIcon>
 #include <QTreeView>
 
+#include "browse/row_menu.h"
+
 class ListViewModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -69,7 +71,14 @@ class KELLISTVIEW : public QTreeView {
   int currentRow() const;
   // Column widths from their character counts.
   void fitColumns();
+  // The menu of the rows (browse/row_menu.h): the right button makes the row under it current
+  // first; offRowItems: the ids of what it offers over the space below the rows.
+  void ROWMENU(gui::Menu* menu, std::vector<int> offRowItems) { rowMenu_.set(menu, std::move(offRowItems)); }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   ListViewModel model_;
+  RowMenu rowMenu_;
 };

@@ -1,26 +1,24 @@
+// The tree view: its delegate, the load of the whole table with the items made as they are
+// needed, the items written, the toggles, the levels, label edits and the menu of the items.
+// Its items: keltreeview_items.cpp; moves, copies and branch operations:
+// keltreeview_branches.cpp; the ask-for dialogs: keltreeview_ask4.cpp.
 #include "browse/keltreeview.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-#include <QKeyEvent>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 #include "app/app_services.h"
-#include "data/tree_branch_copy.h"
-#include "data/tree_print.h"
-#include "output/paramsprint.h"
-#include "platform/gui/message_box.h"
 #include "platform/gui/shell_window.h"
 #include "platform/gui/status_bar.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
-#include "platform/runtime/scratch_memory.h"
 
 // Paints the state image left of the item's own image, the drop highlight as a frame apart
 // from the selection, and limits a label edit to the owner's text limit.
@@ -78,116 +76,6 @@ class TreeItemDelegate : public QStyledItemDelegate {
  private:
   KELTREEVIEW& tree_;
 };
-
-namespace {
-
-// The slots tree items live in: blocks of many, a slot given back kept for the next item. A
-// larger object (a class derived from TreeItem) has an allocation of its own. A block is a
-// piece of scratch memory on huge pages: on a virtual machine the first touch of every small
-// page of fresh memory cost more than building the item in it. The blocks stay when the last
-// item goes: a tree opened again or fully expanded builds its items in memory already touched,
-// for the price of the largest tree's blocks held meanwhile.
-class TreeItemSlots {
- public:
-  void* take(std::size_t size) {
-    if (size != sizeof(TreeItem)) return ::operator new(size);
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (free_) {
-      Slot* slot = free_;
-      free_ = slot->next;
-      --freeCount_;
-      return slot;
-    }
-    if (fresh_ == end_) grow(kBlockBytes);
-    return fresh_++;
-  }
-  void give(void* item, std::size_t size) noexcept {
-    if (size != sizeof(TreeItem)) {
-      ::operator delete(item);
-      return;
-    }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    auto* slot = static_cast<Slot*>(item);
-    slot->next = free_;
-    free_ = slot;
-    ++freeCount_;
-  }
-
- private:
-  static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
-  union Slot {
-    Slot* next;
-    alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
-  };
-  // A new block's slots are handed out in order, each touched first by the item made in it: a
-  // list threaded through every slot beforehand touched the whole block twice.
-  void grow(std::size_t bytes) {
-    // What is left of the current block is kept with the slots given back.
-    for (; fresh_ != end_; ++fresh_) {
-      fresh_->next = free_;
-      free_ = fresh_;
-      ++freeCount_;
-    }
-    runtime::ScratchMemory block;
-    fresh_ = reinterpret_cast<Slot*>(block.reserve(std::max(bytes, kBlockBytes)));
-    end_ = fresh_ + block.capacity() / sizeof(Slot);
-    blocks_.push_back(std::move(block));
-  }
-  std::mutex mutex_;
-  std::vector<runtime::ScratchMemory> blocks_;
-  Slot* free_ = nullptr;  // slots given back
-  std::size_t freeCount_ = 0;
-  Slot* fresh_ = nullptr;  // the current block's slots never used, up to end_
-  Slot* end_ = nullptr;
-};
-
-// Never destroyed: an item may outlive the program's static objects.
-TreeItemSlots& treeItemSlots() {
-  static auto* itemSlots = new TreeItemSlots;
-  return *itemSlots;
-}
-
-}  // namespace
-
-void* TreeItem::operator new(std::size_t size) { return treeItemSlots().take(size); }
-
-void TreeItem::operator delete(void* item, std::size_t size) noexcept { treeItemSlots().give(item, size); }
-
-int TreeItem::childCount() const {
-  if (unmade)
-    if (auto* tree = qobject_cast<KELTREEVIEW*>(treeWidget())) tree->makeChildren(const_cast<TreeItem*>(this));
-  return QTreeWidgetItem::childCount();
-}
-
-QTreeWidgetItem* TreeItem::child(int i) const {
-  childCount();
-  return QTreeWidgetItem::child(i);
-}
-
-std::unique_ptr<PARAMSPRINT> TreeViewHost::PRINTPARAMSGET() { return nullptr; }
-
-QVariant TreeItem::data(int column, int role) const {
-  QVariant own = QTreeWidgetItem::data(column, role);
-  if (own.isValid() || column != 0) return own;
-  auto* tree = qobject_cast<KELTREEVIEW*>(treeWidget());
-  switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole: return gui::toQt(node.title);
-    case Qt::DecorationRole: return tree ? QVariant(tree->iconOf(node.image)) : own;
-    case Qt::FontRole: return tree && node.bold() ? QVariant(tree->boldFont()) : own;
-    case Qt::ForegroundRole: return node.disabled() ? QVariant(QBrush(Qt::gray)) : own;
-    default: return own;
-  }
-}
-
-TreeItem* TreeItem::NEXTGET() const {
-  QTreeWidgetItem* up = parent();
-  if (!up) return nullptr;
-  const int at = up->indexOfChild(const_cast<TreeItem*>(this));
-  if (at > 0) return static_cast<TreeItem*>(up->child(at - 1));
-  if (at + 1 < up->childCount()) return static_cast<TreeItem*>(up->child(at + 1));
-  return up->type() == Type ? static_cast<TreeItem*>(up) : nullptr;
-}
 
 KELTREEVIEW::KELTREEVIEW(TreeViewHost& host, QWidget* parent) : QTreeWidget(parent), OWNER(host) {
   setHeaderHidden(true);
@@ -329,7 +217,7 @@ TreeItem* KELTREEVIEW::itemOfRead(std::size_t i, ReadWay* way) {
     last.at.resize(level);
     last.item.resize(level);
     last.place.resize(level);
-    const int count = item->childCount();
+    const int count = item->childItemCount();
     TreeItem* below = nullptr;
     for (int n = 0; n < count && !below; ++n) {
       const int c = (from + n) % count;
@@ -453,7 +341,7 @@ void KELTREEVIEW::SETITEMATTRIBUTES(TreeItem* item) {
 
 TreeItem* KELTREEVIEW::childNamed(const TreeItem* parent, const std::string& name) {
   if (!parent) return nullptr;
-  for (int i = 0; i < parent->childCount(); ++i)
+  for (int i = 0; i < parent->childItemCount(); ++i)
     if (parent->childItem(i)->name() == name) return parent->childItem(i);
   return nullptr;
 }
@@ -467,7 +355,7 @@ data::TreeBranch KELTREEVIEW::branchOf(const TreeItem* item) {
     stack.pop_back();
     const auto index = static_cast<int32_t>(branch.size());
     branch.add(at->node, up);
-    for (int i = at->childCount() - 1; i >= 0; --i) stack.emplace_back(at->childItem(i), index);
+    for (int i = at->childItemCount() - 1; i >= 0; --i) stack.emplace_back(at->childItem(i), index);
   }
   return branch;
 }
@@ -482,7 +370,7 @@ std::vector<TreeItem*> KELTREEVIEW::branchItems(TreeItem* item) {
     TreeItem* at = stack.back();
     stack.pop_back();
     items.push_back(at);
-    for (int i = at->childCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
+    for (int i = at->childItemCount() - 1; i >= 0; --i) stack.push_back(at->childItem(i));
   }
   return items;
 }
@@ -619,204 +507,6 @@ std::vector<data::TreeNode> KELTREEVIEW::pathNodes(const TreeItem* item) const {
   return path;
 }
 
-// ---- moves, drops, copies ------------------------------------------------------------------
-
-void KELTREEVIEW::MOVER(bool up) {
-  TreeItem* item = selectedItem();
-  if (!item || ISROOT(item) || ISTOPLEVEL(item) || !server_) {
-    if (app::AppServices* app = app::services()) app->PLAYSOUND("CLICK");
-    return;
-  }
-  TreeItem* parent = item->parentItem();
-  const int at = parent->indexOfChild(item);
-  TreeItem* sibling = nullptr;
-  for (int i = at + (up ? -1 : 1); i >= 0 && i < parent->childCount(); i += up ? -1 : 1) {
-    if (parent->childItem(i)->LEVELGET() == item->LEVELGET()) {
-      sibling = parent->childItem(i);
-      break;
-    }
-  }
-  if (!sibling || !data::TREEVIEWSERVER::SWITCHABLE(item->node, sibling->node) ||
-      !server_->SWITCH(item->node, sibling->node)) {
-    if (app::AppServices* app = app::services()) app->PLAYSOUND("CLICK");
-    return;
-  }
-  // The codes changed hands: each item takes the other's CHILD, its children follow it by
-  // PARENT. The items change places among their siblings.
-  std::swap(item->node.child, sibling->node.child);
-  std::swap(item->node.recno, sibling->node.recno);
-  const int from = parent->indexOfChild(item);
-  const int to = parent->indexOfChild(sibling);
-  const bool open = item->isExpanded();
-  parent->takeChild(std::max(from, to));
-  parent->takeChild(std::min(from, to));
-  TreeItem* first = from < to ? sibling : item;
-  TreeItem* second = from < to ? item : sibling;
-  parent->insertChild(std::min(from, to), first);
-  parent->insertChild(std::max(from, to), second);
-  for (TreeItem* moved : {item, sibling})
-    for (int i = 0; i < moved->childCount(); ++i) moved->childItem(i)->node.parent = moved->name();
-  item->setExpanded(open);
-  SELECTITEMEX(item);
-}
-
-bool KELTREEVIEW::DRAGITEMVALID(const TreeItem* dragged, const TreeItem* target) {
-  for (const TreeItem* at = target; at; at = at->parentItem()) {
-    if (at == dragged) {
-      status(NESTEDTEXT);
-      return false;
-    }
-  }
-  return true;
-}
-
-int KELTREEVIEW::DRAGITEMOPTIONS() {
-  core::OptionsRequest request;
-  request.caption = "OUTLINER Drag and Drop";
-  request.groupCaption = "Options";
-  request.firstChoice = "&Move Branch";
-  request.secondChoice = "&Copy Branch";
-  request.icon = "Icon_Paper";
-  app::AppServices* app = app::services();
-  return app ? app->askOptions(request) : 0;
-}
-
-TreeItem* KELTREEVIEW::BRANCH_MOVE(TreeItem* dragged, TreeItem* target) {
-  if (!dragged || !target || !server_ || !DRAGITEMVALID(dragged, target)) return nullptr;
-  if (!server_->ITEMADOPT(dragged->DBFPARENT(), dragged->node.child, target->name())) {
-    ASK4MSG(COPYFAILEDTEXT);
-    return nullptr;
-  }
-  const std::string name = dragged->name();
-  delete dragged;
-  refreshChildren(target);
-  TreeItem* moved = childNamed(target, name);
-  if (moved) BRANCH_FOCUS(moved);
-  return moved;
-}
-
-TreeItem* KELTREEVIEW::BRANCH_COPY(TreeItem* source, TreeItem* parent, char level) {
-  if (!source || !parent || !server_ || !DRAGITEMVALID(source, parent)) return nullptr;
-  OWNER.POINTERACTIONON();
-  const data::TreeCopy copy = data::copyBranch(*server_, branchOf(source), parent->name(), level, LEVELS);
-  OWNER.POINTERACTIONOFF();
-  if (copy.noCodes) {
-    ASK4MSG(data::tree::NO_CODE_MESSAGE);
-    return nullptr;
-  }
-  // The nodes written before a failure stay, in the table and in the tree.
-  if (!copy.ok) ASK4MSG(COPYFAILEDTEXT);
-  if (copy.nodes.empty()) return nullptr;
-  std::vector<TreeItem*> made;
-  batchLayout([&] { made = addBranch(parent, copy.nodes); });
-  BRANCH_FOCUS(made.front());
-  return made.front();
-}
-
-void KELTREEVIEW::refreshChildren(TreeItem* parent) {
-  if (!parent || !server_) return;
-  if (dropHighlight_) dropHighlight_ = nullptr;
-  // The children read now replace the ones the item had, made or not.
-  parent->unmade = false;
-  parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
-  qDeleteAll(parent->takeChildren());
-  server_->INITITEMFOCUS.clear();
-  data::TreeBranch below = server_->READTREE(parent->name());
-  batchLayout([&] {
-    addBranch(parent, std::move(below));
-    parent->setExpanded(true);
-  });
-}
-
-// ---- branch operations ---------------------------------------------------------------------
-
-void KELTREEVIEW::BRANCH_ACTION(uint16_t) {}
-
-void KELTREEVIEW::BRANCH_VIEW(bool expand) {
-  TreeItem* item = selectedItem() ? selectedItem() : ROOTITEM;
-  OWNER.POINTERACTIONON();
-  batchLayout([&] { BRANCH_VIEWRECURSIVE(expand, item); });
-  OWNER.POINTERACTIONOFF();
-  if (item) scrollToItem(item);
-}
-
-void KELTREEVIEW::BRANCH_VIEWRECURSIVE(bool expand, TreeItem* item) {
-  std::vector<TreeItem*> stack;
-  if (item) stack.push_back(item);
-  while (!stack.empty()) {
-    TreeItem* at = stack.back();
-    stack.pop_back();
-    if (at->node.disabled()) continue;
-    // An unmade item is closed and so is all below it: closing it makes nothing.
-    if (!expand && at->unmade) continue;
-    if (at->childCount() == 0) continue;
-    at->setExpanded(expand);
-    for (int i = 0; i < at->childCount(); ++i) stack.push_back(at->childItem(i));
-  }
-}
-
-void KELTREEVIEW::BRANCH_VIEWIMAGE(uint16_t state) {
-  TreeItem* item = selectedItem() ? selectedItem() : ROOTITEM;
-  std::vector<TreeItem*> found = itemsWhere(item, [&](std::string_view, uint16_t has) { return has == state; });
-  found.erase(std::remove(found.begin(), found.end(), ROOTITEM), found.end());
-  batchLayout([&] {
-    for (TreeItem* at : found) openAncestors(at);
-  });
-  if (!found.empty()) scrollToItem(found.back());
-}
-
-std::vector<TreeItem*> KELTREEVIEW::BRANCH_SEARCH(TreeItem* item) {
-  if (!item) return {};
-  // ASCII case-blind containment over the stored titles: no text is made per item.
-  const std::string& wanted = SEARCHTEXT;
-  const auto sameLetter = [](char a, char b) { return text::upper(a) == text::upper(b); };
-  std::vector<TreeItem*> found = itemsWhere(item, [&](std::string_view title, uint16_t) {
-    return !wanted.empty() &&
-           std::search(title.begin(), title.end(), wanted.begin(), wanted.end(), sameLetter) != title.end();
-  });
-  if (found.empty()) {
-    status(NOMATCHTEXT);
-    return found;
-  }
-  // A search that found its text leaves no word of an earlier one that did not.
-  statusEnded(NOMATCHTEXT);
-  batchLayout([&] {
-    BRANCH_VIEWRECURSIVE(false, item);
-    for (TreeItem* at : found) openAncestors(at);
-  });
-  scrollToItem(found.front());
-  return found;
-}
-
-void KELTREEVIEW::BRANCH_PRINT(TreeItem* item) {
-  if (!item) return;
-  std::unique_ptr<PARAMSPRINT> writer = OWNER.PRINTPARAMSGET();
-  if (!writer) return;
-  OWNER.POINTERACTIONON();
-  data::printTreeBranch(std::move(writer), branchOf(item), ROOTITEM ? ROOTITEM->node.title : std::string());
-  OWNER.POINTERACTIONOFF();
-}
-
-void KELTREEVIEW::BRANCH_DELETE(TreeItem* item) {
-  if (!item || ISROOT(item) || !server_) return;
-  TreeItem* next = item->NEXTGET();
-  OWNER.POINTERACTIONON();
-  data::TreeBranch branch = branchOf(item);
-  // The server answers the indices into branch.nodes of the nodes it deleted; index 0 is item.
-  const std::vector<std::size_t> deleted = server_->BRANCHDELETE(branch);
-  for (std::size_t index : deleted) DELETEEXCEPTION(branch.nodes[index]);
-  OWNER.POINTERACTIONOFF();
-  if (std::find(deleted.begin(), deleted.end(), std::size_t{0}) != deleted.end()) {
-    if (dropHighlight_) dropHighlight_ = nullptr;
-    delete item;
-    SELECTITEMEX(next);
-  } else {
-    status(WRITEERRORTEXT, "ERROR");
-  }
-}
-
-void KELTREEVIEW::DELETEEXCEPTION(const data::TreeNode&) {}
-
 // ---- label edits ---------------------------------------------------------------------------
 
 bool KELTREEVIEW::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
@@ -837,4 +527,10 @@ void KELTREEVIEW::labelEdited(TreeItem* item, const QString& text) {
   const std::optional<std::string> bytes = gui::fromQt(text);
   if (!bytes) return;
   OWNER.labelEditEnds(*item, text::trim(*bytes).substr(0, OWNER.labelLimit()));
+}
+
+// ---- the menu of the items -----------------------------------------------------------------
+
+void KELTREEVIEW::contextMenuEvent(QContextMenuEvent* event) {
+  rowMenu_.open(*this, *event, [this](const QModelIndex& row) { SELECTITEMEX(itemOf(itemFromIndex(row))); });
 }

@@ -28,6 +28,7 @@
 #include <QIcon>
 #include <QTreeWidget>
 
+#include "browse/row_menu.h"
 #include "data/tree_levels.h"
 #include "data/tree_node.h"
 #include "data/treeviewserver.h"
@@ -45,16 +46,20 @@ class TreeItem : public QTreeWidgetItem {
 
   // The node's index in the tree's read whole (KELTREEVIEW::READTREEKEPT's), -1 for an item made
   // otherwise. While unmade, its children are not items yet: they are made the first time they
-  // are asked for (childCount, child, childItem) or the item opens. A tree of a hundred thousand
+  // are asked for (childItemCount, childItem) or the item opens. A tree of a hundred thousand
   // nodes opens with the items it shows.
   int32_t readAt = -1;
   bool unmade = false;
 
   TreeItem* parentItem() const { return static_cast<TreeItem*>(parent()); }
-  // These hide QTreeWidgetItem's own: the children are made before they are counted or given.
-  int childCount() const;
-  QTreeWidgetItem* child(int i) const;
-  TreeItem* childItem(int i) const { return static_cast<TreeItem*>(child(i)); }
+  // The children, made first: every walk of the items goes through these. QTreeWidgetItem's own
+  // count and child see only the children made so far, none of an unopened branch; they are
+  // hidden here, so that a call on an item cannot take them by mistake (Qt's own walks and a
+  // deliberate QTreeWidgetItem::childCount still see the made items alone).
+  int childItemCount() const;
+  TreeItem* childItem(int i) const;
+  int childCount() const = delete;
+  QTreeWidgetItem* child(int i) const = delete;
   // The item's name (CHILD + cargo); DBFPARENT: the parent item's name, "!!!ROOT" under the root.
   std::string name() const { return node.name(); }
   std::string DBFPARENT() const { return parentItem() ? parentItem()->name() : std::string(data::tree::ROOT_PARENT); }
@@ -257,11 +262,16 @@ class KELTREEVIEW : public QTreeWidget {
   // Starts a new note or topic from the selected item (windowCode: the tree's letter).
   bool ADDSPECIAL(const std::string& kind, uint16_t check, const std::string& windowCode);
 
+  // The menu of the items (browse/row_menu.h): the right button selects the item under it first;
+  // offRowItems: the ids of what it offers over the space below the items (none: no menu).
+  void ROWMENU(gui::Menu* menu, std::vector<int> offRowItems) { rowMenu_.set(menu, std::move(offRowItems)); }
+
   // Label edits: the host decides whether one begins; never on the root.
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void labelEdited(TreeItem* item, const QString& text);
 
  protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
   // The dialogs' owner window.
   QWidget* dialogOwner() const;
   // Adds the branch's nodes as items under parent (the nodes without parent in the branch go
@@ -335,4 +345,5 @@ class KELTREEVIEW : public QTreeWidget {
   TreeItem* dropHighlight_ = nullptr;
   std::map<uint16_t, QIcon> icons_;
   std::unique_ptr<QFont> boldFont_;
+  RowMenu rowMenu_;
 };

@@ -79,14 +79,10 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
   for (KELMENU* popup : {contextMenu_, panelMenu_})
     connect(popup, &gui::Menu::chosen, this,
             [this](int id, const QString& event) { menuCommand(id, event.toStdString()); });
-  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (QTreeWidgetItem* item = tree_->itemAt(at)) tree_->SELECTITEMEX(tree_->itemOf(item));
-    contextMenu_->popupMenu()->exec(tree_->viewport()->mapToGlobal(at));
-  });
-  list_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(list_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { panelMenu_->popupMenu()->exec(list_->viewport()->mapToGlobal(at)); });
+  // Over the space below the items the menus offer nothing that acts on an item.
+  tree_->ROWMENU(contextMenu_, {menus::TVContextMenu::DUMMY_SPECIAL_FUNCTIONS, menus::TVContextMenu::WINDOWSIZESAVE,
+                                menus::TVContextMenu::DESTROY});
+  list_->ROWMENU(panelMenu_, {menus::LVDummyMenu::DUMMY_LEFT_MOUSE_FOR_DRAG_AND_DROP_TO_OUTLINER});
   MENUSYSTEMSET(true, true, true, true, false);
   RESIZEON();
 

@@ -126,7 +126,7 @@ void QLISTTREEVIEW::BRANCH_ACTION(uint16_t action) {
       if (ASK4VALIDATE(item) && ASK4DELETE(item)) BRANCH_DELETE(item);
       return;
     case 3:
-      if (item->childCount() == 0 &&
+      if (item->childItemCount() == 0 &&
           !MSGBOX(item->parentItem() == ROOTITEM ? PRINTEMPTY : PRINTSINGLE, std::string(PRINTCAPTION),
                   BoxButtons{{"&PRINT", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Printer")))
         return;
@@ -148,7 +148,7 @@ bool QLISTTREEVIEW::ASK4VALIDATE(TreeItem* item) {
 bool QLISTTREEVIEW::ASK4DELETE(TreeItem* item) {
   if (!item) return false;
   app::AppServices* app = app::services();
-  if ((app && !app->options().CONFIRMDELETIONS) || item->childCount() == 0) return true;
+  if ((app && !app->options().CONFIRMDELETIONS) || item->childItemCount() == 0) return true;
   return ASK4(
       {"DELETE", "Erase Quick List", "Remove \"" + item->node.title + "\" and all items beneath it?", "", true});
 }

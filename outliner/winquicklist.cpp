@@ -82,9 +82,9 @@ WINQUICKLIST::WINQUICKLIST(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   context_ = new LISTCONTEXTMENU(this);
   connect(context_, &gui::Menu::chosen, this,
           [this](int id, const QString& event) { menuCommand(id, event.toStdString()); });
-  list->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(list, &QWidget::customContextMenuRequested, this,
-          [this, list](const QPoint& at) { context_->popupMenu()->exec(list->viewport()->mapToGlobal(at)); });
+  // Over the space below the items the menu offers nothing that acts on an item.
+  list->ROWMENU(context_, {menus::ListContextMenu::DUMMY_SPECIAL_FUNCTIONS, menus::ListContextMenu::WINDOWSIZESAVE,
+                           menus::ListContextMenu::DESTROY});
 
   list->SETUPROOT(data::tree::ROOT_PARENT, ROOTTITLE, ICON_PAPER());
   TEXTLIMITSET(list->SETUP(std::make_unique<data::DS_QUICKLIST>(), data::DS_QUICKLIST::defaultLists(company),

@@ -73,7 +73,7 @@ WINTOPICS::WINTOPICS(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   QAPP->TOPICSVISIBLE = true;
 
   gridMenu_ = new POPUPBROWSERMENUTWO(this);
-  browser()->CONTEXTMENU(gridMenu_);
+  browser()->CONTEXTMENU(gridMenu_, POPUPBROWSERMENUTWO::offRowItems());
   if (KELDATACOLUMN* column = browser()->GETCOLUMN(1)) {
     column->registerCellDraw("TOPICBLUE", [column](CellPaint&) { column->CELLTEXTCOLOR = Qt::blue; });
     column->ENABLECELLDRAW("TOPICBLUE");

@@ -32,6 +32,7 @@ set(window_roots app windows browse notes outliner tools)
 set(asks_running_app
     app/app_services.h app/app_services.cpp app/kelapp.cpp app/start.cpp app/kelcreator.cpp notes/shell/notes_app.cpp
     app/autoopen.cpp browse/keldatabrowser.cpp browse/keltreeview.cpp browse/keltreeview_ask4.cpp
+    browse/keltreeview_branches.cpp
     notes/note/multilineeditaction.cpp
     notes/shell/checkboximage.cpp notes/shell/qivmainmenu.cpp outliner/qlisttreeview.cpp outliner/tvoutliner.cpp
     tools/richeditesc.cpp tools/richeditsyshelp.cpp)

@@ -6,6 +6,8 @@
 // captions under the upper-case headings begin with two blanks.
 #pragma once
 
+#include <vector>
+
 #include "platform/gui/menu.h"
 #include "resources/menus/PopupBrowserMenuFour.h"
 #include "resources/menus/PopupBrowserMenuTwo.h"
@@ -14,10 +16,14 @@ class POPUPBROWSERMENUFOUR : public gui::Menu {
   Q_OBJECT
  public:
   explicit POPUPBROWSERMENUFOUR(QObject* owner = nullptr);
+  // What the menu offers where no row is: Add New and the grid's options.
+  static std::vector<int> offRowItems();
 };
 
 class POPUPBROWSERMENUTWO : public gui::Menu {
   Q_OBJECT
  public:
   explicit POPUPBROWSERMENUTWO(QObject* owner = nullptr);
+  // What the menu offers where no row is: Add New and the grid's options.
+  static std::vector<int> offRowItems();
 };

@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   start = mark();
   if (!tree.MOUSEUPACTION(&note, big)) bench::die(kProgram, "the note was not dropped");
   settle();
-  std::printf("drop_note %.1f (%d children)\n", since(start), big->childCount());
+  std::printf("drop_note %.1f (%d children)\n", since(start), big->childItemCount());
 
   TreeItem* reports = KELTREEVIEW::childNamed(tree.ROOTITEM, data::DS_OUTLINES::REPORTS);  // another section
   TreeItem* target = reports ? reports->childItem(0) : nullptr;

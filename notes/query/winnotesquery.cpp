@@ -153,7 +153,7 @@ WINNOTESQUERY::WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params
   _FRAME_BROWSE->hide();
   browser()->INDEXCAPTIONON("COLBLOCK2");
   gridMenu_ = new POPUPBROWSERMENUFOUR(this);
-  browser()->CONTEXTMENU(gridMenu_);
+  browser()->CONTEXTMENU(gridMenu_, POPUPBROWSERMENUFOUR::offRowItems());
   app->BROWSERSTYLEINIT(*browser());
   CREATEBOX(OSF_BROWSEVIEWQUERYN, QColor(100, 130, 180), false, 0, 0);
 

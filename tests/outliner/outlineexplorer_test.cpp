@@ -132,7 +132,7 @@ class Outliner : public testing::Test {
   }
   static std::vector<std::string> texts(const TreeItem* parent) {
     std::vector<std::string> shown;
-    for (int i = 0; i < parent->childCount(); ++i) shown.push_back(parent->child(i)->text(0).toStdString());
+    for (int i = 0; i < parent->childItemCount(); ++i) shown.push_back(parent->childItem(i)->text(0).toStdString());
     return shown;
   }
   // A standard outline in the section, made through Add New and the template choice.
@@ -368,7 +368,7 @@ TEST_F(Outliner, DisableItemCollapsesTheBranchBeforeItGreysIt) {
   open(nullptr, 1);
   TreeItem* outline = standardOutline(data::DS_OUTLINES::BOOKS);
   TreeItem* theme = outline->childItem(1);
-  ASSERT_GT(theme->childCount(), 0);
+  ASSERT_GT(theme->childItemCount(), 0);
   tree().SELECTITEMEX(tree().ROOTITEM);
   choose(TreeItems::BRANCHEXPAND);
   ASSERT_TRUE(outline->isExpanded());
@@ -411,7 +411,7 @@ TEST_F(Outliner, AFailedMoveOrCopyIsReportedInABox) {
     EXPECT_EQ(*message, "WARNING! DATABASE SYSTEM ERROR! Data could not be written to new Location.");
   }
   EXPECT_EQ(storedNode(moved).parent, paper->node.child) << "nothing moved";
-  EXPECT_EQ(paper->childCount(), 4);
+  EXPECT_EQ(paper->childItemCount(), 4);
 
   // A copy for which no codes can be had writes nothing and says so in a box.
   app().POINTERS->PTRSET("2", "999999");
@@ -569,7 +569,7 @@ TEST_F(Outliner, LabelEditsOfTheRootSectionsAndNoteNodesAreRefusedOncePerRun) {
   TreeItem* outline = standardOutline(data::DS_OUTLINES::REPORTS);
   auto drag = noteDrag("000002", "second note");
   dropOnItem(outline, *drag);
-  TreeItem* noteNode = outline->childItem(outline->childCount() - 1);
+  TreeItem* noteNode = outline->childItem(outline->childItemCount() - 1);
   ASSERT_TRUE(noteNode->node.isNote());
 
   const std::size_t before = stored().size();
@@ -650,7 +650,7 @@ TEST_F(Outliner, DropsFileNotesAndFollowTheSectionRules) {
   auto move = treeDrag(conclusion);
   dropOnItem(paper->childItem(0), *move);
   EXPECT_EQ(storedUnder(paper->childItem(0)->node.child).size(), 1u);
-  EXPECT_EQ(paper->childCount(), 3);
+  EXPECT_EQ(paper->childItemCount(), 3);
 
   // Onto Archives the whole outline goes, after a question.
   {

@@ -74,14 +74,14 @@ class QuickLists : public testing::Test {
   void run(int item) { window_->menuCommand(item, window_->listMenu()->eventOf(item)); }
   void runContext(int item) { window_->menuCommand(item, window_->contextMenu()->eventOf(item)); }
   TreeItem* list(const std::string& title) {
-    for (int i = 0; i < tree().ROOTITEM->childCount(); ++i)
+    for (int i = 0; i < tree().ROOTITEM->childItemCount(); ++i)
       if (tree().ROOTITEM->childItem(i)->node.title == title) return tree().ROOTITEM->childItem(i);
     return nullptr;
   }
   void select(TreeItem* item) { tree().SELECTITEMEX(item); }
   static std::vector<std::string> texts(const TreeItem* parent) {
     std::vector<std::string> shown;
-    for (int i = 0; i < parent->childCount(); ++i) shown.push_back(parent->child(i)->text(0).toStdString());
+    for (int i = 0; i < parent->childItemCount(); ++i) shown.push_back(parent->childItem(i)->text(0).toStdString());
     return shown;
   }
   // The open label editor of the tree; nullptr when none.
@@ -348,7 +348,7 @@ TEST_F(QuickLists, PrintsAListAtOnceAndASingleItemOnlyWhenAsked) {
   app().PRINTDEV->setOutputFile(pdf);
   ASSERT_NE(open(), nullptr);
   // A list without items is asked about as a list.
-  ASSERT_EQ(list("Important Dates")->childCount(), 0);
+  ASSERT_EQ(list("Important Dates")->childItemCount(), 0);
   select(list("Important Dates"));
   {
     ModalDriver user({"&CANCEL"});
