@@ -92,7 +92,8 @@ void ABSTRACTZOOMWINDOW::windowClosing() {
 }
 
 void ABSTRACTZOOMWINDOW::keyPressEvent(QKeyEvent* event) {
-  if (event->keyCombination() == QKeyCombination(Qt::AltModifier, Qt::Key_X)) {
+  if (event->keyCombination() == QKeyCombination(Qt::AltModifier, Qt::Key_X) ||
+      event->keyCombination() == QKeyCombination(Qt::NoModifier, Qt::Key_Escape)) {
     event->accept();
     closeCommand();
     return;

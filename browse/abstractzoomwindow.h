@@ -84,7 +84,8 @@ class ABSTRACTZOOMWINDOW : public KELCREATOR, public BrowserDoubleClickTarget {
 
  protected:
   void windowClosing() override;
-  // The zoom list has no menu of its own: Alt+X, the close key of its fellows, closes it too.
+  // The zoom list has no menu of its own: Alt+X, the close key of its fellows, closes it too,
+  // and so does Escape, as it closes the boxes.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

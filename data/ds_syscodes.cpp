@@ -85,13 +85,40 @@ uint64_t highestHeld(KELSERVER& table, const std::string& prefix, int width) {
   return 0;
 }
 
+// The least code of the width whose text sorts after the code that follows the prefix at the
+// start of the text, digits or not (a seeded list's "5TODOS": "600000"); nullopt when the text
+// holds no code of the prefix, or when only a wider code would sort after it. A code of digits
+// answers the one after it, even past the width: that counter has no code left.
+std::optional<uint64_t> firstCodeSortingAfter(std::string_view text, const std::string& prefix, int width) {
+  if (text.size() < prefix.size() + size_t(width) || text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  const std::string_view code = text.substr(prefix.size(), size_t(width));
+  std::size_t digits = 0;
+  uint64_t lead = 0;
+  for (; digits < code.size() && code[digits] >= '0' && code[digits] <= '9'; ++digits)
+    lead = lead * 10 + uint64_t(code[digits] - '0');
+  if (digits == code.size()) return lead + 1;
+  const uint64_t scale = largestOfWidth(width - int(digits)) + 1;
+  // A blank or a mark below "0" after the digits: those digits followed by zeros sort after it.
+  if (code[digits] < '0') return lead * scale;
+  // A letter: only a greater leading number does.
+  if (digits == 0 || lead + 1 > largestOfWidth(int(digits))) return std::nullopt;
+  return (lead + 1) * scale;
+}
+
 struct CodesInUse {
-  bool holdsWanted = false;  // a record of the table holds the wanted code
-  uint64_t highest = 0;      // the highest code of the width the table holds; 0 when none
+  // A record of the table holds the wanted code, or (a tree table) a code it would not sort
+  // after.
+  bool holdsWanted = false;
+  // The code to move past: the highest code of the width the table holds; for a tree table the
+  // one before the first code that sorts after every code it holds. 0 when none.
+  uint64_t highest = 0;
 };
 
 // What the holder's table holds of the codes first to last of a counter: whether it holds any
-// of them, and (when it does) the highest code of the width it holds.
+// of them, and (when it does) the highest code of the width it holds. A table without an order
+// on the codes (the tree tables) shows its rows in the order of their codes: a new node is
+// shown after its siblings, so the codes must sort after every code the table holds, the
+// seeded ones of letters among them, or the node would come back first at the next reading.
 CodesInUse codesInRange(const CodeHolder& holder, int width, uint64_t first, uint64_t last) {
   CodesInUse used;
   KELSERVER& table = *holder.table;
@@ -100,13 +127,13 @@ CodesInUse codesInRange(const CodeHolder& holder, int width, uint64_t first, uin
     if (pos == 0) return used;
     const xbase::FieldInfo& info = table.table()->fields()[size_t(pos) - 1];
     // No order on the codes: every record is read, in bulk, without moving the server.
+    uint64_t after = 0;
     table.RECORDSCAN([&](uint32_t, std::string_view record) {
-      const std::optional<uint64_t> code = codeAfter(record.substr(info.offset, info.length), holder.prefix, width);
-      if (!code) return;
-      used.holdsWanted = used.holdsWanted || (*code >= first && *code <= last);
-      used.highest = std::max(used.highest, *code);
+      const std::optional<uint64_t> code =
+          firstCodeSortingAfter(record.substr(info.offset, info.length), holder.prefix, width);
+      if (code) after = std::max(after, *code);
     });
-    if (!used.holdsWanted) used.highest = 0;
+    if (after > first) used = {true, after - 1};
     return used;
   }
   // The first key at or after the range's first code tells whether the range is free.
@@ -264,7 +291,7 @@ std::optional<uint64_t> DS_SYSCODES::freeCodeAfter(uint64_t number, int width, c
   if (!used.holdsWanted) return next;
   if (used.highest >= largest) return exhausted(used.highest);
   dataApp().REPAIRLOGWRITE("Counter " + name + " was behind its table, which holds " + text::zeroPadded(next, width) +
-                           ": moved past " + text::zeroPadded(used.highest, width));
+                           " or a code sorting after it: moved past " + text::zeroPadded(used.highest, width));
   return used.highest + 1;
 }
 

@@ -8,7 +8,10 @@
 // lock, and is flushed to disk before the code is answered. The counters live apart from the
 // tables whose codes they give, so a table copied or restored from elsewhere may hold codes
 // past its counter: given the table that holds a counter's codes (CodeHolder), PTRNEXT never
-// answers a code that table holds, moving the counter past the highest one in use instead.
+// answers a code that table holds, moving the counter past the highest one in use instead. A
+// tree table (a holder without an order) shows siblings in code order, so there the code
+// answered sorts after every code of the counter's width the table holds, letters included (the
+// seeded lists' "5TODOS": "600000").
 // "ERROR" is the only failure answer of PTRNEXT and every caller treats it as "write nothing".
 #pragma once
 

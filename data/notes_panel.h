@@ -33,11 +33,6 @@ struct PanelNotes {
 // The memo in one line (NOTEFORMAT) cut to width, made from only as much of the memo as the
 // line needs, appended to line.
 void appendPanelLine(std::string& line, std::string_view memo, std::size_t width);
-inline std::string panelLine(std::string_view memo, std::size_t width) {
-  std::string line;
-  appendPanelLine(line, memo, width);
-  return line;
-}
 
 // The panel's notes in the view's order. The server is back on its record afterwards and has
 // told its windows nothing meanwhile.

@@ -57,14 +57,16 @@ std::string noteCargo(const std::string& noteCode);
 // The note code a note node's CARGO names; "" when the cargo names no note.
 std::string noteCodeOfCargo(const std::string& cargo);
 // A new CHILD for a node of the level: the level character followed by the next code of that
-// level's counter, never a CHILD the tree table (when given) holds already. "" when the level
+// level's counter, never a CHILD the tree table (when given) holds already, and sorting after
+// every CHILD of that level the table holds (the seeded ones of letters too), so the node shown
+// last among its siblings is read back there. "" when the level
 // is not one or the counter could not give a code: the caller then creates nothing and says
 // NO_CODE_MESSAGE.
 std::string newChild(char level, KELSERVER* tree = nullptr);
 // New CHILD codes for many nodes at once, one per character of levels, in that order: every
 // counter's block is reserved in one locked step that is on disk before the codes are used,
-// never taking a CHILD the tree table (when given) holds already. Empty when any level is not
-// one or the codes could not be had (nothing was reserved then).
+// never taking a CHILD the tree table (when given) holds already nor one sorting before it.
+// Empty when any level is not one or the codes could not be had (nothing was reserved then).
 std::vector<std::string> newChildren(const std::string& levels, KELSERVER* tree = nullptr);
 
 }  // namespace tree

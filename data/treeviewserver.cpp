@@ -145,7 +145,7 @@ void TREEVIEWSERVER::skipped(const TreeNode& node) {
                    node.child + ") names a node read already: not read again");
 }
 
-bool TREEVIEWSERVER::readWhole(TreeRecords& records) {
+void TREEVIEWSERVER::readWhole(TreeRecords& records) {
   // The records are read in bulk, in record order, their texts kept without their blanks, and
   // placed in the order "Parent" gives them: a walk through the index would read them one
   // system call each. A record becomes a node only when the walk takes it, so no node is made,
@@ -177,7 +177,6 @@ bool TREEVIEWSERVER::readWhole(TreeRecords& records) {
     }
   }
   records.sortByParent();
-  return bulk;
 }
 
 TreeBranch TREEVIEWSERVER::READTREE(const std::string& code) {

@@ -161,9 +161,9 @@ class TREEVIEWSERVER : public KELSERVER {
   // when the batch could not be written at all or a node has no parent or code).
   std::size_t appendNodes(const std::vector<TreeNode>& nodes);
   void skipped(const TreeNode& node);
-  // Every live record of the table, in the order "Parent" gives them; false when they could not
-  // be read in bulk and were walked.
-  bool readWhole(TreeRecords& records);
+  // Every live record of the table, in the order "Parent" gives them: read in bulk, or walked
+  // when they cannot be.
+  void readWhole(TreeRecords& records);
   // READTREE's walk: reserve(n) when the whole table's n nodes are known, then hand(records, at,
   // parent index) for each node in the branch's order, then done(records) with every record
   // taken; answers the focus node's index.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -127,6 +128,15 @@ void WINNOTESZOOM::SIZEINIT(QSize outer) {
 void WINNOTESZOOM::MEMOPOSITION(QSize canvas) {
   const QSize memo = canvas - MEMOMARGIN;
   _MLE_NOTEMEMO->setGeometry(6, canvas.height() - 12 - memo.height(), memo.width(), memo.height());
+}
+
+void WINNOTESZOOM::keyPressEvent(QKeyEvent* event) {
+  if (event->keyCombination() == QKeyCombination(Qt::NoModifier, Qt::Key_Escape)) {
+    event->accept();
+    closeCommand();
+    return;
+  }
+  _WINNOTESZOOM::keyPressEvent(event);
 }
 
 void WINNOTESZOOM::resizeEvent(QResizeEvent* event) {

@@ -85,6 +85,8 @@ class WINNOTESZOOM : public _WINNOTESZOOM, public SearchReplaceOwner {
              DESTROYINIT)
 
  protected:
+  // Escape that the editor left alone closes the window as Ctrl+F4 does.
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void windowClosing() override;

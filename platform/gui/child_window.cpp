@@ -135,7 +135,10 @@ void ChildWindow::closeEvent(QCloseEvent* event) {
   }
   closed_ = true;
   event->accept();
+  const QPointer<ChildWindow> self(this);
   emit closed();
+  // What the window did at its closing may have brought another forward already.
+  if (self && shell_) shell_->activeChildClosing(this);
 }
 
 }  // namespace gui

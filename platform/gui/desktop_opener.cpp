@@ -10,6 +10,12 @@
 
 namespace gui {
 
+namespace {
+int watched = 0;  // GUI thread only, like the watches
+}  // namespace
+
+int desktopOpenersWatched() { return watched; }
+
 void openWithDesktop(const QUrl& url, QObject* context, std::function<void()> noProgram) {
   auto fail = [&noProgram] {
     if (noProgram) noProgram();
@@ -26,6 +32,8 @@ void openWithDesktop(const QUrl& url, QObject* context, std::function<void()> no
   // Asked often at first, when a failing opener ends; then seldom, while a browser runs in it.
   auto* watch = new QTimer(context);
   watch->setInterval(50);
+  ++watched;
+  QObject::connect(watch, &QObject::destroyed, [] { --watched; });
   QObject::connect(watch, &QTimer::timeout, watch, [watch, pid = opener.pid, noProgram = std::move(noProgram)] {
     int code = 0;
     if (!sys::childEnded(pid, code)) {

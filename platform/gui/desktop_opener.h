@@ -18,4 +18,7 @@ namespace gui {
 // browser is asked, and noProgram runs when it finds none.
 void openWithDesktop(const QUrl& url, QObject* context, std::function<void()> noProgram);
 
+// How many openers started here are still watched: their end not seen yet, their context alive.
+int desktopOpenersWatched();
+
 }  // namespace gui

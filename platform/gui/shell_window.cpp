@@ -1,7 +1,9 @@
 #include "platform/gui/shell_window.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -189,6 +191,18 @@ QMdiSubWindow* ShellWindow::addChild(ChildWindow* child) {
   return sub;
 }
 
+void ShellWindow::activeChildClosing(ChildWindow* child) {
+  QMdiSubWindow* closing = child ? child->subWindow() : nullptr;
+  if (!closing || area_->activeSubWindow() != closing) return;
+  const QList<QMdiSubWindow*> history = area_->subWindowList(QMdiArea::ActivationHistoryOrder);
+  for (auto at = history.crbegin(); at != history.crend(); ++at) {
+    auto* before = qobject_cast<ChildWindow*>((*at)->widget());
+    if (*at == closing || !before || before->isClosing() || !(*at)->isVisible() || (*at)->isMinimized()) continue;
+    before->bringToFront();
+    return;
+  }
+}
+
 std::vector<ChildWindow*> ShellWindow::children() const {
   std::vector<ChildWindow*> out;
   for (const auto& c : children_)
@@ -305,7 +319,29 @@ void ShellWindow::closeEvent(QCloseEvent* event) {
   if (quitOnClose_) Application::quitLoop(0);
 }
 
+bool ShellWindow::unmatchedAltChord(const QKeyEvent& key) const {
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  if (mods != Qt::AltModifier && mods != (Qt::AltModifier | Qt::ShiftModifier)) return false;
+  return (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) || (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9);
+}
+
+bool ShellWindow::keyAfterUnmatchedChord(const QKeyEvent& key) {
+  QPointer<QWidget> from = std::exchange(menuWaitsFrom_, nullptr);
+  if (!from || QApplication::focusWidget() != from) return false;
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) {
+    const QKeySequence chord(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(key.key())));
+    for (QAction* popup : menuBar()->actions())
+      if (popup->isVisible() && popup->isEnabled() && popup->menu() && QKeySequence::mnemonic(popup->text()) == chord) {
+        menuBar()->setActiveAction(popup);
+        break;
+      }
+  }
+  return true;
+}
+
 bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (menuWaitsFrom_ && event->type() == QEvent::MouseButtonPress) menuWaitsFrom_ = nullptr;
   if (event->type() == QEvent::ContextMenu) {
     // The work area's scroll frame keeps its canvas's context menu events to itself, so the
     // canvas never hears of a right click: the desktop's menu is opened here.
@@ -353,6 +389,16 @@ bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   bool routed = false;
   guarded("accelerator", [&] { routed = routeAccelerator(sequence); });
+  if (routed) menuWaitsFrom_ = nullptr;
+  if (!routed && menuWaitsFrom_ && keyAfterUnmatchedChord(*key)) {
+    event->accept();
+    return true;
+  }
+  // Come up to the shell, the chord was taken by no control on its way.
+  if (!routed && watched == this && unmatchedAltChord(*key)) {
+    menuWaitsFrom_ = QApplication::focusWidget();
+    QApplication::beep();
+  }
   return routed || QMainWindow::eventFilter(watched, event);
 }
 

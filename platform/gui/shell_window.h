@@ -16,6 +16,7 @@
 #include "platform/gui/event_target.h"
 
 class QContextMenuEvent;
+class QKeyEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QPainter;
@@ -112,6 +113,11 @@ class ShellWindow : public QMainWindow, public EventTarget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class ChildWindow;
+  // The active child is closing: the window active before it comes back in front with the keys,
+  // before the closing one goes (the MDI rule; Qt gave the keys to the next window in its focus
+  // chain, the one made first). Nothing when the child is not the active one.
+  void activeChildClosing(ChildWindow* child);
   void showMenuOf(ChildWindow* child);
   void connectMenu(Menu* menu);
   // Whether the keyboard focus is on the work area rather than in a window or elsewhere.
@@ -121,6 +127,13 @@ class ShellWindow : public QMainWindow, public EventTarget {
   bool contextMenuOnWorkArea(QWidget* receiver, QContextMenuEvent* event);
   // The pointer when it is over the work area, else the work area's centre (screen).
   QPoint pointerOnWorkArea() const;
+  // An Alt chord no table, no menu and no control took leaves the menu bar waiting for the next
+  // key, as the menu bar's keyboard mode does: a menu's letter opens that menu, and any other
+  // key without Ctrl, Alt or the logo key is spent there. A letter typed next went into the
+  // editor in front, which a note takes as the start of an edit. A click, or the keys going to
+  // another control, ends the waiting.
+  bool unmatchedAltChord(const QKeyEvent& key) const;
+  bool keyAfterUnmatchedChord(const QKeyEvent& key);
 
   QMdiArea* area_ = nullptr;
   StatusBar* status_ = nullptr;
@@ -133,6 +146,9 @@ class ShellWindow : public QMainWindow, public EventTarget {
   bool quitOnClose_ = true;
   int toolBarHeight_ = 0;
   int shellAsking_ = 0;  // nesting of the shell's own menu commands
+  // The control that had the keys when an Alt chord opened nothing; the menu bar waits while it
+  // has them.
+  QPointer<QWidget> menuWaitsFrom_;
 };
 
 }  // namespace gui

@@ -11,6 +11,7 @@
 
 #include "app/dialog_app.h"
 #include "core/kelfilespec.h"
+#include "platform/gui/desktop_opener.h"
 #include "tests/app/dialog_app_double.h"
 #include "tests/support/desktop_opener_recorder.h"
 #include "tests/support/temp_folder.h"
@@ -80,7 +81,7 @@ TEST(DialogApp, AFileTheDesktopOpensIsHandedToItAndNothingIsSaid) {
   const std::vector<std::string> opened = desktop.opened(1);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(QUrl(QString::fromStdString(opened[0])).toLocalFile().toStdString(), file);
-  QTest::qWait(300);  // the opener's end has been seen
+  ASSERT_TRUE(QTest::qWaitFor([] { return gui::desktopOpenersWatched() == 0; }, 10000)) << "the opener's end seen";
   EXPECT_TRUE(app.statusErrors.empty());
 }
 

@@ -92,17 +92,19 @@ TEST_F(ReserveTest, BlocksNeverTakeACodeTheirTableHolds) {
   const data::CodeHolder topicCodes{&topics, "TypeCode", "A", ""};
 
   DS_SYSCODES codes(dir.path(), true);
-  // "2": its blocks (5 to 7) meet 5 and 7, so they start after 7; "3" is new and 1 is free; "5"
-  // takes 2 to 4, which the table does not hold ("5ERROR" is no code).
+  // "2": its blocks (5 to 7) meet 5 and 7, so they start after 7; "3" is new and starts after the
+  // 9 the tree holds, since its siblings show in code order; "5" takes 2 to 4, which sort after
+  // every code of the level ("5ERROR" is no code and none of digits sorts after it).
   EXPECT_EQ(codes.PTRRESERVE({{"2", 2}, {"3", 1}, {"2", 1}, {"5", 3}}, &children),
-            (std::vector<std::string>{"000008", "000001", "000010", "000002"}));
+            (std::vector<std::string>{"000008", "000010", "000010", "000002"}));
   EXPECT_EQ(onDisk(file(), 1, "PTRCODE"), "000010    ");
   EXPECT_EQ(onDisk(file(), 2, "PTRCODE"), "000004    ");
-  EXPECT_EQ(onDisk(file(), 4, "PTRCODE"), "000001    ");
-  // A repair of the counter's own: the repair log has it, the error log (what is mailed) not.
+  EXPECT_EQ(onDisk(file(), 4, "PTRCODE"), "000010    ");
+  // Repairs of the counters' own: the repair log has them, the error log (what is mailed) not.
   EXPECT_TRUE(app.logEntries.empty());
-  ASSERT_EQ(app.repairEntries.size(), 1u);
+  ASSERT_EQ(app.repairEntries.size(), 2u);
   EXPECT_NE(app.repairEntries[0].find("Counter 2 was behind its table"), std::string::npos) << app.repairEntries[0];
+  EXPECT_NE(app.repairEntries[1].find("Counter 3 was behind its table"), std::string::npos) << app.repairEntries[1];
 
   // By the order: the topics' block (2 and 3) meets 3; another type's codes do not count.
   EXPECT_EQ(codes.PTRRESERVE({{"T", 2}}, &topicCodes), (std::vector<std::string>{"000004"}));

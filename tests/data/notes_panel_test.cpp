@@ -158,7 +158,9 @@ TEST(NotesPanelLine, IsTheMemoInOneLineCutToTheWidthWhereverTheCutFalls) {
   for (const std::string& memo : memos)
     for (std::size_t width : {1u, 6u, 80u}) {
       const std::string whole = NOTEFORMAT(memo).substr(0, width);
-      ASSERT_EQ(data::panelLine(memo, width), whole) << "width " << width << ", memo \"" << memo << "\"";
+      std::string line;
+      data::appendPanelLine(line, memo, width);
+      ASSERT_EQ(line, whole) << "width " << width << ", memo \"" << memo << "\"";
     }
 }
 

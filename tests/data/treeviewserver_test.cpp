@@ -1,5 +1,6 @@
 // The tree-table server: reading a whole tree or a branch in one go, writing nodes, exchanging
 // siblings, re-parenting, style bits, defaults and damaged tables.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,71 @@ TEST_F(TreeServerTest, ABranchsReservationSkipsTheCodesTheTreeHolds) {
   EXPECT_EQ(made.nodes.nodes[0].child, "2000002");
   EXPECT_EQ(made.nodes.nodes[1].child, "X000003");
   EXPECT_EQ(made.nodes.nodes[1].parent, "2000002");
+}
+
+// Siblings show in CHILD order, and a new list is shown after the others: its code must sort
+// after every code of its level the table holds, the seeded lists' letters too, or it comes
+// back first at the next reading. A code no code of the width sorts after is passed over (it
+// cannot collide with one of digits).
+TEST_F(TreeServerTest, ANewNodesCodeSortsAfterEveryCodeOfItsLevelTheTableHolds) {
+  const std::vector<std::string> seeds{"01NOTES", "02EMAIL", "03DATES", "04CLASS", "05TODOS"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> held;  // besides the seeds
+    std::string counter;            // where counter "0" stands
+    std::string expected;
+    bool readLast = true;  // the new lists are read back last
+  } cases[] = {
+      {"the five seeded lists", {}, "000000", "0600000"},
+      {"with the company's list", {"06PERSN"}, "000000", "0700000"},
+      {"a counter behind them", {"06PERSN"}, "000700", "0700000"},
+      {"a counter past them all", {"06PERSN"}, "800000", "0800001"},
+      {"a code of digits past a gap", {"0000003", "0600050"}, "000000", "0600051"},
+      {"digits before a blank", {"0612   "}, "000000", "0612000"},
+      {"codes only a wider one sorts after", {"0ZZZZZZ", "09ABCDE"}, "000000", "0600000", false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<testkit::Row> rows;
+    for (const std::string& code : seeds) rows.push_back(node(ROOT, code, code.substr(1)));
+    for (const std::string& code : c.held) rows.push_back(node(ROOT, code, "held"));
+    for (const char* made : {"QLists.DBF", "QLists.CDX"}) std::filesystem::remove(data + made);
+    testkit::makeAppTable(data, "QLists", rows);
+    const std::string sys = data + "sys" + std::to_string(++round) + "/";
+    std::filesystem::create_directories(sys);
+    systables::makeSysCodes(sys);
+    data::DS_SYSCODES counters(sys, true);
+    ASSERT_TRUE(counters.PTRINIT("0", 6));
+    counters.PTRSET("0", c.counter);
+    dataApp.codeSource = [&](const std::string& name, const data::CodeHolder* holder) {
+      return counters.PTRNEXT(name, holder);
+    };
+    dataApp.reserveSource = [&](const std::vector<std::pair<std::string, uint32_t>>& blocks,
+                                const data::CodeHolder* holder) { return counters.PTRRESERVE(blocks, holder); };
+    data::DS_QUICKLIST lists("", true);
+    ASSERT_TRUE(lists.USED());
+    const std::string child = tree::newChild(tree::LEVEL_TOP, &lists);
+    EXPECT_EQ(child, c.expected);
+    ASSERT_TRUE(lists.ITEMWRITETEXT(ROOT, child, "Errands", data::DS_QUICKLIST::IMAGE, false));
+    // A branch appended at once (a copy) takes its codes after it.
+    TreeBranch copy;
+    TreeNode list;
+    list.child = "0";
+    list.title = "Copied";
+    copy.add(list, -1);
+    const data::TreeAppend made = lists.APPENDBRANCH(copy, ROOT);
+    ASSERT_TRUE(made.ok);
+    EXPECT_GT(made.nodes.nodes[0].child, child);
+    dataApp.codeSource = nullptr;
+    dataApp.reserveSource = nullptr;
+    if (!c.readLast) continue;
+    data::DS_QUICKLIST reader("", true);
+    const TreeBranch all = reader.READTREE(ROOT);
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all.nodes[all.size() - 2].title, "Errands");
+    EXPECT_EQ(all.nodes.back().title, "Copied");
+  }
 }
 
 }  // namespace

@@ -215,20 +215,21 @@ TEST_F(QuickLists, WithoutACompanyFiveListsAndWithoutAUserTheAccountsName) {
 
 TEST_F(QuickLists, CreateAndAddMakeItemsOnTheirLevelsWithTheLabelOpen) {
   ASSERT_NE(open(), nullptr);
-  // Create beside a top-level list: a new list named after the root, from counter "0".
+  // Create beside a top-level list: a new list named after the root, from counter "0", its code
+  // past the seeded lists' "5TODOS".
   select(list("pre-Notes"));
   run(ListItems::BRANCHCREATE);
   TreeItem* made = tree().selectedItem();
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->node.child, "0000001");
+  EXPECT_EQ(made->node.child, "0600000");
   EXPECT_EQ(made->parentItem(), tree().ROOTITEM);
   ASSERT_NE(labelEditor(), nullptr) << "the new item's label opens for editing";
   EXPECT_EQ(labelEditor()->text().toStdString(), "Quick Lists Detail");
   endEdit("Errands");
-  ASSERT_NE(row("0000001"), nullptr);
-  EXPECT_EQ(row("0000001")->title, "Errands");
-  EXPECT_EQ(row("0000001")->parent, "!!!ROOT");
-  EXPECT_EQ(row("0000001")->image, 2);
+  ASSERT_NE(row("0600000"), nullptr);
+  EXPECT_EQ(row("0600000")->title, "Errands");
+  EXPECT_EQ(row("0600000")->parent, "!!!ROOT");
+  EXPECT_EQ(row("0600000")->image, 2);
 
   // Add below a list: one level down, named after it; then down to the deepest level, where
   // add makes a sibling.
@@ -253,16 +254,56 @@ TEST_F(QuickLists, CreateAndAddMakeItemsOnTheirLevelsWithTheLabelOpen) {
   select(tree().ROOTITEM);
   run(ListItems::BRANCHCREATE);
   endEdit();
-  EXPECT_EQ(tree().selectedItem()->node.child, "0000002");
+  EXPECT_EQ(tree().selectedItem()->node.child, "0600001");
   EXPECT_EQ(tree().selectedItem()->parentItem(), tree().ROOTITEM);
   EXPECT_EQ(tree().selectedItem()->node.title, "Quick Lists Detail");
+}
 
-  // The user's lists sort before the seeded ones at the next opening.
-  window_->closeWindow();
-  QApplication::processEvents();
-  ASSERT_NE(open(), nullptr);
-  EXPECT_EQ(texts(tree().ROOTITEM)[0], "Errands");
-  EXPECT_EQ(texts(tree().ROOTITEM)[1], "Quick Lists Detail");
+// Drives the exit-and-backup dialog to its plain exit.
+void exitQuickListsApplication(QIVSHELLWINDOW& shell) {
+  testing_gui::onNextModal(
+      [](QWidget* dialog) {
+        auto* radio = dialog->findChild<QRadioButton*>(QStringLiteral("_RB_ExitApp"));
+        if (radio) QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+        testing_gui::clickNamed(dialog, "_PB_OK");
+      },
+      10000, "DLGEXITBACKUP");
+  shell.APPEXIT();
+}
+
+// Lists made after the seeded ones stand after them, in the order they were made, and come back
+// so at the next start: their codes sort after the seeded lists' ("5TODOS"), which sorted
+// after the counter's first codes.
+TEST_F(QuickLists, ListsMadeAfterTheSeededOnesComeBackInTheOrderShownAtTheNextStart) {
+  QApplication::setActiveWindow(&shell());
+  QTest::keyClick(&shell(), Qt::Key_L, Qt::AltModifier);
+  window_ = windowOf<WINQUICKLIST>("LISTS");
+  ASSERT_NE(window_, nullptr);
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_EQ(keys, &tree()) << "the tree has the keyboard";
+  QTest::keyClick(keys, Qt::Key_End);
+  ASSERT_EQ(tree().selectedItem(), list("Active Tasks"));
+  for (const char* name : {"Errands", "Proofs", "Calls"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+    QLineEdit* editor = labelEditor();
+    ASSERT_NE(editor, nullptr) << name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000));
+    QTest::keyClicks(editor, name);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelEditor() == nullptr; }, 5000));
+  }
+  const std::vector<std::string> shown{"pre-Notes",    "People to eMail", "Important Dates", "Classes and Meetings",
+                                       "Active Tasks", "Errands",         "Proofs",          "Calls"};
+  EXPECT_EQ(texts(tree().ROOTITEM), shown);
+
+  exitQuickListsApplication(shell());
+  ASSERT_TRUE(app().APPEXITING);
+  run_.restart();
+  KELREGISTRY().WRITESTRING("KEL\\QIV\\UserData\\KEL", "AutoOpenQuickList", "1");
+  ASSERT_TRUE(run_.start());
+  window_ = windowOf<WINQUICKLIST>("LISTS");
+  ASSERT_NE(window_, nullptr);
+  EXPECT_EQ(texts(tree().ROOTITEM), shown);
 }
 
 TEST_F(QuickLists, DeleteAsksOnlyForAListWithItemsWhenDeletionsAreConfirmed) {
@@ -442,18 +483,6 @@ TEST_F(QuickLists, AnItemStartsANewNoteOrTopicOnlyWhenThatWindowIsClosed) {
   EXPECT_EQ(topics->_SLE_SYSDESC->text().toStdString(), "Ring the archive");
   topics->RECORDCANCEL();
   note->RECORDCANCEL();
-}
-
-// Drives the exit-and-backup dialog to its plain exit.
-void exitQuickListsApplication(QIVSHELLWINDOW& shell) {
-  testing_gui::onNextModal(
-      [](QWidget* dialog) {
-        auto* radio = dialog->findChild<QRadioButton*>(QStringLiteral("_RB_ExitApp"));
-        if (radio) QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
-        testing_gui::clickNamed(dialog, "_PB_OK");
-      },
-      10000, "DLGEXITBACKUP");
-  shell.APPEXIT();
 }
 
 TEST_F(QuickLists, TheSelectedItemAndTheSavedSizeComeBackAtTheNextOpeningAndStart) {

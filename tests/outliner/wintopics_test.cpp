@@ -15,6 +15,7 @@
 #include <QStyleOptionGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -384,6 +385,38 @@ TEST_F(Topics, UsageReportOpensTheReporterWithEveryLinkedTopic) {
   EXPECT_EQ(text->toPlainText().toStdString(), "Arts: 1\nMusic: 1\nZoology: 3\n");
   // The preparing is over once the report shows: its message does not stand over the report.
   EXPECT_NE(run_.status(), WINTOPICS::REPORTPREPARING);
+}
+
+// The window that asked for the report is in front again, with the keys, once the report is
+// closed by its keys, with the query view open behind: the query view came up instead.
+TEST_F(Topics, TheWindowThatAskedForTheReportComesBackInFrontWhenItCloses) {
+  shell().NOTESQUERYAPP();
+  const uint16_t queryAt = app().WINDOWMASTER->SIBFIND(windowkeys::N_QUERY);
+  ASSERT_NE(queryAt, 0);
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  QApplication::setActiveWindow(&shell());
+  for (const QKeyCombination closeKey :
+       {QKeyCombination(Qt::AltModifier, Qt::Key_X), QKeyCombination(Qt::ControlModifier, Qt::Key_F4)}) {
+    SCOPED_TRACE(QKeySequence(closeKey).toString().toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell().activeChild() == topics; }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+    gui::ChildWindow* report = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const uint16_t at = app().WINDOWMASTER->SIBFIND(WINTOPICS::REPORTID);
+          report = at ? app().WINDOWMASTER->siblings().windowAt(at) : nullptr;
+          return report && shell().activeChild() == report;
+        },
+        5000));
+    QPointer<gui::ChildWindow> gone = report;
+    QTest::keyClick(QApplication::focusWidget(), closeKey.key(), closeKey.keyboardModifiers());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gone; }, 5000)) << "the report closed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell().activeChild() == topics; }, 5000))
+        << "in front: " << (shell().activeChild() ? shell().activeChild()->caption() : "none");
+    QWidget* keys = QApplication::focusWidget();
+    EXPECT_TRUE(keys && topics->isAncestorOf(keys)) << "the keys go to the topics window";
+  }
 }
 
 TEST_F(Topics, PrintedListGroupsTopToBottom) {

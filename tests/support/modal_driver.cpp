@@ -218,75 +218,78 @@ void ModalDriver::poll() {
 
 namespace testing_gui {
 
-void onNextModal(std::function<void(QWidget*)> action, int timeoutMs, const char* className) {
+namespace {
+
+// Asks done every intervalMs until it answers true or timeoutMs has passed, then runs expired
+// (when given); the timer goes either way. The time-out is wall time: on a loaded machine ticks
+// come late and are merged, and a watch that counted ticks outlived its test and took the next
+// test's box. The timer stands still while done runs, which may show a box of its own and wait
+// in its loop. Answers the timer, which lives until then.
+QTimer* pollUntil(int intervalMs, int timeoutMs, std::function<bool(QTimer*)> done,
+                  std::function<void(QTimer*)> expired = {}) {
   qtApp();
   auto* timer = new QTimer(QApplication::instance());
-  // The time-out is wall time: on a loaded machine ticks come late and are merged, and a driver
-  // that counted ticks outlived its test and took the next test's box.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, action, deadline, className] {
-    QWidget* modal = shownModal();
-    const bool fits = modal && (!className || modal->inherits(className));
-    if (fits && !taken(modal) && ready(modal)) {
-      timer->stop();
-      timer->deleteLater();
-      stopAwaiting(timer);
-      takenByActions().emplace_back(modal);
-      action(modal);
-      return;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      timer->stop();
-      timer->deleteLater();
-      stopAwaiting(timer);
-      if (fits) modal->close();
-    }
-  });
+  QObject::connect(timer, &QTimer::timeout, timer,
+                   [timer, intervalMs, deadline, done = std::move(done), expired = std::move(expired)] {
+                     timer->stop();
+                     if (done(timer)) {
+                       timer->deleteLater();
+                       return;
+                     }
+                     if (std::chrono::steady_clock::now() > deadline) {
+                       timer->deleteLater();
+                       if (expired) expired(timer);
+                       return;
+                     }
+                     timer->start(intervalMs);
+                   });
+  timer->start(intervalMs);
+  return timer;
+}
+
+}  // namespace
+
+void onNextModal(std::function<void(QWidget*)> action, int timeoutMs, const char* className) {
+  QTimer* timer = pollUntil(
+      10, timeoutMs,
+      [action = std::move(action), className](QTimer* self) {
+        QWidget* modal = shownModal();
+        if (!modal || (className && !modal->inherits(className)) || taken(modal) || !ready(modal)) return false;
+        stopAwaiting(self);
+        takenByActions().emplace_back(modal);
+        action(modal);
+        return true;
+      },
+      [className](QTimer* self) {
+        stopAwaiting(self);
+        QWidget* modal = shownModal();
+        if (modal && (!className || modal->inherits(className))) modal->close();
+      });
   awaited().emplace_back(timer, className);
   QObject::connect(timer, &QObject::destroyed, [timer] { stopAwaiting(timer); });
-  timer->start(10);
 }
 
 void onNextPopup(std::function<void(QWidget*)> action, int timeoutMs) {
-  qtApp();
-  auto* timer = new QTimer(QApplication::instance());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, action, deadline] {
+  pollUntil(10, timeoutMs, [action = std::move(action)](QTimer*) {
     QWidget* popup = QApplication::activePopupWidget();
-    if (popup && popup->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      action(popup);
-      return;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      timer->stop();
-      timer->deleteLater();
-    }
+    if (!popup || !popup->isVisible()) return false;
+    action(popup);
+    return true;
   });
-  timer->start(10);
 }
 
 void cancelNextProgress(std::string* label, int timeoutMs) {
-  qtApp();
-  auto* timer = new QTimer(QApplication::instance());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, label, deadline] {
+  pollUntil(5, timeoutMs, [label](QTimer*) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (!window->isVisible() || !window->property(gui::ProgressDialog::PROPERTY).toBool()) continue;
       if (label)
         if (auto* text = window->findChild<QLabel*>()) *label = text->text().toStdString();
       if (auto* cancel = window->findChild<QPushButton*>()) cancel->click();
-      timer->stop();
-      timer->deleteLater();
-      return;
+      return true;
     }
-    if (std::chrono::steady_clock::now() > deadline) {
-      timer->stop();
-      timer->deleteLater();
-    }
+    return false;
   });
-  timer->start(5);
 }
 
 bool chooseFile(QWidget* window, const QString& path) {

@@ -107,4 +107,26 @@ TEST_F(ChildWindowKeys, EveryChildWindowClosesByCtrlF4AndByItsCloseKey) {
   }
 }
 
+// Escape closes the zoom list and a note's zoom window, as it closes the toolkit and the boxes.
+TEST_F(ChildWindowKeys, EscapeClosesTheZoomListAndANotesZoomWindow) {
+  struct Case {
+    const char* window;
+    std::vector<const char*> opening;
+    const char* className;
+  } cases[] = {
+      {"zoom list", {"Alt+Q", "Alt+Z"}, "ABSTRACTZOOMWINDOW"},
+      {"note zoom", {"Alt+Q", "Alt+N", "Alt+Z"}, "WINNOTESZOOM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    QPointer<gui::ChildWindow> window;
+    for (const char* key : c.opening) window = type(QKeySequence(QString::fromLatin1(key)));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->inherits(c.className)) << window->metaObject()->className();
+    type(QKeySequence(Qt::Key_Escape));
+    EXPECT_TRUE(!window || window->isClosing()) << "typed into " << keyboard()->metaObject()->className();
+    closeAll();
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The month calendar: its date arithmetic, its range (the two-digit-year window), what the keys,
 // the arrows and clicks do, and what it paints.
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include <QImage>
@@ -32,6 +33,19 @@ class CalendarTest : public testing::Test {
 
 // A calendar of 212 x 177 pixels (the grid 210 x 150 and the frame's two pixels): columns 30
 // wide, rows 21 high, the week rows below y 46.
+// Counts the paint events of one widget.
+class Paints : public QObject {
+ public:
+  explicit Paints(QWidget& widget) { widget.installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
 struct Shown {
   Shown() {
     calendar.resize(212, 177);
@@ -188,19 +202,27 @@ TEST_F(CalendarTest, PaintsTheHighlightOnTheCurrentDayOnly) {
   Shown shown;
   CALENDARCONTROL& calendar = shown.calendar;
   const QColor highlight = calendar.palette().color(QPalette::Active, QPalette::Highlight);
-  // What the screen shows once the pending repaints ran (not a fresh paint of the whole).
+  // Each change is read from the screen once the repaint it asked for ran (not a fresh paint of
+  // the whole).
+  Paints paints(calendar);
+  const auto repainted = [&](const std::function<void()>& change) {
+    const int before = paints.count;
+    change();
+    return QTest::qWaitFor([&] { return paints.count > before; }, 5000);
+  };
   const auto highlighted = [&](const Date& day) {
-    QTest::qWait(30);
     const QImage image = calendar.screen()->grabWindow(calendar.winId()).toImage();
     const QPoint corner = calendar.highlightRect(day).topLeft() + QPoint(1, 1);
     return image.pixelColor(corner) == highlight;
   };
-  calendar.CURRENTDATE(Date(2005, 1, 10));
+  ASSERT_TRUE(repainted([&] { calendar.CURRENTDATE(Date(2005, 1, 10)); }));
   EXPECT_TRUE(highlighted(Date(2005, 1, 10)));
-  calendar.CURRENTDATE(Date(2005, 1, 11));  // inside the month: two cells repainted
+  // Inside the month: two cells repainted.
+  ASSERT_TRUE(repainted([&] { calendar.CURRENTDATE(Date(2005, 1, 11)); }));
   EXPECT_FALSE(highlighted(Date(2005, 1, 10)));
   EXPECT_TRUE(highlighted(Date(2005, 1, 11)));
-  calendar.MOVEMONTHS(1);  // another month: repainted whole
+  // Another month: repainted whole.
+  ASSERT_TRUE(repainted([&] { calendar.MOVEMONTHS(1); }));
   EXPECT_TRUE(highlighted(Date(2005, 2, 11)));
   EXPECT_FALSE(highlighted(Date(2005, 2, 10)));
 }

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QUrl>
@@ -192,6 +194,44 @@ TEST_F(NoteWindows, AltKeysWhoseCommandIsOffOrMissingTypeNothingIntoTheNote) {
   if (added) {
     EXPECT_TRUE(choose(added, Items::RECORDCANCEL));
   }
+}
+
+// An Alt chord that opens nothing leaves the note as it was, and so does the key after it: the
+// menu bar waits for that key as after Alt alone. A menu's letter opens that menu; the key after
+// the wait types again.
+TEST_F(NoteWindows, TheKeyAfterAnAltChordThatOpensNothingTypesNothingIntoTheNote) {
+  const std::string code = saveNewNote(QStringLiteral("Kbd Day Source"), QStringLiteral("kept text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  QLineEdit* source = w->_CBOX_SOURCE->lineEdit();
+  QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, source->mapTo(&shell(), source->rect().center()));
+  ASSERT_TRUE(w->_CBOX_SOURCE->isAncestorOf(QApplication::focusWidget()) ||
+              QApplication::focusWidget() == w->_CBOX_SOURCE);
+  QTest::keyClick(shell().windowHandle(), Qt::Key_M, Qt::AltModifier);
+  QTest::keyClick(shell().windowHandle(), Qt::Key_W);
+  EXPECT_EQ(w->_CBOX_SOURCE->currentText(), QStringLiteral("Kbd Day Source"));
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+
+  // A menu's letter after the chord opens that menu.
+  QAction* first = shell().menuBar()->actions().value(0);
+  ASSERT_NE(first, nullptr);
+  const QKeySequence mnemonic = QKeySequence::mnemonic(first->text());
+  ASSERT_FALSE(mnemonic.isEmpty()) << first->text().toStdString();
+  bool opened = false;
+  testing_gui::onNextPopup([&opened](QWidget* popup) { opened = popup->close(); });
+  QTest::keyClick(shell().windowHandle(), Qt::Key_M, Qt::AltModifier);
+  QTest::keyClick(shell().windowHandle(), mnemonic[0].key());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000)) << "no menu opened";
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+
+  // The wait ends with one key: the next is typed, and the note enters its edit.
+  QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, source->mapTo(&shell(), source->rect().center()));
+  QTest::keyClick(shell().windowHandle(), Qt::Key_End);
+  QTest::keyClick(shell().windowHandle(), Qt::Key_W);
+  EXPECT_EQ(w->_CBOX_SOURCE->currentText(), QStringLiteral("Kbd Day Sourcew"));
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  EXPECT_TRUE(choose(w, Items::RECORDCANCEL));
 }
 
 TEST_F(NoteWindows, ANewNoteWhoseCodeCannotBeTakenStaysInAddModeAndLeavesNoRecord) {

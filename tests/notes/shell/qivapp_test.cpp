@@ -33,6 +33,7 @@
 #include "data/ds_notes.h"
 #include "data/ds_projects.h"
 #include "notes/shell/qivmainmenu.h"
+#include "platform/gui/desktop_opener.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/gui/termination_request.h"
@@ -399,7 +400,7 @@ TEST_F(NotesApplication, AWebAddressNoProgramOpensIsSaidInTheStatusBar) {
   shell().statusMessage("before", 1);
   launchFirstChoice();
   EXPECT_TRUE(QTest::qWaitFor([&bin] { return !readBytes(bin / "opened").empty(); }, 10000));
-  QTest::qWait(300);  // the opener's end has been seen
+  ASSERT_TRUE(QTest::qWaitFor([] { return gui::desktopOpenersWatched() == 0; }, 10000)) << "the opener's end seen";
   EXPECT_EQ(readBytes(bin / "opened"), "http://www.quorva.example/kpxAcademic.htm");
   EXPECT_EQ(run_.status(), "before");
 }
