@@ -45,6 +45,7 @@ set(folders platform/runtime platform/table platform/system platform/office plat
 # file, by its name without the extension, keeps the reach of the folder beside it, and only
 # the tests and benchmarks of folders that reach that folder may use it. The kit's libraries
 # follow the same layers (tests/support/CMakeLists.txt). A new helper needs its line here.
+set(layer_tests/support/checkout_path    platform/runtime)
 set(layer_tests/support/environment      platform/runtime)
 set(layer_tests/support/settings_sandbox platform/runtime)
 set(layer_tests/support/temp_folder      platform/runtime)

@@ -53,8 +53,9 @@ endif()
 # writes each source into its batch by its absolute path, and the compiler cache hashes that
 # text, so a clone in another folder missed the cache for every batch. Ours include each source
 # by its path from the top of the tree (which every target has on its include path), so a batch
-# reads the same in every clone. A definition that names a path of the clone would undo that: it
-# goes on the file that reads it (COMPILE_DEFINITIONS), which is then compiled alone.
+# reads the same in every clone. A definition that names a path of the clone would undo that for
+# its unit: programs and tests find the clone's files when they run instead, through the note
+# the build lays beside each executable (platform/runtime/source_tree.h).
 function(qiv_batch target)
   set(size ${QIV_UNITY_BATCH})
   if(ARGC GREATER 1)

@@ -40,8 +40,8 @@ add_dependencies(qiv_resource_headers qiv_resource_headers_make)
 
 # qiv_test_layouts(<test binary>): the layouts a test folder keeps for windows of its own
 # (<folder>/*.layout), made into headers as the program's are ("tests/windows/_winTestNote.h"),
-# so that its tests read typed controls too; QIV_TEST_LAYOUTS names the folder, where the tests
-# read the layouts from (gui::LayoutStore::add).
+# so that its tests read typed controls too; the tests read the layouts from the folder of the
+# checkout (gui::LayoutStore::add, tests/windows/test_layouts.h).
 function(qiv_test_layouts target)
   file(GLOB layouts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.layout)
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -54,11 +54,4 @@ function(qiv_test_layouts target)
   endforeach()
   target_sources(${target} PRIVATE ${made})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
-endfunction()
-
-# qiv_test_layouts_readers(files...): the files that read the folder's layouts learn where they
-# lie; only they, so that the other batches read the same in every clone (scripts/libraries.cmake).
-# Called before the test binary is made.
-function(qiv_test_layouts_readers)
-  set_source_files_properties(${ARGN} PROPERTIES COMPILE_DEFINITIONS QIV_TEST_LAYOUTS="${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()

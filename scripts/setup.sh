@@ -12,31 +12,65 @@ qiv_installed() {
   esac
 }
 
-# Runs an apt-get command; while another program (an automatic update, a software centre) holds
-# the package manager's lock, says so once and tries again, rather than stopping on the lock.
-qiv_apt() {
-  local out said="" tries=0
-  while true; do
-    if out=$("$@" 2>&1); then
+# The package manager's locks: held while another program (an automatic update, a software
+# centre) installs. QIV_APT_LOCKS names others (the tests of this script).
+qiv_apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+
+# Whether one of the locks is held now. Read from the kernel's table of locks, which every user
+# may read, whatever language apt-get speaks and whether or not the lock files may be opened.
+qiv_apt_busy() {
+  local lock dev ino key locks
+  read -r -a locks <<<"${QIV_APT_LOCKS:-${qiv_apt_locks[*]}}"
+  for lock in "${locks[@]}"; do
+    read -r dev ino < <(stat -L -c '%d %i' "$lock" 2>/dev/null) || continue
+    # The table names a file by major:minor:inode, the device numbers in hexadecimal.
+    printf -v key '%02x:%02x:%d' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$ino"
+    if awk -v key="$key" '$0 ~ /->/ { next } { for (i = 1; i <= NF; i++) if ($i == key) found = 1 } END { exit !found }' \
+      /proc/locks; then
       return 0
     fi
-    if grep -qE 'Could not get lock|Unable to lock|Unable to acquire' <<<"$out" && [ "$tries" -lt 360 ]; then
-      if [ -z "$said" ]; then
-        echo "Another installation is using the package manager; waiting for it to finish..." >&2
-        said=1
-      fi
-      tries=$((tries + 1))
-      sleep 5
-      continue
+  done
+  return 1
+}
+
+# Waits while another program holds the package manager, saying so once per setup; fails when it
+# is still held after QIV_APT_WAIT seconds (half an hour).
+qiv_apt_wait() {
+  local waited=0 step="${QIV_APT_POLL:-5}" limit="${QIV_APT_WAIT:-1800}"
+  while qiv_apt_busy; do
+    if [ -z "${qiv_apt_said:-}" ]; then
+      echo "Another program is installing (an automatic update?); waiting for it to finish..." >&2
+      qiv_apt_said=1
     fi
-    echo "$out" >&2
-    return 1
+    if [ "$waited" -ge "$limit" ]; then
+      echo "The package manager is still busy after ${limit} seconds: let the other installation finish, then start again." >&2
+      return 1
+    fi
+    sleep "$step"
+    waited=$((waited + step))
+  done
+}
+
+# Runs an apt-get command with its output on the terminal, as it goes. Whether a failure came from
+# another program holding the package manager is judged by its locks, not by apt-get's words,
+# which are in the desktop's language: then it waits and runs the command again; any other
+# failure stops here, apt-get having said why.
+qiv_apt() {
+  while true; do
+    qiv_apt_wait || return 1
+    if "$@" >&2; then
+      return 0
+    fi
+    if ! qiv_apt_busy; then
+      echo "The installation failed (\"$*\"): apt-get's messages above say why." >&2
+      return 1
+    fi
   done
 }
 
 qiv_setup() {
-  local missing=()
-  local p
+  local missing=() p
+  qiv_apt_said=""
   for p in "${qiv_packages[@]}"; do
     qiv_installed "$p" || missing+=("$p")
   done
@@ -44,8 +78,18 @@ qiv_setup() {
     echo "Installing: ${missing[*]}" >&2
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    qiv_apt $sudo apt-get update -qq
-    qiv_apt $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    qiv_apt $sudo apt-get update || return 1
+    qiv_apt $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" || return 1
+    # apt-get may end well without installing all (a package held back or not found in a list
+    # it could not fetch): the build would then fail later on a missing header.
+    local still=()
+    for p in "${missing[@]}"; do
+      qiv_installed "$p" || still+=("$p")
+    done
+    if [ ${#still[@]} -gt 0 ]; then
+      echo "Still not installed after apt-get: ${still[*]}; install them, then start again." >&2
+      return 1
+    fi
   fi
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
   # Checkouts in other folders (CI's fresh clone) still hit the same cache.

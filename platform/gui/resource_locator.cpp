@@ -1,4 +1,5 @@
 #include "platform/gui/resource_locator.h"
+#include "platform/runtime/source_tree.h"
 #include "platform/runtime/text_basics.h"
 
 #include <cstdlib>
@@ -52,11 +53,9 @@ std::string resourceDir() {
     const fs::path beside = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "resources";
     if (fs::is_directory(beside, ec)) return withSlash(beside.string());
   }
-#ifdef QIV_RESOURCE_DIR
-  return withSlash(QIV_RESOURCE_DIR);
-#else
+  // A build's programs and tests: the clone's own, named by the build beside the executable.
+  if (const fs::path tree = runtime::sourceTree(); !tree.empty()) return withSlash((tree / "resources").string());
   return "resources/";
-#endif
 }
 
 void setResourceDir(std::string folder) {

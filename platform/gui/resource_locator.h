@@ -1,6 +1,7 @@
 // Where the program's resources (layouts, menus, icons, bitmaps, cursors) are found: the
-// folder named by QIV_RESOURCES_DIR, else "resources" beside the executable, else the source
-// tree's resources folder this build came from. Names are matched without regard to case.
+// folder named by QIV_RESOURCES_DIR, else "resources" beside the executable, else the resources
+// folder of the source tree the build names beside it (platform/runtime/source_tree.h). Names are
+// matched without regard to case.
 #pragma once
 
 #include <initializer_list>

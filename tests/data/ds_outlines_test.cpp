@@ -7,6 +7,7 @@
 
 #include "tests/data/app_tables_fixture.h"
 #include "tests/data/system_tables_fixture.h"
+#include "tests/support/checkout_path.h"
 #include "data/ds_syscodes.h"
 #include "data/ds_outlines.h"  // last: the table header withdraws the C library's EOF macro
 
@@ -62,7 +63,7 @@ TEST_F(DsOutlinesTest, TreeFieldMeanings) {
 // them has, whatever it stood at.
 TEST_F(DsOutlinesTest, ANewNodeNeverTakesANameTheTreeHoldsAlready) {
   const char* env = std::getenv("XBASE_REFERENCE_DIR");
-  const std::filesystem::path reference = env && *env ? env : std::string(QIV_FIXTURES_DIR) + "/xbase";
+  const std::filesystem::path reference = env && *env ? env : checkoutPath("tests/fixtures/xbase");
   for (const char* ext : {".dbf", ".cdx"}) {
     std::filesystem::copy_file(reference / ("Outlines" + std::string(ext)), data + "Outlines" + ext);
     std::filesystem::permissions(data + "Outlines" + ext,

@@ -17,7 +17,9 @@
 #include "app/start.h"
 #include "data/qivtables.h"
 #include "notes/shell/qivapp.h"
+#include "platform/runtime/source_tree.h"
 #include "platform/system/file_system.h"
+#include "tests/support/checkout_path.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
 #include "tools/helpsets.h"
@@ -26,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kHelp = fs::path(QIV_TEST_SOURCE_DIR) / ".." / ".." / "resources" / "sysHelp";
+const fs::path kHelp = checkoutPath("resources/sysHelp");
 
 const std::string kPlaceholder = "+|cName|+";
 
@@ -202,7 +204,7 @@ TEST(HelpTexts, TheScreensTableAgreesWithTheHelpTableAndTheScreens) {
 }
 
 TEST(HelpTexts, TheDocumentationPageHoldsEveryTextUnderItsScreenHeading) {
-  const fs::path page = fs::path(QIV_PROGRAM_DIR) / (std::string(APP_SHORTNAME) + "Doc.htm");
+  const fs::path page = runtime::executableFolder() / (std::string(APP_SHORTNAME) + "Doc.htm");
   ASSERT_TRUE(fs::is_regular_file(page)) << page;
   const std::string html = readBytes(page.string());
   EXPECT_EQ(firstNonAscii(html), -1);

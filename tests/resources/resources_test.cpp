@@ -27,13 +27,14 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/widget_factory.h"
 #include "platform/runtime/text_basics.h"
+#include "tests/support/checkout_path.h"
 #include "tests/support/modal_driver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kResources = fs::path(QIV_TEST_SOURCE_DIR) / ".." / ".." / "resources";
+const fs::path kResources = checkoutPath("resources");
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

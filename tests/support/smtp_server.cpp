@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/system/child_process.h"
+#include "tests/support/checkout_path.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -47,7 +48,8 @@ LocalSmtpServer::LocalSmtpServer(Mode mode, const std::string& login, const std:
                          : mode == Mode::Silent   ? "silent"
                          : mode == Mode::Refusing ? "refusing"
                                                   : "plain";
-  std::vector<std::string> arguments{QIV_SMTP_SINK, mails_, modeName, folder_ / "cert.pem", folder_ / "key.pem"};
+  const std::string sink = checkoutPath("tests/support/smtp_sink.py").string();
+  std::vector<std::string> arguments{sink, mails_, modeName, folder_ / "cert.pem", folder_ / "key.pem"};
   if (!login.empty()) {
     arguments.push_back(login);
     arguments.push_back(password);
@@ -70,7 +72,7 @@ LocalSmtpServer::LocalSmtpServer(Mode mode, const std::string& login, const std:
     if (!readBytes(log).empty() && readBytes(log).find("Traceback") != std::string::npos) break;
     std::this_thread::sleep_for(20ms);
   }
-  failure_ = "the SMTP server (" + program + " " + QIV_SMTP_SINK + ") did not start: " + readBytes(log);
+  failure_ = "the SMTP server (" + program + " " + sink + ") did not start: " + readBytes(log);
   stop();
 }
 

@@ -7,10 +7,12 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/support/checkout_path.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 TEST(FuzzReplay, SavedInputsReadWithoutCrashing) {
-  std::filesystem::path dir = std::filesystem::path(QIV_TEST_SOURCE_DIR) / "fuzz_corpus";
+  const std::filesystem::path dir = checkoutPath("tests/platform/table/fuzz_corpus");
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::ifstream in(entry.path(), std::ios::binary);

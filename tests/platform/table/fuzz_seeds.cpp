@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/source_tree.h"
 #include "platform/table/dbserver.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  const fs::path fixtures = argc == 3 ? fs::path(argv[2]) : fs::path(QIV_FIXTURES_DIR) / "xbase";
+  const fs::path fixtures = argc == 3 ? fs::path(argv[2]) : runtime::sourceTree() / "tests/fixtures/xbase";
   fs::create_directories(out);
   const fs::path work = fs::temp_directory_path() / ("qiv-fuzz-seeds-" + std::to_string(::getpid()));
   fs::create_directories(work);

@@ -9,13 +9,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/checkout_path.h"
+
 namespace fs = std::filesystem;
 
 namespace xbase_test {
 
 std::string referenceDir() {
   const char* env = std::getenv("XBASE_REFERENCE_DIR");
-  std::string dir = env && *env ? env : std::string(QIV_FIXTURES_DIR) + "/xbase";
+  std::string dir = env && *env ? env : checkoutPath("tests/fixtures/xbase").string();
   if (dir.back() != '/') dir += '/';
   // Without this a test would go on with no bytes where a table should be and report whatever
   // that breaks further on, not the file that is missing.
@@ -25,7 +27,7 @@ std::string referenceDir() {
   return dir;
 }
 
-std::string fixturesDir() { return std::string(QIV_FIXTURES_DIR) + "/"; }
+std::string fixturesDir() { return checkoutPath("tests/fixtures").string() + "/"; }
 
 void copyReference(const std::string& name, const std::string& dir) {
   const std::string from = referenceDir() + name;
