@@ -115,6 +115,7 @@ class Tag final : public CdxTag {
   bool cursorAt(const KeyEntry& at) const;
 
   void insertAt(Node& leaf, int pos, const uint8_t* key, uint32_t recno);
+  void linkBefore(Node& page, Node& left);
   void splitLeaf(Node& leaf, int insertedAt);
   void splitInterior(int depth, int insertedAt);
   void addToParent(int depth, Node& left);

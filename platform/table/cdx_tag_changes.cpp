@@ -50,6 +50,18 @@ void Tag::propagateMax(int depth, const Node& child) {
   }
 }
 
+// The page split off takes its place among the siblings just before the page it came from.
+void Tag::linkBefore(Node& page, Node& left) {
+  left.left = page.left;
+  left.right = page.offset;
+  if (page.left != kNone) {
+    Node& l = loadSibling(page.left, page);
+    l.right = left.offset;
+    l.dirty = true;
+  }
+  page.left = left.offset;
+}
+
 void Tag::splitLeaf(Node& leaf, int insertedAt) {
   int n = int(leaf.count);
   // Appending at either end (ascending codes, record numbers) leaves the old page full.
@@ -57,14 +69,7 @@ void Tag::splitLeaf(Node& leaf, int insertedAt) {
   if (leaf.leafBytes(0, size_t(k)) > kLeafSpace || leaf.leafBytes(size_t(k), size_t(n)) > kLeafSpace) k = n / 2;
   Node& left = ix_.newNode(layout_, true);
   leaf.moveHeadTo(left, size_t(k));
-  left.left = leaf.left;
-  left.right = leaf.offset;
-  if (leaf.left != kNone) {
-    Node& l = loadSibling(leaf.left, leaf);
-    l.right = left.offset;
-    l.dirty = true;
-  }
-  leaf.left = left.offset;
+  linkBefore(leaf, left);
   if (leaf.isRoot()) {
     leaf.attr = kAttrLeaf;
     newRoot(left, leaf);
@@ -88,14 +93,7 @@ void Tag::splitInterior(int depth, int insertedAt) {
   int k = insertedAt >= n - 2 ? n - 1 : insertedAt == 0 ? 1 : n / 2;
   Node& left = ix_.newNode(layout_, false);
   node.moveHeadTo(left, size_t(k));
-  left.left = node.left;
-  left.right = node.offset;
-  if (node.left != kNone) {
-    Node& l = loadSibling(node.left, node);
-    l.right = left.offset;
-    l.dirty = true;
-  }
-  node.left = left.offset;
+  linkBefore(node, left);
   if (node.isRoot()) {
     node.attr = 0;
     newRoot(left, node);
