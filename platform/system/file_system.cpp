@@ -263,22 +263,31 @@ FileStatus fileStatusAt(int folderFd, const std::string& name, bool followLinks)
 FileStatus fileStatus(const std::string& path, bool followLinks) { return fileStatusAt(AT_FDCWD, path, followLinks); }
 
 int changePermissions(const std::string& path, const std::function<unsigned(unsigned)>& change) {
-  // O_PATH opens the entry itself whatever its permissions (a file nobody may read is made
-  // writable again through it); O_NOFOLLOW takes a link at the name as the link.
-  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
+  // O_PATH opens the entry itself without opening a device or waiting on a pipe; O_NOFOLLOW
+  // takes a link at the name as the link.
+  const int entry = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (entry < 0) return errno;
   struct stat st {};
-  int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+  int error = ::fstat(entry, &st) == 0 ? 0 : errno;
   if (error == 0 && S_ISLNK(st.st_mode)) error = ELOOP;
   else if (error == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) error = ENXIO;
   if (error == 0) {
-    // fchmod does not take an O_PATH descriptor; the descriptor's entry in /proc leads to the
-    // open file itself, never back to its name.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const mode_t mode = static_cast<mode_t>(change(st.st_mode & 07777) & 07777);
-    if (::chmod(self.c_str(), mode) != 0) error = errno;
+    // fchmod takes no O_PATH descriptor: the same file is opened again through its descriptor's
+    // entry in /proc, which leads to the open file and never back to its name. A file without
+    // read permission is opened for writing (nothing is written); one with neither answers
+    // EACCES.
+    const std::string self = "/proc/self/fd/" + std::to_string(entry);
+    int fd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES && S_ISREG(st.st_mode)) fd = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      error = errno;
+    } else {
+      const mode_t mode = static_cast<mode_t>(change(st.st_mode & 07777) & 07777);
+      if (::fchmod(fd, mode) != 0) error = errno;
+      ::close(fd);
+    }
   }
-  ::close(fd);
+  ::close(entry);
   return error;
 }
 
