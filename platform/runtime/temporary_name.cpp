@@ -27,4 +27,16 @@ int temporaryNameFor(const std::string& name, std::string& temporary) {
   return 0;
 }
 
+int createUnderTemporaryName(const std::string& name, const std::function<int(const std::string& candidate)>& create,
+                             std::string& temporary) {
+  temporary.clear();
+  for (int attempt = 1;; ++attempt) {
+    std::string candidate;
+    if (const int error = temporaryNameFor(name, candidate); error != 0) return error;
+    const int error = create(candidate);
+    if (error == 0) temporary = std::move(candidate);
+    if (error != EEXIST || attempt == kTemporaryNameAttempts) return error;
+  }
+}
+
 }  // namespace runtime

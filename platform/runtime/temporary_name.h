@@ -2,6 +2,7 @@
 // it into place (the table engine, the system layer's writers and copies).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace runtime {
@@ -17,5 +18,13 @@ int temporaryNameFor(const std::string& name, std::string& temporary);
 
 // How many names a writer tries before it gives up on a folder where every one is taken.
 inline constexpr int kTemporaryNameAttempts = 100;
+
+// The one create-and-retry around temporaryNameFor, for every writer: create is asked to make
+// the file under each new name (O_EXCL: 0, or the errno value, EEXIST for a name that is
+// taken) until it answers anything but EEXIST, at most kTemporaryNameAttempts times. 0 with the
+// name made in temporary; otherwise the last errno value (a failed temporaryNameFor's
+// included) and temporary empty.
+int createUnderTemporaryName(const std::string& name, const std::function<int(const std::string& candidate)>& create,
+                             std::string& temporary);
 
 }  // namespace runtime

@@ -321,20 +321,21 @@ int createTemporaryBeside(const std::string& target, std::string& temp) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int attempt = 1;; ++attempt) {
-    std::string candidate;
-    if (const int error = runtime::temporaryNameFor(name, candidate); error != 0) {
-      errno = error;
-      return -1;
-    }
-    const std::string path = folder + candidate;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      temp = path;
-      return fd;
-    }
-    if (errno != EEXIST || attempt == runtime::kTemporaryNameAttempts) return -1;
+  int fd = -1;
+  std::string made;
+  const int error = runtime::createUnderTemporaryName(
+      name,
+      [&](const std::string& candidate) {
+        fd = ::open((folder + candidate).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return fd >= 0 ? 0 : errno;
+      },
+      made);
+  if (error != 0) {
+    errno = error;
+    return -1;
   }
+  temp = folder + made;
+  return fd;
 }
 
 // What stands at the target's name, link or not: 0 when nothing, ELOOP for a symbolic link

@@ -78,12 +78,10 @@ int OpenFile::createBeside(const std::string& target, bool readOnly) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int attempt = 1;; ++attempt) {
-    std::string candidate;
-    if (const int rc = runtime::temporaryNameFor(name, candidate); rc != 0) return rc;
-    const int rc = create(folder + candidate, Creation::Exclusive, readOnly);
-    if (rc != EEXIST || attempt == runtime::kTemporaryNameAttempts) return rc;
-  }
+  std::string made;
+  return runtime::createUnderTemporaryName(
+      name, [&](const std::string& candidate) { return create(folder + candidate, Creation::Exclusive, readOnly); },
+      made);
 }
 
 std::uint64_t OpenFile::size() const {

@@ -157,23 +157,25 @@ FileHandle FileHandle::createBeside(const std::string& path) {
   const std::string folder = folderOf(path) + "/";
   // Hidden, under a name nobody can guess and plant beforehand (a process number and a
   // counter could be).
-  for (int attempt = 1;; ++attempt) {
-    std::string name;
-    if (const int err = runtime::temporaryNameFor(fileNameOf(path), name); err != 0)
-      fail(path, "cannot be created: no name for its new file", err);
-    name = folder + name;
-    int fd;
-    do {
-      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno == EEXIST && attempt < runtime::kTemporaryNameAttempts) continue;
-    if (fd < 0) fail(path, "cannot be created", errno);
-    FileHandle h;
-    h.fd_ = fd;
-    h.writable_ = true;
-    h.path_ = name;
-    return h;
-  }
+  int fd = -1;
+  bool named = false;
+  std::string name;
+  const int err = runtime::createUnderTemporaryName(
+      fileNameOf(path),
+      [&](const std::string& candidate) {
+        named = true;
+        do {
+          fd = ::open((folder + candidate).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        return fd >= 0 ? 0 : errno;
+      },
+      name);
+  if (err != 0) fail(path, named ? "cannot be created" : "cannot be created: no name for its new file", err);
+  FileHandle h;
+  h.fd_ = fd;
+  h.writable_ = true;
+  h.path_ = folder + name;
+  return h;
 }
 
 void FileHandle::renameTo(const std::string& path) {
