@@ -54,6 +54,7 @@ bool DATAMASTER::SETUP(bool reset) {
   driver_ = defaults.driver;
   if (!REGISTRYREAD()) return false;
   layOutFolders();
+  finishInterruptedBackups();
   // Before anything is opened for writing: the system tables open from here on, and an open
   // for writing changes a damaged table before the user is told (its index caught up with a
   // count the file does not hold).

@@ -168,13 +168,6 @@ class DATAMASTER : public APPMASTER {
   // The folder names below the root, index 1 to 8.
   static const std::vector<std::string>& folderNames();
 
- protected:
-  // The backup's one step that writes a copy, so that a failing disk can be imitated: the file
-  // from of source copied into a new temporary of into made for the name to
-  // (sys::FolderHandle::copyToTemporary). 0 or errno.
-  virtual int backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
-                            const std::string& to, std::string& temporary);
-
  private:
   std::string folder(int index) const;
   // Creates the data folder and the eight folders when missing, renaming one found in another
@@ -186,6 +179,9 @@ class DATAMASTER : public APPMASTER {
   // made yet are passed over and a missing index is not looked for; afterwards the tables looked
   // at then keep what was found, and the rest (made since, or given an index) are looked at.
   void findDamagedTables(bool beforeOpening);
+  // Finishes the family copies a crash or a failed undo left in the backup folder and its
+  // "system" folder (FamilyCopy::finishInterrupted), and says what was done.
+  void finishInterruptedBackups();
   // Shows the one summary of a backup that did not copy everything.
   void backupSummary(const std::vector<std::string>& lines);
   // What tableCopyDamage finds in the table at path, looked at once a backup.

@@ -166,19 +166,29 @@ uint32_t DATAMASTER::BACKUPDATASUB(const std::vector<std::string>& files, const 
 }
 
 bool DATAMASTER::openBackupFolders(const std::string& target, BackupFolders& folders) {
-  if (const std::string problem = backupFolderRefusal(target, ROOT()); !problem.empty()) {
-    backupKept_.push_back("The backup folder " + target + " was refused (" + problem + "): nothing was copied there.");
+  // The folder is judged as it was opened: the installation's own backup folder below the root
+  // through no link, the user's folder as given, neither a second mount of a folder no backup
+  // may take. The copies, and the "system" folder below it, are made relative to it and never
+  // through a link found there.
+  if (const std::string problem = openBackupFolder(target, ROOT(), false, folders.into); !problem.empty()) {
+    backupKept_.push_back("The " + problem + ": nothing was copied there.");
     return false;
   }
-  // The folder the user chose is taken as it is; the copies, and the "system" folder below it,
-  // are made relative to it and never through a link found there.
-  if (const int error = folders.into.openTrusted(target); error != 0) {
-    backupKept_.push_back(sys::folderFailureText(target, error) + ": nothing was copied there.");
-    return false;
-  }
+  tellFinishedCopies(FamilyCopy::finishInterrupted(folders.into), APP);
   folders.dataError = PATHDATA().empty() ? ENOENT : folders.data.openTrusted(PATHDATA());
   folders.systemError = PATHSYS().empty() ? ENOENT : folders.system.openTrusted(PATHSYS());
   return true;
+}
+
+void DATAMASTER::finishInterruptedBackups() {
+  std::vector<std::string> told;
+  sys::FolderHandle folder, system;
+  if (!PATHBACK().empty() && openBackupFolder(PATHBACK(), ROOT(), false, folder).empty()) {
+    told = FamilyCopy::finishInterrupted(folder);
+    if (folder.openChild(kSystemPrefix.substr(0, kSystemPrefix.size() - 1), system) == 0)
+      for (const std::string& line : FamilyCopy::finishInterrupted(system)) told.push_back(line);
+  }
+  tellFinishedCopies(told, APP);
 }
 
 bool DATAMASTER::backupTable(const std::string& file, BackupFolders& folders) {
@@ -191,6 +201,7 @@ bool DATAMASTER::backupTable(const std::string& file, BackupFolders& folders) {
     if (folders.intoSystemError != 0)
       backupKept_.push_back("The system tables were not copied: " +
                             sys::folderFailureText(folders.intoSystem.failedAt(), folders.intoSystemError) + ".");
+    else tellFinishedCopies(FamilyCopy::finishInterrupted(folders.intoSystem), APP);
   }
   if (system && folders.intoSystemError != 0) return false;
   return backupFamily(file, system ? folders.system : folders.data, system ? folders.intoSystem : folders.into,
@@ -206,14 +217,13 @@ bool DATAMASTER::backupFamily(const std::string& file, const sys::FolderHandle& 
     names.push_back(memo);
   FamilyCopy family(source, folder, names);
   const bool hadCopy = !family.earlier().empty();
-  const std::string kept = hadCopy ? "; its copy in " + folder.path() + " was kept as it was."
-                                   : "; nothing of it was written to " + folder.path() + ".";
   const std::string sourcePath = source.path() + name;
   // A table the start found damaged (a file that is not a table, a link to one of the user's
   // files among them) is left out: its damage must not take the place of the copy that is to
   // mend it, nor its bytes leave the installation.
   if (const std::string damage = xbase::WriteBar::reasonFor(sourcePath); !damage.empty()) {
-    backupKept_.push_back(file + " was left out: the start found it damaged (" + damage + ")" + kept);
+    backupKept_.push_back(file + " was left out: the start found it damaged (" + damage + "); " + family.keptText() +
+                          ".");
     return false;
   }
   // A table that does not read whole would put its damage in place of the copy that is to
@@ -221,24 +231,15 @@ bool DATAMASTER::backupFamily(const std::string& file, const sys::FolderHandle& 
   // regular files are looked at: a link there is not followed, a device or pipe not opened.
   if (family.sourceProblem().empty() && hadCopy) {
     if (const std::string damage = copyDamage(sourcePath); !damage.empty()) {
-      backupKept_.push_back(file + " does not read whole (" + damage + "): its copy in " + folder.path() +
-                            " was kept as it was.");
+      backupKept_.push_back(file + " does not read whole (" + damage + "): " + family.keptText() + ".");
       return false;
     }
   }
   // Made as temporaries and put in place together, so that the backup never holds a table
   // beside a memo file not its own.
-  const bool copied = family.copy([this](const sys::FolderHandle& into, const sys::FolderHandle& from,
-                                         const std::string& table, const std::string& to, std::string& temporary) {
-    return backupCopyOne(into, from, table, to, temporary);
-  });
-  if (!copied) backupKept_.push_back(file + " was not copied: " + family.why() + kept);
+  const bool copied = family.copy();
+  if (!copied) backupKept_.push_back(file + " was not copied: " + family.why() + "; " + family.keptText() + ".");
   return copied;
-}
-
-int DATAMASTER::backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
-                              const std::string& to, std::string& temporary) {
-  return FamilyCopy::copyToTemporary(into, source, from, to, temporary);
 }
 
 const std::string& DATAMASTER::copyDamage(const std::string& path) {

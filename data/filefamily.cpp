@@ -12,17 +12,6 @@
 #include "platform/table/dbserver.h"
 
 namespace data {
-namespace {
-
-// Why a copy of a family file failed: a link or something else than a regular file at either
-// end is named (the copy reads no such source and writes through no such target).
-std::string familyCopyFailure(const std::string& from, const std::string& to, int error) {
-  if (error != ELOOP && error != ENXIO && error != EISDIR) return sys::errorText(error);
-  if (!sys::fileStatus(from, false).plainFile) return sys::readFailureText(from, error);
-  return sys::writeFailureText(to, error);
-}
-
-}  // namespace
 
 FILEFAMILY::FILEFAMILY(const void* owner, const std::string& baseName, const std::vector<std::string>& extensions,
                        const std::string& backupFolder, DataApp* app)
@@ -59,8 +48,9 @@ std::string FILEFAMILY::tableFile(uint16_t position) const {
 }
 
 std::string FILEFAMILY::backupCopy(uint16_t position) const {
-  if (position < 1 || position > backupNames_.size()) return familyFile(backupFolder_, position);
-  return sys::resolvePath(backupFolder_) + backupNames_[position - 1];
+  if (position < 1 || position > backupNames_.size() || !backupHeld_.isOpen())
+    return familyFile(backupFolder_, position);
+  return backupHeld_.path() + backupNames_[position - 1];
 }
 
 std::string FILEFAMILY::installationRoot() const {
@@ -78,11 +68,6 @@ bool FILEFAMILY::fail(const std::string& why) {
 int FILEFAMILY::copyOne(const std::string& from, const std::string& to) { return sys::copyFileReplacing(from, to); }
 
 int FILEFAMILY::eraseOne(const std::string& path) { return sys::removeFile(path); }
-
-int FILEFAMILY::backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
-                              const std::string& to, std::string& temporary) {
-  return FamilyCopy::copyToTemporary(into, source, from, to, temporary);
-}
 
 int FILEFAMILY::renameOne(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
@@ -117,11 +102,11 @@ bool FILEFAMILY::RENAME() {
 
 void FILEFAMILY::BACKUPDELETE() {
   // Only this run's copies: an earlier backup's files and a link someone put there are not.
-  sys::FolderHandle folder;
-  if (!backupNames_.empty() && folder.openTrusted(backupFolder_) == 0)
+  if (backupHeld_.isOpen())
     for (const std::string& name : backupNames_)
-      if (folder.status(name).plainFile) folder.removeFile(name);
+      if (backupHeld_.status(name).plainFile) backupHeld_.removeFile(name);
   backupNames_.clear();
+  backupHeld_.close();
   backedUp_ = false;
 }
 
@@ -139,6 +124,7 @@ void FILEFAMILY::cloneDelete() {
 bool FILEFAMILY::START() {
   backedUp_ = false;
   backupNames_.clear();
+  backupHeld_.close();
   error_.clear();
   std::vector<std::string> names;
   for (const std::string& ext : extensions_) names.push_back(baseName_ + ext);
@@ -154,22 +140,14 @@ bool FILEFAMILY::START() {
                   sys::readFailureText(data.path() + table, found.link ? ELOOP : ENXIO));
   }
   if (backupFolder_.empty()) return fail("there is no backup folder");
-  if (const std::string refused = backupFolderRefusal(backupFolder_, installationRoot()); !refused.empty())
-    return fail("the backup folder " + backupFolder_ + " was refused (" + refused + "): nothing was copied there");
-  if (!sys::folderExists(backupFolder_)) {
-    std::error_code ignored;
-    std::filesystem::create_directories(backupFolder_, ignored);
-    if (!sys::folderExists(backupFolder_)) return fail("the backup folder " + backupFolder_ + " cannot be created");
-  }
-  sys::FolderHandle into;
-  if (const int error = into.openTrusted(backupFolder_); error != 0)
-    return fail(sys::folderFailureText(backupFolder_, error) + ": nothing was copied there");
+  // Opened as every backup opens its folder, and judged as opened: the installation's own
+  // backup folder below the root through no link, no second mount of a folder no backup takes.
+  sys::FolderHandle& into = backupHeld_;
+  if (const std::string problem = openBackupFolder(backupFolder_, installationRoot(), true, into); !problem.empty())
+    return fail("the " + problem + ": nothing was copied there");
+  tellFinishedCopies(FamilyCopy::finishInterrupted(into), APP);
   FamilyCopy copies(data, into, names);
-  const bool copied = copies.copy([this](const sys::FolderHandle& to, const sys::FolderHandle& from,
-                                         const std::string& name, const std::string& toName, std::string& temporary) {
-    return backupCopyOne(to, from, name, toName, temporary);
-  });
-  if (!copied)
+  if (!copies.copy())
     return fail(baseName_ + " could not be copied to " + into.path() + ": " + copies.why() + "; " + copies.keptText());
   backupNames_ = copies.targets();
   // Copies whose folder entries may be lost in a crash are no backup to replace the table by.
@@ -187,7 +165,7 @@ bool FILEFAMILY::FINISH() {
   for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
     // The copies a failed swap restores from: a link put there since is no copy of ours.
     const std::string copy = backupCopy(i);
-    const sys::FileStatus found = sys::fileStatus(copy, false);
+    const sys::FileStatus found = backupHeld_.status(backupNames_[i - 1]);
     if (!found.exists()) return fail(copy + " has gone from the backup folder");
     if (!found.plainFile) return fail(sys::readFailureText(copy, found.link ? ELOOP : ENXIO));
     if (!sys::fileExists(cloneFile(i))) return fail(cloneFile(i) + " is missing: the clone is not complete");
@@ -205,10 +183,11 @@ bool FILEFAMILY::FINISH() {
     if (error == 0) continue;
     std::string why = cloneFile(i) + " could not replace " + tableFile(i) + ": " + sys::errorText(error);
     for (uint16_t j = 1; j < i; ++j) {
+      // Read through the folder as START held it: a link put in its place since leads nowhere.
       const std::string copy = backupCopy(j);
-      if (const int failure = copyOne(copy, tableFile(j)); failure != 0) {
+      if (const int failure = copyOne(backupHeld_.heldPath(backupNames_[j - 1]), tableFile(j)); failure != 0) {
         why += "; " + tableFile(j) + " could not be restored from " + backupFolder_ + " (" +
-               familyCopyFailure(copy, tableFile(j), failure) + ")";
+               backupCopyFailure(copy, tableFile(j), failure, !backupHeld_.status(backupNames_[j - 1]).plainFile) + ")";
         restoreFailed_ = true;
       }
     }

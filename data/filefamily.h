@@ -104,9 +104,6 @@ class FILEFAMILY {
   virtual int copyOne(const std::string& from, const std::string& to);
   virtual int eraseOne(const std::string& path);
   virtual int renameOne(const std::string& from, const std::string& to);
-  // START's one step that writes a copy (FamilyCopy::CopyStep). 0 or errno.
-  virtual int backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
-                            const std::string& to, std::string& temporary);
 
  private:
   bool fail(const std::string& why);
@@ -126,8 +123,10 @@ class FILEFAMILY {
   std::string dataFolder_;
   std::string error_;
   bool backedUp_ = false;  // this object's START copied every family file
-  // The names, in the backup folder, of the copies the last START put there.
+  // The names, in the backup folder, of the copies the last START put there, and that folder
+  // as START opened it (FINISH restores from it, BACKUPDELETE removes from it).
   std::vector<std::string> backupNames_;
+  sys::FolderHandle backupHeld_;
   bool restoreFailed_ = false;
 };
 

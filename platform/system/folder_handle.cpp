@@ -211,27 +211,37 @@ int FolderHandle::createTemporary(const std::string& name, OpenFile& file, std::
                                   unsigned permissions) const {
   temporary.clear();
   if (!isSingleName(name)) return EINVAL;
-  for (int attempt = 1;; ++attempt) {
-    std::string candidate;
-    if (const int error = runtime::temporaryNameFor(name, candidate); error != 0) return error;
-    const int error = createNew(candidate, file, permissions);
-    if (error == 0) temporary = candidate;
-    if (error != EEXIST || attempt == runtime::kTemporaryNameAttempts) return error;
-  }
+  return runtime::createUnderTemporaryName(
+      name, [&](const std::string& candidate) { return createNew(candidate, file, permissions); }, temporary);
 }
 
 int FolderHandle::copyToTemporary(const FolderHandle& source, const std::string& from, const std::string& name,
                                   std::string& temporary) const {
-  temporary.clear();
+  return copyFile(source, from, name, {}, temporary);
+}
+
+int FolderHandle::copyInto(const FolderHandle& source, const std::string& from, const std::string& newName) const {
+  std::string made;
+  return copyFile(source, from, newName, newName, made);
+}
+
+int FolderHandle::copyFile(const FolderHandle& source, const std::string& from, const std::string& name,
+                           const std::string& newName, std::string& made) const {
+  made.clear();
   OpenFile in;
   struct stat st;
   if (const int error = source.openRead(from, in, &st); error != 0) return error;
   OpenFile out;
-  std::string made;
+  std::string created;
   // Nobody reads or writes the copy whom the source kept out: a private file stays private.
   // Its owner keeps reading and writing it (a table copied from a read-only delivery).
   const mode_t mode = (st.st_mode | 0600) & 0666 & ~static_cast<mode_t>(creationMask());
-  if (const int error = createTemporary(name, out, made, 0600); error != 0) return error;
+  if (newName.empty()) {
+    if (const int error = createTemporary(name, out, created, 0600); error != 0) return error;
+  } else {
+    if (const int error = createNew(newName, out, 0600); error != 0) return error;
+    created = newName;
+  }
   int error = ::fchmod(out.fd_, mode) == 0 ? 0 : errno;
   char buffer[1 << 16];
   std::uint64_t at = 0;
@@ -246,11 +256,59 @@ int FolderHandle::copyToTemporary(const FolderHandle& source, const std::string&
   if (error == 0) error = out.sync();
   if (const int closed = out.close(); error == 0) error = closed;
   if (error != 0) {
-    ::unlinkat(fd_, made.c_str(), 0);
+    ::unlinkat(fd_, created.c_str(), 0);
     return error;
   }
-  temporary = made;
+  made = created;
   return 0;
+}
+
+int FolderHandle::identity(FolderIdentity& found) const {
+  found = {};
+  if (fd_ < 0) return EBADF;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return errno;
+  found = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return 0;
+}
+
+int FolderHandle::identityOf(const std::string& name, FolderIdentity& found) const {
+  found = {};
+  if (fd_ < 0) return EBADF;
+  if (!isSingleName(name)) return EINVAL;
+  struct stat st;
+  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  found = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return 0;
+}
+
+int FolderHandle::lineage(std::vector<FolderIdentity>& found) const {
+  found.clear();
+  if (fd_ < 0) return EBADF;
+  int current = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (current < 0) return errno;
+  int error = 0;
+  // The top is the folder that is its own "..": a bound on the walk keeps a loop in a
+  // damaged file system from running for ever.
+  for (int depth = 0; depth < 4096; ++depth) {
+    struct stat st;
+    if (::fstat(current, &st) != 0) {
+      error = errno;
+      break;
+    }
+    const FolderIdentity here{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (!found.empty() && found.back() == here) break;
+    found.push_back(here);
+    const int up = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0) {
+      error = errno;
+      break;
+    }
+    ::close(current);
+    current = up;
+  }
+  ::close(current);
+  return error;
 }
 
 int FolderHandle::sync() const {

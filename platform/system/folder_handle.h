@@ -15,6 +15,7 @@
 // 0 or the errno value; nothing is thrown. A handle that is not open answers EBADF.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,14 @@ struct stat;
 namespace sys {
 
 class OpenFile;
+
+// A folder as the system tells it apart from every other: its device and inode. A second mount
+// of a folder (a bind mount) shows the same pair under another path.
+struct FolderIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
 
 class FolderHandle {
  public:
@@ -63,6 +72,16 @@ class FolderHandle {
   std::string heldPath(const std::string& name) const;
   // After a failed open: the path of the component that was refused or could not be opened.
   const std::string& failedAt() const { return failedAt_; }
+
+  // This open folder's identity (fstat of the descriptor); 0 or the errno value.
+  int identity(FolderIdentity& found) const;
+  // The identities of this folder and of every folder above it, as the system walks ".." from
+  // the descriptor up to the top of the system (whatever path the folder was opened by, and
+  // across the mounts on the way); 0 or the errno value of the first folder that could not be
+  // looked at (the list then holds those before it).
+  int lineage(std::vector<FolderIdentity>& found) const;
+  // The identity of the entry name of this folder, never following a link; 0 or the errno.
+  int identityOf(const std::string& name, FolderIdentity& found) const;
 
   // The name of an entry as on disk: name itself when it exists (a link included), else the
   // first by name among the entries that match it whatever the case, else name as given.
@@ -107,12 +126,20 @@ class FolderHandle {
   // renames the temporary into place or removes it; on a failure nothing is left behind.
   int copyToTemporary(const FolderHandle& source, const std::string& from, const std::string& name,
                       std::string& temporary) const;
+  // The same copy into the new file newName of this folder (createNew: EEXIST when anything
+  // stands there), for a writer that named its file before making it; on a failure nothing is
+  // left behind.
+  int copyInto(const FolderHandle& source, const std::string& from, const std::string& newName) const;
   // Flushes the folder's entries, so that a created or renamed entry survives a crash.
   int sync() const;
 
  private:
   // openRead, handing back what the system told of the open file.
   int openRead(const std::string& name, OpenFile& file, struct ::stat* status) const;
+  // copyToTemporary's and copyInto's copy: newName "" makes a temporary for name, else newName
+  // itself; the name made goes into made.
+  int copyFile(const FolderHandle& source, const std::string& from, const std::string& name, const std::string& newName,
+               std::string& made) const;
 
   int fd_ = -1;
   std::string path_;

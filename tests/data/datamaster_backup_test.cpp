@@ -10,6 +10,7 @@
 #include "data/qivtables.h"
 #include "platform/table/dbserver.h"
 #include "tests/data/datamaster_fixture.h"
+#include "tests/data/failing_steps.h"
 #include "tests/support/environment.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
   EXPECT_EQ(install.recorder.boxes[1].text,
             "BACKUP INCOMPLETE!\r\n1 of 5 table(s) could not be copied to " + master->PATHBACK() +
                 ".\r\nNOTEKEEP.DBF was not copied: " + master->PATHBACK() +
-                "NOTEKEEP.DBF: Is a directory; nothing of it was written to " + master->PATHBACK() + ".");
+                "NOTEKEEP.DBF: Is a directory; nothing was written to " + master->PATHBACK() + ".");
   EXPECT_EQ(readBytes(master->PATHBACK() + "Extra.dbf"), readBytes(install.data() + "Extra.dbf"))
       << "the others are still copied";
   EXPECT_EQ(filesIn(drive()).size(), 4u);
@@ -152,9 +153,9 @@ TEST_F(Backup, FailedCopiesAndAMissingFolderAreSummedUpOnce) {
   EXPECT_EQ(install.recorder.boxes[0].text,
             "BACKUP INCOMPLETE!\r\n2 of 5 table(s) could not be copied to " + master->PATHBACK() +
                 ".\r\nNOTEKEEP.DBF was not copied: " + master->PATHBACK() +
-                "NOTEKEEP.DBF: Is a directory; nothing of it was written to " + master->PATHBACK() +
+                "NOTEKEEP.DBF: Is a directory; nothing was written to " + master->PATHBACK() +
                 ".\r\nsystem/SysTable.DBF was not copied: " + master->PATHSYS() +
-                "SysTable.DBF: No such file or directory; its copy in " + master->PATHBACK() +
+                "SysTable.DBF: No such file or directory; the copy SysTable.DBF in " + master->PATHBACK() +
                 "system/ was kept as it was.");
 
   install.recorder.boxes.clear();
@@ -179,31 +180,36 @@ TEST_F(Backup, NoLinkAtASourceOrInTheBackupIsFollowed) {
     std::vector<std::string> family;  // that table's copies, which must stay as they were
     std::string said;                 // the summary's line, "" for none
   };
-  const std::string kept = "; its copy in " + back + " was kept as it was.";
+  const auto kept = [&](const std::string& names) {
+    return "; the cop" + std::string(names.find(" and ") == std::string::npos ? "y " : "ies ") + names + " in " + back +
+           (names.find(" and ") == std::string::npos ? " was kept as it was." : " were kept as they were.");
+  };
   const std::vector<Case> cases{
       {data + "Extra.dbf",
        "Extra.dbf",
        {back + "Extra.dbf"},
-       "Extra.dbf was not copied: " + data + "Extra.dbf is a symbolic link: nothing is read through it" + kept},
+       "Extra.dbf was not copied: " + data + "Extra.dbf is a symbolic link: nothing is read through it" +
+           kept("Extra.dbf")},
       {data + "NOTEKEEP.fpt",
        "NOTEKEEP.DBF",
        {back + "NOTEKEEP.DBF", back + "NOTEKEEP.fpt"},
-       "NOTEKEEP.DBF was not copied: " + data + "NOTEKEEP.fpt is a symbolic link: nothing is read through it" + kept},
+       "NOTEKEEP.DBF was not copied: " + data + "NOTEKEEP.fpt is a symbolic link: nothing is read through it" +
+           kept("NOTEKEEP.DBF and NOTEKEEP.fpt")},
       {sys + "SysTable.DBF",
        "system/SysTable.DBF",
        {back + "system/SysTable.DBF"},
        "system/SysTable.DBF was not copied: " + sys + "SysTable.DBF is a symbolic link: nothing is read through it; " +
-           "its copy in " + back + "system/ was kept as it was."},
+           "the copy SysTable.DBF in " + back + "system/ was kept as it was."},
       {back + "NOTEKEEP.DBF",
        "NOTEKEEP.DBF",
        {back + "NOTEKEEP.fpt"},
        "NOTEKEEP.DBF was not copied: " + back + "NOTEKEEP.DBF is a symbolic link: nothing is written through it" +
-           kept},
+           kept("NOTEKEEP.fpt")},
       {back + "NOTEKEEP.fpt",
        "NOTEKEEP.DBF",
        {back + "NOTEKEEP.DBF"},
        "NOTEKEEP.DBF was not copied: " + back + "NOTEKEEP.fpt is a symbolic link: nothing is written through it" +
-           kept},
+           kept("NOTEKEEP.DBF")},
       {back + "system",
        "system/",
        {},
@@ -213,8 +219,8 @@ TEST_F(Backup, NoLinkAtASourceOrInTheBackupIsFollowed) {
        "system/SysTable.DBF",
        {},
        "system/SysTable.DBF was not copied: " + back +
-           "system/SysTable.DBF is a symbolic link: nothing is written through it; nothing of it was written to " +
-           back + "system/."},
+           "system/SysTable.DBF is a symbolic link: nothing is written through it; nothing was written to " + back +
+           "system/."},
       {back + ".NOTEKEEP.DBF.copying", "", {}, ""},
   };
   master->BACKUPTYPESET("BH", back);
@@ -304,8 +310,8 @@ TEST_F(Backup, ATableFoundDamagedAtTheStartIsLeftOut) {
   ASSERT_EQ(install.recorder.boxes.size(), 1u);
   const std::string text = install.recorder.boxes[0].text;
   for (const data::TableDamage& table : master->damagedTables()) {
-    const std::string after = table.name == "PROJECTS.DBF" ? "its copy in " + back + " was kept as it was."
-                                                           : "nothing of it was written to " + back + ".";
+    const std::string after = table.name == "PROJECTS.DBF" ? "the copy PROJECTS.DBF in " + back + " was kept as it was."
+                                                           : "nothing was written to " + back + ".";
     EXPECT_NE(
         text.find("\r\n" + table.name + " was left out: the start found it damaged (" + table.reason + "); " + after),
         std::string::npos)
@@ -353,13 +359,15 @@ TEST_F(Backup, TheHomeFolderTheTopAndAFolderAboveTheInstallationAreRefused) {
 TEST_F(Backup, AFullDiskIsToldWithWhatWasKept) {
   class FullDisk : public DATAMASTER {
    public:
-    using DATAMASTER::DATAMASTER;
-    int backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
-                      const std::string& to, std::string& temporary) override {
-      if (full) return ENOSPC;
-      return DATAMASTER::backupCopyOne(into, source, from, to, temporary);
+    explicit FullDisk(data::DataApp* app) : DATAMASTER(app) {
+      steps_.at = [this](FailingSteps::Kind kind, const std::string&) {
+        return full && kind == FailingSteps::Kind::Copy ? ENOSPC : 0;
+      };
     }
     bool full = false;
+
+   private:
+    FailingSteps steps_;
   };
   FullDisk disk(&install.app);
   install.app.master = &disk;
@@ -375,7 +383,8 @@ TEST_F(Backup, AFullDiskIsToldWithWhatWasKept) {
   EXPECT_EQ(readBytes(back + "NOTEKEEP.fpt"), copy);
   ASSERT_EQ(install.recorder.boxes.size(), 1u);
   EXPECT_NE(install.recorder.boxes[0].text.find("\r\nNOTEKEEP.DBF was not copied: the disk that holds " + back +
-                                                "NOTEKEEP.DBF is full; its copy in " + back + " was kept as it was."),
+                                                "NOTEKEEP.DBF is full; the copies NOTEKEEP.DBF and NOTEKEEP.fpt in " +
+                                                back + " were kept as they were."),
             std::string::npos)
       << install.recorder.boxes[0].text;
   install.app.master = master.get();
@@ -436,7 +445,9 @@ TEST_F(Backup, ADamagedTableDoesNotReplaceItsCopy) {
     const std::string head = "BACKUP INCOMPLETE!\r\n1 of 5 table(s) could not be copied to " + master->PATHBACK() +
                              ".\r\nNOTEKEEP.DBF does not read whole (" + c.reason;
     EXPECT_EQ(text.substr(0, head.size()), head) << text;
-    EXPECT_TRUE(text.ends_with("): its copy in " + master->PATHBACK() + " was kept as it was.")) << text;
+    EXPECT_TRUE(text.ends_with("): the copies NOTEKEEP.DBF and NOTEKEEP.fpt in " + master->PATHBACK() +
+                               " were kept as they were."))
+        << text;
   }
 }
 

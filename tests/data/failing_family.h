@@ -1,16 +1,24 @@
 // A table file family whose file steps can be made to fail: the n-th call of a step (from 1)
 // answers failWith (EIO, as a failing disk would, unless told otherwise). The backup's copies
-// and the copies that put a file back are counted together, in the order they are made.
+// (made through the family copy's steps) and the copies that put a file back are counted
+// together, in the order they are made.
 #pragma once
 
 #include <cerrno>
 #include <string>
 
 #include "data/filefamily.h"
+#include "tests/data/failing_steps.h"
 
 class FailingFamily : public data::FILEFAMILY {
  public:
-  using data::FILEFAMILY::FILEFAMILY;
+  FailingFamily(const void* owner, const std::string& baseName, const std::vector<std::string>& extensions,
+                const std::string& backupFolder, data::DataApp* app = nullptr)
+      : data::FILEFAMILY(owner, baseName, extensions, backupFolder, app) {
+    steps_.at = [this](FailingSteps::Kind kind, const std::string&) {
+      return kind == FailingSteps::Kind::Copy && ++copies_ == failCopyAt ? failWith : 0;
+    };
+  }
   int failCopyAt = 0;
   int failRenameAt = 0;
   int failWith = EIO;
@@ -19,10 +27,6 @@ class FailingFamily : public data::FILEFAMILY {
   int copyOne(const std::string& from, const std::string& to) override {
     return ++copies_ == failCopyAt ? failWith : data::FILEFAMILY::copyOne(from, to);
   }
-  int backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
-                    const std::string& to, std::string& temporary) override {
-    return ++copies_ == failCopyAt ? failWith : data::FILEFAMILY::backupCopyOne(into, source, from, to, temporary);
-  }
   int renameOne(const std::string& from, const std::string& to) override {
     return ++renames_ == failRenameAt ? failWith : data::FILEFAMILY::renameOne(from, to);
   }
@@ -30,4 +34,5 @@ class FailingFamily : public data::FILEFAMILY {
  private:
   int copies_ = 0;
   int renames_ = 0;
+  FailingSteps steps_;
 };

@@ -4,7 +4,14 @@
 // none of its own: afterwards each of them is as it was and the live tables stand.
 #include "data/family_backup.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,10 +22,12 @@
 
 #include "data/notes_defragment.h"
 #include "data/qivtables.h"
+#include "platform/system/forked_process.h"
 #include "platform/table/dbserver.h"
 #include "tests/data/app_tables_fixture.h"
 #include "tests/data/database_functions_fixture.h"
 #include "tests/data/failing_family.h"
+#include "tests/data/failing_steps.h"
 #include "tests/support/environment.h"
 
 namespace {
@@ -55,15 +64,17 @@ std::vector<std::string> familyOf(Writer writer) {
 // A data master whose backup finds the disk full at the copy named failAt.
 class DiskMaster : public DATAMASTER {
  public:
-  using DATAMASTER::DATAMASTER;
+  explicit DiskMaster(data::DataApp* app) : DATAMASTER(app) {
+    steps_.at = [this](FailingSteps::Kind kind, const std::string& name) {
+      const bool full = kind == FailingSteps::Kind::Copy && !failAt.empty() && name.size() > failAt.size() &&
+                        sys::equalsNoCase(name.substr(name.size() - failAt.size() - 1), "." + failAt);
+      return full ? ENOSPC : 0;
+    };
+  }
   std::string failAt;
 
- protected:
-  int backupCopyOne(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
-                    const std::string& to, std::string& temporary) override {
-    if (sys::equalsNoCase(to, failAt)) return ENOSPC;
-    return DATAMASTER::backupCopyOne(into, source, from, to, temporary);
-  }
+ private:
+  FailingSteps steps_;
 };
 
 // What a folder holds at its top: each entry's name with its kind and content (a file's bytes,
@@ -269,6 +280,130 @@ TEST_F(FamilyBackup, EveryWriterReplacesItsEarlierCopies) {
     }
     for (const auto& [name, bytes] : snapshot(back)) EXPECT_NE(name.rfind(".~", 0), 0u) << "a temporary was left";
   }
+}
+
+// backup/ a link to the user's documents: no writer follows it. Each is refused and names the
+// link, the documents stay as they were, and the live tables stand.
+TEST_F(FamilyBackup, NoWriterFollowsALinkAtTheInstallationsBackupFolder) {
+  const std::string back = install.root() + "backup/";
+  const std::string documents = elsewhere / "Documents/";
+  fs::create_directories(documents);
+  for (const char* name :
+       {"NOTEKEEP.DBF", "NoteKeep.CDX", "NOTEKEEP.FPT", "QLISTS.DBF", "OUTLINES.DBF", "OUTLINES.CDX"})
+    writeBytes(documents + name, std::string("the user's own ") + name);
+  fs::remove_all(back);
+  fs::create_directory_symlink(documents, install.root() + "backup");
+  for (const Writer writer : {Writer::ExitBackup, Writer::Defragment, Writer::LayoutUpdate}) {
+    SCOPED_TRACE(writerName(writer));
+    makeOldOutline();
+    const std::map<std::string, std::string> before = snapshot(documents), live = liveTables();
+    std::string told;
+    EXPECT_FALSE(run(writer, back, false, told));
+    EXPECT_EQ(snapshot(documents), before);
+    EXPECT_EQ(liveTables(), live);
+    EXPECT_NE(told.find("backup folder " + back + " cannot be opened: " + install.root() +
+                        "backup is a symbolic link where a folder belongs: nothing is written through it"),
+              std::string::npos)
+        << told;
+  }
+}
+
+// An exit backup killed at the third rename of the notes' family (the table in place, its
+// memo file moved aside): the next start puts the earlier family back, removes the run's
+// files, and says so.
+TEST_F(FamilyBackup, TheNextStartFinishesABackupACrashInterrupted) {
+  const std::string back = install.root() + "backup/";
+  fs::remove_all(back);
+  fs::create_directories(back);
+  for (const std::string& name : familyOf(Writer::ExitBackup)) writeBytes(back + name, "earlier " + name);
+  sys::ForkedProcess child([&](sys::ForkedProcess::Lines&) {
+    FailingSteps killing;
+    int renames = 0;
+    killing.at = [&](FailingSteps::Kind kind, const std::string& name) {
+      if (kind == FailingSteps::Kind::Rename && name.find("NOTEKEEP") != std::string::npos && ++renames == 4)
+        ::raise(SIGKILL);
+      return 0;
+    };
+    master->BACKUPTYPESET("BH", back);
+    master->BACKUPDATA();
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(child.wait(), -1);
+  EXPECT_FALSE(fs::exists(back + "NOTEKEEP.FPT")) << "the crash came where it was meant to";
+
+  install.recorder.boxes.clear();
+  DATAMASTER next(&install.app);
+  QivTables::DEFINE(next);
+  ASSERT_TRUE(next.SETUP(false));
+  for (const std::string& name : familyOf(Writer::ExitBackup)) EXPECT_EQ(readBytes(back + name), "earlier " + name);
+  for (const auto& [name, bytes] : snapshot(back)) EXPECT_NE(name.rfind(".~", 0), 0u) << name << " was left";
+  ASSERT_EQ(install.recorder.boxes.size(), 1u);
+  EXPECT_EQ(install.recorder.boxes[0].text,
+            "INTERRUPTED BACKUP\r\nAn interrupted backup of NOTEKEEP.DBF and NOTEKEEP.FPT in " + back +
+                " was undone: its unfinished copies were removed, and the earlier copies NOTEKEEP.DBF and "
+                "NOTEKEEP.FPT stand as they were.");
+  install.app.master = master.get();
+}
+
+// A second mount of the home folder and of the data folder (a bind mount, in a mount namespace
+// of a process of its own so that nothing of it reaches the machine) is that folder: every
+// writer refuses it by what it is, not by its path, and the files there stay as they were.
+TEST_F(FamilyBackup, ASecondMountOfTheHomeOrDataFolderIsRefused) {
+  const std::string home = elsewhere / "home/";
+  fs::create_directories(home);
+  writeBytes(home + "NOTEKEEP.DBF", "the user's own notes");
+  writeBytes(home + "QLISTS.DBF", "the user's own lists");
+  ScopedEnv homeEnv("HOME", home);
+  const std::string homeMount = elsewhere / "mounted-home/", dataMount = elsewhere / "mounted-data/";
+  fs::create_directories(homeMount);
+  fs::create_directories(dataMount);
+  sys::ForkedProcess child([&](sys::ForkedProcess::Lines& lines) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      lines.send(std::string("no mount namespace: ") + std::strerror(errno));
+      return 77;
+    }
+    if (uid != 0) {
+      // The same user inside, so that the files keep their owner.
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(home.c_str(), homeMount.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(install.data().c_str(), dataMount.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      lines.send(std::string("no bind mount: ") + std::strerror(errno));
+      return 77;
+    }
+    int failures = 0;
+    for (const auto& [folder, why] : {std::pair{homeMount, "it is your home folder or a folder above it"},
+                                      std::pair{dataMount,
+                                                "it is the data folder, which holds the tables "
+                                                "themselves, or a folder inside it"}}) {
+      for (const Writer writer : kWriters) {
+        makeOldOutline();
+        const std::map<std::string, std::string> before = snapshot(folder), live = liveTables();
+        std::string told;
+        const bool done = run(writer, folder, false, told);
+        const bool refused = told.find("backup folder " + folder + " was refused (" + why + ")") != std::string::npos;
+        if (done || !refused || snapshot(folder) != before || liveTables() != live) {
+          lines.send(writerName(writer) + " into " + folder + ": " + (done ? "done" : "not done") + ", told: " + told);
+          ++failures;
+        }
+      }
+    }
+    return failures == 0 ? 0 : 1;
+  });
+  ASSERT_TRUE(child.started());
+  std::string said;
+  while (const std::optional<std::string> line = child.lines().receive()) said += *line + "\n";
+  const int status = child.wait();
+  if (status == 77) GTEST_SKIP() << "a second mount cannot be made here: " << said;
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_EQ(readBytes(home + "NOTEKEEP.DBF"), "the user's own notes");
+  EXPECT_EQ(readBytes(home + "QLISTS.DBF"), "the user's own lists");
 }
 
 // The one check, as the writers ask it.
