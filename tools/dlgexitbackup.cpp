@@ -151,11 +151,11 @@ void DLGEXITBACKUP::_PB_OK() {
     DIRCHECK();
     folder = trimmedText(_SLE_Dir);
   }
-  // The backup would refuse it at the exit, and the defragment takes the same folder: refused
-  // now, before it is made or stored.
+  // The backup would refuse it at the exit, and the defragment takes the stored folder whatever
+  // the box says: refused now, before it is made or stored, ticked or not.
   if (toDisk && !device.empty() && device[0] == '/' && !backupFolderTaken(FORMATPATH(device), "The external disk"))
     return;
-  if (toFolder && !folder.empty() && !backupFolderTaken(FORMATPATH(folder), "The backup folder")) return;
+  if (!folder.empty() && !backupFolderTaken(FORMATPATH(folder), "The backup folder")) return;
   if (toFolder) {
     if (folder.empty()) {
       refuse(

@@ -14,6 +14,9 @@
 // it does not exist; one that cannot be created is refused with the reason and the dialog stays
 // open. An empty folder field, or one naming no existing folder while the hard-disk backup is not
 // ticked, goes back to the default backup folder (created when the hard-disk backup is ticked).
+// The folder stored is the defragment's backup folder too: one no backup may take
+// (data::backupFolderRefusal) is refused at OK whether the hard-disk backup is ticked or not,
+// and nothing is stored.
 #pragma once
 
 #include <string>

@@ -303,6 +303,36 @@ TEST_F(ExitBackupDialog, AFolderNoBackupMayTakeIsRefusedBeforeItIsMadeOrStored) 
   EXPECT_FALSE(std::filesystem::exists(install_.root() + "reports/old/"));
 }
 
+// With the hard-disk backup unticked the folder shown is stored all the same, and it is the
+// defragment's backup folder: one no backup may take is refused at OK, and nothing is stored.
+TEST_F(ExitBackupDialog, ARefusedFolderIsRefusedWithTheHardDiskBackupUnticked) {
+  std::filesystem::create_directories(install_.root() + "data/");
+  store("BackupPath", install_.root() + "data/");
+  auto d = open();
+  EXPECT_EQ(d->_SLE_Dir->text().toStdString(), install_.root() + "data/");
+  pickMode(d->_RB_ExitApp);
+  QCheckBox* harddisk = d->_CK_BackupHarddisk;
+  QTest::mouseClick(harddisk, Qt::LeftButton, {}, QPoint(6, harddisk->height() / 2));
+  ASSERT_FALSE(harddisk->isChecked());
+  {
+    ModalDriver driver({"&OK"});
+    d->_DLGEXITBACKUP::_PB_OK->setFocus();
+    QTest::keyClick(d->_DLGEXITBACKUP::_PB_OK, Qt::Key_Space);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_NE(driver.seen[0].text.find("The backup folder " + install_.root() +
+                                       "data/ cannot take the backup: it is the data folder, which holds the tables "
+                                       "themselves, or a folder inside it.  Choose another folder."),
+              std::string::npos)
+        << driver.seen[0].text;
+  }
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->BACKUPMODE, "R");
+  EXPECT_EQ(stored("BackupMode"), "");
+  EXPECT_EQ(stored("BackupType"), "");
+  EXPECT_EQ(stored("BackupPath"), install_.root() + "data/") << "as it was";
+  EXPECT_EQ(app_->DATAMASTER->PATHBACK(), install_.root() + "backup/");
+}
+
 TEST_F(ExitBackupDialog, ExternalDiskTypedIsHandedToTheDataMaster) {
   store("BackupDevice", "/media/old");
   app_->DATAMASTER->BACKUPDATAINIT("B", "", "/media/old", "BF");
