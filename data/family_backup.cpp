@@ -162,11 +162,13 @@ std::string backupFolderRefusal(const std::string& target, const std::string& ro
     sys::FolderHandle opened;
     const int error = openFolder(folder, root, false, opened);
     if (error == 0) {
-      // A folder not made yet that the text puts inside the data folder is refused as such.
+      // A folder not made yet that the text puts inside the installation is made below the
+      // root: refused unless it is the installation's own backup folder.
       std::string relative;
-      if (!exists && belowRoot(target, root, relative) &&
-          sys::equalsNoCase(relative.substr(0, relative.find('/')), "data"))
-        return kRefusedData;
+      if (!exists && belowRoot(target, root, relative)) {
+        if (sys::equalsNoCase(relative.substr(0, relative.find('/')), "data")) return kRefusedData;
+        if (!isDefaultBackup(target, root)) return kRefusedInside;
+      }
       std::vector<sys::FolderIdentity> lineage;
       opened.lineage(lineage);
       return judged(lineage, exists, isDefaultBackup(target, root), root);
