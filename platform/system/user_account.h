@@ -14,4 +14,9 @@ std::string accountName();
 // The same for one entry of the user database: its comment (GECOS) and login name as stored.
 std::string accountNameOf(std::string_view gecos, std::string_view login);
 
+// The login name of this process's user (its effective user id), else "user <uid>".
+std::string loginName();
+// The login name of the account with that user id, else "user <uid>".
+std::string loginNameOf(unsigned uid);
+
 }  // namespace sys
