@@ -41,6 +41,8 @@ std::string loginNameOf(unsigned uid) {
   return "user " + std::to_string(uid);
 }
 
+bool runsAsSuperuser() { return ::geteuid() == 0; }
+
 std::string loginName() { return loginNameOf(::geteuid()); }
 
 }  // namespace sys

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -340,7 +339,7 @@ TEST_F(DataMasterTables, APipeOrAFolderAtATablesNameIsDamageNamedAtTheStart) {
 // index was tried again for 2 s. It is named as a table that may not be written, with its mode,
 // owner and mend, nothing is written to it, and an open of it is refused at once.
 TEST_F(DataMasterTables, ATableThisUserMayNotWriteIsNamedWithItsModeAndOwnerAndLeftAsItIs) {
-  if (::geteuid() == 0)
+  if (sys::runsAsSuperuser())
     GTEST_SKIP() << "as root every permission check passes, so no refusal can be made; CI runs this suite as an "
                     "ordinary user too";
   ASSERT_TRUE(setUp()->DBFOPENALL());

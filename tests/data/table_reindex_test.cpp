@@ -1,7 +1,5 @@
 #include "data/table_reindex.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -200,7 +198,7 @@ TEST_F(TableReindex, ADamagedIndexIsRebuiltFromItsTableAndADamagedTableIsLeftAsI
 // the reason and the mend (it said "could not delete" and neither). Nothing not rebuilt is
 // called rebuilt.
 TEST_F(TableReindex, WhatThisUserMayNotWriteIsNamedWithItsCauseAndLeftAsItIs) {
-  if (::geteuid() == 0)
+  if (sys::runsAsSuperuser())
     GTEST_SKIP() << "as root every permission check passes, so no refusal can be made; CI runs this suite as an "
                     "ordinary user too";
   const std::string user = sys::loginName();

@@ -3,7 +3,6 @@
 // does not), the wallpaper choices, the sample sounds, and the two database functions with their
 // guard, their progress and a dialog that stays deaf while they run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -282,7 +281,7 @@ TEST_F(Toolkit, ReindexRunsAtOnceWithoutWindowsAndMovesTheBarPerTag) {
 // cause and the mend before anything is erased (it said "could not delete .../NOTEKEEP.CDX" and
 // no reason), the status bar does not call the run complete, and the index is as it was.
 TEST_F(Toolkit, ReindexInAFolderThisUserMayNotWriteNamesTheCauseAndErasesNothing) {
-  if (::geteuid() == 0)
+  if (sys::runsAsSuperuser())
     GTEST_SKIP() << "as root every permission check passes, so no refusal can be made; CI runs this suite as an "
                     "ordinary user too";
   const std::string data = run_.install.data();
