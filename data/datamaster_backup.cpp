@@ -220,8 +220,10 @@ bool DATAMASTER::backupFamily(const std::string& file, const sys::FolderHandle& 
   const std::string sourcePath = source.path() + name;
   // A table the start found damaged (a file that is not a table, a link to one of the user's
   // files among them) is left out: its damage must not take the place of the copy that is to
-  // mend it, nor its bytes leave the installation.
-  if (const std::string damage = xbase::WriteBar::reasonFor(sourcePath); !damage.empty()) {
+  // mend it, nor its bytes leave the installation. One barred only because this user may not
+  // write it is whole, and is copied as any other.
+  if (const std::string damage = xbase::WriteBar::reasonFor(sourcePath);
+      !damage.empty() && xbase::WriteBar::causeFor(sourcePath) == xbase::WriteBar::Cause::Damaged) {
     backupKept_.push_back(file + " was left out: the start found it damaged (" + damage + "); " + family.keptText() +
                           ".");
     return false;

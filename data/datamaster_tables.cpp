@@ -81,6 +81,13 @@ std::string padRight(const std::string& s, size_t width) {
 // first, and the start names the table instead.
 bool barredAsDamaged(const std::string& dataPath) { return !xbase::WriteBar::reasonFor(dataPath).empty(); }
 
+// Why a system table could not be made in folder, as far as can be told: a folder this user
+// may not write ("": " and the words), else nothing.
+std::string systemFileFailure(const std::string& folder) {
+  const std::string refusal = sys::readWriteRefusal(folder);
+  return refusal.empty() ? std::string() : ": " + refusal;
+}
+
 }  // namespace
 
 bool makeTable(const std::string& folder, const std::string& base, const std::string& dataExt,
@@ -177,7 +184,9 @@ bool DATAMASTER::DBFSYSFILESCHECK() {
   const std::string folderPath = PATHSYS();
   for (const auto& [make, label] : makers) {
     if (!folderPath.empty() && make(folderPath, dataExt_, indexExt_, driver_)) continue;
-    APP->ERRBOX(APP->SYSIDNAME() + " could not locate System File " + folderPath + label + ".DBF", true, false);
+    APP->ERRBOX(APP->SYSIDNAME() + " could not locate System File " + folderPath + label + ".DBF" +
+                    systemFileFailure(folderPath),
+                true, false);
     return false;
   }
   return true;
@@ -214,7 +223,9 @@ bool DATAMASTER::DBFOPENINDEX(const std::string& dataFile, const std::string& in
   std::string error;
   if (createIndex(dataFile, indexFile, structure.tags, failedTag, &error)) return true;
   if (!error.empty()) APP->ERRLOGWRITE(error);
-  APP->ERRBOX(APP->SYSIDNAME() + " could not create INDEX TAG " + failedTag, true, false);
+  APP->ERRBOX(APP->SYSIDNAME() + " could not create INDEX TAG " + failedTag + " in " + indexFile +
+                  (error.empty() ? std::string() : ": " + error),
+              true, false);
   return false;
 }
 
@@ -349,6 +360,15 @@ void DATAMASTER::findDamagedTables(bool beforeOpening) {
     // Looked at before anything was opened: barred since, or whole with its index then.
     if (std::find(barred_.begin(), barred_.end(), found) != barred_.end()) return;
     if (std::find(foundWhole_.begin(), foundWhole_.end(), found) != foundWhole_.end()) return;
+    // A table this user may not write is no damage: named with its mode and owner, so that
+    // nobody puts an older copy over it, and barred like a damaged one, since the engine
+    // would write what it could (stray rows cut) before a refused file stopped the open.
+    if (const std::string refusal = exists ? tableAccessRefusal(resolved) : std::string(); !refusal.empty()) {
+      damaged_.push_back({found.substr(found.rfind('/') + 1), refusal, true});
+      xbase::WriteBar::bar(found, refusal, xbase::WriteBar::Cause::Unwritable);
+      barred_.push_back(found);
+      return;
+    }
     // An index this start is about to build is not looked for: the table is looked at alone.
     const bool indexThere = standsAt(sys::resolvePath(indexPath));
     const std::string reason =
@@ -392,7 +412,9 @@ void DATAMASTER::DBFSYSFILESREINDEX() {
   for (const sys::FolderEntry& entry : sys::listFolder(folderPath, "*" + indexExt_)) {
     if (entry.folder) continue;
     const int error = sys::removeFile(folderPath + entry.name);
-    if (error != 0) core::runningApp().ERR24("SysIndex File NOT erased for Rebuild: " + sys::errorText(error), "ERROR");
+    if (error != 0)
+      core::runningApp().ERR24(
+          "SysIndex File NOT erased for Rebuild: " + folderPath + entry.name + ": " + sys::errorText(error), "ERROR");
   }
   sys::syncFolderOf(folderPath + ".");
 }

@@ -1,6 +1,9 @@
 #include "data/table_damage.h"
 
+#include <algorithm>
+
 #include "platform/system/file_system.h"
+#include "platform/system/user_account.h"
 #include "platform/table/dbserver.h"
 
 namespace data {
@@ -40,6 +43,25 @@ std::string tableCopyDamage(const std::string& path) {
   return {};
 }
 
+std::string tableAccessRefusal(const std::string& path) {
+  const std::string table = sys::resolvePath(path);
+  const std::size_t slash = table.rfind('/');
+  const std::size_t dot = table.rfind('.');
+  const std::string base =
+      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? table : table.substr(0, dot);
+  for (const std::string& file : {table, sys::resolvePath(base + ".fpt"), sys::resolvePath(base + ".cdx")})
+    if (std::string refusal = sys::readWriteRefusal(file); !refusal.empty()) return refusal;
+  return {};
+}
+
+std::string accessRefusalMend(const std::string& refusal, const std::string& then, bool several) {
+  if (refusal.find("file system mounted read-only") != std::string::npos)
+    return std::string(several ? "Mount their file system" : "Mount its file system") + " for writing and " + then +
+           ".";
+  return std::string(several ? "Give each back to " : "Give it back to ") + sys::loginName() + " (chown/chmod) and " +
+         then + ".";
+}
+
 namespace {
 
 // Said in both boxes: what the user can do, and that nothing was changed.
@@ -60,18 +82,52 @@ std::string reasonOf(const std::string& name, const std::string& reason) {
 }  // namespace
 
 std::string damageReport(const std::vector<TableDamage>& damaged) {
-  std::string text = "DAMAGED FILES: " + std::to_string(damaged.size()) + (damaged.size() == 1 ? " table" : " tables") +
-                     " could not be opened.";
-  for (const TableDamage& table : damaged) text += "\r\n" + table.name + ": " + reasonOf(table.name, table.reason);
-  return text + "\r\n" + kDamageAdvice;
+  std::vector<const TableDamage*> broken, refused;
+  for (const TableDamage& table : damaged) (table.refused ? refused : broken).push_back(&table);
+  const auto counted = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " table" : " tables"); };
+  std::string text;
+  if (!broken.empty()) {
+    text = "DAMAGED FILES: " + counted(broken.size()) + " could not be opened.";
+    for (const TableDamage* table : broken) text += "\r\n" + table->name + ": " + reasonOf(table->name, table->reason);
+    text += "\r\n" + std::string(kDamageAdvice);
+  }
+  if (!refused.empty()) {
+    if (!text.empty()) text += "\r\n\r\n";
+    text += "FILES THAT MAY NOT BE WRITTEN: " + counted(refused.size()) + " could not be opened by " +
+            sys::loginName() + ".";
+    for (const TableDamage* table : refused) text += "\r\n" + table->name + ": " + table->reason + ".";
+    // One mend for all: the file system's when any of them lies on one mounted read-only.
+    const auto readOnlyMount = std::find_if(refused.begin(), refused.end(), [](const TableDamage* table) {
+      return table->reason.find("file system mounted read-only") != std::string::npos;
+    });
+    const std::string mend =
+        accessRefusalMend(readOnlyMount == refused.end() ? refused.front()->reason : (*readOnlyMount)->reason,
+                          "start again", refused.size() > 1);
+    text += "\r\nNothing has been written to " + std::string(refused.size() == 1 ? "it" : "them") +
+            ", and nothing is put in " + (refused.size() == 1 ? "its" : "their") + " place.  " + mend;
+  }
+  return text;
 }
+
+namespace {
+
+// The box of a window over a table this user may not read or write; empty when it may.
+std::string refusedTableText(const std::string& path, const std::string& name, const std::string& what) {
+  const std::string refusal = tableAccessRefusal(path);
+  if (refusal.empty()) return {};
+  return name + " may not be written by " + sys::loginName() + ", so " + what + ".\r\n" + refusal +
+         ".\r\nNothing has been written to it.  " + accessRefusalMend(refusal, "start again");
+}
+
+}  // namespace
 
 std::string windowTableDamageText(const xbase::DBSERVER& server) {
   const std::string path = server.FILESPEC().FULLPATH();
-  std::string reason = tableOpenFailure(path);
-  if (reason.empty()) reason = server.LASTERROR();
   const std::string shown = sys::fileExists(path) ? sys::resolvePath(path) : path;
   const std::string name = shown.substr(shown.rfind('/') + 1);
+  if (std::string refused = refusedTableText(path, name, "this window cannot open"); !refused.empty()) return refused;
+  std::string reason = tableOpenFailure(path);
+  if (reason.empty()) reason = server.LASTERROR();
   return name + " could not be opened, so this window cannot open.\r\n" + reasonOf(name, reason) + "\r\n" +
          kDamageAdvice;
 }
@@ -85,6 +141,9 @@ std::string listTableDamageText(const xbase::DBSERVER* server, const std::string
   if (reason.empty()) return {};
   const std::string shown = sys::fileExists(path) ? sys::resolvePath(path) : path;
   const std::string name = shown.substr(shown.rfind('/') + 1);
+  if (std::string refused = refusedTableText(path, name, "the " + lists + " of this window are empty or incomplete");
+      !refused.empty())
+    return refused;
   return name + " could not be opened whole, so the " + lists + " of this window are empty or incomplete.\r\n" +
          reasonOf(name, reason) + "\r\n" + kDamageAdvice;
 }

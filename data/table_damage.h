@@ -15,8 +15,20 @@ namespace data {
 
 struct TableDamage {
   std::string name;    // as the user knows the file ("NOTEKEEP.DBF", "SysTable.DBF")
-  std::string reason;  // the engine's reason
+  std::string reason;  // the engine's reason, or the refusal of tableAccessRefusal
+  // The table is whole as far as anyone knows, but this user may not read or write one of its
+  // files: named with its mode and owner, never as damage to be put back from a backup.
+  bool refused = false;
 };
+
+// Why this process may not read and write the table at path or its memo or index file (each
+// that is there): the file, the account, its mode and its owner, or the read-only file system
+// it lies on (sys::readWriteRefusal). Empty when it may.
+std::string tableAccessRefusal(const std::string& path);
+
+// What mends a refusal of tableAccessRefusal, ending with what to do then ("start again"):
+// "Give it back to ann (chown/chmod) and start again."; several: said of more than one file.
+std::string accessRefusalMend(const std::string& refusal, const std::string& then, bool several = false);
 
 // Opens the table at path read-only (so that the look itself never writes) and closes it again:
 // empty when it opened whole, else the reason it did not (damageOfOpenTable included).
@@ -34,11 +46,13 @@ std::string damageOfOpenTable(xbase::DBSERVER& table);
 // (the index is not copied and is not looked at). Empty when it does, else the reason.
 std::string tableCopyDamage(const std::string& path);
 
-// The start's box: each table that could not be opened, why, and what the user can do.
+// The start's box: each table that could not be opened, why, and what the user can do: a
+// damaged one is mended by REINDEX or its backup, one this user may not write by giving it back
+// (never by its backup, which would put older notes over the ones it holds).
 std::string damageReport(const std::vector<TableDamage>& damaged);
 
 // The box of a window whose server could not open its table: the file, why (looked at again
-// now), and what mends it.
+// now: a refusal of this user's access first), and what mends it.
 std::string windowTableDamageText(const xbase::DBSERVER& server);
 
 // The box of a window that opens without the whole of a table it only takes lists from (a note

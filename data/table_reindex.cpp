@@ -72,6 +72,27 @@ std::unique_ptr<xbase::DBSERVER> openAlone(DataApp& app, const std::string& data
 // Rebuilds one table's index; false when the run must stop after it.
 bool rebuildTable(DataApp& app, const std::string& dataPath, const std::string& indexPath,
                   const std::vector<TagDef>& tags, DatabaseProgress& progress, ReindexOutcome& outcome) {
+  // A rebuild erases the index and makes it new beside the table: a folder this user may not
+  // write fails every table in it the same way, so the run stops before anything is erased.
+  const std::size_t slash = indexPath.rfind('/');
+  const std::string indexFolder = slash == std::string::npos ? std::string(".")
+                                  : slash == 0               ? std::string("/")
+                                                             : indexPath.substr(0, slash);
+  if (const std::string refusal = sys::readWriteRefusal(indexFolder); !refusal.empty()) {
+    app.ERRLOGWRITE(refusal);
+    app.ERRBOXBREAK("System could not rebuild " + shownPath(indexPath) + ": " + refusal +
+                    ".\r\nNothing was erased: the index stays as it was.  " +
+                    accessRefusalMend(refusal, "run REINDEX again"));
+    outcome.why = "its folder may not be written";
+    return false;
+  }
+  // A table, memo or index file this user may not write is left as it is, and named so: an
+  // index made read-only is not replaced behind the back of whoever made it so.
+  if (const std::string refusal = tableAccessRefusal(dataPath); !refusal.empty()) {
+    app.ERRLOGWRITE(refusal);
+    outcome.why = refusal;
+    return true;
+  }
   // Alone, or not at all: nobody may read or write through an index while it is rebuilt.
   std::unique_ptr<xbase::DBSERVER> opened = openAlone(app, dataPath, outcome);
   if (!opened) return true;
@@ -81,7 +102,12 @@ bool rebuildTable(DataApp& app, const std::string& dataPath, const std::string& 
   if (!table.INDEXERASE()) {
     app.ERRLOGWRITE(table.LASTERROR());
     // The run stops here whatever the answer: the table keeps the index it had.
-    app.ERRBOXBREAK("System could not delete " + indexShown + ".");
+    const std::string head = indexShown.substr(indexShown.rfind('/') + 1) + ": ";
+    const std::string& error = table.LASTERROR();
+    const std::string reason =
+        sys::equalsNoCase(error.substr(0, head.size()), head) ? error.substr(head.size()) : error;
+    app.ERRBOXBREAK("System could not delete " + indexShown + (reason.empty() ? "" : ": " + reason) +
+                    ".\r\nThe index stays as it was.");
     outcome.why = "its index could not be erased";
     return false;
   }

@@ -2,10 +2,12 @@
 #include "platform/runtime/temporary_name.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/system/folder_handle.h"
+#include "platform/system/user_account.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -262,33 +264,88 @@ FileStatus fileStatusAt(int folderFd, const std::string& name, bool followLinks)
 
 FileStatus fileStatus(const std::string& path, bool followLinks) { return fileStatusAt(AT_FDCWD, path, followLinks); }
 
+namespace {
+
+// The ways a mode is set on an O_PATH descriptor, which fchmod does not take; tests change them
+// to walk the routes a kernel without fchmodat2 or a system without /proc takes.
+PermissionRoutes& permissionRoutes() {
+  static PermissionRoutes routes;
+  return routes;
+}
+
+#if defined(SYS_fchmodat2)
+constexpr long kFchmodat2 = SYS_fchmodat2;
+#else
+constexpr long kFchmodat2 = 452;  // the same number on every architecture since Linux 5.1
+#endif
+
+// The mode set on the file entry is open as: through the descriptor's own entry in
+// /proc/self/fd, which names the open file itself and no path a link could take over, or,
+// without /proc, fchmodat2 with AT_EMPTY_PATH on the descriptor. The file's own permissions
+// play no part (only its owner or the superuser may change them), so a file of mode 000 is
+// changed as chmod would change it. ENOSYS when neither way is there.
+int setModeOn(int entry, mode_t mode) {
+  const PermissionRoutes& routes = permissionRoutes();
+  const std::string folder = routes.procFdFolder;
+  if (!folder.empty()) {
+    const std::string self = folder + std::to_string(entry);
+    if (::chmod(self.c_str(), mode) == 0) return 0;
+    const int error = errno;
+    // ENOENT for an entry held open means no /proc there; anything else is the answer.
+    if (error != ENOENT || lexists(folder)) return error;
+  }
+  if (routes.fchmodat2) {
+    if (::syscall(kFchmodat2, entry, "", mode, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+  }
+  return ENOSYS;
+}
+
+}  // namespace
+
+PermissionRoutes setPermissionRoutes(PermissionRoutes routes) {
+  PermissionRoutes old = permissionRoutes();
+  permissionRoutes() = std::move(routes);
+  return old;
+}
+
 int changePermissions(const std::string& path, const std::function<unsigned(unsigned)>& change) {
-  // O_PATH opens the entry itself without opening a device or waiting on a pipe; O_NOFOLLOW
-  // takes a link at the name as the link.
+  // O_PATH opens the entry itself without opening a device or waiting on a pipe, and needs no
+  // permission on the file; O_NOFOLLOW takes a link at the name as the link.
   const int entry = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (entry < 0) return errno;
   struct stat st {};
   int error = ::fstat(entry, &st) == 0 ? 0 : errno;
   if (error == 0 && S_ISLNK(st.st_mode)) error = ELOOP;
   else if (error == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) error = ENXIO;
-  if (error == 0) {
-    // fchmod takes no O_PATH descriptor: the same file is opened again through its descriptor's
-    // entry in /proc, which leads to the open file and never back to its name. A file without
-    // read permission is opened for writing (nothing is written); one with neither answers
-    // EACCES.
-    const std::string self = "/proc/self/fd/" + std::to_string(entry);
-    int fd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES && S_ISREG(st.st_mode)) fd = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      error = errno;
-    } else {
-      const mode_t mode = static_cast<mode_t>(change(st.st_mode & 07777) & 07777);
-      if (::fchmod(fd, mode) != 0) error = errno;
-      ::close(fd);
-    }
-  }
+  if (error == 0) error = setModeOn(entry, static_cast<mode_t>(change(st.st_mode & 07777) & 07777));
   ::close(entry);
   return error;
+}
+
+std::string permissionsFailureText(const std::string& path, int error) {
+  if (error == ENOSYS)
+    return path +
+           ": its permissions cannot be changed here: /proc is not mounted (no /proc/self/fd) and the kernel has "
+           "no fchmodat2, and a mode is never set through the file's name";
+  if (error == ELOOP) return path + " is a symbolic link: its permissions are not changed through it";
+  return path + ": " + errorText(error);
+}
+
+std::string readWriteRefusal(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  const bool folder = S_ISDIR(st.st_mode);
+  const bool read = ::faccessat(AT_FDCWD, path.c_str(), folder ? R_OK | X_OK : R_OK, AT_EACCESS) == 0;
+  const bool write = ::faccessat(AT_FDCWD, path.c_str(), folder ? W_OK | X_OK : W_OK, AT_EACCESS) == 0;
+  const int writeError = write ? 0 : errno;
+  if (read && write) return {};
+  if (read && writeError == EROFS) return path + " may not be written: it lies on a file system mounted read-only";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  const char* what = !read && !write ? "read or written" : !read ? "read" : "written";
+  return path + " may not be " + what + " by " + loginName() + ": it is mode " + mode + ", owned by " +
+         loginNameOf(st.st_uid);
 }
 
 int writeAccess(const std::string& path) { return ::access(path.c_str(), W_OK) == 0 ? 0 : errno; }

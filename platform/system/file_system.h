@@ -72,7 +72,27 @@ FileStatus fileStatusAt(int folderFd, const std::string& name, bool followLinks)
 // change gets the bits it has (07777) and answers those it is to have, so that what is read
 // and what is set are one file, and a link put at the name meanwhile changes nothing. 0 or
 // errno. No mode is ever set by name: a chmod by path follows a link put there.
+// ENOSYS when this system offers no way to set a mode on the entry itself (no /proc and no
+// fchmodat2): nothing is then set by name instead.
 int changePermissions(const std::string& path, const std::function<unsigned(unsigned)>& change);
+// A failed changePermissions in words naming path and why, ENOSYS and ELOOP in this folder's
+// own words.
+std::string permissionsFailureText(const std::string& path, int error);
+// For tests: the ways changePermissions sets a mode on the open entry. procFdFolder is where
+// the process's descriptors are named ("" skips that way); fchmodat2 whether the kernel call
+// is tried when that folder is not there. Answers the routes it replaces.
+struct PermissionRoutes {
+  std::string procFdFolder = "/proc/self/fd/";
+  bool fchmodat2 = true;
+};
+PermissionRoutes setPermissionRoutes(PermissionRoutes routes);
+// Why this process may not both read and write the file or folder at path (for a folder:
+// list, enter and change its entries), as the system judges it (the superuser may), in words
+// naming the path, the account, the mode and the owner: "<path> may not be written by ann: it
+// is mode 0444, owned by root", "... may not be read or written by ann: ...", "<path> may not
+// be written: it lies on a file system mounted read-only". Empty when it may, or when nothing
+// is there. A link at path is judged by what it leads to.
+std::string readWriteRefusal(const std::string& path);
 // Whether this process may write the existing file as the system judges it (the superuser may
 // write a file without write permission): 0, or errno such as EACCES.
 int writeAccess(const std::string& path);

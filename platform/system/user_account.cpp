@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/runtime/cp1252.h"
@@ -29,5 +30,19 @@ std::string accountName() {
   if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return {};
   return accountNameOf(found->pw_gecos ? found->pw_gecos : "", found->pw_name ? found->pw_name : "");
 }
+
+std::string loginNameOf(unsigned uid) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name && *found->pw_name)
+    return found->pw_name;
+  return "user " + std::to_string(uid);
+}
+
+bool runsAsSuperuser() { return ::geteuid() == 0; }
+
+std::string loginName() { return loginNameOf(::geteuid()); }
 
 }  // namespace sys

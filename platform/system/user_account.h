@@ -14,4 +14,11 @@ std::string accountName();
 // The same for one entry of the user database: its comment (GECOS) and login name as stored.
 std::string accountNameOf(std::string_view gecos, std::string_view login);
 
+// Whether this process runs as the superuser, whom no permission check refuses.
+bool runsAsSuperuser();
+// The login name of this process's user (its effective user id), else "user <uid>".
+std::string loginName();
+// The login name of the account with that user id, else "user <uid>".
+std::string loginNameOf(unsigned uid);
+
 }  // namespace sys

@@ -105,6 +105,7 @@ FileHandle FileHandle::open(const std::string& path, Mode mode) {
   // terminal without O_NOCTTY. The descriptor is looked at before anything is read.
   int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd;
+  ioCounters().opens.fetch_add(1, std::memory_order_relaxed);
   do {
     fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);

@@ -15,6 +15,7 @@ namespace xbase {
 // around it.
 struct IoCounters {
   std::atomic<uint64_t> reads{0}, readBytes{0}, writes{0}, writeBytes{0}, locks{0}, syncs{0};
+  std::atomic<uint64_t> opens{0};  // every open of an existing file tried, refused ones too
 };
 IoCounters& ioCounters();
 

@@ -45,7 +45,10 @@ std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, 
   // every open does, and is how a barred table's index is mended.
   if (mode != OpenMode::ReadOnly && withIndex) {
     if (const std::string barred = WriteBar::reasonFor(found); !barred.empty())
-      throw TableError(fileName(found) + ": not opened for writing while it is damaged (" + barred + ")");
+      throw TableError(
+          fileName(found) + ": not opened for writing while it " +
+          (WriteBar::causeFor(found) == WriteBar::Cause::Unwritable ? "may not be written" : "is damaged") + " (" +
+          barred + ")");
   }
 
   std::unique_ptr<Table> t(new Table());
@@ -78,16 +81,17 @@ std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, 
     if (cdx.empty()) throw TableError(fileName(found) + ": its index file (.cdx) is missing");
     // Another process may be half-way through an index update while this one reads the tag
     // list: a page that does not read cleanly is tried again for a moment before it counts
-    // as damage.
+    // as damage. A refusal of the system (no permission, a read-only file system) stays what
+    // it is however long one waits, and is answered at once.
     std::exception_ptr failure;
     bool opened = retryForAWhile(
         [&] {
           try {
             t->indexes_.push_back(CdxIndex::open(cdx, readOnly));
             return true;
-          } catch (const TableError&) {
+          } catch (const TableError& error) {
             failure = std::current_exception();
-            return mode == OpenMode::Exclusive;
+            return mode == OpenMode::Exclusive || refusalIsFinal(error.osError());
           }
         },
         std::chrono::milliseconds(25));

@@ -2,6 +2,7 @@
 // other index files, and the scopes and filter of the controlling order.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -289,8 +290,10 @@ void Table::dropStructuralIndex() {
   positionValid_ = false;
   // The table keeps its index flag: the lock offsets stay as they are, and a table left
   // without the file is refused at its next open rather than read without its index.
-  if (!path.empty() && std::remove(path.c_str()) != 0)
-    throw TableError(fileName(path) + ": the index file cannot be erased");
+  if (!path.empty() && std::remove(path.c_str()) != 0) {
+    const int error = errno;
+    throw TableError(fileName(path) + ": the index file cannot be erased (" + std::strerror(error) + ")", error);
+  }
 }
 
 std::vector<KeyEntry> Table::orderEntries(int n) {

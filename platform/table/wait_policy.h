@@ -9,6 +9,11 @@
 
 namespace xbase {
 
+// Whether a failure with this system error (errno) stays whatever another handle does: no
+// permission (EACCES, EPERM) or a read-only file system (EROFS). Such a failure is answered
+// at once and never waited on; a lock held by another handle is what a wait is for.
+bool refusalIsFinal(int osError);
+
 // The default is 2 seconds.
 std::chrono::milliseconds waitForOthers();
 void setWaitForOthers(std::chrono::milliseconds limit);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "platform/table/table_names.h"
@@ -12,8 +13,13 @@ namespace {
 
 std::mutex barMutex;
 
-std::map<std::string, std::string>& bars() {
-  static std::map<std::string, std::string> barred;
+struct Bar {
+  std::string reason;
+  WriteBar::Cause cause;
+};
+
+std::map<std::string, Bar>& bars() {
+  static std::map<std::string, Bar> barred;
   return barred;
 }
 
@@ -28,10 +34,10 @@ std::string identity(const std::string& path) {
 
 }  // namespace
 
-void WriteBar::bar(const std::string& path, const std::string& reason) {
+void WriteBar::bar(const std::string& path, const std::string& reason, Cause cause) {
   const std::string key = identity(path);
   std::lock_guard lock(barMutex);
-  bars()[key] = reason.empty() ? std::string("the table is damaged") : reason;
+  bars()[key] = Bar{reason.empty() ? std::string("the table is damaged") : reason, cause};
 }
 
 void WriteBar::lift(const std::string& path) {
@@ -45,16 +51,32 @@ void WriteBar::liftAll() {
   bars().clear();
 }
 
-std::string WriteBar::reasonFor(const std::string& path) {
+namespace {
+
+// The bar of the table at path, if any.
+std::optional<Bar> barOf(const std::string& path) {
   {
     // Every open asks: without a bar, no file is looked up.
     std::lock_guard lock(barMutex);
-    if (bars().empty()) return {};
+    if (bars().empty()) return std::nullopt;
   }
   const std::string key = identity(path);
   std::lock_guard lock(barMutex);
   const auto found = bars().find(key);
-  return found == bars().end() ? std::string() : found->second;
+  if (found == bars().end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
+std::string WriteBar::reasonFor(const std::string& path) {
+  const std::optional<Bar> found = barOf(path);
+  return found ? found->reason : std::string();
+}
+
+WriteBar::Cause WriteBar::causeFor(const std::string& path) {
+  const std::optional<Bar> found = barOf(path);
+  return found ? found->cause : Cause::Damaged;
 }
 
 }  // namespace xbase

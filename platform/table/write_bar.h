@@ -10,13 +10,18 @@ namespace xbase {
 
 class WriteBar {
  public:
+  // Why a table is barred: its files are damaged, or the system would refuse to write them
+  // (no permission, a read-only file system), which the start names in place of damage.
+  enum class Cause { Damaged, Unwritable };
   // Bars the table at path (any case of its last part; a bare name is found as tables are)
   // with the reason its opens for writing are refused with.
-  static void bar(const std::string& path, const std::string& reason);
+  static void bar(const std::string& path, const std::string& reason, Cause cause = Cause::Damaged);
   static void lift(const std::string& path);
   static void liftAll();
   // The reason the table at path is barred; empty when it is not.
   static std::string reasonFor(const std::string& path);
+  // Why it is barred (Damaged when it is not).
+  static Cause causeFor(const std::string& path);
 };
 
 }  // namespace xbase

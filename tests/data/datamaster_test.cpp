@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "data/kelserver.h"
 #include "data/qivtables.h"
+#include "data/table_damage.h"
+#include "platform/system/user_account.h"
+#include "platform/table/file_handle.h"
+#include "platform/table/write_bar.h"
 #include "tests/data/app_tables_fixture.h"
 #include "tests/support/damaged_tables.h"
 #include "tests/support/special_files.h"
@@ -325,6 +333,97 @@ TEST_F(DataMasterTables, APipeOrAFolderAtATablesNameIsDamageNamedAtTheStart) {
   }
 }
 
+// A table this user may read but not write (mode 0444, or another user's) showed no note, the
+// status bar said "Opening Database... Successful", and the box named "Permission denied" but
+// sent the user to the backup, which would have put older notes over these; each open of its
+// index was tried again for 2 s. It is named as a table that may not be written, with its mode,
+// owner and mend, nothing is written to it, and an open of it is refused at once.
+TEST_F(DataMasterTables, ATableThisUserMayNotWriteIsNamedWithItsModeAndOwnerAndLeftAsItIs) {
+  if (sys::runsAsSuperuser())
+    GTEST_SKIP() << "as root every permission check passes, so no refusal can be made; CI runs this suite as an "
+                    "ordinary user too";
+  ASSERT_TRUE(setUp()->DBFOPENALL());
+  testkit::addRows(install.data() + "NoteKeep.dbf", {apptables::noteRow("000001", "Roses", "Prune in March.")});
+  const std::string user = sys::loginName();
+  const std::string notes = sys::resolvePath(install.data() + "NoteKeep.dbf");
+  const std::string topics = sys::resolvePath(install.system() + "SysTable.DBF");
+  const auto family = [](const std::string& table) {
+    std::vector<std::string> files{table};
+    for (const char* ext : {".fpt", ".cdx"})
+      if (const std::string file = damage::companion(table, ext); !file.empty()) files.push_back(file);
+    return files;
+  };
+  struct Case {
+    std::string file;  // made mode `mode`
+    unsigned mode;
+    std::string table;  // the table named
+    std::string what;   // "written", or "read or written"
+  };
+  const std::vector<Case> cases{{notes, 0444, notes, "written"},
+                                {damage::companion(notes, ".cdx"), 0444, notes, "written"},
+                                {damage::companion(notes, ".fpt"), 0444, notes, "written"},
+                                {notes, 0000, notes, "read or written"},  // as another user's 0600 file is
+                                {topics, 0444, topics, "written"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + std::to_string(c.mode));
+    std::map<std::string, std::string> before;
+    for (const std::string& file : family(c.table)) before[file] = readBytes(file);
+    std::filesystem::permissions(c.file, std::filesystem::perms(c.mode));
+    install.app.errorBoxes.clear();
+    install.recorder.events.clear();
+    {
+      auto master = setUp();
+      EXPECT_TRUE(master->DBFOPENALL()) << "the start goes on with the tables that open";
+      ASSERT_EQ(master->damagedTables().size(), 1u);
+      const data::TableDamage& found = master->damagedTables()[0];
+      const std::string name = std::filesystem::path(c.table).filename().string();
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", c.mode);
+      const std::string reason =
+          c.file + " may not be " + c.what + " by " + user + ": it is mode " + mode + ", owned by " + user;
+      EXPECT_EQ(found.name, name);
+      EXPECT_TRUE(found.refused);
+      EXPECT_EQ(found.reason, reason);
+      ASSERT_EQ(install.app.boxTexts().size(), 1u);
+      EXPECT_EQ(install.app.boxTexts()[0], "FILES THAT MAY NOT BE WRITTEN: 1 table could not be opened by " + user +
+                                               ".\r\n" + name + ": " + reason +
+                                               ".\r\nNothing has been written to it, and nothing is put in its "
+                                               "place.  Give it back to " +
+                                               user + " (chown/chmod) and start again.");
+      ASSERT_FALSE(install.recorder.events.empty());
+      EXPECT_EQ(install.recorder.events.back().kind + ": " + install.recorder.events.back().text,
+                "ERR24: Opening Database... 1 file could not be opened");
+      {
+        data::KELSERVER server(c.table, true);
+        EXPECT_FALSE(server.USED());
+        EXPECT_NE(server.LASTERROR().find("not opened for writing while it may not be written (" + reason + ")"),
+                  std::string::npos)
+            << server.LASTERROR();
+        const std::string window = data::windowTableDamageText(server);
+        EXPECT_EQ(window, name + " may not be written by " + user + ", so this window cannot open.\r\n" + reason +
+                              ".\r\nNothing has been written to it.  Give it back to " + user +
+                              " (chown/chmod) and start again.");
+        EXPECT_EQ(window.find("backup"), std::string::npos) << window;
+      }
+      // The engine itself, without the start's bar: the system's refusal is answered at once,
+      // not tried again for a while.
+      xbase::WriteBar::lift(c.table);
+      const uint64_t opens = xbase::ioCounters().opens;
+      xbase::DBSERVER table(c.table, true);
+      EXPECT_FALSE(table.USED());
+      EXPECT_NE(table.LASTERROR().find(std::strerror(EACCES)), std::string::npos) << table.LASTERROR();
+      EXPECT_LE(xbase::ioCounters().opens - opens, 3u) << "one open of each file of the table at most";
+    }
+    std::filesystem::permissions(c.file, std::filesystem::perms(0644));
+    for (const auto& [file, bytes] : before) EXPECT_TRUE(readBytes(file) == bytes) << file << " was written";
+  }
+  install.app.errorBoxes.clear();
+  auto master = setUp();
+  EXPECT_TRUE(master->DBFOPENALL());
+  EXPECT_TRUE(master->damagedTables().empty()) << "given back, the tables open as before";
+  EXPECT_TRUE(install.app.boxTexts().empty());
+}
+
 TEST_F(DataMasterTables, SystemFolderThatCannotBeMadeStopsTheSetUp) {
   writeBytes(install.root() + "system", "a file where the folder belongs");
   auto master = install.newMaster();
@@ -357,8 +456,11 @@ TEST_F(DataMasterTables, ATagThatCannotBeMadeStopsTheOpeningAndLeavesNoHalfIndex
   master->CDXSTRUCTURE[0].second[1].key = "NOSUCHFIELD";  // NOTEKEEP's tag Source
   ASSERT_TRUE(master->SETUP(false));
   EXPECT_FALSE(master->DBFOPENALL());
-  EXPECT_EQ(install.app.boxTexts(), (std::vector<std::string>{"QIV could not create INDEX TAG Source",
-                                                              "Data File NOTEKEEP could not be opened."}));
+  // The box names the index file and the cause, not the tag alone.
+  EXPECT_EQ(install.app.boxTexts(),
+            (std::vector<std::string>{"QIV could not create INDEX TAG Source in " + install.data() +
+                                          "NOTEKEEP.CDX: unknown field NOSUCHFIELD in key expression NOSUCHFIELD",
+                                      "Data File NOTEKEEP could not be opened."}));
   EXPECT_FALSE(sys::fileExists(install.data() + "NoteKeep.cdx"));
   EXPECT_FALSE(sys::fileExists(install.data() + "Attribs.dbf")) << "the later tables are skipped";
   EXPECT_EQ(dmfixture::recordCount(install.system() + "SysCDXs.DBF"), 15u) << "recorded even after the failure";

@@ -1,5 +1,7 @@
 #include "data/table_reindex.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "data/kelserver.h"
+#include "platform/system/user_account.h"
 #include "platform/table/write_bar.h"
 #include "tests/data/app_tables_fixture.h"
 #include "tests/data/database_functions_fixture.h"
@@ -187,6 +190,67 @@ TEST_F(TableReindex, ADamagedIndexIsRebuiltFromItsTableAndADamagedTableIsLeftAsI
     xbase::WriteBar::lift(dataFile("NoteKeep"));
     expectRebuilt("Attribs", {"NOTECODE NoteCode+SysCode", "SYSCODE SysCode+NoteCode", "DELETED Deleted()"});
   }
+}
+
+// REINDEX as a user who may not write what it would replace. A read-only table, memo or index
+// file is left byte for byte and named with its mode and owner, and the other tables are
+// rebuilt; a data folder of mode 0555 stops the run before anything is erased, in a box with
+// the reason and the mend (it said "could not delete" and neither). Nothing not rebuilt is
+// called rebuilt.
+TEST_F(TableReindex, WhatThisUserMayNotWriteIsNamedWithItsCauseAndLeftAsItIs) {
+  if (sys::runsAsSuperuser())
+    GTEST_SKIP() << "as root every permission check passes, so no refusal can be made; CI runs this suite as an "
+                    "ordinary user too";
+  const std::string user = sys::loginName();
+  const std::string folder = install.data().substr(0, install.data().size() - 1);
+  const std::vector<std::string> tables{"NoteKeep", "Attribs", "Projects", "Outlines", "QLists"};
+  struct Case {
+    std::string file;
+    unsigned mode;
+  };
+  const std::vector<Case> cases{{sys::resolvePath(dataFile("NoteKeep", ".dbf")), 0444},
+                                {sys::resolvePath(dataFile("NoteKeep", ".cdx")), 0444},
+                                {sys::resolvePath(dataFile("NoteKeep", ".fpt")), 0444},
+                                {folder, 0555}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const bool wholeFolder = c.file == folder;
+    std::map<std::string, std::string> before;
+    for (const std::string& table : tables) before[table] = bytesOf(table);
+    install.app.errorBoxes.clear();
+    install.recorder.events.clear();
+    std::filesystem::permissions(c.file, std::filesystem::perms(c.mode));
+    const data::ReindexResult result = reindexTables(*master, progress);
+    std::filesystem::permissions(c.file, std::filesystem::perms(wholeFolder ? 0755 : 0644));
+
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", c.mode);
+    const std::string refusal =
+        c.file + " may not be written by " + user + ": it is mode " + mode + ", owned by " + user;
+    ASSERT_EQ(result.tables.size(), 5u);
+    EXPECT_FALSE(result.complete());
+    EXPECT_FALSE(result.tables[0].rebuilt);
+    EXPECT_EQ(lastStatus().rfind("ERR24: INDEXING incomplete, not rebuilt: NOTEKEEP (", 0), 0u) << lastStatus();
+    if (wholeFolder) {
+      ASSERT_EQ(errorTexts().size(), 1u);
+      EXPECT_EQ(errorTexts()[0], "System could not rebuild " + sys::resolvePath(dataFile("NoteKeep", ".cdx")) + ": " +
+                                     refusal + ".\r\nNothing was erased: the index stays as it was.  Give it back to " +
+                                     user + " (chown/chmod) and run REINDEX again.");
+      EXPECT_EQ(result.tables[0].why, "its folder may not be written");
+      for (const data::ReindexOutcome& table : result.tables) EXPECT_FALSE(table.rebuilt) << table.name;
+      for (const std::string& table : tables) EXPECT_TRUE(bytesOf(table) == before[table]) << table;
+    } else {
+      EXPECT_TRUE(errorTexts().empty()) << testing::PrintToString(errorTexts());
+      EXPECT_EQ(result.tables[0].why, refusal);
+      EXPECT_TRUE(bytesOf("NoteKeep") == before["NoteKeep"]) << "the table is left byte for byte";
+      for (std::size_t i = 1; i < result.tables.size(); ++i)
+        EXPECT_TRUE(result.tables[i].rebuilt) << result.tables[i].name;
+      expectRebuilt("Attribs", {"NOTECODE NoteCode+SysCode", "SYSCODE SysCode+NoteCode", "DELETED Deleted()"});
+    }
+  }
+  // Given back, the run rebuilds every table.
+  install.recorder.events.clear();
+  EXPECT_TRUE(reindexTables(*master, progress).complete()) << lastStatus();
 }
 
 TEST_F(TableReindex, WithoutTheCatalogueNothingIsRebuiltAndTheRunSaysSo) {

@@ -26,6 +26,8 @@
 #include "data/notes_defragment.h"
 #include "notes/shell/qivmainmenu.h"
 #include "platform/gui/menu.h"
+#include "platform/system/file_system.h"
+#include "platform/system/user_account.h"
 #include "platform/table/dbserver.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -273,6 +275,39 @@ TEST_F(Toolkit, ReindexRunsAtOnceWithoutWindowsAndMovesTheBarPerTag) {
   ASSERT_NE(app().NOTESSERVER, nullptr);
   EXPECT_TRUE(app().NOTESSERVER->USED());
   EXPECT_TRUE(app().PROJECTSSERVER && app().PROJECTSSERVER->USED());
+}
+
+// REINDEX in a data folder this user may not write: the box names the index, the folder, the
+// cause and the mend before anything is erased (it said "could not delete .../NOTEKEEP.CDX" and
+// no reason), the status bar does not call the run complete, and the index is as it was.
+TEST_F(Toolkit, ReindexInAFolderThisUserMayNotWriteNamesTheCauseAndErasesNothing) {
+  if (sys::runsAsSuperuser())
+    GTEST_SKIP() << "as root every permission check passes, so no refusal can be made; CI runs this suite as an "
+                    "ordinary user too";
+  const std::string data = run_.install.data();
+  const std::string folder = data.substr(0, data.size() - 1);
+  const std::string index = sys::resolvePath(data + "NoteKeep.cdx");
+  const std::string before = readBytes(index);
+  const std::string user = sys::loginName();
+  auto dialog = openWatched();
+  std::filesystem::permissions(folder, std::filesystem::perms(0555));
+  std::vector<SeenBox> seen;
+  {
+    ModalDriver answer({"&ABORT"});
+    QTest::mouseClick(dialog->_DLGTOOLKIT::_PB_REINDEX, Qt::LeftButton);
+    seen = answer.seen;
+  }
+  std::filesystem::permissions(folder, std::filesystem::perms(0755));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, "System could not rebuild " + index + ": " + folder + " may not be written by " + user +
+                              ": it is mode 0555, owned by " + user +
+                              ".\nNothing was erased: the index stays as it was.  Give it back to " + user +
+                              " (chown/chmod) and run REINDEX again.");
+  EXPECT_EQ(run_.status().rfind("INDEXING incomplete, not rebuilt: NOTEKEEP (its folder may not be written)", 0), 0u)
+      << run_.status();
+  EXPECT_TRUE(readBytes(index) == before);
+  ASSERT_NE(app().NOTESSERVER, nullptr);
+  EXPECT_TRUE(app().NOTESSERVER->USED());
 }
 
 TEST_F(Toolkit, TheGuardClosesTheWindowsOnlyWhenTheUserAgreesAndEveryOneCloses) {

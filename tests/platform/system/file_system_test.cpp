@@ -1,13 +1,17 @@
 #include "platform/system/file_system.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
 #include "platform/system/folder_handle.h"
 #include "platform/system/open_file.h"
+#include "platform/system/user_account.h"
 #include "tests/platform/runtime/no_random.h"
 #include "tests/support/temp_folder.h"
 
@@ -182,40 +186,96 @@ TEST(CopyFileReplacing, GivesTheCopyOfAReadOnlySourceItsOwnersWrite) {
 }
 
 // A mode is set on the file itself, never through a link at its name: a link put where a
-// file is made read-only or writable again leaves what it leads to as it was.
+// file is made read-only or writable again leaves what it leads to as it was. Only ownership
+// counts, as for chmod: a file of mode 000 that the user owns is changed (an ordinary user was
+// answered EACCES). Each way of setting a mode on the open entry is taken in turn, and a
+// system with neither is named as such, changing nothing.
 TEST(ChangePermissions, ChangesTheFileItselfAndNothingThroughALink) {
+  struct Route {
+    const char* name;
+    sys::PermissionRoutes routes;
+  };
+  const Route routes[] = {{"through /proc/self/fd", {}},
+                          {"without /proc", {"/no-proc-here/self/fd/", true}},
+                          {"neither", {"/no-proc-here/self/fd/", false}}};
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    TempFolder dir;
+    writeBytes(dir / "notes.txt", "x");
+    fs::permissions(dir / "notes.txt", fs::perms(0644));
+    writeBytes(dir / "key", "private");
+    fs::permissions(dir / "key", fs::perms(0600));
+    fs::create_symlink(dir / "key", dir / "link");
+    writeBytes(dir / "locked", "nobody reads me");
+    fs::permissions(dir / "locked", fs::perms(0000));
+    fs::create_directory(dir / "sub");
+    fs::permissions(dir / "sub", fs::perms(0755));
+    const auto readOnly = [](unsigned bits) { return bits & ~0222u; };
+    const auto ownerWrites = [](unsigned bits) { return bits | 0200u; };
+    const bool none = !route.routes.fchmodat2;
+    struct Case {
+      const char* name;
+      std::function<unsigned(unsigned)> change;
+      int error;
+      unsigned after;  // the entry's permissions afterwards
+    } cases[] = {
+        {"notes.txt", readOnly, none ? ENOSYS : 0, none ? 0644u : 0444u}, {"link", ownerWrites, ELOOP, 0600},
+        {"locked", ownerWrites, none ? ENOSYS : 0, none ? 0000u : 0200u},  // no permission needed on it
+        {"sub", readOnly, none ? ENOSYS : 0, none ? 0755u : 0555u},       {"missing", readOnly, ENOENT, 0},
+    };
+    const sys::PermissionRoutes old = sys::setPermissionRoutes(route.routes);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(sys::changePermissions(dir / c.name, c.change), c.error);
+      if (c.error != ENOENT) {
+        EXPECT_EQ(sys::fileStatus(dir / c.name).permissions, c.after);
+      }
+    }
+    sys::setPermissionRoutes(old);
+    EXPECT_EQ(sys::fileStatus(dir / "key").permissions, 0600u);
+    EXPECT_TRUE(sys::fileStatus(dir / "link", false).link);
+    if (none) {
+      const std::string text = sys::permissionsFailureText(dir / "notes.txt", ENOSYS);
+      EXPECT_EQ(text.rfind(dir / "notes.txt", 0), 0u) << text;
+      EXPECT_NE(text.find("/proc is not mounted"), std::string::npos) << text;
+    }
+    fs::permissions(dir / "sub", fs::perms(0755));
+    fs::permissions(dir / "locked", fs::perms(0600));
+  }
+}
+
+// What this user may not read or write is named with the account, the mode and the owner, so
+// that a message can say what to give back; what may be is no refusal, nor what is not there.
+TEST(ReadWriteRefusal, NamesTheAccountTheModeAndTheOwner) {
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "as root every permission check passes, so no refusal can be made; CI runs this suite as an "
+                    "ordinary user too";
   TempFolder dir;
-  writeBytes(dir / "notes.txt", "x");
-  fs::permissions(dir / "notes.txt", fs::perms(0644));
-  writeBytes(dir / "key", "private");
-  fs::permissions(dir / "key", fs::perms(0600));
-  fs::create_symlink(dir / "key", dir / "link");
-  writeBytes(dir / "locked", "nobody reads me");
-  fs::permissions(dir / "locked", fs::perms(0000));
-  fs::create_directory(dir / "sub");
-  fs::permissions(dir / "sub", fs::perms(0755));
-  const auto readOnly = [](unsigned bits) { return bits & ~0222u; };
-  const auto ownerWrites = [](unsigned bits) { return bits | 0200u; };
+  const std::string user = sys::loginName();
   struct Case {
     const char* name;
-    std::function<unsigned(unsigned)> change;
-    int error;
-    unsigned after;  // the entry's permissions afterwards
-  } cases[] = {
-      {"notes.txt", readOnly, 0, 0444}, {"link", ownerWrites, ELOOP, 0600},
-      {"locked", ownerWrites, 0, 0200},  // no read permission needed to change it
-      {"sub", readOnly, 0, 0555},       {"missing", readOnly, ENOENT, 0},
-  };
+    unsigned mode;
+    bool folder;
+    const char* what;  // "" no refusal
+  } cases[] = {{"free", 0644, false, ""},
+               {"readonly", 0444, false, "written"},
+               {"none", 0000, false, "read or written"},
+               {"writeonly", 0200, false, "read"},
+               {"shut", 0555, true, "written"},
+               {"open", 0700, true, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(sys::changePermissions(dir / c.name, c.change), c.error);
-    if (c.error != ENOENT) {
-      EXPECT_EQ(sys::fileStatus(dir / c.name).permissions, c.after);
-    }
+    if (c.folder) fs::create_directory(dir / c.name);
+    else writeBytes(dir / c.name, "x");
+    fs::permissions(dir / c.name, fs::perms(c.mode));
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", c.mode);
+    EXPECT_EQ(sys::readWriteRefusal(dir / c.name), *c.what ? dir / c.name + " may not be " + c.what + " by " + user +
+                                                                 ": it is mode " + mode + ", owned by " + user
+                                                           : std::string());
+    fs::permissions(dir / c.name, fs::perms(0700));
   }
-  EXPECT_EQ(sys::fileStatus(dir / "key").permissions, 0600u);
-  EXPECT_TRUE(sys::fileStatus(dir / "link", false).link);
-  fs::permissions(dir / "sub", fs::perms(0755));
+  EXPECT_EQ(sys::readWriteRefusal(dir / "missing"), "");
 }
 
 TEST(MakeTemporaryFolder, MakesANewPrivateFolderEachTime) {
