@@ -127,8 +127,9 @@ class Uninstaller : public Installer {
   // UNINSTALL. The boxes after it are answered in order and kept in seen_. (Their driver is made
   // only once the dialog is handled, so that it cannot take the dialog first.)
   // meanwhile (when given) runs while the dialog stands, after everything was looked at once.
+  // inspect (when given) looks at the installer once it is done.
   bool startUninstall(bool keep, std::vector<std::string> answers, std::string* notice = nullptr,
-                      const std::function<void()>& meanwhile = {}) {
+                      const std::function<void()>& meanwhile = {}, const std::function<void(INSTALL&)>& inspect = {}) {
     std::unique_ptr<ModalDriver> after;
     testing_gui::onNextModal([&](QWidget* box) {
       if (meanwhile) meanwhile();
@@ -147,6 +148,7 @@ class Uninstaller : public Installer {
     });
     INSTALL installer(*app_, "QIV");
     const bool ok = installer.ISINSTALLED();
+    if (inspect) inspect(installer);
     seen_.clear();
     if (after)
       for (const SeenBox& box : after->seen)
