@@ -4,9 +4,8 @@
 // longest a line of the log is read (20 KiB), as a log grown over many installations may; with
 // "plain", the log an installation writes. One line: "start_<kind> MILLISECONDS ms, peak
 // MEGABYTES MB" (the process's peak resident memory, so each kind is its own run).
-#include <sys/resource.h>
-
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +13,18 @@
 
 #include "bench/workload_folder.h"
 #include "bench/workload_start.h"
-#include "platform/system/file_system.h"
 
 namespace {
 
 constexpr const char* kProgram = "setup_log_workload";
+
+// The process's peak resident memory in kB, as the system counts it.
+long peakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
 
 }  // namespace
 
@@ -41,9 +47,7 @@ int main(int argc, char** argv) {
   auto app = bench::startNotesApp(dir, argv[0], kProgram);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
-  struct rusage usage {};
-  ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("start_%s %lld ms, peak %ld MB\n", kind.c_str(), static_cast<long long>(ms), usage.ru_maxrss / 1024);
+  std::printf("start_%s %lld ms, peak %ld MB\n", kind.c_str(), static_cast<long long>(ms), peakKilobytes() / 1024);
   app.reset();
   return 0;
 }

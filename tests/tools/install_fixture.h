@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -37,6 +38,20 @@ inline const char* const kInstallIif =
     "[install]\r\nfile01=data\\Notes.dbf\r\nfile02=media\\DING.wav\r\nfile03=system\\SysLocks.dbf\r\n"
     "[uninstall]\r\nfile01=extra file.txt\r\n"
     "[Backup]\r\nmode=A\r\nType=BH\r\nPath=\r\n";
+
+// Whether the test runs as the superuser, who passes every permission check, so that a refusal
+// by permission cannot be made (the effective id of /proc/self/status).
+inline bool installAsSuperuser() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Uid:", 0) == 0) {
+      std::istringstream ids(line.substr(4));
+      long real = -1, effective = -1;
+      ids >> real >> effective;
+      return effective == 0;
+    }
+  return false;
+}
 
 inline std::vector<std::string> installLinesOf(const std::string& text) {
   std::vector<std::string> lines;

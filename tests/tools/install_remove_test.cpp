@@ -11,8 +11,6 @@
 #include <iostream>
 #include <map>
 
-#include <unistd.h>
-
 #include "platform/system/child_process.h"
 #include "platform/system/desktop_entry.h"
 #include "platform/system/file_system.h"
@@ -176,7 +174,7 @@ TEST_F(Uninstaller, AnUninstallThatCouldNotFinishRemovesNothingAndSaysWhy) {
   const std::string notes = readBytes(root_ + "data/Notes.dbf");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.asUserOnly && ::geteuid() == 0) {
+    if (c.asUserOnly && installAsSuperuser()) {
       std::cout << "[  SKIPPED ] " << c.name << ": as root every permission check passes, so no refusal\n";
       continue;
     }
@@ -214,7 +212,7 @@ TEST_F(Uninstaller, AnUninstallThatCouldNotFinishRemovesNothingAndSaysWhy) {
 // A setup log that is there but may not be read is named as such, with its cause; nothing is
 // removed (it said the folder "holds no QIVSetup.log of an installation").
 TEST_F(Uninstaller, SetupLogThatCannotBeReadIsNamedWithItsCause) {
-  if (::geteuid() == 0) GTEST_SKIP() << "as root every file may be read: a log of mode 000 is read all the same";
+  if (installAsSuperuser()) GTEST_SKIP() << "as root every file may be read: a log of mode 000 is read all the same";
   const std::string log = root_ + "QIVSetup.log";
   fs::permissions(log, fs::perms::none);
   const std::string settingsBefore = settings();

@@ -3,9 +3,6 @@
 // checks of later starts (a moved program, a second copy).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include "data/appuser.h"
 #include "platform/system/child_process.h"
 #include "platform/system/desktop_entry.h"
+#include "platform/system/file_system.h"
 #include "platform/system/process_arguments.h"
 #include "tests/support/environment.h"
 #include "tests/support/test_app.h"
@@ -192,10 +190,10 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
 // mask and the delivered files' modes, for root as for a user; an installation made open to
 // others becomes the user's alone at its next start, on the folder itself.
 TEST_F(Installer, AnInstallationIsTheUsersAlone) {
-  const mode_t mask = ::umask(022);
+  const unsigned mask = sys::setCreationMask(022);
   fs::permissions(delivery_ + "DING.wav", fs::perms(0755));
   const bool done = installed();
-  ::umask(mask);
+  sys::setCreationMask(mask);
   ASSERT_TRUE(done);
   for (const char* folder : {"", "data", "system", "media", "backup"})
     EXPECT_EQ(fs::status(root_ + folder).permissions(), fs::perms(0700)) << folder;
@@ -220,7 +218,7 @@ TEST_F(Installer, AnInstallationIsTheUsersAlone) {
 // A data home the user may not write: the box names the folder that could not be made, why and
 // the mend, and nothing is installed (it said "failed to create required Directories" alone).
 TEST_F(Installer, DataHomeThatMayNotBeWrittenIsNamedAndNothingIsInstalled) {
-  if (::geteuid() == 0) GTEST_SKIP() << "as root every folder may be written: no refusal can be made";
+  if (installAsSuperuser()) GTEST_SKIP() << "as root every folder may be written: no refusal can be made";
   fs::create_directories(home_);
   fs::permissions(home_, fs::perms(0555));
   const bool ok = start({"&INSTALL", "&OK"});
