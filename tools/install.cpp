@@ -80,47 +80,61 @@ constexpr std::size_t kInstallLogLineMax = 20 * 1024;
 // The most files an installation's log is taken to list as laid: 99 delivered files for each
 // of 99 stations. Past it the files are kept, as a file the log does not list is.
 constexpr std::size_t kInstallLaidMax = 99 * 99;
+// The longest name of one file (NAME_MAX), each byte escaped as four at most: a logged file
+// longer than this below a folder is no file the removal can meet.
+constexpr std::size_t kInstallNameMax = 255 * 4;
 
-// What a start needs of a setup log, read in pieces (never the log whole, which may be of any
-// size): its first line, the files it lists as laid below the root (each once), whether the
-// files of an earlier installation were recorded, and the station numbers taken. Nothing when
-// it is no plain file (a link at its name is not read through) or cannot be read.
+// What a start needs of a setup log: its first line, whether it lists a file laid at all or
+// the files of an earlier installation were recorded, and the station numbers taken. Nothing
+// when it is no plain file (a link at its name is not read through) or cannot be read; error
+// says why.
 struct InstallLogMarks {
   std::string title;
+  int error = 0;         // why it could not be read (ENOENT when missing); 0 when it was
   bool anyLaid = false;  // a "File installed:" line at all, below the root or not
-  std::vector<std::string> laid;
   bool earlierRecorded = false;
   std::vector<std::string> stations;  // "01" to "99", each once, as logged
   bool registryWritten = false;       // "Registry entries: OK" came before any station line
 };
 
-InstallLogMarks installLogMarks(const std::string& path, const std::string& root) {
+// Thrown from the reader's line handler once a start has every mark it needs: the rest of the
+// log (which may be of any size) is not read at all.
+struct InstallLogEnough {};
+
+const std::string kInstallLaidMark = "File installed: ";
+
+// The marks of the log at path, read in pieces (never the log whole). whole: the station
+// numbers are wanted, so every line is read; otherwise the reading ends at the first line that
+// tells a file was laid (or the heading of an earlier installation's files), which is all a
+// start needs besides the title: a log of thousands of long lines costs a start nothing.
+InstallLogMarks installLogMarks(const std::string& path, bool whole) {
   InstallLogMarks marks;
-  const std::string laid = "File installed: ";
-  const std::string below = laid + logSafe(root);
   const std::string station = "Station: ";
-  std::set<std::string> seen;
   bool first = true;
-  sys::readPlainFileLines(sys::resolvePath(path), kInstallLogLineMax, [&](std::string_view line) {
-    if (std::exchange(first, false)) {
-      marks.title = std::string(line);
-      return;
-    }
-    if (line.rfind(laid, 0) == 0) {
-      marks.anyLaid = true;
-      if (!root.empty() && line.rfind(below, 0) == 0 && seen.size() < kInstallLaidMax &&
-          seen.insert(std::string(line.substr(laid.size()))).second)
-        marks.laid.emplace_back(line.substr(laid.size()));
-    } else if (line.rfind(kInstallEarlierFiles, 0) == 0) {
-      marks.earlierRecorded = true;
-    } else if (line.rfind(station, 0) == 0) {
-      const std::string number = text::trim(std::string(line.substr(station.size())));
-      if (number.size() == 2 && std::find(marks.stations.begin(), marks.stations.end(), number) == marks.stations.end())
-        marks.stations.push_back(number);
-    } else if (line == "Registry entries: OK" && marks.stations.empty()) {
-      marks.registryWritten = true;
-    }
-  });
+  try {
+    marks.error = sys::readPlainFileLines(sys::resolvePath(path), kInstallLogLineMax, [&](std::string_view line) {
+      if (std::exchange(first, false)) {
+        marks.title = std::string(line);
+        return;
+      }
+      if (line.rfind(kInstallLaidMark, 0) == 0) {
+        marks.anyLaid = true;
+        if (!whole) throw InstallLogEnough{};
+      } else if (line.rfind(kInstallEarlierFiles, 0) == 0) {
+        marks.earlierRecorded = true;
+        if (!whole) throw InstallLogEnough{};
+      } else if (line.rfind(station, 0) == 0) {
+        const std::string number = text::trim(std::string(line.substr(station.size())));
+        if (number.size() == 2 &&
+            std::find(marks.stations.begin(), marks.stations.end(), number) == marks.stations.end())
+          marks.stations.push_back(number);
+      } else if (line == "Registry entries: OK" && marks.stations.empty()) {
+        marks.registryWritten = true;
+      }
+    });
+  } catch (const InstallLogEnough&) {
+    marks.error = 0;
+  }
   return marks;
 }
 
@@ -212,12 +226,12 @@ INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name)
   // Taken before the log is opened, which writes a title line into a log that is missing: the
   // line is one of the marks of an installation this program made.
   if (!INSTALLROOT.empty()) {
-    InstallLogMarks marks = installLogMarks(INSTALLROOT + name_ + "Setup.log", INSTALLROOT);
+    InstallLogMarks marks = installLogMarks(INSTALLROOT + name_ + "Setup.log", false);
     // Its title line: the mark of a log an installation of this program began.
     rootLogTitle_ = std::move(marks.title);
-    // The uninstall removes only what an installation laid (or the program names as its own);
-    // the check records it for an installation made before files were logged.
-    laidFiles_ = std::move(marks.laid);
+    rootLogError_ = marks.error;
+    // Whether the check must record the files of an installation made before files were
+    // logged. The files themselves are read only by an uninstall (readLaidFiles).
     anyLaidLogged_ = marks.anyLaid;
     earlierRecorded_ = marks.earlierRecorded;
   }
@@ -297,6 +311,8 @@ void INSTALL::SETUP() {
   if (INSTALLCOMPLETE) {
     // A root recorded before installations named their delivery is adopted by this one.
     if (INSTALLPROGRAM.empty()) KELREGISTRY().WRITESTRING(REGSECTION, "InstallProgram", DELIVERY);
+    // An installation made while its folders were open to others becomes the user's alone.
+    makeRootPrivate(false);
     // Only the setup log an installation wrote (its title was there before this start) is
     // completed: the check runs on the installation this program is recorded for, never on a
     // folder it is merely shown.
@@ -344,9 +360,39 @@ void INSTALL::recordEarlierInstallation() {
       std::string(kInstallEarlierFiles) + " (laid by it and unchanged since): " + std::to_string(laid.size()), true);
   for (const std::string& path : laid) {
     SETUPLOG.WRITELOG("File installed: " + logSafe(path), false);
-    laidFiles_.push_back(logSafe(path));
+    laidFiles_.insert(logSafe(path.substr(INSTALLROOT.size())));
   }
   earlierRecorded_ = true;
+}
+
+void INSTALL::readLaidFiles() {
+  // Only a file the removal can meet is kept: one directly in a [dirs] folder (the removal lists
+  // no deeper), named by one name of at most NAME_MAX bytes, and the lock register that marks
+  // an installation; each once and at most kInstallLaidMax of them, kept without the root.
+  // Thousands of long lines of other paths cost no memory.
+  laidFiles_.clear();
+  const std::string below = kInstallLaidMark + logSafe(INSTALLROOT);
+  const std::string locks = "system/SysLocks.dbf";
+  sys::readPlainFileLines(sys::resolvePath(INSTALLROOT + name_ + "Setup.log"), kInstallLogLineMax,
+                          [&](std::string_view line) {
+                            if (laidFiles_.size() >= kInstallLaidMax || line.rfind(below, 0) != 0) return;
+                            const std::string_view relative = line.substr(below.size());
+                            bool useful = relative == locks;
+                            for (std::size_t i = 0; !useful && i < DIRSARRAY.size(); ++i) {
+                              const std::string slot = logSafe(DIRSARRAY[i]);
+                              if (slot.empty() || relative.size() <= slot.size() || relative.rfind(slot, 0) != 0)
+                                continue;
+                              const std::string_view name = relative.substr(slot.size());
+                              useful = name.size() <= kInstallNameMax && name.find('/') == std::string_view::npos;
+                            }
+                            if (useful) laidFiles_.emplace(relative);
+                          });
+}
+
+std::size_t INSTALL::laidFilesKeptBytes() const {
+  std::size_t bytes = 0;
+  for (const std::string& file : laidFiles_) bytes += sizeof file + file.capacity();
+  return bytes;
 }
 
 bool INSTALL::recordedDeliveryHoldsProgram() const {
@@ -481,7 +527,7 @@ std::string INSTALL::stationNumber() {
   // before numbers were logged had "01".
   // A link at the log's name is not read through (nor written: the log refuses it).
   const std::string mark = "Station: ";
-  const InstallLogMarks marks = installLogMarks(SETUPLOG.FULLPATH(), std::string());
+  const InstallLogMarks marks = installLogMarks(SETUPLOG.FULLPATH(), true);
   std::vector<std::string> taken = marks.stations;
   if (marks.registryWritten) taken.push_back("01");
   for (int n = 1; n <= 99; ++n) {
@@ -581,29 +627,127 @@ bool INSTALL::FILESDATAEXIST() {
   return true;
 }
 
+namespace {
+
+// What the user can do about a folder that could not be made in parent, by the cause.
+std::string installFolderMend(const std::string& parent, const std::string& failed, int error,
+                              const std::string& name) {
+  const std::string again = ", then start " + name + " again.";
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "You may not write in " + parent + ": see its owner and mode (ls -ld), give yourself write permission " +
+             "on it when it is yours (chmod u+w), or have its owner do so" + again;
+    case EROFS: return parent + " lies on a disk mounted read-only: mount it for writing" + again;
+    case ENOSPC:
+    case EDQUOT: return "The disk of " + parent + " is full: free some space on it" + again;
+    case ELOOP: return "Put the folder itself at " + failed + " in place of the link" + again;
+    case ENOTDIR:
+    case EEXIST: return "Move what stands at " + failed + " out of the way" + again;
+    default: return "Mend the cause" + again;
+  }
+}
+
+}  // namespace
+
+int INSTALL::makePrivateFolder(const sys::FolderHandle& from, const std::string& relative, sys::FolderHandle& made,
+                               std::string& failedAt) const {
+  // Each missing level is made for the user alone (0700), whatever the process's mask, and
+  // opened without following a link: a link where a folder belongs is refused.
+  sys::FolderHandle at;
+  if (const int error = at.openBelow(from, std::string()); error != 0) {
+    failedAt = from.path();
+    return error;
+  }
+  std::size_t begin = 0;
+  while (begin < relative.size()) {
+    const std::size_t slash = std::min(relative.find('/', begin), relative.size());
+    const std::string component = relative.substr(begin, slash - begin);
+    begin = slash + 1;
+    if (component.empty()) continue;
+    const std::string name = at.nameOnDisk(component);
+    failedAt = at.path() + name;
+    if (!at.status(name).exists())
+      if (const int error = at.makeFolder(name, 0700); error != 0 && error != EEXIST) return error;
+    sys::FolderHandle child;
+    if (const int error = at.openChild(name, child); error != 0) return error;
+    at = std::move(child);
+  }
+  failedAt.clear();
+  made = std::move(at);
+  return 0;
+}
+
 bool INSTALL::DIRSCREATE() {
-  // The root is the user's choice and is trusted as it is reached; each folder below it is
-  // opened a step at a time, so that a link where one belongs is refused, not followed to
-  // wherever it leads.
-  sys::FolderHandle root;
-  int rootError = KELPATHSPEC(INSTALLROOT).DIRVALIDATE() ? root.openTrusted(INSTALLROOT) : ENOENT;
+  dirsFailure_.clear();
+  // The root is the user's choice and is trusted as it is reached: the levels of it that are
+  // missing are made below the nearest folder that stands. Each folder below it is opened a
+  // step at a time, so that a link where one belongs is refused, not followed to wherever it
+  // leads.
+  std::string standing = INSTALLROOT;
+  while (standing.size() > 1 && standing.back() == '/') standing.pop_back();
+  std::string missing;
+  while (standing.size() > 1 && !sys::fileStatus(sys::resolvePath(standing), true).exists()) {
+    const std::size_t slash = standing.find_last_of('/');
+    if (slash == std::string::npos) break;
+    missing = standing.substr(slash + 1) + (missing.empty() ? "" : "/") + missing;
+    standing = slash == 0 ? std::string("/") : standing.substr(0, slash);
+  }
+  sys::FolderHandle top, root;
+  std::string failedAt = standing;
+  const auto fail = [&](const std::string& folder, int error) {
+    SETUPLOG.WRITELOG("ERROR creating Folder: " + logSafe(folder) + "\r\n" +
+                          "Something has prevented automatic creation of Directories." + "\r\n" + "...To continue, " +
+                          logSafe(text::upper(folder)) +
+                          " may be created manually under the current Installation Folder.",
+                      false);
+    // The folder that could not be made, why, and what mends it: the box says it all, since
+    // the log itself may be what could not be written.
+    std::string parent = failedAt;
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    parent = parent.substr(0, std::max<std::size_t>(parent.find_last_of('/'), 1));
+    dirsFailure_ = logSafe(sys::folderFailureText(failedAt, error)) + ".  " +
+                   logSafe(installFolderMend(parent, failedAt, error, name_));
+    SETUPLOG.WRITELOG(logSafe(sys::folderFailureText(failedAt, error)), false);
+    return false;
+  };
+  int rootError = top.openTrusted(standing);
+  if (rootError == 0) rootError = makePrivateFolder(top, missing, root, failedAt);
+  if (rootError != 0) return fail(INSTALLROOT, rootError);
+  makeRootPrivate(true);
   for (const std::string& slot : DIRSARRAY) {
     if (slot.empty()) continue;
     const std::string folder = INSTALLROOT + slot;
     sys::FolderHandle below;
-    const int error = rootError != 0 ? rootError : below.openBelow(root, slot.substr(0, slot.size() - 1), true);
-    if (error != 0) {
-      SETUPLOG.WRITELOG("ERROR creating Folder: " + logSafe(folder) + "\r\n" +
-                            "Something has prevented automatic creation of Directories." + "\r\n" + "...To continue, " +
-                            logSafe(text::upper(folder)) +
-                            " may be created manually under the current Installation Folder.",
-                        false);
-      SETUPLOG.WRITELOG(logSafe(sys::folderFailureText(rootError != 0 ? INSTALLROOT : below.failedAt(), error)), false);
-      return false;
-    }
+    if (const int error = makePrivateFolder(root, slot.substr(0, slot.size() - 1), below, failedAt); error != 0)
+      return fail(folder, error);
     SETUPLOG.WRITELOG("Creating Folder: " + logSafe(folder), false);
   }
   return true;
+}
+
+void INSTALL::makeRootPrivate(bool installing) {
+  // Only the root of an installation of this program (or the one just confirmed), never the
+  // top folder, the home or a folder above it.
+  if (INSTALLROOT.empty()) return;
+  const std::string canonical = sys::canonicalFolder(INSTALLROOT);
+  if (canonical.empty() || canonical == "/") return;
+  if (const char* home = std::getenv("HOME"); home && *home && sys::isAtOrAbove(canonical, sys::canonicalFolder(home)))
+    return;
+  if (!installing && rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) != 0) return;
+  std::string root = sys::resolvePath(INSTALLROOT);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const sys::FileStatus status = sys::fileStatus(root, false);
+  if (!status.folder || (status.permissions & 077) == 0) return;
+  // Changed on the folder itself, opened without following a link at its name.
+  const int error = sys::changePermissions(root, [](unsigned bits) { return bits & ~077u; });
+  // A new installation is made private as a matter of course; an earlier one changed is logged.
+  if (error == 0) {
+    if (!installing) SETUPLOG.WRITELOG("Installation Folder made private to its user: " + logSafe(INSTALLROOT), false);
+  } else
+    SETUPLOG.WRITELOG(
+        "Installation Folder NOT made private to its user: " + logSafe(INSTALLROOT) + ": " + sys::errorText(error),
+        false);
 }
 
 int INSTALL::openBelowRoot(const std::string& relative, sys::FolderHandle& folder, std::string* failure) const {
@@ -636,6 +780,13 @@ int INSTALL::layFile(const sys::FolderHandle& delivery, const sys::FolderHandle&
     return fail(error, error == ELOOP || error == ENXIO || error == EISDIR
                            ? sys::readFailureText(delivery.path() + source, error)
                            : "on " + delivery.path() + source + ": " + sys::errorText(error));
+  // The user's alone, whatever the process's mask or the delivered file's mode: set on the new
+  // file, reached through the folder held open, before it is renamed into place.
+  if (const int error = sys::changePermissions(folder.heldPath(temporary), [](unsigned) { return 0600u; });
+      error != 0) {
+    folder.removeFile(temporary);
+    return fail(error, sys::writeFailureText(folder.path() + name, error));
+  }
   if (const int error = folder.rename(temporary, folder, name, false); error != 0) {
     folder.removeFile(temporary);
     // Made meanwhile: a file is another's and stays; a link is named.
@@ -704,7 +855,8 @@ std::string INSTALL::ERRORTEXT(int number) const {
     case 6: return nt + " Installation abandoned by User.";
     case 7: return nt + " had Missing File(s)" + tail;
     case 8: return nt + " failed to copy required File(s)" + tail;
-    case 9: return nt + " failed to create required Directories" + tail;
+    case 9:
+      return nt + " failed to create required Directories" + tail + (dirsFailure_.empty() ? "" : "  " + dirsFailure_);
     case 10:
       return nt +
              " failed to uninstall all Registry Entries (perhaps Admin Policy Rights are not granted).  "

@@ -19,6 +19,8 @@
 // repeated installation cannot put the delivered tables over the user's notes.
 #pragma once
 
+#include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,13 @@ class INSTALL {
   bool REMOVEMAP();
   bool REMOVEDIRS();
   bool REMOVEBATCH();
+  // What would keep the removal from finishing, each "<path>: <cause>", looked at as the
+  // removal would meet it, before anything changes: a read-only file it removes, a folder it
+  // empties or removes from that may not be written, the root. Empty when it can finish.
+  std::vector<std::string> removalObstacles() const;
+  // The closing error box of an uninstall that did not finish, naming the setup log only when
+  // it is there.
+  void notUninstalled();
   // The lines of the finishing script for the current root and [uninstall] files.
   std::string BATCHTEXT() const;
   // Why the recorded root is not an installation this program made, so that nothing may be
@@ -102,6 +111,10 @@ class INSTALL {
     long backups = 0;          // both DLGUNINSTALL::kNotCounted when not walked
   };
   KeptData keptData(bool walk) const;
+  // What the marks read from the setup log hold: the files kept as laid by an installation and
+  // the memory they take (for the bound on a log of any length).
+  std::size_t laidFilesKept() const { return laidFiles_.size(); }
+  std::size_t laidFilesKeptBytes() const;
 
   // The installation root a new installation is offered, ending with "/".
   static std::string defaultInstallRoot(const std::string& name);
@@ -126,6 +139,9 @@ class INSTALL {
   bool KEEPDATA = true;
   // Uninstall: what stayed because it is not the installation's (a user's files, sub-folders).
   std::vector<std::string> KEPT;
+  // Uninstall: the folders and links removed, and what is left that was to go, each with why.
+  std::vector<std::string> REMOVED;
+  std::vector<std::string> LEFT;
   SETUPLOGFILE SETUPLOG;
 
  private:
@@ -139,6 +155,9 @@ class INSTALL {
   // by an installation, or one the program itself names so there (its tables and their backup
   // copies, error and repair logs, debug logs, printed reports, archives).
   bool madeByInstallation(const std::string& slot, const std::string& name) const;
+  // Reads the files the root's setup log lists as laid into laidFiles_ (after ARRAYSFILL: only
+  // files directly in its folders are kept).
+  void readLaidFiles();
   // Whether the setup log lists the file (a full path) as laid by an installation.
   bool laidByInstallation(const std::string& path) const;
   // The check of an installation whose setup log lists no file laid (made before files were
@@ -146,6 +165,15 @@ class INSTALL {
   // lock register when it is a table of the delivered register's layout. The caller has read
   // the install-information file (ARRAYSFILL) and found the root's log an installation's.
   void recordEarlierInstallation();
+  // Opens the folder at relative below from, making each missing level for the user alone
+  // (0700) and refusing a link where a folder belongs. 0 or errno, with failedAt naming the
+  // level that failed.
+  int makePrivateFolder(const sys::FolderHandle& from, const std::string& relative, sys::FolderHandle& made,
+                        std::string& failedAt) const;
+  // Makes the root the user's alone (no permission for group and others) when it is not, on
+  // the folder itself; logged. Only the root of an installation of this program, or
+  // (installing) the root just confirmed; never "/", the home or a folder above it.
+  void makeRootPrivate(bool installing);
   // Opens the folder at relative ("" for the root itself) below the root: the root is trusted
   // as it is reached, each folder below it is opened a step at a time and a link there is
   // refused. 0 or the errno value, with failure (when given) naming what was refused.
@@ -186,9 +214,13 @@ class INSTALL {
   std::vector<std::pair<std::string, std::pair<std::string, std::string>>> iif_;  // section, key, value
   std::vector<std::string> installEntries_;  // the [install] entries, also when uninstalling
   std::string rootLogTitle_;                 // the first line the root's setup log had before this start
-  // The files below the root that its setup log lists as laid by an installation, as logged
-  // (control characters escaped), each once and at most 99 * 99 of them.
-  std::vector<std::string> laidFiles_;
+  // The files below the root that its setup log lists as laid by an installation, relative to
+  // the root as logged (control characters escaped), each once and at most 99 * 99 of them,
+  // only those the removal can meet; read by readLaidFiles, for an uninstall only.
+  std::set<std::string> laidFiles_;
+  int rootLogError_ = 0;
+  std::string dirsFailure_;       // the folder DIRSCREATE could not make, why and the mend  // why the root's setup log
+                                  // could not be read; 0 when it was
   bool anyLaidLogged_ = false;    // the setup log lists a file laid at all (below this root or not)
   bool earlierRecorded_ = false;  // the setup log holds the files recorded for an earlier installation
 };

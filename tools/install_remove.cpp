@@ -98,6 +98,7 @@ void INSTALL::SETDOWN() {
   // Read before the dialog: it tells what the notes and backups folders hold.
   iifRead();
   ARRAYSFILL();
+  readLaidFiles();
   // An installation made before each file laid was logged is recorded as its start records it,
   // before anything is decided: the files it laid are the marks of the installation and what
   // its removal takes, and the notes it holds are counted only in an installation.
@@ -134,54 +135,140 @@ void INSTALL::SETDOWN() {
     MSGBOXOK(notProperly + "Nothing was removed from " + where + ": " + problem + "." + "\r\n\r\n" +
                  "The entries of the settings store and the menu entry were left as they are too." + thanks,
              std::string("APPLICATION UNINSTALL"));
-    ERRBOX("Application NOT correctly uninstalled:  See " + text::upper(name_) + ".LOG File",
-           std::string("APPLICATION UNINSTALL"));
+    notUninstalled();
     INSTALLOK = false;
     return;
   }
-  const bool settingsErased = REMOVEMAP();
+  // Checked before anything changes: an uninstall that could not finish does not begin, so the
+  // settings, the menu entry and every folder stay for an uninstall once the cause is mended.
+  if (const std::vector<std::string> obstacles = removalObstacles(); !obstacles.empty()) {
+    for (const std::string& obstacle : obstacles) SETUPLOG.WRITELOG("Cannot be removed: " + logSafe(obstacle), false);
+    SETUPLOG.WRITELOG("Nothing removed from " + logSafe(INSTALLROOT) + ": the removal could not finish", false);
+    SETUPLOG.WRITELOG("Uninstallation FAILED...", false);
+    MSGBOXOK("*** UNINSTALL NOT BEGUN ***\r\n\r\nNothing was removed from " + logSafe(INSTALLROOT) +
+                 ": the uninstall could not have finished, so it did not begin.  What stands in its way:" +
+                 removeNamesList(obstacles) + "\r\n\r\n" +
+                 "Give yourself write permission on these (chmod u+w), or have their owner do so, and start the "
+                 "uninstall again.  The entries of the settings store and the menu entry were left as they are too." +
+                 thanks,
+             std::string("APPLICATION UNINSTALL"));
+    notUninstalled();
+    INSTALLOK = false;
+    return;
+  }
+  std::vector<std::string> removedNow;
+  if (REMOVEMAP()) removedNow.push_back("the entries of the settings store");
+  else LEFT.push_back("the entries of the settings store: they could NOT all be erased");
   // The launcher goes with the settings: it would start an installation that is no more.
   std::vector<std::string> removed;
   const int launcherError = launcher().remove(&removed);
   for (const std::string& file : removed) SETUPLOG.WRITELOG("File removed: " + logSafe(file), false);
-  if (launcherError != 0)
-    SETUPLOG.WRITELOG(
-        "File Deletion Error for " + logSafe(launcher().entryPath()) + ": " + sys::errorText(launcherError), false);
-
-  bool written = false;
-  if (REMOVEDIRS()) {
-    written = REMOVEBATCH();
+  if (launcherError != 0) {
+    const std::string failure = launcher().entryPath() + ": " + sys::errorText(launcherError);
+    SETUPLOG.WRITELOG("File Deletion Error for " + logSafe(failure), false);
+    LEFT.push_back("the menu entry " + failure);
   } else {
-    SETUPLOG.WRITELOG("Uninstall User Notice given: manually delete Folder.", false);
-    MSGBOXOK(notProperly +
-                 (settingsErased ? "Entries from the settings store have been correctly erased"
-                                 : "Entries from the settings store could NOT all be erased") +
-                 ", but you must now delete the " + nameTitle() + " Folder " + logSafe(INSTALLROOT) +
-                 " and all its files to remove the application." + thanks,
-             std::string("APPLICATION UNINSTALL"));
+    removedNow.push_back("the menu entry");
   }
-  if (written) {
+  const bool dirsRemoved = REMOVEDIRS();
+  bool written = false;
+  if (dirsRemoved) {
+    written = REMOVEBATCH();
+    if (!written) LEFT.push_back(INSTALLROOT + FILEBATCHNAME + ": the finishing script could not be written");
+  }
+  // Notes kept inside the folder the user is told he may delete would go with it: he is told
+  // to move them out first.
+  const bool keptInside = KEEPDATA && (!data.dataFolder.empty() || !data.backupFolder.empty());
+  const std::string keptText =
+      keptInside ? "Your notes and backups were kept in " + data.dataFolder +
+                       (data.backupFolder.empty() ? std::string() : " and " + data.backupFolder) + ".\r\n\r\n"
+                 : std::string();
+  if (written && LEFT.empty()) {
     const std::string script = INSTALLROOT + FILEBATCHNAME;
-    // Notes kept inside the folder the user is told he may delete would go with it: he is told
-    // to move them out first.
-    const bool keptInside = KEEPDATA && (!data.dataFolder.empty() || !data.backupFolder.empty());
     std::string text = "STEP 1: Completed\r\n\r\nSTEP 2: You now need to Run (or doubleclick) the file " + script +
                        " to complete the process.  After that, you may manually delete the Folder " + INSTALLROOT +
                        (keptInside ? std::string(", once you have moved your notes and backups out of it") : "") + "." +
-                       "\r\n\r\n";
-    if (keptInside)
-      text += "Your notes and backups were kept in " + data.dataFolder +
-              (data.backupFolder.empty() ? std::string() : " and " + data.backupFolder) + ".\r\n\r\n";
+                       "\r\n\r\n" + keptText;
     if (!KEPT.empty()) text += "Kept, as they are not the application's own:" + removeNamesList(KEPT) + "\r\n\r\n";
     text += "Thank you for reviewing " + nameTitle() + "!   " + "(Note: To run " + FILEBATCHNAME + ", type  sh " +
             removeShellQuoted(script) + "  in a terminal window.)";
     MSGBOXOK(text, std::string("APPLICATION UNINSTALL"));
   } else {
+    // Stopped on the way (a removal the check before could not foresee): what went, what is
+    // left and why, as it is. Never the advice to delete the folder while the user's notes are
+    // kept in it.
+    SETUPLOG.WRITELOG("Uninstall User Notice given: what was removed and what is left.", false);
+    removedNow.insert(removedNow.end(), REMOVED.begin(), REMOVED.end());
+    std::string text = "*** UNINSTALL NOT FINISHED ***\r\n\r\n";
+    text += removedNow.empty() ? std::string("Nothing was removed.") : "Removed:" + removeNamesList(removedNow);
+    text += "\r\n\r\nLeft, and why:" + removeNamesList(LEFT) + "\r\n\r\n" + keptText;
+    if (written)
+      text += "The finishing script " + INSTALLROOT + FILEBATCHNAME +
+              " removes the application's remaining files: type  sh " + removeShellQuoted(INSTALLROOT + FILEBATCHNAME) +
+              "  in a terminal window.\r\n\r\n";
+    if (!KEPT.empty()) text += "Kept, as they are not the application's own:" + removeNamesList(KEPT) + "\r\n\r\n";
+    text += "Mend the causes and remove what is left of the application yourself";
+    if (!keptInside && KEPT.empty()) text += "; the Folder " + logSafe(INSTALLROOT) + " may then be deleted";
+    text += "." + thanks;
+    MSGBOXOK(text, std::string("APPLICATION UNINSTALL"));
     SETUPLOG.WRITELOG("Uninstallation FAILED...", false);
-    ERRBOX("Application NOT correctly uninstalled:  See " + text::upper(name_) + ".LOG File",
-           std::string("APPLICATION UNINSTALL"));
+    notUninstalled();
   }
   INSTALLOK = false;
+}
+
+void INSTALL::notUninstalled() {
+  // Points only to a log that is there.
+  const std::string log = SETUPLOG.FULLPATH();
+  const sys::FileStatus status = sys::fileStatus(sys::resolvePath(log), false);
+  ERRBOX("Application NOT correctly uninstalled." +
+             (status.plainFile ? "  See its setup log " + logSafe(log) + "." : std::string()),
+         std::string("APPLICATION UNINSTALL"));
+}
+
+std::vector<std::string> INSTALL::removalObstacles() const {
+  // What the removal itself would meet, as it would meet it (removeFolder): a read-only file it
+  // removes, a folder it empties that may not be written, the folder above one it removes, and
+  // the root, where the finishing script goes.
+  std::vector<std::string> obstacles;
+  const auto writable = [&](const std::string& folder, const std::string& why) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (const int error = sys::writeAccess(sys::resolvePath(path)); error != 0)
+      obstacles.push_back(path + ": " + sys::errorText(error) + " (" + why + ")");
+  };
+  writable(INSTALLROOT, "the finishing script and the removal of its folders write there");
+  for (const std::string& slot : DIRSARRAY) {
+    if (slot.empty() || (KEEPDATA && (text::upper(slot) == "DATA/" || text::upper(slot) == "BACKUP/"))) continue;
+    const std::string relative = slot.substr(0, slot.size() - 1);
+    const std::size_t slash = relative.find_last_of('/');
+    sys::FolderHandle parent, folder;
+    if (openBelowRoot(slash == std::string::npos ? std::string() : relative.substr(0, slash), parent) != 0) continue;
+    const std::string name = parent.nameOnDisk(relative.substr(slash == std::string::npos ? 0 : slash + 1));
+    const int opened = parent.openChild(name, folder);
+    if (opened != 0) {
+      // A link goes itself; a missing folder or a file there needs nothing.
+      if (opened == ELOOP && slash != std::string::npos) writable(parent.path(), "a link there is removed");
+      if (opened != ENOENT && opened != ENOTDIR && opened != ELOOP)
+        obstacles.push_back(sys::folderFailureText(parent.path() + name, opened));
+      continue;
+    }
+    bool removes = false, keeps = false;
+    for (const sys::FolderEntry& entry : folder.list()) {
+      if (entry.folder || !madeByInstallation(slot, entry.name)) {
+        keeps = true;
+        continue;
+      }
+      removes = true;
+      const sys::FileStatus status = folder.status(entry.name);
+      if (status.plainFile && (status.permissions & 0222) == 0)
+        obstacles.push_back(folder.path() + entry.name +
+                            ": it is read-only (give yourself write permission: chmod u+w)");
+    }
+    if (removes) writable(folder.path(), "its files are removed");
+    if (!keeps && slash != std::string::npos) writable(parent.path(), "the folder " + name + " is removed from it");
+  }
+  return obstacles;
 }
 
 bool INSTALL::REMOVEMAP() {
@@ -212,8 +299,17 @@ std::string INSTALL::rootPlaceProblem() const {
   if (const char* home = std::getenv("HOME"); home && *home) {
     if (sys::isAtOrAbove(root, sys::canonicalFolder(home))) return "it is your home folder or a folder above it";
   }
-  if (rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) != 0)
+  if (rootLogTitle_.rfind(text::upper(name_) + " INSTALLATION LOG FILE", 0) != 0) {
+    // A log that is there but could not be read is named with its cause: it may well be an
+    // installation's, and the mend is the user's.
+    const std::string log = INSTALLROOT + name_ + "Setup.log";
+    if (rootLogError_ == EACCES || rootLogError_ == EPERM)
+      return "its " + logSafe(log) + " could not be read: " + sys::errorText(rootLogError_) +
+             " (give yourself read permission on it, chmod u+r, and start the uninstall again)";
+    if (rootLogError_ != 0 && rootLogError_ != ENOENT)
+      return "its " + name_ + "Setup.log could not be read: " + sys::readFailureText(log, rootLogError_);
     return "it holds no " + name_ + "Setup.log of an installation";
+  }
   return {};
 }
 
@@ -244,7 +340,8 @@ INSTALL::KeptData INSTALL::keptData(bool walk) const {
 
 bool INSTALL::laidByInstallation(const std::string& path) const {
   // Exactly as laid: another file whose name differs only in case is another file here.
-  return std::find(laidFiles_.begin(), laidFiles_.end(), logSafe(path)) != laidFiles_.end();
+  if (path.size() <= INSTALLROOT.size() || path.compare(0, INSTALLROOT.size(), INSTALLROOT) != 0) return false;
+  return laidFiles_.count(logSafe(path.substr(INSTALLROOT.size()))) != 0;
 }
 
 bool INSTALL::madeByInstallation(const std::string& slot, const std::string& name) const {
@@ -279,6 +376,7 @@ bool INSTALL::removeFolder(const std::string& slot) {
   sys::FolderHandle parent, folder;
   const auto refused = [&](const std::string& words) {
     SETUPLOG.WRITELOG("Path deletion Error: " + logSafe(words), false);
+    LEFT.push_back(words);
     return false;
   };
   std::string failure;
@@ -297,6 +395,8 @@ bool INSTALL::removeFolder(const std::string& slot) {
     SETUPLOG.WRITELOG(err == 0 ? "Link removed: " + logSafe(path)
                                : "File Deletion Error for " + logSafe(path) + ": " + sys::errorText(err),
                       false);
+    if (err == 0) REMOVED.push_back(path);
+    else LEFT.push_back(path + ": " + sys::errorText(err));
     return err == 0;
   }
   if (opened == ENOTDIR) {
@@ -325,10 +425,14 @@ bool INSTALL::removeFolder(const std::string& slot) {
       SETUPLOG.WRITELOG("File removed: " + logSafe(file), false);
     } else {
       SETUPLOG.WRITELOG("File Deletion Error for " + logSafe(file) + ": " + sys::errorText(err), false);
+      LEFT.push_back(file + ": " + sys::errorText(err));
       all = false;
     }
   }
-  if (!all) return false;
+  if (!all) {
+    LEFT.push_back(path + "/: the files above were left in it");
+    return false;
+  }
   if (keptHere) {
     SETUPLOG.WRITELOG("Path kept: " + logSafe(path), false);
     return true;
@@ -336,9 +440,11 @@ bool INSTALL::removeFolder(const std::string& slot) {
   const int err = parent.removeFolder(name);
   if (err == 0) {
     SETUPLOG.WRITELOG("Path removed: " + logSafe(path), false);
+    REMOVED.push_back(path + "/");
     return true;
   }
   SETUPLOG.WRITELOG("Path deletion Error for " + logSafe(path) + ": " + sys::errorText(err), false);
+  LEFT.push_back(path + "/: " + sys::errorText(err));
   return false;
 }
 
@@ -376,5 +482,5 @@ bool INSTALL::REMOVEBATCH() {
   if (sys::fileExists(script)) sys::removeFile(sys::resolvePath(script));
   // Executable from the start: its mode is set on the new file before it is renamed into
   // place, never by name afterwards, when a link put at the name would lend it to another file.
-  return sys::writeFileAtomic(script, BATCHTEXT(), 0755) == 0;
+  return sys::writeFileAtomic(script, BATCHTEXT(), 0700) == 0;
 }

@@ -65,6 +65,8 @@ int writeAllOrErrno(int fd, std::string_view bytes) {
 
 }  // namespace
 
+unsigned setCreationMask(unsigned mask) { return static_cast<unsigned>(::umask(static_cast<mode_t>(mask & 0777))); }
+
 unsigned creationMask() {
   // /proc tells the mask without changing it (umask() would, for a moment, for every thread).
   if (FILE* f = std::fopen("/proc/self/status", "r")) {

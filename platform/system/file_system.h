@@ -99,6 +99,9 @@ int writeAccess(const std::string& path);
 
 // The process's file-creation mask (umask), read without changing it.
 unsigned creationMask();
+// Sets the process's file-creation mask (umask) and answers the one it replaces. Meant for the
+// very start of the program, before any other thread runs.
+unsigned setCreationMask(unsigned mask);
 
 // For tests: a function called with the target's path just before a writer that replaces a
 // file looks at the target a last time before its rename (copyFileReplacing,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -37,6 +38,20 @@ inline const char* const kInstallIif =
     "[install]\r\nfile01=data\\Notes.dbf\r\nfile02=media\\DING.wav\r\nfile03=system\\SysLocks.dbf\r\n"
     "[uninstall]\r\nfile01=extra file.txt\r\n"
     "[Backup]\r\nmode=A\r\nType=BH\r\nPath=\r\n";
+
+// Whether the test runs as the superuser, who passes every permission check, so that a refusal
+// by permission cannot be made (the effective id of /proc/self/status).
+inline bool installAsSuperuser() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Uid:", 0) == 0) {
+      std::istringstream ids(line.substr(4));
+      long real = -1, effective = -1;
+      ids >> real >> effective;
+      return effective == 0;
+    }
+  return false;
+}
 
 inline std::vector<std::string> installLinesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -127,8 +142,9 @@ class Uninstaller : public Installer {
   // UNINSTALL. The boxes after it are answered in order and kept in seen_. (Their driver is made
   // only once the dialog is handled, so that it cannot take the dialog first.)
   // meanwhile (when given) runs while the dialog stands, after everything was looked at once.
+  // inspect (when given) looks at the installer once it is done.
   bool startUninstall(bool keep, std::vector<std::string> answers, std::string* notice = nullptr,
-                      const std::function<void()>& meanwhile = {}) {
+                      const std::function<void()>& meanwhile = {}, const std::function<void(INSTALL&)>& inspect = {}) {
     std::unique_ptr<ModalDriver> after;
     testing_gui::onNextModal([&](QWidget* box) {
       if (meanwhile) meanwhile();
@@ -147,6 +163,7 @@ class Uninstaller : public Installer {
     });
     INSTALL installer(*app_, "QIV");
     const bool ok = installer.ISINSTALLED();
+    if (inspect) inspect(installer);
     seen_.clear();
     if (after)
       for (const SeenBox& box : after->seen)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 
 #include "platform/system/child_process.h"
@@ -146,25 +147,85 @@ TEST_F(Uninstaller, NotesTableThatCannotBeReadIsNotCountedAsNone) {
   EXPECT_EQ(readBytes(root_ + "data/NOTEKEEP.DBF"), std::string(40, 'x'));
 }
 
-TEST_F(Uninstaller, FolderThatCannotBeRemovedIsReportedAndNoScriptIsWritten) {
-  writeBytes(root_ + "system/SysLocks.cdx", "");
-  fs::permissions(root_ + "system/SysLocks.cdx", fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_FALSE(start({"&UNINSTALL", "&OK", "&OK"}));
-  ASSERT_EQ(seen_.size(), 3u);
-  EXPECT_EQ(seen_[1].caption, "APPLICATION UNINSTALL");
-  // The settings went, the folder is the user's to delete: the box says so, with its verb.
-  EXPECT_EQ(seen_[1].text,
-            "*** UNINSTALL ERROR ***\n\nApparently you are trying to remove an application that has NOT been properly "
-            "installed!  Entries from the settings store have been correctly erased, but you must now delete the QIV "
-            "Scrivlane Folder " +
-                root_ + " and all its files to remove the application.\n\nThank you for reviewing QIV Scrivlane!");
-  EXPECT_EQ(seen_[2].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
-  EXPECT_EQ(stored("InstallRoot"), "");
-  EXPECT_TRUE(fs::exists(root_ + "system/SysLocks.cdx"));
-  EXPECT_FALSE(fs::exists(root_ + "media")) << "the other folders are still removed";
-  EXPECT_FALSE(fs::exists(root_ + "FINISH.sh"));
-  EXPECT_NE(readBytes(root_ + "QIVSetup.log").find("File Deletion Error for " + root_ + "system/SysLocks.cdx"),
-            std::string::npos);
+// An uninstall that could not finish does not begin: what stands in its way is named with its
+// cause, and the settings, the menu entry, every folder and the kept notes stay as they were
+// (a system/ of mode 555 used to stop it halfway, the settings, the menu entry and media/ gone,
+// with the advice to delete the folder and the notes kept in it).
+TEST_F(Uninstaller, AnUninstallThatCouldNotFinishRemovesNothingAndSaysWhy) {
+  const std::string entry = INSTALL(*app_, "QIV").launcher().entryPath();
+  struct Case {
+    const char* name;
+    bool asUserOnly;  // a refusal by permission, which the superuser passes
+    std::function<void()> arrange, undo;
+    std::string obstacle;
+  };
+  const Case cases[] = {
+      {"system/ of mode 555", true, [&] { fs::permissions(root_ + "system", fs::perms(0555)); },
+       [&] { fs::permissions(root_ + "system", fs::perms(0700)); },
+       root_ + "system: Permission denied (its files are removed)"},
+      {"a read-only file of the installation", false,
+       [&] {
+         writeBytes(root_ + "system/SysLocks.cdx", "");
+         fs::permissions(root_ + "system/SysLocks.cdx", fs::perms(0440));
+       },
+       [&] { fs::remove(root_ + "system/SysLocks.cdx"); },
+       root_ + "system/SysLocks.cdx: it is read-only (give yourself write permission: chmod u+w)"},
+  };
+  const std::string notes = readBytes(root_ + "data/Notes.dbf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asUserOnly && installAsSuperuser()) {
+      std::cout << "[  SKIPPED ] " << c.name << ": as root every permission check passes, so no refusal\n";
+      continue;
+    }
+    c.arrange();
+    const std::string settingsBefore = settings();
+    EXPECT_FALSE(startUninstall(true, {"&OK", "&OK"}));
+    c.undo();
+    ASSERT_EQ(seen_.size(), 2u);
+    EXPECT_EQ(seen_[0].caption, "APPLICATION UNINSTALL");
+    EXPECT_EQ(seen_[0].text, "*** UNINSTALL NOT BEGUN ***\n\nNothing was removed from " + root_ +
+                                 ": the uninstall could not have finished, so it did not begin.  What stands in its "
+                                 "way:\n  " +
+                                 c.obstacle +
+                                 "\n\nGive yourself write permission on these (chmod u+w), or have their owner do "
+                                 "so, and start the uninstall again.  The entries of the settings store and the menu "
+                                 "entry were left as they are too.\n\nThank you for reviewing QIV Scrivlane!");
+    EXPECT_EQ(seen_[1].text, "Application NOT correctly uninstalled.  See its setup log " + root_ + "QIVSetup.log.");
+    for (const SeenBox& box : seen_) EXPECT_EQ(box.text.find("delete"), std::string::npos) << box.text;
+    EXPECT_EQ(settings(), settingsBefore);
+    EXPECT_TRUE(fs::exists(entry)) << "the menu entry stays";
+    for (const char* folder : {"system", "media", "backup", "data"}) EXPECT_TRUE(fs::exists(root_ + folder)) << folder;
+    EXPECT_TRUE(fs::exists(root_ + "media/DING.wav"));
+    EXPECT_EQ(readBytes(root_ + "data/Notes.dbf"), notes) << "the kept notes, byte for byte";
+    EXPECT_FALSE(fs::exists(root_ + "FINISH.sh"));
+    EXPECT_NE(readBytes(root_ + "QIVSetup.log").find("Cannot be removed: " + c.obstacle), std::string::npos);
+  }
+  // Mended, the same uninstall runs through.
+  EXPECT_FALSE(startUninstall(true, {"&OK"}));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].text.rfind("STEP 1: Completed", 0), 0u) << seen_[0].text;
+  EXPECT_EQ(readBytes(root_ + "data/Notes.dbf"), notes);
+  EXPECT_FALSE(fs::exists(root_ + "system"));
+}
+
+// A setup log that is there but may not be read is named as such, with its cause; nothing is
+// removed (it said the folder "holds no QIVSetup.log of an installation").
+TEST_F(Uninstaller, SetupLogThatCannotBeReadIsNamedWithItsCause) {
+  if (installAsSuperuser()) GTEST_SKIP() << "as root every file may be read: a log of mode 000 is read all the same";
+  const std::string log = root_ + "QIVSetup.log";
+  fs::permissions(log, fs::perms::none);
+  const std::string settingsBefore = settings();
+  EXPECT_FALSE(startUninstall(true, {"&OK", "&OK"}));
+  fs::permissions(log, fs::perms(0600));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_NE(seen_[0].text.find("Nothing was removed from " + root_ + ": its " + log +
+                               " could not be read: Permission denied (give yourself read permission on it, chmod "
+                               "u+r, and start the uninstall again)."),
+            std::string::npos)
+      << seen_[0].text;
+  EXPECT_EQ(settings(), settingsBefore);
+  EXPECT_TRUE(fs::exists(root_ + "system/SysLocks.dbf"));
 }
 
 // The finishing script is made executable on the new file before it is renamed into place: a
@@ -183,7 +244,7 @@ TEST_F(Uninstaller, TheScriptsModeIsNeverSetThroughALinkPutAtItsName) {
   });
   EXPECT_FALSE(startUninstall(false, {"&OK"}));
   sys::setAfterRenameHook(before);
-  EXPECT_EQ(renamed, fs::perms(0755)) << "the script was executable as it was renamed into place";
+  EXPECT_EQ(renamed, fs::perms(0700)) << "the script was executable (by its user alone) as it was renamed into place";
   EXPECT_EQ(fs::status(key).permissions(), fs::perms(0600));
   EXPECT_EQ(readBytes(key), "PRIVATE KEY");
 }
@@ -206,6 +267,38 @@ TEST_F(Uninstaller, AnUnboundedSetupLogEndsNoStartAndKeepsItsMarks) {
   EXPECT_EQ(seen_[0].text.rfind("STEP 1: Completed", 0), 0u) << seen_[0].text;
   EXPECT_FALSE(fs::exists(root_ + "data/LATER.TXT")) << "listed after the hole";
   EXPECT_FALSE(fs::exists(root_ + "system")) << "listed before it";
+}
+
+// A setup log of thousands of distinct long "File installed:" lines (each at the longest a line
+// is read) costs a start nothing kept: it reads up to the first such line. The uninstall keeps
+// only the lines of files it can meet (directly in one of its folders, one name of at most
+// NAME_MAX bytes): 9,801 such lines kept every start at 425 MB.
+TEST_F(Uninstaller, ALongSetupLogKeepsBoundedMarks) {
+  {
+    std::ofstream out(root_ + "QIVSetup.log", std::ios::binary | std::ios::app);
+    const std::string filler(1200, 'x');
+    for (int i = 0; i < 99 * 99; ++i)
+      out << "File installed: " << root_ << (i % 2 ? "data/deeper/" : "data/") << i << filler << "\r\n";
+  }
+  std::size_t keptAtStart = 1, keptAtUninstall = 0, bytesAtUninstall = 0;
+  sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
+  {
+    INSTALL installer(*app_, "QIV");
+    EXPECT_TRUE(installer.ISINSTALLED());
+    keptAtStart = installer.laidFilesKept();
+  }
+  EXPECT_EQ(keptAtStart, 0u) << "a start keeps no file of the log";
+  sys::ProcessArguments::set(std::vector<std::string>{"qiv", "Uninstall"});
+  EXPECT_FALSE(startUninstall(false, {"&OK"}, nullptr, {}, [&](INSTALL& installer) {
+    keptAtUninstall = installer.laidFilesKept();
+    bytesAtUninstall = installer.laidFilesKeptBytes();
+  }));
+  // The three files the installation laid; none of the long or deeper names.
+  EXPECT_EQ(keptAtUninstall, 3u);
+  EXPECT_LT(bytesAtUninstall, 4096u);
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].text.rfind("STEP 1: Completed", 0), 0u) << seen_[0].text;
+  EXPECT_FALSE(fs::exists(root_ + "system"));
 }
 
 // A recorded root that is no installation this program made (a hand-edited, damaged or copied
@@ -267,7 +360,10 @@ TEST_F(Uninstaller, NothingIsRemovedFromAFolderThatIsNoInstallationOfThisProgram
                   c.root + ": " + c.reason +
                   ".\n\nThe entries of the settings store and the menu entry were left as they are too.\n\nThank "
                   "you for reviewing QIV Scrivlane!");
-    EXPECT_EQ(seen_[1].text, "Application NOT correctly uninstalled:  See QIV.LOG File");
+    // The lines went to the root's log where it has one, else to the default root's: the box
+    // names the one that is there.
+    const std::string logRoot = fs::exists(c.root + "QIVSetup.log") ? c.root : root_;
+    EXPECT_EQ(seen_[1].text, "Application NOT correctly uninstalled.  See its setup log " + logRoot + "QIVSetup.log.");
     EXPECT_EQ(settings(), settingsBefore) << "a refusal changes no setting";
     EXPECT_TRUE(fs::exists(entry)) << "nor the menu entry";
     for (const std::string& file : homeFiles) EXPECT_TRUE(fs::exists(base + file)) << file;

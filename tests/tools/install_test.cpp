@@ -11,6 +11,7 @@
 #include "data/appuser.h"
 #include "platform/system/child_process.h"
 #include "platform/system/desktop_entry.h"
+#include "platform/system/file_system.h"
 #include "platform/system/process_arguments.h"
 #include "tests/support/environment.h"
 #include "tests/support/test_app.h"
@@ -127,7 +128,9 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
          writeBytes(r + "system", "a file where the folder goes");
        },
        {"&INSTALL", "&OK"},
-       nt + " failed to create required Directories and could NOT be Installed!",
+       // The folder, why, and what mends it.
+       nt + " failed to create required Directories and could NOT be Installed!  <root>system is not a folder.  "
+            "Move what stands at <root>system out of the way, then start QIV again.",
        "ERROR creating Folder: ",
        true},
       {"failed copy",
@@ -163,10 +166,12 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
     EXPECT_FALSE(start(c.answers));
     ASSERT_FALSE(seen_.empty());
     EXPECT_EQ(seen_.back().caption, kInstallCompany);
-    EXPECT_EQ(seen_.back().text, c.box);
+    std::string box = c.box;
+    for (std::size_t at; (at = box.find("<root>")) != std::string::npos;) box.replace(at, 6, root);
+    EXPECT_EQ(seen_.back().text, box);
     EXPECT_EQ(stored("InstallRoot"), c.recorded ? root : "");
     const std::string log = readBytes(root + "QIVSetup.log");
-    EXPECT_NE(log.find(c.box + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(box + "\r\n"), std::string::npos) << log;
     if (!c.logLine.empty()) {
       EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
     }
@@ -179,6 +184,53 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
       EXPECT_NE(log.find("\r\nFILE COPY/DELETE SECTION ("), std::string::npos) << log;
     }
   }
+}
+
+// The installation's folders and files are the user's alone (0700, 0600) whatever the process's
+// mask and the delivered files' modes, for root as for a user; an installation made open to
+// others becomes the user's alone at its next start, on the folder itself.
+TEST_F(Installer, AnInstallationIsTheUsersAlone) {
+  const unsigned mask = sys::setCreationMask(022);
+  fs::permissions(delivery_ + "DING.wav", fs::perms(0755));
+  const bool done = installed();
+  sys::setCreationMask(mask);
+  ASSERT_TRUE(done);
+  for (const char* folder : {"", "data", "system", "media", "backup"})
+    EXPECT_EQ(fs::status(root_ + folder).permissions(), fs::perms(0700)) << folder;
+  for (const char* file : {"data/Notes.dbf", "media/DING.wav", "system/SysLocks.dbf"})
+    EXPECT_EQ(fs::status(root_ + file).permissions(), fs::perms(0600)) << file;
+
+  fs::permissions(root_, fs::perms(0755));
+  EXPECT_TRUE(start({}));
+  EXPECT_EQ(fs::status(root_).permissions(), fs::perms(0700));
+  EXPECT_NE(readBytes(root_ + "QIVSetup.log").find("Installation Folder made private to its user: " + root_),
+            std::string::npos);
+  // Never a folder that is no installation of this program: the home recorded as the root.
+  const std::string home = install_.temp().path() + "home/";
+  fs::create_directories(home);
+  fs::permissions(home, fs::perms(0755));
+  ScopedEnv homeEnv("HOME", home);
+  install_.setAppValue("InstallRoot", home);
+  start({});
+  EXPECT_EQ(fs::status(home).permissions(), fs::perms(0755));
+}
+
+// A data home the user may not write: the box names the folder that could not be made, why and
+// the mend, and nothing is installed (it said "failed to create required Directories" alone).
+TEST_F(Installer, DataHomeThatMayNotBeWrittenIsNamedAndNothingIsInstalled) {
+  if (installAsSuperuser()) GTEST_SKIP() << "as root every folder may be written: no refusal can be made";
+  fs::create_directories(home_);
+  fs::permissions(home_, fs::perms(0555));
+  const bool ok = start({"&INSTALL", "&OK"});
+  fs::permissions(home_, fs::perms(0700));
+  EXPECT_FALSE(ok);
+  ASSERT_FALSE(seen_.empty());
+  const std::string share = home_.substr(0, home_.size() - 1);
+  EXPECT_EQ(seen_.back().text, "QIV SCRIVLANE failed to create required Directories and could NOT be Installed!  " +
+                                   home_ + "QuorvaSoftwareSystems: Permission denied.  You may not write in " + share +
+                                   ": see its owner and mode (ls -ld), give yourself write permission on it when it "
+                                   "is yours (chmod u+w), or have its owner do so, then start QIV again.");
+  EXPECT_FALSE(fs::exists(home_ + "QuorvaSoftwareSystems"));
 }
 
 TEST_F(Installer, InstallationFromAnotherDeliveryIsADuplicate) {
