@@ -247,29 +247,31 @@ TEST(AnotherWriterTest, AReloadThatMeetsAGrowingIndexLeavesTheIndexWritable) {
   cdx::reloadSeam() = [&] {
     if (grown) return;
     grown = true;
-    // Ascending names: the last leaves split into new pages at the end of the file, the roots stay.
-    for (int i = 1; i <= 120; ++i) {
-      ASSERT_TRUE(grower.APPEND()) << grower.LASTERROR();
-      grower.FIELDPUT("NAME", "zz" + std::to_string(100 + i));
-      grower.FIELDPUT("N", double(1000 + i));
+    // Only tag N grows, at its end: every third record's number moves past all others, so its
+    // last leaf splits into pages appended to the file (no leaf empties, the free list stays
+    // empty) and its root points at them. The skip walks tag Name alone and meets none of
+    // them: nothing but the reader's next update of tag N reads those pages.
+    for (uint32_t r = 3; r <= 300; r += 3) {
+      ASSERT_TRUE(grower.GOTO(r) && grower.RLOCK()) << grower.LASTERROR();
+      ASSERT_TRUE(grower.FIELDPUT("N", double(10000 + r)));
+      ASSERT_TRUE(grower.UNLOCK()) << grower.LASTERROR();
     }
-    ASSERT_TRUE(grower.COMMIT() && grower.UNLOCK()) << grower.LASTERROR();
+    ASSERT_TRUE(grower.COMMIT()) << grower.LASTERROR();
   };
   const bool skipped = reader.SKIP(1);
   cdx::reloadSeam() = nullptr;
   ASSERT_TRUE(skipped) << reader.LASTERROR();
   ASSERT_TRUE(grown) << "the skip did not read the index again";
   ASSERT_GT(std::filesystem::file_size(cdxOf(path)), before);
-  // Keys among the grower's, in the leaves its growth made.
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(reader.GOTO(uint32_t(295 + i)) && reader.RLOCK()) << reader.LASTERROR();
-    ASSERT_TRUE(reader.FIELDPUT("NAME", "zz" + std::to_string(105 + 50 * i) + "a"));
-    ASSERT_TRUE(reader.FIELDPUT("N", double(1005 + 50 * i)));
+  // Keys past the grower's, through tag N's root and into the leaves its growth made.
+  for (uint32_t r = 1; r <= 2; ++r) {
+    ASSERT_TRUE(reader.GOTO(r) && reader.RLOCK()) << reader.LASTERROR();
+    ASSERT_TRUE(reader.FIELDPUT("N", double(20000 + r)));
     ASSERT_TRUE(reader.UNLOCK()) << reader.LASTERROR();
   }
   ASSERT_TRUE(reader.COMMIT()) << reader.LASTERROR();
-  ASSERT_TRUE(reader.SETORDER("Name") && reader.SEEK(std::string("ZZ205A")));
-  EXPECT_EQ(reader.RECNO(), 297u);
+  ASSERT_TRUE(reader.SETORDER("N") && reader.SEEK(20002.0)) << reader.LASTERROR();
+  EXPECT_EQ(reader.RECNO(), 2u);
   reader.CLOSE();
   grower.CLOSE();
   expectEveryRecordKeyed(path);
