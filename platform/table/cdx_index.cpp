@@ -103,6 +103,12 @@ class Index final : public CdxIndex, public PageStore {
   bool lockForUpdate(bool wait) override { return PageStore::lockForUpdate(wait); }
   void unlockAfterUpdate() override { PageStore::unlockAfterUpdate(); }
   bool refreshIfChanged() override { return PageStore::refreshIfChanged(); }
+  bool shareUpdateLock(bool& held) override {
+    held = !updating() && tryShareUpdateLock();
+    return held || updating();
+  }
+  void unshareUpdateLock() override { PageStore::unshareUpdateLock(); }
+  void requireChangeable() const override { PageStore::requireChangeable(); }
   bool interruptedUpdateFound() const override { return interrupted(); }
   void clearInterrupted() override { clearInterruptedFlag(); }
   void abandonUpdate() override { PageStore::abandonUpdate(); }
@@ -240,6 +246,8 @@ TagInfo Index::readTagHeader(uint32_t offset, const std::string& name, uint32_t&
 
 void Index::reload() {
   dropCaches();
+  const uint32_t counter = counterNow();
+  if (reloadSeam()) reloadSeam()();
   const uint64_t size = file().size();
   fileMeasured(size);
   setFileEnd((size + kPageSize - 1) / kPageSize * kPageSize);
@@ -249,7 +257,7 @@ void Index::reload() {
   readPage(kPageSize, h.data() + kPageSize);
   uint16_t keyLength = getLE16(h.data() + 12);
   if (keyLength != kTagNameLength || !(h[14] & kOptCompact)) damage("the header is not that of a compound index");
-  readHeaderFields(h.data());
+  readHeaderFields(h.data(), counter);
   uint32_t root = getLE32(h.data());
   checkPointer(root, "the root of the tag list");
   TagInfo listInfo;

@@ -74,11 +74,13 @@ class CdxTag {
   // which walks the leaves once, each costs one descent.
   virtual uint64_t countBefore(std::string_view key, uint32_t recno) = 0;
   virtual bool entryAt(uint64_t n, KeyEntry& out) = 0;
-  // Called for an entry `e` whose record lies past the table's record count `records()` (read
-  // again): readers take no lock, so an update (the table emptied) may be half-way. Looked at
-  // once more after any writer is done, the entry may be gone or its record there: answers
-  // false, and the caller goes on. Otherwise the index names a record the table lacks: damage.
-  virtual bool entryBeyondTable(const KeyEntry& e, const std::function<uint32_t()>& records) = 0;
+  // Whether the tag still holds entry `e`, looked up afresh, by a caller that met `e` naming
+  // record 0 or one past the table's count and then waited for every other writer to finish
+  // (readers take no lock: an update, the table emptied or filled, may have been half-way).
+  // When the tag holds it and it names record 0 or one past `records` (the count read again),
+  // the index names a record the table lacks: damage, thrown naming the leaf (the handle then
+  // refuses updates). False when the entry is gone: the caller passes over it.
+  virtual bool holdsEntry(const KeyEntry& e, uint32_t records) = 0;
   // Every entry in order; stops when `visit` answers false.
   virtual void forEach(const std::function<bool(const KeyEntry&)>& visit) = 0;
   // Replaces the whole tree by these entries, already sorted (bulk build, leaves filled);
@@ -124,6 +126,15 @@ class CdxIndex {
   // Re-reads the change counter; drops cached pages and answers true when another handle
   // changed the index since this one last looked.
   virtual bool refreshIfChanged() = 0;
+  // One try at a shared hold of the update lock, so that no other handle is half-way through an
+  // update while the caller looks again at what it met: false while another handle updates.
+  // `held` says whether a hold was taken, to be given back by unshareUpdateLock (none is taken
+  // while this handle updates itself).
+  virtual bool shareUpdateLock(bool& held) = 0;
+  virtual void unshareUpdateLock() = 0;
+  // Throws, as an update would, when this handle may not change the index (read-only, or found
+  // damaged): for writes that must not begin when their keys cannot follow.
+  virtual void requireChangeable() const = 0;
   // True when the in-update mark was found set while no other handle held the update lock
   // (at open, or on taking the update lock): an updater died half-way, the index may
   // disagree with the data and must be rebuilt. Stays true until clearInterrupted().

@@ -79,8 +79,13 @@ bool PageStore::distrustOldPages() {
   return true;
 }
 
-void PageStore::readHeaderFields(const uint8_t* h) {
-  counter_ = getLE32(h + kCounterOffset);
+std::function<void()>& reloadSeam() {
+  static std::function<void()> seam;
+  return seam;
+}
+
+void PageStore::readHeaderFields(const uint8_t* h, uint32_t counter) {
+  counter_ = counter;
   freeHead_ = getLE32(h + 4);
   if (freeHead_ != 0 && freeHead_ != kNone) checkPointer(freeHead_, "the free-page list");
 }
@@ -369,9 +374,13 @@ uint32_t PageStore::coveredRecordsNow(bool& known) const {
   return known ? n : 0;
 }
 
-bool PageStore::lockForUpdate(bool wait) {
+void PageStore::requireChangeable() const {
   if (readOnly_) throw TableError(name_ + ": is open read-only and cannot be changed");
   if (damaged_) throw TableError(name_ + ": is damaged; it must be rebuilt before it can be changed");
+}
+
+bool PageStore::lockForUpdate(bool wait) {
+  requireChangeable();
   if (updateDepth_ > 0) {
     ++updateDepth_;
     return true;

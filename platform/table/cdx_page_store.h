@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ constexpr uint32_t kCoveredOffset = 0x104;
 constexpr uint32_t kCoveredCheckOffset = 0x108;
 constexpr uint32_t kBootOffset = 0x110;
 constexpr size_t kBootLength = 16;
+
+// Tests only: called by every reload between its look at the change counter and its measure of
+// the file, where another writer may grow the file and move the counter.
+std::function<void()>& reloadSeam();
 
 // Thrown for a page or header that breaks the format. Readers retry once after taking the
 // update lock, because a page read while another process writes can look broken.
@@ -84,6 +89,11 @@ class PageStore {
       damage(what + std::string(" points to offset ") + std::to_string(offset) + ", which is not a page of the file");
   }
   [[noreturn]] void damage(const std::string& what) const { throw DamageError(name_ + ": " + what); }
+  // Damage that stands once every writer is done: the handle refuses later updates.
+  [[noreturn]] void damageStands(const std::string& what) {
+    damaged_ = true;
+    damage(what);
+  }
   uint64_t generation() const { return gen_; }
   void changed() {
     ++gen_;
@@ -114,6 +124,11 @@ class PageStore {
     if (updating_) poisoned_ = true;
   }
   bool refreshIfChanged();
+  // One try at a shared hold of the update lock (see CdxIndex::shareUpdateLock).
+  bool tryShareUpdateLock() { return file_.lock(kUpdateLockOffset, 1, false, false); }
+  void unshareUpdateLock() { file_.unlock(kUpdateLockOffset, 1); }
+  // Throws when this handle may not change the index: read-only, or found damaged.
+  void requireChangeable() const;
   // Said at the start of an update that will write many pages (a rebuild): the header's mark
   // that pages may wait for the disk goes to the disk in the background while the caller
   // prepares them, instead of holding up their first write.
@@ -151,8 +166,13 @@ class PageStore {
   // The tag list's root, written into the compound header with the counter.
   virtual uint32_t listRoot() const = 0;
 
-  // For reload(): starts over from the file as it is now.
-  void readHeaderFields(const uint8_t* header);
+  // For reload(): starts over from the file as it is now. The change counter is read first
+  // (counterNow), before the file is measured and its pages read: a writer that grows the file
+  // in between then leaves this handle with a counter older than what it read, which the next
+  // look at the counter finds moved and reads again. Read last, the counter would be the new
+  // one beside the old length, and the next update would meet the new pages as damage.
+  uint32_t counterNow() const { return header_.loadLE32(kCounterOffset); }
+  void readHeaderFields(const uint8_t* header, uint32_t counter);
   void dropCaches();
   void checkMarkAtOpen();
   void writeRootPointer(uint32_t headerOffset, uint32_t root);

@@ -376,19 +376,22 @@ bool Tag::entryAt(uint64_t n, KeyEntry& out) {
   });
 }
 
-bool Tag::entryBeyondTable(const KeyEntry& e, const std::function<uint32_t()>& records) {
-  return ix_.reading([&] {
+bool Tag::holdsEntry(const KeyEntry& e, uint32_t records) {
+  uint32_t leafAt = 0;
+  const bool there = ix_.reading([&] {
     Probe p{reinterpret_cast<const uint8_t*>(e.key.data()), e.key.size(), e.recno};
     Node* leaf;
     int pos;
     if (!seekFirstAtOrAfter(p, leaf, pos) ||
         p.compare(leaf->key(size_t(pos)), leaf->recnos[size_t(pos)], layout_.keyLength) != 0)
       return false;
-    const uint32_t count = records();
-    if (e.recno != 0 && e.recno <= count) return false;
-    ix_.damage("tag " + info_.name + ": the leaf at offset " + std::to_string(leaf->offset) + " names record " +
-               std::to_string(e.recno) + ", which the table of " + std::to_string(count) + " records lacks");
+    leafAt = leaf->offset;
+    return true;
   });
+  if (!there) return false;
+  if (e.recno != 0 && e.recno <= records) return true;
+  ix_.damageStands("tag " + info_.name + ": the leaf at offset " + std::to_string(leafAt) + " names record " +
+                   std::to_string(e.recno) + ", which the table of " + std::to_string(records) + " records lacks");
 }
 
 void Tag::forEach(const std::function<bool(const KeyEntry&)>& visit) {

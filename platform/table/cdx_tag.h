@@ -53,7 +53,7 @@ class Tag final : public CdxTag {
   uint64_t keyCount() override;
   uint64_t countBefore(std::string_view key, uint32_t recno) override;
   bool entryAt(uint64_t n, KeyEntry& out) override;
-  bool entryBeyondTable(const KeyEntry& e, const std::function<uint32_t()>& records) override;
+  bool holdsEntry(const KeyEntry& e, uint32_t records) override;
   void forEach(const std::function<bool(const KeyEntry&)>& visit) override;
   void rebuild(const std::vector<KeyEntry>& sorted) override;
   void rebuild(const SortedKeys& sorted) override;

@@ -347,23 +347,28 @@ uint64_t DbfFile::recordOffset(uint32_t recno) const {
 }
 
 void DbfFile::readRecord(uint32_t recno, char* buf) const {
+  if (!tryReadRecord(recno, buf)) {
+    throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
+                     " is missing: the file ends before it although the header counts " + std::to_string(recordCount_) +
+                     " records");
+  }
+}
+
+bool DbfFile::tryReadRecord(uint32_t recno, char* buf) const {
   if (recno == 0 || recno > recordCount_) {
     throw TableError(fileName(path()) + ": record " + std::to_string(recno) + " does not exist (the table has " +
                      std::to_string(recordCount_) + " records)");
   }
   if (recno == reserved_) {
     std::fill_n(buf, recordLength_, ' ');
-    return;
+    return true;
   }
   // Through the mapping, without a system call, when it holds the record. A record with a
   // zero byte may lie past the end of a file cut short inside its last page, where the mapping
   // shows zeros: the file is asked then, as it is for fields that store binary numbers.
-  if (tail_.tryLoad(recordOffset(recno), buf, recordLength_) && std::memchr(buf, 0, recordLength_) == nullptr) return;
-  if (file_.readSome(recordOffset(recno), buf, recordLength_) != recordLength_) {
-    throw TableError(fileName(path()) + ": record " + std::to_string(recno) +
-                     " is missing: the file ends before it although the header counts " + std::to_string(recordCount_) +
-                     " records");
-  }
+  if (tail_.tryLoad(recordOffset(recno), buf, recordLength_) && std::memchr(buf, 0, recordLength_) == nullptr)
+    return true;
+  return file_.readSome(recordOffset(recno), buf, recordLength_) == recordLength_;
 }
 
 uint64_t DbfFile::measure() const {
@@ -690,5 +695,22 @@ bool DbfFile::lockHeader(bool wait) {
 void DbfFile::unlockHeader() { file_.unlock(structuralIndex_ ? kIndexedHeaderLock : kPlainHeaderLock, 1); }
 
 bool DbfFile::lockPresence(bool exclusive) { return file_.lock(kPresenceLock, 1, exclusive, false); }
+
+bool DbfFile::shareWriterLocks(bool header, bool table) {
+  const uint64_t headerByte = structuralIndex_ ? kIndexedHeaderLock : kPlainHeaderLock;
+  const uint64_t tableByte = structuralIndex_ ? kIndexedTableLockStart : kPlainTableLockStart;
+  // In the order writers take them, the table lock before the header lock.
+  if (table && !file_.lock(tableByte, 1, false, false)) return false;
+  if (header && !file_.lock(headerByte, 1, false, false)) {
+    if (table) file_.unlock(tableByte, 1);
+    return false;
+  }
+  return true;
+}
+
+void DbfFile::unshareWriterLocks(bool header, bool table) {
+  if (header) file_.unlock(structuralIndex_ ? kIndexedHeaderLock : kPlainHeaderLock, 1);
+  if (table) file_.unlock(structuralIndex_ ? kIndexedTableLockStart : kPlainTableLockStart, 1);
+}
 
 }  // namespace xbase

@@ -56,6 +56,11 @@ class DbfFile {
 
   // 1-based record numbers. readRecord throws TableError when the record lies beyond the file.
   void readRecord(uint32_t recno, char* buf) const;
+  // The same, answering false where readRecord reports the record missing (the file ends
+  // before it): another writer may be emptying the table (the count goes first, then the file
+  // is cut) or another engine appending (the count before the record), so a reader looks again
+  // once that writer is done.
+  bool tryReadRecord(uint32_t recno, char* buf) const;
   // Reads up to `count` records from `first` on into `buf` in one read; answers how many
   // whole records the file held.
   uint32_t readRecords(uint32_t first, uint32_t count, char* buf) const;
@@ -104,6 +109,14 @@ class DbfFile {
   // Presence lock: every open handle holds a shared lock on one byte beyond all lock
   // ranges; an exclusive open takes it exclusively, so the two exclude each other.
   bool lockPresence(bool exclusive);
+  // One try at shared holds on the header lock's byte (`header`) and on the first byte of the
+  // table lock's range (`table`: every table lock covers it, and no record's lock uses it but
+  // that of the last record the lock scheme can lock): while the caller holds them, nobody
+  // appends and nobody holds the table lock. False, holding nothing, while another handle holds
+  // either. The caller asks only for what this handle does not hold itself: a shared request
+  // over its own exclusive lock would turn that lock shared.
+  bool shareWriterLocks(bool header, bool table);
+  void unshareWriterLocks(bool header, bool table);
   // The lowest record of first..last whose lock another handle holds (a table lock counts for
   // every record), 0 when none: a record another program appends is locked until its keys are in.
   uint32_t firstRecordLockedElsewhere(uint32_t first, uint32_t last) const;

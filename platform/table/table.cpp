@@ -144,6 +144,15 @@ void Table::loadTags() {
                            std::to_string(st.expr->length()));
         st.expr.reset();
       }
+      // A FOR condition is kept on every write: a tag whose condition cannot be evaluated here
+      // would gain keys of records outside it, so such a tag opens for reading only.
+      const std::string& forText = st.tag->info().forExpression;
+      if (!forText.empty()) {
+        st.condition = KeyCondition::compile(forText, dbf_->fields(), &error);
+        if (!st.condition && mode_ != OpenMode::ReadOnly)
+          throw TableError(fileName(index->path()) + ": tag " + st.tag->info().name +
+                           " cannot be kept up to date (open the table read-only to read it): " + error);
+      }
       tags_.push_back(std::move(st));
     }
   }

@@ -15,6 +15,7 @@
 #include "platform/table/cdx_index.h"
 #include "platform/table/dbf_file.h"
 #include "platform/table/fpt_file.h"
+#include "platform/table/key_condition.h"
 #include "platform/table/key_expression.h"
 #include "platform/runtime/scratch_memory.h"
 #include "platform/table/value.h"
@@ -250,6 +251,9 @@ class Table {
     CdxIndex* index = nullptr;
     CdxTag* tag = nullptr;
     std::unique_ptr<KeyExpression> expr;
+    // The tag's FOR condition (none when the tag has none, or in a read-only open that cannot
+    // evaluate it): only records that meet it have a key.
+    std::unique_ptr<KeyCondition> condition;
     // Keys changed one by one under the current batch hold of the index; past a share of the
     // table the tag goes stale instead and is built anew from the records before it is read.
     uint32_t batchChanges = 0;
@@ -269,7 +273,13 @@ class Table {
   void refreshFromDisk();
   // walking: the next record of a forward walk in natural order, which a batch under the table
   // lock reads ahead in pieces.
-  void readCurrent(bool walking = false);
+  // False when the record is gone: past the count once every other writer was done (the table
+  // emptied under this handle); the buffer is blank then.
+  bool readCurrent(bool walking = false);
+  // Runs `look` (a second look at what seemed damaged) once no other handle is at work: under
+  // shared holds of the table lock, the header lock and the index's update lock, waited for up
+  // to the wait policy's bound, then looked at all the same.
+  void afterOtherWriters(const std::function<void()>& look);
   // The record from the pieces read ahead (read now when recno lies outside them); false when
   // reading ahead does not apply (no batch under the table lock).
   bool readAhead(uint32_t recno, char* out);
@@ -279,7 +289,8 @@ class Table {
   // The storage positions [first, end) of the controlling order's entries within the scopes.
   void scopeRange(TagState& t, uint64_t& first, uint64_t& end);
   bool visibleEntry(const KeyEntry& e);
-  void positionOn(const KeyEntry& e);
+  // False when the entry's record is gone (readCurrent).
+  bool positionOn(const KeyEntry& e);
   bool skipSteps(int64_t n);
   bool stepOrdered(bool forward);
   bool stepNatural(bool forward);
@@ -305,11 +316,13 @@ class Table {
   // The keys of each tag lie in record order, once; sorting orders their slots.
   struct KeyRuns {
     size_t count = 0;
-    runtime::ScratchMemory memory;       // holds everything below
-    const uint32_t* recnos = nullptr;    // of each slot, for every tag alike
-    std::vector<const char*> keys;       // per tag: count keys side by side
-    std::vector<const uint32_t*> order;  // per tag: the slots in key order, or none where
-                                         // the records are in key order already
+    runtime::ScratchMemory memory;            // holds everything below
+    const uint32_t* recnos = nullptr;         // of each slot, for every tag alike
+    std::vector<const char*> keys;            // per tag: count keys side by side
+    std::vector<const uint32_t*> order;       // per tag: the slots in key order, or none where
+                                              // the records are in key order already
+    std::vector<size_t> counts;               // per tag: its keys (fewer than count under a FOR condition)
+    std::vector<std::vector<uint32_t>> kept;  // per tag with a FOR condition: its slots in key order
     std::vector<SortedKeys> runs() const;
   };
   void sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint32_t last, uint32_t skip, KeyRuns& out,
@@ -384,6 +397,7 @@ class Table {
   bool originalTrusted_ = false;
   bool onUnreadRecord_ = false;                            // the table stands on a record the file could not give
   bool readFailed_ = false;                                // a record read failed since the move in progress began
+  bool lookedAgain_ = false;                               // a record read waited for another writer (readCurrent)
   std::vector<std::pair<int, std::string>> pendingMemos_;  // memo texts not yet written
   // Memo blocks this handle switched a record away from while holding its lock: no record
   // points to them, so the next memo of that record may go there.

@@ -73,7 +73,7 @@ Item itemFor(const char* key, size_t from, size_t keyLength, uint32_t slot) {
 
 std::vector<SortedKeys> Table::KeyRuns::runs() const {
   std::vector<SortedKeys> out;
-  for (size_t i = 0; i < keys.size(); ++i) out.push_back(SortedKeys{keys[i], recnos, count, order[i]});
+  for (size_t i = 0; i < keys.size(); ++i) out.push_back(SortedKeys{keys[i], recnos, counts[i], order[i]});
   return out;
 }
 
@@ -83,6 +83,8 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
   out.recnos = nullptr;
   out.keys.assign(tags.size(), nullptr);
   out.order.assign(tags.size(), nullptr);
+  out.counts.assign(tags.size(), 0);
+  out.kept.assign(tags.size(), {});
   if (last < first) return;
   for (TagState* t : tags) {
     if (!t->expr)
@@ -124,6 +126,10 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
   auto* recnos = reinterpret_cast<uint32_t*>(base + recnoAt);
   char* chunk = reinterpret_cast<char*>(base + lastAt);
   size_t slot = 0;
+  // Per tag with a FOR condition: whether the record of each slot meets it.
+  std::vector<std::vector<bool>> meets(tags.size());
+  for (size_t i = 0; i < tags.size(); ++i)
+    if (tags[i]->condition) meets[i].reserve(n);
   if (step == 0) step = 1;
   uint32_t sinceProgress = 0;
   for (uint32_t from = first; from <= last;) {
@@ -134,7 +140,10 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
       uint32_t recno = from + k;
       if (recno == skip) continue;
       const char* rec = chunk + size_t(k) * reclen;
-      for (size_t i = 0; i < tags.size(); ++i) tags[i]->expr->evaluateInto(rec, keys[i] + slot * lens[i]);
+      for (size_t i = 0; i < tags.size(); ++i) {
+        tags[i]->expr->evaluateInto(rec, keys[i] + slot * lens[i]);
+        if (tags[i]->condition) meets[i].push_back(tags[i]->condition->holds(rec));
+      }
       recnos[slot++] = recno;
       if (progress && ++sinceProgress == step) {
         sinceProgress = 0;
@@ -144,6 +153,7 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
     from += want;
   }
   out.count = n;
+  out.counts.assign(tags.size(), n);
   out.recnos = recnos;
   for (size_t i = 0; i < tags.size(); ++i) out.keys[i] = keys[i];
   Item* items = reinterpret_cast<Item*>(base + lastAt);
@@ -179,6 +189,17 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
     auto* order = reinterpret_cast<uint32_t*>(base + orderAt + ordersUsed++ * up(sizeof(uint32_t) * n));
     for (size_t r = 0; r < n; ++r) order[r] = sorted[r].slot;
     out.order[i] = order;
+  }
+  // A tag with a FOR condition keeps the slots of the records that meet it, in key order.
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (!tags[i]->condition) continue;
+    std::vector<uint32_t>& kept = out.kept[i];
+    for (size_t r = 0; r < n; ++r) {
+      const uint32_t slot = out.order[i] ? out.order[i][r] : uint32_t(r);
+      if (meets[i][slot]) kept.push_back(slot);
+    }
+    out.order[i] = kept.data();
+    out.counts[i] = kept.size();
   }
 }
 

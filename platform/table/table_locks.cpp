@@ -33,7 +33,7 @@ bool Table::rlock(uint32_t recno) {
   // What another process committed before our lock is what we now edit.
   if (recno == recno_ && !eof_ && !dirty_) {
     refreshFromDisk();
-    if (recno_ <= dbf_->recordCount()) readCurrent();
+    if (recno_ <= dbf_->recordCount() && !readCurrent()) setEof();
   }
   return true;
 }
@@ -53,7 +53,7 @@ bool Table::flock() {
   if (ok) {
     tableLocked_ = true;
     refreshFromDisk();
-    if (!eof_ && !dirty_) readCurrent();
+    if (!eof_ && !dirty_ && !readCurrent()) setEof();
   }
   return ok;
 }

@@ -7,6 +7,7 @@
 #include "platform/table/table.h"
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
+#include "platform/table/wait_policy.h"
 
 namespace xbase {
 namespace {
@@ -63,12 +64,27 @@ void Table::setEof() {
   positionValid_ = false;
 }
 
-void Table::readCurrent(bool walking) {
+bool Table::readCurrent(bool walking) {
   record_.resize(dbf_->recordLength());
   pendingMemos_.clear();
   dirty_ = false;
+  bool gone = false;
   try {
-    if (!walking || !readAhead(recno_, record_.data())) dbf_->readRecord(recno_, record_.data());
+    if ((!walking || !readAhead(recno_, record_.data())) && !dbf_->tryReadRecord(recno_, record_.data())) {
+      // The file ends before the record: damage, unless another writer is emptying the table
+      // (the count goes first, then the file is cut) or another engine appending (the count
+      // before the record). Looked at again once that writer is done: a record past the count
+      // then is gone, and one the file still lacks is damage.
+      lookedAgain_ = true;
+      afterOtherWriters([&] {
+        dbf_->refresh();
+        if (recno_ > dbf_->recordCount()) {
+          gone = true;
+        } else {
+          dbf_->readRecord(recno_, record_.data());
+        }
+      });
+    }
   } catch (...) {
     // A record the file lacks: the table stands on it with a blank buffer, which nothing
     // writes back, and the next move goes on from here.
@@ -80,9 +96,62 @@ void Table::readCurrent(bool walking) {
     throw;
   }
   onUnreadRecord_ = false;
+  if (gone) {
+    record_.assign(dbf_->recordLength(), ' ');
+    original_ = record_;
+    originalTrusted_ = false;
+    return false;
+  }
   ++recordsRead_;
   original_ = record_;
   originalTrusted_ = holdsRecord(recno_);
+  return true;
+}
+
+void Table::afterOtherWriters(const std::function<void()>& look) {
+  if (mode_ == OpenMode::Exclusive) {
+    look();
+    return;
+  }
+  // Shared holds of every lock a writer works under, each unless this handle holds it itself
+  // (a shared request over its own lock would turn that lock shared): the table lock (a
+  // ZAP, another program's mass change), the header lock (appends, batches), every index's
+  // update lock. Taken in the order writers take them, all or none, so that a writer holding
+  // one while it waits for the next is never held up by this wait.
+  const bool header = !batch_;
+  const uint32_t probeRecord = dbf_->lastLockableRecord();
+  const bool table = !tableLocked_ && !locks_.count(probeRecord) && batchHold_ != probeRecord;
+  std::vector<bool> held(indexes_.size(), false);
+  bool dbfHeld = false;
+  auto release = [&] {
+    for (size_t i = 0; i < indexes_.size(); ++i)
+      if (held[i]) indexes_[i]->unshareUpdateLock();
+    held.assign(indexes_.size(), false);
+    if (dbfHeld) dbf_->unshareWriterLocks(header, table);
+    dbfHeld = false;
+  };
+  retryForAWhile([&] {
+    dbfHeld = dbf_->shareWriterLocks(header, table);
+    if (!dbfHeld) return false;
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+      bool taken = false;
+      const bool free = indexes_[i]->shareUpdateLock(taken);
+      held[i] = taken;
+      if (!free) {
+        release();
+        return false;
+      }
+    }
+    return true;
+  });
+  // Past the wait's bound (a writer that does not finish), the look is made all the same.
+  try {
+    look();
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
 }
 
 bool Table::readAhead(uint32_t recno, char* out) {
@@ -113,7 +182,7 @@ bool Table::visible() {
   return true;
 }
 
-void Table::positionOn(const KeyEntry& e) {
+bool Table::positionOn(const KeyEntry& e) {
   recno_ = e.recno;
   eof_ = false;
   // The entry is the position before its record is read: a record the file lacks is reported
@@ -123,24 +192,35 @@ void Table::positionOn(const KeyEntry& e) {
     position_.recno = e.recno;
   }
   positionValid_ = true;
-  readCurrent();
+  return readCurrent();
 }
 
 bool Table::visibleEntry(const KeyEntry& e) {
   if (e.recno > dbf_->recordCount()) dbf_->refresh();
   if (e.recno == 0 || e.recno > dbf_->recordCount()) {
-    // Keys are added after their records are counted and the table is emptied before its
-    // index: with the count read again, an entry past it is damage, unless a writer was still
-    // at work (the tag looks once more after it).
-    current()->tag->entryBeyondTable(e, [&] {
+    // Keys are added after their records are counted, and a table is emptied under its index's
+    // update lock, by this engine: an entry past the count is a writer still at work (another
+    // program emptying or filling the table under its table lock), or damage. The tag looks
+    // once more after every writer is done, with the index and the count read again.
+    bool holds = false;
+    afterOtherWriters([&] {
+      for (auto& index : indexes_) index->refreshIfChanged();
       dbf_->refresh();
-      return dbf_->recordCount();
+      holds = current()->tag->holdsEntry(e, dbf_->recordCount());
     });
-    return false;
+    // Gone: a step goes on from the entry. Still there, its record is in the table now.
+    if (!holds) return false;
   }
   if (recordTest_ && !recordTest_(e.recno)) return false;
-  positionOn(e);
-  return visible();
+  lookedAgain_ = false;
+  const bool there = positionOn(e);
+  if (lookedAgain_) {
+    // The record was read once another writer was done: the entry that led to it is looked up
+    // again, since that writer may have emptied the table and filled it with other records.
+    for (auto& index : indexes_) index->refreshIfChanged();
+    if (!there || !current()->tag->holdsEntry(e, dbf_->recordCount())) return false;
+  }
+  return there && visible();
 }
 
 void Table::afterMove(int code) {
@@ -166,7 +246,7 @@ void Table::goTo(uint32_t recno) {
   } else {
     recno_ = recno;
     eof_ = false;
-    readCurrent();
+    if (!readCurrent()) setEof();
     positionValid_ = false;
   }
   afterMove(NotifyRecordChange);
@@ -202,22 +282,22 @@ void Table::gotoFirstVisible(bool fromTop) {
       e = std::move(n);
     }
   } else {
-    uint32_t count = dbf_->recordCount();
+    // The count is read afresh after a record found gone (the table emptied meanwhile).
     if (fromTop) {
-      for (uint32_t r = 1; r <= count && !found; ++r) {
+      for (uint32_t r = 1; r <= dbf_->recordCount() && !found; ++r) {
         if (recordTest_ && !recordTest_(r)) continue;
         recno_ = r;
         eof_ = false;
-        readCurrent();
-        found = visible();
+        found = readCurrent() && visible();
       }
     } else {
-      for (uint32_t r = count; r >= 1 && !found; --r) {
+      for (uint32_t r = dbf_->recordCount(); r >= 1 && !found; --r) {
+        r = std::min(r, dbf_->recordCount());
+        if (r == 0) break;
         if (recordTest_ && !recordTest_(r)) continue;
         recno_ = r;
         eof_ = false;
-        readCurrent();
-        found = visible();
+        found = readCurrent() && visible();
       }
     }
     positionValid_ = false;
@@ -271,7 +351,11 @@ bool Table::stepNatural(bool forward) {
     if (recordTest_ && !recordTest_(static_cast<uint32_t>(r))) continue;
     recno_ = static_cast<uint32_t>(r);
     eof_ = false;
-    readCurrent(forward);
+    if (!readCurrent(forward)) {
+      // Gone: the table was emptied or cut down meanwhile.
+      count = dbf_->recordCount();
+      continue;
+    }
     if (visible()) return true;
   }
 }
@@ -329,7 +413,7 @@ bool Table::skipSteps(int64_t n) {
   if (current())
     for (auto& index : indexes_) index->refreshIfChanged();
   if (n == 0) {
-    if (!eof_) readCurrent();
+    if (!eof_ && !readCurrent()) setEof();
     afterMove(NotifyRecordChange);
     return true;
   }
@@ -366,8 +450,8 @@ bool Table::skipSteps(int64_t n) {
             original_ = record_;
             originalTrusted_ = false;
             onUnreadRecord_ = true;
-          } else if (!eof_) {
-            readCurrent();
+          } else if (!eof_ && !readCurrent()) {
+            setEof();
           }
           position_.key.assign(herePos_.key);
           position_.recno = herePos_.recno;

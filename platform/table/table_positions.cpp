@@ -98,9 +98,9 @@ bool Table::orderKeyGoto(uint64_t n) {
     if (n >= 1 && n <= count) {
       recno_ = uint32_t(n);
       eof_ = false;
-      readCurrent();
+      const bool there = readCurrent();
       positionValid_ = false;
-      shown = visible() || stepNatural(true) || stepNatural(false);
+      shown = (there && visible()) || stepNatural(true) || stepNatural(false);
     }
   } else {
     bringIndexUpToDate();

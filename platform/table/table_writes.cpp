@@ -49,7 +49,12 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
     // A stale tag is built anew from the records before anything reads it.
     if (t.stale) continue;
     // Most writes change fields no key is made from (a mark, a memo, one field of many).
-    if (had && t.expr->sameSource(before.data(), after.data())) continue;
+    if (had && t.expr->sameSource(before.data(), after.data()) &&
+        (!t.condition || t.condition->sameSource(before.data(), after.data())))
+      continue;
+    // Under a FOR condition only records that meet it have a key.
+    const bool wasIn = !t.condition || t.condition->holds(before.data());
+    const bool isIn = !t.condition || t.condition->holds(after.data());
     t.expr->evaluate(after.data(), keyB_);
     if (!had) {
       // Beyond the covered records: appended without its keys, by this handle or a writer that
@@ -57,11 +62,12 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
       // covered count. A key it has goes.
       if (recno != keylessAppend_) {
         t.expr->evaluate(before.data(), keyA_);
-        if (keyA_ != keyB_) t.tag->remove(keyA_, recno);
+        if (keyA_ != keyB_ || !isIn) t.tag->remove(keyA_, recno);
       }
+      if (!isIn) continue;
     } else {
       t.expr->evaluate(before.data(), keyA_);
-      if (keyA_ == keyB_) continue;
+      if (wasIn == isIn && (!isIn || keyA_ == keyB_)) continue;
     }
     // A batch that changes the keys of a good share of the table (a mark set on every record)
     // builds the tag anew once instead of moving each key.
@@ -70,7 +76,7 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
       staleTags_ = true;
       continue;
     }
-    if (had) {
+    if (had && wasIn) {
       if (!t.tag->remove(keyA_, recno)) {
         // A unique tag keeps one record per key: the key may belong to another record.
         KeyEntry e;
@@ -80,6 +86,7 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
                              std::to_string(recno));
       }
     }
+    if (!isIn) continue;
     if (t.tag->info().unique) {
       KeyEntry e;
       if (t.tag->seek(keyB_, 0, e) && e.key == keyB_) continue;
@@ -230,6 +237,9 @@ void Table::flush() {
 void Table::append() {
   requireWritable();
   flush();
+  // A record is never published without the means to give it its keys: an index this handle
+  // may not change (found damaged) refuses the append before anything is written.
+  for (auto& index : indexes_) index->requireChangeable();
   std::string blank(dbf_->recordLength(), ' ');
   uint32_t recno = 0;
   if (batch_) {
@@ -340,6 +350,7 @@ void Table::beginBatch() {
   requireWritable();
   if (batch_) return;
   flush();
+  for (auto& index : indexes_) index->requireChangeable();
   if (mode_ != OpenMode::Exclusive && !dbf_->lockHeader(true))
     throw TableError(fileName(dbf_->path()) + ": the table header could not be locked for a batch");
   try {
@@ -417,10 +428,16 @@ void Table::zap() {
   aheadCount_ = 0;
   freedMemos_.clear();
   keylessAppend_ = 0;
-  dbf_->zap();
-  if (fpt_) fpt_->zap();
-  if (!indexes_.empty()) {
+  if (indexes_.empty()) {
+    dbf_->zap();
+    if (fpt_) fpt_->zap();
+  } else {
+    // The index's update lock is held from before the count goes to 0 until the index is
+    // empty: a reader that meets keys of records no longer counted waits for it and looks
+    // again, and a crash half-way leaves the in-update mark, so the next writer rebuilds.
     IndexUpdate update(*this, 0, false);
+    dbf_->zap();
+    if (fpt_) fpt_->zap();
     for (auto& index : indexes_) {
       index->zap();
       index->setCoveredRecords(0);

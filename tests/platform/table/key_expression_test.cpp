@@ -1,4 +1,5 @@
 #include "platform/table/key_expression.h"
+#include "platform/table/key_condition.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 using xbase::FieldInfo;
 using xbase::FieldList;
+using xbase::KeyCondition;
 using xbase::KeyExpression;
 using xbase_test::hex;
 
@@ -253,3 +255,48 @@ TEST_F(KeyExpressionCases, RefusedExpressionsNameTheProblem) {
 }
 
 }  // namespace
+
+// FOR conditions of other programs' tags, on one record: NAME "abc", CODE "X1", AMOUNT 12.5,
+// FLAG T, deleted.
+TEST_F(KeyExpressionCases, ForConditionsAsTheFormatsEnginesReadThem) {
+  set("NAME", "abc");
+  set("CODE", "X1");
+  setNumber("12.50");
+  set("FLAG", "T");
+  record[0] = '*';
+  struct Case {
+    const char* condition;
+    bool holds;
+  } cases[] = {
+      {"DELETED()", true},
+      {"!DELETED()", false},
+      {".NOT. Deleted()", false},
+      {"NOT DELETED() OR Flag", true},
+      {"Flag .AND. !Deleted()", false},
+      {"Name = 'ab'", true},  // up to the right side's length
+      {"Name = 'abcd'", false},
+      {"Name == 'ab'", false},
+      {"Name == \"abc\"", true},  // padded with blanks
+      {"Upper(Name) = [ABC]", true},
+      {"Name <> 'abc'", false},
+      {"Name # 'x'", true},
+      {"Code < 'X2' .AND. Code >= 'X1'", true},
+      {"Amount < 10", false},
+      {"Amount >= 12.5", true},
+      {"Amount > -3 .and. (Code = 'Y' .or. Flag)", true},
+      {"(Amount = 12.5) .AND. .F.", false},
+      {".T.", true},
+      {"Flag = .F.", false},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto condition = KeyCondition::compile(c.condition, fields, &error);
+    ASSERT_TRUE(condition) << c.condition << ": " << error;
+    EXPECT_EQ(condition->holds(record.data()), c.holds) << c.condition;
+  }
+  for (const char* refused : {"Mod(Amount, 2) = 1", "Name = 5", "Name", "Flag > .T.", "Name = 'abc", "(Flag"}) {
+    std::string error;
+    EXPECT_EQ(KeyCondition::compile(refused, fields, &error), nullptr) << refused;
+    EXPECT_NE(error.find("FOR condition"), std::string::npos) << refused << ": " << error;
+  }
+}

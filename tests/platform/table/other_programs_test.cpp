@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <exception>
 #include <functional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/table/file_handle.h"
 #include "platform/table/fpt_file.h"
 #include "platform/table/key_expression.h"
+#include "platform/table/table_error.h"
 #include "platform/table/wait_policy.h"
 #include "test_support.h"
 
@@ -77,11 +79,31 @@ uint32_t plainAppend(const std::string& path, const std::string& name, double n)
 // append in two steps, a blank record and the new count under the header lock, then, still
 // holding the record's lock, the data and then its keys under the index lock; a locked change
 // of a record moving its keys.
+// The index opened while other writers are at work, as our table opens it: the tag list read
+// half-way through another's update (a root past the length measured) is tried again.
+std::unique_ptr<CdxIndex> openIndexAmongWriters(const std::string& path) {
+  std::unique_ptr<CdxIndex> index;
+  std::exception_ptr failure;
+  const bool opened = retryForAWhile(
+      [&] {
+        try {
+          index = CdxIndex::open(path, false);
+          return true;
+        } catch (const TableError&) {
+          failure = std::current_exception();
+          return false;
+        }
+      },
+      std::chrono::milliseconds(25));
+  if (!opened) std::rethrow_exception(failure);
+  return index;
+}
+
 class OtherEngine {
  public:
   explicit OtherEngine(const std::string& path)
       : dbf_(DbfFile::open(path, false)),
-        cdx_(CdxIndex::open(path.substr(0, path.size() - 4) + ".cdx", false)),
+        cdx_(openIndexAmongWriters(path.substr(0, path.size() - 4) + ".cdx")),
         fpt_(FileHandle::open(path.substr(0, path.size() - 4) + ".fpt", FileHandle::Mode::ReadWrite)) {
     for (int i = 0; i < cdx_->tagCount(); ++i) {
       std::string error;
