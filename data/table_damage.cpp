@@ -1,5 +1,7 @@
 #include "data/table_damage.h"
 
+#include <algorithm>
+
 #include "platform/system/file_system.h"
 #include "platform/table/dbserver.h"
 
@@ -48,6 +50,28 @@ const char* const kDamageAdvice =
     "rebuilt by REINDEX in the ToolKit; a damaged table (.DBF) or memo file (.FPT) is put back "
     "from its backup.";
 
+// Said of a table another program (or another copy of this one) holds open exclusively: it is
+// whole, and nothing about it is to be mended or put back.
+const char* const kHeldAdvice =
+    "A table held by another program is not damaged: nothing has been written to it.  Close the "
+    "other program (or the other copy of this one) and start again.";
+
+// The engine's refusals of a table another handle holds exclusively, or that others hold open
+// while this one asked for it alone.
+bool heldElsewhere(const std::string& reason) {
+  return reason.find("opened exclusively elsewhere") != std::string::npos ||
+         reason.find("in use elsewhere and cannot be opened exclusively") != std::string::npos;
+}
+
+// The advice for the reasons given: the damage advice only where a table may be damaged.
+std::string adviceFor(const std::vector<std::string>& reasons) {
+  std::string advice;
+  if (std::any_of(reasons.begin(), reasons.end(), heldElsewhere)) advice += kHeldAdvice;
+  if (!std::all_of(reasons.begin(), reasons.end(), heldElsewhere))
+    advice += (advice.empty() ? "" : "  ") + std::string(kDamageAdvice);
+  return advice;
+}
+
 // The engine's reasons begin with the file's name; the boxes name the file before the reason
 // already, so it is said once.
 std::string reasonOf(const std::string& name, const std::string& reason) {
@@ -60,10 +84,13 @@ std::string reasonOf(const std::string& name, const std::string& reason) {
 }  // namespace
 
 std::string damageReport(const std::vector<TableDamage>& damaged) {
-  std::string text = "DAMAGED FILES: " + std::to_string(damaged.size()) + (damaged.size() == 1 ? " table" : " tables") +
-                     " could not be opened.";
+  std::vector<std::string> reasons;
+  for (const TableDamage& table : damaged) reasons.push_back(table.reason);
+  const bool allHeld = std::all_of(reasons.begin(), reasons.end(), heldElsewhere);
+  std::string text = std::string(allHeld ? "FILES IN USE: " : "DAMAGED FILES: ") + std::to_string(damaged.size()) +
+                     (damaged.size() == 1 ? " table" : " tables") + " could not be opened.";
   for (const TableDamage& table : damaged) text += "\r\n" + table.name + ": " + reasonOf(table.name, table.reason);
-  return text + "\r\n" + kDamageAdvice;
+  return text + "\r\n" + adviceFor(reasons);
 }
 
 std::string windowTableDamageText(const xbase::DBSERVER& server) {
@@ -73,7 +100,7 @@ std::string windowTableDamageText(const xbase::DBSERVER& server) {
   const std::string shown = sys::fileExists(path) ? sys::resolvePath(path) : path;
   const std::string name = shown.substr(shown.rfind('/') + 1);
   return name + " could not be opened, so this window cannot open.\r\n" + reasonOf(name, reason) + "\r\n" +
-         kDamageAdvice;
+         adviceFor({reason});
 }
 
 std::string listTableDamageText(const xbase::DBSERVER* server, const std::string& lists) {
@@ -86,7 +113,7 @@ std::string listTableDamageText(const xbase::DBSERVER* server, const std::string
   const std::string shown = sys::fileExists(path) ? sys::resolvePath(path) : path;
   const std::string name = shown.substr(shown.rfind('/') + 1);
   return name + " could not be opened whole, so the " + lists + " of this window are empty or incomplete.\r\n" +
-         reasonOf(name, reason) + "\r\n" + kDamageAdvice;
+         reasonOf(name, reason) + "\r\n" + adviceFor({reason});
 }
 
 }  // namespace data
