@@ -23,8 +23,9 @@ class AppLife {
  public:
   virtual ~AppLife() = default;
 
-  // The application's whole start-up; returns when start-up gave up or the message loop ended.
-  virtual void START(const std::string& shortName) = 0;
+  // The application's whole start-up; returns when start-up gave up (false: its message was
+  // shown, or the set-up was refused) or the message loop ended (true).
+  virtual bool START(const std::string& shortName) = 0;
   // The application's exit (the last step of the shell's exit sequence).
   virtual void APPEXIT() = 0;
   // What the exit stores of the user's options, written while the shell still stands: once it

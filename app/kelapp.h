@@ -112,8 +112,9 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   uint16_t COLORMODE() const override { return colorMode_; }
 
   // ---- construction and start-up ----
-  // The subclass's whole start-up; returns when start-up gave up or the message loop ended.
-  void START(const std::string& shortName) override = 0;
+  // The subclass's whole start-up; returns when start-up gave up (false) or the message loop
+  // ended (true).
+  bool START(const std::string& shortName) override = 0;
   // The process-wide runtime settings: 12-hour clock with "am"/"pm", 2 fixed decimals, deleted
   // records hidden, date epoch this year - 50, unique keys off, shared opening, "DBFCDX".
   void SETUPRUNTIME();

@@ -24,7 +24,8 @@
 
 namespace {
 
-sys::FileLock instanceGuard;  // held for the life of the process
+// Held for the life of the process: one in the user's runtime folder, one in the settings folder.
+sys::FileLock instanceGuards[2];
 bool breakPending = false;
 
 constexpr const char* kLogCrlf = "\r\n";
@@ -33,28 +34,51 @@ constexpr const char* kLogCrlf = "\r\n";
 
 // ---- single instance -----------------------------------------------------------------------
 
-std::string APP_INSTANCELOCKFILE(const std::string& shortName, const std::string& suffix) {
-  std::string folder;
+std::vector<std::string> APP_INSTANCELOCKFILES(const std::string& shortName, const std::string& suffix) {
+  std::vector<std::string> folders;
   if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-      runtimeDir && *runtimeDir && sys::folderExists(runtimeDir))
-    folder = runtimeDir;
-  else folder = sys::SettingsStore::configuredFolder().string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder + shortName + suffix + ".lock";
+      runtimeDir && *runtimeDir && sys::isPrivateFolder(runtimeDir))
+    folders.emplace_back(runtimeDir);
+  folders.push_back(sys::SettingsStore::configuredFolder().string());
+  std::vector<std::string> files;
+  for (std::string& folder : folders) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    files.push_back(folder + shortName + suffix + ".lock");
+  }
+  return files;
+}
+
+std::string APP_INSTANCELOCKFILE(const std::string& shortName, const std::string& suffix) {
+  return APP_INSTANCELOCKFILES(shortName, suffix).front();
 }
 
 bool APP_ALREADYRUNNING(const std::string& shortName, const std::string& suffix) {
-  if (instanceGuard.held()) return false;
-  const std::string path = APP_INSTANCELOCKFILE(shortName, suffix);
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-  // Without a guard file nobody can tell whether another copy runs: let this one run.
-  if (instanceGuard.tryLock(path) != sys::FileLock::Outcome::HeldElsewhere) return false;
-  APP_OKBOX("LOADING APPLICATION", "HELLO!  " + shortName + " is already running...");
-  return true;
+  if (instanceGuards[0].held() || instanceGuards[1].held()) return false;
+  const std::vector<std::string> paths = APP_INSTANCELOCKFILES(shortName, suffix);
+  std::string failed;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(paths[i]).parent_path(), ignored);
+    const sys::FileLock::Outcome outcome = instanceGuards[i].tryLock(paths[i]);
+    if (outcome == sys::FileLock::Outcome::HeldElsewhere) {
+      APP_INSTANCERELEASE();
+      APP_OKBOX("LOADING APPLICATION", "HELLO!  " + shortName + " is already running...");
+      return true;
+    }
+    if (outcome == sys::FileLock::Outcome::Failed) failed += (failed.empty() ? "" : ", ") + paths[i];
+  }
+  // Without any guard file nobody can tell whether another copy runs: this one runs, and the
+  // user hears why a second copy would not be noticed.
+  if (!instanceGuards[0].held() && !instanceGuards[1].held())
+    APP_OKBOX("LOADING APPLICATION", "The check that only one copy of " + shortName +
+                                         " runs could not be made: its lock file could not be taken (" + failed +
+                                         ").  A second copy started now would not be noticed.");
+  return false;
 }
 
-void APP_INSTANCERELEASE() { instanceGuard.release(); }
+void APP_INSTANCERELEASE() {
+  for (sys::FileLock& guard : instanceGuards) guard.release();
+}
 
 void APP_OKBOX(const std::string& caption, const std::string& text) {
   gui::textBox(nullptr, caption, text, gui::BoxIcon::Critical, gui::BoxButtons::Ok, true);
@@ -137,19 +161,27 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
   std::unique_ptr<gui::Application> ownGui;
   if (!gui::Application::instance()) ownGui = std::make_unique<gui::Application>(argc, argv);
 
-  if (APP_ALREADYRUNNING(APP_SHORTNAME, APP_INSTANCESUFFIX)) return 0;
+  // Settings that exist but cannot be read would look like no installation at all: the set-up
+  // would run over the installation and fail on every write. Named before anything reads them.
+  if (const std::string problem = sys::SettingsStore::current().startProblem(); !problem.empty()) {
+    APP_OKBOX("SETTINGS CANNOT BE USED",
+              problem + "\n\n" + APP_SHORTNAME + " does not start until then; nothing was installed or changed.");
+    return EXIT_START_REFUSED;
+  }
+  if (APP_ALREADYRUNNING(APP_SHORTNAME, APP_INSTANCESUFFIX)) return EXIT_START_REFUSED;
 
   gui::FaultHandler previous =
       gui::setFaultHandler([](const gui::Fault& fault) { ERR_KELHANDLER(runtimeErrorOf(fault.error)); });
   std::vector<std::string> names;
   std::vector<void*> handles;
   std::unique_ptr<app::AppServices> app;
+  bool ran = false;
   try {
     if (APP_LIBRARYLOAD(names, handles)) {
       app = makeApp ? makeApp() : nullptr;
       if (app) {
         APP_LOGOUTSETUP();
-        app->START(APP_SHORTNAME);
+        ran = app->START(APP_SHORTNAME);
       }
     }
   } catch (...) {
@@ -168,7 +200,8 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
   xbase::WorkAreas::instance().commitAll();
   app.reset();
   gui::setFaultHandler(std::move(previous));
-  return 0;
+  if (breakPending) return EXIT_FAULT;
+  return ran ? 0 : EXIT_START_REFUSED;
 }
 
 // ---- placement -----------------------------------------------------------------------------

@@ -7,11 +7,19 @@
 // as an error report, shown, and ends the run through the recovery path: the application's exit
 // runs unless it is already exiting. Then the extra libraries are freed and every open table is
 // committed. A second start while one runs shows "HELLO!  QIV is already running..." in a box
-// captioned "LOADING APPLICATION" and ends without touching anything.
+// captioned "LOADING APPLICATION" and ends without touching anything. Before that, settings
+// that exist but cannot be used (unreadable, unwritable, a link or no regular file at the
+// settings file's name) are named with their mend in a box captioned "SETTINGS CANNOT BE
+// USED", and the start ends there, before anything reads them or the set-up is reached.
 //
-// The single-instance guard is a lock on the file "<short name><suffix>.lock" in
-// $XDG_RUNTIME_DIR (or, without one, the settings folder); the system releases it when the
-// process ends.
+// A start the program refuses or gives up ends with EXIT_START_REFUSED, a run an unhandled
+// error broke off with EXIT_FAULT, so that a script around the program can tell that it did not
+// run; a run whose message loop ended normally with 0.
+//
+// The single-instance guard is a lock on the file "<short name><suffix>.lock" in the settings
+// folder and, besides, in $XDG_RUNTIME_DIR when that is the user's own (a folder of this user's
+// that no one else may enter: `su` keeps root's, which the user cannot write); the system
+// releases them when the process ends.
 #pragma once
 
 #include <functional>
@@ -34,8 +42,11 @@ inline constexpr const char* APP_INSTANCESUFFIX = "_Am8df_274nn_Ey8uq1P";
 // Makes the application object (QIVAPP for the notes application).
 using AppFactory = std::function<std::unique_ptr<app::AppServices>()>;
 
-// The whole run; answers the process exit code (0). Creates the GUI application when none
-// exists yet (argc must outlive the run).
+inline constexpr int EXIT_START_REFUSED = 1;
+inline constexpr int EXIT_FAULT = 2;
+
+// The whole run; answers the process exit code (0, EXIT_START_REFUSED or EXIT_FAULT). Creates
+// the GUI application when none exists yet (argc must outlive the run).
 int START(int& argc, char** argv, const AppFactory& makeApp);
 
 // True when another instance holds the guard (after telling the user). The guard taken here is
@@ -43,7 +54,10 @@ int START(int& argc, char** argv, const AppFactory& makeApp);
 bool APP_ALREADYRUNNING(const std::string& shortName, const std::string& suffix);
 // Gives the guard up (a process that hands over to a successor; tests).
 void APP_INSTANCERELEASE();
-// The guard's lock file for the name.
+// The guard's lock files for the name: in the user's own runtime folder when there is one, then
+// in the settings folder.
+std::vector<std::string> APP_INSTANCELOCKFILES(const std::string& shortName, const std::string& suffix);
+// The first of them.
 std::string APP_INSTANCELOCKFILE(const std::string& shortName, const std::string& suffix);
 
 // A modal text box with the stop icon and a beep, without an owner.

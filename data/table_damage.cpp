@@ -70,6 +70,28 @@ const char* const kDamageAdvice =
     "rebuilt by REINDEX in the ToolKit; a damaged table (.DBF) or memo file (.FPT) is put back "
     "from its backup.";
 
+// Said of a table another program (or another copy of this one) holds open exclusively: it is
+// whole, and nothing about it is to be mended or put back.
+const char* const kHeldAdvice =
+    "A table held by another program is not damaged: nothing has been written to it.  Close the "
+    "other program (or the other copy of this one) and start again.";
+
+// The engine's refusals of a table another handle holds exclusively, or that others hold open
+// while this one asked for it alone.
+bool heldElsewhere(const std::string& reason) {
+  return reason.find("opened exclusively elsewhere") != std::string::npos ||
+         reason.find("in use elsewhere and cannot be opened exclusively") != std::string::npos;
+}
+
+// The advice for the reasons given: the damage advice only where a table may be damaged.
+std::string adviceFor(const std::vector<std::string>& reasons) {
+  std::string advice;
+  if (std::any_of(reasons.begin(), reasons.end(), heldElsewhere)) advice += kHeldAdvice;
+  if (!std::all_of(reasons.begin(), reasons.end(), heldElsewhere))
+    advice += (advice.empty() ? "" : "  ") + std::string(kDamageAdvice);
+  return advice;
+}
+
 // The engine's reasons begin with the file's name; the boxes name the file before the reason
 // already, so it is said once.
 std::string reasonOf(const std::string& name, const std::string& reason) {
@@ -87,9 +109,12 @@ std::string damageReport(const std::vector<TableDamage>& damaged) {
   const auto counted = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " table" : " tables"); };
   std::string text;
   if (!broken.empty()) {
-    text = "DAMAGED FILES: " + counted(broken.size()) + " could not be opened.";
+    std::vector<std::string> reasons;
+    for (const TableDamage* table : broken) reasons.push_back(table->reason);
+    const bool allHeld = std::all_of(reasons.begin(), reasons.end(), heldElsewhere);
+    text = std::string(allHeld ? "FILES IN USE: " : "DAMAGED FILES: ") + counted(broken.size()) + " could not be opened.";
     for (const TableDamage* table : broken) text += "\r\n" + table->name + ": " + reasonOf(table->name, table->reason);
-    text += "\r\n" + std::string(kDamageAdvice);
+    text += "\r\n" + adviceFor(reasons);
   }
   if (!refused.empty()) {
     if (!text.empty()) text += "\r\n\r\n";
@@ -129,7 +154,7 @@ std::string windowTableDamageText(const xbase::DBSERVER& server) {
   std::string reason = tableOpenFailure(path);
   if (reason.empty()) reason = server.LASTERROR();
   return name + " could not be opened, so this window cannot open.\r\n" + reasonOf(name, reason) + "\r\n" +
-         kDamageAdvice;
+         adviceFor({reason});
 }
 
 std::string listTableDamageText(const xbase::DBSERVER* server, const std::string& lists) {
@@ -145,7 +170,7 @@ std::string listTableDamageText(const xbase::DBSERVER* server, const std::string
       !refused.empty())
     return refused;
   return name + " could not be opened whole, so the " + lists + " of this window are empty or incomplete.\r\n" +
-         reasonOf(name, reason) + "\r\n" + kDamageAdvice;
+         reasonOf(name, reason) + "\r\n" + adviceFor({reason});
 }
 
 }  // namespace data

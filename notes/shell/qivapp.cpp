@@ -57,8 +57,10 @@ QIVAPP* QIVAPP::running() { return dynamic_cast<QIVAPP*>(KELAPP::running()); }
 
 // ---- start-up ------------------------------------------------------------------------------
 
-void QIVAPP::START(const std::string& shortName) {
-  if (STARTUP(shortName)) EXEC();
+bool QIVAPP::START(const std::string& shortName) {
+  if (!STARTUP(shortName)) return false;
+  EXEC();
+  return true;
 }
 
 void QIVAPP::startShell(const std::string& shortName) {

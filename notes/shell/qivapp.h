@@ -55,7 +55,7 @@ class QIVAPP : public KELAPP, public notes::NotesApp {
   QIVSHELLWINDOW* shell() const override { return shell_.get(); }
 
   // ---- start-up ----
-  void START(const std::string& shortName) override;
+  bool START(const std::string& shortName) override;
   // START without the message loop: every step up to the first windows; false when start-up
   // gave up (its message shown).
   bool STARTUP(const std::string& shortName);

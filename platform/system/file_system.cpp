@@ -67,6 +67,14 @@ int writeAllOrErrno(int fd, std::string_view bytes) {
 
 unsigned setCreationMask(unsigned mask) { return static_cast<unsigned>(::umask(static_cast<mode_t>(mask & 0777))); }
 
+bool isPrivateFolder(const std::string& path) {
+  // A trailing "/" would have the look follow a link at the name.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
 unsigned creationMask() {
   // /proc tells the mask without changing it (umask() would, for a moment, for every thread).
   if (FILE* f = std::fopen("/proc/self/status", "r")) {

@@ -103,6 +103,11 @@ unsigned creationMask();
 // very start of the program, before any other thread runs.
 unsigned setCreationMask(unsigned mask);
 
+// Whether path is a folder of this process's user that no one else may enter or change (no
+// permission for group and others), itself no symbolic link: a folder whose content only this
+// user can have put there, as a runtime folder must be.
+bool isPrivateFolder(const std::string& path);
+
 // For tests: a function called with the target's path just before a writer that replaces a
 // file looks at the target a last time before its rename (copyFileReplacing,
 // FileReplacement::commit, FolderHandle::rename), so that a test can put a link there between

@@ -9,12 +9,18 @@
 // they re-read the file only when it has been replaced since the last look.
 //
 // A file with lines the store cannot understand is read with every line that still parses;
-// such a file is kept as "settings.txt.damaged" as soon as it is read, so that nothing is
-// silently lost and the start can tell the user where the copy is. A file larger than
-// kMaxSettingsFileSize is refused whole in the same way, and no change may make it larger.
+// such a file is kept as a copy as soon as it is read, so that nothing is silently lost and
+// the start can tell the user where the copy is. A file larger than kMaxSettingsFileSize is
+// refused whole and kept by moving it aside (a rename in its folder, never a copy of it), and
+// no change may make the file larger. Each kept file has a name of its own,
+// "settings.txt.damaged", then "settings.txt.damaged-2" and so on: none replaces an earlier
+// one, and a file that stays damaged is kept once however often it is read.
 //
-// Every file the store writes is created new beside its place and renamed there; a symbolic
-// link where it goes is refused, never written through nor replaced.
+// The file is read as every reader of a file others may put things at reads: a symbolic link
+// at its name is not followed, a pipe is never waited on, and nothing but a regular file is
+// read (the read answers ERROR_CANTREAD; startProblem says what stands there). Every file the
+// store writes is created new beside its place and renamed there; a symbolic link where it
+// goes is refused, never written through nor replaced.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +53,20 @@ class SettingsStore {
   // The store of the settings folder as the environment names it now; one object per folder
   // for the life of the process.
   static SettingsStore& current();
+
+  // What keeps this user from reading or writing the store at all, in words that name the
+  // folder or file, the cause (whose it is, its permissions, or what stands at the file's name
+  // that is no regular file) and the command that mends it; "" when nothing does (a folder not
+  // made yet counts as usable when the folder above it takes it). A start asks it before
+  // anything reads the settings: settings that exist but cannot be read would otherwise look
+  // like no installation at all.
+  std::string startProblem() const;
+
+  // For tests: a function asked before each write of a store's file, whose answer, when not 0,
+  // is the errno the write fails with (a full disk, a read-only folder, which root cannot be
+  // kept out of otherwise). An empty function: none. Answers the one it replaces.
+  using WriteFault = std::function<int(const std::filesystem::path& file)>;
+  static WriteFault setWriteFault(WriteFault fault);
 
   const std::filesystem::path& folder() const { return folder_; }
   std::filesystem::path file() const;
@@ -104,13 +124,25 @@ class SettingsStore {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
   };
 
+  // The most kept damaged files of one folder: more are refused with words that say so.
+  static constexpr int kMaxKeptCopies = 1000;
+
   static FileStamp stampOf(const struct stat& st);
-  // Brings cache_ up to the file on disk; ERROR_SUCCESS or ERROR_CANTREAD.
-  long refresh() const;
+  // Brings cache_ up to the file on disk; ERROR_SUCCESS or ERROR_CANTREAD (readError_ says
+  // why). locked: the caller holds the store's lock.
+  long refresh(bool locked) const;
   long writeFile(const std::string& text) const;
-  // Writes what the open file holds as the copy of a damaged file; false when it could not be
-  // written.
-  bool keepCopy(const std::filesystem::path& copy, int from) const;
+  // Takes the store's lock: its descriptor, or minus the errno with lastFailure_ set.
+  int takeLock() const;
+  // The name of the number-th kept damaged file (1: "settings.txt.damaged").
+  std::filesystem::path keptCopyName(int number) const;
+  // Keeps the text of a damaged file under a free name, or answers the kept file that holds
+  // the same bytes already; empty (lastFailure_ set) when it could not.
+  std::filesystem::path keepDamagedText(const std::string& text) const;
+  // Moves the file at the store's name aside to a free kept name, when it still is the file
+  // described by read; the kept path, or empty with lastFailure_ set.
+  std::filesystem::path moveAside(const struct stat& read, bool locked) const;
+  std::string tooManyCopiesText() const;
 
   std::filesystem::path folder_;
   mutable std::mutex mutex_;
@@ -118,6 +150,8 @@ class SettingsStore {
   mutable FileStamp stamp_;
   mutable bool cacheValid_ = false;
   mutable bool damaged_ = false;                // the file on disk held lines the store could not read
+  mutable bool keptCopy_ = false;               // the damaged file of stamp_ is kept
+  mutable int readError_ = 0;                   // why the last read failed
   mutable std::optional<DamageReport> damage_;  // not yet told
   mutable std::string lastFailure_;
 };

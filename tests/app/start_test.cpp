@@ -2,6 +2,11 @@
 // log entry and recovery, the start-up failures, and the extra libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
 #include <QTimer>
 
 #include "app/errormaster.h"
@@ -13,17 +18,27 @@
 #include "data/datamaster.h"
 #include "platform/table/work_areas.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/special_files.h"
 
 namespace {
 
-// Another copy of the program: a lock on the guard file from a second open of it.
+// Another copy of the program, started under the environment of now: a lock on each guard
+// file it takes, from a second open of them.
 class OtherInstance {
  public:
-  OtherInstance() { lock_.tryLock(APP_INSTANCELOCKFILE(APP_SHORTNAME, APP_INSTANCESUFFIX)); }
-  bool held() const { return lock_.held(); }
+  OtherInstance() {
+    for (const std::string& file : APP_INSTANCELOCKFILES(APP_SHORTNAME, APP_INSTANCESUFFIX)) {
+      std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+      locks_.push_back(std::make_unique<sys::FileLock>());
+      locks_.back()->tryLock(file);
+    }
+  }
+  bool held() const {
+    return std::all_of(locks_.begin(), locks_.end(), [](const auto& lock) { return lock->held(); });
+  }
 
  private:
-  sys::FileLock lock_;
+  std::vector<std::unique_ptr<sys::FileLock>> locks_;
 };
 
 class Start : public testing::Test {
@@ -68,12 +83,85 @@ TEST_F(Start, ASecondStartSaysHelloAndEndsWithoutTouchingAnything) {
   OtherInstance first;
   ASSERT_TRUE(first.held());
   ModalDriver user({"OK"});
-  EXPECT_EQ(start([](TestApp&) { FAIL() << "started"; }), 0);
+  EXPECT_EQ(start([](TestApp&) { FAIL() << "started"; }), EXIT_START_REFUSED);
   EXPECT_EQ(made_, 0);
   ASSERT_EQ(user.seen.size(), 1u);
   EXPECT_EQ(user.seen[0].caption, "LOADING APPLICATION");
   EXPECT_EQ(user.seen[0].text, "HELLO!  QIV is already running...");
   EXPECT_TRUE(xbase::WorkAreas::instance().openAreas().empty());
+}
+
+// A runtime folder that is not the user's own (a plain `su` keeps root's, which the user cannot
+// write): the check that one copy runs still holds, through the guard in the settings folder,
+// whether the first copy had the user's own runtime folder or the same foreign one.
+TEST_F(Start, ARuntimeFolderThatIsNotTheUsersStillKeepsASecondCopyOut) {
+  TempFolder foreign;
+  std::filesystem::permissions(foreign.path(), std::filesystem::perms(0755));
+  for (const bool firstHadItsOwn : {true, false}) {
+    SCOPED_TRACE(firstHadItsOwn ? "first copy in the user's runtime folder" : "both in the foreign one");
+    std::optional<ScopedEnv> firstEnv;
+    if (!firstHadItsOwn) firstEnv.emplace("XDG_RUNTIME_DIR", foreign.path());
+    OtherInstance first;
+    ASSERT_TRUE(first.held());
+    ScopedEnv second("XDG_RUNTIME_DIR", foreign.path());
+    EXPECT_EQ(APP_INSTANCELOCKFILES(APP_SHORTNAME, APP_INSTANCESUFFIX),
+              std::vector<std::string>{install_.settingsFolder() + "/QIV_Am8df_274nn_Ey8uq1P.lock"});
+    ModalDriver user({"OK"});
+    EXPECT_EQ(start([](TestApp&) { FAIL() << "a second copy ran"; }), EXIT_START_REFUSED);
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, "HELLO!  QIV is already running...");
+  }
+  EXPECT_EQ(made_, 0);
+}
+
+// Every start that did not run ends with a code that says so, for a script around the program:
+// the start refused (another copy runs, settings that cannot be used), start-up given up (a
+// refused set-up, tables that cannot be opened), a run an unhandled error broke off.
+TEST_F(Start, AStartThatDidNotRunEndsWithANonZeroCode) {
+  const std::string file = install_.settingsFolder() + "/settings.txt";
+  std::filesystem::create_directories(install_.settingsFolder());
+  struct Case {
+    const char* what;
+    std::function<void(TestApp&)> onStart;
+    int code;
+    std::string box;  // the start of the one box shown; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"runs", [](TestApp&) {}, 0, ""},
+      {"already running", [](TestApp&) { FAIL() << "ran"; }, EXIT_START_REFUSED, "HELLO!  QIV is already running..."},
+      {"a pipe at the settings file", [](TestApp&) { FAIL() << "ran"; }, EXIT_START_REFUSED,
+       "The settings file " + file +
+           " is a named pipe, not a file: the settings are read from a regular file only.  "
+           "To mend it, move it away (mv " +
+           file + " " + file +
+           ".away) and start again."
+           "\n\nQIV does not start until then; nothing was installed or changed."},
+      {"start-up gave up", [](TestApp& app) { app.startAnswer = false; }, EXIT_START_REFUSED, ""},
+      {"an error broke the run off", [](TestApp&) { throw runtime::RuntimeError(runtime::GenCode::State, "bad"); },
+       EXIT_FAULT, "*** ERROR! ***"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<OtherInstance> other;
+    if (c.code == EXIT_START_REFUSED && c.box.rfind("HELLO", 0) == 0) other.emplace();
+    if (c.box.rfind("The settings file", 0) == 0) {
+      ASSERT_TRUE(special::makePipe(file));
+    }
+    {
+      ModalDriver user({"OK"});
+      EXPECT_EQ(start(c.onStart), c.code);
+      if (c.box.empty()) {
+        EXPECT_TRUE(user.seen.empty());
+      } else {
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].text.substr(0, c.box.size()), c.box);
+      }
+    }
+    std::filesystem::remove(file);
+    APP_INSTANCERELEASE();
+    ERR_BREAKRESET();
+    clearPendingQuit();
+  }
 }
 
 TEST_F(Start, TheFirstStartHoldsTheGuardUntilItEnds) {

@@ -219,7 +219,7 @@ TEST_F(RegistryTest, AWriteTheStoreCannotMakeIsToldOnceInItsWords) {
   EXPECT_TRUE(reg.DELETESECTION("S"));
   EXPECT_TRUE(app.boxes.empty());
 
-  // The settings file a link: read through, never written through.
+  // The settings file a link: neither read nor written through.
   put("Kept", "x", sys::SettingsValue::text("1"));
   const std::string file = sandbox.settingsFile();
   const std::string target = sandbox.temp() / "elsewhere.txt";
@@ -231,12 +231,13 @@ TEST_F(RegistryTest, AWriteTheStoreCannotMakeIsToldOnceInItsWords) {
   EXPECT_EQ(reg.GETSTRINGEX("Options", "Missing", "dflt"), "dflt");
   reg.DELETEENTRY("Kept", "x");
   EXPECT_FALSE(reg.SUCCESS());
-  EXPECT_EQ(reg.GETSTRING("Kept", "x"), "1");
+  EXPECT_EQ(reg.GETSTRING("Kept", "x"), "");
   ASSERT_EQ(app.boxes.size(), 1u);
   EXPECT_EQ(app.boxes[0].caption, "SETTINGS NOT SAVED");
   EXPECT_EQ(app.boxes[0].text, "Your settings could NOT be saved: " + file +
-                                   " is a symbolic link: nothing is written through it.\r\nWhat you change now is "
-                                   "used until the program ends, but will not be there at the next start.");
+                                   " is a symbolic link: nothing is read through it, so no change was written.\r\n"
+                                   "What you change now is used until the program ends, but will not be there at the "
+                                   "next start.");
   EXPECT_EQ(app.boxes[0].colourKind, 7);
   EXPECT_EQ(app.boxes[0].sound, "ERROR");
 

@@ -16,9 +16,10 @@ std::unique_ptr<SYSID> qivIdentity() {
                                  "4.44");
 }
 
-void TestApp::START(const std::string& shortName) {
+bool TestApp::START(const std::string& shortName) {
   startedWith = shortName;
   if (onStart) onStart(*this);
+  return startAnswer;
 }
 
 void TestApp::APPEXIT() {

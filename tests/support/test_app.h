@@ -26,7 +26,10 @@ class TestApp : public KELAPP {
   std::string startedWith;
   std::vector<std::string> shownFiles;
 
-  void START(const std::string& shortName) override;
+  // What START answers: whether the test's start-up went through.
+  bool startAnswer = true;
+
+  bool START(const std::string& shortName) override;
   void APPEXIT() override;
   // Files handed to the desktop are noted, not opened.
   void showFile(const std::string& path) override { shownFiles.push_back(path); }

@@ -395,9 +395,9 @@ TEST_F(Installer, SettingsThatCannotBeWrittenAreToldOnceAndNotLoggedAsWritten) {
   const std::string file = install_.settingsFolder() + "/settings.txt";
   const std::string target = install_.temp().path() + "elsewhere.txt";
   fs::create_directories(install_.settingsFolder());
-  fs::create_symlink(target, file);  // to nothing yet: read as no settings, and never made
+  fs::create_symlink(target, file);  // to nothing yet: neither read nor written through
   start({"&INSTALL", "&OK", "&OK"});
-  const std::string words = file + " is a symbolic link: nothing is written through it";
+  const std::string words = file + " is a symbolic link: nothing is read through it, so no change was written";
   std::size_t told = 0;
   for (const SeenBox& box : seen_)
     if (box.caption == "SETTINGS NOT SAVED") {

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <stdexcept>
 
@@ -34,10 +38,12 @@
 #include "data/ds_projects.h"
 #include "notes/shell/qivmainmenu.h"
 #include "platform/gui/desktop_opener.h"
+#include "platform/gui/gui_application.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/status_bar.h"
 #include "platform/gui/termination_request.h"
 #include "platform/runtime/runtime_settings.h"
+#include "platform/system/settings_store.h"
 #include "platform/table/work_areas.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/damaged_tables.h"
@@ -74,18 +80,16 @@ class NotesApplication : public testing::Test {
     const uint16_t at = app().WINDOWMASTER->SIBFIND(key);
     return at ? dynamic_cast<NotesWindow*>(app().WINDOWMASTER->siblings().windowAt(at)) : nullptr;
   }
-  // Before the start: every option of the start stored already (so that the start has nothing
-  // to write), then the settings file moved aside and a link left at its name, which the store
-  // refuses to write through. Answers the link's path and the file it points to.
-  std::pair<std::string, std::string> settingsBehindALink() {
-    bench::quietFirstStart();
-    KELREGISTRY().writeStrings("KEL\\QIV\\UserData\\KEL", data::APPUSER::defaults("QIV"));
+  // Once started: every write of the settings fails as on a read-only file system (which root
+  // is not kept out of otherwise), while they are still read. Answers the settings file.
+  std::string settingsThatCannotBeWritten() {
     const std::string file = run_.install.settingsFolder() + "/settings.txt";
-    const std::string kept = run_.install.temp().path() + "kept-settings.txt";
-    std::filesystem::rename(file, kept);
-    std::filesystem::create_symlink(kept, file);
-    return {file, kept};
+    sys::SettingsStore::setWriteFault([](const std::filesystem::path&) { return EROFS; });
+    return file;
   }
+  struct WriteFaultOff {
+    ~WriteFaultOff() { sys::SettingsStore::setWriteFault({}); }
+  } writeFaultOff_;
 };
 
 TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
@@ -635,17 +639,17 @@ TEST_F(NotesApplication, AStartWritesNoOptionTheUserNeverGaveNorAPlaceholder) {
   EXPECT_TRUE(KELREGISTRY().GETSTRING(user, "OutlinerWidth").empty());
 }
 
-// The settings file a link (so every write fails, as for a folder that is read-only or a full
-// disk): the options changed in the ToolKit are not said to be saved, and the store's words are
+// Settings that cannot be written (a read-only file system, as for a folder that is read-only or
+// a full disk): the options changed in the ToolKit are not said to be saved, and the store's words are
 // shown once, for the ToolKit's writes and the exit's alike; nothing is written through the link.
 TEST_F(NotesApplication, SettingsThatCannotBeWrittenAreToldOnceAndNothingIsSaidSaved) {
-  const auto [file, kept] = settingsBehindALink();
-  const std::string before = readBytes(kept);
   {
     ModalDriver driver;
     ASSERT_TRUE(run_.start());
     for (const SeenBox& box : driver.seen) ADD_FAILURE() << "at the start: " << box.caption << ": " << box.text;
   }
+  const std::string file = settingsThatCannotBeWritten();
+  const std::string before = readBytes(file);
   shell().statusMessage("", 1);
   std::vector<SeenBox> seen;
   testing_gui::onNextModal(
@@ -662,8 +666,8 @@ TEST_F(NotesApplication, SettingsThatCannotBeWrittenAreToldOnceAndNothingIsSaidS
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].caption, "SETTINGS NOT SAVED");
   EXPECT_EQ(seen[0].text, "Your settings could NOT be saved: " + file +
-                              " is a symbolic link: nothing is written through it.\nWhat you change now is used "
-                              "until the program ends, but will not be there at the next start.");
+                              ": Read-only file system.\nWhat you change now is used until the program ends, but "
+                              "will not be there at the next start.");
   EXPECT_EQ(run_.status().find("will be used"), std::string::npos) << run_.status();
   // The background chosen from the shell: not said to be used either, and no second box.
   app().USERMASTER->USER->SHELLBITMAP = "/pictures/Sky.BMP";
@@ -680,8 +684,7 @@ TEST_F(NotesApplication, SettingsThatCannotBeWrittenAreToldOnceAndNothingIsSaidS
   answerExitDialog("_RB_ExitApp");
   EXPECT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+F4"))));
   EXPECT_TRUE(app().APPEXITING);
-  EXPECT_TRUE(std::filesystem::is_symlink(file));
-  EXPECT_EQ(readBytes(kept), before);
+  EXPECT_EQ(readBytes(file), before);
 }
 
 // Settings that cannot be written, found first by the exit: the user is told while the shell
@@ -694,11 +697,8 @@ TEST_F(NotesApplication, SettingsTheExitCannotWriteAreToldBeforeTheShellCloses) 
   ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+F4"))));
   run_.restart();
   ASSERT_TRUE(run_.start());
-  const std::string file = run_.install.settingsFolder() + "/settings.txt";
-  const std::string kept = run_.install.temp().path() + "kept-settings.txt";
-  std::filesystem::rename(file, kept);
-  std::filesystem::create_symlink(kept, file);
-  const std::string before = readBytes(kept);
+  const std::string file = settingsThatCannotBeWritten();
+  const std::string before = readBytes(file);
   app().AUTOOPENQUICKLIST = !app().AUTOOPENQUICKLIST;
   // Whether the shell had its close event (which ends the message loop) when the box came.
   struct CloseWatch : QObject {
@@ -729,16 +729,15 @@ TEST_F(NotesApplication, SettingsTheExitCannotWriteAreToldBeforeTheShellCloses) 
   EXPECT_EQ(told[0].first, "SETTINGS NOT SAVED");
   EXPECT_TRUE(told[0].second) << "told after the shell closed";
   shell().removeEventFilter(&watch);
-  EXPECT_TRUE(std::filesystem::is_symlink(file));
-  EXPECT_EQ(readBytes(kept), before);
+  EXPECT_EQ(readBytes(file), before);
 }
 
 // The end of the session with settings that cannot be written: what the exit could not store is
 // noted in the log, never said in a box, which would wait unanswered until the session manager
 // killed the program inside it.
 TEST_F(NotesApplication, AtTheEndOfTheSessionUnsavedSettingsGoToTheLogNotToABox) {
-  const auto [file, kept] = settingsBehindALink();
   ASSERT_TRUE(run_.start());
+  const std::string file = settingsThatCannotBeWritten();
   const std::string errors = app().DATAMASTER->PATHERR();
   std::vector<SeenBox> seen;
   {
@@ -754,10 +753,106 @@ TEST_F(NotesApplication, AtTheEndOfTheSessionUnsavedSettingsGoToTheLogNotToABox)
   std::string logged;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(errors))
     if (entry.path().extension() == ".LOG") logged += readBytes(entry.path().string());
-  EXPECT_NE(logged.find("SETTINGS NOT SAVED: Your settings could NOT be saved: " + file + " is a symbolic link"),
+  EXPECT_NE(logged.find("SETTINGS NOT SAVED: Your settings could NOT be saved: " + file + ": Read-only file system"),
             std::string::npos)
       << logged;
-  EXPECT_TRUE(std::filesystem::is_symlink(file));
+}
+
+// Whether a file of mode 000 keeps this process out: not for root, who reads every file.
+bool permissionsBind(const std::string& folder) {
+  const std::string probe = folder + "probe-000";
+  writeBytes(probe, "x");
+  std::filesystem::permissions(probe, std::filesystem::perms::none);
+  const bool bind = !std::ifstream(probe).is_open();
+  std::filesystem::remove(probe);
+  return bind;
+}
+
+// Every file below the folder, with its bytes: what a run left there.
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    if (entry.is_symlink()) files[path] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    else if (entry.is_regular_file()) files[path] = readBytes(path);
+    else files[path] = entry.is_directory() ? "folder" : "other";
+  }
+  return files;
+}
+
+// The program started over settings that exist but cannot be used (a link at the file's name;
+// as an ordinary user also a file of mode 000): one box names the file, the cause and the mend,
+// and the start ends there with a non-zero code. No set-up dialog, no false "INSTALLED", no
+// station block in the setup log, no menu entry: nothing is written anywhere. (A file of mode
+// 000 is read by root, so that case runs for an ordinary user only.)
+TEST(NotesStart, SettingsThatCannotBeUsedEndTheStartBeforeTheSetUpAndWriteNothing) {
+  qtApp();
+  RunCleanup cleanup;
+  Installation install;
+  TempFolder runtime;
+  ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
+  TestDataHome home(install.temp().path() + "share");
+  sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
+  install.recordRoot();
+  const std::string file = install.settingsFolder() + "/settings.txt";
+  const std::string kept = install.temp().path() + "my-settings.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::function<void()> undo;
+    std::string said;
+  };
+  std::vector<Case> cases = {
+      {"a link to the settings",
+       [&] {
+         std::filesystem::rename(file, kept);
+         std::filesystem::create_symlink(kept, file);
+       },
+       [&] {
+         std::filesystem::remove(file);
+         std::filesystem::rename(kept, file);
+       },
+       "The settings file " + file + " is a symbolic link to " + kept +
+           ": the settings are never read or written through a link.  To mend it, remove the link (rm " + file +
+           ") and, where it led to your settings file, put that file itself at its name; then start again."},
+  };
+  if (permissionsBind(install.temp().path()))
+    cases.push_back({"mode 000", [&] { std::filesystem::permissions(file, std::filesystem::perms::none); },
+                     [&] { std::filesystem::permissions(file, std::filesystem::perms(0600)); },
+                     "The settings file " + file + " cannot be read: Permission denied."});
+  else std::cout << "[ SKIPPED  ] mode 000: as root every file is readable, so that case needs an ordinary user\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const std::map<std::string, std::string> before = filesBelow(install.temp().path());
+    int made = 0;
+    int code = 0;
+    {
+      ModalDriver user({"OK"});
+      // Should the start go on, its message loop ends instead of waiting for a user.
+      QTimer safety;
+      safety.setSingleShot(true);
+      QObject::connect(&safety, &QTimer::timeout, [] { gui::Application::quitLoop(0); });
+      safety.start(5000);
+      int argc = 1;
+      char name[] = "qiv";
+      char* argv[] = {name, nullptr};
+      code = START(argc, argv, [&] {
+        ++made;
+        return std::make_unique<QIVAPP>();
+      });
+      ASSERT_EQ(user.seen.size(), 1u) << user.seen.back().caption << ": " << user.seen.back().text;
+      EXPECT_EQ(user.seen[0].caption, "SETTINGS CANNOT BE USED");
+      EXPECT_EQ(user.seen[0].text.substr(0, c.said.size()), c.said) << user.seen[0].text;
+      EXPECT_NE(user.seen[0].text.find("nothing was installed or changed"), std::string::npos);
+    }
+    EXPECT_EQ(code, EXIT_START_REFUSED);
+    EXPECT_EQ(made, 0) << "the application was made, so its set-up could run";
+    EXPECT_EQ(filesBelow(install.temp().path()), before) << "something was written";
+    c.undo();
+    APP_INSTANCERELEASE();
+    clearPendingQuit();
+  }
 }
 
 // The notes shell reaches the notes part through its member, taken from its owner: it is not

@@ -100,7 +100,8 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkNorReplacesOne) {
       {"settings, target", "settings/settings.txt", true, setting},
       {"settings, the temporary it once used", "settings/settings.txt.new", false, setting},
       {"settings, lock", "settings/settings.lock", true, setting},
-      {"settings, copy of a damaged file", "settings/settings.txt.damaged", true,
+      // A name taken (by a link too) is passed over: the copy is kept under the next free name.
+      {"settings, copy of a damaged file", "settings/settings.txt.damaged", false,
        [&](const TempFolder& dir) {
          writeBytes(dir / "settings/settings.txt", "[HKEY_CURRENT_USER\\K\r\n");
          return setting(dir);

@@ -1,16 +1,21 @@
 #include "platform/system/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/support/environment.h"
 #include "tests/support/settings_sandbox.h"
+#include "tests/support/special_files.h"
 
 namespace sys {
 // Failures show the type and the bytes in hex.
@@ -299,36 +304,159 @@ TEST_F(SettingsStoreTest, TheFileGrowsWithWhatItHoldsNotWithTheDepthOfItsKeys) {
 }
 
 // A file larger than the limit is refused whole at the start, as a damaged line is: none of it
-// is read, the file as it was is kept, and the damage is told; no change may grow the file past
-// the limit, which would make the next start refuse it.
-TEST_F(SettingsStoreTest, AFileOverTheLimitIsRefusedWholeAndKept) {
-  std::string big = "[HKEY_LOCAL_MACHINE\\K]\r\n\"small\"=\"1\"\r\n";
-  for (int i = 0; big.size() <= kMaxSettingsFileSize; ++i)
-    big += "\"v" + std::to_string(i) + "\"=\"" + std::string(200, 'x') + "\"\r\n";
-  writeBytes(sandbox.settingsFile(), big);
+// is read, and it is kept by moving it aside, never copied (a sparse file of gigabytes took
+// 45 s and wrote its size again at every start); no change may grow the file past the limit.
+// A second refused file is kept under a name of its own beside the first.
+TEST_F(SettingsStoreTest, AFileOverTheLimitIsMovedAsideUnreadAndNeverCopied) {
+  const auto sparse = [&](std::uint64_t size) {
+    writeBytes(sandbox.settingsFile(), "[HKEY_LOCAL_MACHINE\\K]\r\n\"small\"=\"1\"\r\n");
+    EXPECT_EQ(::truncate(sandbox.settingsFile().c_str(), static_cast<off_t>(size)), 0);
+    struct stat st {};
+    EXPECT_EQ(::stat(sandbox.settingsFile().c_str(), &st), 0);
+    return st;
+  };
+  constexpr std::uint64_t kHuge = 4ull << 30;
+  const struct stat first = sparse(kHuge);
   SettingsValue v;
   EXPECT_EQ(store.getValue(HKEY_LOCAL_MACHINE, "K", "small", v), ERROR_FILE_NOT_FOUND);
   const auto report = store.takeDamageReport();
   ASSERT_TRUE(report.has_value());
-  EXPECT_EQ(report->refusedSize, big.size());
-  EXPECT_EQ(report->copy.string(), sandbox.settingsFolder() + "/settings.txt.damaged");
-  EXPECT_EQ(readBytes(report->copy.string()), big);
+  EXPECT_EQ(report->refusedSize, kHuge);
+  const std::string kept = sandbox.settingsFile() + ".damaged";
+  EXPECT_EQ(report->copy.string(), kept);
   EXPECT_EQ(report->text(sandbox.settingsFile()),
-            "The settings file " + sandbox.settingsFile() + " was refused: it holds " + std::to_string(big.size()) +
-                " bytes, more than the 262144 a settings file may hold, and none of its settings were read.  The "
-                "file as it was is kept as " +
-                sandbox.settingsFile() + ".damaged.");
+            "The settings file " + sandbox.settingsFile() +
+                " was refused: it holds 4294967296 bytes, more than the 262144 a settings file may hold, and none of "
+                "its settings were read.  The file as it was is kept as " +
+                kept + ".");
+  struct stat moved {};
+  ASSERT_EQ(::stat(kept.c_str(), &moved), 0);
+  EXPECT_EQ(moved.st_ino, first.st_ino) << "the file itself, renamed, not a copy of it";
+  EXPECT_EQ(static_cast<std::uint64_t>(moved.st_size), kHuge);
+  EXPECT_FALSE(std::filesystem::exists(sandbox.settingsFile()));
+  EXPECT_FALSE(store.takeDamageReport().has_value()) << "told once";
 
   ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "new", SettingsValue::text("n")), ERROR_SUCCESS);
   EXPECT_LT(readBytes(sandbox.settingsFile()).size(), 1024u);
-  EXPECT_EQ(readBytes(sandbox.settingsFolder() + "/settings.txt.damaged"), big) << "the copy stays";
-
   const std::string before = readBytes(sandbox.settingsFile());
   EXPECT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "huge", {REG_BINARY, std::string(kMaxSettingsFileSize / 3, 'h')}),
             ERROR_NOT_ENOUGH_QUOTA);
   EXPECT_EQ(readBytes(sandbox.settingsFile()), before);
   EXPECT_NE(store.writeFailure().find(sandbox.settingsFile()), std::string::npos) << store.writeFailure();
   EXPECT_EQ(store.getValue(HKEY_LOCAL_MACHINE, "K", "huge", v), ERROR_FILE_NOT_FOUND);
+
+  // The next refused file goes beside the first, which stays as it was.
+  const struct stat second = sparse(kMaxSettingsFileSize + 1);
+  const auto again = store.takeDamageReport();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->copy.string(), kept + "-2");
+  struct stat secondKept {};
+  ASSERT_EQ(::stat((kept + "-2").c_str(), &secondKept), 0);
+  EXPECT_EQ(secondKept.st_ino, second.st_ino);
+  ASSERT_EQ(::stat(kept.c_str(), &moved), 0);
+  EXPECT_EQ(moved.st_ino, first.st_ino);
+}
+
+// Two damaged files in turn: each is kept under a name of its own, and neither replaces the
+// other (a 362 KB copy was lost to the next 2 KB one); a file that stays damaged is kept once,
+// however often it is read.
+TEST_F(SettingsStoreTest, EachDamagedFileIsKeptUnderANameOfItsOwn) {
+  const std::string one = "[HKEY_LOCAL_MACHINE\\K]\r\n\"a\"=\"1\"\r\nfirst garbage\r\n";
+  const std::string two = "[HKEY_LOCAL_MACHINE\\K]\r\n\"b\"=\"2\"\r\nsecond garbage\r\n";
+  const std::string kept = sandbox.settingsFile() + ".damaged";
+  writeBytes(sandbox.settingsFile(), one);
+  auto report = store.takeDamageReport();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->copy.string(), kept);
+  // Read again by the next start, unchanged: no second copy.
+  SettingsStore nextStart(sandbox.settingsFolder());
+  report = nextStart.takeDamageReport();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->copy.string(), kept);
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "c", SettingsValue::text("3")), ERROR_SUCCESS);
+
+  writeBytes(sandbox.settingsFile(), two);
+  report = store.takeDamageReport();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->copy.string(), kept + "-2");
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "d", SettingsValue::text("4")), ERROR_SUCCESS);
+  EXPECT_EQ(readBytes(kept), one);
+  EXPECT_EQ(readBytes(kept + "-2"), two);
+  EXPECT_FALSE(std::filesystem::exists(kept + "-3"));
+}
+
+// What may stand at the file's name besides a file: each is refused at once (a pipe used to
+// hold the start for good), nothing is read or written through a link, and the start is told
+// what stands there and how to mend it.
+TEST_F(SettingsStoreTest, APipeALinkOrAFolderAtTheFilesNameIsNamedNeverWaitedOnNorReadThrough) {
+  const std::string other = sandbox.temp() / "my-settings.txt";
+  const std::string otherText = "[HKEY_LOCAL_MACHINE\\K]\r\n\"v\"=\"theirs\"\r\n";
+  writeBytes(other, otherText);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& file)> plant;
+    std::string named;
+  };
+  const std::vector<Case> cases = {
+      {"pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, " is a named pipe, not a file"},
+      {"link to /dev/zero", [](const std::string& f) { std::filesystem::create_symlink("/dev/zero", f); },
+       " is a symbolic link to /dev/zero: the settings are never read or written through a link"},
+      {"link to a file", [&](const std::string& f) { std::filesystem::create_symlink(other, f); },
+       " is a symbolic link to " + other + ": the settings are never read or written through a link"},
+      {"folder", [](const std::string& f) { std::filesystem::create_directory(f); }, " is a folder, not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = sandbox.temp() / (std::string("case-") + std::to_string(&c - cases.data()));
+    std::filesystem::create_directory(folder);
+    const std::string file = folder + "/settings.txt";
+    c.plant(file);
+    // In a copy of the process, so that an open that waits fails the test instead of hanging it.
+    const auto answer = special::answerWithin([&] {
+      SettingsStore at(folder);
+      SettingsValue v;
+      const long read = at.getValue(HKEY_LOCAL_MACHINE, "K", "v", v);
+      const long written = at.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("mine"));
+      return std::vector<std::string>{std::to_string(read), std::to_string(written), at.writeFailure(),
+                                      at.startProblem()};
+    });
+    ASSERT_TRUE(answer.has_value()) << "the store waited on what stands there";
+    ASSERT_EQ(answer->size(), 4u);
+    EXPECT_EQ((*answer)[0], std::to_string(ERROR_CANTREAD));
+    EXPECT_EQ((*answer)[1], std::to_string(ERROR_CANTREAD));
+    EXPECT_EQ((*answer)[2].rfind(file, 0), 0u) << (*answer)[2];
+    EXPECT_EQ((*answer)[3].rfind("The settings file " + file + c.named, 0), 0u) << (*answer)[3];
+    EXPECT_NE((*answer)[3].find("To mend it"), std::string::npos) << (*answer)[3];
+  }
+  EXPECT_EQ(readBytes(other), otherText) << "nothing written through the link";
+}
+
+// As an ordinary user: a settings file nobody may read, and a settings folder in a folder of
+// another user, are named with whose they are and the command that mends them. (The
+// superuser reads and writes them all, so these cannot be made as root.)
+TEST_F(SettingsStoreTest, SettingsTheUserMayNotReadOrWriteAreNamedWithTheirMend) {
+  if (::geteuid() == 0) GTEST_SKIP() << "as root every permission check passes: these cases need an ordinary user";
+  ASSERT_EQ(store.setValue(HKEY_LOCAL_MACHINE, "K", "v", SettingsValue::text("1")), ERROR_SUCCESS);
+  EXPECT_EQ(store.startProblem(), "");
+  ASSERT_EQ(::chmod(sandbox.settingsFile().c_str(), 0), 0);
+  SettingsStore unreadable(sandbox.settingsFolder());
+  SettingsValue v;
+  EXPECT_EQ(unreadable.getValue(HKEY_LOCAL_MACHINE, "K", "v", v), ERROR_CANTREAD);
+  const std::string me = ::getpwuid(::geteuid())->pw_name;
+  EXPECT_EQ(unreadable.startProblem(),
+            "The settings file " + sandbox.settingsFile() + " cannot be read: Permission denied.  It belongs to " + me +
+                " (permissions ---------).  To mend it:  chmod u+rw " + sandbox.settingsFile() + "  and start again.");
+  ::chmod(sandbox.settingsFile().c_str(), 0600);
+
+  // A folder of root's where the settings folder is to be made, inside the home folder (as
+  // ~/.config is after a start under sudo).
+  ScopedEnv home("HOME", "/usr");
+  SettingsStore foreign("/usr/share/QuorvaSoftwareSystems-test");
+  EXPECT_EQ(foreign.startProblem(),
+            "The settings folder /usr/share/QuorvaSoftwareSystems-test cannot be made: /usr/share cannot be written: "
+            "Permission denied.  It belongs to root (permissions rwxr-xr-x), as a start under sudo leaves it.  To "
+            "mend it, give it back to yourself:  sudo chown -R " +
+                me + ": /usr/share  and start again.");
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteChangesNothingAndSaysWhy) {
