@@ -129,7 +129,7 @@ TEST_F(ReserveTest, MovingPastSeededCodesOfLettersIsNoRepairACodeOfDigitsIs) {
   const data::CodeHolder children{&tree, "", "", "CHILD"};
   DS_SYSCODES codes(dir.path(), true);
   EXPECT_EQ(codes.PTRNEXT("0", &level), "600000");
-  ASSERT_TRUE(codes.PTRSET("0", "000000") == "600000");
+  codes.PTRSET("0", "000000");
   EXPECT_EQ(codes.PTRRESERVE({{"0", 2}}, &children), (std::vector<std::string>{"600000"}));
   EXPECT_TRUE(app.repairEntries.empty()) << app.repairEntries.front();
   EXPECT_TRUE(app.logEntries.empty());

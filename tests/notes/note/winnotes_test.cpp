@@ -278,7 +278,7 @@ TEST_F(NoteWindows, TheDeletionBoxOfAltDKeepsTheNoteAtEnterAndDeletesAtItsLetter
     w->_MLE_NOTEMEMO->setFocus();
     std::string focused = "(no box)";
     testing_gui::onNextModal([&focused, key, modifiers](QWidget* box) {
-      auto* keys = qobject_cast<QPushButton*>(QApplication::focusWidget());
+      auto* keys = qobject_cast<QPushButton*>(box->focusWidget());
       focused = keys ? keys->text().toStdString() : std::string("(no button)");
       QTest::keyClick(box->windowHandle(), key, modifiers);
     });
