@@ -68,7 +68,7 @@ DLGINFOBOX::~DLGINFOBOX() {
 }
 
 int DLGINFOBOX::SHOW() {
-  if (!buttons_.empty()) buttons_.front()->setFocus();
+  if (!buttons_.empty()) buttons_[focused_]->setFocus();
   return showModal();
 }
 
@@ -118,8 +118,10 @@ int DLGINFOBOX::BUTTONSINIT(const BoxButtons& buttons, int extraChars, int spaci
   buttons_.assign(all, all + n);
 
   int maxChars = 0;
+  focused_ = 0;
   for (int i = 0; i < n; ++i) {
     const core::InfoBoxButton& b = buttons[static_cast<std::size_t>(i)];
+    if (b.focused) focused_ = static_cast<std::size_t>(i);
     buttons_[static_cast<std::size_t>(i)]->setText(gui::toQt(b.caption));
     buttons_[static_cast<std::size_t>(i)]->setToolTip(gui::toQt(b.tooltip));
     // Every character counts, "&" included.

@@ -41,8 +41,8 @@ class DLGINFOBOX : public _DLGINFOBOX {
   virtual void ENDDIALOGORHELP(uint16_t button);
 
   DLGINFOBOX& ICONSET(const InfoIcon& icon);
-  // Captions the buttons, destroys the unused ones and lays out the row; answers how many
-  // pixels the box had to widen.
+  // Captions the buttons (the one marked focused gets the keys when the box shows), destroys the
+  // unused ones and lays out the row; answers how many pixels the box had to widen.
   int BUTTONSINIT(const BoxButtons& buttons, int extraChars, int spacing);
   // Shows the text and sizes the box to it: wider, up to the screen, for its caption and for a
   // word a line would break; taller for its lines, beyond the screen's height with a scroll bar.
@@ -66,6 +66,7 @@ class DLGINFOBOX : public _DLGINFOBOX {
  private:
   KELBRUSH brush_;
   std::vector<QPushButton*> buttons_;
+  std::size_t focused_ = 0;  // the button that has the keys when the box opens
   std::optional<HelpPair> HELPOPTION;
   QTextEdit* kept_ = nullptr;
   int lineHeight_ = 0;

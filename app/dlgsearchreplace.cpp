@@ -21,12 +21,14 @@ void DLGSEARCHREPLACE::openFor(QPointer<DLGSEARCHREPLACE>& slot, QWidget* owner,
                                SearchReplaceOwner& hooks, const std::string& title) {
   if (slot) {
     slot->raise();
+    slot->activateWindow();
     return;
   }
   // The dialog greys its owner's search item itself.
   slot = new DLGSEARCHREPLACE(owner, edit, hooks);
   slot->setCaption(slot->caption() + " Options for \"" + title + "\"");
   slot->show();
+  slot->activateWindow();
 }
 
 bool DLGSEARCHREPLACE::closeLater(QPointer<DLGSEARCHREPLACE>& slot) {
@@ -49,6 +51,21 @@ DLGSEARCHREPLACE::DLGSEARCHREPLACE(QWidget* owner, QTextEdit* edit, SearchReplac
   for (QCheckBox* box : {_CK_CASESENSITIVE, _CK_WHOLEWORDS})
     connect(box, &QCheckBox::toggled, this, [this] { SETUPNEEDED = true; });
   TEXTUPPERREFRESH();
+  // The keys start in "Search for", over the words taken from the note (typing replaces them):
+  // on the Find button, a word typed at once went nowhere. Tab goes on to "Replace with", the
+  // options, then the buttons.
+  QWidget* order[] = {_SLE_SEARCH,
+                      _SLE_REPLACE,
+                      _CK_CASESENSITIVE,
+                      _CK_WHOLEWORDS,
+                      _DLGSEARCHREPLACE::_PB_FIND,
+                      _DLGSEARCHREPLACE::_PB_REPLACE,
+                      _DLGSEARCHREPLACE::_PB_NEXT,
+                      _DLGSEARCHREPLACE::_PB_REPLACEALL,
+                      _DLGSEARCHREPLACE::_PB_DONE};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  _SLE_SEARCH->selectAll();
+  _SLE_SEARCH->setFocus(Qt::OtherFocusReason);
 }
 
 void DLGSEARCHREPLACE::TEXTUPPERREFRESH() {

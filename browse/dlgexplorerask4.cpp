@@ -16,7 +16,12 @@ DLGEXPLORERASK4::DLGEXPLORERASK4(QWidget* owner, const ASK4PARAMS& params, uint1
   _SLE_NEWNAME->setText(gui::toQt(params.text));
   _SLE_NEWNAME->setEnabled(!params.confirmOnly);
   gui::guardCp1252(_SLE_NEWNAME);
-  if (!params.confirmOnly) {
+  if (params.deletes) {
+    // Enter keeps what the box asks about; the deletion takes its own button or letter.
+    _DLGEXPLORERASK4::_PB_ACTION->setDefault(false);
+    _DLGEXPLORERASK4::_PB_CANCEL->setDefault(true);
+    _DLGEXPLORERASK4::_PB_CANCEL->setFocus();
+  } else if (!params.confirmOnly) {
     _SLE_NEWNAME->selectAll();
     _SLE_NEWNAME->setFocus();
   } else {

@@ -112,6 +112,8 @@ struct ASK4PARAMS {
   std::string message;
   std::string text;
   bool confirmOnly = false;
+  // The action deletes: the keys start on CANCEL, so Enter keeps what was asked about.
+  bool deletes = false;
 };
 
 class KELTREEVIEW : public QTreeWidget {

@@ -18,6 +18,9 @@ namespace core {
 struct InfoBoxButton {
   std::string caption;  // "&" marks the mnemonic letter
   std::string tooltip;  // empty: none
+  // This button has the keys when the box opens (Enter presses it); none marked: the first. A
+  // box that asks before something is deleted marks the choice that keeps it.
+  bool focused = false;
 };
 
 // One modal message box (the five-button information box). The caller has filled every

@@ -452,7 +452,8 @@ bool DS_NOTES::RECORDDELETE() {
     core::InfoBoxRequest box;
     box.text = "Delete Record for " + text::trim(xbase::textOf(FIELDGET("SOURCE"))) + "?";
     box.caption = "RECORD DELETION";
-    box.buttons = {{"&DELETE", ""}, {"&CANCEL", ""}};
+    // The keys start on the choice that keeps the note: Enter after a mistyped Alt+D deletes nothing.
+    box.buttons = {{"&DELETE", ""}, {"&CANCEL", "", true}};
     box.sound = "CLICK";
     box.colourKind = 5;
     box.icon = "Icon_Delete";

@@ -112,6 +112,11 @@ struct CodesInUse {
   // The code to move past: the highest code of the width the table holds; for a tree table the
   // one before the first code that sorts after every code it holds. 0 when none.
   uint64_t highest = 0;
+  // Among them a code of digits at or past the wanted one, one the counter would have handed
+  // out: the counter fell behind its table (a table copied or restored from elsewhere), which is
+  // a repair. Moving past the seeded codes of letters of a tree table is the design (a fresh
+  // installation's first list): nothing to log.
+  bool behind = false;
 };
 
 // What the holder's table holds of the codes first to last of a counter: whether it holds any
@@ -128,12 +133,15 @@ CodesInUse codesInRange(const CodeHolder& holder, int width, uint64_t first, uin
     const xbase::FieldInfo& info = table.table()->fields()[size_t(pos) - 1];
     // No order on the codes: every record is read, in bulk, without moving the server.
     uint64_t after = 0;
+    uint64_t afterDigits = 0;
     table.RECORDSCAN([&](uint32_t, std::string_view record) {
-      const std::optional<uint64_t> code =
-          firstCodeSortingAfter(record.substr(info.offset, info.length), holder.prefix, width);
-      if (code) after = std::max(after, *code);
+      const std::string_view child = record.substr(info.offset, info.length);
+      const std::optional<uint64_t> code = firstCodeSortingAfter(child, holder.prefix, width);
+      if (!code) return;
+      after = std::max(after, *code);
+      if (codeAfter(child, holder.prefix, width)) afterDigits = std::max(afterDigits, *code);
     });
-    if (after > first) used = {true, after - 1};
+    if (after > first) used = {true, after - 1, afterDigits > first};
     return used;
   }
   // The first key at or after the range's first code tells whether the range is free.
@@ -142,6 +150,7 @@ CodesInUse codesInRange(const CodeHolder& holder, int width, uint64_t first, uin
     if (table.EOF()) return;
     const std::optional<uint64_t> code = codeAfter(xbase::textOf(table.ORDERKEYVAL()), holder.prefix, width);
     used.holdsWanted = code && *code <= last;
+    used.behind = used.holdsWanted;
     if (used.holdsWanted) used.highest = highestHeld(table, holder.prefix, width);
   });
   return used;
@@ -290,8 +299,9 @@ std::optional<uint64_t> DS_SYSCODES::freeCodeAfter(uint64_t number, int width, c
   const CodesInUse used = codesInRange(*holder, width, next, next);
   if (!used.holdsWanted) return next;
   if (used.highest >= largest) return exhausted(used.highest);
-  dataApp().REPAIRLOGWRITE("Counter " + name + " was behind its table, which holds " + text::zeroPadded(next, width) +
-                           " or a code sorting after it: moved past " + text::zeroPadded(used.highest, width));
+  if (used.behind)
+    dataApp().REPAIRLOGWRITE("Counter " + name + " was behind its table, which holds " + text::zeroPadded(next, width) +
+                             " or a code sorting after it: moved past " + text::zeroPadded(used.highest, width));
   return used.highest + 1;
 }
 
@@ -358,9 +368,10 @@ std::vector<std::string> DS_SYSCODES::PTRRESERVE(const std::vector<std::pair<std
       const CodeHolder own{holder->table, holder->order, holder->prefix + name, holder->field};
       const CodesInUse used = codesInRange(own, counter.width, counter.last + 1, counter.last + total);
       if (used.holdsWanted) {
-        dataApp().REPAIRLOGWRITE("Counter " + name + " was behind its table, which holds codes after " +
-                                 text::zeroPadded(counter.last, counter.width) + ": moved past " +
-                                 text::zeroPadded(used.highest, counter.width));
+        if (used.behind)
+          dataApp().REPAIRLOGWRITE("Counter " + name + " was behind its table, which holds codes after " +
+                                   text::zeroPadded(counter.last, counter.width) + ": moved past " +
+                                   text::zeroPadded(used.highest, counter.width));
         counter.last = std::max(counter.last, used.highest);
       }
     }

@@ -150,7 +150,7 @@ bool QLISTTREEVIEW::ASK4DELETE(TreeItem* item) {
   app::AppServices* app = app::services();
   if ((app && !app->options().CONFIRMDELETIONS) || item->childItemCount() == 0) return true;
   return ASK4(
-      {"DELETE", "Erase Quick List", "Remove \"" + item->node.title + "\" and all items beneath it?", "", true});
+      {"DELETE", "Erase Quick List", "Remove \"" + item->node.title + "\" and all items beneath it?", "", true, true});
 }
 
 std::optional<QLISTTREEVIEW::NewItemData> QLISTTREEVIEW::ADDNEWDATAGET(TreeItem* item, bool create) {

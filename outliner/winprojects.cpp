@@ -263,7 +263,7 @@ void WINPROJECTS::RECORDDELETE() {
     // their clean-up for a read of one that may never have been made.
     const bool confirmed =
         MSGBOX("DELETE Project \"" + name + "\"?  Notes are unaffected.", std::string("REMOVE PROJECT"),
-               BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
+               BoxButtons{{"&DELETE", ""}, {"&CANCEL", "", true}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
     if (!confirmed) return;
   }
   if (_CK_AUTOOPEN->isChecked()) QAPP->AUTOOPENPROJECT.clear();

@@ -237,7 +237,7 @@ long WINTOPICS::MERGEACTION(const std::string& code) {
   const std::string old = text::upper(topicsText(_SLE_MERGEDESC->text()));
   const std::string surviving = text::upper(text::trimRight(xbase::textOf(table->FIELDGET("SYSDESC"))));
   const BoxButtons buttons{{"&MERGE", "Merging will remove Old Topic by combining it with New Topic"},
-                           {"&CANCEL", "Do not Merge and exit"}};
+                           {"&CANCEL", "Do not Merge and exit", true}};
   if (!MSGBOX("Delete Topic \"" + old + "\" from all Notes by combining it with \"" + surviving + "\"?",
               std::string(MERGECAPTION), buttons))
     return 0;

@@ -130,7 +130,18 @@ void DLGHELPBASIC::CONTROLSHIDE(int n) {
 void DLGHELPBASIC::AUTOOPENSETUP(const std::string& phrase, const std::string& code) {
   const bool notAutomatically = QAPP->AUTOHELP && QAPP->AUTOHELP->REGCHECKED(code);
   _CK_AUTOOPEN->SETUP(phrase, code, notAutomatically);
-  _DLGHELPBASIC::_PB_OK->CHECKBOXBUDDY(_CK_AUTOOPEN);
+  AUTOOPENOKBUTTON* ok = _DLGHELPBASIC::_PB_OK;
+  ok->CHECKBOXBUDDY(_CK_AUTOOPEN);
+  // A long phrase (Projects, Topics) ran the box's text on under OK: the screen widens by what
+  // the row lacks, and what reaches its right edge (the areas, the lines below them) with it.
+  const int lacking = _CK_AUTOOPEN->geometry().right() + 1 + ROWGAP - ok->x();
+  if (lacking <= 0) return;
+  const int edge = width();
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isWindow() && child != ok && child != _CK_AUTOOPEN && child->geometry().right() + 1 >= edge - ROWGAP)
+      child->resize(child->width() + lacking, child->height());
+  setClientSize(QSize(edge + lacking, height()));
+  ok->CHECKBOXBUDDY(_CK_AUTOOPEN);
 }
 
 void DLGHELPBASIC::_PB_OPENDOC() {

@@ -39,6 +39,8 @@ class DLGHELPBASIC : public _DLGHELPBASIC {
   Q_OBJECT
  public:
   static constexpr int AREAS = 5;
+  // Pixels between the auto-open box and OK, and the margin the areas keep at the right edge.
+  static constexpr int ROWGAP = 8;
   static constexpr const char* CAPTIONSTEM = "QUICK HELP for ";
   static constexpr const char* TOOLTIPSCODE = "03";
 

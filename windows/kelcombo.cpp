@@ -93,7 +93,7 @@ bool KELCOMBO::RECORDDELETE(const std::string& text, int32_t activity) {
   if (APP->options().CONFIRMDELETIONS) {
     const bool confirmed =
         MSGBOX("Are you sure you wish to DELETE '" + text + "' from the Table?", TITLE,
-               BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
+               BoxButtons{{"&DELETE", ""}, {"&CANCEL", "", true}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
     if (!confirmed) return false;
   }
   return server->DELETEMSGLOCK(activity);

@@ -182,7 +182,7 @@ bool KELQUERY::RECORDDELETE(const std::string& kind) {
   if (APP->options().CONFIRMDELETIONS) {
     const bool confirmed =
         MSGBOX("DELETE Current " + kind + " Record?", std::string("VERIFY DELETION"),
-               BoxButtons{{"&DELETE", ""}, {"&CANCEL", ""}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
+               BoxButtons{{"&DELETE", ""}, {"&CANCEL", "", true}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
     // Declined: nothing was deleted, and the caller must not go on as if it had been.
     if (!confirmed) return false;
   }

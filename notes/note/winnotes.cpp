@@ -23,6 +23,7 @@
 #include "data/table_damage.h"
 #include "notes/note/listboxtopics.h"
 #include "notes/note/multilineeditaction.h"
+#include "notes/note/winnoteszoom.h"
 #include "notes/shell/memo_text.h"
 #include "notes/shell/notes_app.h"
 #include "notes/shell/qivshellwindow.h"
@@ -320,6 +321,9 @@ bool WINNOTES::RECORDSAVE() {
 void WINNOTES::RECORDCANCEL() {
   ZOOMEDITCHANGED = true;
   KELDETAIL::RECORDCANCEL();
+  // The zoom window shows the stored text at once: it pulled it only when clicked, and went on
+  // showing the cancelled edit meanwhile.
+  if (ZOOMBUDDY) ZOOMBUDDY->ZOOMUPDATE();
 }
 
 void WINNOTES::RECORDVIEW() {

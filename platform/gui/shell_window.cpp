@@ -13,7 +13,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QToolBar>
 
 #include "platform/gui/child_window.h"
@@ -44,6 +47,42 @@ class ClientArea : public QMdiArea {
   }
 };
 
+// The menu bar, which shows that it waits for the key after an Alt chord that opened nothing
+// as it does after Alt alone: its first title highlighted. Qt keeps its own keyboard mode to
+// itself, so the highlight is drawn over the title here.
+class WaitingMenuBar : public QMenuBar {
+ public:
+  using QMenuBar::QMenuBar;
+
+  void setWaiting(bool on) {
+    if (waiting_ == on) return;
+    waiting_ = on;
+    update();
+  }
+  QAction* firstTitle() const {
+    for (QAction* title : actions())
+      if (title->isVisible() && !title->isSeparator()) return title;
+    return nullptr;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QMenuBar::paintEvent(event);
+    QAction* title = waiting_ && !activeAction() ? firstTitle() : nullptr;
+    if (!title) return;
+    QPainter painter(this);
+    QStyleOptionMenuItem option;
+    initStyleOption(&option, title);
+    option.rect = actionGeometry(title);
+    // Sunken too: some styles (Fusion) fill a title only when it is pressed as well.
+    option.state |= QStyle::State_Selected | QStyle::State_Sunken | QStyle::State_HasFocus;
+    style()->drawControl(QStyle::CE_MenuBarItem, &option, &painter, this);
+  }
+
+ private:
+  bool waiting_ = false;
+};
+
 }  // namespace
 
 ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent) {
@@ -58,14 +97,21 @@ ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(area_);
   status_ = new StatusBar(this);
   setStatusBar(status_);
+  setMenuBar(new WaitingMenuBar(this));
   menuBar()->setNativeMenuBar(false);
   // A click on the empty work area takes the focus only while no window is in front (see
   // showMenuOf), so that the keys of its context menu reach it.
   area_->setFocusPolicy(Qt::ClickFocus);
   connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    workAreaClickedLast_ = false;
     auto* child = sub ? qobject_cast<ChildWindow*>(sub->widget()) : nullptr;
     showMenuOf(child);
     if (child) emit child->activated();
+  });
+  // The keys gone to another control (a click, a window brought forward) end the menu bar's
+  // waiting.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (menuWaitsFrom_ && now != menuWaitsFrom_) menuWaitEnd();
   });
   qApp->installEventFilter(this);
 }
@@ -248,6 +294,13 @@ bool ShellWindow::contextMenuOnWorkArea(QWidget* receiver, QContextMenuEvent* ev
     popupContextMenu(event->globalPos());
     return true;
   }
+  // The Menu key comes twice on some platforms (X11): as the key, which opened the desktop's
+  // menu already when the work area was clicked last, and as a context menu event for the
+  // focused control, which would open that control's menu over it.
+  if (workAreaClickedLast_) {
+    if (!contextMenu_->popupMenu() || !contextMenu_->popupMenu()->isVisible()) popupContextMenu(pointerOnWorkArea());
+    return true;
+  }
   if (receiver != area_ && receiver != canvas && receiver != this) return false;
   if (!workAreaFocused()) return false;
   popupContextMenu(pointerOnWorkArea());
@@ -325,23 +378,51 @@ bool ShellWindow::unmatchedAltChord(const QKeyEvent& key) const {
   return (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) || (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9);
 }
 
+void ShellWindow::menuWaitBegin(QWidget* from) {
+  menuWaitsFrom_ = from;
+  static_cast<WaitingMenuBar*>(menuBar())->setWaiting(from != nullptr);
+}
+
+void ShellWindow::menuWaitEnd() {
+  menuWaitsFrom_ = nullptr;
+  static_cast<WaitingMenuBar*>(menuBar())->setWaiting(false);
+}
+
 bool ShellWindow::keyAfterUnmatchedChord(const QKeyEvent& key) {
-  QPointer<QWidget> from = std::exchange(menuWaitsFrom_, nullptr);
+  QPointer<QWidget> from = menuWaitsFrom_;
+  menuWaitEnd();
   if (!from || QApplication::focusWidget() != from) return false;
   if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-  if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) {
+  if (key.key() == Qt::Key_Escape) return true;
+  QAction* open = nullptr;
+  if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Down ||
+      key.key() == Qt::Key_Up) {
+    open = static_cast<WaitingMenuBar*>(menuBar())->firstTitle();
+  } else if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) {
     const QKeySequence chord(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(key.key())));
     for (QAction* popup : menuBar()->actions())
       if (popup->isVisible() && popup->isEnabled() && popup->menu() && QKeySequence::mnemonic(popup->text()) == chord) {
-        menuBar()->setActiveAction(popup);
+        open = popup;
         break;
       }
   }
+  if (!open || !open->isEnabled() || !open->menu()) return false;
+  menuBar()->setActiveAction(open);
   return true;
 }
 
 bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (menuWaitsFrom_ && event->type() == QEvent::MouseButtonPress) menuWaitsFrom_ = nullptr;
+  if (event->type() == QEvent::MouseButtonPress) {
+    if (menuWaitsFrom_) menuWaitEnd();
+    // Only clicks in the shell count: a click in a box or a menu over it is no click elsewhere.
+    // A click the canvas passes on reaches the area and the shell after it: it counted already.
+    if (auto* pressed = qobject_cast<QWidget*>(watched); pressed && pressed->window() == this) {
+      QWidget* canvas = area_->viewport();
+      if (pressed == canvas)
+        workAreaClickedLast_ = !canvas->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+      else if (pressed != area_ && pressed != this) workAreaClickedLast_ = false;
+    }
+  }
   if (event->type() == QEvent::ContextMenu) {
     // The work area's scroll frame keeps its canvas's context menu events to itself, so the
     // canvas never hears of a right click: the desktop's menu is opened here.
@@ -369,7 +450,9 @@ bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
   // desktop's menu at the pointer; in a window they stay the focused control's.
   const bool menuKey = (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier) ||
                        (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
-  if (menuKey && contextMenu_ && workAreaFocused()) {
+  // Any other key is for a window: the work area is no longer what the user turned to last.
+  if (!menuKey && event->type() == QEvent::KeyPress) workAreaClickedLast_ = false;
+  if (menuKey && contextMenu_ && (workAreaFocused() || workAreaClickedLast_)) {
     if (event->type() == QEvent::KeyPress)
       guarded("the work area's context menu", [&] { popupContextMenu(pointerOnWorkArea()); });
     event->accept();
@@ -389,14 +472,14 @@ bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   bool routed = false;
   guarded("accelerator", [&] { routed = routeAccelerator(sequence); });
-  if (routed) menuWaitsFrom_ = nullptr;
+  if (routed && menuWaitsFrom_) menuWaitEnd();
   if (!routed && menuWaitsFrom_ && keyAfterUnmatchedChord(*key)) {
     event->accept();
     return true;
   }
   // Come up to the shell, the chord was taken by no control on its way.
   if (!routed && watched == this && unmatchedAltChord(*key)) {
-    menuWaitsFrom_ = QApplication::focusWidget();
+    menuWaitBegin(QApplication::focusWidget());
     QApplication::beep();
   }
   return routed || QMainWindow::eventFilter(watched, event);

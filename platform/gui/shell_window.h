@@ -43,7 +43,7 @@ class ShellWindow : public QMainWindow, public EventTarget {
 
   // The shell's own menu (main menu) and context menu. The context menu opens at a right click
   // on the empty work area, and at the Menu key or Shift+F10 while the work area has the focus
-  // (at the pointer). The shell does not own them (their owner is whoever created them; pass
+  // or was the last clicked (at the pointer). The shell does not own them (their owner is whoever created them; pass
   // nullptr to drop).
   void setMainMenu(Menu* menu);
   Menu* mainMenu() const { return mainMenu_; }
@@ -108,6 +108,9 @@ class ShellWindow : public QMainWindow, public EventTarget {
   // Unanswered events: the status bar says the command is not available yet.
   void unhandledEvent(std::string_view event) override;
 
+  // Whether the menu bar waits for the key after an Alt chord that opened nothing.
+  bool menuBarWaits() const { return menuWaitsFrom_ != nullptr; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -128,12 +131,15 @@ class ShellWindow : public QMainWindow, public EventTarget {
   // The pointer when it is over the work area, else the work area's centre (screen).
   QPoint pointerOnWorkArea() const;
   // An Alt chord no table, no menu and no control took leaves the menu bar waiting for the next
-  // key, as the menu bar's keyboard mode does: a menu's letter opens that menu, and any other
-  // key without Ctrl, Alt or the logo key is spent there. A letter typed next went into the
-  // editor in front, which a note takes as the start of an edit. A click, or the keys going to
-  // another control, ends the waiting.
+  // key, its first title highlighted as after Alt alone: a menu's letter opens that menu, Enter
+  // and the up and down arrows the highlighted one, Escape only ends the waiting. Any other key
+  // ends it and goes on as typed: spent there, the letter after a mistyped chord was lost to the
+  // note being edited. A click, or the keys going to another control, ends the waiting too.
   bool unmatchedAltChord(const QKeyEvent& key) const;
+  // Whether the key was taken by the waiting menu bar (false: it goes on as usual).
   bool keyAfterUnmatchedChord(const QKeyEvent& key);
+  void menuWaitBegin(QWidget* from);
+  void menuWaitEnd();
 
   QMdiArea* area_ = nullptr;
   StatusBar* status_ = nullptr;
@@ -149,6 +155,11 @@ class ShellWindow : public QMainWindow, public EventTarget {
   // The control that had the keys when an Alt chord opened nothing; the menu bar waits while it
   // has them.
   QPointer<QWidget> menuWaitsFrom_;
+  // The last click in the shell was on the empty work area: the keys of a context menu open the
+  // desktop's menu, not the row menu of the window in front (which keeps its keys otherwise).
+  // A click elsewhere in the shell, another key for a window, or another window brought
+  // forward ends it.
+  bool workAreaClickedLast_ = false;
 };
 
 }  // namespace gui

@@ -112,4 +112,35 @@ TEST_F(ReserveTest, BlocksNeverTakeACodeTheirTableHolds) {
   EXPECT_EQ(codes.PTRRESERVE({{"T", 1}}, &topicCodes), (std::vector<std::string>{"000006"}));
 }
 
+// A tree's counter starts past the seeded codes of letters by design (a fresh installation's
+// quick lists: "05TODOS" makes the first new list "0600000"): no repair is logged for it, one
+// code at a time or in blocks. A code of digits past the counter is one it fell behind: that
+// stays a repair.
+TEST_F(ReserveTest, MovingPastSeededCodesOfLettersIsNoRepairACodeOfDigitsIs) {
+  systables::addRows(file(), {{{"PTRDEFINE", std::string("0")}, {"PTRCODE", std::string("000000")}, {"PTRLEN", 6.0}}});
+  TempFolder trees;
+  auto node = [](const std::string& child) -> testkit::Row {
+    return {{"PARENT", std::string("!!!ROOT")}, {"CHILD", child}};
+  };
+  testkit::makeAppTable(trees.path(), "QLists", {node("01NOTES"), node("02EMAIL"), node("05TODOS")});
+  data::KELSERVER tree(trees / "QLists.DBF", true);
+  ASSERT_TRUE(tree.USED());
+  const data::CodeHolder level{&tree, "", "0", "CHILD"};
+  const data::CodeHolder children{&tree, "", "", "CHILD"};
+  DS_SYSCODES codes(dir.path(), true);
+  EXPECT_EQ(codes.PTRNEXT("0", &level), "600000");
+  codes.PTRSET("0", "000000");
+  EXPECT_EQ(codes.PTRRESERVE({{"0", 2}}, &children), (std::vector<std::string>{"600000"}));
+  EXPECT_TRUE(app.repairEntries.empty()) << app.repairEntries.front();
+  EXPECT_TRUE(app.logEntries.empty());
+
+  // A list another installation made, restored here past the counter.
+  ASSERT_TRUE(tree.APPEND() && tree.FIELDPUT("PARENT", xbase::Value(std::string("!!!ROOT"))) &&
+              tree.FIELDPUT("CHILD", xbase::Value(std::string("0600007"))) && tree.COMMIT());
+  EXPECT_EQ(codes.PTRNEXT("0", &level), "600008");
+  ASSERT_EQ(app.repairEntries.size(), 1u);
+  EXPECT_NE(app.repairEntries[0].find("Counter 0 was behind its table"), std::string::npos) << app.repairEntries[0];
+  EXPECT_TRUE(app.logEntries.empty());
+}
+
 }  // namespace

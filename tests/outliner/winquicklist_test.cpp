@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "app/errormaster.h"
 #include "app/windowmaster.h"
 #include "browse/dlgexplorerask4.h"
 #include "core/kelregistry.h"
@@ -295,6 +298,13 @@ TEST_F(QuickLists, ListsMadeAfterTheSeededOnesComeBackInTheOrderShownAtTheNextSt
   const std::vector<std::string> shown{"pre-Notes",    "People to eMail", "Important Dates", "Classes and Meetings",
                                        "Active Tasks", "Errands",         "Proofs",          "Calls"};
   EXPECT_EQ(texts(tree().ROOTITEM), shown);
+  // Codes past the seeded lists' are the design, not a counter mended: the error log stays
+  // unwritten and the repair log has no word of a counter.
+  ASSERT_FALSE(app().ERRORMASTER->logPath().empty());
+  EXPECT_FALSE(std::filesystem::exists(app().ERRORMASTER->logPath()));
+  std::ifstream repairs(app().ERRORMASTER->repairLogPath(), std::ios::binary);
+  const std::string repaired((std::istreambuf_iterator<char>(repairs)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(repaired.find("Counter"), std::string::npos) << repaired;
 
   exitQuickListsApplication(shell());
   ASSERT_TRUE(app().APPEXITING);

@@ -3,17 +3,20 @@
 // headers type it as, each name that runs an operation (a push button, a menu item, a toolbar
 // button, a key) has a handler in the chain of every class that shows the resource, and each
 // class names resources that exist; every window name the program opens by is registered or
-// listed as not built yet. A misspelt event or window name fails here instead of saying "not
-// available" when the user chooses it.
+// listed as not built yet; no title of a menu bar underlines a letter whose Alt key runs another
+// command. A misspelt event or window name fails here instead of saying "not available" when the
+// user chooses it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <QKeySequence>
 #include <QWidget>
 
 #include "app/autoopen.h"
@@ -125,6 +128,42 @@ std::vector<std::string> menuFaults(const std::string& resource, const std::stri
   return faults;
 }
 
+// The event the keys of a window run for a key: its own menu's table first, then the shell's
+// main menu (ShellWindow::routeAccelerator); "" when neither has the key.
+std::string eventOfKey(const std::vector<const gui::Menu*>& tables, const QKeySequence& key) {
+  for (const gui::Menu* menu : tables)
+    if (const std::optional<int> id = menu->accelerators().find(key)) return menu->eventOf(*id);
+  return {};
+}
+
+// A letter a title of the menu bar underlines reads as Alt and that letter, which opens its menu
+// only when no key of the window takes the chord first: the note window underlined the D of
+// "Detail View" while Alt+D deleted the note. A menu with keys is a window's bar; main is the
+// shell's, whose keys every window reaches after its own. The letters of the items are typed in
+// the open menu, where no key of the window acts, and a context menu has no title in the bar.
+std::vector<std::string> mnemonicFaults(const std::string& resource, const std::string& text,
+                                        const std::string& mainText) {
+  gui::MenuSpec spec;
+  gui::MenuSpec mainSpec;
+  if (!gui::MenuSpec::parse(text, spec) || !gui::MenuSpec::parse(mainText, mainSpec))
+    return {resource + ": unreadable"};
+  const gui::Menu menu(spec);
+  const gui::Menu shellMenu(mainSpec);
+  if (menu.accelerators().empty()) return {};
+  std::vector<const gui::Menu*> tables{&menu};
+  if (!text::sameIgnoringCase(spec.name, mainSpec.name)) tables.push_back(&shellMenu);
+  std::vector<std::string> faults;
+  for (const gui::MenuItemSpec& title : spec.items) {
+    if (title.kind != gui::MenuItemSpec::Kind::Popup) continue;
+    const QKeySequence chord = QKeySequence::mnemonic(QString::fromStdString(title.caption));
+    const std::string runs = chord.isEmpty() ? std::string() : eventOfKey(tables, chord);
+    if (!runs.empty())
+      faults.push_back(resource + ": the bar's title \"" + title.caption + "\" underlines " +
+                       chord.toString().toStdString() + ", which runs " + runs);
+  }
+  return faults;
+}
+
 std::string listed(const std::vector<std::string>& faults) {
   std::string text;
   for (const std::string& fault : faults) text += "\n  " + fault;
@@ -149,6 +188,17 @@ TEST(Resources, EveryMenuItemButtonAndKeyHasAHandlerInItsClassChain) {
   std::vector<std::string> faults;
   for (const fs::path& file : files) {
     const std::vector<std::string> found = menuFaults(file.stem().string(), readText(file));
+    faults.insert(faults.end(), found.begin(), found.end());
+  }
+  EXPECT_TRUE(faults.empty()) << listed(faults);
+}
+
+TEST(Resources, NoLetterAMenuBarUnderlinesIsAnAltKeyOfAnotherCommand) {
+  qtApp();
+  const std::string mainMenu = readText(kResources / "menus" / "QIVMainMenu.menu");
+  std::vector<std::string> faults;
+  for (const fs::path& file : resourceFiles("menus", ".menu")) {
+    const std::vector<std::string> found = mnemonicFaults(file.stem().string(), readText(file), mainMenu);
     faults.insert(faults.end(), found.begin(), found.end());
   }
   EXPECT_TRUE(faults.empty()) << listed(faults);
@@ -280,6 +330,26 @@ TEST(Resources, TheCheckCatchesMisspeltEventsAndUnknownClasses) {
                                       "WinCheckedMenu: the toolbar button of 99 stands for no item",
                                       "WinCheckedMenu: the key Ctrl+Q stands for no item",
                                       "WinCheckedMenu: item 13 runs APPEIXT, which WINCHECKED does not answer"}));
+
+  // A title whose letter a key of the window or of the shell takes; a free letter, an item's
+  // letter and a context menu are fine.
+  const std::string shellMenu = "menu | ShellMenu\npopup | 1 | &Main\nitem | 2 | APPQUERY | &Query | Alt+Q\nend\n";
+  EXPECT_EQ(
+      mnemonicFaults("WinCheckedMenu",
+                     "menu | WinCheckedMenu\npopup | 10 | &Detail\nitem | 11 | RECORDDELETE | &Delete | Alt+D\n"
+                     "end\npopup | 20 | &Query\nitem | 21 | DESTROY | &Close | Alt+X\nend\n",
+                     shellMenu),
+      (std::vector<std::string>{"WinCheckedMenu: the bar's title \"&Detail\" underlines Alt+D, which runs RECORDDELETE",
+                                "WinCheckedMenu: the bar's title \"&Query\" underlines Alt+Q, which runs APPQUERY"}));
+  EXPECT_EQ(
+      mnemonicFaults("WinCheckedMenu",
+                     "menu | WinCheckedMenu\npopup | 10 | Detail &View\nitem | 11 | RECORDDELETE | &Delete | Alt+D\n"
+                     "item | 12 | RECORDCOPY | &Xerox | Alt+C\nend\n",
+                     shellMenu),
+      std::vector<std::string>{});
+  EXPECT_EQ(mnemonicFaults("WinContextMenu", "menu | WinContextMenu\npopup | 10 | &Query\nitem | 11 | X | &Xray\nend\n",
+                           shellMenu),
+            std::vector<std::string>{});
 
   // Nobody shows it: the misspelt button goes unnoticed, the unknown class does not.
   EXPECT_EQ(layoutFaults("_dlgNobody",

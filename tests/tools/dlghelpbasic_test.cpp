@@ -97,6 +97,17 @@ TEST_F(QuickHelp, EveryHelpSetShowsOneScreenWithItsAreasAndEveryTextTranslated) 
     EXPECT_TRUE(screen->_TEXT_HELPPOPUP->isVisible());
     EXPECT_LT(screen->_TEXT_HELPPOPUP->geometry().bottom(), screen->_CK_AUTOOPEN->geometry().top());
     EXPECT_GT(screen->_TEXT_HELPPOPUP->geometry().top(), screen->_RTF_TOOLTIPS->geometry().bottom());
+    // The auto-open box shows its whole text left of OK, and OK stands whole on the screen (the
+    // long phrases of Projects and Topics ran on under OK).
+    const QRect box = screen->_CK_AUTOOPEN->geometry();
+    const QRect ok = screen->_DLGHELPBASIC::_PB_OK->geometry();
+    EXPECT_GE(box.width(), screen->_CK_AUTOOPEN->sizeHint().width());
+    EXPECT_LT(box.right(), ok.left());
+    EXPECT_TRUE(screen->rect().contains(ok) && screen->rect().contains(box));
+    for (const auto& [title, area] : screen->areas()) {
+      if (!area->isVisible()) continue;
+      EXPECT_EQ(area->geometry().right(), screen->_RTF_TOOLTIPS->geometry().right());
+    }
     if (set.areas.size() == 5) fullHeight = screen->height();
     if (set.areas.size() == 3 && fullHeight > 0) {
       EXPECT_EQ(fullHeight - screen->height(), 2 * (screen->_RTF_DESC2->y() - screen->_RTF_DESC1->y()));

@@ -170,7 +170,7 @@ TEST(DetailMenus, DetailMenuHasTheRowsButtonsAndKeysOfItsTable) {
   qtApp();
   KELDETAILMENU menu;
   EXPECT_EQ(menu.name(), "KELDetailMenu");
-  expectRows(menu, menus::KELDetailMenu::POPUP_DETAIL_VIEW, "&Detail View", kDetailRows);
+  expectRows(menu, menus::KELDetailMenu::POPUP_DETAIL_VIEW, "Detail &View", kDetailRows);
   expectButtons(menu, kDetailRows, kDetailButtons);
   expectItemAndButtonTogether(menu, kDetailRows);
   EXPECT_EQ(menu.accelerators().keys().size(), 15u);  // every item but Encrypt

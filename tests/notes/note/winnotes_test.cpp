@@ -16,8 +16,10 @@
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QImage>
 #include <QMenuBar>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
 
@@ -196,25 +198,45 @@ TEST_F(NoteWindows, AltKeysWhoseCommandIsOffOrMissingTypeNothingIntoTheNote) {
   }
 }
 
-// An Alt chord that opens nothing leaves the note as it was, and so does the key after it: the
-// menu bar waits for that key as after Alt alone. A menu's letter opens that menu; the key after
-// the wait types again.
-TEST_F(NoteWindows, TheKeyAfterAnAltChordThatOpensNothingTypesNothingIntoTheNote) {
+// An Alt chord that opens nothing types nothing: the menu bar waits, its first title highlighted
+// as after Alt alone, and a key that opens no menu there ends the wait and is typed as usual, so
+// " abc", Alt+M, "xy" in a note being edited gives " abcxy". A menu's letter after the chord
+// opens that menu; Escape only ends the wait.
+TEST_F(NoteWindows, AfterAnAltChordThatOpensNothingTheMenuBarWaitsAndTheNextLettersAreTyped) {
   const std::string code = saveNewNote(QStringLiteral("Kbd Day Source"), QStringLiteral("kept text"));
   WINNOTES* w = window("N" + code);
   ASSERT_NE(w, nullptr);
-  QLineEdit* source = w->_CBOX_SOURCE->lineEdit();
-  QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, source->mapTo(&shell(), source->rect().center()));
-  ASSERT_TRUE(w->_CBOX_SOURCE->isAncestorOf(QApplication::focusWidget()) ||
-              QApplication::focusWidget() == w->_CBOX_SOURCE);
+  QMenuBar* bar = shell().menuBar();
+  QAction* first = bar->actions().value(0);
+  ASSERT_NE(first, nullptr);
+  const QRect title = bar->actionGeometry(first);
+  const QImage plain = bar->grab(title).toImage();
+  auto memoClick = [&] {
+    QWidget* editor = w->_MLE_NOTEMEMO->viewport();
+    QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, editor->mapTo(&shell(), editor->rect().center()));
+    QTest::keyClick(shell().windowHandle(), Qt::Key_End, Qt::ControlModifier);
+  };
+  memoClick();
+  testkit::typeAtWindow(&shell(), " abc");
+  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
   QTest::keyClick(shell().windowHandle(), Qt::Key_M, Qt::AltModifier);
-  QTest::keyClick(shell().windowHandle(), Qt::Key_W);
-  EXPECT_EQ(w->_CBOX_SOURCE->currentText(), QStringLiteral("Kbd Day Source"));
-  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+  EXPECT_TRUE(shell().menuBarWaits());
+  EXPECT_NE(bar->grab(title).toImage(), plain) << "the first title shows the wait";
+  EXPECT_EQ(w->memoText(), "kept text abc");
+  testkit::typeAtWindow(&shell(), "xy");
+  EXPECT_EQ(w->memoText(), "kept text abcxy");
+  EXPECT_FALSE(shell().menuBarWaits());
+  EXPECT_EQ(bar->grab(title).toImage(), plain);
+
+  // Escape ends the wait and types nothing; so does the chord itself in the source's edit.
+  QTest::keyClick(shell().windowHandle(), Qt::Key_M, Qt::AltModifier);
+  ASSERT_TRUE(shell().menuBarWaits());
+  QTest::keyClick(shell().windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(shell().menuBarWaits());
+  EXPECT_EQ(w->memoText(), "kept text abcxy");
+  EXPECT_FALSE(w->isClosing());
 
   // A menu's letter after the chord opens that menu.
-  QAction* first = shell().menuBar()->actions().value(0);
-  ASSERT_NE(first, nullptr);
   const QKeySequence mnemonic = QKeySequence::mnemonic(first->text());
   ASSERT_FALSE(mnemonic.isEmpty()) << first->text().toStdString();
   bool opened = false;
@@ -223,15 +245,56 @@ TEST_F(NoteWindows, TheKeyAfterAnAltChordThatOpensNothingTypesNothingIntoTheNote
   QTest::keyClick(shell().windowHandle(), mnemonic[0].key());
   ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000)) << "no menu opened";
   ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
-  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+  EXPECT_FALSE(shell().menuBarWaits());
+  EXPECT_EQ(w->memoText(), "kept text abcxy");
 
-  // The wait ends with one key: the next is typed, and the note enters its edit.
-  QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, source->mapTo(&shell(), source->rect().center()));
-  QTest::keyClick(shell().windowHandle(), Qt::Key_End);
+  // In a note in view the letter after the wait is typed too, and begins the edit as typing does.
+  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
+  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+  memoClick();
+  QTest::keyClick(shell().windowHandle(), Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
   QTest::keyClick(shell().windowHandle(), Qt::Key_W);
-  EXPECT_EQ(w->_CBOX_SOURCE->currentText(), QStringLiteral("Kbd Day Sourcew"));
+  EXPECT_EQ(w->memoText(), "kept textw");
   EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
   EXPECT_TRUE(choose(w, Items::RECORDCANCEL));
+}
+
+// The box that asks before a deletion opens on the choice that keeps the note: Alt+D, read as the
+// menu's underlined D, then Enter, deletes nothing. DELETE stays a click or its letter away.
+TEST_F(NoteWindows, TheDeletionBoxOfAltDKeepsTheNoteAtEnterAndDeletesAtItsLetter) {
+  const std::string code = saveNewNote(QStringLiteral("Keep me"), QStringLiteral("kept text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  app().CONFIRMDELETIONS = true;
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } answers[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_D, Qt::AltModifier}};
+  for (const auto& answer : answers) {
+    const Qt::Key key = answer.key;
+    const Qt::KeyboardModifiers modifiers = answer.modifiers;
+    SCOPED_TRACE(QKeySequence(QKeyCombination(modifiers, key)).toString().toStdString());
+    w->_MLE_NOTEMEMO->setFocus();
+    std::string focused = "(no box)";
+    testing_gui::onNextModal([&focused, key, modifiers](QWidget* box) {
+      auto* keys = qobject_cast<QPushButton*>(box->focusWidget());
+      focused = keys ? keys->text().toStdString() : std::string("(no button)");
+      QTest::keyClick(box->windowHandle(), key, modifiers);
+    });
+    QPointer<WINNOTES> watched = w;
+    QTest::keyClick(shell().windowHandle(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(focused, "&CANCEL");
+    if (key != Qt::Key_D) {
+      EXPECT_TRUE(stored(code).found);
+      EXPECT_FALSE(stored(code).deleted);
+      EXPECT_FALSE(watched.isNull());
+      EXPECT_EQ(w->memoText(), "kept text");
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
+      EXPECT_FALSE(stored(code).found);
+    }
+  }
 }
 
 TEST_F(NoteWindows, ANewNoteWhoseCodeCannotBeTakenStaysInAddModeAndLeavesNoRecord) {
@@ -539,6 +602,35 @@ TEST_F(NoteWindows, TheZoomWindowTakesTheTextAndHandsItsChangesBackBothWays) {
   EXPECT_EQ(window("N" + code), w);
   ASSERT_TRUE(choose(w, Items::RECORDSAVE));
   EXPECT_EQ(stored(code).memo, "detail text\r\nfrom zoom and detail");
+}
+
+// An edit cancelled in the note window leaves the zoom window showing the stored text at once,
+// not the cancelled text until the zoom window is clicked.
+TEST_F(NoteWindows, ACancelledEditShowsTheStoredTextInTheZoomWindowAtOnce) {
+  const std::string code = saveNewNote(QStringLiteral("Zoomed"), QStringLiteral("stored text"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+  QPointer<WINNOTESZOOM> zoom = w->ZOOMBUDDY;
+  ASSERT_FALSE(zoom.isNull());
+  ASSERT_EQ(shell().activeChild(), zoom);
+  zoom->_MLE_NOTEMEMO->setFocus();
+  QTest::keyClick(shell().windowHandle(), Qt::Key_End, Qt::ControlModifier);
+  testkit::typeAtWindow(&shell(), " zoomed");
+  ASSERT_EQ(zoom->memoText(), "stored text zoomed");
+  // The note window in front takes the zoom window's text into its edit; Ctrl+Alt+C cancels it.
+  w->showMode(0);
+  ASSERT_EQ(shell().activeChild(), w);
+  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
+  QTest::keyClick(shell().windowHandle(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+  EXPECT_EQ(w->memoText(), "stored text");
+  EXPECT_EQ(shell().activeChild(), w);
+  EXPECT_EQ(zoom->memoText(), "stored text");
+  EXPECT_EQ(zoom->_MLE_NOTEMEMO->toPlainText(), QStringLiteral("stored text"));
+  EXPECT_FALSE(zoom->ZOOMEDITCHANGED);
+  w->RECORDZOOMEXIT();
+  EXPECT_EQ(stored(code).memo, "stored text");
 }
 
 // Text typed into the zoom window alone (the note window never had the focus since) is an open

@@ -206,6 +206,39 @@ TEST_F(NoteWindows, TheSearchDialogGreysTheWindowsOwnItemEditsAViewedNoteAndClos
   EXPECT_EQ(stored(code).memo, "1 2 1");
 }
 
+// Alt+S opens the search dialog with the keys in "Search for", in the note window and in its zoom
+// window: a word typed at once is the search (it went to the Find button), and Enter finds it.
+TEST_F(NoteWindows, TheSearchDialogOfAltSTakesTheWordsTypedAtOnceAndEnterFindsThem) {
+  const std::string code = saveNewNote(QStringLiteral("Find"), QStringLiteral("an inferior and a superior idea"));
+  WINNOTES* w = window("N" + code);
+  ASSERT_NE(w, nullptr);
+  for (const bool inZoom : {false, true}) {
+    SCOPED_TRACE(inZoom ? "zoom" : "detail");
+    MULTILINEEDITACTION* memo = w->_MLE_NOTEMEMO;
+    if (inZoom) {
+      ASSERT_TRUE(choose(w, Items::RECORDZOOM));
+      ASSERT_NE(w->ZOOMBUDDY, nullptr);
+      memo = w->ZOOMBUDDY->_MLE_NOTEMEMO;
+    } else {
+      w->showMode(0);
+    }
+    memo->setFocus();
+    QTest::keyClick(shell().windowHandle(), Qt::Key_S, Qt::AltModifier);
+    QPointer<DLGSEARCHREPLACE> dialog = inZoom ? w->ZOOMBUDDY->searchDialog() : w->searchDialog();
+    ASSERT_FALSE(dialog.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->_SLE_SEARCH);
+    testkit::typeAtWindow(dialog, "superior");
+    EXPECT_EQ(dialog->_SLE_SEARCH->text(), QStringLiteral("superior"));
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(memo->textCursor().selectedText(), QStringLiteral("superior"));
+    testing_gui::clickNamed(dialog, "_PB_DONE");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
+  }
+  w->RECORDZOOMEXIT();
+  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
+}
+
 // The application ends while a note's search dialog is still open: the dialog goes with the
 // shell's windows and finds no half-destroyed shell on its way out.
 TEST_F(NoteWindows, TheApplicationEndsWithASearchDialogStillOpen) {

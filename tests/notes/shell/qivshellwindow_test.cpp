@@ -1,11 +1,15 @@
 // The shell's desktop menu on the started application, as the user opens it: a right click on
 // the empty work area, with note windows open and without, and the Menu key and Shift+F10 on the
-// focused work area; each item runs its command.
+// focused work area or after a click on it with a window in front; each item runs its command.
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTest>
@@ -108,6 +112,51 @@ TEST_F(DesktopMenu, TheMenuKeyAndShiftF10OnTheFocusedWorkAreaOpenItAtThePointer)
   EXPECT_TRUE(QTest::qWaitFor([this] { return app().WINDOWMASTER->SIBFIND(windowkeys::PROJECTS) > 0; }))
       << run_.status();
   for (auto* window : shell().children()) window->closeWindow();
+}
+
+// With a window in front a click on the empty work area leaves the keys in that window, but the
+// keys of a context menu open the desktop's: the work area was what the user turned to last. A
+// click back in the window, or a key typed there, gives them back to the window's own menu.
+TEST_F(DesktopMenu, AfterAClickOnTheWorkAreaTheMenuKeysOpenItOverAWindowInFront) {
+  openNotes();
+  auto* front = shell().activeChild();
+  ASSERT_NE(front, nullptr);
+  // A control of the window in front with a context menu of its own, which has the keys.
+  auto* keys = new QLineEdit(front);
+  keys->setGeometry(10, 10, 150, 24);
+  keys->show();
+  QApplication::setActiveWindow(&shell());
+  keys->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == keys; }));
+  // The keys of a context menu are the window's first: the desktop's menu stays shut.
+  QTest::keyClick(shell().windowHandle(), Qt::Key_Menu);
+  EXPECT_FALSE(popup()->isVisible());
+
+  const QPoint at = freePlace();
+  ASSERT_EQ(canvas()->childAt(at), nullptr);
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                       std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    SCOPED_TRACE(QKeySequence(QKeyCombination(modifiers, key)).toString().toStdString());
+    QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, canvas()->mapTo(&shell(), at));
+    EXPECT_EQ(shell().activeChild(), front);
+    EXPECT_EQ(QApplication::focusWidget(), keys) << "the window keeps its keys";
+    QTest::keyClick(shell().windowHandle(), key, modifiers);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return popup()->isVisible(); }));
+    EXPECT_TRUE(shell().contextMenu()->action(DesktopItems::DESKTOPCLEAR)->isVisible());
+    QTest::keyClick(popup(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !popup()->isVisible(); }));
+  }
+  // A key for the window: the keys of a context menu are the window's again.
+  QTest::keyClick(shell().windowHandle(), Qt::Key_End);
+  QTest::keyClick(shell().windowHandle(), Qt::Key_Menu);
+  EXPECT_FALSE(popup()->isVisible());
+
+  // Clear Desktop Notes, by its letter in the menu the Menu key opened.
+  QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, canvas()->mapTo(&shell(), at));
+  QTest::keyClick(shell().windowHandle(), Qt::Key_Menu);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return popup()->isVisible(); }));
+  QTest::keyClick(popup(), Qt::Key_C);  // &Clear Desktop Notes
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !noteOpen(); }));
 }
 
 }  // namespace
