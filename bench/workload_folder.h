@@ -29,11 +29,14 @@ inline std::string programFolder() {
 }
 
 // The folder named by argv[index] (a new temporary one when there are fewer arguments), ending
-// in "/" and made.
+// in "/" and made; absolute, as the data home and settings folder made in it must be (a relative
+// XDG_DATA_HOME is no data home, and the installer would then ask for one).
 inline std::string folderArgument(int argc, char** argv, int index, const char* program) {
   std::string dir;
   if (argc > index) {
-    dir = argv[index];
+    std::error_code error;
+    dir = std::filesystem::absolute(argv[index], error).lexically_normal().string();
+    if (error || dir.empty()) die(program, std::string("no folder ") + argv[index] + ": " + error.message());
   } else {
     dir = sys::makeTemporaryFolder(std::string(program) + ".");
     if (dir.empty()) die(program, "no temporary folder");

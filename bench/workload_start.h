@@ -3,9 +3,11 @@
 // lessons, on a desktop where no window opens by itself, so that nothing modal waits for a click
 // and no window the caller did not ask for is open; for a workload, also a complete installation
 // of its own, so that the installer asks nothing, and the start itself, offscreen as the program
-// starts, in a folder of the workload's (its settings and data home there).
+// starts, in a folder of the workload's (its settings and data home there), where a box that
+// would wait for an answer ends the workload instead.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +16,17 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
 #include "bench/workload_folder.h"
 #include "core/kelregistry.h"
 #include "data/appuser.h"
 #include "notes/shell/qivapp.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/progress_dialog.h"
 #include "platform/system/desktop_entry.h"
 #include "platform/system/process_arguments.h"
 
@@ -53,12 +61,39 @@ inline void installedQuietStart(const std::string& folder) {
   quietFirstStart();
 }
 
+// Boxes a workload answers on purpose (organisers_workload's merge question), while such an
+// answerer lives.
+inline int& boxesAnswered() {
+  static int answering = 0;
+  return answering;
+}
+
+// Offscreen, a box that waits for an answer waits for ever, and the workload with it: from the
+// start on, a modal box that shows while no answerer lives ends the workload at once, naming the
+// box. A progress dialog goes away by itself and is left alone.
+inline void endOnUnansweredBoxes(const char* program) {
+  auto* watch = new QTimer(QApplication::instance());
+  QObject::connect(watch, &QTimer::timeout, [program] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box || !box->isVisible() || boxesAnswered() > 0 || box->property(gui::ProgressDialog::PROPERTY).toBool())
+      return;
+    QString says = box->windowTitle();
+    for (const QLabel* label : box->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) says += " | " + label->text();
+    std::fprintf(stderr, "%s: a box waits for an answer no one gives: %s\n", program, says.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+  });
+  watch->start(50);
+}
+
 inline std::unique_ptr<QIVAPP> startNotesApp(const std::filesystem::path& dir, const char* argv0, const char* program) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QIV_SETTINGS_DIR", (dir / "settings").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
   sys::ProcessArguments::set(std::vector<std::string>{argv0});
   gui::Application::ensure();
+  endOnUnansweredBoxes(program);
   installedQuietStart(dir.string());
   auto app = std::make_unique<QIVAPP>();
   if (!app->STARTUP("QIV")) die(program, "the application did not start");

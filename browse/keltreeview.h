@@ -75,7 +75,8 @@ class TreeItem : public QTreeWidgetItem {
   void nodeChanged() { emitDataChanged(); }
 
   // A tree is built a hundred thousand items at once: items live in blocks of many slots, not
-  // in an allocation each; the blocks go when the last item does (keltreeview.cpp).
+  // in an allocation each; a slot given back serves the next item, and the blocks stay when the
+  // last item goes (keltreeview_items.cpp).
   static void* operator new(std::size_t size);
   static void operator delete(void* item, std::size_t size) noexcept;
 };

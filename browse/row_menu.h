@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QModelIndex>
+#include <QPoint>
 #include <QPointer>
 
 #include "platform/gui/menu.h"
@@ -18,7 +19,6 @@
 class QAbstractItemView;
 class QContextMenuEvent;
 class QMenu;
-class QPoint;
 
 class RowMenu {
  public:

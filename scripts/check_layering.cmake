@@ -48,6 +48,8 @@ set(folders platform/runtime platform/table platform/system platform/office plat
 set(layer_tests/support/checkout_path    platform/runtime)
 set(layer_tests/support/environment      platform/runtime)
 set(layer_tests/support/settings_sandbox platform/runtime)
+set(layer_tests/support/suite_home       platform/runtime)
+set(layer_tests/support/test_main        platform/runtime)
 set(layer_tests/support/temp_folder      platform/runtime)
 set(layer_tests/support/damaged_tables   platform/runtime)
 set(layer_tests/support/pdf_text         platform/system)

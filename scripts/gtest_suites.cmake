@@ -1,6 +1,6 @@
 # Read by ctest (a TEST_INCLUDE_FILES entry of the test folder): one test per suite of the
 # GoogleTest binary TEST_EXECUTABLE, named TEST_PREFIX.Suite, running the suite's cases in one
-# process with TEST_ENVIRONMENT, and with TEST_COST as CTest's COST when it is set. The suites
+# process, and with TEST_COST as CTest's COST when it is set. The suites
 # are listed by the binary itself and kept beside it until it is built again.
 if(NOT EXISTS "${TEST_EXECUTABLE}")
   add_test("${TEST_PREFIX}.NOT_BUILT" "${TEST_EXECUTABLE}")
@@ -31,7 +31,6 @@ endif()
 
 foreach(suite IN LISTS suites)
   add_test("${TEST_PREFIX}.${suite}" "${TEST_EXECUTABLE}" "--gtest_filter=${suite}.*")
-  set_tests_properties("${TEST_PREFIX}.${suite}" PROPERTIES ENVIRONMENT "${TEST_ENVIRONMENT}")
   if(TEST_COST)
     set_tests_properties("${TEST_PREFIX}.${suite}" PROPERTIES COST "${TEST_COST}")
   endif()

@@ -13,20 +13,49 @@ qiv_installed() {
 }
 
 # The package manager's locks: held while another program (an automatic update, a software
-# centre) installs. QIV_APT_LOCKS names others (the tests of this script).
+# centre) installs. QIV_APT_LOCKS names others, one a line (the tests of this script).
 qiv_apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
 
 # Whether one of the locks is held now. Read from the kernel's table of locks, which every user
 # may read, whatever language apt-get speaks and whether or not the lock files may be opened.
+# The table names a file by its file system's device and its inode. stat's device is not always
+# that one (btrfs answers a subvolume's own number, 00:2f where the table says 00:28), so the
+# device the mount table gives for the mount holding the file counts too. QIV_PROC_LOCKS and
+# QIV_MOUNTINFO name other tables (the tests of this script).
 qiv_apt_busy() {
-  local lock dev ino key locks
-  read -r -a locks <<<"${QIV_APT_LOCKS:-${qiv_apt_locks[*]}}"
+  local lock dev ino path keys locks mounted
+  local table=${QIV_PROC_LOCKS:-/proc/locks} mountinfo=${QIV_MOUNTINFO:-/proc/self/mountinfo}
+  mapfile -t locks <<<"${QIV_APT_LOCKS:-$(printf '%s\n' "${qiv_apt_locks[@]}")}"
   for lock in "${locks[@]}"; do
     read -r dev ino < <(stat -L -c '%d %i' "$lock" 2>/dev/null) || continue
-    # The table names a file by major:minor:inode, the device numbers in hexadecimal.
-    printf -v key '%02x:%02x:%d' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$ino"
-    if awk -v key="$key" '$0 ~ /->/ { next } { for (i = 1; i <= NF; i++) if ($i == key) found = 1 } END { exit !found }' \
-      /proc/locks; then
+    # The table writes major:minor:inode, the device numbers in hexadecimal.
+    printf -v keys '%02x:%02x:%d' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$ino"
+    path=$(readlink -e -- "$lock") || continue
+    # The mount holding the file: the longest mount point above it, the last one listed where
+    # several stand on one point (the one on top). Mount points write a space as \040.
+    mounted=$(awk -v path="$path" '
+      function unescape(s,   out, i) {
+        out = ""
+        while ((i = index(s, "\\")) > 0) {
+          out = out substr(s, 1, i - 1) sprintf("%c", (substr(s, i + 1, 1) * 64) + (substr(s, i + 2, 1) * 8) + substr(s, i + 3, 1))
+          s = substr(s, i + 4)
+        }
+        return out s
+      }
+      {
+        point = unescape($5)
+        if (point == "/" || path == point || substr(path, 1, length(point) + 1) == point "/") {
+          if (length(point) >= best) { best = length(point); device = $3 }
+        }
+      }
+      END { if (device != "") print device }' "$mountinfo" 2>/dev/null)
+    if [[ $mounted =~ ^([0-9]+):([0-9]+)$ ]]; then
+      printf -v mounted '%02x:%02x:%d' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" "$ino"
+      keys+=" $mounted"
+    fi
+    # A line with "->" is a process waiting for the lock, not holding it.
+    if awk -v keys="$keys" 'BEGIN { n = split(keys, k, " "); for (i = 1; i <= n; i++) want[k[i]] = 1 }
+        $0 ~ /->/ { next } { for (i = 1; i <= NF; i++) if ($i in want) found = 1 } END { exit !found }' "$table"; then
       return 0
     fi
   done

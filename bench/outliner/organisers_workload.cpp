@@ -75,6 +75,7 @@ WINTOPICS* topicsWindow(QIVAPP& app) {
 class ModalAnswer {
  public:
   explicit ModalAnswer(const QString& caption) {
+    ++bench::boxesAnswered();
     QObject::connect(&timer_, &QTimer::timeout, [caption] {
       QWidget* box = QApplication::activeModalWidget();
       if (!box) return;
@@ -86,6 +87,9 @@ class ModalAnswer {
     });
     timer_.start(1);
   }
+  ~ModalAnswer() { --bench::boxesAnswered(); }
+  ModalAnswer(const ModalAnswer&) = delete;
+  ModalAnswer& operator=(const ModalAnswer&) = delete;
 
  private:
   QTimer timer_;

@@ -135,10 +135,62 @@ for case in "${cases[@]}"; do
     failures+=("$name:$fault"$'\n'"--- its output:"$'\n'"$output"$'\n'"--- apt-get calls:"$'\n'"$(cat "$fake/calls")")
   fi
 done
+
+# Which lock the kernel's table shows as held, over tables of the test's own (QIV_PROC_LOCKS,
+# QIV_MOUNTINFO): the lock file lies in a folder "a b" mounted on its own, as a btrfs volume, an
+# overlay or a tmpfs may be, whose device in the mount table (0:40, 00:28 in the lock table) is
+# not the one stat answers; the root's mount is 0:1. Each case gives the lock table's line, with
+# DEV standing for stat's device, INO for the lock file's inode, and whether the set-up must see
+# the package manager as busy. A second mount over "a b" listed later (0:41) stands on top of the
+# first where the case says so.
+#        name                         on top  lock table                                            busy
+busy_cases=(
+  "stat_device_ext4_xfs_tmpfs       |no    |1: POSIX  ADVISORY  WRITE 4242 DEV:INO 0 EOF            |yes"
+  "mount_device_btrfs_overlay       |no    |1: POSIX  ADVISORY  WRITE 4242 00:28:INO 0 EOF          |yes"
+  "flock_of_the_mount_device        |no    |2: FLOCK  ADVISORY  WRITE 4242 00:28:INO 0 EOF          |yes"
+  "only_a_waiter                    |no    |1: -> POSIX  ADVISORY  WRITE 4243 00:28:INO 0 EOF       |no"
+  "another_file_on_the_mount        |no    |1: POSIX  ADVISORY  WRITE 4242 00:28:999999999 0 EOF    |no"
+  "the_same_inode_on_the_root_mount |no    |1: POSIX  ADVISORY  WRITE 4242 00:01:INO 0 EOF          |no"
+  "the_mount_on_top_counts          |yes   |1: POSIX  ADVISORY  WRITE 4242 00:29:INO 0 EOF          |yes"
+  "not_the_mount_underneath         |yes   |1: POSIX  ADVISORY  WRITE 4242 00:28:INO 0 EOF          |no"
+  "nothing_held                     |no    |-                                                       |no"
+)
+tables=$work/tables
+mkdir -p "$tables/a b"
+lock="$tables/a b/lock"
+touch "$lock"
+read -r dev ino < <(stat -L -c '%d %i' "$lock")
+printf -v stat_key '%02x:%02x' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00)))
+mount_point=$(readlink -e "$tables/a b" | sed 's/ /\\040/g')
+for case in "${busy_cases[@]}"; do
+  IFS='|' read -r name on_top line busy <<<"$case"
+  name=${name// /}
+  on_top=${on_top// /}
+  line=$(echo "$line" | sed 's/ *$//')
+  busy=${busy// /}
+  {
+    echo "1 0 0:1 / / rw,relatime shared:1 - ext4 /dev/vda rw"
+    echo "90 1 0:40 /@home $mount_point rw,relatime shared:40 - btrfs /dev/loop0 rw,subvol=/@home"
+    [ "$on_top" = yes ] && echo "91 90 0:41 / $mount_point rw,relatime shared:41 - tmpfs tmpfs rw"
+  } >"$tables/mountinfo"
+  if [ "$line" = - ]; then
+    : >"$tables/locks"
+  else
+    echo "${line//DEV/$stat_key}" | sed "s/INO/$ino/" >"$tables/locks"
+  fi
+  (cd "$source_dir" && QIV_APT_LOCKS="$lock" QIV_PROC_LOCKS="$tables/locks" QIV_MOUNTINFO="$tables/mountinfo" \
+    bash -c 'source scripts/setup.sh && qiv_apt_busy')
+  status=$?
+  seen=no
+  [ "$status" -eq 0 ] && seen=yes
+  if [ "$seen" != "$busy" ]; then
+    failures+=("$name: busy $seen, expected $busy"$'\n'"--- lock table:"$'\n'"$(cat "$tables/locks")"$'\n'"--- mount table:"$'\n'"$(cat "$tables/mountinfo")")
+  fi
+done
 rm -rf "$work"
 
 if [ ${#failures[@]} -gt 0 ]; then
   printf '%s\n\n' "${failures[@]}" >&2
   exit 1
 fi
-echo "scripts/setup.sh: ${#cases[@]} cases as expected"
+echo "scripts/setup.sh: ${#cases[@]} installations and ${#busy_cases[@]} lock tables as expected"

@@ -31,8 +31,6 @@ class CalendarTest : public testing::Test {
   int savedEpoch_ = 0;
 };
 
-// A calendar of 212 x 177 pixels (the grid 210 x 150 and the frame's two pixels): columns 30
-// wide, rows 21 high, the week rows below y 46.
 // Counts the paint events of one widget.
 class Paints : public QObject {
  public:
@@ -46,6 +44,8 @@ class Paints : public QObject {
   }
 };
 
+// A calendar of 212 x 177 pixels (the grid 210 x 150 and the frame's two pixels): columns 30
+// wide, rows 21 high, the week rows below y 46.
 struct Shown {
   Shown() {
     calendar.resize(212, 177);

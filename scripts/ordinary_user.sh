@@ -1,0 +1,67 @@
+# Sourced by ./test under CI when it runs as root: the suites that touch files run again as an
+# ordinary user, whom no permission check lets through as it lets root. The user is an account
+# made for this run alone (a name no other run takes) and removed by it, whatever way the run
+# ends (Ctrl-C included); it works on a copy of the clone it owns, as a developer owns theirs,
+# in a folder of this run's under /tmp: the clone itself may lie where others cannot enter
+# (root's home), and no folder of it is opened up.
+
+# The suites that touch files: the platform layers, the tables, the toolkit and the first start.
+qiv_ordinary_user_suites='^(platform|data|tools)\.|^app\.(Start|FirstStart|Install)'
+
+# qiv_ordinary_user_pass SOURCE JOBS [CTEST ARGUMENTS]: builds the copy (every compile a hit of
+# the compiler cache that the first build filled: only the links cost) and runs the suites.
+qiv_ordinary_user_pass() (
+  set -euo pipefail
+  local source=$1 jobs=$2
+  shift 2
+  local name top runner="" status=0
+  name="qivci$(od -An -N4 -tx1 /dev/urandom | tr -d ' \n')"
+  top=$(mktemp -d /tmp/qivci.XXXXXX)
+  made_user=""
+  # The run's own: the tests started as the user (their process group), the account, the folder.
+  cleanup() {
+    trap - EXIT INT TERM HUP
+    if [ -n "$runner" ] && kill -0 "$runner" 2>/dev/null; then
+      kill -TERM -- "-$runner" 2>/dev/null || true
+      sleep 2
+      kill -KILL -- "-$runner" 2>/dev/null || true
+      wait "$runner" 2>/dev/null || true
+    fi
+    if [ -n "$made_user" ]; then
+      userdel "$name" >/dev/null 2>&1 || userdel -f "$name" >/dev/null 2>&1 ||
+        echo "The account $name could not be removed: remove it with userdel $name." >&2
+      getent group "$name" >/dev/null && groupdel "$name" >/dev/null 2>&1
+    fi
+    rm -rf -- "$top"
+  }
+  trap cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+
+  useradd --system --user-group --no-create-home --home-dir "$top/home" --shell /usr/sbin/nologin "$name"
+  made_user=1
+  chmod 0755 "$top"
+  mkdir "$top/clone" "$top/home" "$top/tmp"
+  (cd "$source" && tar --exclude=./build --exclude=./.git -cf - .) | tar -xf - -C "$top/clone"
+  echo "Building a copy of the clone for the ordinary user $name in $top/clone..."
+  (
+    cd "$top/clone"
+    export CCACHE_BASEDIR="$PWD"
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQIV_SANITIZE=ON \
+      -DQIV_WERROR=ON -DQIV_HEADERS_ALONE=OFF -DQIV_BUILD_BENCH=OFF >/dev/null
+    cmake --build build/test -j "$jobs" >"$top/build.log" 2>&1 || {
+      tail -50 "$top/build.log" >&2
+      exit 1
+    }
+  )
+  chown -R "$name:$name" "$top/clone" "$top/home" "$top/tmp"
+  echo "Running the suites that touch files as the ordinary user $name..."
+  setsid runuser -u "$name" -- env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" HOME="$top/home" TMPDIR="$top/tmp" \
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$top/clone/build/test" -R "$qiv_ordinary_user_suites" \
+    -j "$(nproc)" --output-on-failure --timeout 900 --no-tests=error "$@" &
+  runner=$!
+  wait "$runner" || status=$?
+  runner=""
+  exit "$status"
+)
