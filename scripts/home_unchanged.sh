@@ -18,7 +18,8 @@ qiv_home_state() {
 # what BEFORE (qiv_home_state's earlier answer) says.
 qiv_home_unchanged() {
   local changes
-  changes=$(diff <(printf '%s\n' "$1") <(qiv_home_state) | grep '^[<>]')
+  # A state of no entries is no line, not one empty line.
+  changes=$(diff <(printf '%s\n' "$1" | sed '/^$/d') <(qiv_home_state) | grep '^[<>]')
   if [ -n "$changes" ]; then
     echo "The tests changed the user's own files under $HOME (< before, > after):" >&2
     echo "$changes" >&2

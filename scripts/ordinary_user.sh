@@ -5,57 +5,75 @@
 # in a folder of this run's under /tmp: the clone itself may lie where others cannot enter
 # (root's home), and no folder of it is opened up.
 
-# The suites that touch files: the platform layers, the tables, the toolkit and the first start.
-qiv_ordinary_user_suites='^(platform|data|tools)\.|^app\.(Start|FirstStart|Install)'
+# The suites that touch files: the platform layers, the tables (data.first_start among them), the
+# toolkit (the installer, set-up dialog and uninstaller) and the first start: the program's own
+# start (app.Start), its one-copy guard (app.SingleInstance) and the notes program started on a
+# fresh machine (notes.NotesApplication).
+qiv_ordinary_user_suites='^(platform|data|tools)\.|^app\.(Start|SingleInstance)$|^notes\.NotesApplication$'
 
 # qiv_ordinary_user_pass SOURCE JOBS [CTEST ARGUMENTS]: builds the copy (every compile a hit of
 # the compiler cache that the first build filled: only the links cost) and runs the suites.
+# Each step is checked by hand: ./test calls this in a test (`|| status=1`), where bash ignores
+# set -e, so a failed step would otherwise run the next.
 qiv_ordinary_user_pass() (
-  set -euo pipefail
+  set -uo pipefail
   local source=$1 jobs=$2
   shift 2
-  local name top runner="" status=0
+  local name top runner="" status=0 made_user=""
   name="qivci$(od -An -N4 -tx1 /dev/urandom | tr -d ' \n')"
-  top=$(mktemp -d /tmp/qivci.XXXXXX)
-  made_user=""
+  top=$(mktemp -d /tmp/qivci.XXXXXX) || exit 1
   # The run's own: the tests started as the user (their process group), the account, the folder.
   cleanup() {
     trap - EXIT INT TERM HUP
+    # Each step runs whatever the one before it met.
+    set +e
     if [ -n "$runner" ] && kill -0 "$runner" 2>/dev/null; then
-      kill -TERM -- "-$runner" 2>/dev/null || true
+      kill -TERM -- "-$runner" 2>/dev/null
       sleep 2
-      kill -KILL -- "-$runner" 2>/dev/null || true
-      wait "$runner" 2>/dev/null || true
+      kill -KILL -- "-$runner" 2>/dev/null
+      wait "$runner" 2>/dev/null
     fi
     if [ -n "$made_user" ]; then
+      # Whatever the account still runs (a process that left the tests' group) is this run's too,
+      # and userdel refuses an account that runs anything.
+      local pids
+      pids=$(ps -o pid= -u "$name" 2>/dev/null)
+      # shellcheck disable=SC2086
+      [ -z "$pids" ] || kill -KILL $pids 2>/dev/null
+      sleep 0.2
       userdel "$name" >/dev/null 2>&1 || userdel -f "$name" >/dev/null 2>&1 ||
         echo "The account $name could not be removed: remove it with userdel $name." >&2
       getent group "$name" >/dev/null && groupdel "$name" >/dev/null 2>&1
     fi
     rm -rf -- "$top"
   }
+  fail() {
+    echo "$1" >&2
+    exit 1
+  }
   trap cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   trap 'exit 129' HUP
 
-  useradd --system --user-group --no-create-home --home-dir "$top/home" --shell /usr/sbin/nologin "$name"
+  useradd --system --user-group --no-create-home --home-dir "$top/home" --shell /usr/sbin/nologin "$name" ||
+    fail "No throwaway account could be made for the ordinary user's run."
   made_user=1
-  chmod 0755 "$top"
-  mkdir "$top/clone" "$top/home" "$top/tmp"
-  (cd "$source" && tar --exclude=./build --exclude=./.git -cf - .) | tar -xf - -C "$top/clone"
+  { chmod 0755 "$top" && mkdir "$top/clone" "$top/home" "$top/tmp"; } || fail "The folders of $top could not be made."
+  (cd "$source" && tar --exclude=./build --exclude=./.git -cf - .) | tar -xf - -C "$top/clone" ||
+    fail "The clone could not be copied to $top/clone."
   echo "Building a copy of the clone for the ordinary user $name in $top/clone..."
   (
-    cd "$top/clone"
+    cd "$top/clone" || exit 1
     export CCACHE_BASEDIR="$PWD"
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQIV_SANITIZE=ON \
-      -DQIV_WERROR=ON -DQIV_HEADERS_ALONE=OFF -DQIV_BUILD_BENCH=OFF >/dev/null
+      -DQIV_WERROR=ON -DQIV_HEADERS_ALONE=OFF -DQIV_BUILD_BENCH=OFF >/dev/null || exit 1
     cmake --build build/test -j "$jobs" >"$top/build.log" 2>&1 || {
       tail -50 "$top/build.log" >&2
       exit 1
     }
-  )
-  chown -R "$name:$name" "$top/clone" "$top/home" "$top/tmp"
+  ) || fail "The copy of the clone in $top/clone did not build: the ordinary user's run did not take place."
+  chown -R "$name:$name" "$top/clone" "$top/home" "$top/tmp" || fail "The copy could not be given to $name."
   echo "Running the suites that touch files as the ordinary user $name..."
   setsid runuser -u "$name" -- env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" HOME="$top/home" TMPDIR="$top/tmp" \
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$top/clone/build/test" -R "$qiv_ordinary_user_suites" \
