@@ -27,6 +27,7 @@ namespace {
 // Held for the life of the process: one in the user's runtime folder, one in the settings folder.
 sys::FileLock instanceGuards[2];
 bool breakPending = false;
+bool completedWithoutRun = false;
 
 constexpr const char* kLogCrlf = "\r\n";
 
@@ -157,9 +158,14 @@ void APP_LOGOUTSETUP() {
 
 // ---- the entry function --------------------------------------------------------------------
 
+void setStartCompleted(bool completed) { completedWithoutRun = completed; }
+
+bool startCompleted() { return completedWithoutRun; }
+
 int START(int& argc, char** argv, const AppFactory& makeApp) {
   std::unique_ptr<gui::Application> ownGui;
   if (!gui::Application::instance()) ownGui = std::make_unique<gui::Application>(argc, argv);
+  completedWithoutRun = false;
 
   // Settings that exist but cannot be read would look like no installation at all: the set-up
   // would run over the installation and fail on every write. Named before anything reads them.
@@ -201,7 +207,7 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
   app.reset();
   gui::setFaultHandler(std::move(previous));
   if (breakPending) return EXIT_FAULT;
-  return ran ? 0 : EXIT_START_REFUSED;
+  return ran || completedWithoutRun ? 0 : EXIT_START_REFUSED;
 }
 
 // ---- placement -----------------------------------------------------------------------------

@@ -45,6 +45,11 @@ using AppFactory = std::function<std::unique_ptr<app::AppServices>()>;
 inline constexpr int EXIT_START_REFUSED = 1;
 inline constexpr int EXIT_FAULT = 2;
 
+// Said by a start that did all it was asked without running the program (an uninstall that
+// finished): START then ends with 0, not EXIT_START_REFUSED. START clears it as it begins.
+void setStartCompleted(bool completed);
+bool startCompleted();
+
 // The whole run; answers the process exit code (0, EXIT_START_REFUSED or EXIT_FAULT). Creates
 // the GUI application when none exists yet (argc must outlive the run).
 int START(int& argc, char** argv, const AppFactory& makeApp);

@@ -112,7 +112,8 @@ std::string damageReport(const std::vector<TableDamage>& damaged) {
     std::vector<std::string> reasons;
     for (const TableDamage* table : broken) reasons.push_back(table->reason);
     const bool allHeld = std::all_of(reasons.begin(), reasons.end(), heldElsewhere);
-    text = std::string(allHeld ? "FILES IN USE: " : "DAMAGED FILES: ") + counted(broken.size()) + " could not be opened.";
+    text =
+        std::string(allHeld ? "FILES IN USE: " : "DAMAGED FILES: ") + counted(broken.size()) + " could not be opened.";
     for (const TableDamage* table : broken) text += "\r\n" + table->name + ": " + reasonOf(table->name, table->reason);
     text += "\r\n" + adviceFor(reasons);
   }

@@ -9,6 +9,7 @@
 
 #include "app/errormaster.h"
 #include "app/msgbox.h"
+#include "app/start.h"
 #include "core/kelpathspec.h"
 #include "core/kelregistry.h"
 #include "platform/runtime/text_basics.h"
@@ -193,6 +194,8 @@ void INSTALL::SETDOWN() {
     text += "Thank you for reviewing " + nameTitle() + "!   " + "(Note: To run " + FILEBATCHNAME + ", type  sh " +
             removeShellQuoted(script) + "  in a terminal window.)";
     MSGBOXOK(text, std::string("APPLICATION UNINSTALL"));
+    // The program does not run after an uninstall, but the start did what it was asked.
+    setStartCompleted(true);
   } else {
     // Stopped on the way (a removal the check before could not foresee): what went, what is
     // left and why, as it is. Never the advice to delete the folder while the user's notes are

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/start.h"
 #include "platform/system/child_process.h"
 #include "platform/system/desktop_entry.h"
 #include "platform/system/file_system.h"
@@ -27,7 +28,9 @@ using namespace installtest;
 
 TEST_F(Uninstaller, CancelRemovesNothingAndStartUpEnds) {
   const std::string before = settings();
+  setStartCompleted(false);
   EXPECT_FALSE(start({"&CANCEL"}));
+  EXPECT_FALSE(startCompleted()) << "a cancelled uninstall would end the program with 0";
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].caption, "QUORVA SOFTWARE SYSTEMS: Uninstall Application");
   EXPECT_EQ(settings(), before);
@@ -41,7 +44,10 @@ TEST_F(Uninstaller, CancelRemovesNothingAndStartUpEnds) {
 TEST_F(Uninstaller, NotesGivenUpRemovesTheWholeInstallationAndLeavesAScriptThatEndsWithItself) {
   const sys::DesktopLauncher launcher = INSTALL(*app_, "QIV").launcher();
   writeBytes(root_ + "FINISH.sh", "an older script\n");
+  setStartCompleted(false);
   EXPECT_FALSE(startUninstall(false, {"&OK"}));
+  // Start-up does not go on, yet the program ends with 0: the start did what it was asked.
+  EXPECT_TRUE(startCompleted());
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].caption, "APPLICATION UNINSTALL");
   const std::string script = root_ + "FINISH.sh";
