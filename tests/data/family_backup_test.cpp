@@ -4,10 +4,6 @@
 // none of its own: afterwards each of them is as it was and the live tables stand.
 #include "data/family_backup.h"
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +19,7 @@
 #include "data/notes_defragment.h"
 #include "data/qivtables.h"
 #include "platform/system/forked_process.h"
+#include "platform/system/private_mounts.h"
 #include "platform/table/dbserver.h"
 #include "tests/data/app_tables_fixture.h"
 #include "tests/data/database_functions_fixture.h"
@@ -359,22 +356,11 @@ TEST_F(FamilyBackup, ASecondMountOfTheHomeOrDataFolderIsRefused) {
   fs::create_directories(homeMount);
   fs::create_directories(dataMount);
   sys::ForkedProcess child([&](sys::ForkedProcess::Lines& lines) {
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    if (::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-      lines.send(std::string("no mount namespace: ") + std::strerror(errno));
-      return 77;
-    }
-    if (uid != 0) {
-      // The same user inside, so that the files keep their owner.
-      std::ofstream("/proc/self/setgroups") << "deny";
-      std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
-      std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(home.c_str(), homeMount.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-        ::mount(install.data().c_str(), dataMount.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-      lines.send(std::string("no bind mount: ") + std::strerror(errno));
+    std::string cannot = sys::enterPrivateMounts();
+    if (cannot.empty()) cannot = sys::bindMount(home, homeMount);
+    if (cannot.empty()) cannot = sys::bindMount(install.data(), dataMount);
+    if (!cannot.empty()) {
+      lines.send(cannot);
       return 77;
     }
     int failures = 0;
