@@ -298,8 +298,8 @@ int setModeOn(int entry, mode_t mode) {
   const PermissionRoutes& routes = permissionRoutes();
   const std::string folder = routes.procFdFolder;
   if (!folder.empty()) {
-    const std::string self = folder + std::to_string(entry);
-    if (::chmod(self.c_str(), mode) == 0) return 0;
+    const std::string procEntry = folder + std::to_string(entry);
+    if (::chmod(procEntry.c_str(), mode) == 0) return 0;
     const int error = errno;
     // ENOENT for an entry held open means no /proc there; anything else is the answer.
     if (error != ENOENT || lexists(folder)) return error;

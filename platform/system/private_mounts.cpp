@@ -1,12 +1,14 @@
 #include "platform/system/private_mounts.h"
 
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <string>
+#include <utility>
 
 namespace sys {
 
@@ -20,10 +22,12 @@ std::string enterPrivateMounts() {
     for (const auto& [file, text] : {std::pair<const char*, std::string>{"/proc/self/setgroups", "deny"},
                                      {"/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1"},
                                      {"/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"}}) {
-      std::ofstream map(file);
-      map << text;
-      map.flush();
-      if (!map) return std::string("the user namespace's ") + file + " could not be written";
+      const int map = ::open(file, O_WRONLY | O_CLOEXEC);
+      const bool written = map >= 0 && ::write(map, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      const int error = errno;
+      if (map >= 0) ::close(map);
+      if (!written)
+        return std::string("the user namespace's ") + file + " could not be written: " + std::strerror(error);
     }
   }
   // Mounts made from here on stay in this namespace.
