@@ -20,10 +20,13 @@ qiv_apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists
 # may read, whatever language apt-get speaks and whether or not the lock files may be opened.
 # The table names a file by its file system's device and its inode. stat's device is not always
 # that one (btrfs answers a subvolume's own number, 00:2f where the table says 00:28), so the
-# device the mount table gives for the mount holding the file counts too. QIV_PROC_LOCKS and
-# QIV_MOUNTINFO name other tables (the tests of this script).
+# device the mount table gives for the mount holding the file counts too. That pair is not
+# always one file's either (btrfs subvolumes share the table's device and number their inodes
+# each from the start): a line counts only once its process is seen holding the lock file open
+# (qiv_holds_lock_file). QIV_PROC_LOCKS, QIV_MOUNTINFO and QIV_PROC name other tables and another
+# /proc (the tests of this script).
 qiv_apt_busy() {
-  local lock dev ino path keys locks mounted
+  local lock dev ino path keys locks mounted holder
   local table=${QIV_PROC_LOCKS:-/proc/locks} mountinfo=${QIV_MOUNTINFO:-/proc/self/mountinfo}
   mapfile -t locks <<<"${QIV_APT_LOCKS:-$(printf '%s\n' "${qiv_apt_locks[@]}")}"
   for lock in "${locks[@]}"; do
@@ -53,13 +56,31 @@ qiv_apt_busy() {
       printf -v mounted '%02x:%02x:%d' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" "$ino"
       keys+=" $mounted"
     fi
-    # A line with "->" is a process waiting for the lock, not holding it.
-    if awk -v keys="$keys" 'BEGIN { n = split(keys, k, " "); for (i = 1; i <= n; i++) want[k[i]] = 1 }
-        $0 ~ /->/ { next } { for (i = 1; i <= NF; i++) if ($i in want) found = 1 } END { exit !found }' "$table"; then
-      return 0
-    fi
+    # The processes holding a lock of that device and inode. A line with "->" is a process
+    # waiting for the lock, not holding it.
+    while read -r holder; do
+      qiv_holds_lock_file "$holder" "$path" && return 0
+    done < <(awk -v keys="$keys" 'BEGIN { n = split(keys, k, " "); for (i = 1; i <= n; i++) want[k[i]] = 1 }
+        $0 ~ /->/ { next } { for (i = 1; i <= NF; i++) if ($i in want) print $(i - 1) }' "$table")
   done
   return 1
+}
+
+# qiv_holds_lock_file PID PATH: whether process PID has the file PATH open. Its open files show
+# to root and to their own user; another user's process (the package manager's, when the set-up
+# runs as a user) hides them, and then only a package manager's own programs count as holding it.
+qiv_holds_lock_file() {
+  local proc=${QIV_PROC:-/proc} fd
+  if [ -r "$proc/$1/fd" ] && [ -x "$proc/$1/fd" ]; then
+    for fd in "$proc/$1/fd"/*; do
+      [ "$(readlink -- "$fd" 2>/dev/null)" = "$2" ] && return 0
+    done
+    return 1
+  fi
+  case "$(cat -- "$proc/$1/comm" 2>/dev/null)" in
+    apt | apt-get | aptitude | aptd | dpkg | unattended-upgr | packagekitd | synaptic | apt.systemd.dai) return 0 ;;
+    *) return 1 ;;
+  esac
 }
 
 # Waits while another program holds the package manager, saying so once per setup; fails when it
@@ -91,7 +112,7 @@ qiv_apt() {
       return 0
     fi
     if ! qiv_apt_busy; then
-      echo "The installation failed (\"$*\"): apt-get's messages above say why." >&2
+      echo "The installation failed (\"$*\"): the messages above say why." >&2
       return 1
     fi
   done
@@ -104,11 +125,22 @@ qiv_setup() {
     qiv_installed "$p" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}" >&2
     local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    qiv_apt $sudo apt-get update || return 1
-    qiv_apt $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" || return 1
+    if [ "$(id -u)" -ne 0 ]; then
+      if ! command -v sudo >/dev/null 2>&1; then
+        echo "These packages are missing: ${missing[*]}." >&2
+        echo "Installing them needs root, and sudo is not installed: as root, run" >&2
+        echo "  apt-get update && apt-get install ${missing[*]}" >&2
+        echo "then start again." >&2
+        return 1
+      fi
+      sudo="sudo"
+    fi
+    echo "Installing: ${missing[*]}" >&2
+    # apt-get waits for the package manager's own lock itself, the time our wait would give.
+    local wait="-oDPkg::Lock::Timeout=${QIV_APT_WAIT:-1800}"
+    qiv_apt $sudo apt-get "$wait" update || return 1
+    qiv_apt $sudo env DEBIAN_FRONTEND=noninteractive apt-get "$wait" install -y "${missing[@]}" || return 1
     # apt-get may end well without installing all (a package held back or not found in a list
     # it could not fetch): the build would then fail later on a missing header.
     local still=()
