@@ -11,16 +11,28 @@
 # fresh machine (notes.NotesApplication).
 qiv_ordinary_user_suites='^(platform|data|tools)\.|^app\.(Start|SingleInstance)$|^notes\.NotesApplication$'
 
-# qiv_ordinary_user_pass SOURCE JOBS [CTEST ARGUMENTS]: builds the copy (every compile a hit of
-# the compiler cache that the first build filled: only the links cost) and runs the suites.
-# Each step is checked by hand: ./test calls this in a test (`|| status=1`), where bash ignores
-# set -e, so a failed step would otherwise run the next.
+# qiv_ordinary_user_suites_of BUILD [CTEST ARGUMENTS]: of the suites the arguments choose in
+# BUILD (all without a -R), those that touch files, as a pattern of their exact names; nothing
+# when none is chosen. The arguments keep choosing in the second pass as in the first.
+qiv_ordinary_user_suites_of() {
+  local build=$1
+  shift
+  ctest --test-dir "$build" -N "$@" 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p' | grep -E "$qiv_ordinary_user_suites" |
+    sed 's/[.[\*^$()+?{}|]/\\&/g' | paste -sd '|' | sed 's/^\(..*\)$/^(\1)$/'
+}
+
+# qiv_ordinary_user_pass SOURCE JOBS SUITES [CTEST ARGUMENTS]: builds the copy (every compile a
+# hit of the compiler cache that the first build filled: only the links cost) and runs SUITES (a
+# pattern of qiv_ordinary_user_suites_of) with the arguments of the first pass. It ends with 130,
+# 143 or 129 when it was interrupted. Each step is checked by hand: ./test calls this in a test,
+# where bash ignores set -e, so a failed step would otherwise run the next.
 qiv_ordinary_user_pass() (
   set -uo pipefail
-  local source=$1 jobs=$2
-  shift 2
+  local source=$1 jobs=$2 suites=$3
+  shift 3
   local name top runner="" status=0 made_user=""
   name="qivci$(od -An -N4 -tx1 /dev/urandom | tr -d ' \n')"
+  getent passwd "$name" >/dev/null && { echo "An account $name exists already: start again." >&2; exit 1; }
   top=$(mktemp -d /tmp/qivci.XXXXXX) || exit 1
   # The run's own: the tests started as the user (their process group), the account, the folder.
   cleanup() {
@@ -33,7 +45,9 @@ qiv_ordinary_user_pass() (
       kill -KILL -- "-$runner" 2>/dev/null
       wait "$runner" 2>/dev/null
     fi
-    if [ -n "$made_user" ]; then
+    # Set before useradd runs, so that an interrupt between the two still removes the account;
+    # the name was free before, so an account of that name is this run's.
+    if [ -n "$made_user" ] && getent passwd "$name" >/dev/null; then
       # Whatever the account still runs (a process that left the tests' group) is this run's too,
       # and userdel refuses an account that runs anything.
       local pids
@@ -56,12 +70,16 @@ qiv_ordinary_user_pass() (
   trap 'exit 143' TERM
   trap 'exit 129' HUP
 
+  made_user=1
   useradd --system --user-group --no-create-home --home-dir "$top/home" --shell /usr/sbin/nologin "$name" ||
     fail "No throwaway account could be made for the ordinary user's run."
-  made_user=1
-  { chmod 0755 "$top" && mkdir "$top/clone" "$top/home" "$top/tmp"; } || fail "The folders of $top could not be made."
-  (cd "$source" && tar --exclude=./build --exclude=./.git -cf - .) | tar -xf - -C "$top/clone" ||
-    fail "The clone could not be copied to $top/clone."
+  # The user passes through $top to its own folders and sees no other name in it; the folders
+  # below are the user's alone, as the clone's owner keeps their home.
+  { chmod 0711 "$top" && mkdir -m 0700 "$top/clone" "$top/home" "$top/tmp"; } || fail "The folders of $top could not be made."
+  # What the clone holds of the project: its tracked files and new ones not ignored, never a file
+  # it keeps out of the repository (a build, a secret).
+  (cd "$source" && git ls-files -z --cached --others --exclude-standard | tar --null --ignore-failed-read -T - -cf -) |
+    tar -xf - -C "$top/clone" || fail "The clone could not be copied to $top/clone."
   echo "Building a copy of the clone for the ordinary user $name in $top/clone..."
   (
     cd "$top/clone" || exit 1
@@ -76,8 +94,8 @@ qiv_ordinary_user_pass() (
   chown -R "$name:$name" "$top/clone" "$top/home" "$top/tmp" || fail "The copy could not be given to $name."
   echo "Running the suites that touch files as the ordinary user $name..."
   setsid runuser -u "$name" -- env -i PATH="$PATH" LANG="${LANG:-C.UTF-8}" HOME="$top/home" TMPDIR="$top/tmp" \
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$top/clone/build/test" -R "$qiv_ordinary_user_suites" \
-    -j "$(nproc)" --output-on-failure --timeout 900 --no-tests=error "$@" &
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$top/clone/build/test" \
+    -j "$(nproc)" --output-on-failure --timeout 900 --no-tests=error "$@" -R "$suites" &
   runner=$!
   wait "$runner" || status=$?
   runner=""

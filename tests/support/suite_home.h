@@ -5,7 +5,8 @@
 // a library under it writes into the user's folders (Qt's file dialogs keep their history in
 // $XDG_CONFIG_HOME/QtProject.conf) lands there and goes with the folder at the end. A process a
 // test starts (a death test, a second process on a table) keeps its parent's folders: it finds
-// QIV_TEST_HOME set.
+// QIV_TEST_HOME naming a folder that a process above it made. A QIV_TEST_HOME the caller set
+// before the tests started names no such folder and is replaced.
 #pragma once
 
 #include <optional>
