@@ -10,14 +10,17 @@
 #include "core/kelregistry.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/system/settings_store.h"
 
 namespace {
 
-// The process's lists by list number, each loaded once by the first box set up on it and kept
-// for the rest of the run.
+// The lists by list number, each loaded once by the first box set up on it and kept for the rest
+// of the run. A list belongs to the settings it was loaded from: a process that starts the
+// application again on other settings (the tests do, run after run) meets that store's lists,
+// not the ones an earlier run left in memory.
 std::map<uint16_t, std::vector<std::string>>& sharedLists() {
-  static std::map<uint16_t, std::vector<std::string>> lists;
-  return lists;
+  static std::map<std::string, std::map<uint16_t, std::vector<std::string>>> listsByStore;
+  return listsByStore[sys::SettingsStore::configuredFolder().string()];
 }
 
 }  // namespace
