@@ -79,11 +79,6 @@ bool PageStore::distrustOldPages() {
   return true;
 }
 
-std::function<void()>& reloadSeam() {
-  static std::function<void()> seam;
-  return seam;
-}
-
 void PageStore::readHeaderFields(const uint8_t* h, uint32_t counter) {
   counter_ = counter;
   freeHead_ = getLE32(h + 4);

@@ -34,10 +34,6 @@ constexpr uint32_t kCoveredCheckOffset = 0x108;
 constexpr uint32_t kBootOffset = 0x110;
 constexpr size_t kBootLength = 16;
 
-// Tests only: called by every reload between its look at the change counter and its measure of
-// the file, where another writer may grow the file and move the counter.
-std::function<void()>& reloadSeam();
-
 // Thrown for a page or header that breaks the format. Readers retry once after taking the
 // update lock, because a page read while another process writes can look broken.
 class DamageError : public TableError {
