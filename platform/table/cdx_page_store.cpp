@@ -606,6 +606,12 @@ bool PageStore::refreshIfChanged() {
     bool locked = waitForWriters();
     try {
       reload();
+    } catch (const DamageError&) {
+      if (locked) file_.unlock(kUpdateLockOffset, 1);
+      // A writer still at work past the wait: what was read may be its change half-done.
+      if (!locked) throwHeldPastTheWait(name_);
+      damaged_ = true;
+      throw;
     } catch (...) {
       if (locked) file_.unlock(kUpdateLockOffset, 1);
       damaged_ = true;

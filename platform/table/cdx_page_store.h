@@ -21,6 +21,7 @@
 #include "platform/table/page_map.h"
 #include "platform/runtime/scratch_memory.h"
 #include "platform/table/table_error.h"
+#include "platform/table/wait_policy.h"
 
 namespace xbase::cdx {
 
@@ -273,6 +274,8 @@ auto PageStore::reading(F&& f) -> decltype(f()) {
     reload();
     return f();
   } catch (const DamageError&) {
+    // A writer still at work past the wait: what was read may be its change half-done.
+    if (!locked) throwHeldPastTheWait(name_);
     damaged_ = true;
     throw;
   }
