@@ -3,6 +3,7 @@
 // to, steps back to the top never fail on records that went, and a writer held in the middle of
 // its change past our wait leaves the table in use, not damaged.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,55 +237,103 @@ TEST(RefillBesideTest, WalksBesideRoundsOfRefillsNeverShowAnotherRecordsMemo) {
   EXPECT_GT(steps, 0);
 }
 
-// The other program stops in the middle of its ZAP (the table lock held, the data file emptied,
-// its index not yet) for longer than our wait: a new open and our handle's walk say the table is
-// in use, never damaged. Once the program is
-// done, the handle that met it walks and writes again with every record keyed.
-TEST(RefillBesideTest, AWriterHeldInsideItsZapPastTheWaitLeavesTheTableInUseNotDamaged) {
+// Another program in the middle of an index update, in a child process: an update that moves
+// the index's counter and changes nothing it holds (the first key of tag N taken out and put
+// back), then another that stops with the tag list's root page as a half-written page looks
+// (bytes of 0xFF) until `hold` answers, when the page is put back and the update ends.
+pid_t updateIndexElsewhere(const std::string& path, const std::function<void()>& hold) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  try {
+    const std::string cdxPath = beside(path, ".cdx");
+    auto cdx = CdxIndex::open(cdxPath, false);
+    if (!cdx->lockForUpdate(true)) _exit(5);
+    KeyEntry first;
+    if (!cdx->tag(0).first(first) || !cdx->tag(0).remove(first.key, first.recno)) _exit(6);
+    cdx->tag(0).insert(first.key, first.recno);
+    cdx->unlockAfterUpdate();
+    if (!cdx->lockForUpdate(true)) _exit(7);
+    const int fd = ::open(cdxPath.c_str(), O_RDWR | O_CLOEXEC);
+    unsigned char root[4];
+    if (fd < 0 || pread(fd, root, 4, 0) != 4) _exit(8);
+    const off_t at = off_t(root[0] | root[1] << 8 | root[2] << 16 | uint32_t(root[3]) << 24);
+    std::string page(512, '\0');
+    const std::string broken(512, '\xFF');
+    if (pread(fd, page.data(), 512, at) != 512 || pwrite(fd, broken.data(), 512, at) != 512) _exit(9);
+    hold();
+    if (pwrite(fd, page.data(), 512, at) != 512) _exit(10);
+    close(fd);
+    cdx->unlockAfterUpdate();
+  } catch (...) {
+    _exit(11);
+  }
+  _exit(0);
+}
+
+// Another program stops in the middle of a change for longer than our wait: inside its ZAP (the
+// table lock held, the data file emptied, its index not yet), or inside an index update with a
+// page half-written. A new open and a walk of a handle open before say the table is in use,
+// never damaged; once the program is done, that handle walks and writes again with every
+// record keyed (nothing held against it).
+TEST(RefillBesideTest, AWriterHeldInTheMiddleOfAChangePastTheWaitLeavesTheTableInUseNotDamaged) {
   const std::chrono::milliseconds before = waitForOthers();
   setWaitForOthers(std::chrono::milliseconds(200));
   struct PutBack {
     std::chrono::milliseconds wait;
     ~PutBack() { setWaitForOthers(wait); }
   } putBack{before};
-  TempDir dir;
-  const std::string path = refillTable(dir.path(), 20);
-  DBSERVER writer(path, true);
-  ASSERT_TRUE(writer.USED()) << writer.LASTERROR();
-  ASSERT_TRUE(writer.SETORDER("Name") && writer.GOTO(7));
-  int held[2], release[2];
-  ASSERT_EQ(pipe(held), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t pid = refillElsewhere(path, {{1, 3}}, [&] {
-    char c;
-    if (write(held[1], "h", 1) != 1 || read(release[0], &c, 1) != 1) _exit(8);
-  });
-  char h;
-  ASSERT_EQ(read(held[0], &h, 1), 1);
+  struct Case {
+    const char* what;
+    std::function<pid_t(const std::string& path, const std::function<void()>& hold)> start;
+  };
+  const Case cases[] = {
+      {"inside its ZAP",
+       [](const std::string& path, const std::function<void()>& hold) {
+         return refillElsewhere(path, {{1, 3}}, hold);
+       }},
+      {"inside an index update", updateIndexElsewhere},
+  };
   const auto expectInUse = [](const std::string& error) {
     EXPECT_NE(error.find("in use elsewhere"), std::string::npos) << error;
     EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
     EXPECT_EQ(error.find("lacks"), std::string::npos) << error;
   };
-  for (const bool readOnly : {true, false}) {
-    SCOPED_TRACE(readOnly ? "a read-only open" : "a writable open");
-    DBSERVER other(path, true, readOnly);
-    EXPECT_FALSE(other.USED());
-    expectInUse(other.LASTERROR());
-  }
-  EXPECT_FALSE(writer.GOTOP());
-  expectInUse(writer.LASTERROR());
-  ASSERT_EQ(write(release[1], "r", 1), 1);
-  EXPECT_EQ(waitFor(pid), 0);
-  for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = refillTable(dir.path(), 20);
+    DBSERVER writer(path, true);
+    ASSERT_TRUE(writer.USED()) << writer.LASTERROR();
+    ASSERT_TRUE(writer.SETORDER("Name") && writer.GOTO(7));
+    int held[2], release[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t pid = c.start(path, [&] {
+      char r;
+      if (write(held[1], "h", 1) != 1 || read(release[0], &r, 1) != 1) _exit(12);
+    });
+    char h;
+    ASSERT_EQ(read(held[0], &h, 1), 1);
+    for (const bool readOnly : {true, false}) {
+      SCOPED_TRACE(readOnly ? "a read-only open" : "a writable open");
+      DBSERVER other(path, true, readOnly);
+      EXPECT_FALSE(other.USED());
+      expectInUse(other.LASTERROR());
+    }
+    EXPECT_FALSE(writer.GOTOP());
+    expectInUse(writer.LASTERROR());
+    ASSERT_EQ(write(release[1], "r", 1), 1);
+    EXPECT_EQ(waitFor(pid), 0);
+    for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
 
-  EXPECT_EQ(walk(writer), (std::vector<uint32_t>{1, 2, 3}));
-  EXPECT_TRUE(writer.LASTERROR().empty()) << writer.LASTERROR();
-  ASSERT_TRUE(writer.APPEND()) << writer.LASTERROR();
-  ASSERT_TRUE(writer.FIELDPUT("NAME", std::string("ours")) && writer.FIELDPUT("NOTE", memoNaming("ours")));
-  ASSERT_TRUE(writer.UNLOCK() && writer.COMMIT()) << writer.LASTERROR();
-  ASSERT_TRUE(writer.GOTO(2) && writer.RLOCK()) << writer.LASTERROR();
-  ASSERT_TRUE(writer.FIELDPUT("N", 99.0) && writer.UNLOCK() && writer.COMMIT()) << writer.LASTERROR();
-  writer.CLOSE();
-  expectTagsAgree(path);
+    EXPECT_EQ(walk(writer).size(), writer.LASTREC());
+    EXPECT_TRUE(writer.LASTERROR().empty()) << writer.LASTERROR();
+    ASSERT_TRUE(writer.APPEND()) << writer.LASTERROR();
+    ASSERT_TRUE(writer.FIELDPUT("NAME", std::string("ours")) && writer.FIELDPUT("NOTE", memoNaming("ours")));
+    ASSERT_TRUE(writer.UNLOCK() && writer.COMMIT()) << writer.LASTERROR();
+    ASSERT_TRUE(writer.GOTO(2) && writer.RLOCK()) << writer.LASTERROR();
+    ASSERT_TRUE(writer.FIELDPUT("N", 99.0) && writer.UNLOCK() && writer.COMMIT()) << writer.LASTERROR();
+    writer.CLOSE();
+    expectTagsAgree(path);
+  }
 }
