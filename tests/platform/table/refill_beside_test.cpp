@@ -152,6 +152,7 @@ TEST(RefillBesideTest, AfterAnotherProgramsRefillAMemoIsShownOnlyWithItsOwnRecor
     uint32_t standOn;
     int refill;
     std::function<void(DBSERVER& db)> then;
+    std::function<void(DBSERVER& db)> before = [](DBSERVER&) {};  // on the record, before the refill
   };
   const auto memoOfRecordStoodOn = [](DBSERVER& db) {
     EXPECT_EQ(expectOwnMemo(db), refillName(1, 5)) << "the record of the new generation";
@@ -179,6 +180,14 @@ TEST(RefillBesideTest, AfterAnotherProgramsRefillAMemoIsShownOnlyWithItsOwnRecor
       {"a step back from past the new count", true, "", 30, 20, stepBack(20)},
       {"a step back at the top", false, "", 1, 20, stepBackAtTheTop},
       {"a step back at the top, ordered", false, "N", 1, 20, stepBackAtTheTop},
+      {"the memo of a record this handle changed", false, "", 5, 20,
+       [](DBSERVER& db) {
+         // The change cannot be kept and the record read again: the memo is refused, not shown.
+         EXPECT_FALSE(std::holds_alternative<std::string>(db.FIELDGET("NOTE")));
+         EXPECT_NE(db.LASTERROR().find("record 5 was changed by another writer"), std::string::npos) << db.LASTERROR();
+         EXPECT_EQ(trimmed(std::get<std::string>(db.FIELDGET("NAME"))), refillName(0, 5));
+       },
+       [](DBSERVER& db) { ASSERT_TRUE(db.FIELDPUT("N", 500.0)) << db.LASTERROR(); }},
       {"a step back at the top of a table now empty", false, "", 1, 0,
        [](DBSERVER& db) {
          EXPECT_FALSE(db.SKIP(-1));
@@ -195,6 +204,7 @@ TEST(RefillBesideTest, AfterAnotherProgramsRefillAMemoIsShownOnlyWithItsOwnRecor
     ASSERT_TRUE(*c.order ? db.SETORDER(std::string_view(c.order)) : db.SETORDER(0));
     ASSERT_TRUE(db.GOTO(c.standOn)) << db.LASTERROR();
     ASSERT_EQ(trimmed(std::get<std::string>(db.FIELDGET("NAME"))), refillName(0, int(c.standOn)));
+    c.before(db);
     EXPECT_EQ(waitFor(refillElsewhere(path, {{1, c.refill}})), 0);
     c.then(db);
   }
