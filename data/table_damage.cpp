@@ -76,11 +76,12 @@ const char* const kHeldAdvice =
     "A table held by another program is not damaged: nothing has been written to it.  Close the "
     "other program (or the other copy of this one) and start again.";
 
-// The engine's refusals of a table another handle holds exclusively, or that others hold open
-// while this one asked for it alone.
+// The engine's refusals of a table another handle holds exclusively, that others hold open while
+// this one asked for it alone, or that another program was still in the middle of changing when
+// the engine's wait for it ended.
 bool heldElsewhere(const std::string& reason) {
   return reason.find("opened exclusively elsewhere") != std::string::npos ||
-         reason.find("in use elsewhere and cannot be opened exclusively") != std::string::npos;
+         reason.find("the table is in use elsewhere") != std::string::npos;
 }
 
 // The advice for the reasons given: the damage advice only where a table may be damaged.

@@ -15,6 +15,7 @@
 #include "platform/table/file_handle.h"
 #include "platform/table/key_expression.h"
 #include "platform/table/table_error.h"
+#include "platform/table/table_seams.h"
 #include "platform/runtime/text_basics.h"
 
 namespace xbase {
@@ -247,7 +248,7 @@ TagInfo Index::readTagHeader(uint32_t offset, const std::string& name, uint32_t&
 void Index::reload() {
   dropCaches();
   const uint32_t counter = counterNow();
-  if (reloadSeam()) reloadSeam()();
+  TableSeams::current().reloadBetweenCounterAndSize();
   const uint64_t size = file().size();
   fileMeasured(size);
   setFileEnd((size + kPageSize - 1) / kPageSize * kPageSize);

@@ -79,11 +79,6 @@ bool PageStore::distrustOldPages() {
   return true;
 }
 
-std::function<void()>& reloadSeam() {
-  static std::function<void()> seam;
-  return seam;
-}
-
 void PageStore::readHeaderFields(const uint8_t* h, uint32_t counter) {
   counter_ = counter;
   freeHead_ = getLE32(h + 4);
@@ -611,6 +606,12 @@ bool PageStore::refreshIfChanged() {
     bool locked = waitForWriters();
     try {
       reload();
+    } catch (const DamageError&) {
+      if (locked) file_.unlock(kUpdateLockOffset, 1);
+      // A writer still at work past the wait: what was read may be its change half-done.
+      if (!locked) throwHeldPastTheWait(name_);
+      damaged_ = true;
+      throw;
     } catch (...) {
       if (locked) file_.unlock(kUpdateLockOffset, 1);
       damaged_ = true;

@@ -21,6 +21,7 @@
 #include "platform/table/page_map.h"
 #include "platform/runtime/scratch_memory.h"
 #include "platform/table/table_error.h"
+#include "platform/table/wait_policy.h"
 
 namespace xbase::cdx {
 
@@ -33,10 +34,6 @@ constexpr uint32_t kCoveredOffset = 0x104;
 constexpr uint32_t kCoveredCheckOffset = 0x108;
 constexpr uint32_t kBootOffset = 0x110;
 constexpr size_t kBootLength = 16;
-
-// Tests only: called by every reload between its look at the change counter and its measure of
-// the file, where another writer may grow the file and move the counter.
-std::function<void()>& reloadSeam();
 
 // Thrown for a page or header that breaks the format. Readers retry once after taking the
 // update lock, because a page read while another process writes can look broken.
@@ -277,6 +274,8 @@ auto PageStore::reading(F&& f) -> decltype(f()) {
     reload();
     return f();
   } catch (const DamageError&) {
+    // A writer still at work past the wait: what was read may be its change half-done.
+    if (!locked) throwHeldPastTheWait(name_);
     damaged_ = true;
     throw;
   }

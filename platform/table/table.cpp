@@ -9,6 +9,8 @@
 #include <exception>
 
 #include "platform/runtime/text_basics.h"
+#include "platform/table/cdx_page_store.h"
+#include "platform/table/file_handle.h"
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
 #include "platform/table/wait_policy.h"
@@ -22,6 +24,18 @@ using table_names::companion;
 using table_names::companionName;
 using table_names::fileName;
 using table_names::resolveTablePath;
+
+// Whether a writer holds the update lock of the index at cdxPath now: a shared hold of it cannot
+// be had. A file that cannot be asked counts as no writer.
+bool indexWriterAtWork(const std::string& cdxPath) {
+  try {
+    FileHandle file = FileHandle::open(cdxPath, FileHandle::Mode::ReadOnly);
+    if (!file.lock(cdx::kUpdateLockOffset, 1, false, false)) return true;
+    file.unlock(cdx::kUpdateLockOffset, 1);
+  } catch (const TableError&) {
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -95,7 +109,16 @@ std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, 
           }
         },
         std::chrono::milliseconds(25));
-    if (!opened || t->indexes_.empty()) std::rethrow_exception(failure);
+    if (!opened || t->indexes_.empty()) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const cdx::DamageError&) {
+        // A writer still in the middle of an update past the wait: what did not read cleanly
+        // may be its change half-done.
+        if (mode != OpenMode::Exclusive && indexWriterAtWork(cdx)) throwHeldPastTheWait(fileName(found));
+        throw;
+      }
+    }
     t->loadTags();
     if (!readOnly) {
       // An index a writer left half-way is rebuilt, and records appended without their keys

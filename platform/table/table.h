@@ -278,8 +278,18 @@ class Table {
   bool readCurrent(bool walking = false);
   // Runs `look` (a second look at what seemed damaged) once no other handle is at work: under
   // shared holds of the table lock, the header lock and the index's update lock, waited for up
-  // to the wait policy's bound, then looked at all the same.
-  void afterOtherWriters(const std::function<void()>& look);
+  // to the wait policy's bound, then looked at all the same. `settled` (also answered) is false
+  // when a writer was still at work past the wait: what the look meets may be its change
+  // half-done, which is the table in use elsewhere (throwHeldPastTheWait), never damage.
+  bool afterOtherWriters(const std::function<void(bool settled)>& look);
+  // The memo of field `fi` of the record as this handle read it (memoReadAgain when the record
+  // changed on disk since).
+  std::string memoOfRecordAsRead(const FieldInfo& fi);
+  // Whether the current record on disk is `record` (read into disk_); false when it is gone.
+  bool recordOnDiskIs(const std::string& record);
+  // The record read again with its memo, together, once other writers are done; the buffer
+  // takes the record as it is now when it changed (blank when gone, whose memo is empty).
+  std::string memoReadAgain(const FieldInfo& fi);
   // The record from the pieces read ahead (read now when recno lies outside them); false when
   // reading ahead does not apply (no batch under the table lock).
   bool readAhead(uint32_t recno, char* out);

@@ -41,23 +41,85 @@ Value Table::fieldGet(int field) {
     case 'M': {
       for (const auto& [f, text] : pendingMemos_)
         if (f == field) return text;
-      uint32_t block = fi.memoBlock(record_.data());
-      if (block == 0 || !fpt_) return std::string();
-      try {
-        return fpt_->read(block);
-      } catch (const TableError&) {
-        // Another handle may have replaced the memo since this one read the record, and
-        // cleared the blocks this buffer names: the memo the record points to now is shown.
-        if (eof_ || holdsRecord(recno_)) throw;
-        disk_.resize(dbf_->recordLength());
-        dbf_->readRecord(recno_, disk_.data());
-        const uint32_t now = fi.memoBlock(disk_.data());
-        if (now == block) throw;
-        return now == 0 ? std::string() : fpt_->read(now);
-      }
+      if (!fpt_) return std::string();
+      return memoOfRecordAsRead(fi);
     }
   }
   return std::string(p, fi.length);
+}
+
+std::string Table::memoOfRecordAsRead(const FieldInfo& fi) {
+  const uint32_t block = fi.memoBlock(record_.data());
+  if (block == 0) return std::string();
+  // Nobody else writes a record this handle holds, nor empties its table.
+  if (holdsRecord(recno_)) return fpt_->read(block);
+  // Read without a hold: another writer may have replaced the memo since the record was read
+  // (its blocks cleared), or emptied the table and filled it again (the blocks another record's
+  // memo now). The memo counts only while the record on disk is still the record as read.
+  try {
+    std::string text = fpt_->read(block);
+    if (recordOnDiskIs(original_)) return text;
+  } catch (const TableError&) {
+    // Looked at again below.
+  }
+  return memoReadAgain(fi);
+}
+
+bool Table::recordOnDiskIs(const std::string& record) {
+  dbf_->refresh();
+  if (recno_ == 0 || recno_ > dbf_->recordCount()) return false;
+  disk_.resize(dbf_->recordLength());
+  return dbf_->tryReadRecord(recno_, disk_.data()) && disk_ == record;
+}
+
+std::string Table::memoReadAgain(const FieldInfo& fi) {
+  // The record and its memo read again together, once no other writer is at work: nobody
+  // empties the table or fills it meanwhile. The record's own writer may still move its memo
+  // (a write of a table without tags takes no lock a reader shares): a memo whose record
+  // changed under the read is read again, a few times.
+  std::string text, now;
+  bool gone = false;
+  afterOtherWriters([&](bool settled) {
+    const auto inUse = [&] {
+      if (!settled) throwHeldPastTheWait(fileName(dbf_->path()));
+    };
+    for (int attempt = 1;; ++attempt) {
+      dbf_->refresh();
+      gone = recno_ == 0 || recno_ > dbf_->recordCount();
+      if (gone) return;
+      now.resize(dbf_->recordLength());
+      if (!dbf_->tryReadRecord(recno_, now.data())) {
+        inUse();
+        dbf_->readRecord(recno_, now.data());  // names the record the file lacks
+      }
+      const uint32_t block = fi.memoBlock(now.data());
+      try {
+        text = block == 0 ? std::string() : fpt_->read(block);
+        if (recordOnDiskIs(now)) return;
+      } catch (const TableError&) {
+        // Damage, unless the record moved on meanwhile.
+        if (attempt >= 3 || recordOnDiskIs(now)) {
+          inUse();
+          throw;
+        }
+      }
+      if (attempt >= 3) throwHeldPastTheWait(fileName(dbf_->path()));
+    }
+  });
+  if (gone) now.assign(dbf_->recordLength(), ' ');
+  if (now != original_) {
+    // The record the buffer shows is gone or another now: it is read again with its memo, so
+    // that a memo is never shown under another record. A buffer this handle changed cannot be
+    // read again without losing the change.
+    if (dirty_)
+      throw TableError(fileName(dbf_->path()) + ": record " + std::to_string(recno_) +
+                       " was changed by another writer since it was read; its memo is not shown with it");
+    record_ = now;
+    original_ = now;
+    originalTrusted_ = false;
+    positionValid_ = false;
+  }
+  return gone ? std::string() : text;
 }
 
 std::string Table::fieldRaw(int field) {

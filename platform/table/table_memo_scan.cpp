@@ -123,12 +123,22 @@ void Table::scanMemosIn(int field, bool onlyShown,
   // Memos whose blocks were cleared after their pointers were read: another handle replaced
   // them meanwhile, and the record points to the new memo now. A record that still points to
   // a cleared block has lost its memo, which read() reports.
+  // A record past the count is gone (the table emptied meanwhile) and is passed over.
   std::string rec(dbf_->recordLength(), ' ');
   for (const FptFile::Ref& ref : cleared) {
+    dbf_->refresh();
+    if (ref.tag > dbf_->recordCount()) continue;
     dbf_->readRecord(ref.tag, rec.data());
     const uint32_t now = fi.memoBlock(rec.data());
     if (now == 0 || (hideDeleted && rec[0] == '*')) continue;
-    const std::string text = fpt_->read(now);
+    std::string text;
+    try {
+      text = fpt_->read(now);
+    } catch (const TableError&) {
+      dbf_->refresh();
+      if (ref.tag > dbf_->recordCount()) continue;
+      throw;
+    }
     visit(ref.tag, text);
   }
 }

@@ -69,18 +69,24 @@ bool Table::readCurrent(bool walking) {
   pendingMemos_.clear();
   dirty_ = false;
   bool gone = false;
+  // A record past the count is gone: another writer emptied or cut the table since this handle
+  // counted it (a step back to where a walk stood, a record looked at again).
+  if (recno_ > dbf_->recordCount()) dbf_->refresh();
+  if (recno_ == 0 || recno_ > dbf_->recordCount()) gone = true;
   try {
-    if ((!walking || !readAhead(recno_, record_.data())) && !dbf_->tryReadRecord(recno_, record_.data())) {
+    if (!gone && (!walking || !readAhead(recno_, record_.data())) && !dbf_->tryReadRecord(recno_, record_.data())) {
       // The file ends before the record: damage, unless another writer is emptying the table
       // (the count goes first, then the file is cut) or another engine appending (the count
       // before the record). Looked at again once that writer is done: a record past the count
-      // then is gone, and one the file still lacks is damage.
+      // then is gone, and one the file still lacks is damage; a writer still at work past the
+      // wait leaves the table in use.
       lookedAgain_ = true;
-      afterOtherWriters([&] {
+      afterOtherWriters([&](bool settled) {
         dbf_->refresh();
         if (recno_ > dbf_->recordCount()) {
           gone = true;
-        } else {
+        } else if (!dbf_->tryReadRecord(recno_, record_.data())) {
+          if (!settled) throwHeldPastTheWait(fileName(dbf_->path()));
           dbf_->readRecord(recno_, record_.data());
         }
       });
@@ -108,10 +114,10 @@ bool Table::readCurrent(bool walking) {
   return true;
 }
 
-void Table::afterOtherWriters(const std::function<void()>& look) {
+bool Table::afterOtherWriters(const std::function<void(bool settled)>& look) {
   if (mode_ == OpenMode::Exclusive) {
-    look();
-    return;
+    look(true);
+    return true;
   }
   // Shared holds of every lock a writer works under, each unless this handle holds it itself
   // (a shared request over its own lock would turn that lock shared): the table lock (a
@@ -130,7 +136,7 @@ void Table::afterOtherWriters(const std::function<void()>& look) {
     if (dbfHeld) dbf_->unshareWriterLocks(header, table);
     dbfHeld = false;
   };
-  retryForAWhile([&] {
+  const bool settled = retryForAWhile([&] {
     dbfHeld = dbf_->shareWriterLocks(header, table);
     if (!dbfHeld) return false;
     for (size_t i = 0; i < indexes_.size(); ++i) {
@@ -144,14 +150,16 @@ void Table::afterOtherWriters(const std::function<void()>& look) {
     }
     return true;
   });
-  // Past the wait's bound (a writer that does not finish), the look is made all the same.
+  // Past the wait's bound (a writer that does not finish), the look is made all the same, told
+  // that what it meets may be that writer's change half-done.
   try {
-    look();
+    look(settled);
   } catch (...) {
     release();
     throw;
   }
   release();
+  return settled;
 }
 
 bool Table::readAhead(uint32_t recno, char* out) {
@@ -203,10 +211,19 @@ bool Table::visibleEntry(const KeyEntry& e) {
     // program emptying or filling the table under its table lock), or damage. The tag looks
     // once more after every writer is done, with the index and the count read again.
     bool holds = false;
-    afterOtherWriters([&] {
+    afterOtherWriters([&](bool settled) {
       for (auto& index : indexes_) index->refreshIfChanged();
       dbf_->refresh();
-      holds = current()->tag->holdsEntry(e, dbf_->recordCount());
+      const uint32_t count = dbf_->recordCount();
+      if (settled) {
+        holds = current()->tag->holdsEntry(e, count);
+        return;
+      }
+      // The writer is still at work past the wait: an entry it has not taken away yet is its
+      // change half-done, not damage (asked without a count, so that nothing is marked damaged).
+      if (e.recno == 0) throwHeldPastTheWait(fileName(dbf_->path()));
+      holds = current()->tag->holdsEntry(e, UINT32_MAX);
+      if (holds && e.recno > count) throwHeldPastTheWait(fileName(dbf_->path()));
     });
     // Gone: a step goes on from the entry. Still there, its record is in the table now.
     if (!holds) return false;
@@ -347,6 +364,9 @@ bool Table::stepNatural(bool forward) {
     r += forward ? 1 : -1;
     // Records another handle appended are found when the walk reaches the old end.
     if (r > int64_t(count) && dbf_->refresh()) count = dbf_->recordCount();
+    // A table cut below where the walk stood (emptied and filled again by another writer): a
+    // walk backwards goes on from its last record, not to the top.
+    if (!forward && r > int64_t(count)) r = int64_t(count);
     if (r < 1 || r > int64_t(count)) return false;
     if (recordTest_ && !recordTest_(static_cast<uint32_t>(r))) continue;
     recno_ = static_cast<uint32_t>(r);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace xbase {
@@ -17,6 +18,12 @@ bool refusalIsFinal(int osError);
 // The default is 2 seconds.
 std::chrono::milliseconds waitForOthers();
 void setWaitForOthers(std::chrono::milliseconds limit);
+
+// Another writer was still in the middle of a change to the table of `file` (a file name) when
+// the wait for it ended: what was met may be that change half-done, so it is reported as the
+// table in use elsewhere, never as damage (nothing is marked damaged by it; the next look, once
+// the writer is done, judges again).
+[[noreturn]] void throwHeldPastTheWait(const std::string& file);
 
 // Calls `attempt` until it answers true or the wait is over, pausing `pause` between tries;
 // answers the last result. Always tries at least once.

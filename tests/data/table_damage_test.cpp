@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "data/table_damage.h"
+#include "platform/table/table_error.h"
+#include "platform/table/wait_policy.h"
 #include "tests/data/app_tables_fixture.h"
 #include "data/ds_projects.h"  // last: the table header withdraws the C library's EOF macro
 
@@ -32,6 +34,17 @@ TEST_F(TableDamageTest, ATableHeldElsewhereIsInUseNotDamaged) {
   EXPECT_EQ(both.rfind("DAMAGED FILES: 2 tables could not be opened.", 0), 0u) << both;
   EXPECT_NE(both.find("is not damaged"), std::string::npos) << both;
   EXPECT_NE(both.find("put back from its backup"), std::string::npos) << both;
+
+  // Another program still in the middle of changing a table when the engine's wait ended.
+  std::string pastTheWait;
+  try {
+    xbase::throwHeldPastTheWait("NOTEKEEP.DBF");
+  } catch (const xbase::TableError& error) {
+    pastTheWait = error.what();
+  }
+  const std::string changing = data::damageReport({{"NOTEKEEP.DBF", pastTheWait}});
+  EXPECT_EQ(changing.rfind("FILES IN USE: 1 table could not be opened.", 0), 0u) << changing;
+  EXPECT_EQ(changing.find("put back from its backup"), std::string::npos) << changing;
 }
 
 }  // namespace

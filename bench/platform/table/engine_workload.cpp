@@ -249,10 +249,12 @@ int main(int argc, char** argv) {
     size_t hits = db.MEMOSEARCH(db.FIELDPOS("NOTEMEMO"), "quote", false).size();
     if (!db.LASTERROR().empty()) die(db.LASTERROR());
     scan.endScan(double(memoBytes));
-    // The same search one memo at a time through the record (not timed): the hits agree.
+    // The same search one memo at a time through the record, none of them held: the hits agree.
+    Step memoRead{"memo_read"};
     uint32_t plain = 0;
     for (db.GOTOP(); !db.EOF(); db.SKIP())
       plain += std::get<std::string>(db.FIELDGET(9)).find("quote") != std::string::npos;
+    memoRead.end(n);
     if (plain != hits) die("memo_scan found " + std::to_string(hits) + ", a plain search " + std::to_string(plain));
     std::fprintf(stderr, "memo_scan: %zu of %u memos hold the word, %.1f MB of memo\n", hits, n, memoBytes / 1e6);
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/table/cdx_index.h"
-#include "platform/table/cdx_page_store.h"
 #include "platform/table/dbf_file.h"
 #include "platform/table/dbserver.h"
 #include "platform/table/key_expression.h"
+#include "platform/table/table_seams.h"
 #include "platform/table/wait_policy.h"
 #include "test_support.h"
 
@@ -244,7 +244,11 @@ TEST(AnotherWriterTest, AReloadThatMeetsAGrowingIndexLeavesTheIndexWritable) {
   const uint64_t before = std::filesystem::file_size(cdxOf(path));
   ASSERT_TRUE(grower.APPEND() && grower.FIELDPUT("NAME", std::string("zz000")) && grower.COMMIT());
   bool grown = false;
-  cdx::reloadSeam() = [&] {
+  struct GrowOnReload : TableSeams {
+    std::function<void()> grow;
+    void reloadBetweenCounterAndSize() override { grow(); }
+  } seams;
+  seams.grow = [&] {
     if (grown) return;
     grown = true;
     // Only tag N grows, at its end: every third record's number moves past all others, so its
@@ -258,8 +262,9 @@ TEST(AnotherWriterTest, AReloadThatMeetsAGrowingIndexLeavesTheIndexWritable) {
     }
     ASSERT_TRUE(grower.COMMIT()) << grower.LASTERROR();
   };
+  TableSeams* const idle = TableSeams::use(&seams);
   const bool skipped = reader.SKIP(1);
-  cdx::reloadSeam() = nullptr;
+  TableSeams::use(idle);
   ASSERT_TRUE(skipped) << reader.LASTERROR();
   ASSERT_TRUE(grown) << "the skip did not read the index again";
   ASSERT_GT(std::filesystem::file_size(cdxOf(path)), before);
