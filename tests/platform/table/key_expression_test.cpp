@@ -326,6 +326,10 @@ TEST_F(KeyExpressionCases, ForConditionsAsTheFormatsEnginesReadThem) {
     EXPECT_EQ(KeyCondition::compile(refused, fields, &error), nullptr) << refused;
     EXPECT_NE(error.find("FOR condition " + std::string(refused)), std::string::npos) << refused << ": " << error;
   }
+  // An alias of another work area is not read, and its name is not cut at the arrow.
+  std::string error;
+  KeyCondition::compile("M->LIMIT < 10", fields, &error);
+  EXPECT_NE(error.find("key expression M->LIMIT "), std::string::npos) << error;
 }
 
 // A condition is read once from front to back, whatever its shape: a long chain, deep groups,
