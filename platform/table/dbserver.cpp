@@ -175,7 +175,7 @@ bool DBSERVER::guard(F&& f) {
     error_.clear();
     reportGuardReplaced();
     const bool ok = f();
-    reportRepair(*table_);
+    if (table_) reportRepair(*table_);
     return ok;
   } catch (const TableError& e) {
     return fail(e.what());
