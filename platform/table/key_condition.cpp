@@ -326,7 +326,7 @@ class Parser {
       o.kind = 'C';
       return o;
     }
-    if (text.size() == 3 && text[0] == '.' && text[2] == '.' && std::strchr("TtFf", text[1])) {
+    if (text.size() == 3 && text[0] == '.' && text[2] == '.' && std::string_view("TtFf").find(text[1]) != std::string_view::npos) {
       o.constant = (text[1] == 'T' || text[1] == 't') ? "T" : "F";
       o.kind = 'L';
       return o;
