@@ -250,7 +250,8 @@ class Parser {
     if (pos_ < s_.size() && s_[pos_] != ')' && !logicalWordAt(pos_, "AND") && !logicalWordAt(pos_, "OR"))
       fail("unexpected \"" + std::string(1, s_[pos_]) + "\"");
     if (left.kind == 'L' && !left.expr) return std::make_unique<Constant>(left.constant == "T");
-    if (left.kind != 'L') fail("\"" + std::string(trim(s_.substr(leftAt, pos_ - leftAt))) + "\" is not a logical value");
+    if (left.kind != 'L')
+      fail("\"" + std::string(trim(s_.substr(leftAt, pos_ - leftAt))) + "\" is not a logical value");
     return std::make_unique<Logical>(std::move(left.expr));
   }
 
@@ -300,8 +301,7 @@ class Parser {
         continue;
       }
       if (depth > 0) continue;
-      if (comparisonAt(i, op) || logicalWordAt(i, "AND") || logicalWordAt(i, "OR") || logicalWordAt(i, "NOT"))
-        return i;
+      if (comparisonAt(i, op) || logicalWordAt(i, "AND") || logicalWordAt(i, "OR") || logicalWordAt(i, "NOT")) return i;
       // A name is passed whole, so that the words are looked for only where one starts.
       if (identChar(c))
         while (i + 1 < s_.size() && identChar(s_[i + 1])) ++i;
@@ -326,7 +326,8 @@ class Parser {
       o.kind = 'C';
       return o;
     }
-    if (text.size() == 3 && text[0] == '.' && text[2] == '.' && std::string_view("TtFf").find(text[1]) != std::string_view::npos) {
+    if (text.size() == 3 && text[0] == '.' && text[2] == '.' &&
+        std::string_view("TtFf").find(text[1]) != std::string_view::npos) {
       o.constant = (text[1] == 'T' || text[1] == 't') ? "T" : "F";
       o.kind = 'L';
       return o;

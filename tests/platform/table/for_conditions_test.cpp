@@ -35,9 +35,8 @@ using Rule = std::function<bool(const Row&)>;
 std::string head(const Row& r, size_t k) { return r.code.substr(0, k); }
 
 const std::vector<FieldDef> kFields = {{"CODE", 'C', 6, 0}, {"N", 'N', 4, 0}};
-const std::vector<std::pair<std::string, int>> kRows = {{"A", 1},   {"AB", 2},     {"ABC", 3}, {"B", 4},
-                                                        {"", 5},    {"a", 6},      {" A", 7},  {"Z", 12},
-                                                        {"ABCDEF", 20}, {"\xE9", 9}};
+const std::vector<std::pair<std::string, int>> kRows = {{"A", 1}, {"AB", 2}, {"ABC", 3}, {"B", 4},       {"", 5},
+                                                        {"a", 6}, {" A", 7}, {"Z", 12},  {"ABCDEF", 20}, {"\xE9", 9}};
 
 std::string cdxOf(const std::string& path) { return path.substr(0, path.size() - 4) + ".cdx"; }
 
@@ -151,15 +150,13 @@ TEST(ForConditionsTest, AnotherProgramsTextConditionsAreKeptByItsRules) {
     TempDir dir;
     // A tag we cannot keep is made as if its maker kept every record: what it holds then is
     // only read.
-    const std::string path = tableWithForTag(dir.path(), c.condition, c.keeps ? c.keeps : [](const Row&) {
-      return true;
-    });
+    const std::string path = tableWithForTag(
+        dir.path(), c.condition, c.keeps ? c.keeps : [](const Row&) { return true; });
     DBSERVER db(path, true);
     if (!c.keeps) {
       EXPECT_FALSE(db.USED());
       EXPECT_NE(db.LASTERROR().find("tag COND cannot be kept up to date"), std::string::npos) << db.LASTERROR();
-      EXPECT_NE(db.LASTERROR().find(std::string("FOR condition ") + c.condition), std::string::npos)
-          << db.LASTERROR();
+      EXPECT_NE(db.LASTERROR().find(std::string("FOR condition ") + c.condition), std::string::npos) << db.LASTERROR();
       DBSERVER reader(path, true, true);
       ASSERT_TRUE(reader.USED()) << reader.LASTERROR();
       ASSERT_TRUE(reader.SETORDER("COND"));
@@ -190,8 +187,7 @@ TEST(ForConditionsTest, AFailedRemovalRebuildsAForTagByItsMakersRulesAndSaysSo) 
   {
     DBSERVER db(path, true);
     ASSERT_TRUE(db.USED()) << db.LASTERROR();
-    ASSERT_TRUE(db.GOTO(4) && db.RLOCK() && db.FIELDPUT("CODE", std::string("BB")) && db.UNLOCK())
-        << db.LASTERROR();
+    ASSERT_TRUE(db.GOTO(4) && db.RLOCK() && db.FIELDPUT("CODE", std::string("BB")) && db.UNLOCK()) << db.LASTERROR();
     EXPECT_EQ(db.table()->indexRepairs(), 1);
     ASSERT_TRUE(db.COMMIT()) << db.LASTERROR();
   }

@@ -319,9 +319,9 @@ TEST_F(KeyExpressionCases, ForConditionsAsTheFormatsEnginesReadThem) {
     EXPECT_EQ(condition->holds(record.data()), c.holds) << c.condition;
   }
   // Refused, each message naming the whole condition.
-  for (const char* refused : {"Mod(Amount, 2) = 1", "Name = 5", "Name", "Flag > .T.", "Name = 'abc", "(Flag",
-                              "When = 5", "M->LIMIT < 10", "FIELD->MISSING < 10", "Name $ 'abc'", "Flag)",
-                              "Amount < 10 .AND.", ""}) {
+  for (const char* refused :
+       {"Mod(Amount, 2) = 1", "Name = 5", "Name", "Flag > .T.", "Name = 'abc", "(Flag", "When = 5", "M->LIMIT < 10",
+        "FIELD->MISSING < 10", "Name $ 'abc'", "Flag)", "Amount < 10 .AND.", ""}) {
     std::string error;
     EXPECT_EQ(KeyCondition::compile(refused, fields, &error), nullptr) << refused;
     EXPECT_NE(error.find("FOR condition " + std::string(refused)), std::string::npos) << refused << ": " << error;
