@@ -27,6 +27,13 @@ void reportGuardReplaced() {
   if (!notice.empty() && reporter()) reporter()(notice);
 }
 
+// A write found the index disagreeing with the records and rebuilt it: not a failure of the
+// write, but never done without a word.
+void reportRepair(Table& table) {
+  const std::string notice = table.takeRepairNotice();
+  if (!notice.empty() && reporter()) reporter()(notice);
+}
+
 std::string absolutePath(const std::string& file) {
   std::string p = file;
   if (p.empty() || p[0] != '/') p = runtime::defaultFolder() + p;
@@ -167,7 +174,9 @@ bool DBSERVER::guard(F&& f) {
   try {
     error_.clear();
     reportGuardReplaced();
-    return f();
+    const bool ok = f();
+    if (table_) reportRepair(*table_);
+    return ok;
   } catch (const TableError& e) {
     return fail(e.what());
   } catch (const std::bad_alloc&) {
@@ -191,6 +200,7 @@ bool DBSERVER::CLOSE() {
   } catch (const std::exception& e) {
     ok = fail(spec_.FILENAME() + ": " + e.what());
   }
+  reportRepair(*table_);
   table_.reset();
   WorkAreas::instance().leave(this);
   area_ = 0;

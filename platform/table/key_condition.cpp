@@ -92,16 +92,24 @@ class Logical : public Test {
 
 enum class Op { Equal, Exact, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
 
+// Text as the format's engines compare it at their defaults (SET EXACT OFF): over the right
+// side's length only, so a left side that begins with the right one is equal to it (everything
+// is equal to ""), and a left side that ends first is the lower. Bytes compare unsigned.
+int compareText(const std::string& a, const std::string& b) {
+  const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+  if (c != 0) return c < 0 ? -1 : 1;
+  return a.size() < b.size() ? -1 : 0;
+}
+
 class Comparison : public Test {
  public:
   Comparison(Operand left, Op op, Operand right) : left_(std::move(left)), op_(op), right_(std::move(right)) {}
   bool holds(const char* r) const override {
     const std::string& a = left_.of(r);
     const std::string& b = right_.of(r);
-    int c = 0;
-    if (left_.kind == 'C' && op_ == Op::Equal) return compareText(a, b, b.size()) == 0;
-    if (left_.kind == 'C' && op_ == Op::NotEqual) return compareText(a, b, b.size()) != 0;
-    c = left_.kind == 'C' ? compareText(a, b, std::max(a.size(), b.size())) : a.compare(b);
+    // "==" is exact: the same bytes and the same length, trailing blanks included.
+    if (op_ == Op::Exact) return a == b;
+    const int c = left_.kind == 'C' ? compareText(a, b) : a.compare(b);
     switch (op_) {
       case Op::Equal:
       case Op::Exact: return c == 0;
@@ -119,15 +127,6 @@ class Comparison : public Test {
   }
 
  private:
-  // The first `length` bytes of both, each padded with blanks, compared unsigned.
-  static int compareText(const std::string& a, const std::string& b, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-      const auto x = uint8_t(i < a.size() ? a[i] : ' '), y = uint8_t(i < b.size() ? b[i] : ' ');
-      if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
-  }
-
   Operand left_;
   Op op_;
   Operand right_;
@@ -147,144 +146,189 @@ std::string sortableNumber(double value) {
   return out;
 }
 
+// Reads the condition front to back once (a condition fills up to most of an index page, and an
+// index may hold many tags): OR of ANDs of NOTs of comparisons, values and groups.
 class Parser {
  public:
-  Parser(std::string_view text, const FieldList& fields) : whole_(text), fields_(fields) {}
+  Parser(std::string_view text, const FieldList& fields) : s_(text), fields_(fields) {}
 
-  TestPtr parse(std::string_view text) {
-    text = trim(text);
-    if (text.empty()) fail("missing condition");
-    if (auto at = findWord(text, {".OR.", "OR"}); at.first != std::string_view::npos)
-      return std::make_unique<Both>(parse(text.substr(0, at.first)), parse(text.substr(at.first + at.second)), false);
-    if (auto at = findWord(text, {".AND.", "AND"}); at.first != std::string_view::npos)
-      return std::make_unique<Both>(parse(text.substr(0, at.first)), parse(text.substr(at.first + at.second)), true);
-    const std::string upper = text::upper(std::string(text));
-    if (upper.rfind(".NOT.", 0) == 0) return std::make_unique<Not>(parse(text.substr(5)));
-    if (upper.rfind("NOT", 0) == 0 && text.size() > 3 && (text[3] == ' ' || text[3] == '(' || text[3] == '\t'))
-      return std::make_unique<Not>(parse(text.substr(3)));
-    if (text[0] == '!' && (text.size() < 2 || text[1] != '=')) return std::make_unique<Not>(parse(text.substr(1)));
-    if (text.front() == '(' && closingOf(text, 0) == text.size() - 1) return parse(text.substr(1, text.size() - 2));
-    if (upper == ".T.") return std::make_unique<Constant>(true);
-    if (upper == ".F.") return std::make_unique<Constant>(false);
-    size_t opLength = 0;
+  TestPtr parseWhole() {
+    skipBlanks();
+    if (pos_ == s_.size()) fail("missing condition");
+    TestPtr t = anyOf();
+    skipBlanks();
+    if (pos_ < s_.size()) fail("unexpected \"" + std::string(1, s_[pos_]) + "\"");
+    return t;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) { throw Failure{what + " in FOR condition " + std::string(s_)}; }
+
+  static bool quote(char c) { return c == '\'' || c == '"' || c == '['; }
+  static char closer(char c) { return c == '[' ? ']' : c; }
+  static bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+  static bool blank(char c) { return c == ' ' || c == '\t'; }
+
+  void skipBlanks() {
+    while (pos_ < s_.size() && blank(s_[pos_])) ++pos_;
+  }
+
+  // Whether `word` (upper case) stands at `at`, in any case.
+  bool wordAt(size_t at, std::string_view word) const {
+    if (at + word.size() > s_.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(s_[at + i])) != word[i]) return false;
+    return true;
+  }
+
+  // The length of the logical operator `name` (AND, OR, NOT) at `at`, or 0: dotted anywhere
+  // (".AND."), bare where it stands alone, followed by a blank or a parenthesis.
+  size_t logicalWordAt(size_t at, std::string_view name) const {
+    if (at < s_.size() && s_[at] == '.') {
+      if (wordAt(at + 1, name) && at + 1 + name.size() < s_.size() && s_[at + 1 + name.size()] == '.')
+        return name.size() + 2;
+      return 0;
+    }
+    if (at > 0 && (identChar(s_[at - 1]) || s_[at - 1] == '.' || s_[at - 1] == '>')) return 0;
+    if (!wordAt(at, name)) return 0;
+    const size_t end = at + name.size();
+    return end < s_.size() && (blank(s_[end]) || s_[end] == '(') ? name.size() : 0;
+  }
+
+  bool take(std::string_view name) {
+    skipBlanks();
+    const size_t n = logicalWordAt(pos_, name);
+    pos_ += n;
+    return n != 0;
+  }
+
+  TestPtr anyOf() {
+    TestPtr t = allOf();
+    while (take("OR")) t = std::make_unique<Both>(std::move(t), allOf(), false);
+    return t;
+  }
+
+  TestPtr allOf() {
+    TestPtr t = negated();
+    while (take("AND")) t = std::make_unique<Both>(std::move(t), negated(), true);
+    return t;
+  }
+
+  TestPtr negated() {
+    if (take("NOT")) return std::make_unique<Not>(negated());
+    skipBlanks();
+    if (pos_ < s_.size() && s_[pos_] == '!' && (pos_ + 1 == s_.size() || s_[pos_ + 1] != '=')) {
+      ++pos_;
+      return std::make_unique<Not>(negated());
+    }
+    return single();
+  }
+
+  // A group in parentheses, a comparison, or a logical value alone.
+  TestPtr single() {
+    skipBlanks();
+    if (pos_ == s_.size()) fail("missing operand");
+    if (s_[pos_] == '(') {
+      ++pos_;
+      TestPtr t = anyOf();
+      skipBlanks();
+      if (pos_ == s_.size() || s_[pos_] != ')') fail("expected \")\"");
+      ++pos_;
+      return t;
+    }
+    const size_t leftAt = pos_;
+    Operand left = operand();
     Op op = Op::Equal;
-    const size_t at = findComparison(text, op, opLength);
-    if (at != std::string_view::npos) {
-      Operand left = operand(text.substr(0, at));
-      Operand right = operand(text.substr(at + opLength));
+    if (const size_t n = comparisonAt(pos_, op)) {
+      pos_ += n;
+      Operand right = operand();
       if (left.kind != right.kind) fail("a comparison of values of two kinds");
       if (left.kind == 'L' && op != Op::Equal && op != Op::Exact && op != Op::NotEqual)
         fail("an order comparison of logical values");
       return std::make_unique<Comparison>(std::move(left), op, std::move(right));
     }
-    Operand alone = operand(text);
-    if (alone.kind != 'L' || !alone.expr) fail("\"" + std::string(text) + "\" is not a logical value");
-    return std::make_unique<Logical>(std::move(alone.expr));
+    if (pos_ < s_.size() && s_[pos_] != ')' && !logicalWordAt(pos_, "AND") && !logicalWordAt(pos_, "OR"))
+      fail("unexpected \"" + std::string(1, s_[pos_]) + "\"");
+    if (left.kind == 'L' && !left.expr) return std::make_unique<Constant>(left.constant == "T");
+    if (left.kind != 'L')
+      fail("\"" + std::string(trim(s_.substr(leftAt, pos_ - leftAt))) + "\" is not a logical value");
+    return std::make_unique<Logical>(std::move(left.expr));
   }
 
- private:
-  [[noreturn]] void fail(const std::string& what) { throw Failure{what + " in FOR condition " + std::string(whole_)}; }
-
   static std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return s;
   }
 
-  static bool quote(char c) { return c == '\'' || c == '"' || c == '['; }
-  static char closer(char c) { return c == '[' ? ']' : c; }
+  // The comparison operator at `at` (after blanks), its length, or 0. The alias arrow of
+  // "FIELD->N" is none.
+  size_t comparisonAt(size_t at, Op& op) const {
+    if (at >= s_.size()) return 0;
+    const char c = s_[at], d = at + 1 < s_.size() ? s_[at + 1] : '\0';
+    if (c == '=' && d == '=') return op = Op::Exact, 2;
+    if (c == '<' && d == '>') return op = Op::NotEqual, 2;
+    if (c == '!' && d == '=') return op = Op::NotEqual, 2;
+    if (c == '<' && d == '=') return op = Op::LessOrEqual, 2;
+    if (c == '>' && d == '=') return op = Op::GreaterOrEqual, 2;
+    if (c == '#') return op = Op::NotEqual, 1;
+    if (c == '=') return op = Op::Equal, 1;
+    if (c == '<') return op = Op::Less, 1;
+    if (c == '>' && !(at > 0 && s_[at - 1] == '-')) return op = Op::Greater, 1;
+    return 0;
+  }
 
-  // Calls `visit(i)` for every position outside quotes and parentheses; stops when it answers true.
-  template <class Visit>
-  size_t scanTop(std::string_view s, Visit visit) {
+  // The end of the operand that starts at `from`: a comparison, a logical operator or a ")"
+  // outside its own parentheses and quotes, or the end of the text.
+  size_t operandEnd(size_t from) {
     int depth = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-      const char c = s[i];
+    Op op;
+    for (size_t i = from; i < s_.size(); ++i) {
+      const char c = s_[i];
       if (quote(c)) {
-        const size_t end = s.find(closer(c), i + 1);
+        const size_t end = s_.find(closer(c), i + 1);
         if (end == std::string_view::npos) fail("a text without its closing quote");
         i = end;
         continue;
       }
-      if (c == '(') ++depth;
-      if (c == ')') {
-        if (--depth < 0) fail("unexpected \")\"");
+      if (c == '(') {
+        ++depth;
         continue;
       }
-      if (depth == 0 && visit(i)) return i;
+      if (c == ')') {
+        if (depth == 0) return i;
+        --depth;
+        continue;
+      }
+      if (depth > 0) continue;
+      if (comparisonAt(i, op) || logicalWordAt(i, "AND") || logicalWordAt(i, "OR") || logicalWordAt(i, "NOT")) return i;
+      // A name is passed whole, so that the words are looked for only where one starts.
+      if (identChar(c))
+        while (i + 1 < s_.size() && identChar(s_[i + 1])) ++i;
     }
     if (depth != 0) fail("expected \")\"");
-    return std::string_view::npos;
+    return s_.size();
   }
 
-  size_t closingOf(std::string_view s, size_t open) {
-    int depth = 0;
-    for (size_t i = open; i < s.size(); ++i) {
-      if (quote(s[i])) {
-        const size_t end = s.find(closer(s[i]), i + 1);
-        if (end == std::string_view::npos) fail("a text without its closing quote");
-        i = end;
-      } else if (s[i] == '(') {
-        ++depth;
-      } else if (s[i] == ')' && --depth == 0) {
-        return i;
-      }
-    }
-    fail("expected \")\"");
-  }
-
-  static bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-  // The first of these words at the top level: a dotted one anywhere, a bare one standing
-  // alone between blanks or parentheses. Answers its position and length.
-  std::pair<size_t, size_t> findWord(std::string_view s, std::initializer_list<const char*> words) {
-    size_t length = 0;
-    const size_t at = scanTop(s, [&](size_t i) {
-      for (const char* w : words) {
-        const size_t n = std::strlen(w);
-        if (i + n > s.size() || text::upper(std::string(s.substr(i, n))) != w) continue;
-        if (w[0] != '.' &&
-            ((i > 0 && identChar(s[i - 1])) || (i + n < s.size() && identChar(s[i + n])) || (i > 0 && s[i - 1] == '.')))
-          continue;
-        length = n;
-        return true;
-      }
-      return false;
-    });
-    return {at, length};
-  }
-
-  size_t findComparison(std::string_view s, Op& op, size_t& length) {
-    return scanTop(s, [&](size_t i) {
-      const char c = s[i], d = i + 1 < s.size() ? s[i + 1] : '\0';
-      if (c == '=' && d == '=') return op = Op::Exact, length = 2, true;
-      if (c == '<' && d == '>') return op = Op::NotEqual, length = 2, true;
-      if (c == '!' && d == '=') return op = Op::NotEqual, length = 2, true;
-      if (c == '<' && d == '=') return op = Op::LessOrEqual, length = 2, true;
-      if (c == '>' && d == '=') return op = Op::GreaterOrEqual, length = 2, true;
-      if (c == '#') return op = Op::NotEqual, length = 1, true;
-      if (c == '=') return op = Op::Equal, length = 1, true;
-      if (c == '<') return op = Op::Less, length = 1, true;
-      if (c == '>') return op = Op::Greater, length = 1, true;
-      return false;
-    });
-  }
-
-  Operand operand(std::string_view text) {
-    text = trim(text);
+  Operand operand() {
+    skipBlanks();
+    const size_t from = pos_;
+    pos_ = operandEnd(from);
+    const std::string_view text = trim(s_.substr(from, pos_ - from));
+    skipBlanks();
     Operand o;
     if (text.empty()) fail("missing operand");
-    const std::string upper = text::upper(std::string(text));
     if (quote(text.front())) {
       if (text.size() < 2 || text.back() != closer(text.front()) ||
           text.find(closer(text.front()), 1) != text.size() - 1)
-        fail("unexpected text after " + std::string(text));
+        fail("unexpected text after " + std::string(text.substr(0, text.find(closer(text.front()), 1) + 1)));
       o.constant = std::string(text.substr(1, text.size() - 2));
       o.kind = 'C';
       return o;
     }
-    if (upper == ".T." || upper == ".F.") {
-      o.constant = upper == ".T." ? "T" : "F";
+    if (text.size() == 3 && text[0] == '.' && text[2] == '.' &&
+        std::string_view("TtFf").find(text[1]) != std::string_view::npos) {
+      o.constant = (text[1] == 'T' || text[1] == 't') ? "T" : "F";
       o.kind = 'L';
       return o;
     }
@@ -299,13 +343,27 @@ class Parser {
     }
     std::string error;
     o.expr = KeyExpression::compile(text, fields_, &error);
-    if (!o.expr) throw Failure{error + " (in FOR condition " + std::string(whole_) + ")"};
+    if (!o.expr) throw Failure{error + " (in FOR condition " + std::string(s_) + ")"};
     o.kind = o.expr->keyType();
+    // A date compares with dates only: against a number the format's engines refuse it.
+    if (o.kind == 'N' && isDateField(text)) o.kind = 'D';
     return o;
   }
 
-  std::string_view whole_;
+  // Whether `text` is a date field alone ("DATENOTE", "FIELD->DATENOTE").
+  bool isDateField(std::string_view text) const {
+    if (text.size() > 5 && wordAt(size_t(text.data() - s_.data()), "FIELD")) {
+      std::string_view rest = trim(text.substr(5));
+      if (rest.size() > 2 && rest[0] == '-' && rest[1] == '>') text = trim(rest.substr(2));
+    }
+    for (const FieldInfo& f : fields_)
+      if (f.type == 'D' && text::sameIgnoringCase(f.name, text)) return true;
+    return false;
+  }
+
+  std::string_view s_;
   const FieldList& fields_;
+  size_t pos_ = 0;
 };
 
 class Compiled : public KeyCondition {
@@ -330,7 +388,7 @@ std::unique_ptr<KeyCondition> KeyCondition::compile(std::string_view text, const
                                                     std::string* error) {
   try {
     key_condition::Parser parser(text, fields);
-    return std::make_unique<key_condition::Compiled>(text, parser.parse(text));
+    return std::make_unique<key_condition::Compiled>(text, parser.parseWhole());
   } catch (const key_condition::Failure& f) {
     if (error) *error = f.message;
     return nullptr;

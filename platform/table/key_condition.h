@@ -12,11 +12,15 @@ namespace xbase {
 
 // Supported: .T. and .F.; a logical value alone (DELETED(), a logical field); a comparison
 // (=, ==, <>, #, !=, <, <=, >, >=) of two values of one kind, each a key expression (see
-// KeyExpression) or a literal: a quoted text ('...', "...", [...]) or a number; .NOT., NOT or !
-// before any of these; .AND. and .OR. (AND, OR) between them, .AND. binding closer, and
-// parentheses. Text compares as the FoxPro family does with SET EXACT OFF: "=" compares up to
-// the right side's length (a shorter left side padded with blanks), "==" the whole texts padded
-// with blanks, the order operators byte by byte over the longer length, padded with blanks.
+// KeyExpression; fields also as FIELD->NAME) or a literal: a quoted text ('...', "...", [...])
+// or a number; .NOT., NOT or ! before any of these; .AND. and .OR. (AND, OR) between them,
+// .AND. binding closer, and parentheses. Text compares as the format's engines compare it at
+// their defaults (SET EXACT OFF), fields at their full width, trailing blanks included: every
+// operator but "==" compares over the right side's length only ("ABC" = "A" holds, "ABC" > "A"
+// does not, nothing is > ""), a left side shorter than the right one being the lower ("A" =
+// "ABC" does not hold); "==" holds for the same bytes at the same length. A date compares with
+// dates only. Anything else is refused, so that a tag is never kept by rules other than its
+// maker's.
 class KeyCondition {
  public:
   virtual ~KeyCondition() = default;

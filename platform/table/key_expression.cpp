@@ -271,6 +271,13 @@ class Parser {
     return false;
   }
 
+  bool takeArrow() {
+    skipBlanks();
+    if (text_.substr(pos_, 2) != "->") return false;
+    pos_ += 2;
+    return true;
+  }
+
   void expect(char c) {
     if (!take(c)) fail(std::string("expected \"") + c + "\"");
   }
@@ -320,6 +327,8 @@ class Parser {
   NodePtr parseTerm() {
     std::string name = identifier();
     std::string upper = text::upper(name);
+    // "FIELD->NAME", the alias the format's engines write for a field of the table itself.
+    if (upper == "FIELD" && takeArrow()) return fieldNode(text::upper(identifier()));
     if (!take('(')) return fieldNode(upper);
     NodePtr result;
     if (matches(upper, "UPPER")) {

@@ -11,7 +11,7 @@
 
 namespace xbase {
 
-// Supported: field names (any case), "+" of character values, UPPER(c), PADR(c, n),
+// Supported: field names (any case, also as FIELD->NAME), "+" of character values, UPPER(c), PADR(c, n),
 // DESCEND(c), DTOS(d), DELETED(); a numeric or date field alone gives the 8-byte sortable
 // double key of the FoxPro family. Byte rules: UPPER changes a-z only; DESCEND of a
 // character value replaces each byte b by (256 - b) mod 256; DTOS of an empty date is eight

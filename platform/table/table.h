@@ -244,6 +244,9 @@ class Table {
   // How many times this handle found the index disagreeing with the records (a key to remove
   // that was not there) and rebuilt it.
   int indexRepairs() const { return repairs_; }
+  // What the last of those repairs found, once (empty when there was none since the last
+  // call): the facade's error reporter hears it, so that no tag is rebuilt without a word.
+  std::string takeRepairNotice() { return std::exchange(repairNotice_, std::string()); }
 
  private:
   static std::unique_ptr<Table> openTable(const std::string& path, OpenMode mode, bool withIndex);
@@ -317,6 +320,8 @@ class Table {
   // see the table this engine sees, and the memo blocks only those rows used are cleared.
   void dropStrayRows();
   void updateKeys(const std::string& before, const std::string& after, uint32_t recno);
+  // Rebuilds every tag after a key to remove was not in its tag (`disagreement` says which).
+  void repairIndex(const std::string& disagreement);
   std::string seekBytes(const Value& key, const TagState& t) const;
   TagState* current();
   const TagState* current() const;
@@ -431,6 +436,7 @@ class Table {
   uint32_t aheadCount_ = 0;
   bool durable_ = false;  // the flush in progress is a commit's
   int repairs_ = 0;
+  std::string repairNotice_;
   std::string disk_;   // a record as read from the file, reused
   KeyEntry position_;  // where the controlling order stands
   bool positionValid_ = false;

@@ -82,7 +82,7 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
         KeyEntry e;
         bool elsewhere = t.tag->info().unique && t.tag->seek(keyA_, 0, e) && e.key == keyA_;
         if (!elsewhere)
-          throw KeysDisagree(fileName(t.index->path()) + ": tag " + t.tag->info().name + " lacks the key of record " +
+          throw KeysDisagree(fileName(t.index->path()) + ": tag " + t.tag->info().name + " lacked the key of record " +
                              std::to_string(recno));
       }
     }
@@ -93,6 +93,17 @@ void Table::updateKeys(const std::string& before, const std::string& after, uint
     }
     t.tag->insert(keyB_, recno);
   }
+}
+
+void Table::repairIndex(const std::string& disagreement) {
+  // The record is written; the update that met the disagreement left its mark, so taking the
+  // lock again rebuilds every tag from the records, this one included. A tag with a FOR
+  // condition is rebuilt by the rules its maker keeps (a writable open accepts no condition
+  // whose result is not certain), and the repair is told: it may change what another
+  // program's tag holds.
+  ++repairs_;
+  IndexUpdate repair(*this, 0, false);
+  repairNotice_ = disagreement + "; the index was built anew from the records";
 }
 
 void Table::storePendingMemos(uint32_t recno, const std::string& onDisk,
@@ -177,10 +188,9 @@ void Table::writeRecord(uint32_t recno) {
       updateKeys(*before, record_, recno);
       // Only the record being written when the hold began can have lacked its keys.
       hadKeys_.assign(indexes_.size(), true);
-    } catch (const KeysDisagree&) {
+    } catch (const KeysDisagree& e) {
       releaseBatchIndex(true);
-      ++repairs_;
-      IndexUpdate repair(*this, 0, false);
+      repairIndex(e.what());
     } catch (...) {
       releaseBatchIndex(true);
       throw;
@@ -190,11 +200,8 @@ void Table::writeRecord(uint32_t recno) {
       IndexUpdate update(*this, recno);
       dbf_->writeRecord(recno, record_.data());
       updateKeys(*before, record_, recno);
-    } catch (const KeysDisagree&) {
-      // The record is written; the update that met the disagreement left its mark, so taking
-      // the lock again rebuilds every tag from the records, this one included.
-      ++repairs_;
-      IndexUpdate repair(*this, 0, false);
+    } catch (const KeysDisagree& e) {
+      repairIndex(e.what());
     }
     if (recno == keylessAppend_) keylessAppend_ = 0;
   } else {

@@ -20,8 +20,12 @@
 
 #include "bench/workload_notes.h"
 #include "platform/runtime/runtime_settings.h"
+#include "platform/table/cdx_index.h"
+#include "platform/table/dbf_file.h"
 #include "platform/table/dbserver.h"
 #include "platform/table/file_handle.h"
+#include "platform/table/key_condition.h"
+#include "platform/table/key_expression.h"
 
 using namespace xbase;
 
@@ -195,6 +199,60 @@ void updateFloor(const std::string& dir, uint32_t records, uint32_t edits, uint6
   for (const char* ext : {".dbf", ".fpt", ".cdx"}) std::filesystem::remove(to + ext);
 }
 
+// A table whose index another program gave 40 tags with FOR conditions of 498 bytes each (a
+// chain of comparisons, nearly all the tag header's room), then opened for writing again and
+// again: every open reads and compiles every condition.
+void openConditions(const std::string& dir) {
+  const std::string path = dir + "Conds.dbf";
+  for (const char* ext : {".dbf", ".cdx"}) std::filesystem::remove(dir + "Conds" + ext);
+  DBFILESPEC spec;
+  if (!spec.CREATE(path, {{"CODE", 'C', 6, 0}, {"N", 'N', 6, 0}})) die(spec.LASTERROR());
+  {
+    DBSERVER db(path, false);
+    if (!db.CREATEORDER("N", "", "N")) die(db.LASTERROR());
+    for (int i = 1; i <= 200; ++i)
+      if (!db.APPEND() || !db.FIELDPUT("CODE", "C" + std::to_string(i)) || !db.FIELDPUT("N", double(i)))
+        die(db.LASTERROR());
+    if (!db.COMMIT()) die(db.LASTERROR());
+  }
+  {
+    auto dbf = DbfFile::open(path, true);
+    auto cdx = CdxIndex::open(dir + "Conds.cdx", false);
+    std::string error, record(dbf->recordLength(), ' '), key;
+    auto expr = KeyExpression::compile("CODE", dbf->fields(), &error);
+    if (!expr || !cdx->lockForUpdate(true)) die("cannot add the tags: " + error);
+    for (int t = 1; t <= 40; ++t) {
+      std::string condition = "CODE <> \"C0" + std::to_string(t) + "\"";
+      for (int i = 1; condition.size() < 480; ++i) condition += " .AND. N <> " + std::to_string(100 * t + i);
+      condition.resize(498, ' ');
+      auto compiled = KeyCondition::compile(condition, dbf->fields(), &error);
+      if (!compiled) die(error);
+      TagInfo info;
+      info.name = "C" + std::to_string(t);
+      info.expression = "CODE";
+      info.forExpression = condition;
+      info.keyLength = uint16_t(expr->length());
+      info.keyType = expr->keyType();
+      CdxTag& tag = cdx->addTag(info);
+      for (uint32_t r = 1; r <= dbf->recordCount(); ++r) {
+        dbf->readRecord(r, record.data());
+        if (!compiled->holds(record.data())) continue;
+        expr->evaluate(record.data(), key);
+        tag.insert(key, r);
+      }
+    }
+    cdx->unlockAfterUpdate();
+  }
+  constexpr int kOpens = 20;
+  Step open{"open_conditions"};
+  for (int i = 0; i < kOpens; ++i) {
+    DBSERVER db(path, true);
+    if (!db.USED()) die(db.LASTERROR());
+    db.CLOSE();
+  }
+  open.end(kOpens);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,5 +372,6 @@ int main(int argc, char** argv) {
     batch.end(n);
     if (db.table()->orderEntries(1).size() != n) die("append_batch left keys missing");
   }
+  openConditions(dir);
   return 0;
 }

@@ -256,12 +256,15 @@ TEST_F(KeyExpressionCases, RefusedExpressionsNameTheProblem) {
 
 }  // namespace
 
-// FOR conditions of other programs' tags, on one record: NAME "abc", CODE "X1", AMOUNT 12.5,
-// FLAG T, deleted.
+// FOR conditions of other programs' tags, on one record: NAME "abc" (a C(10) field, so "abc" and
+// seven blanks), CODE "X1", AMOUNT 12.5, WHEN 2024-03-01, FLAG T, deleted. Texts compare as the
+// format's engines compare them at their defaults: over the right side's length, a shorter left
+// side the lower, "==" exact with the field's trailing blanks.
 TEST_F(KeyExpressionCases, ForConditionsAsTheFormatsEnginesReadThem) {
   set("NAME", "abc");
   set("CODE", "X1");
   setNumber("12.50");
+  set("WHEN", "20240301");
   set("FLAG", "T");
   record[0] = '*';
   struct Case {
@@ -273,18 +276,39 @@ TEST_F(KeyExpressionCases, ForConditionsAsTheFormatsEnginesReadThem) {
       {".NOT. Deleted()", false},
       {"NOT DELETED() OR Flag", true},
       {"Flag .AND. !Deleted()", false},
-      {"Name = 'ab'", true},  // up to the right side's length
+      {"Name = 'ab'", true},  // over the right side's length
       {"Name = 'abcd'", false},
+      {"Name = 'abc       '", true},
+      {"Name = 'abc        '", false},  // eleven: the field ends first
+      {"Name = ''", true},
       {"Name == 'ab'", false},
-      {"Name == \"abc\"", true},  // padded with blanks
+      {"Name == \"abc\"", false},  // the field's blanks count
+      {"Name == 'abc       '", true},
       {"Upper(Name) = [ABC]", true},
-      {"Name <> 'abc'", false},
+      {"Name > 'ab'", false},  // equal over "ab"
+      {"Name >= 'ab'", true},
+      {"Name < 'ab'", false},
+      {"Name <= 'ab'", true},
+      {"Name > ''", false},  // nothing is greater than ""
+      {"Name < ''", false},
+      {"Name > 'abb'", true},
+      {"Name < 'abd'", true},
+      {"Name > 'abc       ' .OR. Name < 'abc       '", false},
+      {"'ab' = Name", false},  // the left side ends first: the lower
+      {"'ab' < Name", true},
+      {"'abc' <> Name", true},
+      {"'abc       ' == Name", true},
+      {"Name <> 'ab'", false},
+      {"Name != 'abc'", false},
       {"Name # 'x'", true},
       {"Code < 'X2' .AND. Code >= 'X1'", true},
       {"Amount < 10", false},
       {"Amount >= 12.5", true},
       {"Amount > -3 .and. (Code = 'Y' .or. Flag)", true},
       {"(Amount = 12.5) .AND. .F.", false},
+      {"FIELD->Amount < 13 .AND. field->CODE = 'X'", true},
+      {"Upper(FIELD->Name) = 'ABC' AND NOT FIELD->Flag", false},
+      {"FIELD->When = When .AND. When > When", false},
       {".T.", true},
       {"Flag = .F.", false},
   };
@@ -294,9 +318,34 @@ TEST_F(KeyExpressionCases, ForConditionsAsTheFormatsEnginesReadThem) {
     ASSERT_TRUE(condition) << c.condition << ": " << error;
     EXPECT_EQ(condition->holds(record.data()), c.holds) << c.condition;
   }
-  for (const char* refused : {"Mod(Amount, 2) = 1", "Name = 5", "Name", "Flag > .T.", "Name = 'abc", "(Flag"}) {
+  // Refused, each message naming the whole condition.
+  for (const char* refused :
+       {"Mod(Amount, 2) = 1", "Name = 5", "Name", "Flag > .T.", "Name = 'abc", "(Flag", "When = 5", "M->LIMIT < 10",
+        "FIELD->MISSING < 10", "Name $ 'abc'", "Flag)", "Amount < 10 .AND.", ""}) {
     std::string error;
     EXPECT_EQ(KeyCondition::compile(refused, fields, &error), nullptr) << refused;
-    EXPECT_NE(error.find("FOR condition"), std::string::npos) << refused << ": " << error;
+    EXPECT_NE(error.find("FOR condition " + std::string(refused)), std::string::npos) << refused << ": " << error;
+  }
+  // An alias of another work area is not read, and its name is not cut at the arrow.
+  std::string error;
+  KeyCondition::compile("M->LIMIT < 10", fields, &error);
+  EXPECT_NE(error.find("key expression M->LIMIT "), std::string::npos) << error;
+}
+
+// A condition is read once from front to back, whatever its shape: a long chain, deep groups,
+// many negations (each a whole index page's worth) compile and give the answer of its parts.
+TEST_F(KeyExpressionCases, LongConditionsCompileWhole) {
+  set("CODE", "X1");
+  setNumber("12.50");
+  std::string chain = "Code = 'A0'";
+  for (int i = 1; chain.size() < 480; ++i) chain += " .OR. Code = 'A" + std::to_string(i) + "'";
+  std::string deep = std::string(120, '(') + "Amount > 12" + std::string(120, ')');
+  std::string negations = std::string(301, '!') + "Deleted()";
+  for (const auto& [text, holds] : std::vector<std::pair<std::string, bool>>{
+           {chain, false}, {chain + " .OR. Code = 'X'", true}, {deep, true}, {negations, true}}) {
+    std::string error;
+    auto condition = KeyCondition::compile(text, fields, &error);
+    ASSERT_TRUE(condition) << error;
+    EXPECT_EQ(condition->holds(record.data()), holds) << text;
   }
 }
