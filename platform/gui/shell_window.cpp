@@ -431,6 +431,7 @@ bool ShellWindow::keyAfterUnmatchedChord(const QKeyEvent& key) {
   }
   if (!open || !open->isEnabled() || !open->menu()) return false;
   menuFromWait_ = true;
+  menuFromWaitShown_ = false;
   menuBar()->setActiveAction(open);
   return true;
 }
@@ -475,7 +476,12 @@ bool ShellWindow::tablesHold(const QKeySequence& key) const {
 }
 
 bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (menuFromWait_ && !QApplication::activePopupWidget()) menuFromWait_ = false;
+  // The bar opens its menu a moment after it was asked: the wait's menu lasts from its showing
+  // until no menu is open.
+  if (menuFromWait_) {
+    if (QApplication::activePopupWidget()) menuFromWaitShown_ = true;
+    else if (menuFromWaitShown_) menuFromWait_ = menuFromWaitShown_ = false;
+  }
   if (event->type() == QEvent::KeyPress && menuFromWait_) {
     if (auto* menu = qobject_cast<QMenu*>(watched)) {
       bool taken = false;

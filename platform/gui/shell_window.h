@@ -171,6 +171,7 @@ class ShellWindow : public QMainWindow, public EventTarget {
   bool altAlone_ = false;
   // The open menu was opened from the wait (until no menu is open).
   bool menuFromWait_ = false;
+  bool menuFromWaitShown_ = false;
   // The last click in the shell was on the empty work area: the keys of a context menu open the
   // desktop's menu, not the row menu of the window in front (which keeps its keys otherwise).
   // A click elsewhere in the shell, another key for a window, or another window brought
