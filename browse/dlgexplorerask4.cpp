@@ -9,7 +9,8 @@ _DLGEXPLORERASK4::_DLGEXPLORERASK4(QWidget* owner) : KELDIALOGWINDOW(owner, LAYO
 
 DLGEXPLORERASK4::DLGEXPLORERASK4(QWidget* owner, const ASK4PARAMS& params, uint16_t textLimit)
     : _DLGEXPLORERASK4(owner) {
-  _DLGEXPLORERASK4::_PB_ACTION->setText(gui::toQt("&" + params.action));
+  _DLGEXPLORERASK4::_PB_ACTION->setText(
+      gui::toQt(params.action.find('&') == std::string::npos ? "&" + params.action : params.action));
   setCaption(text::upper(params.caption));
   if (textLimit > 0) _SLE_NEWNAME->setMaxLength(textLimit);
   _TEXTSHOW_NAME->setText(gui::toQt(params.message));

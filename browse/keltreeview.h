@@ -108,7 +108,7 @@ class TreeViewHost {
 
 // The ask-for parameters: action word, caption, message, initial text, edit disabled.
 struct ASK4PARAMS {
-  std::string action;
+  std::string action;  // its button's caption; "&" marks its letter, the first one when none does
   std::string caption;
   std::string message;
   std::string text;

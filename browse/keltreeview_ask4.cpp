@@ -47,7 +47,8 @@ bool KELTREEVIEW::ASK4DELETE(TreeItem* item) {
     caption = "Erase outline branch and all branches under it";
     message = "Remove \"" + name + "\" and below?";
   }
-  return ASK4({"REMOVE", caption, message, "", true, true});
+  // Its letter is M: Alt+R renames in the outliner, and Alt+E exports.
+  return ASK4({"RE&MOVE", caption, message, "", true, true});
 }
 
 TreeItem* KELTREEVIEW::ASK4EXPORT(TreeItem* item, const std::string& outlineName) {

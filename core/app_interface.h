@@ -23,6 +23,11 @@ struct InfoBoxButton {
   bool focused = false;
 };
 
+// The deleting choice of a box that asks before something is deleted. Its letter is L, which
+// asks nothing in the windows that raise such boxes (Alt+L there brings the quick lists forward
+// at most): the chord that opened the box (Alt+D), pressed again, finds nothing in it.
+inline constexpr const char* deleteChoice = "DE&LETE";
+
 // One modal message box (the five-button information box). The caller has filled every
 // default already; the application only shows it.
 struct InfoBoxRequest {

@@ -453,7 +453,7 @@ bool DS_NOTES::RECORDDELETE() {
     box.text = "Delete Record for " + text::trim(xbase::textOf(FIELDGET("SOURCE"))) + "?";
     box.caption = "RECORD DELETION";
     // The keys start on the choice that keeps the note: Enter after a mistyped Alt+D deletes nothing.
-    box.buttons = {{"&DELETE", ""}, {"&CANCEL", "", true}};
+    box.buttons = {{core::deleteChoice, ""}, {"&CANCEL", "", true}};
     box.sound = "CLICK";
     box.colourKind = 5;
     box.icon = "Icon_Delete";

@@ -149,8 +149,8 @@ bool QLISTTREEVIEW::ASK4DELETE(TreeItem* item) {
   if (!item) return false;
   app::AppServices* app = app::services();
   if ((app && !app->options().CONFIRMDELETIONS) || item->childItemCount() == 0) return true;
-  return ASK4(
-      {"DELETE", "Erase Quick List", "Remove \"" + item->node.title + "\" and all items beneath it?", "", true, true});
+  return ASK4({core::deleteChoice, "Erase Quick List", "Remove \"" + item->node.title + "\" and all items beneath it?",
+               "", true, true});
 }
 
 std::optional<QLISTTREEVIEW::NewItemData> QLISTTREEVIEW::ADDNEWDATAGET(TreeItem* item, bool create) {

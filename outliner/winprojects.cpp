@@ -261,9 +261,9 @@ void WINPROJECTS::RECORDDELETE() {
   if (APP->options().CONFIRMDELETIONS) {
     // The box apart from the condition: with its temporaries inside the &&, GCC 12 at -O2 took
     // their clean-up for a read of one that may never have been made.
-    const bool confirmed =
-        MSGBOX("DELETE Project \"" + name + "\"?  Notes are unaffected.", std::string("REMOVE PROJECT"),
-               BoxButtons{{"&DELETE", ""}, {"&CANCEL", "", true}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
+    const bool confirmed = MSGBOX(
+        "DELETE Project \"" + name + "\"?  Notes are unaffected.", std::string("REMOVE PROJECT"),
+        BoxButtons{{core::deleteChoice, ""}, {"&CANCEL", "", true}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
     if (!confirmed) return;
   }
   if (_CK_AUTOOPEN->isChecked()) QAPP->AUTOOPENPROJECT.clear();

@@ -91,9 +91,9 @@ bool KELCOMBO::RECORDDELETE(const std::string& text, int32_t activity) {
   data::KELSERVER* server = SERVER();
   if (!server || !server->USED() || server->EOF()) return false;
   if (APP->options().CONFIRMDELETIONS) {
-    const bool confirmed =
-        MSGBOX("Are you sure you wish to DELETE '" + text + "' from the Table?", TITLE,
-               BoxButtons{{"&DELETE", ""}, {"&CANCEL", "", true}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
+    const bool confirmed = MSGBOX("Are you sure you wish to DELETE '" + text + "' from the Table?", TITLE,
+                                  BoxButtons{{core::deleteChoice, ""}, {"&CANCEL", "", true}}, std::nullopt,
+                                  InfoIcon::resource("Icon_Delete"));
     if (!confirmed) return false;
   }
   return server->DELETEMSGLOCK(activity);

@@ -180,9 +180,9 @@ bool KELQUERY::FILESEARCHDLL(const std::string& fieldsText, const std::vector<st
 bool KELQUERY::RECORDDELETE(const std::string& kind) {
   if (!SERVER()) return false;
   if (APP->options().CONFIRMDELETIONS) {
-    const bool confirmed =
-        MSGBOX("DELETE Current " + kind + " Record?", std::string("VERIFY DELETION"),
-               BoxButtons{{"&DELETE", ""}, {"&CANCEL", "", true}}, std::nullopt, InfoIcon::resource("Icon_Delete"));
+    const bool confirmed = MSGBOX("DELETE Current " + kind + " Record?", std::string("VERIFY DELETION"),
+                                  BoxButtons{{core::deleteChoice, ""}, {"&CANCEL", "", true}}, std::nullopt,
+                                  InfoIcon::resource("Icon_Delete"));
     // Declined: nothing was deleted, and the caller must not go on as if it had been.
     if (!confirmed) return false;
   }

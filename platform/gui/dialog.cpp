@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "platform/gui/busy_pointer.h"
+#include "platform/gui/deliberate_keys.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/layout_table.h"
 #include "platform/gui/menu.h"
@@ -50,6 +51,8 @@ void Dialog::build(const LayoutTable& layout, bool modal) {
 
 int Dialog::showModal() {
   BusyPointer::Paused arrow;
+  // The key that asked may still be down: its repeat must not answer.
+  const DeliberateKeys keys(this);
   return exec();
 }
 

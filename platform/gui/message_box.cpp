@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "platform/gui/busy_pointer.h"
+#include "platform/gui/deliberate_keys.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/gui/text_measure.h"
 
@@ -74,6 +75,7 @@ BoxAnswer textBox(QWidget* owner, std::string_view caption, std::string_view tex
   if (beepFirst) beep();
   {
     BusyPointer::Paused arrow;
+    const DeliberateKeys keys(&box);
     box.exec();
   }
   QAbstractButton* clicked = box.clickedButton();

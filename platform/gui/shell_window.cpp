@@ -15,7 +15,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 #include <QToolBar>
 
@@ -47,12 +49,28 @@ class ClientArea : public QMdiArea {
   }
 };
 
-// The menu bar, which shows that it waits for the key after an Alt chord that opened nothing
-// as it does after Alt alone: its first title highlighted. Qt keeps its own keyboard mode to
-// itself, so the highlight is drawn over the title here.
+// Qt's own keyboard mode of a menu bar (begun by Alt alone, or by Escape out of a menu) takes
+// the keys with nothing drawn in most styles, and every letter typed then is lost. With it off,
+// the shell's own wait stands in for it (ShellWindow::menuWaitBegin), drawn as it lasts.
+class WithoutHiddenMode : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+};
+
+// The menu bar, which shows that it waits for the key after Alt alone or an Alt chord that
+// opened nothing: its first title highlighted, drawn over the title here.
 class WaitingMenuBar : public QMenuBar {
  public:
-  using QMenuBar::QMenuBar;
+  explicit WaitingMenuBar(QWidget* parent) : QMenuBar(parent) {
+    auto* style = new WithoutHiddenMode(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(this);
+    setStyle(style);
+  }
 
   void setWaiting(bool on) {
     if (waiting_ == on) return;
@@ -111,13 +129,18 @@ ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent) {
   // The keys gone to another control (a click, a window brought forward) end the menu bar's
   // waiting.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    altAlone_ = false;
     if (menuWaitsFrom_ && now != menuWaitsFrom_) menuWaitEnd();
   });
   qApp->installEventFilter(this);
 }
 
 ShellWindow::~ShellWindow() {
-  if (qApp) qApp->removeEventFilter(this);
+  if (qApp) {
+    qApp->removeEventFilter(this);
+    // The keys leave the shell's controls as they go, after this destructor.
+    qApp->disconnect(this);
+  }
   // Qt deletes the children after this destructor: nothing they signal may reach it then.
   area_->disconnect(this);
   for (Menu* menu : connected_) menu->disconnect(this);
@@ -391,7 +414,7 @@ void ShellWindow::menuWaitEnd() {
 bool ShellWindow::keyAfterUnmatchedChord(const QKeyEvent& key) {
   QPointer<QWidget> from = menuWaitsFrom_;
   menuWaitEnd();
-  if (!from || QApplication::focusWidget() != from) return false;
+  if (!from || keysNow() != from) return false;
   if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   if (key.key() == Qt::Key_Escape) return true;
   QAction* open = nullptr;
@@ -407,12 +430,87 @@ bool ShellWindow::keyAfterUnmatchedChord(const QKeyEvent& key) {
       }
   }
   if (!open || !open->isEnabled() || !open->menu()) return false;
+  menuFromWait_ = true;
+  menuFromWaitShown_ = false;
   menuBar()->setActiveAction(open);
   return true;
 }
 
+QWidget* ShellWindow::keysNow() {
+  QWidget* focus = QApplication::focusWidget();
+  return focus ? focus : this;
+}
+
+void ShellWindow::loneAlt() {
+  if (menuWaitsFrom_) {
+    menuWaitEnd();
+    return;
+  }
+  auto* bar = static_cast<WaitingMenuBar*>(menuBar());
+  if (!bar->isVisible() || !bar->firstTitle()) return;
+  menuWaitBegin(keysNow());
+}
+
+bool ShellWindow::keyInMenuFromWait(QMenu* menu, const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  if (key.key() == Qt::Key_Space) return true;
+  const bool letter =
+      (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) || (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9);
+  if (!letter) return false;
+  const QKeySequence chord(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(key.key())));
+  QList<QAction*> matching;
+  for (QAction* item : menu->actions())
+    if (item->isVisible() && !item->isSeparator() && item->isEnabled() && QKeySequence::mnemonic(item->text()) == chord)
+      matching.append(item);
+  if (matching.isEmpty()) return true;
+  // The next of the items with the letter after the highlighted one, as the menu itself cycles.
+  const qsizetype at = matching.indexOf(menu->activeAction());
+  menu->setActiveAction(matching.at(at < 0 ? 0 : (at + 1) % matching.size()));
+  return true;
+}
+
+bool ShellWindow::tablesHold(const QKeySequence& key) const {
+  if (ChildWindow* child = commandChild())
+    if (child->menu() && child->menu()->accelerators().find(key)) return true;
+  return mainMenu_ && mainMenu_->accelerators().find(key);
+}
+
 bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The bar opens its menu a moment after it was asked: the wait's menu lasts from its showing
+  // until no menu is open.
+  if (menuFromWait_) {
+    if (QApplication::activePopupWidget()) menuFromWaitShown_ = true;
+    else if (menuFromWaitShown_) menuFromWait_ = menuFromWaitShown_ = false;
+  }
+  if (event->type() == QEvent::KeyPress && menuFromWait_) {
+    if (auto* menu = qobject_cast<QMenu*>(watched)) {
+      bool taken = false;
+      guarded("a key in a menu", [&] { taken = keyInMenuFromWait(menu, *static_cast<QKeyEvent*>(event)); });
+      if (taken) {
+        event->accept();
+        return true;
+      }
+    }
+  }
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+      event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool inShell =
+        widget && widget->window() == this && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+    const bool alt = key->key() == Qt::Key_Alt && !(key->modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier));
+    if (!alt) {
+      if (event->type() != QEvent::KeyRelease) altAlone_ = false;
+    } else if (!key->isAutoRepeat() && event->type() == QEvent::KeyPress) {
+      altAlone_ = inShell;
+    } else if (!key->isAutoRepeat() && event->type() == QEvent::KeyRelease && altAlone_ && inShell) {
+      // Alt pressed and let go with nothing between: the menu bar takes the keys, and shows it.
+      altAlone_ = false;
+      guarded("the menu bar's wait", [&] { loneAlt(); });
+    }
+  }
   if (event->type() == QEvent::MouseButtonPress) {
+    altAlone_ = false;
     if (menuWaitsFrom_) menuWaitEnd();
     // Only clicks in the shell count: a click in a box or a menu over it is no click elsewhere.
     // A click the canvas passes on reaches the area and the shell after it: it counted already.
@@ -460,15 +558,19 @@ bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::ShortcutOverride) {
     // Claim the key for our tables before Qt's shortcuts or the focused widget see it.
-    bool ours = false;
-    if (ChildWindow* child = commandChild())
-      if (child->menu() && child->menu()->accelerators().find(sequence)) ours = true;
-    if (!ours && mainMenu_ && mainMenu_->accelerators().find(sequence)) ours = true;
-    if (ours) {
+    if (tablesHold(sequence)) {
       event->accept();
       return true;
     }
     return QMainWindow::eventFilter(watched, event);
+  }
+  // A held chord of a letter or digit runs its command once: its repeat ran into the box the
+  // command asked, or past it into the window behind, and deleted table after table.
+  if (key->isAutoRepeat() && (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) &&
+      ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9)) &&
+      (tablesHold(sequence) || menuWaitsFrom_)) {
+    event->accept();
+    return true;
   }
   bool routed = false;
   guarded("accelerator", [&] { routed = routeAccelerator(sequence); });
@@ -479,7 +581,7 @@ bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   // Come up to the shell, the chord was taken by no control on its way.
   if (!routed && watched == this && unmatchedAltChord(*key)) {
-    menuWaitBegin(QApplication::focusWidget());
+    menuWaitBegin(keysNow());
     QApplication::beep();
   }
   return routed || QMainWindow::eventFilter(watched, event);

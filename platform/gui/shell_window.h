@@ -17,6 +17,7 @@
 
 class QContextMenuEvent;
 class QKeyEvent;
+class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
 class QPainter;
@@ -108,7 +109,7 @@ class ShellWindow : public QMainWindow, public EventTarget {
   // Unanswered events: the status bar says the command is not available yet.
   void unhandledEvent(std::string_view event) override;
 
-  // Whether the menu bar waits for the key after an Alt chord that opened nothing.
+  // Whether the menu bar waits for the key after Alt alone or an Alt chord that opened nothing.
   bool menuBarWaits() const { return menuWaitsFrom_ != nullptr; }
 
  protected:
@@ -140,6 +141,17 @@ class ShellWindow : public QMainWindow, public EventTarget {
   bool keyAfterUnmatchedChord(const QKeyEvent& key);
   void menuWaitBegin(QWidget* from);
   void menuWaitEnd();
+  // Where the keys go now: the focused control, else the shell itself.
+  QWidget* keysNow();
+  // Alt pressed and let go alone begins the wait (drawn as after an unmatched chord; Qt's own
+  // keyboard mode, which drew nothing, is off), and ends it when it stands.
+  void loneAlt();
+  // A key for a menu the wait opened: a letter moves to its item and Space does nothing, so
+  // that a word typed on after a slip of the fingers runs no command; only Enter and a click
+  // run an item. Whether the key was taken.
+  bool keyInMenuFromWait(QMenu* menu, const QKeyEvent& key);
+  // Whether a key is one of the accelerator tables' (the window in front's, the shell's).
+  bool tablesHold(const QKeySequence& key) const;
 
   QMdiArea* area_ = nullptr;
   StatusBar* status_ = nullptr;
@@ -155,6 +167,11 @@ class ShellWindow : public QMainWindow, public EventTarget {
   // The control that had the keys when an Alt chord opened nothing; the menu bar waits while it
   // has them.
   QPointer<QWidget> menuWaitsFrom_;
+  // Alt is down and nothing else was pressed since.
+  bool altAlone_ = false;
+  // The open menu was opened from the wait (until no menu is open).
+  bool menuFromWait_ = false;
+  bool menuFromWaitShown_ = false;
   // The last click in the shell was on the empty work area: the keys of a context menu open the
   // desktop's menu, not the row menu of the window in front (which keeps its keys otherwise).
   // A click elsewhere in the shell, another key for a window, or another window brought

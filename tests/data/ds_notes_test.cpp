@@ -460,7 +460,7 @@ TEST_F(DsNotesTest, RecordDeleteAsksLocksAndTakesTheTopicLinksAlong) {
   EXPECT_EQ(box.text, "Delete Record for First?");
   EXPECT_EQ(box.caption, "RECORD DELETION");
   ASSERT_EQ(box.buttons.size(), 2u);
-  EXPECT_EQ(box.buttons[0].caption, "&DELETE");
+  EXPECT_EQ(box.buttons[0].caption, "DE&LETE");
   EXPECT_EQ(box.buttons[1].caption, "&CANCEL");
   EXPECT_EQ(box.icon, "Icon_Delete");
   EXPECT_FALSE(apptables::deletedOnDisk(data + "NoteKeep.dbf", 1));

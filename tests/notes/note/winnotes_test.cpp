@@ -1,11 +1,12 @@
 // The note detail window on the started application: a new note saved with its topics,
 // categories and expiry (and refused without leaving a record when its code cannot be taken,
 // and never with a code the notes table holds already), edit, cancel, touch, tag and delete
-// read back from NoteKeep.dbf and Attribs.dbf, the duplicate of an unsaved screen, two windows on the shared server,
-// the focus messages, quick print and statistics on the window's own note, the zoom window's hand-over and sizes, and
-// the category boxes; a topic that cannot be linked, a double click on a topic of a note locked elsewhere, an expiry
-// period the choices do not list, a located file whose path cannot be stored, and a zoom window whose menu cannot be
-// made. What the window does with a note's text is in winnotes_text_test.cpp.
+// read back from NoteKeep.dbf and Attribs.dbf, the duplicate of an unsaved screen, two windows on
+// the shared server, the focus messages, quick print and statistics on the window's own note, and
+// the category boxes; a topic that cannot be linked, a double click on a topic of a note locked
+// elsewhere, an expiry period the choices do not list and a located file whose path cannot be
+// stored. What the window does with a note's text is in winnotes_text_test.cpp, what its keys do
+// in winnotes_keys_test.cpp, its zoom window in winnotes_zoom_test.cpp.
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,8 +17,6 @@
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QImage>
-#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,14 +31,12 @@
 #include "platform/gui/kelprintingdevice.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/table/file_handle.h"
-#include "resources/menus/ZoomDetailMenu.h"
 #include "tests/notes/note/note_windows_fixture.h"
 #include "tests/support/desktop_opener_recorder.h"
 #include "tests/support/damaged_tables.h"
 #include "tests/notes/shell/url_recorder.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/pdf_text.h"
-#include "tests/support/text_fit.h"
 #include "core/window_keys.h"
 
 namespace {
@@ -114,187 +111,6 @@ TEST_F(NoteWindows, ANewNoteIsSavedWithItsTopicsCategoriesAndExpiryAndTakesTheKe
   // Opening the note again brings this window forward.
   shell().NOTESDETAIL("N000001");
   EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);
-}
-
-TEST_F(NoteWindows, ANewNoteOpenedByItsKeysTakesWhatIsTypedAndTheClicksOnItsBoxes) {
-  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+Q"))));
-  ASSERT_TRUE(shell().routeAccelerator(QKeySequence(QStringLiteral("Alt+A"))));
-  WINNOTES* w = window(windowkeys::N_ADDNEW);
-  ASSERT_NE(w, nullptr);
-  testkit::typeAtWindow(&shell(), "First words");
-  EXPECT_EQ(w->_CBOX_SOURCE->currentText(), QStringLiteral("First words"));
-  // Clicked where the user sees them, through the shell as the mouse reaches them.
-  for (QCheckBox* clicked : std::initializer_list<QCheckBox*>{w->_CK_CAT2, w->_CK_KEEPFOREVER}) {
-    const bool before = clicked->isChecked();
-    QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, clicked->mapTo(&shell(), clicked->rect().center()));
-    EXPECT_NE(clicked->isChecked(), before) << clicked->objectName().toStdString();
-  }
-}
-
-// A key held with Alt never types its letter into a note: a command that is off while the note
-// is added or edited says why, and a letter no command of the window has does nothing; what is
-// saved afterwards holds none of them.
-TEST_F(NoteWindows, AltKeysWhoseCommandIsOffOrMissingTypeNothingIntoTheNote) {
-  const std::string code = saveNewNote(QStringLiteral("Keys"), QStringLiteral("kept text"));
-  WINNOTES* w = window("N" + code);
-  ASSERT_NE(w, nullptr);
-  const std::string openEdit = "OPEN EDIT: Select Save or Cancel";
-  const std::string quiet = "(nothing said)";
-  struct Case {
-    const char* window;  // "detail" or "zoom"
-    const char* state;   // "view", "edit" or "add"
-    const char* editor;  // "memo" or "source"
-    Qt::Key key;
-    bool saysWhy;
-  } cases[] = {
-      {"detail", "view", "memo", Qt::Key_N, false}, {"zoom", "view", "memo", Qt::Key_T, false},
-      {"detail", "edit", "memo", Qt::Key_X, true},  {"detail", "edit", "memo", Qt::Key_P, true},
-      {"detail", "edit", "memo", Qt::Key_D, true},  {"detail", "edit", "source", Qt::Key_X, true},
-      {"detail", "edit", "memo", Qt::Key_N, false}, {"detail", "add", "memo", Qt::Key_X, true},
-      {"detail", "add", "memo", Qt::Key_P, true},   {"detail", "add", "source", Qt::Key_D, true},
-  };
-  WINNOTES* added = nullptr;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.window) + " " + c.state + " " + c.editor + " Alt+" +
-                 QKeySequence(c.key).toString().toStdString());
-    WINNOTES* d = w;
-    if (std::string(c.state) == "edit" && w->ACTIONTYPE != KELCREATOR::EDITING) typeMemo(w, QStringLiteral(" more"));
-    if (std::string(c.state) == "add") {
-      if (!added) added = addNew();
-      ASSERT_NE(added, nullptr);
-      d = added;
-    }
-    WINNOTESZOOM* zoom = nullptr;
-    if (std::string(c.window) == "zoom") {
-      d->RECORDZOOM();
-      zoom = d->ZOOMBUDDY;
-      ASSERT_NE(zoom, nullptr);
-      zoom->_MLE_NOTEMEMO->setFocus();
-    } else {
-      d->showMode(0);
-      if (std::string(c.editor) == "memo") d->_MLE_NOTEMEMO->setFocus();
-      else d->_CBOX_SOURCE->lineEdit()->setFocus();
-    }
-    const uint16_t state = d->ACTIONTYPE;
-    const std::string memo = zoom ? zoom->memoText() : d->memoText();
-    const QString source = d->_CBOX_SOURCE->currentText();
-    app().MSG24(quiet);
-    QTest::keyClick(shell().windowHandle(), c.key, Qt::AltModifier);
-    EXPECT_EQ(zoom ? zoom->memoText() : d->memoText(), memo);
-    EXPECT_EQ(d->_CBOX_SOURCE->currentText(), source);
-    EXPECT_EQ(d->ACTIONTYPE, state);
-    EXPECT_FALSE(d->isClosing());
-    EXPECT_EQ(status(), c.saysWhy ? openEdit : quiet);
-    if (zoom) {
-      EXPECT_FALSE(zoom->ZOOMEDITCHANGED);
-      d->RECORDZOOMEXIT();
-    }
-  }
-  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
-  EXPECT_EQ(stored(code).memo, "kept text more");
-  EXPECT_EQ(stored(code).source, "Keys");
-  if (added) {
-    EXPECT_TRUE(choose(added, Items::RECORDCANCEL));
-  }
-}
-
-// An Alt chord that opens nothing types nothing: the menu bar waits, its first title highlighted
-// as after Alt alone, and a key that opens no menu there ends the wait and is typed as usual, so
-// " abc", Alt+M, "xy" in a note being edited gives " abcxy". A menu's letter after the chord
-// opens that menu; Escape only ends the wait.
-TEST_F(NoteWindows, AfterAnAltChordThatOpensNothingTheMenuBarWaitsAndTheNextLettersAreTyped) {
-  const std::string code = saveNewNote(QStringLiteral("Kbd Day Source"), QStringLiteral("kept text"));
-  WINNOTES* w = window("N" + code);
-  ASSERT_NE(w, nullptr);
-  QMenuBar* bar = shell().menuBar();
-  QAction* first = bar->actions().value(0);
-  ASSERT_NE(first, nullptr);
-  const QRect title = bar->actionGeometry(first);
-  const QImage plain = bar->grab(title).toImage();
-  auto memoClick = [&] {
-    QWidget* editor = w->_MLE_NOTEMEMO->viewport();
-    QTest::mouseClick(shell().windowHandle(), Qt::LeftButton, {}, editor->mapTo(&shell(), editor->rect().center()));
-    QTest::keyClick(shell().windowHandle(), Qt::Key_End, Qt::ControlModifier);
-  };
-  memoClick();
-  testkit::typeAtWindow(&shell(), " abc");
-  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
-  QTest::keyClick(shell().windowHandle(), Qt::Key_M, Qt::AltModifier);
-  EXPECT_TRUE(shell().menuBarWaits());
-  EXPECT_NE(bar->grab(title).toImage(), plain) << "the first title shows the wait";
-  EXPECT_EQ(w->memoText(), "kept text abc");
-  testkit::typeAtWindow(&shell(), "xy");
-  EXPECT_EQ(w->memoText(), "kept text abcxy");
-  EXPECT_FALSE(shell().menuBarWaits());
-  EXPECT_EQ(bar->grab(title).toImage(), plain);
-
-  // Escape ends the wait and types nothing; so does the chord itself in the source's edit.
-  QTest::keyClick(shell().windowHandle(), Qt::Key_M, Qt::AltModifier);
-  ASSERT_TRUE(shell().menuBarWaits());
-  QTest::keyClick(shell().windowHandle(), Qt::Key_Escape);
-  EXPECT_FALSE(shell().menuBarWaits());
-  EXPECT_EQ(w->memoText(), "kept text abcxy");
-  EXPECT_FALSE(w->isClosing());
-
-  // A menu's letter after the chord opens that menu.
-  const QKeySequence mnemonic = QKeySequence::mnemonic(first->text());
-  ASSERT_FALSE(mnemonic.isEmpty()) << first->text().toStdString();
-  bool opened = false;
-  testing_gui::onNextPopup([&opened](QWidget* popup) { opened = popup->close(); });
-  QTest::keyClick(shell().windowHandle(), Qt::Key_M, Qt::AltModifier);
-  QTest::keyClick(shell().windowHandle(), mnemonic[0].key());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000)) << "no menu opened";
-  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
-  EXPECT_FALSE(shell().menuBarWaits());
-  EXPECT_EQ(w->memoText(), "kept text abcxy");
-
-  // In a note in view the letter after the wait is typed too, and begins the edit as typing does.
-  ASSERT_TRUE(choose(w, Items::RECORDCANCEL));
-  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
-  memoClick();
-  QTest::keyClick(shell().windowHandle(), Qt::Key_M, Qt::AltModifier);
-  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
-  QTest::keyClick(shell().windowHandle(), Qt::Key_W);
-  EXPECT_EQ(w->memoText(), "kept textw");
-  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
-  EXPECT_TRUE(choose(w, Items::RECORDCANCEL));
-}
-
-// The box that asks before a deletion opens on the choice that keeps the note: Alt+D, read as the
-// menu's underlined D, then Enter, deletes nothing. DELETE stays a click or its letter away.
-TEST_F(NoteWindows, TheDeletionBoxOfAltDKeepsTheNoteAtEnterAndDeletesAtItsLetter) {
-  const std::string code = saveNewNote(QStringLiteral("Keep me"), QStringLiteral("kept text"));
-  WINNOTES* w = window("N" + code);
-  ASSERT_NE(w, nullptr);
-  app().CONFIRMDELETIONS = true;
-  const struct {
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-  } answers[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_D, Qt::AltModifier}};
-  for (const auto& answer : answers) {
-    const Qt::Key key = answer.key;
-    const Qt::KeyboardModifiers modifiers = answer.modifiers;
-    SCOPED_TRACE(QKeySequence(QKeyCombination(modifiers, key)).toString().toStdString());
-    w->_MLE_NOTEMEMO->setFocus();
-    std::string focused = "(no box)";
-    testing_gui::onNextModal([&focused, key, modifiers](QWidget* box) {
-      auto* keys = qobject_cast<QPushButton*>(box->focusWidget());
-      focused = keys ? keys->text().toStdString() : std::string("(no button)");
-      QTest::keyClick(box->windowHandle(), key, modifiers);
-    });
-    QPointer<WINNOTES> watched = w;
-    QTest::keyClick(shell().windowHandle(), Qt::Key_D, Qt::AltModifier);
-    EXPECT_EQ(focused, "&CANCEL");
-    if (key != Qt::Key_D) {
-      EXPECT_TRUE(stored(code).found);
-      EXPECT_FALSE(stored(code).deleted);
-      EXPECT_FALSE(watched.isNull());
-      EXPECT_EQ(w->memoText(), "kept text");
-    } else {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
-      EXPECT_FALSE(stored(code).found);
-    }
-  }
 }
 
 TEST_F(NoteWindows, ANewNoteWhoseCodeCannotBeTakenStaysInAddModeAndLeavesNoRecord) {
@@ -562,181 +378,6 @@ TEST_F(NoteWindows, QuickPrintAndStatisticsDescribeTheWindowsOwnNote) {
     ASSERT_EQ(user.seen.size(), 1u);
     EXPECT_EQ(user.seen[0].text, "ID: N" + a + ", Last Updated on " + KELDATE().SAYDATEWITHDAY() + ".");
   }
-}
-
-TEST_F(NoteWindows, TheZoomWindowTakesTheTextAndHandsItsChangesBackBothWays) {
-  const std::string code = saveNewNote(QStringLiteral("My Book"), QStringLiteral("detail text"));
-  WINNOTES* w = window("N" + code);
-  ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
-  QPointer<WINNOTESZOOM> zoom = w->ZOOMBUDDY;
-  ASSERT_FALSE(zoom.isNull());
-  EXPECT_EQ(zoom->caption(), "\"My Book\" Zoom View");
-  EXPECT_EQ(zoom->memoText(), "detail text");
-  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1);  // never registered
-  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
-  EXPECT_EQ(w->ZOOMBUDDY, zoom);  // shown again, not made twice
-  EXPECT_FALSE(zoom->subWindow()->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
-
-  // Zoom to detail: the detail window pulls the change when it gets the focus, and edits.
-  zoom->_MLE_NOTEMEMO->setFocus();
-  QTest::keyClick(zoom->_MLE_NOTEMEMO, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClick(zoom->_MLE_NOTEMEMO, Qt::Key_Return);
-  typeText(zoom->_MLE_NOTEMEMO, QStringLiteral("from zoom  "));
-  QTest::keyClick(zoom->_MLE_NOTEMEMO, Qt::Key_Return);
-  EXPECT_TRUE(zoom->ZOOMEDITCHANGED);
-  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
-  w->FOCUSCHANGE();
-  EXPECT_EQ(w->memoText(), "detail text\r\nfrom zoom");
-  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
-  EXPECT_FALSE(zoom->ZOOMEDITCHANGED);
-
-  // Detail to zoom: typed in the detail window, shown when the zoom window comes up.
-  typeMemo(w, QStringLiteral(" and detail"));
-  zoom->ZOOMUPDATE();
-  EXPECT_EQ(zoom->memoText(), "detail text\r\nfrom zoom and detail");
-
-  // Closing the zoom window keeps the detail window registered under the note's key.
-  ASSERT_TRUE(zoom->zoomMenu()->choose(menus::ZoomDetailMenu::DESTROYINIT));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return zoom.isNull(); }));
-  EXPECT_EQ(window("N" + code), w);
-  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
-  EXPECT_EQ(stored(code).memo, "detail text\r\nfrom zoom and detail");
-}
-
-// An edit cancelled in the note window leaves the zoom window showing the stored text at once,
-// not the cancelled text until the zoom window is clicked.
-TEST_F(NoteWindows, ACancelledEditShowsTheStoredTextInTheZoomWindowAtOnce) {
-  const std::string code = saveNewNote(QStringLiteral("Zoomed"), QStringLiteral("stored text"));
-  WINNOTES* w = window("N" + code);
-  ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
-  QPointer<WINNOTESZOOM> zoom = w->ZOOMBUDDY;
-  ASSERT_FALSE(zoom.isNull());
-  ASSERT_EQ(shell().activeChild(), zoom);
-  zoom->_MLE_NOTEMEMO->setFocus();
-  QTest::keyClick(shell().windowHandle(), Qt::Key_End, Qt::ControlModifier);
-  testkit::typeAtWindow(&shell(), " zoomed");
-  ASSERT_EQ(zoom->memoText(), "stored text zoomed");
-  // The note window in front takes the zoom window's text into its edit; Ctrl+Alt+C cancels it.
-  w->showMode(0);
-  ASSERT_EQ(shell().activeChild(), w);
-  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
-  QTest::keyClick(shell().windowHandle(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
-  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
-  EXPECT_EQ(w->memoText(), "stored text");
-  EXPECT_EQ(shell().activeChild(), w);
-  EXPECT_EQ(zoom->memoText(), "stored text");
-  EXPECT_EQ(zoom->_MLE_NOTEMEMO->toPlainText(), QStringLiteral("stored text"));
-  EXPECT_FALSE(zoom->ZOOMEDITCHANGED);
-  w->RECORDZOOMEXIT();
-  EXPECT_EQ(stored(code).memo, "stored text");
-}
-
-// Text typed into the zoom window alone (the note window never had the focus since) is an open
-// edit: the exit stops before it asks or closes anything, with the text in the note window.
-TEST_F(NoteWindows, TextTypedInTheZoomWindowAloneStopsTheExit) {
-  const std::string code = saveNewNote(QStringLiteral("Zoomed"), QStringLiteral("first text"));
-  WINNOTES* w = window("N" + code);
-  ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(choose(w, Items::RECORDZOOM));
-  QPointer<WINNOTESZOOM> zoom = w->ZOOMBUDDY;
-  ASSERT_FALSE(zoom.isNull());
-  zoom->_MLE_NOTEMEMO->setFocus();
-  QTest::keyClick(zoom->_MLE_NOTEMEMO, Qt::Key_End, Qt::ControlModifier);
-  typeText(zoom->_MLE_NOTEMEMO, QStringLiteral(" and more"));
-  ASSERT_EQ(w->ACTIONTYPE, KELCREATOR::VIEWING);
-
-  {
-    ModalDriver driver({"&BACK TO EDIT"});
-    shell().SHELLEXIT(true, true);
-    ASSERT_EQ(driver.seen.size(), 1u);
-    EXPECT_EQ(driver.seen[0].caption, "EXIT STOPPED");
-  }
-  EXPECT_FALSE(app().APPEXITING);
-  EXPECT_FALSE(zoom.isNull()) << "nothing closed";
-  EXPECT_EQ(w->ACTIONTYPE, KELCREATOR::EDITING);
-  EXPECT_EQ(w->memoText(), "first text and more");
-  ASSERT_TRUE(choose(w, Items::RECORDSAVE));
-  EXPECT_EQ(stored(code).memo, "first text and more");
-  w->RECORDZOOMEXIT();
-}
-
-// A zoom window whose menu cannot be made (its menu missing from the resources) is not kept by
-// its detail window: the user is told, no zoom window stays, and the next try makes one once
-// the menu is there again.
-TEST_F(NoteWindows, AZoomWindowWhoseMenuCannotBeMadeIsNotKept) {
-  const std::string code = saveNewNote(QStringLiteral("Zoom"), QStringLiteral("text"));
-  WINNOTES* w = window("N" + code);
-  ASSERT_NE(w, nullptr);
-  const std::string resources = run_.install.temp().path() + "resources/";
-  std::filesystem::copy(gui::resourceDir(), resources, std::filesystem::copy_options::recursive);
-  ASSERT_TRUE(std::filesystem::remove(resources + "menus/ZoomDetailMenu.menu"));
-  struct ResourcesPutBack {
-    ~ResourcesPutBack() { gui::setResourceDir(""); }
-  } putBack;
-  gui::setResourceDir(resources);
-  {
-    ModalDriver user;
-    w->RECORDZOOM();
-    EXPECT_TRUE(w->ZOOMBUDDY.isNull());
-    ASSERT_FALSE(user.seen.empty());
-    EXPECT_EQ(user.seen.back().caption, "MEMORY LOW WARNING");
-    EXPECT_NE(user.seen.back().text.find("Zoom Detail"), std::string::npos) << user.seen.back().text;
-  }
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(shell().findChildren<WINNOTESZOOM*>().isEmpty());
-  gui::setResourceDir("");
-  w->RECORDZOOM();
-  ASSERT_FALSE(w->ZOOMBUDDY.isNull());
-  EXPECT_EQ(w->ZOOMBUDDY->memoText(), "text");
-  w->RECORDZOOMEXIT();
-}
-
-TEST_F(NoteWindows, TheZoomWindowKeepsItsCornerAndItsMinimumAndSavesASizeOfAtLeast500By400) {
-  const std::string code = saveNewNote(QStringLiteral("Sizes"), QStringLiteral("text"));
-  WINNOTES* w = window("N" + code);
-  ASSERT_NE(w, nullptr);
-  app().ZOOMWINSIZE = QSize(520, 410);
-  w->RECORDZOOM();
-  WINNOTESZOOM* zoom = w->ZOOMBUDDY;
-  ASSERT_NE(zoom, nullptr);
-  EXPECT_EQ(zoom->frameSize(), QSize(520, 410));
-  const QPoint corner = zoom->subWindow()->pos();
-  // Smaller than built: it springs back, corner kept.
-  zoom->setFrameSize(QSize(100, 60));
-  EXPECT_EQ(zoom->width(), zoom->MINCANVASWIDTH);
-  EXPECT_EQ(zoom->height(), zoom->MINCANVASHEIGHT);
-  EXPECT_EQ(zoom->subWindow()->pos(), corner);
-  EXPECT_EQ(status(), "Minimum Size for Zoom Window");
-  // The editor follows a larger canvas with its margins.
-  zoom->setFrameSize(QSize(600, 450));
-  EXPECT_EQ(zoom->size() - zoom->_MLE_NOTEMEMO->size(), zoom->MEMOMARGIN);
-  // Saving a small size stores the minimum.
-  zoom->setFrameSize(QSize(450, 380));
-  zoom->menuCommand(MULTILINEEDITACTION::SIZESAVE, "WINDOWSIZESAVE");
-  EXPECT_EQ(app().ZOOMWINSIZE, QSize(500, 400));
-  EXPECT_EQ(status(), "Minimum Height set");
-  w->RECORDZOOMEXIT();
-}
-
-// Both windows as the user sees them: every caption whole. QIV_GRAB_DIR keeps their pictures.
-TEST_F(NoteWindows, BothWindowsShowTheirCaptionsWhole) {
-  const std::string code = saveNewNote(QStringLiteral("A source of some length"), QStringLiteral("Some text"));
-  WINNOTES* w = window("N" + code);
-  ASSERT_NE(w, nullptr);
-  w->RECORDZOOM();
-  ASSERT_NE(w->ZOOMBUDDY, nullptr);
-  QApplication::processEvents();
-  for (QWidget* form : std::initializer_list<QWidget*>{w, w->ZOOMBUDDY.data()}) {
-    const std::vector<std::string> faults = testing_gui::captionOverflows(form);
-    EXPECT_TRUE(faults.empty()) << form->objectName().toStdString() << ": " << (faults.empty() ? "" : faults[0]);
-  }
-  if (const char* dir = std::getenv("QIV_GRAB_DIR")) {
-    w->subWindow()->grab().save(QString::fromLocal8Bit(dir) + "/winnotes.png");
-    w->ZOOMBUDDY->subWindow()->grab().save(QString::fromLocal8Bit(dir) + "/winnoteszoom.png");
-  }
-  w->RECORDZOOMEXIT();
 }
 
 // A topic whose link row cannot be added is named in the status bar and leaves no blank row

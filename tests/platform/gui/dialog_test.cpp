@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,59 @@ TEST(Dialog, ButtonsRunTheirOperationsAndEscapeEndsWithZero) {
     TestDialog dialog;
     testing_gui::onNextModal(c.act);
     EXPECT_EQ(dialog.showModal(), c.result);
+  }
+}
+
+// A key held since before the dialog showed (the chord that asked, still down) answers nothing
+// with its repeats, nor does the repeat of any key that answers (Enter, Space, Escape, an Alt
+// chord); a key pressed for the dialog answers at once, and one that does not answer (a letter
+// in its edit) repeats as usual. Keys as the X server sends them to the window with the keys.
+TEST(Dialog, AKeyHeldWhenItShowedAndTheRepeatOfAnAnsweringKeyAnswerNothing) {
+  qtApp();
+  layout();
+  const QKeyCombination altO(Qt::AltModifier, Qt::Key_O);
+  const QKeyCombination enter(Qt::Key_Return);
+  const QKeyCombination letter(Qt::Key_A);
+  struct Case {
+    const char* keys;
+    QKeyCombination key;
+    bool pressedHere;  // a fresh press first; else only the repeats and the release come
+    int result;        // 0: nothing answered (the dialog is then left with its close box)
+    const char* typed;
+  } cases[] = {
+      {"Alt+O held since before", altO, false, 0, ""},
+      {"Enter held since before", enter, false, 0, ""},
+      {"Escape held since before", QKeyCombination(Qt::Key_Escape), false, 0, ""},
+      {"Space held since before", QKeyCombination(Qt::Key_Space), false, 0, ""},
+      {"a letter held since before", letter, false, 0, ""},
+      {"Enter pressed and held", enter, true, 1, ""},
+      {"a letter pressed and held in the edit", letter, true, 0, "aaaa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TestDialog dialog;
+    dialog.controls().get<QLineEdit>(100)->setFocus();
+    std::string typed = "(not shown)";
+    testing_gui::onNextModal([&](QWidget* box) {
+      box->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+      QWindow* window = box->windowHandle();
+      const int key = c.key.key();
+      const QString text = key == Qt::Key_Return   ? QStringLiteral("\r")
+                           : key == Qt::Key_Escape ? QStringLiteral("\x1b")
+                           : key == Qt::Key_Space  ? QStringLiteral(" ")
+                                                   : QString(QChar(key)).toLower();
+      if (c.pressedHere) QTest::keyPress(window, c.key.key(), c.key.keyboardModifiers());
+      for (int i = 0; i < 3 && box->isVisible(); ++i)
+        QTest::simulateEvent(window, true, key, c.key.keyboardModifiers(), text, true);
+      if (box->isVisible()) QTest::simulateEvent(window, false, key, c.key.keyboardModifiers(), QString(), false);
+      typed = dialog.controls().get<QLineEdit>(100)->text().toStdString();
+      if (box->isVisible()) box->close();
+    });
+    EXPECT_EQ(dialog.showModal(), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(typed, c.typed);
+    }
   }
 }
 
