@@ -96,7 +96,9 @@ TEST(TextBoundary, MessagesShowTheirPathsAsWritten) {
   const QString shown = QStringLiteral("The note \"Gr\u00FC\u00DF\u2026\" went to /home/J\u00F6ns \u00D1/\u00EB.txt");
   EXPECT_EQ(gui::messageToQt(message), shown);
   // A line break of Unicode's own in a name cannot pose as a line of the box.
-  EXPECT_EQ(gui::messageToQt("a\xE2\x80\xA8" "b"), QStringLiteral("a\\u2028b"));
+  EXPECT_EQ(gui::messageToQt("a\xE2\x80\xA8"
+                             "b"),
+            QStringLiteral("a\\u2028b"));
 
   gui::StatusBar bar;
   bar.setMessage(message, gui::StatusBar::Error);

@@ -112,8 +112,7 @@ TEST(Cp1252, AMessageShowsItsTextAndItsPathsAsWritten) {
   };
   const Case cases[] = {
       {"plain", "plain", true},
-      {"/home/J\xC3\xB6ns \xC3\x91" "and\xC3\xBA/Sicherung-\xC3\xAB/", "/home/J\xC3\xB6ns \xC3\x91" "and\xC3\xBA/Sicherung-\xC3\xAB/",
-       true},
+      {"/home/J\u00F6ns \u00D1u\u00F1o/Sicherung-\u00EB/", "/home/J\u00F6ns \u00D1u\u00F1o/Sicherung-\u00EB/", true},
       {"Caf\xE9 \x80 \x85", "Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\xA6", false},  // 1252 alone
       // Both in one message: a note's title beside a folder.
       {"\"J\xF6ns\" in /tmp/J\xC3\xB6ns/", "\"J\xC3\xB6ns\" in /tmp/J\xC3\xB6ns/", false},
