@@ -92,8 +92,8 @@ TEST(TextBoundary, AFolderFieldHoldsTheFileSystemsBytes) {
 // A box and the status bar show a message's 1252 text and the paths in it as written.
 TEST(TextBoundary, MessagesShowTheirPathsAsWritten) {
   qtApp();
-  const std::string message = "The note \"Gr\xFC\xDF\x85\" went to /home/J\xC3\xB6ns \xC3\x91/\xC3\xAB.txt";
-  const QString shown = QStringLiteral("The note \"Gr\u00FC\u00DF\u2026\" went to /home/J\u00F6ns \u00D1/\u00EB.txt");
+  const std::string message = "The note \"Gr\xFC\xDF\" went\x85 to /home/J\xC3\xB6ns \xC3\x91/\xC3\xAB.txt";
+  const QString shown = QStringLiteral("The note \"Gr\u00FC\u00DF\" went\u2026 to /home/J\u00F6ns \u00D1/\u00EB.txt");
   EXPECT_EQ(gui::messageToQt(message), shown);
   // A line break of Unicode's own in a name cannot pose as a line of the box.
   EXPECT_EQ(gui::messageToQt("a\xE2\x80\xA8"
