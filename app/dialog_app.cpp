@@ -80,9 +80,8 @@ int DialogApp::askOptions(const core::OptionsRequest& options) {
 }
 
 std::string DialogApp::pickFolder(const std::string& title, const std::string& startFolder) {
-  QString chosen =
-      QFileDialog::getExistingDirectory(dialogOwner(), gui::toQt(title), QString::fromStdString(startFolder),
-                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  QString chosen = QFileDialog::getExistingDirectory(dialogOwner(), gui::toQt(title), gui::pathToQt(startFolder),
+                                                     QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return {};
   std::string folder = chosen.toStdString();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

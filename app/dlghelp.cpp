@@ -11,13 +11,14 @@
 #include "core/sysid.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
+#include "platform/system/stored_path.h"
 
 namespace {
 
 // The whole folder, in as many lines as the label's width needs, each broken after a "/": a
 // path has no blank for the label to wrap at, and one cut at the edge named another folder.
 QString folderLines(const std::string& text, const QLabel& label) {
-  QString whole = gui::toQt(text);
+  QString whole = gui::messageToQt(text);
   whole.replace(QLatin1Char('\\'), QLatin1Char('/'));
   const QFontMetrics metrics(label.font());
   QStringList lines;
@@ -50,7 +51,8 @@ DLGHELP::DLGHELP(QWidget* owner, const std::string& /*extra*/) : _DLGHELP(owner)
   if (identity) {
     _TEXT_APPNAME->setText(gui::toQt(text::upper(identity->NAMETITLE(false)) + " - Version " + identity->VERSION()));
     // Read as it stands: the box shows the folder and writes nothing, not even a placeholder.
-    root = KELREGISTRY().GETSTRING(identity->ID() + "\\" + identity->NAME() + "\\AppData", "InstallRoot");
+    root =
+        sys::storedPath(KELREGISTRY().GETSTRING(identity->ID() + "\\" + identity->NAME() + "\\AppData", "InstallRoot"));
   }
   _TEXT_INSTALLROOT->setText(folderLines("Main Folder: " + root, *_TEXT_INSTALLROOT));
   _TEXT_INSTALLROOT->setAlignment(Qt::AlignLeft | Qt::AlignBottom);

@@ -147,7 +147,7 @@ int DLGINFOBOX::BUTTONSINIT(const BoxButtons& buttons, int extraChars, int spaci
 void DLGINFOBOX::TEXTINIT(const std::string& text, const std::string& alignment, int growth) {
   const QRect target(_MLE_MSGLEFT->pos(), QSize(_MLE_MSGLEFT->width() + growth, _MLE_MSGLEFT->height()));
   std::string align = alignment;
-  controls().setText(id::_MLE_MSGCENTER, text);
+  controls().setMessageText(id::_MLE_MSGCENTER, text);
   // Short messages are always centred.
   if (textBoxLineCount(_MLE_MSGCENTER) < 3) align = "C";
   const int keep = align == "L" ? id::_MLE_MSGLEFT : align == "R" ? id::_MLE_MSGRIGHT : id::_MLE_MSGCENTER;
@@ -159,7 +159,7 @@ void DLGINFOBOX::TEXTINIT(const std::string& text, const std::string& alignment,
   _MLE_MSGRIGHT = keep == id::_MLE_MSGRIGHT ? kept_ : nullptr;
 
   kept_->setGeometry(target);
-  controls().setText(keep, text);
+  controls().setMessageText(keep, text);
   setBackground(kept_, brush_);
 
   // Wider, up to the screen, for a caption the title bar would cut and for a word (a path, a
@@ -181,7 +181,7 @@ void DLGINFOBOX::TEXTINIT(const std::string& text, const std::string& alignment,
   lineHeight_ = first && first->lineCount() > 0 ? static_cast<int>(std::ceil(first->lineAt(0).height()))
                                                 : QFontMetrics(kept_->font()).lineSpacing();
   // One line stands on the middle of three rows.
-  if (lines == 1) controls().setText(keep, "\r\n" + text);
+  if (lines == 1) controls().setMessageText(keep, "\r\n" + text);
   int d = std::max(3, lines) * lineHeight_ - kept_->height();
   // A box taller than the screen could not be closed: beyond that the text scrolls.
   const int roomBelow = room.height() - 64 - clientSize().height();

@@ -7,6 +7,7 @@
 #include "core/kelregistry.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
+#include "platform/system/stored_path.h"
 #include "platform/table/write_bar.h"
 
 namespace data {
@@ -65,7 +66,17 @@ bool DATAMASTER::SETUP(bool reset) {
 bool DATAMASTER::REGISTRYREAD() {
   const std::string section = APP->SYSIDID() + "\\" + APP->SYSIDNAME() + "\\AppData";
   KELREGISTRY registry;
-  const std::string rootValue = registry.GETSTRING(section, "InstallRoot");
+  // Paths are kept as the file system's bytes. One an older build stored in 1252 is read so
+  // (sys::storedPath) and written back once as it is now read, so every reader after this
+  // one finds the same name.
+  std::vector<std::pair<std::string, std::string>> reread;
+  auto storedPath = [&](const std::string& name) {
+    const std::string value = registry.GETSTRING(section, name);
+    std::string path = sys::storedPath(value);
+    if (path != value) reread.emplace_back(name, path);
+    return path;
+  };
+  const std::string rootValue = storedPath("InstallRoot");
   if (rootValue.empty()) {
     APP->ERRBOX("SYSTEM ERROR!  Invalid System 'InstallRoot' Installation.", true, false);
     return false;
@@ -74,9 +85,10 @@ bool DATAMASTER::REGISTRYREAD() {
   runtime::setDefaultFolder(root_ + "data/");
   PATHSSET(root_);
 
-  const std::string path = registry.GETSTRING(section, "BackupPath");
+  const std::string path = storedPath("BackupPath");
   const std::string mode = registry.GETSTRING(section, "BackupMode");
-  const std::string device = registry.GETSTRING(section, "BackupDevice");
+  const std::string device = storedPath("BackupDevice");
+  if (!reread.empty()) registry.writeStrings(section, reread);
   std::string type = registry.GETSTRING(section, "BackupType");
   if (type.find('B') == std::string::npos) type = "B" + type;
   BACKUPDATAINIT(mode, path, device, type);

@@ -21,6 +21,7 @@
 #include "output/paramsprint.h"
 #include "outliner/outlineexplorer.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/runtime/cp1252.h"
 #include "platform/runtime/text_basics.h"
 
 namespace {
@@ -236,12 +237,14 @@ void TVOUTLINER::TVTEMPLATEIMPORT(const std::string& path, TreeItem* section) {
 
 void TVOUTLINER::TVBRANCHEXPORT(TreeItem* outline) {
   if (!outline) return;
-  const QString start = gui::toQt(outlinerDownloadFolder() + data::templateFileName(outline->node.title));
+  // The folder is the file system's name, the outline's title 1252 text of the tables.
+  const QString start =
+      gui::pathToQt(outlinerDownloadFolder() + runtime::Cp1252::toUtf8(data::templateFileName(outline->node.title)));
   const QString chosen = QFileDialog::getSaveFileName(dialogOwner(), "SELECT TEMPLATE FILE (OTF) for OUTLINE EXPORT",
                                                       start, "Outline Template Files (OTF) (OTF_*.txt)", nullptr,
                                                       QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return;
-  exportTo(outline, gui::fromQt(chosen).value_or(""));
+  exportTo(outline, gui::pathFromQt(chosen));
 }
 
 bool TVOUTLINER::exportTo(TreeItem* outline, const std::string& path) {

@@ -21,6 +21,7 @@
 #include "notes/shell/qivshellwindow.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/system/file_system.h"
+#include "platform/system/stored_path.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/slefilepath.h"
 
@@ -70,9 +71,12 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
   _CK_BackupFloppy->setChecked(BACKUPTYPE.find('F') != std::string::npos);
   _CK_BackupHarddisk->setChecked(BACKUPTYPE.find('H') != std::string::npos);
 
-  _SLE_Drive->setText(gui::toQt(stored[2]));
-  BACKUPPATHSTORED = stored[3];
-  const std::string root = stored[4].empty() ? std::string() : FORMATPATH(stored[4]);
+  // Both fields hold the file system's names; an older build stored a typed one in 1252.
+  gui::holdPath(_SLE_Drive);
+  _SLE_Drive->setText(gui::pathToQt(sys::storedPath(stored[2])));
+  BACKUPPATHSTORED = sys::storedPath(stored[3]);
+  const std::string storedRoot = sys::storedPath(stored[4]);
+  const std::string root = storedRoot.empty() ? std::string() : FORMATPATH(storedRoot);
   BACKUPPATHDEFAULT = root.empty() ? std::string() : root + "backup/";
   installRoot_ = root;
 
@@ -95,7 +99,7 @@ bool DLGEXITBACKUP::REINDEXSYSFILES() const { return _CK_ReindexSysFiles && _CK_
 
 std::string DLGEXITBACKUP::trimmedText(const QLineEdit* edit) const {
   if (!edit) return {};
-  return text::trim(gui::fromQt(edit->text()).value_or(std::string()));
+  return text::trim(gui::pathFromQt(edit->text()));
 }
 
 void DLGEXITBACKUP::refuse(const std::string& text) { ERRBOX(text, std::string("EXIT AND BACKUP")); }
@@ -194,7 +198,7 @@ void DLGEXITBACKUP::_PB_OK() {
 void DLGEXITBACKUP::pickFolderInto(QLineEdit* edit, const std::string& title) {
   if (!edit || !edit->isEnabled() || !app_) return;
   const std::string chosen = app_->pickFolder(title, trimmedText(edit));
-  if (!chosen.empty()) edit->setText(gui::toQt(FORMATPATH(chosen)));
+  if (!chosen.empty()) edit->setText(gui::pathToQt(FORMATPATH(chosen)));
 }
 
 bool DLGEXITBACKUP::eventFilter(QObject* watched, QEvent* event) {

@@ -43,7 +43,8 @@ DLGSETUPUSER::DLGSETUPUSER(QWidget* owner, const std::string& offered)
     folder = std::string(home && *home ? home : "") + "/work/kel/" + name_;
   }
   if (_SLE_DIRINSTALL) {
-    _SLE_DIRINSTALL->setText(gui::toQt(folder));
+    gui::holdPath(_SLE_DIRINSTALL);
+    _SLE_DIRINSTALL->setText(gui::pathToQt(folder));
     _SLE_DIRINSTALL->setEnabled(browse_);
   }
   // The button shares its name with its handler, which hides it here.
@@ -52,7 +53,7 @@ DLGSETUPUSER::DLGSETUPUSER(QWidget* owner, const std::string& offered)
 
 std::string DLGSETUPUSER::folderText() const {
   if (!_SLE_DIRINSTALL) return {};
-  return text::trim(gui::fromQt(_SLE_DIRINSTALL->text()).value_or(std::string()));
+  return text::trim(gui::pathFromQt(_SLE_DIRINSTALL->text()));
 }
 
 void DLGSETUPUSER::_PB_INSTALL() {
@@ -80,7 +81,7 @@ void DLGSETUPUSER::_PB_BROWSE() {
   std::string bare = chosen;
   while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
   if (!text::upper(bare).ends_with(text::upper(name_))) chosen = FORMATPATH(chosen) + name_;
-  if (_SLE_DIRINSTALL) _SLE_DIRINSTALL->setText(gui::toQt(chosen));
+  if (_SLE_DIRINSTALL) _SLE_DIRINSTALL->setText(gui::pathToQt(chosen));
 }
 
 bool DLGSETUPUSER::VALIDATE() {

@@ -33,6 +33,7 @@
 #include "platform/system/open_file.h"
 #include "platform/system/process_arguments.h"
 #include "platform/system/settings_store.h"
+#include "platform/system/stored_path.h"
 #include "tools/dlgsetupuser.h"
 
 namespace {
@@ -214,7 +215,7 @@ INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name)
   INSTALLMODE = !sys::ProcessArguments::firstSwitchIs("UNINSTALL");
   REGSECTION = id_ + "\\" + name_ + "\\AppData";
   KELREGISTRY registry;
-  const std::string root = registry.GETSTRING(REGSECTION, "InstallRoot");
+  const std::string root = sys::storedPath(registry.GETSTRING(REGSECTION, "InstallRoot"));
   INSTALLROOT = root.empty() ? std::string() : FORMATPATH(root);
   const std::string program = registry.GETSTRING(REGSECTION, "InstallProgram");
   INSTALLPROGRAM = program.empty() ? std::string() : FORMATPATH(program);

@@ -5,7 +5,8 @@
 // read-only field on the application's read-only colour that the Tab key passes over.
 //
 // Texts go in and out as the program's Windows-1252 bytes; typing a character 1252 cannot hold
-// is refused (platform/gui/text_boundary.h).
+// is refused (platform/gui/text_boundary.h). An edit that holds a path (gui::holdPath, every
+// SLEFILEPATH) takes and gives the file system's own bytes instead.
 #pragma once
 
 #include <string>
@@ -22,7 +23,8 @@ class SINGLELINEEDITEX : public QLineEdit {
   // Moves the focus to the next control in the window's tab order; always true.
   virtual bool DISPATCHENTERKEY();
 
-  // The text as 1252 bytes. Setting it is the program's change: VALUECHANGED becomes false.
+  // The text as 1252 bytes (a path's bytes in an edit that holds one). Setting it is the
+  // program's change: VALUECHANGED becomes false.
   std::string CURRENTTEXT() const;
   void CURRENTTEXT(const std::string& bytes);
   // Whether the user changed the text since the program last set it.

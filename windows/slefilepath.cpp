@@ -19,13 +19,6 @@ QString lowerAscii(QString text) {
   return text;
 }
 
-// A message for the status bar; a character 1252 cannot hold shows as "?".
-std::string shownText(const QString& message) {
-  std::string bytes;
-  for (const QChar c : message) bytes += gui::fromQt(QString(c)).value_or("?");
-  return bytes;
-}
-
 QString upperAscii(QString text) {
   for (QChar& c : text)
     if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - ('a' - 'A'));
@@ -34,7 +27,10 @@ QString upperAscii(QString text) {
 
 }  // namespace
 
-SLEFILEPATH::SLEFILEPATH(QWidget* owner, const QString& text) : SINGLELINEEDITACTION(owner, text) { setReadOnly(true); }
+SLEFILEPATH::SLEFILEPATH(QWidget* owner, const QString& text) : SINGLELINEEDITACTION(owner, text) {
+  setReadOnly(true);
+  gui::holdPath(this);
+}
 
 QStringList SLEFILEPATH::filtersFor(const std::vector<std::string>& patterns,
                                     const std::vector<std::string>& descriptions) {
@@ -92,23 +88,16 @@ void SLEFILEPATH::pickFile() {
 
   const KELFILESPEC current(text::trim(remembered));
   const std::string folder = !INITIALDIRECTORY.empty() ? INITIALDIRECTORY : current.PATHPART();
-  if (!folder.empty()) dialog.setDirectory(gui::toQt(folder));
+  if (!folder.empty()) dialog.setDirectory(gui::pathToQt(folder));
   // The name the dialog starts with: the first pattern for an open dialog (a pattern only
   // narrows the list, which the filter does already), the field's file for a save dialog.
   const std::string startName = open ? (EXTS.empty() ? std::string() : EXTS.front()) : current.FILENAME();
-  if (!startName.empty() && !hasWildcard(startName)) dialog.selectFile(gui::toQt(startName));
+  if (!startName.empty() && !hasWildcard(startName)) dialog.selectFile(gui::pathToQt(startName));
 
   FULLPATH.clear();
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-    QString refusal;
-    if (auto bytes = gui::fromQt(dialog.selectedFiles().front(), &refusal)) {
-      FULLPATH = *bytes;
-    } else {
-      // A path the program could not keep is no choice: the field stays as it was.
-      core::runningApp().ERR24(shownText(refusal), "ERROR");
-      return;
-    }
-  }
+  // The field holds the file system's own name, whatever characters it has.
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    FULLPATH = gui::pathFromQt(dialog.selectedFiles().front());
   if (FULLPATH.empty()) {
     if (ALLOWEMPTY && !remembered.empty()) valueChosen("");
     return;

@@ -20,6 +20,7 @@
 #include "output/paramsprint.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/runtime/cp1252.h"
 #include "platform/runtime/text_basics.h"
 #include "windows/comboboxreg.h"
 #include "windows/slefilepath.h"
@@ -134,7 +135,7 @@ DLGNOTESOUTPUT::DLGNOTESOUTPUT(QWidget* owner, bool outlineMode, const std::stri
   defaultFolder_ = reports.empty() ? reports : reports.substr(0, reports.size() - 1);
   _SLE_FOLDER->PICKERTYPE = SLEFILEPATH::FOLDER;
   _SLE_FOLDER->CAPTION = "Set " + title + " Directory for FILE or PRINT output...";
-  _SLE_FOLDER->setText(gui::toQt(defaultFolder_));
+  _SLE_FOLDER->CURRENTTEXT(defaultFolder_);
 
   const std::string section =
       app ? app->dataSide().SYSIDID() + "\\" + app->dataSide().SYSIDNAME() + "\\AppData\\MRU" : std::string();
@@ -185,7 +186,7 @@ void DLGNOTESOUTPUT::_PB_WRITE() {
   if (writeNotesToValue() == Form::name::_RB_FileDocument) {
     // A name typed and confirmed with the keyboard never left the box: remember it here too.
     EDITFOCUSCHANGE();
-    std::string folder = trimmed(_SLE_FOLDER->text());
+    std::string folder = text::trim(_SLE_FOLDER->CURRENTTEXT());
     // No folder at all would put the file at the top of the file system.
     if (folder.empty()) folder = defaultFolder_;
     std::string name = trimmed(_CBOX_FILENAME->currentText());
@@ -193,7 +194,9 @@ void DLGNOTESOUTPUT::_PB_WRITE() {
       app::AppServices* app = app::AppServices::of(APP);
       name = (app ? app->dataSide().SYSIDNAME() : std::string()) + "Output.txt";
     }
-    PRINTPARAMS->SOURCE(FORMATPATH(folder) + name);
+    // The folder is the file system's name; the name is typed as 1252 text (the box keeps the
+    // names used before among the settings) and becomes the file system's here.
+    PRINTPARAMS->SOURCE(FORMATPATH(folder) + runtime::Cp1252::toUtf8(name));
   } else {
     PRINTPARAMS->SOURCE(std::string());
   }

@@ -19,8 +19,7 @@ namespace gui {
 namespace {
 
 // Multi-line edits show lines; the program keeps CR LF pairs.
-QString linesForDisplay(std::string_view bytes) {
-  QString text = toQt(bytes);
+QString linesForDisplay(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return text;
 }
@@ -91,7 +90,7 @@ std::vector<int> Controls::ids() const {
 std::optional<std::string> Controls::text(int id, QString* refusal) const {
   QWidget* w = widget(id);
   if (!w) return std::nullopt;
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return fromQt(e->text(), refusal);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return holdsPath(e) ? pathFromQt(e->text()) : fromQt(e->text(), refusal);
   if (auto* e = qobject_cast<QTextEdit*>(w)) {
     auto bytes = fromQt(e->toPlainText(), refusal);
     if (bytes) return linesForStorage(std::move(*bytes));
@@ -111,35 +110,41 @@ std::optional<std::string> Controls::text(int id, QString* refusal) const {
   return fromQt(w->windowTitle(), refusal);
 }
 
-bool Controls::setText(int id, std::string_view bytes) {
+bool Controls::setShown(int id, const QString& shown) {
   QWidget* w = widget(id);
   if (!w) return false;
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
-    e->setText(toQt(bytes));
+    e->setText(shown);
   } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
     const Qt::Alignment align = e->document()->defaultTextOption().alignment();
-    e->setPlainText(linesForDisplay(bytes));
+    e->setPlainText(linesForDisplay(shown));
     e->document()->setDefaultTextOption([&] {
       QTextOption o = e->document()->defaultTextOption();
       o.setAlignment(align);
       return o;
     }());
   } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-    e->setPlainText(linesForDisplay(bytes));
+    e->setPlainText(linesForDisplay(shown));
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
-    l->setText(toQt(bytes));
+    l->setText(shown);
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-    b->setText(toQt(bytes));
+    b->setText(shown);
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-    g->setTitle(toQt(bytes));
+    g->setTitle(shown);
   } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-    if (c->isEditable()) c->setEditText(toQt(bytes));
-    else c->setCurrentText(toQt(bytes));
+    if (c->isEditable()) c->setEditText(shown);
+    else c->setCurrentText(shown);
   } else {
     return false;
   }
   return true;
 }
+
+bool Controls::setText(int id, std::string_view bytes) {
+  return setShown(id, holdsPath(widget(id)) ? pathToQt(bytes) : toQt(bytes));
+}
+
+bool Controls::setMessageText(int id, std::string_view bytes) { return setShown(id, messageToQt(bytes)); }
 
 bool Controls::checked(int id) const {
   auto* b = qobject_cast<QAbstractButton*>(widget(id));

@@ -40,10 +40,14 @@ class Controls {
 
   // The control's text as 1252 bytes: an edit's contents, a button's or label's caption, a
   // combo box's current text, a group box's title. Nothing when it holds a character 1252
-  // cannot store (refusal says which) or the id is unknown.
+  // cannot store (refusal says which) or the id is unknown. A line edit that holds a path
+  // (gui::holdPath) answers the path's own bytes.
   std::optional<std::string> text(int id, QString* refusal = nullptr) const;
-  // Sets that text from 1252 bytes; false when the id is unknown or the control has no text.
+  // Sets that text from 1252 bytes (a path edit's from a path's); false when the id is unknown
+  // or the control has no text.
   bool setText(int id, std::string_view bytes);
+  // Sets it from a message: 1252 text with paths in it (gui::messageToQt).
+  bool setMessageText(int id, std::string_view bytes);
 
   bool checked(int id) const;  // check boxes and radio buttons
   void setChecked(int id, bool on);
@@ -52,6 +56,7 @@ class Controls {
   void setVisible(int id, bool on);
 
  private:
+  bool setShown(int id, const QString& shown);
   struct Entry {
     std::string name;
     QPointer<QWidget> widget;

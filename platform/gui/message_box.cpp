@@ -50,7 +50,7 @@ BoxAnswer textBox(QWidget* owner, std::string_view caption, std::string_view tex
                   bool beepFirst) {
   QMessageBox box(owner);
   box.setWindowTitle(toQt(caption));
-  QString shown = toQt(text);
+  QString shown = messageToQt(text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   box.setText(shown);
   box.setTextFormat(Qt::PlainText);

@@ -33,7 +33,7 @@ constexpr qint64 kEventSliceMs = 30;
 class ProgressDialog::Window : public QDialog {
  public:
   Window(QWidget* owner, const std::string& caption, const std::string& label, runtime::JobControl& control)
-      : QDialog(owner), control_(control), label_(toQt(label)) {
+      : QDialog(owner), control_(control), label_(messageToQt(label)) {
     setProperty(PROPERTY, true);
     setWindowTitle(toQt(caption));
     setWindowModality(Qt::ApplicationModal);

@@ -26,7 +26,7 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
   connect(timeOut_, &QTimer::timeout, this, &StatusBar::showStanding);
 }
 
-void StatusBar::setMessage(std::string_view bytes, int kind) { setMessageText(toQt(bytes), kind); }
+void StatusBar::setMessage(std::string_view bytes, int kind) { setMessageText(messageToQt(bytes), kind); }
 
 void StatusBar::setMessageText(const QString& text, int kind) {
   message_->setPalette(QPalette());
@@ -39,7 +39,7 @@ void StatusBar::setMessageText(const QString& text, int kind) {
 }
 
 void StatusBar::setStandingMessage(std::string_view bytes) {
-  standing_ = toQt(bytes);
+  standing_ = messageToQt(bytes);
   showStanding();
 }
 
@@ -68,6 +68,10 @@ void StatusBar::setColouredMessage(std::string_view bytes, int kind, const QColo
   palette.setColor(QPalette::WindowText, text);
   palette.setColor(QPalette::Window, background);
   message_->setPalette(palette);
+}
+
+void StatusBar::clearMessageIf(std::string_view bytes) {
+  if (message_->text() == messageToQt(bytes)) clearMessage();
 }
 
 std::string StatusBar::message() const { return fromQt(message_->text()).value_or(std::string()); }

@@ -35,10 +35,8 @@ class StatusBar : public QStatusBar {
   std::string message() const;  // 1252 bytes
   // Ends the message showing now: the standing message is back at once.
   void clearMessage() { showStanding(); }
-  // Ends the message only while it is still text (1252 bytes): one said since then stays.
-  void clearMessageIf(std::string_view bytes) {
-    if (message() == bytes) clearMessage();
-  }
+  // Ends the message only while it is still text (a message's bytes): one said since then stays.
+  void clearMessageIf(std::string_view bytes);
   int messageKind() const { return kind_; }
   // Shows text (1252 bytes) as the standing message (kind 4) and keeps it.
   void setStandingMessage(std::string_view bytes);

@@ -37,6 +37,19 @@ std::optional<std::string> fromQt(const QString& text, QString* refusal) {
   return out;
 }
 
+QString messageToQt(std::string_view bytes) {
+  QString shown = QString::fromStdString(runtime::Cp1252::mixedToUtf8(bytes));
+  // A message breaks its lines with CR LF; a name that brought a line break of Unicode's own
+  // could pose as lines of the box, so those show as what they are.
+  for (const char16_t breaking : {u'\u0085', u'\u2028', u'\u2029'})
+    shown.replace(QChar(breaking), QStringLiteral("\\u%1").arg(static_cast<uint>(breaking), 4, 16, QLatin1Char('0')));
+  return shown;
+}
+
+QString pathToQt(std::string_view path) { return QString::fromStdString(runtime::Cp1252::mixedToUtf8(path)); }
+
+std::string pathFromQt(const QString& text) { return text.toStdString(); }
+
 QString refusalMessage(char32_t codePoint) {
   const char32_t shown[] = {codePoint};
   const QString hex = QString::number(static_cast<uint>(codePoint), 16).toUpper().rightJustified(4, QLatin1Char('0'));
@@ -106,6 +119,17 @@ void guardDocument(Edit* edit) {
 void guardCp1252(QLineEdit* edit) {
   if (edit) edit->setValidator(new Cp1252Validator(edit));
 }
+
+void holdPath(QLineEdit* edit) {
+  if (!edit) return;
+  if (auto* guard = edit->validator(); guard && dynamic_cast<const Cp1252Validator*>(guard)) {
+    edit->setValidator(nullptr);
+    delete guard;
+  }
+  edit->setProperty("qivPath", true);
+}
+
+bool holdsPath(const QObject* edit) { return edit && edit->property("qivPath").toBool(); }
 
 void guardCp1252(QPlainTextEdit* edit) {
   if (edit) guardDocument(edit);

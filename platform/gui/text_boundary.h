@@ -1,6 +1,12 @@
 // The one place where the program's Windows-1252 bytes meet Qt's Unicode. Everything above the
 // GUI layer keeps bytes; widgets get QString. A character that 1252 cannot hold is refused
 // with a message naming it, never replaced.
+//
+// Three kinds of bytes cross here. Text of the tables (and what is typed to go there) is 1252:
+// toQt, fromQt. A path is the file system's own bytes, UTF-8 on these systems, from the system
+// to the screen and back: pathToQt, pathFromQt, and an edit field that takes a folder or file
+// holds one (holdPath). A message (a box, the status bar) is 1252 text with paths in it:
+// messageToQt shows both as written.
 #pragma once
 
 #include <optional>
@@ -20,6 +26,18 @@ QString toQt(std::string_view bytes);
 
 // Qt text to 1252 bytes; nothing when a character cannot be held, with the reason in refusal.
 std::optional<std::string> fromQt(const QString& text, QString* refusal = nullptr);
+
+// A message: 1252 text with the file system's names in it (runtime::Cp1252::mixedToUtf8).
+QString messageToQt(std::string_view bytes);
+
+// A path's bytes to Qt text and back: UTF-8, a name that is no UTF-8 shown byte by byte as 1252.
+QString pathToQt(std::string_view path);
+std::string pathFromQt(const QString& text);
+
+// Makes a line edit hold a path: any character may be typed (no 1252 guard), and Controls
+// and the framework's edits read and set its text as a path.
+void holdPath(QLineEdit* edit);
+bool holdsPath(const QObject* edit);
 
 // The message shown for a character 1252 cannot hold:
 // "The character "X" (U+20AC) cannot be stored: it is not part of the Windows-1252 character set."

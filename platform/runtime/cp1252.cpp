@@ -75,6 +75,33 @@ std::string Cp1252::toUtf8(std::string_view bytes) {
   return out;
 }
 
+bool Cp1252::isUtf8(std::string_view bytes) {
+  char32_t c = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t length = decodeUtf8(bytes, pos, c);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+std::string Cp1252::mixedToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  char32_t c = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t length = decodeUtf8(bytes, pos, c);
+    if (length > 1) {
+      out.append(bytes.substr(pos, length));
+      pos += length;
+    } else {
+      appendUtf8(out, toUnicode(static_cast<unsigned char>(bytes[pos])));
+      ++pos;
+    }
+  }
+  return out;
+}
+
 Cp1252::Encoded Cp1252::fromUtf8(std::string_view utf8) {
   Encoded result;
   result.bytes.reserve(utf8.size());

@@ -22,6 +22,15 @@ class Cp1252 {
   // Always succeeds: every byte has a character.
   static std::string toUtf8(std::string_view bytes);
 
+  // Whether the bytes are well-formed UTF-8 (ASCII is).
+  static bool isUtf8(std::string_view bytes);
+
+  // The bytes of a message, or of a path, as UTF-8. A message is 1252 text with the file
+  // system's names in it, and those are UTF-8: each well-formed UTF-8 sequence of two bytes or
+  // more is kept as the character it is, every other byte is read as its 1252 character. A
+  // path shows so too, a name that is no UTF-8 byte by byte.
+  static std::string mixedToUtf8(std::string_view bytes);
+
   struct Encoded {
     std::string bytes;  // the 1252 text; empty when ok is false
     bool ok = true;

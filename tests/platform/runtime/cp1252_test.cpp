@@ -101,3 +101,29 @@ TEST(Cp1252, CapitalsLetterByLetterKeepEveryCharacterInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message is 1252 text with the file system's UTF-8 names in it: each reads as written.
+TEST(Cp1252, AMessageShowsItsTextAndItsPathsAsWritten) {
+  struct Case {
+    std::string bytes, shown;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"plain", "plain", true},
+      {"/home/J\u00F6ns \u00D1u\u00F1o/Sicherung-\u00EB/", "/home/J\u00F6ns \u00D1u\u00F1o/Sicherung-\u00EB/", true},
+      {"Caf\xE9 \x80 \x85", "Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\xA6", false},  // 1252 alone
+      // Both in one message: a note's title beside a folder.
+      {"\"J\xF6ns\" in /tmp/J\xC3\xB6ns/", "\"J\xC3\xB6ns\" in /tmp/J\xC3\xB6ns/", false},
+      {"/\xD0\x96/\xE2\x82\xAC/\xF0\x9F\x93\x81", "/\xD0\x96/\xE2\x82\xAC/\xF0\x9F\x93\x81", true},  // beyond 1252
+      // Broken sequences are bytes: a lead without its continuation, an overlong form.
+      {"\xC3 x \xC0\xAF \xE2\x82", "\xC3\x83 x \xC3\x80\xC2\xAF \xC3\xA2\xE2\x80\x9A", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp1252::mixedToUtf8(c.bytes), c.shown) << c.bytes;
+    EXPECT_EQ(Cp1252::isUtf8(c.bytes), c.utf8) << c.bytes;
+  }
+}
+
+}  // namespace
