@@ -53,7 +53,8 @@ class INSTALL {
   // Runs the installation check or the uninstall and answers whether start-up may go on.
   bool ISINSTALLED();
 
-  // ---- installation (install.cpp)
+  // ---- installation (install.cpp; the install-information file in install_iif.cpp, the folders
+  // and files laid in install_folders.cpp, the setup log in install_log.cpp)
   void SETUP();
   // The installation is complete but was made from another delivery: says so and answers true.
   bool INSTALLEDALREADY();
