@@ -140,6 +140,13 @@ bool INSTALL::ISINSTALLED() {
 }
 
 void INSTALL::SETUP() {
+  // An installation this user may not enter (a start as root in the user's home made its
+  // folders root's) is no missing one: set up again it would fail on the first folder and
+  // blame another.
+  if (const std::string refusal = unreachableInstallation(); !refusal.empty()) {
+    ERRBOX(refusal, text::upper(company_));
+    return;
+  }
   if (INSTALLEDALREADY()) return;
   if (INSTALLCOMPLETE) {
     // A root recorded before installations named their delivery is adopted by this one.
@@ -227,14 +234,25 @@ bool INSTALL::SETUPUSER() {
     ERRORMSG(6);
     return false;
   }
-  KELREGISTRY().writeStrings(REGSECTION,
-                             {{"InstallRoot", path}, {"InstallSound", sound}, {"InstallProgram", DELIVERY}});
+  // Nothing is recorded yet: a set-up that fails on the way leaves every setting as it was.
   INSTALLROOT = path;
-  INSTALLPROGRAM = DELIVERY;
+  installSound_ = sound;
   setupLogInit();
-  SETUPWINREMOVE();
-  INSTALLCOMPLETE = !INSTALLROOT.empty();
   return true;
+}
+
+std::string INSTALL::unreachableInstallation() const {
+  std::string root = sys::resolvePath(INSTALLROOT.empty() ? defaultInstallRoot(name_) : INSTALLROOT);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  for (const std::string& path : {root, sys::resolvePath(root + "/system")}) {
+    const sys::AccessRefusal refusal = sys::accessRefusal(path);
+    if (!refusal) continue;
+    std::string mend = refusal.mend;
+    if (!mend.empty()) mend[0] = text::upper(mend[0]);
+    return nameTitle() + " cannot use its installation in " + logSafe(root) + ": " + logSafe(refusal.words) + ".  " +
+           logSafe(mend) + ", then start " + name_ + " again.  Nothing was installed or changed.";
+  }
+  return {};
 }
 
 sys::DesktopLauncher INSTALL::launcher() const {
@@ -264,7 +282,6 @@ void INSTALL::SETUPWINREMOVE() {
 void INSTALL::SETUPMAP() {
   // Read here, not at every start: only a new installation and an uninstall use its values.
   iifRead();
-  SETUPREGWRITE();
   INSTALLOK = false;
   ARRAYSFILL();
   if (!FILESDATAEXIST()) {
@@ -282,6 +299,12 @@ void INSTALL::SETUPMAP() {
     ERRORMSG(8);
     return;
   }
+  // Recorded once laid out: a failed set-up changed no setting (the backup choices of an
+  // earlier installation included) and put no launcher into the menu.
+  SETUPREGWRITE();
+  INSTALLPROGRAM = DELIVERY;
+  INSTALLCOMPLETE = true;
+  SETUPWINREMOVE();
   MSGBOXOK(nameTitle() + " has been INSTALLED on your Computer.", text::upper(company_));
   INSTALLOK = true;
 }
@@ -289,7 +312,10 @@ void INSTALL::SETUPMAP() {
 void INSTALL::SETUPREGWRITE() {
   const std::string station = stationNumber();
   KELREGISTRY registry;
-  registry.writeStrings(REGSECTION, {{"InstallNode", station},
+  registry.writeStrings(REGSECTION, {{"InstallRoot", INSTALLROOT},
+                                     {"InstallSound", installSound_},
+                                     {"InstallProgram", DELIVERY},
+                                     {"InstallNode", station},
                                      {"InstallVersion", version_},
                                      {"InstallMedia", INSTALLROOT + "media/"},
                                      {"BackupMode", iifValue("backup", "Mode")},
@@ -316,7 +342,7 @@ std::string INSTALL::ERRORTEXT(int number) const {
     case 4: return nt + " has already been installed.";
     case 6: return nt + " Installation abandoned by User.";
     case 7: return nt + " had Missing File(s)" + tail;
-    case 8: return nt + " failed to copy required File(s)" + tail;
+    case 8: return nt + " failed to copy required File(s)" + tail + (copyFailure_.empty() ? "" : "  " + copyFailure_);
     case 9:
       return nt + " failed to create required Directories" + tail + (dirsFailure_.empty() ? "" : "  " + dirsFailure_);
     case 10:

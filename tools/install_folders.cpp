@@ -89,11 +89,23 @@ bool INSTALL::DIRSCREATE() {
                       false);
     // The folder that could not be made, why, and what mends it: the box says it all, since
     // the log itself may be what could not be written.
+    // A folder refused for a permission is the one that stands: failedAt itself when it is there
+    // (it may not be entered), else the folder above it (it may not be written). The home above
+    // a folder that may not be entered is not to blame.
     std::string parent = failedAt;
     while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-    parent = parent.substr(0, std::max<std::size_t>(parent.find_last_of('/'), 1));
-    dirsFailure_ = logSafe(sys::folderFailureText(failedAt, error)) + ".  " +
-                   logSafe(installFolderMend(parent, failedAt, error, name_));
+    const bool stands = sys::fileStatus(sys::resolvePath(parent), false).exists();
+    if (!((error == EACCES || error == EPERM) && stands))
+      parent = parent.substr(0, std::max<std::size_t>(parent.find_last_of('/'), 1));
+    // Refused for a permission: its owner and mode, and the command that mends it.
+    std::string mend = installFolderMend(parent, failedAt, error, name_);
+    if (const sys::AccessRefusal refusal = sys::accessRefusal(parent);
+        refusal && (error == EACCES || error == EPERM) && !refusal.readOnlyMount) {
+      mend = refusal.mend;
+      mend[0] = text::upper(mend[0]);
+      mend = refusal.words + ".  " + mend + ", then start " + name_ + " again.";
+    }
+    dirsFailure_ = logSafe(sys::folderFailureText(failedAt, error)) + ".  " + logSafe(mend);
     SETUPLOG.WRITELOG(logSafe(sys::folderFailureText(failedAt, error)), false);
     return false;
   };
@@ -196,6 +208,7 @@ bool INSTALL::FILESDATAMOVE() {
     if (const std::string family = tableFamily(entry); !family.empty() && sys::fileExists(INSTALLROOT + entry))
       standingFamilies.push_back(family);
   bool failed = false;
+  copyFailure_.clear();
   // Opened once for all the files: a failure to open either is logged as the first file's.
   sys::FolderHandle delivery, root;
   std::string openFailure;
@@ -220,7 +233,10 @@ bool INSTALL::FILESDATAMOVE() {
     failed = true;
     // A link planted where the file or its folder goes is named as such, not blamed on the
     // delivery's file.
-    SETUPLOG.WRITELOG("FILE ERROR" + std::string(failure.rfind("on ", 0) == 0 ? " " : ": ") + logSafe(failure), false);
+    const std::string words = "FILE ERROR" + std::string(failure.rfind("on ", 0) == 0 ? " " : ": ") + logSafe(failure);
+    SETUPLOG.WRITELOG(words, false);
+    // The box names the file too: its log may be what could not be written.
+    if (copyFailure_.empty()) copyFailure_ = words + ".";
     if (INSTALLMODE) return false;
     ERRORMSG(3);
     if (openError != 0) break;  // every other file would fail the same way
