@@ -500,8 +500,11 @@ TEST_F(DataMasterTables, ADataFolderThisUserMayNotEnterIsNamedAndNothingIsMadeAn
     EXPECT_EQ(box.rfind("FILES THAT MAY NOT BE WRITTEN: 5 tables could not be opened by " + user + ".\r\n", 0), 0u)
         << box;
     EXPECT_EQ(box.substr(box.size() - c.mend.size() - 2), "  " + c.mend) << "the mend once, at the end: " << box;
-    for (const std::string& entry : install.app.logEntries)
-      if (entry != box) EXPECT_EQ(entry.find(install.data()), std::string::npos) << "nothing tried there: " << entry;
+    for (const std::string& entry : install.app.logEntries) {
+      if (entry != box) {
+        EXPECT_EQ(entry.find(install.data()), std::string::npos) << "nothing tried there: " << entry;
+      }
+    }
     EXPECT_TRUE(dataMasterListing(install.root()) == listing) << "nothing made anew, nothing written";
     EXPECT_EQ(readBytes(install.settingsFolder() + "/settings.txt"), settings);
   }
