@@ -87,9 +87,7 @@ bool barredAsDamaged(const std::string& dataPath) { return !xbase::WriteBar::rea
 // Whether nothing stands at the table's name, as the system tells: a table that cannot be looked
 // at for a permission (a folder on its way that may not be entered) is not missing, and is
 // never made anew over the one that may lie there.
-bool tableMissing(const std::string& dataPath) {
-  return sys::fileStatus(sys::resolvePath(dataPath)).error == ENOENT;
-}
+bool tableMissing(const std::string& dataPath) { return sys::fileStatus(sys::resolvePath(dataPath)).error == ENOENT; }
 
 // Why a system table could not be made in folder, as far as can be told: a folder this user
 // may not write ("": " and the words), else nothing.

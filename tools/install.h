@@ -227,10 +227,10 @@ class INSTALL {
   // the root as logged (control characters escaped), each once and at most 99 * 99 of them,
   // only those the removal can meet; read by readLaidFiles, for an uninstall only.
   std::set<std::string> laidFiles_;
-  int rootLogError_ = 0;  // why the root's setup log could not be read; 0 when it was
-  std::string dirsFailure_;       // the folder DIRSCREATE could not make, why and the mend
-  std::string copyFailure_;       // the first file FILESDATAMOVE could not lay, and why
+  int rootLogError_ = 0;            // why the root's setup log could not be read; 0 when it was
+  std::string dirsFailure_;         // the folder DIRSCREATE could not make, why and the mend
+  std::string copyFailure_;         // the first file FILESDATAMOVE could not lay, and why
   std::string installSound_ = "1";  // the set-up dialog's sound choice, recorded with the root
-  bool anyLaidLogged_ = false;    // the setup log lists a file laid at all (below this root or not)
-  bool earlierRecorded_ = false;  // the setup log holds the files recorded for an earlier installation
+  bool anyLaidLogged_ = false;      // the setup log lists a file laid at all (below this root or not)
+  bool earlierRecorded_ = false;    // the setup log holds the files recorded for an earlier installation
 };

@@ -77,7 +77,8 @@ void INSTALL::ARRAYSFILL() {
   const auto entries = [&](const char* section, int files) {
     std::vector<std::string> list(static_cast<std::size_t>(files));
     for (int i = 1; i <= files; ++i)
-      list[static_cast<std::size_t>(i - 1)] = installSlashes(iifValue(section, "file" + text::zeroPadded(static_cast<std::uint64_t>(i), 2)));
+      list[static_cast<std::size_t>(i - 1)] =
+          installSlashes(iifValue(section, "file" + text::zeroPadded(static_cast<std::uint64_t>(i), 2)));
     return list;
   };
   // The uninstall knows the installed files too: they are the installation's to remove.

@@ -350,7 +350,8 @@ void describeRefusing(AccessRefusal& refusal, const struct stat& st) {
   refusal.anothers = st.st_uid != ::geteuid();
   const std::string recursive = refusal.folder ? "-R " : "";
   if (refusal.anothers) {
-    refusal.mend = "give it back to " + loginName() + " (sudo chown " + recursive + loginName() + ": " + refusal.at + ")";
+    refusal.mend =
+        "give it back to " + loginName() + " (sudo chown " + recursive + loginName() + ": " + refusal.at + ")";
     return;
   }
   // The owner's own permissions it lacks: a folder needs all three, a file reading and writing.
@@ -387,8 +388,8 @@ AccessRefusal accessRefusal(const std::string& path) {
       if (::faccessat(AT_FDCWD, level.c_str(), X_OK, AT_EACCESS) == 0) continue;
       refusal.at = level;
       describeRefusing(refusal, above);
-      refusal.words = path + " cannot be reached by " + loginName() + ": " + level + " may not be entered: " +
-                      modeAndOwner(above);
+      refusal.words =
+          path + " cannot be reached by " + loginName() + ": " + level + " may not be entered: " + modeAndOwner(above);
       return refusal;
     }
     return refusal;

@@ -99,10 +99,10 @@ std::string readWriteRefusal(const std::string& path);
 // <folder> may not be entered: it is mode 0700, owned by root". Nothing is refused (words
 // empty) when the process may, or when nothing is there.
 struct AccessRefusal {
-  std::string words;     // as readWriteRefusal answers
-  std::string at;        // what refuses: path itself, or the folder on its way
-  bool folder = false;   // at is a folder
-  bool anothers = false; // at belongs to another account than this process's
+  std::string words;      // as readWriteRefusal answers
+  std::string at;         // what refuses: path itself, or the folder on its way
+  bool folder = false;    // at is a folder
+  bool anothers = false;  // at belongs to another account than this process's
   bool readOnlyMount = false;
   // What mends it, as the user does it: "give it back to ann (sudo chown -R ann: <at>)",
   // "give yourself the permission it lacks (chmod u+w <at>)", "mount its file system for

@@ -173,8 +173,7 @@ TEST_F(Start, AStartThatDidNotRunEndsWithANonZeroCode) {
 TEST_F(Start, AStartAsRootInAnotherUsersHomeIsRefusedBeforeAnythingIsMade) {
   if (!sys::runsAsSuperuser()) GTEST_SKIP() << "only a start as root can be one in another user's home";
   TempFolder home;
-  ASSERT_TRUE(
-      sys::runProgram(sys::findProgram("chown"), {"65534", home.path()}, std::chrono::seconds(30)).succeeded());
+  ASSERT_TRUE(sys::runProgram(sys::findProgram("chown"), {"65534", home.path()}, std::chrono::seconds(30)).succeeded());
   ScopedEnv homeEnv("HOME", home.path());
   const std::string owner = sys::loginNameOf(65534);
   const std::string settings = install_.settingsFolder();

@@ -397,28 +397,28 @@ TEST_F(Uninstaller, OnlyWhatTheInstallationMadeIsRemoved) {
     bool removed;
   };
   const Case cases[] = {
-      {"data/Notes.dbf", true},           // laid by the installation
-      {"data/NOTES.CDX", true},           // the index the program makes for its table
-      {"data/Budget.dbf", false},         // a table of the user's
-      {"media/DING.wav", true},           // a sound laid
-      {"media/my recording.wav", false},  // the user's own
-      {"system/SysLocks.dbf", true},      //
-      {"backup/NOTES.DBF", true},         // a backup copy of the program's table
-      {"backup/SysLocks.cdx", true},      //
-      {"backup/tax.dbf", false},          //
+      {"data/Notes.dbf", true},              // laid by the installation
+      {"data/NOTES.CDX", true},              // the index the program makes for its table
+      {"data/Budget.dbf", false},            // a table of the user's
+      {"media/DING.wav", true},              // a sound laid
+      {"media/my recording.wav", false},     // the user's own
+      {"system/SysLocks.dbf", true},         //
+      {"backup/NOTES.DBF", true},            // a backup copy of the program's table
+      {"backup/SysLocks.cdx", true},         //
+      {"backup/tax.dbf", false},             //
       {"backup/system/SysLocks.dbf", true},  // the backup's copy of a system table
       {"backup/system/SysLocks.cdx", true},  //
       {"backup/system/diary.txt", false},    //
-      {"error/QIV-01-261213.ERR", true},  // the error log
-      {"error/qiv-01-261213.log", true},  // the repair log beside it
-      {"error/KEL-01-261213.dbg", true},  // the debug log
-      {"error/notes.log", false},         //
-      {"archives/ARC00001.TXT", true},    // the archive of deleted notes
-      {"archives/plan.txt", false},       //
-      {"archives/ARC1.TXT", false},       // not a name the program gives
-      {"reports/UNIQ_00001.TMP", true},   // a printed report
-      {"reports/TxtPr00002.TMP", true},   //
-      {"reports/talk.log", false},        //
+      {"error/QIV-01-261213.ERR", true},     // the error log
+      {"error/qiv-01-261213.log", true},     // the repair log beside it
+      {"error/KEL-01-261213.dbg", true},     // the debug log
+      {"error/notes.log", false},            //
+      {"archives/ARC00001.TXT", true},       // the archive of deleted notes
+      {"archives/plan.txt", false},          //
+      {"archives/ARC1.TXT", false},          // not a name the program gives
+      {"reports/UNIQ_00001.TMP", true},      // a printed report
+      {"reports/TxtPr00002.TMP", true},      //
+      {"reports/talk.log", false},           //
   };
   for (const Case& c : cases) {
     fs::create_directories(fs::path(root_ + c.file).parent_path());

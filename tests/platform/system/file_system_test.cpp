@@ -282,8 +282,8 @@ TEST(ReadWriteRefusal, NamesTheAccountTheModeTheOwnerAndTheMend) {
     EXPECT_EQ(sys::readWriteRefusal(dir / c.name), words);
     const sys::AccessRefusal refusal = sys::accessRefusal(dir / c.name);
     EXPECT_EQ(refusal.words, words);
-    EXPECT_EQ(refusal.mend, *c.what ? "give yourself the permission it lacks (chmod u+" + std::string(c.lacking) +
-                                          " " + dir / c.name + ")"
+    EXPECT_EQ(refusal.mend, *c.what ? "give yourself the permission it lacks (chmod u+" + std::string(c.lacking) + " " +
+                                          dir / c.name + ")"
                                     : std::string());
     fs::permissions(dir / c.name, fs::perms(0700));
   }
