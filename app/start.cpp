@@ -19,6 +19,7 @@
 #include "platform/system/file_lock.h"
 #include "platform/system/file_system.h"
 #include "platform/system/shared_library.h"
+#include "platform/system/user_account.h"
 #include "platform/system/settings_store.h"
 #include "platform/table/work_areas.h"
 
@@ -167,6 +168,18 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
   if (!gui::Application::instance()) ownGui = std::make_unique<gui::Application>(argc, argv);
   completedWithoutRun = false;
 
+  // Run as root in another user's home (sudo -E keeps HOME), the start would make the settings
+  // and the installation there root's alone and lock that user out of them without a word.
+  if (const std::string owner = sys::homeOwnerWhenSuperuserInAnothersHome(); !owner.empty()) {
+    const char* home = std::getenv("HOME");
+    APP_OKBOX("RUN AS ROOT",
+              std::string(APP_SHORTNAME) + " runs as root, but its home folder " + home + " is " + owner +
+                  "'s: what it made there (settings, notes) would be root's alone, and " + owner +
+                  " could no longer use them.  Start " + APP_SHORTNAME + " as " + owner +
+                  " (without sudo), or as root in root's own home (sudo -H, su -).\n\nNothing was installed or "
+                  "changed.");
+    return EXIT_START_REFUSED;
+  }
   // Settings that exist but cannot be read would look like no installation at all: the set-up
   // would run over the installation and fail on every write. Named before anything reads them.
   if (const std::string problem = sys::SettingsStore::current().startProblem(); !problem.empty()) {

@@ -1,12 +1,15 @@
 // The data master's table side: the system tables, creating and opening the application
 // tables, the two catalogues, and the request to rebuild the system index files.
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "core/app_interface.h"
 #include "platform/runtime/text_basics.h"
 #include "data/datamaster.h"
 #include "data/kelserver.h"
+#include "data/table_damage.h"
+#include "platform/system/file_system.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
 #include "platform/table/write_bar.h"
@@ -81,11 +84,16 @@ std::string padRight(const std::string& s, size_t width) {
 // first, and the start names the table instead.
 bool barredAsDamaged(const std::string& dataPath) { return !xbase::WriteBar::reasonFor(dataPath).empty(); }
 
+// Whether nothing stands at the table's name, as the system tells: a table that cannot be looked
+// at for a permission (a folder on its way that may not be entered) is not missing, and is
+// never made anew over the one that may lie there.
+bool tableMissing(const std::string& dataPath) { return sys::fileStatus(sys::resolvePath(dataPath)).error == ENOENT; }
+
 // Why a system table could not be made in folder, as far as can be told: a folder this user
 // may not write ("": " and the words), else nothing.
 std::string systemFileFailure(const std::string& folder) {
-  const std::string refusal = sys::readWriteRefusal(folder);
-  return refusal.empty() ? std::string() : ": " + refusal;
+  const sys::AccessRefusal refusal = sys::accessRefusal(folder);
+  return refusal ? ": " + refusal.words + ".  " + accessRefusalMend(refusal, "start again") : std::string();
 }
 
 }  // namespace
@@ -95,7 +103,7 @@ bool makeTable(const std::string& folder, const std::string& base, const std::st
                const std::vector<TagDef>& tags, std::string* error) {
   const std::string dataPath = folder + base + dataExt;
   // A folder at the table's name was named as damage at the start: nothing is made in its place.
-  if (!sys::fileExists(dataPath) && !barredAsDamaged(dataPath)) {
+  if (tableMissing(dataPath) && !barredAsDamaged(dataPath)) {
     xbase::DBFILESPEC spec;
     if (!spec.CREATE(dataPath, fields, driver, false) && error) *error = spec.LASTERROR();
     if (!sys::fileExists(dataPath)) return false;
@@ -198,7 +206,7 @@ bool DATAMASTER::DBFOPENDATA(const std::string& name) {
   const TableAccess access = DBFSPECS(name);
   const std::string dataPath = access.folder + name + access.dataExt;
   bool result = true;
-  if (!sys::fileExists(dataPath) && !barredAsDamaged(dataPath)) {
+  if (tableMissing(dataPath) && !barredAsDamaged(dataPath)) {
     const TableStructure structure = GETSTRUCTURE(name, "D");
     xbase::DBFILESPEC spec;
     result = !structure.fields.empty() && spec.CREATE(dataPath, structure.fields, access.driver, false);
@@ -353,9 +361,12 @@ void DATAMASTER::findDamagedTables(bool beforeOpening) {
   const auto standsAt = [](const std::string& resolved) { return sys::fileStatus(resolved).exists(); };
   auto check = [this, beforeOpening, &standsAt](const std::string& path, const std::string& indexPath) {
     const std::string resolved = sys::resolvePath(path);
-    const bool exists = standsAt(resolved);
-    // A table this start is about to make has nothing to look at yet.
-    if (beforeOpening && !exists) return;
+    const int status = sys::fileStatus(resolved).error;
+    const bool exists = status == 0;
+    // A table this start is about to make has nothing to look at yet; one that cannot be looked
+    // at for a permission may well be there, and is named with what refuses it.
+    const bool hidden = status == EACCES || status == EPERM;
+    if (beforeOpening && !exists && !hidden) return;
     const std::string found = exists ? resolved : path;
     // Looked at before anything was opened: barred since, or whole with its index then.
     if (std::find(barred_.begin(), barred_.end(), found) != barred_.end()) return;
@@ -363,9 +374,10 @@ void DATAMASTER::findDamagedTables(bool beforeOpening) {
     // A table this user may not write is no damage: named with its mode and owner, so that
     // nobody puts an older copy over it, and barred like a damaged one, since the engine
     // would write what it could (stray rows cut) before a refused file stopped the open.
-    if (const std::string refusal = exists ? tableAccessRefusal(resolved) : std::string(); !refusal.empty()) {
-      damaged_.push_back({found.substr(found.rfind('/') + 1), refusal, true});
-      xbase::WriteBar::bar(found, refusal, xbase::WriteBar::Cause::Unwritable);
+    if (const sys::AccessRefusal refusal = exists || hidden ? tableAccessRefusal(resolved) : sys::AccessRefusal()) {
+      damaged_.push_back(
+          {found.substr(found.rfind('/') + 1), refusal.words, true, accessRefusalMend(refusal, "start again")});
+      xbase::WriteBar::bar(found, refusal.words, xbase::WriteBar::Cause::Unwritable);
       barred_.push_back(found);
       return;
     }

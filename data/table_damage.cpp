@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime/text_basics.h"
 #include "platform/system/file_system.h"
 #include "platform/system/user_account.h"
 #include "platform/table/dbserver.h"
@@ -43,23 +44,21 @@ std::string tableCopyDamage(const std::string& path) {
   return {};
 }
 
-std::string tableAccessRefusal(const std::string& path) {
+sys::AccessRefusal tableAccessRefusal(const std::string& path) {
   const std::string table = sys::resolvePath(path);
   const std::size_t slash = table.rfind('/');
   const std::size_t dot = table.rfind('.');
   const std::string base =
       dot == std::string::npos || (slash != std::string::npos && dot < slash) ? table : table.substr(0, dot);
   for (const std::string& file : {table, sys::resolvePath(base + ".fpt"), sys::resolvePath(base + ".cdx")})
-    if (std::string refusal = sys::readWriteRefusal(file); !refusal.empty()) return refusal;
+    if (sys::AccessRefusal refusal = sys::accessRefusal(file)) return refusal;
   return {};
 }
 
-std::string accessRefusalMend(const std::string& refusal, const std::string& then, bool several) {
-  if (refusal.find("file system mounted read-only") != std::string::npos)
-    return std::string(several ? "Mount their file system" : "Mount its file system") + " for writing and " + then +
-           ".";
-  return std::string(several ? "Give each back to " : "Give it back to ") + sys::loginName() + " (chown/chmod) and " +
-         then + ".";
+std::string accessRefusalMend(const sys::AccessRefusal& refusal, const std::string& then) {
+  std::string mend = refusal.mend;
+  if (!mend.empty()) mend[0] = text::upper(mend[0]);
+  return mend + " and " + then + ".";
 }
 
 namespace {
@@ -123,15 +122,13 @@ std::string damageReport(const std::vector<TableDamage>& damaged) {
     text += "FILES THAT MAY NOT BE WRITTEN: " + counted(refused.size()) + " could not be opened by " +
             sys::loginName() + ".";
     for (const TableDamage* table : refused) text += "\r\n" + table->name + ": " + table->reason + ".";
-    // One mend for all: the file system's when any of them lies on one mounted read-only.
-    const auto readOnlyMount = std::find_if(refused.begin(), refused.end(), [](const TableDamage* table) {
-      return table->reason.find("file system mounted read-only") != std::string::npos;
-    });
-    const std::string mend =
-        accessRefusalMend(readOnlyMount == refused.end() ? refused.front()->reason : (*readOnlyMount)->reason,
-                          "start again", refused.size() > 1);
+    // Each mend once: the tables of one folder that may not be entered share it.
+    std::vector<std::string> mends;
+    for (const TableDamage* table : refused)
+      if (std::find(mends.begin(), mends.end(), table->mend) == mends.end()) mends.push_back(table->mend);
     text += "\r\nNothing has been written to " + std::string(refused.size() == 1 ? "it" : "them") +
-            ", and nothing is put in " + (refused.size() == 1 ? "its" : "their") + " place.  " + mend;
+            ", and nothing is put in " + (refused.size() == 1 ? "its" : "their") + " place.";
+    for (const std::string& mend : mends) text += "  " + mend;
   }
   return text;
 }
@@ -140,9 +137,9 @@ namespace {
 
 // The box of a window over a table this user may not read or write; empty when it may.
 std::string refusedTableText(const std::string& path, const std::string& name, const std::string& what) {
-  const std::string refusal = tableAccessRefusal(path);
-  if (refusal.empty()) return {};
-  return name + " may not be written by " + sys::loginName() + ", so " + what + ".\r\n" + refusal +
+  const sys::AccessRefusal refusal = tableAccessRefusal(path);
+  if (!refusal) return {};
+  return name + " may not be written by " + sys::loginName() + ", so " + what + ".\r\n" + refusal.words +
          ".\r\nNothing has been written to it.  " + accessRefusalMend(refusal, "start again");
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/file_system.h"
+
 namespace xbase {
 class DBSERVER;
 }
@@ -19,16 +21,20 @@ struct TableDamage {
   // The table is whole as far as anyone knows, but this user may not read or write one of its
   // files: named with its mode and owner, never as damage to be put back from a backup.
   bool refused = false;
+  // What mends a refusal (accessRefusalMend's words, "start again"); "" for damage.
+  std::string mend{};
 };
 
 // Why this process may not read and write the table at path or its memo or index file (each
 // that is there): the file, the account, its mode and its owner, or the read-only file system
-// it lies on (sys::readWriteRefusal). Empty when it may.
-std::string tableAccessRefusal(const std::string& path);
+// it lies on (sys::accessRefusal); a table that cannot even be looked at is refused by the
+// folder on its way that may not be entered. Nothing refused when it may.
+sys::AccessRefusal tableAccessRefusal(const std::string& path);
 
-// What mends a refusal of tableAccessRefusal, ending with what to do then ("start again"):
-// "Give it back to ann (chown/chmod) and start again."; several: said of more than one file.
-std::string accessRefusalMend(const std::string& refusal, const std::string& then, bool several = false);
+// What mends a refusal, ending with what to do then ("start again"): "Give it back to ann (sudo
+// chown ann: <file>) and start again.", "Give yourself the permission it lacks (chmod u+w
+// <file>) and start again." for a file the user owns already.
+std::string accessRefusalMend(const sys::AccessRefusal& refusal, const std::string& then);
 
 // Opens the table at path read-only (so that the look itself never writes) and closes it again:
 // empty when it opened whole, else the reason it did not (damageOfOpenTable included).

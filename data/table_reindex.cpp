@@ -78,9 +78,9 @@ bool rebuildTable(DataApp& app, const std::string& dataPath, const std::string& 
   const std::string indexFolder = slash == std::string::npos ? std::string(".")
                                   : slash == 0               ? std::string("/")
                                                              : indexPath.substr(0, slash);
-  if (const std::string refusal = sys::readWriteRefusal(indexFolder); !refusal.empty()) {
-    app.ERRLOGWRITE(refusal);
-    app.ERRBOXBREAK("System could not rebuild " + shownPath(indexPath) + ": " + refusal +
+  if (const sys::AccessRefusal refusal = sys::accessRefusal(indexFolder)) {
+    app.ERRLOGWRITE(refusal.words);
+    app.ERRBOXBREAK("System could not rebuild " + shownPath(indexPath) + ": " + refusal.words +
                     ".\r\nNothing was erased: the index stays as it was.  " +
                     accessRefusalMend(refusal, "run REINDEX again"));
     outcome.why = "its folder may not be written";
@@ -88,9 +88,9 @@ bool rebuildTable(DataApp& app, const std::string& dataPath, const std::string& 
   }
   // A table, memo or index file this user may not write is left as it is, and named so: an
   // index made read-only is not replaced behind the back of whoever made it so.
-  if (const std::string refusal = tableAccessRefusal(dataPath); !refusal.empty()) {
-    app.ERRLOGWRITE(refusal);
-    outcome.why = refusal;
+  if (const sys::AccessRefusal refusal = tableAccessRefusal(dataPath)) {
+    app.ERRLOGWRITE(refusal.words);
+    outcome.why = refusal.words;
     return true;
   }
   // Alone, or not at all: nobody may read or write through an index while it is rebuilt.

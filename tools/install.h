@@ -53,15 +53,19 @@ class INSTALL {
   // Runs the installation check or the uninstall and answers whether start-up may go on.
   bool ISINSTALLED();
 
-  // ---- installation (install.cpp)
+  // ---- installation (install.cpp; the install-information file in install_iif.cpp, the folders
+  // and files laid in install_folders.cpp, the setup log in install_log.cpp)
   void SETUP();
   // The installation is complete but was made from another delivery: says so and answers true.
   bool INSTALLEDALREADY();
-  // The set-up dialog; records the confirmed root. False (after error 6) when the user quit.
+  // The set-up dialog; takes the confirmed root (recorded with the rest once the installation is
+  // laid out). False (after error 6) when the user quit.
   bool SETUPUSER();
   // Puts the program's launcher, with its remove action, into the user's desktop menu.
   void SETUPWINREMOVE();
   void SETUPMAP();
+  // Records the installation laid out: its root, delivery, station number and the delivered
+  // settings, in one change of the store.
   void SETUPREGWRITE();
   // The [dirs] folders and the [install] or [uninstall] files of the install-information file.
   void ARRAYSFILL();
@@ -200,6 +204,11 @@ class INSTALL {
   // The station number of this installation: the one recorded, or the lowest that no other
   // installation on the root took (each logs its number in the root's setup log).
   std::string stationNumber();
+  // Why the installation this start would use (the recorded root, else the default one) cannot
+  // be reached: its root or system folder, or a folder on the way, that this user may not enter,
+  // read or write (made by a start as another user): the box's text, naming that folder with its
+  // owner, mode and mend. "" when nothing refuses.
+  std::string unreachableInstallation() const;
   // name and title, e.g. "QIV Scrivlane"
   std::string nameTitle() const { return name_ + " " + title_; }
 
@@ -218,9 +227,10 @@ class INSTALL {
   // the root as logged (control characters escaped), each once and at most 99 * 99 of them,
   // only those the removal can meet; read by readLaidFiles, for an uninstall only.
   std::set<std::string> laidFiles_;
-  int rootLogError_ = 0;
-  std::string dirsFailure_;       // the folder DIRSCREATE could not make, why and the mend  // why the root's setup log
-                                  // could not be read; 0 when it was
-  bool anyLaidLogged_ = false;    // the setup log lists a file laid at all (below this root or not)
-  bool earlierRecorded_ = false;  // the setup log holds the files recorded for an earlier installation
+  int rootLogError_ = 0;            // why the root's setup log could not be read; 0 when it was
+  std::string dirsFailure_;         // the folder DIRSCREATE could not make, why and the mend
+  std::string copyFailure_;         // the first file FILESDATAMOVE could not lay, and why
+  std::string installSound_ = "1";  // the set-up dialog's sound choice, recorded with the root
+  bool anyLaidLogged_ = false;      // the setup log lists a file laid at all (below this root or not)
+  bool earlierRecorded_ = false;    // the setup log holds the files recorded for an earlier installation
 };

@@ -93,6 +93,26 @@ bool removeDailyLogName(const std::string& name, const std::string& who, const s
   return ERRORMASTER::ISREPORTNAME(name.substr(0, name.size() - extension.size()) + ".ERR", who);
 }
 
+// The folders the removal walks, each [dirs] folder after what it holds: the backup keeps its
+// copies of the system tables in a folder of its own, "system/" below it, as the data master's
+// backup lays them.
+std::vector<std::string> removeSlots(const std::vector<std::string>& dirs) {
+  std::vector<std::string> walked;
+  for (const std::string& slot : dirs) {
+    if (slot.empty()) continue;
+    if (text::upper(slot) == "BACKUP/") walked.push_back(slot + "system/");
+    walked.push_back(slot);
+  }
+  return walked;
+}
+
+// Whether the folder is one of those the uninstall keeps for the user unless told otherwise: the
+// notes, and the backups with their system folder.
+bool removeKeptForUser(const std::string& slot) {
+  const std::string folder = text::upper(slot);
+  return folder == "DATA/" || folder.rfind("BACKUP/", 0) == 0;
+}
+
 }  // namespace
 
 void INSTALL::SETDOWN() {
@@ -241,8 +261,8 @@ std::vector<std::string> INSTALL::removalObstacles() const {
       obstacles.push_back(path + ": " + sys::errorText(error) + " (" + why + ")");
   };
   writable(INSTALLROOT, "the finishing script and the removal of its folders write there");
-  for (const std::string& slot : DIRSARRAY) {
-    if (slot.empty() || (KEEPDATA && (text::upper(slot) == "DATA/" || text::upper(slot) == "BACKUP/"))) continue;
+  for (const std::string& slot : removeSlots(DIRSARRAY)) {
+    if (KEEPDATA && removeKeptForUser(slot)) continue;
     const std::string relative = slot.substr(0, slot.size() - 1);
     const std::size_t slash = relative.find_last_of('/');
     sys::FolderHandle parent, folder;
@@ -334,10 +354,13 @@ INSTALL::KeptData INSTALL::keptData(bool walk) const {
   sys::FolderHandle folder;
   if (!dataSlot.empty() && openBelowRoot(dataSlot.substr(0, dataSlot.size() - 1), folder) == 0)
     data.notes = removeLiveRecords(folder, "NOTEKEEP.DBF");
-  // Counted as the removal would take them: the program's own copies, not what else lies there.
-  if (!backupSlot.empty() && openBelowRoot(backupSlot.substr(0, backupSlot.size() - 1), folder) == 0)
-    for (const sys::FolderEntry& entry : folder.list())
-      if (!entry.folder && !entry.link && madeByInstallation(backupSlot, entry.name)) ++data.backups;
+  // Counted as the removal would take them: the program's own copies, not what else lies there,
+  // in the backup folder and in its system folder (the copies of the system tables).
+  if (!backupSlot.empty())
+    for (const std::string& slot : {backupSlot + "system/", backupSlot})
+      if (openBelowRoot(slot.substr(0, slot.size() - 1), folder) == 0)
+        for (const sys::FolderEntry& entry : folder.list())
+          if (!entry.folder && !entry.link && madeByInstallation(slot, entry.name)) ++data.backups;
   return data;
 }
 
@@ -359,6 +382,8 @@ bool INSTALL::madeByInstallation(const std::string& slot, const std::string& nam
       if (own.empty()) continue;
       if (own == family) return true;
       if (folder == "BACKUP/" && "BACKUP/" + FILENAME(own) == family) return true;
+      // The system tables' copies lie in the backup's own system folder.
+      if (folder == "BACKUP/SYSTEM/" && own.rfind("SYSTEM/", 0) == 0 && "BACKUP/" + own == family) return true;
     }
   }
   if (folder == "ERROR/")
@@ -456,10 +481,10 @@ bool INSTALL::REMOVEDIRS() {
   // The debug log is opened for each line and closed again, so no open file holds the error
   // folder here.
   bool all = true;
-  for (const std::string& slot : DIRSARRAY) {
-    if (slot.empty()) continue;
-    if (KEEPDATA && (text::upper(slot) == "DATA/" || text::upper(slot) == "BACKUP/")) {
-      SETUPLOG.WRITELOG("Path kept for the user: " + logSafe(INSTALLROOT + slot), false);
+  for (const std::string& slot : removeSlots(DIRSARRAY)) {
+    if (KEEPDATA && removeKeptForUser(slot)) {
+      if (slot.find('/') + 1 == slot.size())  // the [dirs] folder itself, not the backup's system/
+        SETUPLOG.WRITELOG("Path kept for the user: " + logSafe(INSTALLROOT + slot), false);
       continue;
     }
     if (!removeFolder(slot)) all = false;

@@ -342,21 +342,78 @@ std::string permissionsFailureText(const std::string& path, int error) {
   return path + ": " + errorText(error);
 }
 
-std::string readWriteRefusal(const std::string& path) {
+namespace {
+
+// The mode as the refusals show it ("0700") and whose it is.
+void describeRefusing(AccessRefusal& refusal, const struct stat& st) {
+  refusal.folder = S_ISDIR(st.st_mode);
+  refusal.anothers = st.st_uid != ::geteuid();
+  const std::string recursive = refusal.folder ? "-R " : "";
+  if (refusal.anothers) {
+    refusal.mend =
+        "give it back to " + loginName() + " (sudo chown " + recursive + loginName() + ": " + refusal.at + ")";
+    return;
+  }
+  // The owner's own permissions it lacks: a folder needs all three, a file reading and writing.
+  std::string lacking;
+  if (!(st.st_mode & S_IRUSR)) lacking += 'r';
+  if (!(st.st_mode & S_IWUSR)) lacking += 'w';
+  if (refusal.folder && !(st.st_mode & S_IXUSR)) lacking += 'x';
+  refusal.mend = lacking.empty() ? "see why its owner may not use it (ls -ld " + refusal.at + ")"
+                                 : "give yourself the permission it lacks (chmod u+" + lacking + " " + refusal.at + ")";
+}
+
+std::string modeAndOwner(const struct stat& st) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return std::string("it is mode ") + mode + ", owned by " + loginNameOf(st.st_uid);
+}
+
+}  // namespace
+
+AccessRefusal accessRefusal(const std::string& path) {
+  AccessRefusal refusal;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != EACCES) return refusal;
+    // Not even to be looked at: the first folder on the way that may not be entered is named.
+    std::string level;
+    std::size_t at = path.empty() || path[0] != '/' ? 0 : 1;
+    while (at < path.size()) {
+      const std::size_t slash = std::min(path.find('/', at), path.size());
+      level = path.substr(0, slash);
+      at = slash + 1;
+      struct stat above {};
+      if (level.empty() || ::stat(level.c_str(), &above) != 0 || !S_ISDIR(above.st_mode)) return refusal;
+      if (::faccessat(AT_FDCWD, level.c_str(), X_OK, AT_EACCESS) == 0) continue;
+      refusal.at = level;
+      describeRefusing(refusal, above);
+      refusal.words =
+          path + " cannot be reached by " + loginName() + ": " + level + " may not be entered: " + modeAndOwner(above);
+      return refusal;
+    }
+    return refusal;
+  }
   const bool folder = S_ISDIR(st.st_mode);
   const bool read = ::faccessat(AT_FDCWD, path.c_str(), folder ? R_OK | X_OK : R_OK, AT_EACCESS) == 0;
   const bool write = ::faccessat(AT_FDCWD, path.c_str(), folder ? W_OK | X_OK : W_OK, AT_EACCESS) == 0;
   const int writeError = write ? 0 : errno;
-  if (read && write) return {};
-  if (read && writeError == EROFS) return path + " may not be written: it lies on a file system mounted read-only";
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  if (read && write) return refusal;
+  refusal.at = path;
+  if (read && writeError == EROFS) {
+    refusal.folder = folder;
+    refusal.readOnlyMount = true;
+    refusal.mend = "mount its file system for writing";
+    refusal.words = path + " may not be written: it lies on a file system mounted read-only";
+    return refusal;
+  }
+  describeRefusing(refusal, st);
   const char* what = !read && !write ? "read or written" : !read ? "read" : "written";
-  return path + " may not be " + what + " by " + loginName() + ": it is mode " + mode + ", owned by " +
-         loginNameOf(st.st_uid);
+  refusal.words = path + " may not be " + what + " by " + loginName() + ": " + modeAndOwner(st);
+  return refusal;
 }
+
+std::string readWriteRefusal(const std::string& path) { return accessRefusal(path).words; }
 
 int writeAccess(const std::string& path) { return ::access(path.c_str(), W_OK) == 0 ? 0 : errno; }
 

@@ -93,6 +93,24 @@ PermissionRoutes setPermissionRoutes(PermissionRoutes routes);
 // be written: it lies on a file system mounted read-only". Empty when it may, or when nothing
 // is there. A link at path is judged by what it leads to.
 std::string readWriteRefusal(const std::string& path);
+// The same judgement with what refuses and what mends it. A path that cannot even be looked at
+// for a permission is refused by the first folder on its way this process may not enter (a
+// folder another start made, as root, in the user's home): "<path> cannot be reached by ann:
+// <folder> may not be entered: it is mode 0700, owned by root". Nothing is refused (words
+// empty) when the process may, or when nothing is there.
+struct AccessRefusal {
+  std::string words;      // as readWriteRefusal answers
+  std::string at;         // what refuses: path itself, or the folder on its way
+  bool folder = false;    // at is a folder
+  bool anothers = false;  // at belongs to another account than this process's
+  bool readOnlyMount = false;
+  // What mends it, as the user does it: "give it back to ann (sudo chown -R ann: <at>)",
+  // "give yourself the permission it lacks (chmod u+w <at>)", "mount its file system for
+  // writing"; in lower case, to be put into a sentence.
+  std::string mend;
+  explicit operator bool() const { return !words.empty(); }
+};
+AccessRefusal accessRefusal(const std::string& path);
 // Whether this process may write the existing file as the system judges it (the superuser may
 // write a file without write permission): 0, or errno such as EACCES.
 int writeAccess(const std::string& path);

@@ -1,8 +1,10 @@
 #include "platform/system/user_account.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,5 +46,13 @@ std::string loginNameOf(unsigned uid) {
 bool runsAsSuperuser() { return ::geteuid() == 0; }
 
 std::string loginName() { return loginNameOf(::geteuid()); }
+
+std::string homeOwnerWhenSuperuserInAnothersHome() {
+  if (::geteuid() != 0) return {};
+  const char* home = std::getenv("HOME");
+  struct stat st {};
+  if (!home || !*home || ::stat(home, &st) != 0 || st.st_uid == 0) return {};
+  return loginNameOf(st.st_uid);
+}
 
 }  // namespace sys

@@ -16,6 +16,9 @@ std::string accountNameOf(std::string_view gecos, std::string_view login);
 
 // Whether this process runs as the superuser, whom no permission check refuses.
 bool runsAsSuperuser();
+// When this process runs as the superuser in another account's home (HOME a folder of that
+// account's, as `sudo -E` or a plain `su` leave it): that account's login name; else "".
+std::string homeOwnerWhenSuperuserInAnothersHome();
 // The login name of this process's user (its effective user id), else "user <uid>".
 std::string loginName();
 // The login name of the account with that user id, else "user <uid>".

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,7 +15,9 @@
 #include "app/start.h"
 #include "app/usermaster.h"
 #include "platform/gui/fault_guard.h"
+#include "platform/system/child_process.h"
 #include "platform/system/file_lock.h"
+#include "platform/system/user_account.h"
 #include "data/datamaster.h"
 #include "platform/table/work_areas.h"
 #include "tests/app/window_fixture.h"
@@ -162,6 +165,38 @@ TEST_F(Start, AStartThatDidNotRunEndsWithANonZeroCode) {
     ERR_BREAKRESET();
     clearPendingQuit();
   }
+}
+
+// Run as root in another user's home (sudo -E keeps HOME), a start would make the settings and
+// the installation there root's alone and lock the user out: refused before anything is made,
+// with whose home it is and how to start instead.
+TEST_F(Start, AStartAsRootInAnotherUsersHomeIsRefusedBeforeAnythingIsMade) {
+  if (!sys::runsAsSuperuser()) GTEST_SKIP() << "only a start as root can be one in another user's home";
+  TempFolder home;
+  ASSERT_TRUE(sys::runProgram(sys::findProgram("chown"), {"65534", home.path()}, std::chrono::seconds(30)).succeeded());
+  ScopedEnv homeEnv("HOME", home.path());
+  const std::string owner = sys::loginNameOf(65534);
+  const std::string settings = install_.settingsFolder();
+  const bool settingsThere = std::filesystem::exists(settings);
+  ModalDriver user({"OK"});
+  EXPECT_EQ(start([](TestApp&) { FAIL() << "started"; }), EXIT_START_REFUSED);
+  EXPECT_EQ(made_, 0);
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0].caption, "RUN AS ROOT");
+  EXPECT_EQ(user.seen[0].text, "QIV runs as root, but its home folder " + home.path() + " is " + owner +
+                                   "'s: what it made there (settings, notes) would be root's alone, and " + owner +
+                                   " could no longer use them.  Start QIV as " + owner +
+                                   " (without sudo), or as root in root's own home (sudo -H, su -).\n\nNothing was "
+                                   "installed or changed.");
+  EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "nothing made in the home";
+  EXPECT_EQ(std::filesystem::exists(settings), settingsThere);
+  for (const std::string& lock : APP_INSTANCELOCKFILES(APP_SHORTNAME, APP_INSTANCESUFFIX))
+    EXPECT_FALSE(std::filesystem::exists(lock)) << lock;
+
+  // root's own home is no one else's: the start runs.
+  std::filesystem::permissions(home.path(), std::filesystem::perms(0700));
+  ASSERT_TRUE(sys::runProgram(sys::findProgram("chown"), {"0", home.path()}, std::chrono::seconds(30)).succeeded());
+  EXPECT_EQ(start([](TestApp&) {}), 0);
 }
 
 TEST_F(Start, TheFirstStartHoldsTheGuardUntilItEnds) {

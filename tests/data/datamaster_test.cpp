@@ -381,6 +381,9 @@ TEST_F(DataMasterTables, ATableThisUserMayNotWriteIsNamedWithItsModeAndOwnerAndL
       std::snprintf(mode, sizeof mode, "%04o", c.mode);
       const std::string reason =
           c.file + " may not be " + c.what + " by " + user + ": it is mode " + mode + ", owned by " + user;
+      // The user's own file gets the permission it lacks (giving it back to its owner is no mend).
+      const std::string mend = "Give yourself the permission it lacks (chmod u+" +
+                               std::string(c.mode == 0 ? "rw " : "w ") + c.file + ") and start again.";
       EXPECT_EQ(found.name, name);
       EXPECT_TRUE(found.refused);
       EXPECT_EQ(found.reason, reason);
@@ -388,8 +391,8 @@ TEST_F(DataMasterTables, ATableThisUserMayNotWriteIsNamedWithItsModeAndOwnerAndL
       EXPECT_EQ(install.app.boxTexts()[0], "FILES THAT MAY NOT BE WRITTEN: 1 table could not be opened by " + user +
                                                ".\r\n" + name + ": " + reason +
                                                ".\r\nNothing has been written to it, and nothing is put in its "
-                                               "place.  Give it back to " +
-                                               user + " (chown/chmod) and start again.");
+                                               "place.  " +
+                                               mend);
       ASSERT_FALSE(install.recorder.events.empty());
       EXPECT_EQ(install.recorder.events.back().kind + ": " + install.recorder.events.back().text,
                 "ERR24: Opening Database... 1 file could not be opened");
@@ -401,8 +404,7 @@ TEST_F(DataMasterTables, ATableThisUserMayNotWriteIsNamedWithItsModeAndOwnerAndL
             << server.LASTERROR();
         const std::string window = data::windowTableDamageText(server);
         EXPECT_EQ(window, name + " may not be written by " + user + ", so this window cannot open.\r\n" + reason +
-                              ".\r\nNothing has been written to it.  Give it back to " + user +
-                              " (chown/chmod) and start again.");
+                              ".\r\nNothing has been written to it.  " + mend);
         EXPECT_EQ(window.find("backup"), std::string::npos) << window;
       }
       // The engine itself, without the start's bar: the system's refusal is answered at once,
@@ -422,6 +424,90 @@ TEST_F(DataMasterTables, ATableThisUserMayNotWriteIsNamedWithItsModeAndOwnerAndL
   EXPECT_TRUE(master->DBFOPENALL());
   EXPECT_TRUE(master->damagedTables().empty()) << "given back, the tables open as before";
   EXPECT_TRUE(install.app.boxTexts().empty());
+}
+
+// Every name below the folder, with its bytes: what a start must leave as it was.
+std::map<std::string, std::string> dataMasterListing(const std::string& folder) {
+  std::map<std::string, std::string> listing;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           folder, std::filesystem::directory_options::skip_permission_denied))
+    listing[entry.path().string()] = entry.is_regular_file() ? readBytes(entry.path().string()) : "<folder>";
+  return listing;
+}
+
+// A data folder this user may not enter (root's 0700 after a start under sudo, or the user's own
+// at 0600): no table in it can even be looked at. Each is named with the folder, its mode and
+// owner, and the mend once, and none is made anew (the start tried to create NOTEKEEP over the
+// one it could not see, then said "Data File NOTEKEEP could not be opened." with no cause).
+TEST_F(DataMasterTables, ADataFolderThisUserMayNotEnterIsNamedAndNothingIsMadeAnew) {
+  if (sys::runsAsSuperuser())
+    GTEST_SKIP() << "as root every folder may be entered, so no refusal can be made; CI runs this suite as an "
+                    "ordinary user too";
+  ASSERT_TRUE(setUp()->DBFOPENALL());
+  testkit::addRows(install.data() + "NoteKeep.dbf", {apptables::noteRow("000001", "Roses", "Prune in March.")});
+  const std::string user = sys::loginName();
+  const std::string data = install.data().substr(0, install.data().size() - 1);
+  const std::string kept = install.root() + "data kept";
+  // root's own home stands for a folder a start as root made: root's, 0700.
+  const sys::AccessRefusal rootHome = sys::accessRefusal("/root/x");
+  struct Case {
+    const char* what;
+    bool roots;
+    std::string words;  // how the folder is described
+    std::string mend;
+  };
+  const Case cases[] = {
+      {"the user's own, at 0600", false, data + " may not be entered: it is mode 0600, owned by " + user,
+       "Give yourself the permission it lacks (chmod u+x " + data + ") and start again."},
+      {"root's, 0700", true, data + " may not be entered: it is mode 0700, owned by root",
+       "Give it back to " + user + " (sudo chown -R " + user + ": " + data + ") and start again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.roots && !(rootHome && rootHome.anothers && rootHome.at == "/root")) {
+      ADD_FAILURE() << "no folder of root's this user may not enter (/root) to stand for one: " << rootHome.words;
+      continue;
+    }
+    const std::string settings = readBytes(install.settingsFolder() + "/settings.txt");
+    const auto listing = dataMasterListing(install.root());
+    if (c.roots) {
+      std::filesystem::rename(data, kept);
+      std::filesystem::create_directory_symlink("/root", data);
+    } else {
+      std::filesystem::permissions(data, std::filesystem::perms(0600));
+    }
+    install.app.errorBoxes.clear();
+    install.app.logEntries.clear();
+    std::vector<data::TableDamage> damaged;
+    {
+      auto master = setUp();
+      EXPECT_TRUE(master->DBFOPENALL()) << "the start goes on to name them";
+      damaged = master->damagedTables();
+    }
+    if (c.roots) {
+      std::filesystem::remove(data);
+      std::filesystem::rename(kept, data);
+    } else {
+      std::filesystem::permissions(data, std::filesystem::perms(0700));
+    }
+    ASSERT_EQ(damaged.size(), 5u);
+    for (const data::TableDamage& table : damaged) {
+      EXPECT_TRUE(table.refused) << table.name;
+      EXPECT_EQ(table.reason, install.data() + table.name + " cannot be reached by " + user + ": " + c.words);
+    }
+    ASSERT_EQ(install.app.boxTexts().size(), 1u) << testing::PrintToString(install.app.boxTexts());
+    const std::string box = install.app.boxTexts()[0];
+    EXPECT_EQ(box.rfind("FILES THAT MAY NOT BE WRITTEN: 5 tables could not be opened by " + user + ".\r\n", 0), 0u)
+        << box;
+    EXPECT_EQ(box.substr(box.size() - c.mend.size() - 2), "  " + c.mend) << "the mend once, at the end: " << box;
+    for (const std::string& entry : install.app.logEntries) {
+      if (entry != box) {
+        EXPECT_EQ(entry.find(install.data()), std::string::npos) << "nothing tried there: " << entry;
+      }
+    }
+    EXPECT_TRUE(dataMasterListing(install.root()) == listing) << "nothing made anew, nothing written";
+    EXPECT_EQ(readBytes(install.settingsFolder() + "/settings.txt"), settings);
+  }
 }
 
 TEST_F(DataMasterTables, SystemFolderThatCannotBeMadeStopsTheSetUp) {

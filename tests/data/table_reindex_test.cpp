@@ -234,8 +234,10 @@ TEST_F(TableReindex, WhatThisUserMayNotWriteIsNamedWithItsCauseAndLeftAsItIs) {
     if (wholeFolder) {
       ASSERT_EQ(errorTexts().size(), 1u);
       EXPECT_EQ(errorTexts()[0], "System could not rebuild " + sys::resolvePath(dataFile("NoteKeep", ".cdx")) + ": " +
-                                     refusal + ".\r\nNothing was erased: the index stays as it was.  Give it back to " +
-                                     user + " (chown/chmod) and run REINDEX again.");
+                                     refusal +
+                                     ".\r\nNothing was erased: the index stays as it was.  Give yourself the "
+                                     "permission it lacks (chmod u+w " +
+                                     folder + ") and run REINDEX again.");
       EXPECT_EQ(result.tables[0].why, "its folder may not be written");
       for (const data::ReindexOutcome& table : result.tables) EXPECT_FALSE(table.rebuilt) << table.name;
       for (const std::string& table : tables) EXPECT_TRUE(bytesOf(table) == before[table]) << table;

@@ -301,8 +301,9 @@ TEST_F(Toolkit, ReindexInAFolderThisUserMayNotWriteNamesTheCauseAndErasesNothing
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].text, "System could not rebuild " + index + ": " + folder + " may not be written by " + user +
                               ": it is mode 0555, owned by " + user +
-                              ".\nNothing was erased: the index stays as it was.  Give it back to " + user +
-                              " (chown/chmod) and run REINDEX again.");
+                              ".\nNothing was erased: the index stays as it was.  Give yourself the permission it "
+                              "lacks (chmod u+w " +
+                              folder + ") and run REINDEX again.");
   EXPECT_EQ(run_.status().rfind("INDEXING incomplete, not rebuilt: NOTEKEEP (its folder may not be written)", 0), 0u)
       << run_.status();
   EXPECT_TRUE(readBytes(index) == before);

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QCheckBox>
@@ -61,6 +63,21 @@ inline std::vector<std::string> installLinesOf(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// Every name below the folder (links not followed, folders that may not be entered passed
+// over), with the bytes of each file: what a refused start must leave as it was.
+inline std::map<std::string, std::string> installListing(const std::string& folder) {
+  std::map<std::string, std::string> listing;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    const fs::directory_entry& entry = *it;
+    listing[entry.path().string()] = entry.is_symlink()        ? "<link>"
+                                     : entry.is_regular_file() ? readBytes(entry.path().string())
+                                                               : "<folder>";
+  }
+  return listing;
 }
 
 // A lock register of the delivered layout (one field NETSITE C 2) with that many rows.

@@ -98,13 +98,18 @@ TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
   const std::string table = readBytes(root_ + "data/NOTEKEEP.DBF");
   writeBytes(root_ + "backup/NOTES.DBF", "copy");
   writeBytes(root_ + "backup/SysLocks.dbf", "copy");
+  // The backup's copies of the system tables lie in its own system folder: counted too.
+  fs::create_directories(root_ + "backup/system");
+  writeBytes(root_ + "backup/system/SysLocks.dbf", "copy");
+  writeBytes(root_ + "backup/system/SysLocks.cdx", "copy");
+  writeBytes(root_ + "backup/system/diary.txt", "mine");
   writeBytes(root_ + "backup/tax return.pdf", "mine");
   fs::create_directories(root_ + "backup/older");
   writeBytes(root_ + "backup/older/NOTEKEEP.DBF", "older copy");
 
   std::string notice;
   EXPECT_FALSE(startUninstall(true, {"&OK"}, &notice));
-  EXPECT_EQ(notice, "UNINSTALL also deletes your notes (2 notes) and your backups (2 files) unless you keep them.");
+  EXPECT_EQ(notice, "UNINSTALL also deletes your notes (2 notes) and your backups (4 files) unless you keep them.");
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_NE(seen_[0].text.find("you may manually delete the Folder " + root_ +
                                ", once you have moved your notes and backups out of it.\n\nYour notes and backups "
@@ -121,6 +126,7 @@ TEST_F(Uninstaller, NotesAndBackupsAreCountedAndKeptByDefault) {
   ASSERT_TRUE(sys::runProgram("/bin/sh", {root_ + "FINISH.sh"}, std::chrono::seconds(30)).succeeded());
   EXPECT_TRUE(fs::exists(root_ + "data/NOTEKEEP.DBF"));
   EXPECT_TRUE(fs::exists(root_ + "backup/NOTES.DBF"));
+  EXPECT_TRUE(fs::exists(root_ + "backup/system/SysLocks.dbf"));
 }
 
 // A data or backup folder that is a link to another disk is removed itself, never what it leads
@@ -391,25 +397,28 @@ TEST_F(Uninstaller, OnlyWhatTheInstallationMadeIsRemoved) {
     bool removed;
   };
   const Case cases[] = {
-      {"data/Notes.dbf", true},           // laid by the installation
-      {"data/NOTES.CDX", true},           // the index the program makes for its table
-      {"data/Budget.dbf", false},         // a table of the user's
-      {"media/DING.wav", true},           // a sound laid
-      {"media/my recording.wav", false},  // the user's own
-      {"system/SysLocks.dbf", true},      //
-      {"backup/NOTES.DBF", true},         // a backup copy of the program's table
-      {"backup/SysLocks.cdx", true},      //
-      {"backup/tax.dbf", false},          //
-      {"error/QIV-01-261213.ERR", true},  // the error log
-      {"error/qiv-01-261213.log", true},  // the repair log beside it
-      {"error/KEL-01-261213.dbg", true},  // the debug log
-      {"error/notes.log", false},         //
-      {"archives/ARC00001.TXT", true},    // the archive of deleted notes
-      {"archives/plan.txt", false},       //
-      {"archives/ARC1.TXT", false},       // not a name the program gives
-      {"reports/UNIQ_00001.TMP", true},   // a printed report
-      {"reports/TxtPr00002.TMP", true},   //
-      {"reports/talk.log", false},        //
+      {"data/Notes.dbf", true},              // laid by the installation
+      {"data/NOTES.CDX", true},              // the index the program makes for its table
+      {"data/Budget.dbf", false},            // a table of the user's
+      {"media/DING.wav", true},              // a sound laid
+      {"media/my recording.wav", false},     // the user's own
+      {"system/SysLocks.dbf", true},         //
+      {"backup/NOTES.DBF", true},            // a backup copy of the program's table
+      {"backup/SysLocks.cdx", true},         //
+      {"backup/tax.dbf", false},             //
+      {"backup/system/SysLocks.dbf", true},  // the backup's copy of a system table
+      {"backup/system/SysLocks.cdx", true},  //
+      {"backup/system/diary.txt", false},    //
+      {"error/QIV-01-261213.ERR", true},     // the error log
+      {"error/qiv-01-261213.log", true},     // the repair log beside it
+      {"error/KEL-01-261213.dbg", true},     // the debug log
+      {"error/notes.log", false},            //
+      {"archives/ARC00001.TXT", true},       // the archive of deleted notes
+      {"archives/plan.txt", false},          //
+      {"archives/ARC1.TXT", false},          // not a name the program gives
+      {"reports/UNIQ_00001.TMP", true},      // a printed report
+      {"reports/TxtPr00002.TMP", true},      //
+      {"reports/talk.log", false},           //
   };
   for (const Case& c : cases) {
     fs::create_directories(fs::path(root_ + c.file).parent_path());

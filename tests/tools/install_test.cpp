@@ -13,6 +13,7 @@
 #include "platform/system/desktop_entry.h"
 #include "platform/system/file_system.h"
 #include "platform/system/process_arguments.h"
+#include "platform/system/user_account.h"
 #include "tests/support/environment.h"
 #include "tests/support/test_app.h"
 #include "tests/tools/install_fixture.h"
@@ -57,13 +58,14 @@ TEST_F(Installer, FirstStartInstallsFromTheDeliveryAndLaterStartsOnlyCheck) {
   EXPECT_TRUE(sys::runProgram(validator, {launcher.entryPath()}, std::chrono::seconds(30), report).succeeded())
       << readBytes(report);
 
+  // Recorded once laid out: the settings and the menu entry come last.
   EXPECT_EQ(logLines(),
-            (std::vector<std::string>{"Menu entry: " + launcher.entryPath(), "Station: 01", "Registry entries: OK",
-                                      "Creating Folder: " + root_ + "data/", "Creating Folder: " + root_ + "system/",
+            (std::vector<std::string>{"Creating Folder: " + root_ + "data/", "Creating Folder: " + root_ + "system/",
                                       "Creating Folder: " + root_ + "media/", "Creating Folder: " + root_ + "backup/",
                                       "File installed: " + root_ + "data/Notes.dbf",
                                       "File installed: " + root_ + "media/DING.wav",
-                                      "File installed: " + root_ + "system/SysLocks.dbf"}));
+                                      "File installed: " + root_ + "system/SysLocks.dbf", "Station: 01",
+                                      "Registry entries: OK", "Menu entry: " + launcher.entryPath()}));
 
   // A second start finds the installation complete and writes nothing at all.
   const std::string settingsBefore = settings();
@@ -86,7 +88,8 @@ TEST_F(Installer, FileStandingInTheRootIsNeverReplaced) {
       << "a file that stood there is not logged as laid";
 }
 
-// Each way an installation fails: the box, the log line, and whether the root was recorded.
+// Each way an installation fails: the box, the log line; no setting is changed and no launcher
+// put into the menu.
 TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
   struct Case {
     const char* name;
@@ -94,24 +97,21 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
     std::vector<std::string> answers;
     std::string box;
     std::string logLine;  // "" : none expected beyond the box's text
-    bool recorded;
   };
   const std::string nt = "QIV SCRIVLANE";
   const Case cases[] = {
-      {"quit", [](auto&, auto&) {}, {"&QUIT", "&OK"}, nt + " Installation abandoned by User.", "", false},
+      {"quit", [](auto&, auto&) {}, {"&QUIT", "&OK"}, nt + " Installation abandoned by User.", ""},
       {"no install-information file",
        [](auto& d, auto&) { fs::remove(d + "QIV.IIF"); },
        {"&OK"},
        "INVALID Installation IIF File.  You must download DemoQIV.ZIP again from Quorva Software Systems at "
        "http://www.quorva.example/",
-       "",
-       false},
+       ""},
       {"missing file",
        [](auto& d, auto&) { fs::remove(d + "DING.wav"); },
        {"&INSTALL", "&OK"},
        nt + " had Missing File(s) and could NOT be Installed!",
-       "Missing File: media/DING.wav",
-       true},
+       "Missing File: media/DING.wav"},
       {"nothing to install",
        [](auto& d, auto&) {
          std::string iif = kInstallIif;
@@ -120,8 +120,7 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
        },
        {"&INSTALL", "&OK"},
        nt + " had Missing File(s) and could NOT be Installed!",
-       "",
-       true},
+       ""},
       {"folder that cannot be made",
        [](auto&, auto& r) {
          fs::create_directories(r);
@@ -131,8 +130,7 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
        // The folder, why, and what mends it.
        nt + " failed to create required Directories and could NOT be Installed!  <root>system is not a folder.  "
             "Move what stands at <root>system out of the way, then start QIV again.",
-       "ERROR creating Folder: ",
-       true},
+       "ERROR creating Folder: "},
       {"failed copy",
        [](auto& d, auto&) {
          std::string iif = kInstallIif;
@@ -140,10 +138,10 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
          writeBytes(d + "QIV.IIF", iif);
        },
        {"&INSTALL", "&OK"},
-       nt + " failed to copy required File(s) and could NOT be Installed!",
-       // The folder the file goes to is missing, not the delivered file.
-       "QIV/sounds: No such file or directory",
-       true},
+       // The folder the file goes to is missing, not the delivered file; named in the box too.
+       nt + " failed to copy required File(s) and could NOT be Installed!  FILE ERROR: <root>sounds: No such file "
+            "or directory.",
+       "QIV/sounds: No such file or directory"},
       {"link where a delivered file goes",
        [](auto&, auto& r) {
          fs::create_directories(r + "media");
@@ -151,9 +149,9 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
          fs::create_symlink(r + "thesis.txt", r + "media/DING.wav");
        },
        {"&INSTALL", "&OK"},
-       nt + " failed to copy required File(s) and could NOT be Installed!",
-       "media/DING.wav is a symbolic link: nothing is written through it",
-       true},
+       nt + " failed to copy required File(s) and could NOT be Installed!  FILE ERROR: <root>media/DING.wav is a "
+            "symbolic link: nothing is written through it.",
+       "media/DING.wav is a symbolic link: nothing is written through it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,13 +161,18 @@ TEST_F(Installer, FailedInstallationSaysWhyAndStartUpEnds) {
     TestDataHome home(base + "share");
     SetUp();
     c.arrange(delivery_, root);
+    // A failed set-up changes no setting: the user's backup choice stays, no root is recorded.
+    KELREGISTRY().writeStrings(kInstallAppData, {{"BackupMode", "B"}, {"BackupPath", base + "Sicherung/"}});
+    const std::string settingsBefore = readBytes(fresh.settingsFolder() + "/settings.txt");
     EXPECT_FALSE(start(c.answers));
+    EXPECT_EQ(readBytes(fresh.settingsFolder() + "/settings.txt"), settingsBefore);
+    EXPECT_FALSE(fs::exists(base + "share/applications")) << "no launcher in the menu";
     ASSERT_FALSE(seen_.empty());
     EXPECT_EQ(seen_.back().caption, kInstallCompany);
     std::string box = c.box;
     for (std::size_t at; (at = box.find("<root>")) != std::string::npos;) box.replace(at, 6, root);
     EXPECT_EQ(seen_.back().text, box);
-    EXPECT_EQ(stored("InstallRoot"), c.recorded ? root : "");
+    EXPECT_EQ(stored("InstallRoot"), "");
     const std::string log = readBytes(root + "QIVSetup.log");
     EXPECT_NE(log.find(box + "\r\n"), std::string::npos) << log;
     if (!c.logLine.empty()) {
@@ -226,11 +229,83 @@ TEST_F(Installer, DataHomeThatMayNotBeWrittenIsNamedAndNothingIsInstalled) {
   EXPECT_FALSE(ok);
   ASSERT_FALSE(seen_.empty());
   const std::string share = home_.substr(0, home_.size() - 1);
+  const std::string user = sys::loginName();
   EXPECT_EQ(seen_.back().text, "QIV SCRIVLANE failed to create required Directories and could NOT be Installed!  " +
-                                   home_ + "QuorvaSoftwareSystems: Permission denied.  You may not write in " + share +
-                                   ": see its owner and mode (ls -ld), give yourself write permission on it when it "
-                                   "is yours (chmod u+w), or have its owner do so, then start QIV again.");
+                                   home_ + "QuorvaSoftwareSystems: Permission denied.  " + share +
+                                   " may not be written by " + user + ": it is mode 0555, owned by " + user +
+                                   ".  Give yourself the permission it lacks (chmod u+w " + share +
+                                   "), then start QIV again.");
   EXPECT_FALSE(fs::exists(home_ + "QuorvaSoftwareSystems"));
+}
+
+// An installation this user may not reach (a start as root in the user's home made the data
+// home, or system/, root's 0700; or the user's own system/ at 0600) is named as such: the folder,
+// its owner and mode, and the mend. It is never taken for no installation: no set-up dialog, no
+// folder made, no setting changed (the backup choices included), nothing written.
+TEST_F(Installer, AnInstallationThisUserMayNotReachIsNamedAndNothingChanges) {
+  if (installAsSuperuser()) GTEST_SKIP() << "as root every folder may be entered: no refusal can be made";
+  // root's own home stands for a folder a start as root made: root's, 0700.
+  const sys::AccessRefusal rootHome = sys::accessRefusal("/root/x");
+  ASSERT_TRUE(rootHome && rootHome.anothers && rootHome.at == "/root")
+      << "no folder of root's this user may not enter (/root) to stand for one: " << rootHome.words;
+  const std::string user = sys::loginName();
+  const std::string share = home_.substr(0, home_.size() - 1);
+  const std::string root = root_.substr(0, root_.size() - 1);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;  // on an installation in place
+    std::function<void()> mend;     // puts it back
+    std::string box;                // after "QIV Scrivlane cannot use its installation in <root>: "
+  };
+  const std::string kept = install_.temp().path() + "kept/";
+  const Case cases[] = {
+      {"the data home root's (~/.local after sudo -E)",
+       [&] {
+         fs::rename(share, kept);
+         fs::create_directory_symlink("/root", share);
+       },
+       [&] {
+         fs::remove(share);
+         fs::rename(kept, share);
+       },
+       root + " cannot be reached by " + user + ": " + share + " may not be entered: it is mode 0700, owned by root." +
+           "  Give it back to " + user + " (sudo chown -R " + user + ": " + share + "), then start QIV again."},
+      {"system/ root's",
+       [&] {
+         fs::rename(root_ + "system", kept);
+         fs::create_directory_symlink("/root", root_ + "system");
+       },
+       [&] {
+         fs::remove(root_ + "system");
+         fs::rename(kept, root_ + "system");
+       },
+       root_ + "system may not be read or written by " + user + ": it is mode 0700, owned by root.  Give it back to " +
+           user + " (sudo chown -R " + user + ": " + root_ + "system), then start QIV again."},
+      {"the user's own system/ at 0600", [&] { fs::permissions(root_ + "system", fs::perms(0600)); },
+       [&] { fs::permissions(root_ + "system", fs::perms(0700)); },
+       root_ + "system may not be read or written by " + user + ": it is mode 0600, owned by " + user +
+           ".  Give yourself the permission it lacks (chmod u+x " + root_ + "system), then start QIV again."},
+  };
+  ASSERT_TRUE(installed());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The user's own backup choice, which a set-up would put back to the delivered one.
+    KELREGISTRY().writeStrings(kInstallAppData, {{"BackupMode", "B"}, {"BackupPath", home_ + "Sicherung/"}});
+    const std::string settingsBefore = settings();
+    const auto listing = installListing(install_.temp().path());
+    c.arrange();
+    const bool ok = start({"&OK"});
+    c.mend();
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(seen_.size(), 1u) << "no set-up dialog: " << seen_.front().caption;
+    EXPECT_EQ(seen_[0].caption, kInstallCompany);
+    EXPECT_EQ(seen_[0].text, "QIV Scrivlane cannot use its installation in " + root + ": " + c.box +
+                                 "  Nothing was installed or changed.");
+    EXPECT_EQ(settings(), settingsBefore) << "no setting changed";
+    EXPECT_TRUE(installListing(install_.temp().path()) == listing) << "nothing made, written or removed";
+  }
+  EXPECT_TRUE(start({})) << "mended, the installation starts as before";
+  EXPECT_TRUE(seen_.empty());
 }
 
 TEST_F(Installer, InstallationFromAnotherDeliveryIsADuplicate) {

@@ -1,6 +1,7 @@
 #include "platform/system/file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -246,7 +247,10 @@ TEST(ChangePermissions, ChangesTheFileItselfAndNothingThroughALink) {
 
 // What this user may not read or write is named with the account, the mode and the owner, so
 // that a message can say what to give back; what may be is no refusal, nor what is not there.
-TEST(ReadWriteRefusal, NamesTheAccountTheModeAndTheOwner) {
+// The mend fits whose it is: the user's own gets the permission it lacks, another's is given
+// back. What cannot even be looked at is named by the folder on its way that may not be
+// entered (a home's ~/.local made root's 0700 by a start under sudo), never taken as missing.
+TEST(ReadWriteRefusal, NamesTheAccountTheModeTheOwnerAndTheMend) {
   if (::geteuid() == 0)
     GTEST_SKIP() << "as root every permission check passes, so no refusal can be made; CI runs this suite as an "
                     "ordinary user too";
@@ -256,13 +260,15 @@ TEST(ReadWriteRefusal, NamesTheAccountTheModeAndTheOwner) {
     const char* name;
     unsigned mode;
     bool folder;
-    const char* what;  // "" no refusal
-  } cases[] = {{"free", 0644, false, ""},
-               {"readonly", 0444, false, "written"},
-               {"none", 0000, false, "read or written"},
-               {"writeonly", 0200, false, "read"},
-               {"shut", 0555, true, "written"},
-               {"open", 0700, true, ""}};
+    const char* what;     // "" no refusal
+    const char* lacking;  // the mend's chmod u+...
+  } cases[] = {{"free", 0644, false, "", ""},
+               {"readonly", 0444, false, "written", "w"},
+               {"none", 0000, false, "read or written", "rw"},
+               {"writeonly", 0200, false, "read", "r"},
+               {"shut", 0555, true, "written", "w"},
+               {"closed", 0600, true, "read or written", "x"},
+               {"open", 0700, true, "", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.folder) fs::create_directory(dir / c.name);
@@ -270,12 +276,41 @@ TEST(ReadWriteRefusal, NamesTheAccountTheModeAndTheOwner) {
     fs::permissions(dir / c.name, fs::perms(c.mode));
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", c.mode);
-    EXPECT_EQ(sys::readWriteRefusal(dir / c.name), *c.what ? dir / c.name + " may not be " + c.what + " by " + user +
-                                                                 ": it is mode " + mode + ", owned by " + user
-                                                           : std::string());
+    const std::string words =
+        *c.what ? dir / c.name + " may not be " + c.what + " by " + user + ": it is mode " + mode + ", owned by " + user
+                : std::string();
+    EXPECT_EQ(sys::readWriteRefusal(dir / c.name), words);
+    const sys::AccessRefusal refusal = sys::accessRefusal(dir / c.name);
+    EXPECT_EQ(refusal.words, words);
+    EXPECT_EQ(refusal.mend, *c.what ? "give yourself the permission it lacks (chmod u+" + std::string(c.lacking) + " " +
+                                          dir / c.name + ")"
+                                    : std::string());
     fs::permissions(dir / c.name, fs::perms(0700));
   }
   EXPECT_EQ(sys::readWriteRefusal(dir / "missing"), "");
+
+  // Behind a folder of the user's own that may not be entered: that folder is named.
+  fs::create_directories(dir / "home/.local/share");
+  fs::permissions(dir / "home/.local", fs::perms(0600));
+  const sys::AccessRefusal hidden = sys::accessRefusal(dir / "home/.local/share/QIV");
+  fs::permissions(dir / "home/.local", fs::perms(0700));
+  EXPECT_EQ(hidden.words, dir / "home/.local/share/QIV" + " cannot be reached by " + user + ": " + dir / "home/.local" +
+                              " may not be entered: it is mode 0600, owned by " + user);
+  EXPECT_EQ(hidden.at, dir / "home/.local");
+  EXPECT_TRUE(hidden.folder);
+  EXPECT_FALSE(hidden.anothers);
+  EXPECT_EQ(hidden.mend, "give yourself the permission it lacks (chmod u+x " + dir / "home/.local" + ")");
+
+  // Behind root's own folder (root's home, 0700 on every system this runs on): given back.
+  struct stat rootHome {};
+  if (::stat("/root", &rootHome) != 0 || rootHome.st_uid != 0 || ::access("/root", X_OK) == 0) return;
+  const sys::AccessRefusal anothers = sys::accessRefusal("/root/.local/share/QIV");
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(rootHome.st_mode & 07777));
+  EXPECT_EQ(anothers.words, "/root/.local/share/QIV cannot be reached by " + user +
+                                ": /root may not be entered: it is mode " + mode + ", owned by root");
+  EXPECT_TRUE(anothers.anothers);
+  EXPECT_EQ(anothers.mend, "give it back to " + user + " (sudo chown -R " + user + ": /root)");
 }
 
 TEST(MakeTemporaryFolder, MakesANewPrivateFolderEachTime) {
