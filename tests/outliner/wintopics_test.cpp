@@ -411,6 +411,20 @@ TEST_F(Topics, ANoteEditDisablesTheWindowAndSaysSo) {
   EXPECT_EQ(topics->_TEXT_INFO->text().toStdString(), WINTOPICS::INFOTEXT);
 }
 
+// The close refused for an open edit says so; once the edit is cancelled the call to save or
+// cancel goes from the status bar.
+TEST_F(Topics, OpenEditInTheStatusBarGoesWhenTheEditEnds) {
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  type(topics->_SLE_SYSDESC, "Zoology and more");
+  ASSERT_TRUE(topics->isEditing());
+  EXPECT_FALSE(topics->closeWindow());
+  EXPECT_EQ(run_.status(), KELCREATOR::OPENEDITTEXT);
+  ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::RECORDCANCEL));
+  EXPECT_FALSE(topics->isEditing());
+  EXPECT_NE(run_.status(), KELCREATOR::OPENEDITTEXT);
+}
+
 TEST_F(Topics, AddTopicSpecialOpensAddingTheHandedText) {
   app().handOver() = ::Value(::Array{::Value(std::string("AddTopicSpecial")), ::Value(std::string("Branch title"))});
   WINTOPICS* topics = open();
