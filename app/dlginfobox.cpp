@@ -15,6 +15,7 @@
 #include "app/dialog_app.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
+#include "platform/gui/box_text.h"
 #include "platform/gui/resource_locator.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/gui/text_measure.h"
@@ -51,13 +52,20 @@ DLGINFOBOX::DLGINFOBOX(QWidget* owner, const std::string& text, const std::strin
   const std::string align = alignment.empty() ? "L" : alignment;
   if (help) HELPOPTION = help;
   _MLE_MSGLEFT->setGeometry(_MLE_MSGRIGHT->geometry());
-  for (QTextEdit* box : {_MLE_MSGLEFT, _MLE_MSGCENTER, _MLE_MSGRIGHT}) box->document()->setDocumentMargin(0);
+  for (QTextEdit* box : {_MLE_MSGLEFT, _MLE_MSGCENTER, _MLE_MSGRIGHT}) {
+    box->document()->setDocumentMargin(0);
+    // Measured as it will be shown: a word wider than the screen breaks inside itself.
+    gui::makeBoxTextSelectable(box);
+  }
   setCaption(infoBoxCaption(caption));
   brush_ = APP->BRUSHCREATE(static_cast<uint16_t>(colourKind));
   setBackground(this, brush_);
   ICONSET(icon);
   const int growth = BUTTONSINIT(buttons, 6, 6);
   TEXTINIT(text, align, growth);
+  // The text, a path or a command to type among it, can be selected and copied, while the keys
+  // stay on the buttons.
+  gui::makeBoxTextCopyable(this, kept_);
 }
 
 DLGINFOBOX::~DLGINFOBOX() {

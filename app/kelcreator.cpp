@@ -16,12 +16,14 @@
 #include "app/kelmenu.h"
 #include "app/msgbox.h"
 #include "app/paramswindow.h"
+#include "app/windowmaster.h"
 #include "core/keldate.h"
 #include "core/sysid.h"
 #include "data/kelserver.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/pointeranimated.h"
 #include "platform/gui/shell_window.h"
+#include "platform/gui/status_bar.h"
 
 namespace {
 
@@ -111,10 +113,21 @@ bool KELCREATOR::queryClose() {
   return userMayClose_ || closingByProgram();
 }
 
+void KELCREATOR::openEditEnded() {
+  if (APP->windowMaster())
+    for (const auto& slot : APP->windowMaster()->SIBGETARRAY()) {
+      auto* window = slot && slot->window ? dynamic_cast<KELCREATOR*>(slot->window.data()) : nullptr;
+      if (window && window != this && window->CLOSEGUARD && window->isEditing()) return;
+    }
+  if (gui::ShellWindow* owner = shell())
+    if (gui::StatusBar* bar = owner->statusBarPanes()) bar->clearMessageIf(OPENEDITTEXT);
+}
+
 void KELCREATOR::released() {
   if (released_) return;
   released_ = true;
   windowClosing();
+  openEditEnded();
   VALID = false;
   ACTIONTYPE = NEUTRAL;
   if (SERVERCLOSE && server_) server_->CLOSE();
@@ -247,12 +260,14 @@ void KELCREATOR::POINTERACTIONOFF() {
 
 bool KELCREATOR::busyPointerOn() const { return POINTERANIMATED && POINTERANIMATED->actionShown(); }
 
-void KELCREATOR::WINDOWSTATSFILE(const std::string& label) {
-  if (!server_ || !server_->USED()) return;
-  const xbase::Date changed = server_->LUPDATE();
+void KELCREATOR::WINDOWSTATSFILE(const std::string& label) { statisticsBoxOf(label, server_); }
+
+void KELCREATOR::statisticsBoxOf(const std::string& label, data::KELSERVER* server) {
+  if (!server || !server->USED()) return;
+  const xbase::Date changed = server->LUPDATE();
   const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
   const std::string text = "Last Updated on " + KELDATE(Date::fromDtos(changed.dtos())).SAYDATEWITHDAY() + ", " +
-                           "your " + nameTitle + " Library has " + std::to_string(server_->LASTREC()) + " " + label +
+                           "your " + nameTitle + " Library has " + std::to_string(server->LASTREC()) + " " + label +
                            " " + "(including Deleted Records to be recycled).";
   HELPBOX(text, nameTitle + " HELP");
 }

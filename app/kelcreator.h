@@ -153,6 +153,8 @@ class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
   virtual bool RESIZEASICON(QSize size) const { return size.width() == 0 && size.height() == 0; }
   // The statistics box of the bound table: last change, record count and the label.
   virtual void WINDOWSTATSFILE(const std::string& label);
+  // The same box for another table the window shows (the outliner's tree table).
+  void statisticsBoxOf(const std::string& label, data::KELSERVER* server);
   // Run by the tag handler after it showed the record's tag state; empty here.
   virtual void TAGACTION(bool tagged);
 
@@ -206,6 +208,9 @@ class KELCREATOR : public gui::ChildWindow, public SiblingOperations {
 
  protected:
   void serverSet(data::KELSERVER* server) { server_ = server; }
+  // This window's edit has ended (viewing again, or the window closing): once no other window
+  // adds or edits a record, the status bar's call to save or cancel one goes.
+  void openEditEnded();
   // Once, when the window really closes, before it lets go of its server and its key: what a
   // subclass holds on the window's record (a lock, an open edit) is released here.
   virtual void windowClosing() {}

@@ -1,5 +1,6 @@
 #include "outliner/outlineexplorer.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QUrl>
@@ -104,13 +105,33 @@ OUTLINEEXPLORER::OUTLINEEXPLORER(QIVSHELLWINDOW& shell, data::DS_NOTES* server, 
   if (mode > 1) LISTVIEWSETUP(server);
   listPaneShow(mode > 1);
   statusText();
+  // Another window brought forward takes the hint away; the outliner in front again brings it.
+  connect(SHELL.clientArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+    if (isClosing()) return;
+    if (subWindow() && SHELL.clientArea()->currentSubWindow() == subWindow()) statusText();
+    else statusTextEnd();
+  });
 }
 
 OUTLINEEXPLORER::~OUTLINEEXPLORER() = default;
 
+namespace {
+std::string outlinerHint(app::AppServices& app) {
+  return (app.identity() ? app.identity()->NAME() : std::string("QIV")) + OUTLINEEXPLORER::STATUSTEXT;
+}
+}  // namespace
+
 void OUTLINEEXPLORER::statusText() {
-  const std::string name = APP->identity() ? APP->identity()->NAME() : std::string("QIV");
-  if (gui::StatusBar* bar = SHELL.statusBarPanes()) bar->setStandingMessage(name + STATUSTEXT);
+  gui::StatusBar* bar = SHELL.statusBarPanes();
+  const std::string hint = outlinerHint(*APP);
+  if (!bar || bar->standingMessage() == hint) return;
+  shellStanding_ = bar->standingMessage();
+  bar->setStandingMessage(hint);
+}
+
+void OUTLINEEXPLORER::statusTextEnd() {
+  gui::StatusBar* bar = SHELL.statusBarPanes();
+  if (bar && bar->standingMessage() == outlinerHint(*APP)) bar->setStandingMessage(shellStanding_);
 }
 
 // ---- modes -------------------------------------------------------------------------------
@@ -241,6 +262,11 @@ void OUTLINEEXPLORER::BRANCHPANEL() {
   if (menu_) menu_->setChecked(menus::OutlinerMenu::BRANCHPANEL, !PANELVISIBLE);
 }
 
+void OUTLINEEXPLORER::commandUnavailable(int itemId, std::string_view event) {
+  if (itemId == menus::OutlinerMenu::BRANCHPANEL) APP->ERR24(PANELWHYOFF, "CLICK");
+  else KELEXPLORERWINDOW::commandUnavailable(itemId, event);
+}
+
 void OUTLINEEXPLORER::MOVEUP() { tree_->MOVER(true); }
 void OUTLINEEXPLORER::MOVEDOWN() { tree_->MOVER(false); }
 void OUTLINEEXPLORER::ADDSPECIALNOTE() { tree_->ADDSPECIAL("Note", 1, "O"); }
@@ -248,6 +274,10 @@ void OUTLINEEXPLORER::ADDSPECIALTOPIC() { tree_->ADDSPECIAL("Topic", 0, "O"); }
 void OUTLINEEXPLORER::WINDOWHELP() { SHELL.APPHELPQUICK("OE"); }
 
 void OUTLINEEXPLORER::WINDOWSTATS() {
+  // The user asked: the outline table's figures, as the other windows give theirs. The
+  // window's own figures went only into the developer's debug log, and the command showed
+  // nothing at all.
+  statisticsBoxOf("Outline Items", tree_->SERVER());
   if (!APP->DEBUGON()) return;
   APP->DBGWRITE("Caption: " + caption() + "\r\nWindow Size is " + SAYDIMENSION(frameSize()) + "\r\nWindow Origin is " +
                 SAYPOINT(origin()) + "\r\nShell Canvas is " + SAYDIMENSION(SHELL.canvasSize()));
@@ -280,7 +310,7 @@ void OUTLINEEXPLORER::windowClosing() {
   NOTESERVER.reset();
   tree_->TREECLEANUP();
   NOTECODES.clear();
-  if (gui::StatusBar* bar = SHELL.statusBarPanes()) bar->setStandingMessage("");
+  statusTextEnd();
   SHELL.TOOLBARPRESS(false, menus::QIVMainMenu::APPOUTLINER);
   if (APP->options().LESSONSGUIDENO == kLessonOutlinerClose) SHELL.LESSONSGUIDE();
 }

@@ -30,6 +30,9 @@ class OUTLINEEXPLORER : public KELEXPLORERWINDOW, public TreeViewHost, public no
   Q_OBJECT
  public:
   static constexpr const char* STATUSTEXT = " Outliner:  Use Drag & Drop to insert Notes and reposition Branches";
+  // Why Notes Panel is off in an outliner opened without the query view's notes.
+  static constexpr const char* PANELWHYOFF =
+      "The Notes Panel shows the Query View's notes: open the Outliner from the Query View (Alt+O)";
   static constexpr int MINWIDTH = 670;
   static constexpr int MINHEIGHT = 400;
 
@@ -82,6 +85,8 @@ class OUTLINEEXPLORER : public KELEXPLORERWINDOW, public TreeViewHost, public no
   void ADDSPECIALTOPIC();
   void WINDOWHELP() override;
   void WINDOWSTATS();
+  // The key of an item that is off: Notes Panel says why.
+  void commandUnavailable(int itemId, std::string_view event) override;
   void WEBCHECK();
   void WINDOWSIZESAVE();
   void OUTLINER_QUICK_LISTS();
@@ -111,7 +116,11 @@ class OUTLINEEXPLORER : public KELEXPLORERWINDOW, public TreeViewHost, public no
 
  private:
   notes::NotesApp* const QAPP;  // its notes part: the notes application it was made under, never null
+  // The drag hint stands in the status bar while the outliner is the window in front; the
+  // shell's own notice comes back while another window has the keys and when it closes.
   void statusText();
+  void statusTextEnd();
+  std::string shellStanding_;
   // Gives the tree the keyboard, its current item selected.
   void focusTree();
 

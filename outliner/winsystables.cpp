@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFont>
 #include <QLineEdit>
@@ -273,17 +274,32 @@ void WINSYSTABLES::mergePressed() {
     APP->ERR24(MERGESAME, "CLICK");
     return;
   }
-  setEnabled(false);
+  // The window stays enabled while its question is up: a disabled window gives up the keys,
+  // and the work area brought the next window forward over it. The box is modal, and the
+  // rewrite runs no event loop, so nothing reaches the window meanwhile.
   const long moved = MERGEACTION(code);
+  if (moved == MERGEDECLINED) {
+    // Nothing merged and nothing said to be: the set topic stays set for another try.
+    keepKeys();
+    return;
+  }
   if (moved > 0) {
     if (server->GOTO(MERGERECNO)) server->DELETEMSGLOCK(7);
     mergeDone();
   }
-  setEnabled(true);
   server->GOTO(recno);
   DATAFILEREAD();
   BROWSERREFRESH();
   MERGEBUTTONS(false, "<< " + std::to_string(moved) + " Notes updated >>");
+  keepKeys();
+}
+
+void WINSYSTABLES::keepKeys() {
+  // MERGE is off once no topic is set: a disabled button hands the keys on along the focus
+  // chain, which may lead out of this window. They stay here, in the grid.
+  QWidget* keys = QApplication::focusWidget();
+  if (keys && keys->isEnabled() && isAncestorOf(keys)) return;
+  if (KELDATABROWSER* grid = browser()) grid->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- the printed list --------------------------------------------------------------------

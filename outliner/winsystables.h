@@ -81,8 +81,10 @@ class WINSYSTABLES : public _WINSYSTABLES {
   // ---- typed operations ----
   // set: the current row becomes the one to be merged; else none is, and the box shows text.
   virtual void MERGEBUTTONS(bool set, const std::string& text);
-  // The merge step of the subclass: the links moved to code; 0 here.
+  // The merge step of the subclass: the links moved to code; 0 here; MERGEDECLINED when the
+  // user answered its question with anything but the merge.
   virtual long MERGEACTION(const std::string& code);
+  static constexpr long MERGEDECLINED = -1;
   // The colour of a priority letter; black for any other.
   static QColor COLORGET(const std::string& letter);
   // Prints the list of the type (after the printer question).
@@ -109,6 +111,8 @@ class WINSYSTABLES : public _WINSYSTABLES {
   void mergeSetPressed() { MERGEBUTTONS(true, ""); }
   void mergeClearPressed() { MERGEBUTTONS(false, ""); }
   void mergePressed();
+  // After a merge or its refusal: the keys stay in this window.
+  void keepKeys();
 
   // The letter chosen in a sort-group or priority box.
   static std::string letterOf(const QComboBox* box);

@@ -84,7 +84,8 @@ WINTOPICS::WINTOPICS(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   // A description is at most what the table holds.
   _SLE_SYSDESC->setMaxLength(static_cast<int>(codeTable()->descWidth()));
   const std::string nameTitle = APP->identity() ? APP->identity()->NAMETITLE(false) : std::string();
-  TITLE = nameTitle + " TOPICS: ";
+  // The caption of its deletion question: a caption ending in a bare colon read as cut off.
+  TITLE = nameTitle + " TOPICS";
   CAPTIONPREFIX = "Topics Management: ";
   tipsSet();
   _TEXT_SYSMARK->setEnabled(false);
@@ -240,7 +241,7 @@ long WINTOPICS::MERGEACTION(const std::string& code) {
                            {"&CANCEL", "Do not Merge and exit", true}};
   if (!MSGBOX("Delete Topic \"" + old + "\" from all Notes by combining it with \"" + surviving + "\"?",
               std::string(MERGECAPTION), buttons))
-    return 0;
+    return MERGEDECLINED;
   POINTERACTIONON();
   data::DS_NOTES notes;
   const long moved = notes.ATTRIBUTESERVER ? notes.ATTRIBUTESERVER->SYSCODEREPLACE(MERGECODE, code) : 0;

@@ -40,7 +40,10 @@ std::vector<std::string> DLGTOOLKIT::openWindows() const {
       if (!entry) continue;
       const gui::ChildWindow* window = entry->window;
       const std::string caption = window ? window->caption() : std::string();
-      open.push_back(caption.empty() ? entry->key : "\"" + caption + "\"");
+      // A note window's caption quotes its source already ("Source" Detail: EDIT): quoted again,
+      // the list showed doubled quotes.
+      if (caption.empty()) open.push_back(entry->key);
+      else open.push_back(caption.find('"') != std::string::npos ? caption : "\"" + caption + "\"");
     }
   }
   if (shell_ && shell_->WINOUTLINER && !shell_->WINOUTLINER->isClosing()) open.push_back("the Outliner");

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
@@ -22,6 +24,7 @@
 #include "core/uniquefilename.h"
 #include "data/datamaster.h"
 #include "platform/gui/text_boundary.h"
+#include "platform/gui/text_measure.h"
 #include "platform/runtime/text_basics.h"
 
 _WINREPORTER::_WINREPORTER(gui::ShellWindow* owner, const PARAMSWINDOW& params) : KELREPORTER(owner, params, LAYOUT) {
@@ -103,12 +106,38 @@ void WINREPORTER::REPORTFONT() {
   if (choice >= 1 && choice <= 4) REPORTFONTSET(static_cast<uint16_t>((choice + 3) * 2));
 }
 
+namespace {
+
+// Qt's dialog opens small, with the name taking the room and the size, type and date columns cut
+// ("903...tes"): each of those takes the width of its longest entry as the folder's rows come
+// in, the name the rest, and the dialog opens wide enough for them all, within the screen.
+void reportDialogColumnsFit(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view) return;
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header->count(); ++column)
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  const QRect room = gui::screenRoom(&dialog);
+  const QSize wanted(std::min(room.width(), std::max(dialog.sizeHint().width(), 860)),
+                     std::min(room.height(), std::max(dialog.sizeHint().height(), 480)));
+  dialog.resize(wanted);
+}
+
+}  // namespace
+
 std::string WINREPORTER::fileNameAsk() {
   const std::string folder = APP->dataMaster() ? APP->dataMaster()->PATHRPT() : std::string();
-  const QString chosen = QFileDialog::getSaveFileName(this, gui::toQt(subtitle_), QString::fromStdString(folder),
-                                                      QStringLiteral("Text Files (*.TXT *.txt *.*)"), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
-  return chosen.toStdString();
+  QFileDialog dialog(this, gui::toQt(subtitle_), QString::fromStdString(folder),
+                     QStringLiteral("Text Files (*.TXT *.txt *.*)"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setViewMode(QFileDialog::Detail);
+  reportDialogColumnsFit(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
 }
 
 void WINREPORTER::REPORTFILE() {

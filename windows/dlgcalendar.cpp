@@ -8,9 +8,11 @@
 #include "app/kelshellwindow.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
+#include "core/keldate.h"
 #include "platform/gui/event_target.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/spinner.h"
+#include "platform/gui/text_boundary.h"
 #include "windows/calendarcontrol.h"
 
 DLGCALENDAR::DLGCALENDAR(QWidget* owner, QWidget* /*extra*/) : KELDIALOGWINDOW(owner, LAYOUT) {
@@ -28,6 +30,9 @@ DLGCALENDAR::DLGCALENDAR(QWidget* owner, QWidget* /*extra*/) : KELDIALOGWINDOW(o
     });
   });
   setCaption("Select Date");
+  // The button stands under the heading "TODAY" and says what it does: it was blank.
+  dlgCalendar::_PB_TODAY->setToolTip(QStringLiteral("Go to today, ") +
+                                     gui::toQt(KELDATE(Date::today()).SAYDATEWITHDAY()));
   dlgCalendar::_PB_TODAY->setFocus(Qt::OtherFocusReason);
 }
 

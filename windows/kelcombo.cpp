@@ -80,6 +80,7 @@ bool KELCOMBO::RECORDEDIT() {
 
 void KELCOMBO::RECORDVIEW() {
   ACTIONTYPE = VIEWING;
+  openEditEnded();
   setCaption(CAPTIONPREFIX + "VIEW");
   itemsEnabled(kComboViewItems, true);
   itemsEnabled({KelComboItems::RECORDSAVE, KelComboItems::RECORDCANCEL}, false);

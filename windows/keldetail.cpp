@@ -97,6 +97,7 @@ void KELDETAIL::commandUnavailable(int, std::string_view) {
 
 void KELDETAIL::RECORDVIEW() {
   ACTIONTYPE = VIEWING;
+  openEditEnded();
   setCaption(CAPTIONPREFIX + "VIEW");
   itemsEnabled({Items::RECORDSAVE, Items::RECORDCANCEL}, false);
 }

@@ -247,14 +247,24 @@ void WINNOTESQUERY::RECORDADDNEW() {
   if (QAPP->shell()) QAPP->shell()->NOTESADDNEW();
 }
 
+bool WINNOTESQUERY::noteListed() {
+  if (!notes_ || !notes_->USED() || notes_->EOF()) return false;
+  // In the tagged view a note untagged here or elsewhere stays the table's current record, but
+  // it is no row of the grid: it is not the one the user sees chosen.
+  return !TAGSTATEON || text::upper(text::trim(xbase::textOf(notes_->FIELDGET("TAG")))) == "X";
+}
+
 void WINNOTESQUERY::WINDOWDETAIL() {
-  if (notes_->EOF()) return;
+  if (!noteListed()) {
+    APP->MSG24(NONOTETEXT);
+    return;
+  }
   const std::string code = text::trim(xbase::textOf(notes_->FIELDGET("NOTECODE")));
   if (QAPP->shell() && !code.empty()) QAPP->shell()->NOTESDETAIL(windowkeys::noteKey(code));
 }
 
 void WINNOTESQUERY::RECORDLAUNCH() {
-  if (notes_->EOF()) return;
+  if (!noteListed()) return;
   const xbase::Value type = notes_->FIELDGET("NOTETYPE");
   const bool fileNote = std::holds_alternative<double>(type) && std::get<double>(type) >= 4;
   // An enciphered text names nothing readable: only the source is offered.
@@ -264,26 +274,30 @@ void WINNOTESQUERY::RECORDLAUNCH() {
 }
 
 bool WINNOTESQUERY::RECORDDELETE(const std::string& /*kind*/) {
-  if (notes_->EOF()) return false;
+  if (!noteListed()) return false;
   const bool deleted = notes_->RECORDDELETE();
   if (deleted) WINDOWREFRESH();
   return deleted;
 }
 
 void WINNOTESQUERY::RECORDTOUCH() {
-  if (notes_->EOF()) return;
+  if (!noteListed()) return;
   notes_->RECORDTOUCH("DATENOTE");
   BROWSERREFRESH();
   if (HASZOOMWINDOW && ZOOMWINDOW) ZOOMWINDOW->BROWSERREFRESH();
 }
 
 void WINNOTESQUERY::RECORDTAG() {
-  if (notes_->EOF()) return;
+  if (!noteListed()) return;
   if (notes_->ISENCRYPTED()) {
     uniqueMessage(1);
     return;
   }
+  const uint64_t row = TAGSTATEON ? notes_->ORDERKEYNO() : 0;
   notes_->TAGTOGGLE(true);
+  // Untagged in the tagged view, the note leaves the list: the note that took its row (else
+  // the last one) becomes the current note, so that the footer and Alt+N follow the grid.
+  if (TAGSTATEON && !noteListed() && row > 0 && (!notes_->ORDERKEYGOTO(row) || notes_->EOF())) notes_->GOBOTTOM();
   BROWSERREFRESH();
 }
 
@@ -363,7 +377,7 @@ void WINNOTESQUERY::NOTIFY(int code) {
 void WINNOTESQUERY::currentFieldsShow() {
   if (!notes_ || !notes_->USED()) return;
   const uint16_t kept = SETACTION(LOADING);
-  const bool none = notes_->EOF();
+  const bool none = !noteListed();
   _SLE_SOURCE->setText(none ? QString() : gui::toQt(text::trimRight(xbase::textOf(notes_->FIELDGET("SOURCE")))));
   const xbase::Value date = notes_->FIELDGET("DATENOTE");
   const xbase::Date* d = std::get_if<xbase::Date>(&date);

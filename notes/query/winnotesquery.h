@@ -66,6 +66,7 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
   static constexpr const char* SEARCHFIELDSTEXT = "TEXT searched in Notes and Source Name.";
   static constexpr const char* NOFILTERCAPTION = "OUTLINER - No Filter Set";
   static constexpr const char* TAGGEDTIP = "Toggle TAGGED Notes View to activate";
+  static constexpr const char* NONOTETEXT = "No Note is chosen in the list: there is none to open";
 
   // The window master's constructor: whatever server the caller has, the view opens its own.
   WINNOTESQUERY(gui::ShellWindow* owner, const PARAMSWINDOW& params);
@@ -171,6 +172,8 @@ class WINNOTESQUERY : public _WINNOTESQUERY, public BrowserDoubleClickTarget {
  private:
   void tooltipsSet();
   void currentFieldsShow();
+  // Whether the current record is a row of the grid (the tagged view lists tagged notes only).
+  bool noteListed();
   void seekSourceOrder();
   void seekDateOrder();
   // The grid's caption marks of the ordering column.

@@ -1,12 +1,18 @@
 #include "platform/gui/message_box.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
-#include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
 
+#include "platform/gui/box_text.h"
 #include "platform/gui/busy_pointer.h"
 #include "platform/gui/deliberate_keys.h"
 #include "platform/gui/text_boundary.h"
@@ -16,33 +22,61 @@ namespace gui {
 
 namespace {
 
-// The box sizes its text to a soft width and breaks a path that does not fit a line, and it
-// measures its caption in a plainer font than most title bars. Each time its text is given a
-// width, the text's minimum width grows (up to the screen) until no word is broken and the
-// caption has room; the box then sizes itself again.
-class WholeWords : public QObject {
- public:
-  WholeWords(QMessageBox* box, QLabel* label) : QObject(box), box_(box), label_(label) {
-    label->installEventFilter(this);
+// The box's text stands in a read-only text box in the label's place, so that it can be
+// selected and copied, and so that a word wider than the screen (a long path) breaks inside
+// itself instead of being cut at the box's edge. The text box takes the width its text needs,
+// from the box's soft width up to the screen: wider for the caption and for a word a line would
+// break, and as tall as its lines, up to the screen's height, beyond which it scrolls.
+void showTextWhole(QMessageBox& box, QLabel* label, const QString& shown) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  auto* text = new QTextEdit(&box);
+  text->setObjectName(QStringLiteral("qiv_msgbox_text"));
+  text->setFrameShape(QFrame::NoFrame);
+  text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text->viewport()->setAutoFillBackground(false);
+  text->setAutoFillBackground(false);
+  text->setFont(label->font());
+  text->document()->setDocumentMargin(0);
+  text->setPlainText(shown);
+  makeBoxTextCopyable(&box, text);
+  QLayoutItem* former = grid->replaceWidget(label, text);
+  if (!former) {
+    delete text;
+    return;
   }
+  delete former;  // the label's place in the grid, not the label
+  label->hide();
 
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == label_ && event->type() == QEvent::Resize) fit();
-    return QObject::eventFilter(watched, event);
+  // The room beside the text: the icon, the margins and the spacing of the box's grid.
+  const QMargins margins = grid->contentsMargins();
+  int besides = margins.left() + margins.right();
+  const int spacing = grid->horizontalSpacing() >= 0 ? grid->horizontalSpacing()
+                                                     : box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+  for (QLabel* other : box.findChildren<QLabel*>())
+    if (other != label && !other->pixmap().isNull()) besides += other->sizeHint().width() + std::max(0, spacing);
+  const QRect room = screenRoom(&box);
+  const int limit = std::max(80, room.width() - besides);
+  const QFontMetrics metrics(text->font());
+  int natural = 1;
+  for (const QString& line : shown.split(QLatin1Char('\n')))
+    natural = std::max(natural, metrics.horizontalAdvance(line) + 2);
+  const int soft = std::max(std::min(natural, std::min(room.width() / 2, 500)), captionWidth(box.windowTitle()) - besides);
+  const int width = widthKeepingWords(shown, text->font(), std::min(soft, limit), limit);
+  QTextDocument* document = text->document();
+  document->setTextWidth(width);
+  int height = static_cast<int>(std::ceil(document->size().height()));
+  const int buttonsRow = 3 * metrics.height() + margins.top() + margins.bottom() + 64;
+  if (height > room.height() - buttonsRow) {
+    height = std::max(metrics.height(), room.height() - buttonsRow);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
-
- private:
-  void fit() {
-    const int besides = box_->width() - label_->width();
-    const int limit = screenRoom(box_).width() - besides;
-    const int start = std::max(label_->width(), captionWidth(box_->windowTitle()) - besides);
-    const int wanted = widthKeepingWords(label_->text(), label_->font(), std::min(start, limit), limit);
-    if (wanted > label_->width() && wanted > label_->minimumWidth()) label_->setMinimumWidth(wanted);
-  }
-
-  QMessageBox* box_;
-  QLabel* label_;
-};
+  text->setFixedSize(width + (text->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+                                  ? text->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                                  : 0),
+                     height);
+}
 
 }  // namespace
 
@@ -54,8 +88,6 @@ BoxAnswer textBox(QWidget* owner, std::string_view caption, std::string_view tex
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   box.setText(shown);
   box.setTextFormat(Qt::PlainText);
-  for (QLabel* label : box.findChildren<QLabel*>())
-    if (label->text() == shown) new WholeWords(&box, label);
   switch (icon) {
     case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -72,6 +104,11 @@ BoxAnswer textBox(QWidget* owner, std::string_view caption, std::string_view tex
       break;
     case BoxButtons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
   }
+  for (QLabel* label : box.findChildren<QLabel*>())
+    if (label->text() == shown) {
+      showTextWhole(box, label, shown);
+      break;
+    }
   if (beepFirst) beep();
   {
     BusyPointer::Paused arrow;

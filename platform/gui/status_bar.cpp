@@ -38,6 +38,8 @@ void StatusBar::setMessageText(const QString& text, int kind) {
   if (kind == Error && errorBeep_ && !text.isEmpty()) QApplication::beep();
 }
 
+std::string StatusBar::standingMessage() const { return fromQt(standing_).value_or(std::string()); }
+
 void StatusBar::setStandingMessage(std::string_view bytes) {
   standing_ = messageToQt(bytes);
   showStanding();

@@ -40,6 +40,8 @@ class StatusBar : public QStatusBar {
   int messageKind() const { return kind_; }
   // Shows text (1252 bytes) as the standing message (kind 4) and keeps it.
   void setStandingMessage(std::string_view bytes);
+  // The standing message (1252 bytes), whatever shows now.
+  std::string standingMessage() const;
   // How many seconds a message stands before the standing message is back; 0: for good. A
   // message showing now stands that long from now.
   void setMessageTimeOut(int seconds);

@@ -13,6 +13,8 @@
 #include "data/ds_syscodes.h"
 #include "tests/outliner/explorer_ask4.h"
 #include "tests/outliner/outliner_fixture.h"
+#include "platform/gui/status_bar.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/busy_watch.h"
 
 namespace {
@@ -390,6 +392,44 @@ TEST_F(Outliner, AClickOnTheSelectedRootSaysNothingAndAFoundSearchEndsNoMatch) {
   QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
   EXPECT_EQ(tree().SEARCHTEXT, "PAPERS");
   EXPECT_EQ(run_.status(), standing);
+}
+
+// Opened from the main menu: Notes Panel's key says why it is off, Statistics shows the outline
+// table's figures, and the drag hint stands only while the outliner is in front.
+TEST_F(Outliner, NotesPanelSaysWhyStatisticsShowAndTheDragHintFollowsTheFront) {
+  shell().statusBarPanes()->clearMessage();
+  const std::string shellNotice = run_.status();
+  open(nullptr, 1);
+  QApplication::setActiveWindow(&shell());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().activeChild() == outliner(); }, 5000));
+  shell().statusBarPanes()->clearMessage();
+  const std::string hint = run_.status();
+  EXPECT_NE(hint.find(OUTLINEEXPLORER::STATUSTEXT), std::string::npos) << hint;
+
+  QTest::keyClick(keyboard(), Qt::Key_N, Qt::AltModifier);
+  EXPECT_FALSE(outliner()->menu()->isEnabled(OutlinerItems::BRANCHPANEL));
+  EXPECT_EQ(run_.status(), OUTLINEEXPLORER::PANELWHYOFF);
+  {
+    ModalDriver user({"&OK"});
+    QTest::keyClick(keyboard(), Qt::Key_F1, Qt::AltModifier);
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_NE(user.seen[0].text.find(" Outline Items (including Deleted Records"), std::string::npos)
+        << user.seen[0].text;
+  }
+
+  // Another window in front: the hint goes; the outliner in front again: it is back.
+  shell().NOTESQUERYAPP();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().activeChild() && shell().activeChild() != outliner(); }, 5000));
+  shell().statusBarPanes()->clearMessage();
+  EXPECT_EQ(run_.status(), shellNotice);
+  outliner()->bringToFront();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().activeChild() == outliner(); }, 5000));
+  shell().statusBarPanes()->clearMessage();
+  EXPECT_EQ(run_.status(), hint);
+  ASSERT_TRUE(outliner()->closeWindow());
+  QApplication::processEvents();
+  shell().statusBarPanes()->clearMessage();
+  EXPECT_EQ(run_.status(), shellNotice);
 }
 
 TEST_F(Outliner, LabelEditsOfTheRootSectionsAndNoteNodesAreRefusedOncePerRun) {

@@ -310,6 +310,7 @@ TEST_F(Topics, ARightClickedRowIsTheOneTheMenuDeletes) {
     QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, cell.center());
     ASSERT_EQ(user.seen.size(), 1u);
     EXPECT_EQ(user.seen[0].text, std::string("Are you sure you wish to DELETE '") + target + "' from the Table?");
+    EXPECT_EQ(user.seen[0].caption, "QIV Scrivlane TOPICS");  // no bare colon at its end
   }
   auto expected = before;
   expected.erase(target);
@@ -348,6 +349,57 @@ TEST_F(Topics, MergeMovesTheLinksDeletesTheOldTopicAndRereadsTheListAtOnce) {
   EXPECT_EQ(topics->_TEXT_INFO->text().toStdString(), WINTOPICS::INFOTEXT);
 }
 
+// The merge answered by the user in front of the query view: Topics keeps the front and the
+// keys whatever the answer, and a declined merge is not said to have updated anything.
+TEST_F(Topics, AMergeAnsweredEitherWayLeavesTopicsInFrontWithTheKeys) {
+  shell().NOTESQUERYAPP();
+  ASSERT_NE(app().WINDOWMASTER->SIBFIND(windowkeys::N_QUERY), 0);
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  QApplication::setActiveWindow(&shell());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().activeChild() == topics; }, 5000));
+  type(topics->_SLE_SEEK, "ZOO");
+  QTest::mouseClick(topics->_PB_MERGESET, Qt::LeftButton);
+  type(topics->_SLE_SEEK, "MUS");
+  const auto linksBefore = linksOnDisk();
+  struct Answer {
+    const char* button;
+    const char* field;  // what the merge field reads afterwards
+  };
+  for (const Answer& answer : {Answer{"&CANCEL", "Zoology"}, Answer{"&MERGE", "<< 3 Notes updated >>"}}) {
+    SCOPED_TRACE(answer.button);
+    {
+      ModalDriver user({answer.button});
+      topics->_PB_MERGE->setFocus();
+      QTest::keyClick(topics->_PB_MERGE, Qt::Key_Space);
+      ASSERT_EQ(user.seen.size(), 1u);
+    }
+    // The box gone, the window manager gives the shell back its activation.
+    QApplication::setActiveWindow(&shell());
+    QApplication::processEvents();
+    EXPECT_EQ(shown(topics->_SLE_MERGEDESC), answer.field);
+    EXPECT_EQ(shell().activeChild(), topics)
+        << "in front: " << (shell().activeChild() ? shell().activeChild()->caption() : "none");
+    QWidget* keys = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          keys = QApplication::focusWidget();
+          return keys && keys->isEnabled() && topics->isAncestorOf(keys);
+        },
+        3000))
+        << "the keys went to " << (keys ? keys->objectName().toStdString() + " of " +
+                                              keys->window()->objectName().toStdString()
+                                        : std::string("nobody"));
+    EXPECT_TRUE(topics->isEnabled());
+    if (std::string(answer.button) == "&CANCEL") {
+      EXPECT_EQ(linksOnDisk(), linksBefore);
+      EXPECT_EQ(topicsOnDisk().count("Zoology"), 1u);
+      EXPECT_TRUE(topics->_PB_MERGE->isEnabled()) << "the set topic stays set";
+    }
+  }
+  EXPECT_EQ(topicsOnDisk().count("Zoology"), 0u);
+}
+
 TEST_F(Topics, ANoteEditDisablesTheWindowAndSaysSo) {
   WINTOPICS* topics = open();
   ASSERT_NE(topics, nullptr);
@@ -357,6 +409,20 @@ TEST_F(Topics, ANoteEditDisablesTheWindowAndSaysSo) {
   app().EDITCOUNTDEC();
   EXPECT_TRUE(topics->isEnabled());
   EXPECT_EQ(topics->_TEXT_INFO->text().toStdString(), WINTOPICS::INFOTEXT);
+}
+
+// The close refused for an open edit says so; once the edit is cancelled the call to save or
+// cancel goes from the status bar.
+TEST_F(Topics, OpenEditInTheStatusBarGoesWhenTheEditEnds) {
+  WINTOPICS* topics = open();
+  ASSERT_NE(topics, nullptr);
+  type(topics->_SLE_SYSDESC, "Zoology and more");
+  ASSERT_TRUE(topics->isEditing());
+  EXPECT_FALSE(topics->closeWindow());
+  EXPECT_EQ(run_.status(), KELCREATOR::OPENEDITTEXT);
+  ASSERT_TRUE(topics->comboMenu()->choose(ComboItems::RECORDCANCEL));
+  EXPECT_FALSE(topics->isEditing());
+  EXPECT_NE(run_.status(), KELCREATOR::OPENEDITTEXT);
 }
 
 TEST_F(Topics, AddTopicSpecialOpensAddingTheHandedText) {

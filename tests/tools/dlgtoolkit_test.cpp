@@ -343,13 +343,16 @@ TEST_F(Toolkit, TheGuardClosesTheWindowsOnlyWhenTheUserAgreesAndEveryOneCloses) 
     shell().APPTOPICS();
   }
   ASSERT_EQ(app().WINDOWMASTER->COUNT(), 1);
+  // A note window's caption quotes its source itself.
+  app().WINDOWMASTER->siblings().windowAt(1)->setCaption("\"#Readme First!\" Detail: EDIT");
   dialog->begun.clear();
   shell().statusMessage("", 1);
   {
     ModalDriver user({"&AUTO-CLOSE", "&OK"});
     QTest::mouseClick(dialog->_DLGTOOLKIT::_PB_DEFRAGMENT, Qt::LeftButton);
     ASSERT_EQ(user.seen.size(), 2u);
-    EXPECT_NE(user.seen[1].text.find("still open"), std::string::npos) << user.seen[1].text;
+    EXPECT_EQ(user.seen[1].text.substr(0, user.seen[1].text.find('\n')),
+              "These windows are still open: \"#Readme First!\" Detail: EDIT.");
   }
   EXPECT_TRUE(dialog->begun.empty());
   EXPECT_EQ(run_.status(), "");

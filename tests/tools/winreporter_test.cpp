@@ -7,7 +7,13 @@
 #include <iterator>
 #include <memory>
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <QRadioButton>
 #include <QTextEdit>
 
@@ -18,6 +24,7 @@
 #include "tests/support/modal_driver.h"
 #include "platform/gui/kelprintingdevice.h"
 #include "tests/support/pdf_text.h"
+#include "tests/support/temp_folder.h"
 #include "tools/winreporter.h"
 #include "core/window_keys.h"
 
@@ -84,6 +91,50 @@ TEST_F(Reporter, ShowsByTopicThenByCountAndWritesTheShownOrderToAFile) {
   // Back by topic: the text built first, as it was.
   report->REPORTSORT();
   EXPECT_EQ(shown(report), "Art: 12\nMusic: 3\nZoology: 3\n");
+}
+
+// The report's own save dialog over a folder with a file in it: every column shows its entries
+// whole (the size read "903...tes" in a dialog too narrow), and the dialog fits the screen.
+TEST_F(Reporter, TheSaveDialogShowsEveryColumnWhole) {
+  SavingReporter* report = open({"TOPICS USAGE REPORT", "Music", "3"});
+  ASSERT_NE(report, nullptr);
+  writeBytes(run_.app->DATAMASTER->PATHRPT() + "Topics usage of the last years.txt", std::string(903, 'x'));
+  std::vector<std::string> cut;
+  int rows = 0;
+  testing_gui::onNextModal(
+      [&](QWidget* window) {
+        auto* view = window->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!view) {
+          cut.push_back("the dialog shows no list of files");
+        } else {
+          QAbstractItemModel* model = view->model();
+          if (!QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 0; }, 5000))
+            cut.push_back("the folder's files never came");
+          QApplication::processEvents();
+          rows = model->rowCount(view->rootIndex());
+          // Every entry of the size, type and date columns, measured as the view's delegate draws it.
+          QStyleOptionViewItem option;
+          option.initFrom(view);
+          option.font = view->font();
+          for (int row = 0; row < rows; ++row)
+            for (int column = 1; column < model->columnCount(view->rootIndex()); ++column) {
+              if (view->isColumnHidden(column)) continue;
+              const QModelIndex cell = model->index(row, column, view->rootIndex());
+              const int room = view->columnWidth(column);
+              const int needed = view->itemDelegate()->sizeHint(option, cell).width();
+              if (needed > room)
+                cut.push_back(cell.data().toString().toStdString() + " needs " + std::to_string(needed) +
+                              " px, has " + std::to_string(room));
+            }
+          const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+          if (window->width() > screen.width()) cut.push_back("the dialog is wider than the screen");
+        }
+        QTest::keyClick(window, Qt::Key_Escape);
+      },
+      10000, "QFileDialog");
+  EXPECT_EQ(report->WINREPORTER::fileNameAsk(), "");
+  EXPECT_GT(rows, 0);
+  EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 TEST_F(Reporter, PrintsTheTitleBlockAndTheShownOrder) {

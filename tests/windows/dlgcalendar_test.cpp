@@ -59,6 +59,9 @@ TEST_F(CalendarDialog, OpensOnTodayWithTheFocusOnTheTodayButton) {
   EXPECT_EQ(open.dialog.windowTitle(), QStringLiteral("Select Date"));
   EXPECT_EQ(open.calendar().CURRENTDATE(), Date::today());
   EXPECT_EQ(open.dialog.focusWidget(), open.button("_PB_TODAY"));
+  // The button under "TODAY" says what it does; it was blank.
+  EXPECT_EQ(open.button("_PB_TODAY")->text(), QStringLiteral("GO"));
+  EXPECT_FALSE(open.button("_PB_TODAY")->toolTip().isEmpty());
   EXPECT_TRUE(open.dialog.DSELECTED.empty());
   for (int id = 100; id <= 130; ++id) EXPECT_NE(open.dialog.controls().widget(id), nullptr) << id;
 }

@@ -454,6 +454,50 @@ TEST_F(QueryView, DoubleClickOutsideTheTagColumnOpensTheNoteDetail) {
   EXPECT_EQ(onDisk(3, "TAG"), "X");  // no tag change
 }
 
+// Alt+T untags the current note in the tagged view: the note leaves the grid, and the footer
+// and Alt+N follow the row that took its place; with none left, nothing is named or opened.
+TEST_F(QueryView, UntaggedInTheTaggedViewTheFooterAndAltNFollowTheGrid) {
+  WINNOTESQUERY* query = open();
+  ASSERT_NE(query, nullptr);
+  const WindowRegistrar detail(notesWindowInfo(windownames::WINNOTES));
+  KELDATABROWSER* grid = query->browser();
+  ASSERT_NE(grid, nullptr);
+  QApplication::setActiveWindow(&shell());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().activeChild() == query; }, 5000));
+  query->EDITFOCUSCHANGE(query->_SLE_SEEKDATENOTE);
+  ASSERT_TRUE(query->queryMenu()->choose(Items::TAGSHOW));
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Home);
+  ASSERT_EQ(current(query), "000003");
+  auto gridNote = [&]() -> std::string {
+    QApplication::processEvents();
+    const int row = grid->currentRow();
+    return row < 0 || row >= grid->model()->rowCount() ? std::string() : onDisk(grid->recordOfRow(row), "NOTECODE");
+  };
+
+  QTest::keyClick(grid, Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(onDisk(3, "TAG"), "");
+  EXPECT_EQ(gridNote(), "000005");
+  EXPECT_EQ(query->_SLE_SOURCE->text().toStdString(), "Internet page");
+  QTest::keyClick(grid, Qt::Key_N, Qt::AltModifier);
+  EXPECT_GT(app().WINDOWMASTER->SIBFIND("N000005"), 0);
+  EXPECT_EQ(app().WINDOWMASTER->SIBFIND("N000003"), 0) << "the untagged note opened";
+  app().WINDOWMASTER->SIBDESTROY("N000005");
+  QApplication::setActiveWindow(&shell());
+  query->bringToFront();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().activeChild() == query; }, 5000));
+
+  // The last tagged note untagged: the list is empty, the footer names nothing, Alt+N says so.
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(onDisk(5, "TAG"), "");
+  EXPECT_EQ(gridNote(), "");
+  EXPECT_EQ(query->_SLE_SOURCE->text().toStdString(), "");
+  QTest::keyClick(grid, Qt::Key_N, Qt::AltModifier);
+  EXPECT_EQ(app().WINDOWMASTER->COUNT(), 1) << "a note window opened";
+  EXPECT_EQ(run_.status(), WINNOTESQUERY::NONOTETEXT);
+}
+
 TEST_F(QueryView, TheOutlinerHandOffAsksForAModeOnlyWithoutAFilter) {
   WINNOTESQUERY* query = open();
   ASSERT_NE(query, nullptr);
