@@ -53,6 +53,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_fit.h"
 #include "core/window_keys.h"
+#include "tests/support/system_steps_double.h"
 
 namespace {
 
@@ -84,12 +85,10 @@ class NotesApplication : public testing::Test {
   // is not kept out of otherwise), while they are still read. Answers the settings file.
   std::string settingsThatCannotBeWritten() {
     const std::string file = run_.install.settingsFolder() + "/settings.txt";
-    sys::SettingsStore::setWriteFault([](const std::filesystem::path&) { return EROFS; });
+    steps_.settingsFault = [](const std::filesystem::path&) { return EROFS; };
     return file;
   }
-  struct WriteFaultOff {
-    ~WriteFaultOff() { sys::SettingsStore::setWriteFault({}); }
-  } writeFaultOff_;
+  SystemStepsDouble steps_;
 };
 
 TEST_F(NotesApplication, StartsOnAFreshMachineWithItsShellMenusAndToolbar) {
