@@ -31,11 +31,14 @@
 
 namespace {
 
-// Every file and folder below folder with what it holds.
+// Every file and folder below folder with what it holds; the one-copy guard's own lock files
+// (in each copy's settings folder) left out.
 std::map<std::string, std::string> oneCopyFilesBelow(const std::string& folder) {
   std::map<std::string, std::string> files;
+  const std::string guard = std::string(APP_SHORTNAME) + APP_INSTANCESUFFIX + ".lock";
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     const std::string path = entry.path().string();
+    if (entry.path().filename() == guard) continue;
     if (entry.is_symlink()) files[path] = "link to " + std::filesystem::read_symlink(entry.path()).string();
     else if (entry.is_regular_file()) files[path] = readBytes(path);
     else files[path] = entry.is_directory() ? "folder" : "other";
