@@ -40,6 +40,10 @@ class AppLife {
   virtual void EMAILEXIT() = 0;
   // The suggestion box over the shell window, modal.
   virtual void SUGGESTIONBOX() = 0;
+  // Said by a start that did all it was asked without running the program (an uninstall that
+  // finished): START then ends with 0, though start-up did not go on.
+  virtual void completeWithoutRun() = 0;
+  virtual bool completedWithoutRun() const = 0;
 };
 
 class AppServices : public DialogApp, public AppWindows, public AppUser, public AppRecords, public AppLife {

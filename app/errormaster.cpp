@@ -127,14 +127,45 @@ std::string ERRORMASTER::errorFolder() const {
   return withSlash(sys::resolvePath(folder));
 }
 
-bool ERRORMASTER::SETUP(const std::string& station) {
+void ERRORMASTER::nameLog(const std::string& station) {
   ERRLOGFOLDER = errorFolder();
   const std::string name = user_ && user_->identity() ? user_->identity()->NAME() : std::string();
   ERRLOGFILE = name + "-" + station + "-" + KELDATE().DTOS(2) + ".ERR";
+  named_ = true;
+}
+
+bool ERRORMASTER::SETUP(const std::string& station) {
+  nameLog(station);
+  writeHeld();
   return true;
 }
 
+bool ERRORMASTER::writeHeldEntries() {
+  if (held_.empty() && heldDropped_ == 0) return true;
+  // The start ends before it knew its station: the log is named without one.
+  nameLog("");
+  return writeHeld();
+}
+
+bool ERRORMASTER::writeHeld() {
+  // What the start reported before the log had its name (the data set-up's finishing of an
+  // interrupted backup, a refused outliner update) goes in first, each entry with its own time.
+  std::vector<HeldEntry> held = std::move(held_);
+  held_.clear();
+  if (heldDropped_ > 0) {
+    held.push_back(
+        {false,
+         {"Error: " + KELDATE().SAYDATEWITHDAYTIME(),
+          std::to_string(heldDropped_) + " further entries made before the log was named were not kept.\r\n"}});
+    heldDropped_ = 0;
+  }
+  bool written = true;
+  for (const HeldEntry& entry : held) written = entryWrite(entry.repair, entry.lines) && written;
+  return written;
+}
+
 void ERRORMASTER::CLEANUP() {
+  writeHeldEntries();
   ERRLOGFOLDER.clear();
   ERRLOGFILE.clear();
 }
@@ -194,12 +225,29 @@ bool ERRORMASTER::appendEntry(const std::string& path, const std::vector<std::st
   return file.CLOSE() && written;
 }
 
+bool ERRORMASTER::entryWrite(bool repair, const std::vector<std::string>& lines) {
+  // Held only while the log's folder is known and its name is not: before the data folders are
+  // known there is no installation whose log could take it.
+  const data::DATAMASTER* master = records_ ? records_->dataMaster() : nullptr;
+  if (!named_ && logPath().empty() && master && master->PATHSVALID()) {
+    // Start-up reports are few; a start that loops on a report must not fill the memory.
+    constexpr std::size_t kHeldMax = 500;
+    if (held_.size() >= kHeldMax) {
+      ++heldDropped_;
+      return false;
+    }
+    held_.push_back({repair, lines});
+    return true;
+  }
+  return appendEntry(repair ? repairLogPath() : logPath(), lines);
+}
+
 bool ERRORMASTER::ERRLOGWRITE(const std::string& text) {
   // A write that an error report triggers while a write is running is not made.
   if (ERRLOGWRITING) return false;
   WritingGuard writing(ERRLOGWRITING);
   try {
-    return appendEntry(logPath(), {"Error: " + KELDATE().SAYDATEWITHDAYTIME(), text + "\r\n"});
+    return entryWrite(false, {"Error: " + KELDATE().SAYDATEWITHDAYTIME(), text + "\r\n"});
   } catch (...) {
     return false;
   }
@@ -213,7 +261,7 @@ bool ERRORMASTER::noteLogWrite(const std::string& heading, const std::string& te
   if (ERRLOGWRITING) return false;
   WritingGuard writing(ERRLOGWRITING);
   try {
-    return appendEntry(repairLogPath(), {heading + KELDATE().SAYDATEWITHDAYTIME(), text + "\r\n"});
+    return entryWrite(true, {heading + KELDATE().SAYDATEWITHDAYTIME(), text + "\r\n"});
   } catch (...) {
     return false;
   }
@@ -227,7 +275,7 @@ bool ERRORMASTER::ERRLOGWRITECRITICAL(const std::string& text) {
       if (!it->second.empty()) lines.push_back("WorkArea " + std::to_string(it->first) + ": " + it->second);
     for (std::string& line : MEMORYREPORT()) lines.push_back(std::move(line));
     lines.push_back(text + "\r\n");
-    return appendEntry(logPath(), lines);
+    return entryWrite(false, lines);
   } catch (...) {
     return false;
   }

@@ -16,10 +16,18 @@
 // and the suggestion box look for pending reports); before that, the working folder's "error/"
 // subfolder, or the working folder itself when that is missing.
 //
+// The start reports before the log is named (its data set-up runs before the station is known):
+// from the moment the data folders are known until SETUP names the log the first time, every
+// entry is held, with the time it was made, and SETUP writes the held entries first; a start
+// that ends before SETUP has them written by writeHeldEntries. Nothing the start reports is lost
+// for want of a log's name. (Before the data folders are known there is no log to hold for: a
+// write answers false, as it did.)
+//
 // It also shows the "SYSTEM ERROR" box through which a long operation asks whether to
 // continue or abort, and keeps the answer until the operation asks for it (ERRBREAK).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,9 +62,10 @@ class ERRORMASTER : public data::APPMASTER {
   // otherwise, when show is true, shows the "SYSTEM ERROR" box with the sound "ALERT" — with
   // ask, the buttons "&CONTINUE" and "&ABORT", and anything but "&CONTINUE" asks for a break.
   virtual void ERRBOX(const std::string& text, bool show = true, bool ask = false);
-  // Appends a plain entry. False when the entry did not reach the log: no log named yet, the
-  // file could not be opened or written, a nested call while one is being written, or a
-  // runtime error during the write.
+  // Appends a plain entry (once the data folders are known and before the log is first named:
+  // holds it for SETUP). False when the entry did not reach the log: no log to go to, the file
+  // could not be opened or written, a nested call while one is being written, a runtime error
+  // during the write, or a log named once and since let go (CLEANUP).
   virtual bool ERRLOGWRITE(const std::string& text);
   // Appends a plain entry headed "Repair:" to the repair log; false as above.
   bool REPAIRLOGWRITE(const std::string& text);
@@ -69,8 +78,13 @@ class ERRORMASTER : public data::APPMASTER {
 
   // ---- operations reached by name ----
   // Names the log for the station and today; chooses and, for the data master's error folder,
-  // creates the folder.
+  // creates the folder. Then writes the entries held until now, in the order they were made.
   bool SETUP(const std::string& station);
+  // For a start that ends before SETUP: names the log as SETUP("") does (no station) when
+  // entries are held, and writes them. False when one did not reach its log.
+  bool writeHeldEntries();
+  // How many entries are held for a log not named yet.
+  std::size_t heldEntries() const { return held_.size(); }
   void CLEANUP() override;
   // True once after a box asked for a break (the pending break is then cleared).
   bool ERRBREAK();
@@ -101,6 +115,22 @@ class ERRORMASTER : public data::APPMASTER {
   // An entry of the log beside the error log, under its heading ("Repair: ").
   bool noteLogWrite(const std::string& heading, const std::string& text);
   bool appendEntry(const std::string& path, const std::vector<std::string>& lines);
+  // Appends the lines to the error log (repair: the log beside it), or holds them while no log
+  // has been named yet.
+  bool entryWrite(bool repair, const std::vector<std::string>& lines);
+  // Names the log for the station and today in the folder errorFolder chooses.
+  void nameLog(const std::string& station);
+  // Writes the held entries into the log now named; false when one did not reach it.
+  bool writeHeld();
+
+  // An entry made before the log was named, kept for it.
+  struct HeldEntry {
+    bool repair = false;
+    std::vector<std::string> lines;
+  };
+  std::vector<HeldEntry> held_;
+  std::size_t heldDropped_ = 0;  // entries past the bound, counted in a line of their own
+  bool named_ = false;           // SETUP has named the log once
 
   const app::AppUser* user_;
   const app::AppRecords* records_;

@@ -152,6 +152,8 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
   // overrides it and ends in DEBUGCLOSE and APPEXITDLL.
   void APPEXIT() override;
   bool exiting() const override { return APPEXITING; }
+  void completeWithoutRun() override { completedWithoutRun_ = true; }
+  bool completedWithoutRun() const override { return completedWithoutRun_; }
   // Offers to mail the pending error reports (the error folder's "*.ERR") to the maker; sent
   // without a failure box, and deleted once the server took them.
   void EMAILEXIT() override;
@@ -253,6 +255,7 @@ class KELAPP : public gui::AppObject, public app::AppServices, public app::UserO
 
  private:
   bool network_ = false;
+  bool completedWithoutRun_ = false;  // the start did all it was asked without running
   bool debugOn_ = false;
   uint16_t colorMode_ = 0;
   std::unique_ptr<SoundPlayer> sound_;

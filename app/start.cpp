@@ -1,5 +1,6 @@
 #include "app/start.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "app/errormaster.h"
 #include "app/errorreport.h"
 #include "app/kelshellwindow.h"
+#include "data/data_app.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/message_box.h"
@@ -27,8 +29,10 @@ namespace {
 
 // Held for the life of the process: one in the user's runtime folder, one in the settings folder.
 sys::FileLock instanceGuards[2];
+// The installation's guard and the root it holds.
+sys::FileLock installationGuard;
+std::string installationGuarded;
 bool breakPending = false;
-bool completedWithoutRun = false;
 
 constexpr const char* kLogCrlf = "\r\n";
 
@@ -78,8 +82,34 @@ bool APP_ALREADYRUNNING(const std::string& shortName, const std::string& suffix)
   return false;
 }
 
+bool APP_INSTALLATIONINUSE(const std::string& shortName, const std::string& root) {
+  if (root.empty()) return false;
+  // The stations of the network mode run on one root each with settings of its own.
+  if (app::AppServices* running = app::services(); running && running->dataSide().NETWORK()) return false;
+  const std::string folder = sys::resolvePath(root);
+  if (installationGuard.held()) {
+    if (installationGuarded == folder) return false;
+    installationGuard.release();
+  }
+  switch (installationGuard.tryLockFolder(folder)) {
+    case sys::FileLock::Outcome::Held: installationGuarded = folder; return false;
+    case sys::FileLock::Outcome::HeldElsewhere:
+      APP_OKBOX("LOADING APPLICATION", "HELLO!  " + shortName + " is already running...");
+      return true;
+    case sys::FileLock::Outcome::Failed: break;
+  }
+  // No installation there yet: the set-up makes it, and nothing of it can be in use.
+  if (installationGuard.failure() == ENOENT) return false;
+  APP_OKBOX("LOADING APPLICATION", "The check that only one copy of " + shortName + " runs on the installation " +
+                                       root + " could not be made: " + sys::errorText(installationGuard.failure()) +
+                                       ".  A second copy started now with other settings would not be noticed.");
+  return false;
+}
+
 void APP_INSTANCERELEASE() {
   for (sys::FileLock& guard : instanceGuards) guard.release();
+  installationGuard.release();
+  installationGuarded.clear();
 }
 
 void APP_OKBOX(const std::string& caption, const std::string& text) {
@@ -159,14 +189,9 @@ void APP_LOGOUTSETUP() {
 
 // ---- the entry function --------------------------------------------------------------------
 
-void setStartCompleted(bool completed) { completedWithoutRun = completed; }
-
-bool startCompleted() { return completedWithoutRun; }
-
 int START(int& argc, char** argv, const AppFactory& makeApp) {
   std::unique_ptr<gui::Application> ownGui;
   if (!gui::Application::instance()) ownGui = std::make_unique<gui::Application>(argc, argv);
-  completedWithoutRun = false;
 
   // Run as root in another user's home (sudo -E keeps HOME), the start would make the settings
   // and the installation there root's alone and lock that user out of them without a word.
@@ -195,6 +220,7 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
   std::vector<void*> handles;
   std::unique_ptr<app::AppServices> app;
   bool ran = false;
+  bool completed = false;  // the start did all it was asked without running (an uninstall)
   try {
     if (APP_LIBRARYLOAD(names, handles)) {
       app = makeApp ? makeApp() : nullptr;
@@ -206,6 +232,9 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
   } catch (...) {
     ERR_KELHANDLER(runtimeErrorOf(std::current_exception()));
   }
+  // A start that ended before its error log was named (set-up refused, tables that cannot be
+  // opened, a fault) still leaves in the log what it reported: the data set-up runs first.
+  if (app && app->errorMaster()) app->errorMaster()->writeHeldEntries();
   // The recovery path: the exit runs at most once, also when it fails itself.
   if (breakPending && app && !app->exiting()) {
     try {
@@ -214,13 +243,14 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
       ERR_KELHANDLER(runtimeErrorOf(std::current_exception()));
     }
   }
+  if (app) completed = app->completedWithoutRun();
   gui::TerminationRequest::install({});
   APP_LIBRARYFREE(handles);
   xbase::WorkAreas::instance().commitAll();
   app.reset();
   gui::setFaultHandler(std::move(previous));
   if (breakPending) return EXIT_FAULT;
-  return ran || completedWithoutRun ? 0 : EXIT_START_REFUSED;
+  return ran || completed ? 0 : EXIT_START_REFUSED;
 }
 
 // ---- placement -----------------------------------------------------------------------------

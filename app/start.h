@@ -19,7 +19,9 @@
 // The single-instance guard is a lock on the file "<short name><suffix>.lock" in the settings
 // folder and, besides, in $XDG_RUNTIME_DIR when that is the user's own (a folder of this user's
 // that no one else may enter: `su` keeps root's, which the user cannot write); the system
-// releases them when the process ends.
+// releases them when the process ends. A third lock holds the installation itself (its root
+// folder), taken by the installation check before anything there is read or written, so that
+// a copy started with other settings naming the same installation meets the first as well.
 #pragma once
 
 #include <functional>
@@ -45,11 +47,6 @@ using AppFactory = std::function<std::unique_ptr<app::AppServices>()>;
 inline constexpr int EXIT_START_REFUSED = 1;
 inline constexpr int EXIT_FAULT = 2;
 
-// Said by a start that did all it was asked without running the program (an uninstall that
-// finished): START then ends with 0, not EXIT_START_REFUSED. START clears it as it begins.
-void setStartCompleted(bool completed);
-bool startCompleted();
-
 // The whole run; answers the process exit code (0, EXIT_START_REFUSED or EXIT_FAULT). Creates
 // the GUI application when none exists yet (argc must outlive the run).
 int START(int& argc, char** argv, const AppFactory& makeApp);
@@ -57,6 +54,15 @@ int START(int& argc, char** argv, const AppFactory& makeApp);
 // True when another instance holds the guard (after telling the user). The guard taken here is
 // held until the process ends (or APP_INSTANCERELEASE).
 bool APP_ALREADYRUNNING(const std::string& shortName, const std::string& suffix);
+// The guard of one installation, root its folder: true when another copy of the program runs
+// on it (after the same "already running" box), whatever settings folder either copy was
+// started with. The guard taken here is held until the process ends (or APP_INSTANCERELEASE);
+// a process holds one installation at a time. No lock is added to the installation: the
+// root folder itself is locked, so nothing is left there for an uninstall or another program.
+// A root that is not there yet has nothing to guard. In network mode the stations share their
+// root by design (the lock register keeps one copy per station): no guard is taken then. When
+// the lock cannot be taken at all the start says so and runs.
+bool APP_INSTALLATIONINUSE(const std::string& shortName, const std::string& root);
 // Gives the guard up (a process that hands over to a successor; tests).
 void APP_INSTANCERELEASE();
 // The guard's lock files for the name: in the user's own runtime folder when there is one, then

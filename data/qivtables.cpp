@@ -28,9 +28,11 @@ bool allDigits(const std::string& s) {
   return true;
 }
 
-void showNotUpdated(DATAMASTER& master) {
+void showNotUpdated(DATAMASTER& master, const std::string& text = {}) {
   core::InfoBoxRequest box;
-  box.text = "QIV Outliner could NOT be updated.  Current Files are unchanged and copies exist in " + master.PATHBACK();
+  box.text = text.empty() ? "QIV Outliner could NOT be updated.  Current Files are unchanged and copies exist in " +
+                                master.PATHBACK()
+                          : text;
   box.caption = master.APP->SYSIDNAMETITLE();
   box.sound = "ERROR";
   box.icon = "Icon_ErrorBox";
@@ -184,7 +186,13 @@ bool QivTables::DBFOUTLINEUPDATE(DATAMASTER& master) {
   if (!old->USED() || !old->NETLOCK("FILE", 2)) return false;
   core::runningApp().MSG24("Updating QIV Outliner . . .");
   if (!family.START()) {
-    app.ERRLOGWRITE("Outliner update not started: " + family.LASTERROR());
+    // Named every time it happens: a refused backup folder (a link at backup/) is not mended
+    // by waiting, and the outliner keeps its older layout until it is.
+    const std::string text = "QIV Outliner could NOT be updated: its tables could not be backed up first (" +
+                             family.LASTERROR() + ").  Current Files are unchanged; the update is tried again at " +
+                             "the next start.";
+    app.ERRLOGWRITE(text);
+    showNotUpdated(master, text);
     old->NETUNLOCK("FILE");
     old->CLOSE();
     return false;

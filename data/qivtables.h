@@ -45,8 +45,9 @@ class QivTables {
   // layout, each note node rewritten on the way (CARGO := the old CHILD, CHILD := "X" + its
   // code); the record-code counters are moved up to the greatest converted codes; only then is
   // the clone swapped in. False, with the old table unchanged, when any step fails: a refused
-  // lock or a failed backup silently (tried again at the next start), anything later with the
-  // box "QIV Outliner could NOT be updated. ...".
+  // lock silently (another user works in the outliner; tried again at the next start), a failed
+  // backup with a box and an error log line naming why (a link at backup/ is refused at every
+  // start until mended), anything later with the box "QIV Outliner could NOT be updated. ...".
   static bool DBFOUTLINEUPDATE(DATAMASTER& master);
 };
 

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "app/app_services.h"
+#include "app/errormaster.h"
 #include "app/msgbox.h"
 #include "app/window_names.h"
 #include "app/window_registry.h"
@@ -74,6 +75,7 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
   // Both fields hold the file system's names; an older build stored a typed one in 1252.
   gui::holdPath(_SLE_Drive);
   _SLE_Drive->setText(gui::pathToQt(sys::storedPath(stored[2])));
+  storedDevice_ = sys::storedPath(stored[2]);
   BACKUPPATHSTORED = sys::storedPath(stored[3]);
   const std::string storedRoot = sys::storedPath(stored[4]);
   const std::string root = storedRoot.empty() ? std::string() : FORMATPATH(storedRoot);
@@ -111,6 +113,19 @@ bool DLGEXITBACKUP::backupFolderTaken(const std::string& folder, const std::stri
   return false;
 }
 
+std::string DLGEXITBACKUP::placeKeptAtExit(const std::string& typed, const std::string& stored,
+                                           const std::string& which) {
+  if (typed.empty() || typed[0] != '/') return typed;
+  const std::string why = data::backupFolderRefusal(FORMATPATH(typed), installRoot_);
+  if (why.empty()) return typed;
+  // Not a box on the way out: the log says why the place shown was not kept.
+  if (ERRORMASTER* errors = app_ ? app_->errorMaster() : nullptr)
+    errors->INFOLOGWRITE("The " + which + " " + typed + " was not stored at the exit without backup: it cannot take " +
+                         "the backup (" + why + ").  The stored one stays: " + (stored.empty() ? "none" : stored) +
+                         ".");
+  return stored;
+}
+
 void DLGEXITBACKUP::DIRCHECK() {
   const std::string folder = trimmedText(_SLE_Dir);
   if (!folder.empty() && data::ISDIRECTORY(FORMATPATH(folder))) return;
@@ -129,7 +144,7 @@ void DLGEXITBACKUP::_PB_OK() {
 
   const bool toDisk = _CK_BackupFloppy->isChecked();
   const bool toFolder = _CK_BackupHarddisk->isChecked();
-  const std::string device = trimmedText(_SLE_Drive);
+  const std::string typedDevice = trimmedText(_SLE_Drive);
   std::string type = BACKUPTYPE.find('B') != std::string::npos ? "B" : "";
   if (toDisk) type += "F";
   if (toFolder) type += "H";
@@ -141,7 +156,7 @@ void DLGEXITBACKUP::_PB_OK() {
         "or \"Backup Data to Harddisk\", or choose another Exit Mode.");
     return;
   }
-  if (mode == "B" && toDisk && device.empty()) {
+  if (mode == "B" && toDisk && typedDevice.empty()) {
     refuse(
         "Backup to External Disk needs the disk: type the folder where the external disk is "
         "mounted, or double-click the box to choose it.");
@@ -155,12 +170,21 @@ void DLGEXITBACKUP::_PB_OK() {
     DIRCHECK();
     folder = trimmedText(_SLE_Dir);
   }
-  // The backup would refuse it at the exit, and the defragment takes the stored folder whatever
-  // the box says: refused now, before it is made or stored, ticked or not.
-  if (toDisk && !device.empty() && device[0] == '/' && !backupFolderTaken(FORMATPATH(device), "The external disk"))
-    return;
-  if (!folder.empty() && !backupFolderTaken(FORMATPATH(folder), "The backup folder")) return;
-  if (toFolder) {
+  std::string device = typedDevice;
+  if (mode == "A") {
+    // Leaving without a backup needs no place for one: a folder or disk no backup may take
+    // neither keeps the user in the program nor is stored (the stored one stays), and nothing is
+    // made for a backup that does not run.
+    folder = placeKeptAtExit(folder, BACKUPPATHSTORED, "backup folder");
+    device = placeKeptAtExit(device, storedDevice_, "external disk");
+  } else {
+    // The backup would refuse it at the exit, and the defragment takes the stored folder
+    // whatever the box says: refused now, before it is made or stored, ticked or not.
+    if (toDisk && !device.empty() && device[0] == '/' && !backupFolderTaken(FORMATPATH(device), "The external disk"))
+      return;
+    if (!folder.empty() && !backupFolderTaken(FORMATPATH(folder), "The backup folder")) return;
+  }
+  if (toFolder && mode != "A") {
     if (folder.empty()) {
       refuse(
           "Backup Data to Harddisk needs a backup folder, and no installation folder is known "

@@ -16,7 +16,9 @@
 // ticked, goes back to the default backup folder (created when the hard-disk backup is ticked).
 // The folder stored is the defragment's backup folder too: one no backup may take
 // (data::backupFolderRefusal) is refused at OK whether the hard-disk backup is ticked or not,
-// and nothing is stored.
+// and nothing is stored. "Exit Application without Backup" needs no place for a backup and is
+// never refused for one: a folder or disk no backup may take is not stored (the stored one
+// stays, the log says why), and nothing is made.
 #pragma once
 
 #include <string>
@@ -77,7 +79,11 @@ class DLGEXITBACKUP : public _DLGEXITBACKUP {
   // Refuses (and answers false) a folder no backup may take, before anything is made there or
   // stored; which names it to the user ("The backup folder").
   bool backupFolderTaken(const std::string& folder, const std::string& which);
+  // At an exit without backup: the place typed when a backup may take it, else the stored one,
+  // the log saying why (which: "backup folder", "external disk").
+  std::string placeKeptAtExit(const std::string& typed, const std::string& stored, const std::string& which);
 
   app::AppServices* app_ = nullptr;
-  std::string installRoot_;  // the stored installation root, "" when none
+  std::string installRoot_;   // the stored installation root, "" when none
+  std::string storedDevice_;  // the external disk as stored
 };

@@ -17,6 +17,7 @@
 
 #include "app/app_user.h"
 #include "app/msgbox.h"
+#include "app/start.h"
 #include "core/kelpathspec.h"
 #include "core/kelregistry.h"
 #include "core/sysid.h"
@@ -57,7 +58,7 @@ void installRetarget(sys::SettingsTree& tree, const std::string& key, const std:
 
 }  // namespace
 
-INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name) {
+INSTALL::INSTALL(core::AppInterface& app, const std::string& name) : name_(name), app_(&app) {
   title_ = name;
   KEL maker;
   if (const auto* user = dynamic_cast<const app::AppUser*>(&app); user && user->identity()) {
@@ -117,8 +118,24 @@ std::string INSTALL::defaultInstallRoot(const std::string& name) {
   return base + "QuorvaSoftwareSystems/" + name + "/";
 }
 
+namespace {
+
+// The installation root the settings record for the application, read as INSTALL reads it,
+// ending with "/"; "" when none.
+std::string installRecordedRoot(core::AppInterface& app, const std::string& name) {
+  std::string id = "KEL";
+  if (const auto* user = dynamic_cast<const app::AppUser*>(&app); user && user->identity()) id = user->identity()->ID();
+  const std::string root = KELREGISTRY().GETSTRING(id + "\\" + name + "\\AppData", "InstallRoot");
+  return root.empty() ? std::string() : FORMATPATH(root);
+}
+
+}  // namespace
+
 void INSTALL::activate() {
   SYSID::setInstaller([](core::AppInterface& app, const std::string& name) {
+    // One copy on an installation, whatever settings folder named it: the guard is taken before
+    // the check reads or writes anything there (its setup log, a takeover, an uninstall).
+    if (APP_INSTALLATIONINUSE(name, installRecordedRoot(app, name))) return false;
     INSTALL installer(app, name);
     return installer.ISINSTALLED();
   });
@@ -235,6 +252,9 @@ bool INSTALL::SETUPUSER() {
     ERRORMSG(6);
     return false;
   }
+  // A root another copy runs on (settings of another folder naming it) is left to that copy:
+  // nothing is recorded or laid there while it runs.
+  if (APP_INSTALLATIONINUSE(name_, path)) return false;
   // Nothing is recorded yet: a set-up that fails on the way leaves every setting as it was.
   INSTALLROOT = path;
   installSound_ = sound;

@@ -214,6 +214,7 @@ class INSTALL {
 
   std::string name_;
   std::string id_ = "KEL";
+  core::AppInterface* app_;  // the application object the check runs for
   std::string title_;
   std::string desc_;
   std::string version_;

@@ -9,7 +9,7 @@
 
 #include "app/errormaster.h"
 #include "app/msgbox.h"
-#include "app/start.h"
+#include "app/app_services.h"
 #include "core/kelpathspec.h"
 #include "core/kelregistry.h"
 #include "platform/runtime/text_basics.h"
@@ -215,7 +215,7 @@ void INSTALL::SETDOWN() {
             removeShellQuoted(script) + "  in a terminal window.)";
     MSGBOXOK(text, std::string("APPLICATION UNINSTALL"));
     // The program does not run after an uninstall, but the start did what it was asked.
-    setStartCompleted(true);
+    if (auto* life = dynamic_cast<app::AppLife*>(app_)) life->completeWithoutRun();
   } else {
     // Stopped on the way (a removal the check before could not foresee): what went, what is
     // left and why, as it is. Never the advice to delete the folder while the user's notes are

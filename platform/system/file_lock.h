@@ -24,11 +24,17 @@ class FileLock {
   // Creates the file when it is missing (readable and writable by this user only) and takes
   // the lock without waiting. An object that holds a lock already answers Held.
   Outcome tryLock(const std::string& path);
+  // The same lock on a folder that exists (nothing is made in it or at its name), without
+  // waiting: the guard of a folder that other programs and an uninstall see unchanged.
+  Outcome tryLockFolder(const std::string& path);
+  // The errno of the last Failed outcome (ENOENT: the file or folder is not there).
+  int failure() const { return failure_; }
   bool held() const { return fd_ >= 0; }
   void release();
 
  private:
   int fd_ = -1;
+  int failure_ = 0;
 };
 
 }  // namespace sys

@@ -2,6 +2,7 @@
 #include "platform/runtime/temporary_name.h"
 #include "platform/runtime/text_basics.h"
 #include "platform/system/folder_handle.h"
+#include "platform/system/system_steps.h"
 #include "platform/system/user_account.h"
 
 #include <dirent.h>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -33,21 +33,6 @@ std::string parentOf(const std::string& path) {
   const std::size_t slash = p.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : p.substr(0, slash);
-}
-
-std::mutex& renameHookMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-BeforeRenameHook& renameHook() {
-  static BeforeRenameHook hook;
-  return hook;
-}
-
-BeforeRenameHook& afterRenameHook() {
-  static BeforeRenameHook hook;
-  return hook;
 }
 
 int writeAllOrErrno(int fd, std::string_view bytes) {
@@ -89,34 +74,6 @@ unsigned creationMask() {
     std::fclose(f);
   }
   return 022;
-}
-
-BeforeRenameHook setBeforeRenameHook(BeforeRenameHook hook) {
-  std::lock_guard<std::mutex> guard(renameHookMutex());
-  return std::exchange(renameHook(), std::move(hook));
-}
-
-void runBeforeRenameHook(const std::string& target) {
-  BeforeRenameHook hook;
-  {
-    std::lock_guard<std::mutex> guard(renameHookMutex());
-    hook = renameHook();
-  }
-  if (hook) hook(target);
-}
-
-BeforeRenameHook setAfterRenameHook(BeforeRenameHook hook) {
-  std::lock_guard<std::mutex> guard(renameHookMutex());
-  return std::exchange(afterRenameHook(), std::move(hook));
-}
-
-void runAfterRenameHook(const std::string& target) {
-  BeforeRenameHook hook;
-  {
-    std::lock_guard<std::mutex> guard(renameHookMutex());
-    hook = afterRenameHook();
-  }
-  if (hook) hook(target);
 }
 
 std::string errorText(int code) {
@@ -276,13 +233,6 @@ FileStatus fileStatus(const std::string& path, bool followLinks) { return fileSt
 
 namespace {
 
-// The ways a mode is set on an O_PATH descriptor, which fchmod does not take; tests change them
-// to walk the routes a kernel without fchmodat2 or a system without /proc takes.
-PermissionRoutes& permissionRoutes() {
-  static PermissionRoutes routes;
-  return routes;
-}
-
 #if defined(SYS_fchmodat2)
 constexpr long kFchmodat2 = SYS_fchmodat2;
 #else
@@ -295,7 +245,9 @@ constexpr long kFchmodat2 = 452;  // the same number on every architecture since
 // play no part (only its owner or the superuser may change them), so a file of mode 000 is
 // changed as chmod would change it. ENOSYS when neither way is there.
 int setModeOn(int entry, mode_t mode) {
-  const PermissionRoutes& routes = permissionRoutes();
+  // The ways a mode is set on an O_PATH descriptor, which fchmod does not take (a test walks
+  // the routes a kernel without fchmodat2 or a system without /proc takes).
+  const PermissionRoutes routes = SystemSteps::current().permissionRoutes();
   const std::string folder = routes.procFdFolder;
   if (!folder.empty()) {
     const std::string procEntry = folder + std::to_string(entry);
@@ -312,12 +264,6 @@ int setModeOn(int entry, mode_t mode) {
 }
 
 }  // namespace
-
-PermissionRoutes setPermissionRoutes(PermissionRoutes routes) {
-  PermissionRoutes old = permissionRoutes();
-  permissionRoutes() = std::move(routes);
-  return old;
-}
 
 int changePermissions(const std::string& path, const std::function<unsigned(unsigned)>& change) {
   // O_PATH opens the entry itself without opening a device or waiting on a pipe, and needs no
@@ -559,7 +505,7 @@ int FileReplacement::write(std::string_view bytes) {
 int FileReplacement::commit() {
   if (error_ == 0 && fd_ < 0) error_ = EBADF;
   if (error_ == 0) {
-    runBeforeRenameHook(target_);
+    SystemSteps::current().beforeRename(target_);
     struct stat st;
     // Keep the permissions of the file being replaced; a new file gets the usual ones, a file
     // given its own (a private one, a script) those. Set on the descriptor before the rename:
@@ -579,7 +525,7 @@ int FileReplacement::commit() {
     return error_;
   }
   temp_.clear();
-  runAfterRenameHook(target_);
+  SystemSteps::current().afterRename(target_);
   return error_ = syncFolderOf(target_);
 }
 

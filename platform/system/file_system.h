@@ -78,14 +78,13 @@ int changePermissions(const std::string& path, const std::function<unsigned(unsi
 // A failed changePermissions in words naming path and why, ENOSYS and ELOOP in this folder's
 // own words.
 std::string permissionsFailureText(const std::string& path, int error);
-// For tests: the ways changePermissions sets a mode on the open entry. procFdFolder is where
-// the process's descriptors are named ("" skips that way); fchmodat2 whether the kernel call
-// is tried when that folder is not there. Answers the routes it replaces.
+// The ways changePermissions sets a mode on the open entry: procFdFolder is where the process's
+// descriptors are named ("" skips that way); fchmodat2 whether the kernel call is tried when
+// that folder is not there. A test walks other routes through SystemSteps (system_steps.h).
 struct PermissionRoutes {
   std::string procFdFolder = "/proc/self/fd/";
   bool fchmodat2 = true;
 };
-PermissionRoutes setPermissionRoutes(PermissionRoutes routes);
 // Why this process may not both read and write the file or folder at path (for a folder:
 // list, enter and change its entries), as the system judges it (the superuser may), in words
 // naming the path, the account, the mode and the owner: "<path> may not be written by ann: it
@@ -125,20 +124,6 @@ unsigned setCreationMask(unsigned mask);
 // permission for group and others), itself no symbolic link: a folder whose content only this
 // user can have put there, as a runtime folder must be.
 bool isPrivateFolder(const std::string& path);
-
-// For tests: a function called with the target's path just before a writer that replaces a
-// file looks at the target a last time before its rename (copyFileReplacing,
-// FileReplacement::commit, FolderHandle::rename), so that a test can put a link there between
-// the first look and the last. An empty function: none. Answers the one it replaces.
-using BeforeRenameHook = std::function<void(const std::string& target)>;
-BeforeRenameHook setBeforeRenameHook(BeforeRenameHook hook);
-// Calls the function set by setBeforeRenameHook, if any.
-void runBeforeRenameHook(const std::string& target);
-// For tests: a function called with the target's path just after FileReplacement::commit
-// renamed the new file into place, so that a test can put a link there before anything else
-// the writer (or its caller) does to the name.
-BeforeRenameHook setAfterRenameHook(BeforeRenameHook hook);
-void runAfterRenameHook(const std::string& target);
 
 // Creates one folder level (its parent must exist). 0 or errno.
 int makeFolder(const std::string& path);

@@ -9,6 +9,7 @@
 
 #include "platform/runtime/temporary_name.h"
 #include "platform/system/open_file.h"
+#include "platform/system/system_steps.h"
 
 namespace sys {
 namespace {
@@ -173,7 +174,7 @@ int FolderHandle::rename(const std::string& from, const FolderHandle& to, const 
   if (fd_ < 0 || to.fd_ < 0) return EBADF;
   if (!isSingleName(from) || !isSingleName(toName)) return EINVAL;
   if (!replace) return renameNewAt(fd_, from, to.fd_, toName);
-  runBeforeRenameHook(to.path_ + toName);
+  SystemSteps::current().beforeRename(to.path_ + toName);
   // Asked at the last moment: a link put there meanwhile is refused, not replaced.
   const FileStatus there = to.status(toName);
   if (there.exists() && there.link) return ELOOP;

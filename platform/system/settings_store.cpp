@@ -3,6 +3,7 @@
 #include "platform/system/file_system.h"
 #include "platform/system/folder_handle.h"
 #include "platform/system/open_file.h"
+#include "platform/system/system_steps.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -34,16 +35,6 @@ long writeErrorCode(int err) {
     case EDQUOT: return ERROR_DISK_FULL;
     default: return ERROR_CANTWRITE;
   }
-}
-
-// Puts a new file, readable and writable by this user only, in place of target: fill writes
-// its bytes through a FileReplacement (a private file made new beside it and renamed over it,
-// never through a link at target). 0 or errno.
-int replacePrivately(const std::filesystem::path& target, const std::function<int(FileReplacement&)>& fill) {
-  FileReplacement file(target.string(), true);
-  if (const int error = file.begin(); error != 0) return error;
-  if (const int error = fill(file); error != 0) return error;
-  return file.commit();
 }
 
 std::filesystem::path homeFolder() {
@@ -262,25 +253,9 @@ std::optional<SettingsStore::DamageReport> SettingsStore::takeDamageReport() {
   return report;
 }
 
-namespace {
-SettingsStore::WriteFault& writeFault() {
-  static SettingsStore::WriteFault fault;
-  return fault;
-}
-}  // namespace
-
-SettingsStore::WriteFault SettingsStore::setWriteFault(WriteFault fault) {
-  return std::exchange(writeFault(), std::move(fault));
-}
-
 long SettingsStore::writeFile(const std::string& text) const {
   const std::filesystem::path target = file();
-  if (const WriteFault& fault = writeFault(); fault)
-    if (const int error = fault(target); error != 0) {
-      lastFailure_ = writeFailureText(target.string(), error);
-      return writeErrorCode(error);
-    }
-  const int error = replacePrivately(target, [&](FileReplacement& out) { return out.write(text); });
+  const int error = SystemSteps::current().writeSettings(target, text);
   if (error == 0) return ERROR_SUCCESS;
   lastFailure_ = writeFailureText(target.string(), error);
   return writeErrorCode(error);

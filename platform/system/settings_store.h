@@ -62,12 +62,6 @@ class SettingsStore {
   // like no installation at all.
   std::string startProblem() const;
 
-  // For tests: a function asked before each write of a store's file, whose answer, when not 0,
-  // is the errno the write fails with (a full disk, a read-only folder, which root cannot be
-  // kept out of otherwise). An empty function: none. Answers the one it replaces.
-  using WriteFault = std::function<int(const std::filesystem::path& file)>;
-  static WriteFault setWriteFault(WriteFault fault);
-
   const std::filesystem::path& folder() const { return folder_; }
   std::filesystem::path file() const;
 

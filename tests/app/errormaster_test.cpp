@@ -96,7 +96,6 @@ TEST_F(ErrorLog, ALinkIsNeitherWrittenThroughNorTakenForAReport) {
 }
 
 TEST_F(ErrorLog, AWriteThatDoesNotReachTheFileAnswersFalseAndLeavesNoWritingFlag) {
-  EXPECT_FALSE(errors().ERRLOGWRITE("before the log is named"));
   // A folder that cannot exist: one of its parents is a file.
   writeBytes(install_.temp().path() + "plain.txt", "x");
   errors().ERRLOGFOLDER = install_.temp().path() + "plain.txt/error/";
@@ -107,6 +106,45 @@ TEST_F(ErrorLog, AWriteThatDoesNotReachTheFileAnswersFalseAndLeavesNoWritingFlag
   // The next write to a good log goes through.
   errors().ERRLOGFOLDER = install_.temp().path();
   EXPECT_TRUE(errors().ERRLOGWRITE("kept"));
+}
+
+// The start reports before it knows its station (the data set-up's finishing of an interrupted
+// backup, a refused outliner update): those entries are held with their own time and written
+// first once the log is named; a start that ends before that names it without a station. A log
+// named and let go again (the exit's CLEANUP) holds nothing more.
+TEST_F(ErrorLog, EntriesMadeBeforeTheLogIsNamedReachItOnceItIs) {
+  install_.recordRoot();
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named by the start" : "the start ended before");
+    run_.app.reset();
+    run_.app = std::make_unique<TestApp>();
+    setUpMasters(*app_);
+    ASSERT_TRUE(::layOutDataFolders(*app_));
+    ASSERT_TRUE(errors().ERRLOGWRITE("INTERRUPTED BACKUP\r\nAn interrupted backup was undone."));
+    ASSERT_TRUE(errors().INFOLOGWRITE("noted early"));
+    ASSERT_TRUE(errors().ERRLOGWRITE("second"));
+    EXPECT_EQ(errors().heldEntries(), 3u);
+    if (named) {
+      errors().SETUP("3");
+      ASSERT_TRUE(errors().ERRLOGWRITE("after"));
+    } else {
+      ASSERT_TRUE(errors().writeHeldEntries());
+    }
+    EXPECT_EQ(errors().heldEntries(), 0u);
+    EXPECT_EQ(errors().logPath(),
+              install_.root() + "error/QIV-" + (named ? "3" : "") + "-" + KELDATE().DTOS(2) + ".ERR");
+    const std::string log = readBytes(errors().logPath());
+    EXPECT_TRUE(std::regex_match(
+        log, std::regex(kHeader + "INTERRUPTED BACKUP\r\nAn interrupted backup was undone\\.\r\n\r\n" + kHeader +
+                        "second\r\n\r\n" + (named ? kHeader + "after\r\n\r\n" : std::string()))))
+        << log;
+    EXPECT_NE(readBytes(errors().repairLogPath()).find("noted early"), std::string::npos);
+    std::filesystem::remove(errors().logPath());
+    std::filesystem::remove(errors().repairLogPath());
+  }
+  errors().CLEANUP();
+  EXPECT_FALSE(errors().ERRLOGWRITE("after the exit"));
+  EXPECT_EQ(errors().heldEntries(), 0u);
 }
 
 TEST_F(ErrorLog, ANestedPlainWriteIsNotMadeAndSaysSo) {

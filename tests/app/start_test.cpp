@@ -14,6 +14,7 @@
 #include "app/errorreport.h"
 #include "app/start.h"
 #include "app/usermaster.h"
+#include "core/keldate.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/system/child_process.h"
 #include "platform/system/file_lock.h"
@@ -225,6 +226,23 @@ TEST_F(Start, AStartWithoutAnInstallationRootEndsWithTheTablesMessage) {
   EXPECT_EQ(user.seen[1].caption, "QIV Scrivlane");
   EXPECT_EQ(user.seen[1].text, "Opening DBFs Failed.  Application will QUIT.");
   EXPECT_EQ(exits_, 0);
+}
+
+// What the data set-up reports (an interrupted backup finished, a refused outliner update)
+// comes before the station that names the error log is known: a start that then ends before
+// naming it still leaves those reports in the log, named without a station.
+TEST_F(Start, ReportsOfTheDataSetUpReachTheLogAlsoWhenTheStartEndsBeforeNamingIt) {
+  install_.recordRoot();
+  ModalDriver user({"OK"});
+  const int code = start([](TestApp& app) {
+    startUpTo(app);
+    ASSERT_TRUE(dataSetUp(app));
+    ASSERT_TRUE(app.ERRORMASTER->ERRLOGWRITE("INTERRUPTED BACKUP\r\nAn interrupted backup was undone."));
+    app.startAnswer = false;  // the log-on refused, say
+  });
+  EXPECT_EQ(code, EXIT_START_REFUSED);
+  const std::string log = readBytes(install_.root() + "error/QIV--" + KELDATE().DTOS(2) + ".ERR");
+  EXPECT_NE(log.find("INTERRUPTED BACKUP\r\nAn interrupted backup was undone.\r\n"), std::string::npos) << log;
 }
 
 TEST_F(Start, AFaultInACommandDuringTheMessageLoopIsLoggedShownAndEndsTheRunOnce) {

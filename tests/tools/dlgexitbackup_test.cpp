@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "app/errormaster.h"
 #include "core/kelregistry.h"
 #include "data/datamaster.h"
 #include "tests/support/environment.h"
@@ -304,33 +305,69 @@ TEST_F(ExitBackupDialog, AFolderNoBackupMayTakeIsRefusedBeforeItIsMadeOrStored) 
 }
 
 // With the hard-disk backup unticked the folder shown is stored all the same, and it is the
-// defragment's backup folder: one no backup may take is refused at OK, and nothing is stored.
-TEST_F(ExitBackupDialog, ARefusedFolderIsRefusedWithTheHardDiskBackupUnticked) {
+// defragment's backup folder: one no backup may take is refused at OK for a backup to the
+// external disk, and nothing is stored. Leaving without a backup needs no folder: the exit goes
+// on, the refused folder (shown from the settings, or picked now) is not stored, the stored
+// one stays and the log says why.
+TEST_F(ExitBackupDialog, ARefusedFolderWithTheHardDiskBackupUntickedStopsABackupButNotAnExitWithout) {
   std::filesystem::create_directories(install_.root() + "data/");
-  store("BackupPath", install_.root() + "data/");
-  auto d = open();
-  EXPECT_EQ(d->_SLE_Dir->text().toStdString(), install_.root() + "data/");
-  pickMode(d->_RB_ExitApp);
-  QCheckBox* harddisk = d->_CK_BackupHarddisk;
-  QTest::mouseClick(harddisk, Qt::LeftButton, {}, QPoint(6, harddisk->height() / 2));
-  ASSERT_FALSE(harddisk->isChecked());
-  {
-    ModalDriver driver({"&OK"});
-    d->_DLGEXITBACKUP::_PB_OK->setFocus();
-    QTest::keyClick(d->_DLGEXITBACKUP::_PB_OK, Qt::Key_Space);
-    ASSERT_EQ(driver.seen.size(), 1u);
-    EXPECT_NE(driver.seen[0].text.find("The backup folder " + install_.root() +
-                                       "data/ cannot take the backup: it is the data folder, which holds the tables "
-                                       "themselves, or a folder inside it.  Choose another folder."),
-              std::string::npos)
-        << driver.seen[0].text;
+  ASSERT_TRUE(app_->ERRORMASTER->SETUP("1"));
+  const std::string refusal = "The backup folder " + install_.root() +
+                              "data/ cannot take the backup: it is the data folder, which holds the tables "
+                              "themselves, or a folder inside it.  Choose another folder.";
+  struct Case {
+    const char* what;
+    QRadioButton* DLGEXITBACKUP::*mode;
+    std::string storedBefore;  // BackupPath as stored when the dialog opens
+    bool pickRefused;          // the refused folder picked in the dialog
+    bool leaves;
+  };
+  const std::string mine = install_.temp().path() + "mine/";
+  std::filesystem::create_directories(mine);
+  const Case cases[] = {
+      {"backup to the external disk", &DLGEXITBACKUP::_RB_ExitBackup, install_.root() + "data/", false, false},
+      {"exit without backup, refused folder stored", &DLGEXITBACKUP::_RB_ExitApp, install_.root() + "data/", false,
+       true},
+      {"exit without backup, refused folder picked", &DLGEXITBACKUP::_RB_ExitApp, mine, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store("BackupMode", "R");
+    store("BackupType", "");
+    store("BackupPath", c.storedBefore);
+    store("BackupDevice", "/media/usb");
+    auto d = open();
+    if (c.pickRefused) pickFolder(*d, install_.root() + "data/");
+    EXPECT_EQ(d->_SLE_Dir->text().toStdString(), install_.root() + "data/");
+    pickMode(d.get()->*c.mode);
+    QCheckBox* floppy = d->_CK_BackupFloppy;
+    if (!floppy->isChecked()) QTest::mouseClick(floppy, Qt::LeftButton, {}, QPoint(6, floppy->height() / 2));
+    QCheckBox* harddisk = d->_CK_BackupHarddisk;
+    QTest::mouseClick(harddisk, Qt::LeftButton, {}, QPoint(6, harddisk->height() / 2));
+    ASSERT_FALSE(harddisk->isChecked());
+    {
+      ModalDriver driver({"&OK"});
+      d->_DLGEXITBACKUP::_PB_OK->setFocus();
+      QTest::keyClick(d->_DLGEXITBACKUP::_PB_OK, Qt::Key_Space);
+      if (c.leaves) {
+        EXPECT_TRUE(driver.seen.empty()) << driver.seen.front().text;
+      } else {
+        ASSERT_EQ(driver.seen.size(), 1u);
+        EXPECT_NE(driver.seen[0].text.find(refusal), std::string::npos) << driver.seen[0].text;
+      }
+    }
+    EXPECT_EQ(d->isVisible(), !c.leaves);
+    EXPECT_EQ(d->BACKUPMODE, c.leaves ? "A" : "R");
+    EXPECT_EQ(stored("BackupMode"), c.leaves ? "A" : "R");
+    EXPECT_EQ(stored("BackupType"), c.leaves ? "BF" : "");
+    EXPECT_EQ(stored("BackupPath"), c.storedBefore) << "as it was";
+    if (c.leaves) {
+      const std::string log = readBytes(app_->ERRORMASTER->repairLogPath());
+      EXPECT_NE(log.find("The backup folder " + install_.root() + "data/ was not stored at the exit without backup"),
+                std::string::npos)
+          << log;
+    }
   }
-  EXPECT_TRUE(d->isVisible());
-  EXPECT_EQ(d->BACKUPMODE, "R");
-  EXPECT_EQ(stored("BackupMode"), "");
-  EXPECT_EQ(stored("BackupType"), "");
-  EXPECT_EQ(stored("BackupPath"), install_.root() + "data/") << "as it was";
-  EXPECT_EQ(app_->DATAMASTER->PATHBACK(), install_.root() + "backup/");
 }
 
 TEST_F(ExitBackupDialog, ExternalDiskTypedIsHandedToTheDataMaster) {

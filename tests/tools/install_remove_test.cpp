@@ -21,6 +21,7 @@
 #include "tests/support/test_app.h"
 #include "tests/tools/install_fixture.h"
 #include "tools/install.h"
+#include "tests/support/system_steps_double.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ using namespace installtest;
 
 TEST_F(Uninstaller, CancelRemovesNothingAndStartUpEnds) {
   const std::string before = settings();
-  setStartCompleted(false);
   EXPECT_FALSE(start({"&CANCEL"}));
-  EXPECT_FALSE(startCompleted()) << "a cancelled uninstall would end the program with 0";
+  EXPECT_FALSE(app_->completedWithoutRun()) << "a cancelled uninstall would end the program with 0";
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].caption, "QUORVA SOFTWARE SYSTEMS: Uninstall Application");
   EXPECT_EQ(settings(), before);
@@ -44,10 +44,9 @@ TEST_F(Uninstaller, CancelRemovesNothingAndStartUpEnds) {
 TEST_F(Uninstaller, NotesGivenUpRemovesTheWholeInstallationAndLeavesAScriptThatEndsWithItself) {
   const sys::DesktopLauncher launcher = INSTALL(*app_, "QIV").launcher();
   writeBytes(root_ + "FINISH.sh", "an older script\n");
-  setStartCompleted(false);
   EXPECT_FALSE(startUninstall(false, {"&OK"}));
   // Start-up does not go on, yet the program ends with 0: the start did what it was asked.
-  EXPECT_TRUE(startCompleted());
+  EXPECT_TRUE(app_->completedWithoutRun());
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].caption, "APPLICATION UNINSTALL");
   const std::string script = root_ + "FINISH.sh";
@@ -248,14 +247,16 @@ TEST_F(Uninstaller, TheScriptsModeIsNeverSetThroughALinkPutAtItsName) {
   writeBytes(key, "PRIVATE KEY");
   fs::permissions(key, fs::perms(0600));
   fs::perms renamed = fs::perms::unknown;
-  const sys::BeforeRenameHook before = sys::setAfterRenameHook([&](const std::string& target) {
-    if (fs::path(target).filename() != "FINISH.sh") return;
-    renamed = fs::symlink_status(target).permissions();
-    fs::remove(target);
-    fs::create_symlink(key, target);
-  });
-  EXPECT_FALSE(startUninstall(false, {"&OK"}));
-  sys::setAfterRenameHook(before);
+  {
+    SystemStepsDouble steps;
+    steps.afterRenameDone = [&](const std::string& target) {
+      if (fs::path(target).filename() != "FINISH.sh") return;
+      renamed = fs::symlink_status(target).permissions();
+      fs::remove(target);
+      fs::create_symlink(key, target);
+    };
+    EXPECT_FALSE(startUninstall(false, {"&OK"}));
+  }
   EXPECT_EQ(renamed, fs::perms(0700)) << "the script was executable (by its user alone) as it was renamed into place";
   EXPECT_EQ(fs::status(key).permissions(), fs::perms(0600));
   EXPECT_EQ(readBytes(key), "PRIVATE KEY");

@@ -321,4 +321,45 @@ TEST_F(NotesShellExit, TheEndOfTheSessionDuringTheExitDialogStoresNoPlaceholderF
   EXPECT_NE(readBytes(settings).find("ShellSize"), std::string::npos) << "the exit wrote the settings";
 }
 
+// A refused folder in the dialog's field (stored from an earlier version: the data folder) and
+// the user leaves without a backup: Alt+F4, "Exit Application without Backup" and OK by the
+// mouse, the hard-disk backup ticked or not. The program ends; no refusal, no dialog again, and
+// the refused folder is not stored anew.
+TEST_F(NotesShellExit, LeavingWithoutABackupNeedsNoFolderEvenARefusedOne) {
+  for (const bool untick : {true, false}) {
+    SCOPED_TRACE(untick ? "hard-disk backup unticked" : "hard-disk backup ticked");
+    if (!untick) run_.restart();
+    run_.install.setAppValue("BackupMode", "B");
+    run_.install.setAppValue("BackupType", "BH");
+    run_.install.setAppValue("BackupPath", run_.install.data());
+    ASSERT_TRUE(run_.start());
+    int dialogs = 0;
+    std::vector<SeenBox> boxes;
+    std::function<void(QWidget*)> answer = [&](QWidget* dialog) {
+      ++dialogs;
+      auto& exit = *static_cast<DLGEXITBACKUP*>(dialog);
+      EXPECT_EQ(exit._SLE_Dir->text().toStdString(), run_.install.data());
+      pick(exit._RB_ExitApp);
+      if (untick) {
+        QCheckBox* harddisk = exit._CK_BackupHarddisk;
+        QTest::mouseClick(harddisk, Qt::LeftButton, {}, QPoint(6, harddisk->height() / 2));
+        EXPECT_FALSE(harddisk->isChecked());
+      }
+      ModalDriver user({"&OK"});
+      QTest::mouseClick(exit._DLGEXITBACKUP::_PB_OK, Qt::LeftButton);
+      boxes = user.seen;
+      if (exit.isVisible()) QTest::keyClick(&exit, Qt::Key_F4, Qt::AltModifier);  // as the user gives up
+    };
+    testing_gui::onNextModal(answer, 10000, "DLGEXITBACKUP");
+    testing_gui::runLoopUntil([&] { return app().APPEXITING || (dialogs > 0 && !QApplication::activeModalWidget()); },
+                              [this] { QTest::keyClick(&shell(), Qt::Key_F4, Qt::AltModifier); });
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().caption << ": " << boxes.front().text;
+    EXPECT_TRUE(app().APPEXITING) << "the exit was refused";
+    EXPECT_FALSE(shell().isVisible());
+    EXPECT_EQ(KELREGISTRY().GETSTRING("KEL\\QIV\\AppData", "BackupMode"), "A");
+    EXPECT_EQ(KELREGISTRY().GETSTRING("KEL\\QIV\\AppData", "BackupPath"), run_.install.data()) << "as it was";
+  }
+}
+
 }  // namespace

@@ -51,6 +51,7 @@
 #include "tests/support/desktop_opener_recorder.h"
 #include "tests/support/environment.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/system_steps_double.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_fit.h"
 #include "core/window_keys.h"
@@ -85,12 +86,10 @@ class NotesApplication : public testing::Test {
   // is not kept out of otherwise), while they are still read. Answers the settings file.
   std::string settingsThatCannotBeWritten() {
     const std::string file = run_.install.settingsFolder() + "/settings.txt";
-    sys::SettingsStore::setWriteFault([](const std::filesystem::path&) { return EROFS; });
+    steps_.settingsFault = [](const std::filesystem::path&) { return EROFS; };
     return file;
   }
-  struct WriteFaultOff {
-    ~WriteFaultOff() { sys::SettingsStore::setWriteFault({}); }
-  } writeFaultOff_;
+  SystemStepsDouble steps_;
 };
 
 }  // namespace qivapptest

@@ -15,6 +15,7 @@
 #include "platform/system/user_account.h"
 #include "tests/platform/runtime/no_random.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/system_steps_double.h"
 
 namespace fs = std::filesystem;
 
@@ -224,15 +225,17 @@ TEST(ChangePermissions, ChangesTheFileItselfAndNothingThroughALink) {
         {"locked", ownerWrites, none ? ENOSYS : 0, none ? 0000u : 0200u},  // no permission needed on it
         {"sub", readOnly, none ? ENOSYS : 0, none ? 0755u : 0555u},       {"missing", readOnly, ENOENT, 0},
     };
-    const sys::PermissionRoutes old = sys::setPermissionRoutes(route.routes);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(sys::changePermissions(dir / c.name, c.change), c.error);
-      if (c.error != ENOENT) {
-        EXPECT_EQ(sys::fileStatus(dir / c.name).permissions, c.after);
+    {
+      SystemStepsDouble steps;
+      steps.routes = route.routes;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sys::changePermissions(dir / c.name, c.change), c.error);
+        if (c.error != ENOENT) {
+          EXPECT_EQ(sys::fileStatus(dir / c.name).permissions, c.after);
+        }
       }
     }
-    sys::setPermissionRoutes(old);
     EXPECT_EQ(sys::fileStatus(dir / "key").permissions, 0600u);
     EXPECT_TRUE(sys::fileStatus(dir / "link", false).link);
     if (none) {

@@ -19,6 +19,7 @@
 #include "platform/system/settings_store.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/system_steps_double.h"
 
 namespace fs = std::filesystem;
 
@@ -200,13 +201,16 @@ TEST(PlantedLinks, ALinkPutInPlaceJustBeforeTheRenameIsRefused) {
     writeBytes(target + ".src", "new");
     writeBytes(victim, "secret");
     std::vector<std::string> seen;
-    const sys::BeforeRenameHook previous = sys::setBeforeRenameHook([&](const std::string& at) {
-      seen.push_back(at);
-      fs::remove(target);
-      fs::create_symlink(victim, target);
-    });
-    const int error = c.call(target);
-    sys::setBeforeRenameHook(previous);
+    int error = 0;
+    {
+      SystemStepsDouble steps;
+      steps.beforeRenameDone = [&](const std::string& at) {
+        seen.push_back(at);
+        fs::remove(target);
+        fs::create_symlink(victim, target);
+      };
+      error = c.call(target);
+    }
     EXPECT_EQ(error, ELOOP);
     EXPECT_EQ(seen, std::vector<std::string>{target});
     EXPECT_TRUE(fs::is_symlink(target));
