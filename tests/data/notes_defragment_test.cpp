@@ -161,7 +161,7 @@ TEST_F(NotesDefragment, EveryFailureBeforeTheSwapIsToldAndChangesNothing) {
 TEST_F(NotesDefragment, AFailedSwapPutsBackWhatItReplacedAndNamesTheBackupFolder) {
   const std::string before = bytesOf("NoteKeep");
   auto made = family();
-  made->failRenameAt = 2;  // the index, after the data file was replaced
+  made->failRenameAt = 3;  // the index, after the data file was replaced
   EXPECT_FALSE(data::defragmentNotes(*made, progress));
   EXPECT_EQ(bytesOf("NoteKeep"), before);
   EXPECT_FALSE(cloneLeft());
@@ -173,8 +173,8 @@ TEST_F(NotesDefragment, AFailedSwapPutsBackWhatItReplacedAndNamesTheBackupFolder
 
   install.recorder.boxes.clear();
   auto failing = family();
-  failing->failRenameAt = 2;
-  failing->failCopyAt = 4;  // three backup copies, then the copy that would put the data file back
+  failing->failRenameAt = 3;
+  failing->failRenameAlsoAt = 4;  // the undo's: the data file's earlier copy back
   EXPECT_FALSE(data::defragmentNotes(*failing, progress));
   ASSERT_EQ(shownTexts().size(), 1u);
   EXPECT_EQ(shownTexts()[0].rfind("Files could NOT be defragmented, and not every file could be put back: copies of "
