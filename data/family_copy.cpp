@@ -32,6 +32,12 @@ int FamilySteps::rename(const sys::FolderHandle& folder, const std::string& from
 
 int FamilySteps::remove(const sys::FolderHandle& folder, const std::string& name) { return folder.removeFile(name); }
 
+int FamilySteps::note(sys::OpenFile& journal, std::uint64_t offset, const std::string& text, std::size_t& written) {
+  written = 0;
+  const int error = journal.write(offset, text, written);
+  return error != 0 ? error : journal.sync();
+}
+
 FamilySteps& FamilySteps::current() { return stepsInForce ? *stepsInForce : realSteps; }
 
 FamilySteps* FamilySteps::use(FamilySteps* steps) { return std::exchange(stepsInForce, steps); }
@@ -132,9 +138,8 @@ bool FamilyCopy::copy() {
   std::uint64_t written = file.size();
   const auto note = [&](const std::string& text) {
     std::size_t done = 0;
-    int error = file.write(written, text, done);
+    const int error = FamilySteps::current().note(file, written, text, done);
     written += done;
-    if (error == 0) error = file.sync();
     return error;
   };
   // A second run on these names in this folder (another process backing up into it) would

@@ -14,12 +14,15 @@
 // folder or other non-file found at a family name is refused before anything is written.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/system/file_system.h"
 #include "platform/system/folder_handle.h"
+#include "platform/system/open_file.h"
 
 namespace data {
 
@@ -41,6 +44,9 @@ class FamilySteps {
   virtual int rename(const sys::FolderHandle& folder, const std::string& from, const std::string& to, bool replace);
   // Removes the file name of folder.
   virtual int remove(const sys::FolderHandle& folder, const std::string& name);
+  // Adds the line text (a stage of the run: "placing ...", "placed") to the open journal at
+  // offset and flushes it; written tells how far the write came.
+  virtual int note(sys::OpenFile& journal, std::uint64_t offset, const std::string& text, std::size_t& written);
 
   // The steps in force: the real ones, or those a test put in force with use (nullptr puts the
   // real ones back); use answers the steps it replaced.
