@@ -18,7 +18,7 @@ class FailingSteps : public data::FamilySteps {
   enum class Kind { Copy, Rename, Remove, Note };
   std::function<int(Kind kind, const std::string& name)> at;
   int taken = 0;       // the steps shown to at so far
-  std::string folder;  // the folder of the step shown to at, as it was opened ("" for a journal line)
+  std::string folder;  // the folder of the step shown to at, as it was opened
 
   FailingSteps() : previous_(use(this)) {}
   ~FailingSteps() override { use(previous_); }
@@ -40,7 +40,8 @@ class FailingSteps : public data::FamilySteps {
   }
   int note(sys::OpenFile& journal, std::uint64_t offset, const std::string& text, std::size_t& written) override {
     const int error = FamilySteps::note(journal, offset, text, written);
-    if (const int failure = ask(Kind::Note, text.substr(0, text.find_first_of(" \n")), ""); failure != 0)
+    const std::string in = journal.path().substr(0, journal.path().rfind('/') + 1);
+    if (const int failure = ask(Kind::Note, text.substr(0, text.find_first_of(" \n")), in); failure != 0)
       return failure;
     return error;
   }

@@ -1,6 +1,10 @@
 #include "data/notes_defragment.h"
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "tests/data/app_tables_fixture.h"
 #include "tests/data/database_functions_fixture.h"
 #include "tests/data/failing_family.h"
+#include "tests/data/failing_steps.h"
 
 namespace {
 
@@ -183,6 +188,70 @@ TEST_F(NotesDefragment, AFailedSwapPutsBackWhatItReplacedAndNamesTheBackupFolder
                                   0),
             0u)
       << shownTexts()[0];
+}
+
+// DEFRAGMENT killed before each step of its swap (a line of its journal, a rename or a removal
+// in the data folder): the next start finds the whole earlier family or the whole compacted
+// one, every memo with its own record, no clone file and nothing else of the run's, and says
+// which in its box and in the error log.
+TEST_F(NotesDefragment, AKillAtAnyStepOfTheSwapLeavesOneWholeFamilyAtTheNextStart) {
+  const std::vector<std::string> live = notesOnDisk("Source");
+  const std::string before = bytesOf("NoteKeep");
+  std::map<std::string, std::string> files;
+  for (const char* ext : {".dbf", ".cdx", ".fpt"})
+    files[sys::resolvePath(dataFile("NoteKeep", ext))] = readBytes(sys::resolvePath(dataFile("NoteKeep", ext)));
+  const std::string dataFolder = install.data();
+  // The journal's "placing" line, three renames aside and three into place, the "placed" line,
+  // three removals of the files let go and the journal's.
+  const int kSteps = 12, kLastUndone = 7;
+  for (int killAt = 1; killAt <= kSteps; ++killAt) {
+    SCOPED_TRACE("killed at step " + std::to_string(killAt) + " of the swap");
+    for (const auto& [path, bytes] : files) writeBytes(path, bytes);
+    sys::ForkedProcess child([&](sys::ForkedProcess::Lines&) {
+      FailingSteps killing;
+      int inData = 0;
+      killing.at = [&](FailingSteps::Kind, const std::string&) {
+        if (killing.folder == dataFolder && ++inData == killAt) ::raise(SIGKILL);
+        return 0;
+      };
+      data::defragmentNotes(*master, progress);
+      return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), -1) << "the run was not killed";
+
+    install.recorder.boxes.clear();
+    install.app.logEntries.clear();
+    {
+      data::DATAMASTER next(&install.app);
+      data::QivTables::DEFINE(next);
+      ASSERT_TRUE(next.SETUP(false));
+    }
+    install.app.master = master.get();
+    const bool compacted = killAt > kLastUndone;
+    if (compacted) {
+      SetDeleted(false);
+      EXPECT_EQ(notesOnDisk(""), live);
+      SetDeleted(true);
+      EXPECT_EQ(testkit::indexProblems(dataFile("NoteKeep")), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(bytesOf("NoteKeep"), before);
+    }
+    EXPECT_EQ(notesOnDisk("Source"), live) << "every memo with its own record";
+    EXPECT_FALSE(cloneLeft());
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
+      EXPECT_NE(entry.path().filename().string().rfind(".~", 0), 0u) << entry.path() << " was left";
+    ASSERT_EQ(shownTexts().size(), 1u);
+    const std::string box = shownTexts()[0];
+    EXPECT_EQ(box.rfind("INTERRUPTED WORK\r\nAn interrupted DEFRAGMENT of ", 0), 0u) << box;
+    EXPECT_NE(box.find(" in " + dataFolder + (compacted ? " was finished: the files it rebuilt stand"
+                                                        : " was undone: the files it had rebuilt were removed")),
+              std::string::npos)
+        << box;
+    EXPECT_NE(std::find(install.app.logEntries.begin(), install.app.logEntries.end(), box),
+              install.app.logEntries.end())
+        << "the error log has the box's text";
+  }
 }
 
 TEST_F(NotesDefragment, AStopDuringTheCopyReplacesNothing) {
