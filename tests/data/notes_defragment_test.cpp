@@ -91,6 +91,11 @@ class NotesDefragment : public dbfunctions::DatabaseFunctionsTest {
 
 TEST_F(NotesDefragment, TheLiveNotesStayByteForByteInSourceOrderWithoutTheDeadSpace) {
   const std::vector<std::string> live = notesOnDisk("Source");  // deleted notes hidden
+  // The exit backup's copies, named as the data folder names its files.
+  for (const char* ext : {".dbf", ".fpt"}) {
+    const std::string name = std::filesystem::path(sys::resolvePath(dataFile("NoteKeep", ext))).filename();
+    writeBytes(master->PATHBACK() + name, "earlier");
+  }
   ASSERT_EQ(live.size(), 5u);
   const std::string old = bytesOf("NoteKeep");
   const auto memoSize = [&] { return readBytes(sys::resolvePath(dataFile("NoteKeep", ".fpt"))).size(); };
@@ -110,6 +115,15 @@ TEST_F(NotesDefragment, TheLiveNotesStayByteForByteInSourceOrderWithoutTheDeadSp
   for (const char* ext : {".dbf", ".cdx", ".fpt"})
     backedUp += std::string("[") + ext + "]" + readBytes(sys::resolvePath(master->PATHBACK() + "NoteKeep" + ext));
   EXPECT_EQ(backedUp, old);
+  // One spelling for the family's names in the backup, as in the data folder.
+  std::vector<std::string> names, own;
+  for (const auto& entry : std::filesystem::directory_iterator(master->PATHBACK()))
+    if (sys::matchesMask(entry.path().filename().string(), "NoteKeep.*")) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(install.data()))
+    if (sys::matchesMask(entry.path().filename().string(), "NoteKeep.*")) own.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::sort(own.begin(), own.end());
+  EXPECT_EQ(names, own);
   EXPECT_FALSE(cloneLeft());
   EXPECT_EQ(progress.begins, std::vector<uint32_t>{8});
 }
