@@ -34,7 +34,8 @@ constexpr int kInstallationDepth = 3;
 
 // The identities of the folders of the installation other than its backup folder (and what
 // lies below it), below folder, walked through no link.
-void installationFolders(const sys::FolderHandle& folder, int depth, bool top, std::vector<sys::FolderIdentity>& found) {
+void installationFolders(const sys::FolderHandle& folder, int depth, bool top,
+                         std::vector<sys::FolderIdentity>& found) {
   if (depth == 0) return;
   for (const sys::FolderEntry& entry : folder.list()) {
     if (!entry.folder || (top && sys::equalsNoCase(entry.name, "backup"))) continue;

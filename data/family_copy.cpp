@@ -145,8 +145,8 @@ bool FamilyCopy::copy() {
   // A second run on these names in this folder (another process backing up into it) would
   // interleave its placing with this one's: the later of the two backs off.
   if (const std::vector<std::string> others = journalsAtWork(into_, targets(), journal.name); !others.empty()) {
-    why_ = "another " + (swap_.empty() ? std::string("backup") : swap_) + " into " + into_.path() +
-           " is at work on " + namesJoined(targets()) + " (its journal " + others.front() + ")";
+    why_ = "another " + (swap_.empty() ? std::string("backup") : swap_) + " into " + into_.path() + " is at work on " +
+           namesJoined(targets()) + " (its journal " + others.front() + ")";
     into_.removeFile(journal.name);
     return false;
   }
@@ -203,8 +203,7 @@ bool FamilyCopy::copy() {
     copied_ = true;
     return true;
   }
-  if (!problems.empty())
-  {
+  if (!problems.empty()) {
     std::string listed;
     for (std::size_t i = 0; i < problems.size(); ++i) listed += (i == 0 ? "" : "; ") + problems[i];
     kept_ = "the earlier copies could not all be put back: " + listed + "; the next " +

@@ -286,8 +286,7 @@ std::vector<std::string> finishInterruptedFamilies(const sys::FolderHandle& fold
   std::vector<std::string> told;
   // A journal that never came under its name: its run had written nothing else.
   for (const sys::FolderEntry& entry : folder.list(".~*" + std::string(kJournalMaking))) {
-    if (entry.folder || entry.name.size() < 11 + kJournalMaking.size() ||
-        !isRunName(entry.name, entry.name.substr(11)))
+    if (entry.folder || entry.name.size() < 11 + kJournalMaking.size() || !isRunName(entry.name, entry.name.substr(11)))
       continue;
     sys::OpenFile file;
     if (folder.openRead(entry.name, file) != 0 || file.lockExclusive(false) != 0) continue;

@@ -302,7 +302,8 @@ int FolderHandle::adoptGroupAndMode(const std::string& name, const std::string& 
   struct stat own;
   int error = ::fstat(fd, &own) == 0 ? 0 : errno;
   if (error == 0 && !S_ISREG(own.st_mode)) error = ENXIO;
-  if (error == 0 && own.st_gid != model.st_gid && ::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0) error = errno;
+  if (error == 0 && own.st_gid != model.st_gid && ::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0)
+    error = errno;
   if (error == 0 && (own.st_mode & 07777) != (model.st_mode & 0777) && ::fchmod(fd, model.st_mode & 0777) != 0)
     error = errno;
   ::close(fd);

@@ -395,7 +395,8 @@ TEST_F(FamilyBackup, ASecondMountOfTheHomeOrDataFolderIsRefused) {
       const std::map<std::string, std::string> system = snapshot(install.root() + "system/");
       std::string told;
       const bool done = run(Writer::ExitBackup, chosen, false, told);
-      if (done || told.find("the backup folder " + chosen + "system/ was refused (" + inside + ")") == std::string::npos ||
+      if (done ||
+          told.find("the backup folder " + chosen + "system/ was refused (" + inside + ")") == std::string::npos ||
           snapshot(install.root() + "system/") != system) {
         lines.send("exit backup into " + chosen + " with the live system/ at its system/: told: " + told);
         ++failures;

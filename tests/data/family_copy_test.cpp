@@ -236,7 +236,8 @@ TEST_F(FamilyCopySteps, ACopyAtWorkIsNeitherFinishedNorJoinedByAnotherProcess) {
       } else {
         data::FamilyCopy another(other, backup, kStepFamily);
         EXPECT_FALSE(another.copy());
-        EXPECT_NE(another.why().find("another backup into " + backup.path() + " is at work on NOTEKEEP.DBF and "
+        EXPECT_NE(another.why().find("another backup into " + backup.path() +
+                                     " is at work on NOTEKEEP.DBF and "
                                      "NOTEKEEP.FPT"),
                   std::string::npos)
             << another.why();

@@ -207,9 +207,10 @@ TEST_F(FileFamilyTest, NoLinkIsReadAtTheBackupNorAtTheRestore) {
       } else {
         ASSERT_TRUE(family.START()) << family.LASTERROR();
         if (when == When::BeforeSwap) plant();
-        else family.beforeSwapRename = [&, planted = false]() mutable {
-          if (!std::exchange(planted, true)) plant();
-        };
+        else
+          family.beforeSwapRename = [&, planted = false]() mutable {
+            if (!std::exchange(planted, true)) plant();
+          };
         family.failRenameAt = 3;  // the index's, the data file replaced already
         EXPECT_FALSE(family.FINISH());
         EXPECT_FALSE(family.RESTOREFAILED());

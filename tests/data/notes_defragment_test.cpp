@@ -261,8 +261,9 @@ TEST_F(NotesDefragment, AKillAtAnyStepOfTheSwapLeavesOneWholeFamilyAtTheNextStar
     ASSERT_EQ(shownTexts().size(), 1u);
     const std::string box = shownTexts()[0];
     EXPECT_EQ(box.rfind("INTERRUPTED WORK\r\nAn interrupted DEFRAGMENT of ", 0), 0u) << box;
-    EXPECT_NE(box.find(" in " + dataFolder + (compacted ? " was finished: the files it rebuilt stand"
-                                                        : " was undone: the files it had rebuilt were removed")),
+    EXPECT_NE(box.find(" in " + dataFolder +
+                       (compacted ? " was finished: the files it rebuilt stand"
+                                  : " was undone: the files it had rebuilt were removed")),
               std::string::npos)
         << box;
     EXPECT_NE(std::find(install.app.logEntries.begin(), install.app.logEntries.end(), box),
@@ -281,7 +282,8 @@ TEST_F(NotesDefragment, TheRebuiltFilesKeepTheGroupAndModeOfTheFilesTheyReplace)
     group = group == 4242 ? 4243 : 4242;
   } else {
     std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-    if (!groups.empty()) groups.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+    if (!groups.empty())
+      groups.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
     for (const gid_t other : groups)
       if (other != group) group = other;
   }
