@@ -4,10 +4,9 @@
 // one, nothing of the run's is left, and what was said matches what stands.
 #include "data/family_backup.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -269,11 +268,11 @@ TEST_F(FamilyCopySteps, AJournalThatCannotBeFinishedIsNamedOrRemoved) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.mode == 0 && ::geteuid() == 0) continue;  // root reads whatever the mode
     lay(true);
     const std::string path = temp / "backup/" + c.file;
     writeBytes(path, c.bytes);
     fs::permissions(path, static_cast<fs::perms>(c.mode));
+    if (c.mode == 0 && std::ifstream(path).is_open()) continue;  // root reads whatever the mode
     const std::vector<std::string> told = data::FamilyCopy::finishInterrupted(backup);
     ASSERT_EQ(told.size(), 1u);
     std::string expected = c.told;

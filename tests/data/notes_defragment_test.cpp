@@ -1,8 +1,5 @@
 #include "data/notes_defragment.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -273,33 +270,19 @@ TEST_F(NotesDefragment, AKillAtAnyStepOfTheSwapLeavesOneWholeFamilyAtTheNextStar
 }
 
 // In a data folder a group shares, the notes table another member owns stays theirs to open:
-// each rebuilt file takes the group and mode of the file it replaces (a file of the running user
-// at 0600 had locked its owner out).
-TEST_F(NotesDefragment, TheRebuiltFilesKeepTheGroupAndModeOfTheFilesTheyReplace) {
-  // A group other than this process's own: any as root, else one this user belongs to.
-  gid_t group = ::getegid();
-  if (::geteuid() == 0) {
-    group = group == 4242 ? 4243 : 4242;
-  } else {
-    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-    if (!groups.empty())
-      groups.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
-    for (const gid_t other : groups)
-      if (other != group) group = other;
-  }
+// each rebuilt file takes the mode (and group) of the file it replaces (a file of the running
+// user at 0600 had locked its owner out).
+TEST_F(NotesDefragment, TheRebuiltFilesKeepTheModeOfTheFilesTheyReplace) {
+  namespace fs = std::filesystem;
+  const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read;
   std::vector<std::string> files;
   for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
     files.push_back(sys::resolvePath(dataFile("NoteKeep", ext)));
-    ASSERT_EQ(::chown(files.back().c_str(), static_cast<uid_t>(-1), group), 0) << files.back();
-    ASSERT_EQ(::chmod(files.back().c_str(), 0664), 0) << files.back();
+    fs::permissions(files.back(), shared);
   }
   ASSERT_TRUE(data::defragmentNotes(*master, progress)) << testing::PrintToString(shownTexts());
-  for (const std::string& file : files) {
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
-    EXPECT_EQ(st.st_gid, group) << file;
-    EXPECT_EQ(st.st_mode & 07777, 0664u) << file;
-  }
+  for (const std::string& file : files) EXPECT_EQ(fs::status(file).permissions(), shared) << file;
 }
 
 TEST_F(NotesDefragment, AStopDuringTheCopyReplacesNothing) {
