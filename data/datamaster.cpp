@@ -92,6 +92,7 @@ bool DATAMASTER::REGISTRYREAD() {
   std::string type = registry.GETSTRING(section, "BackupType");
   if (type.find('B') == std::string::npos) type = "B" + type;
   BACKUPDATAINIT(mode, path, device, type);
+  backupPathStored_ = text::trim(path);
   return true;
 }
 

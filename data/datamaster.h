@@ -163,6 +163,14 @@ class DATAMASTER : public APPMASTER {
 
   const std::string& BACKUPTYPE() const { return backupType_; }
   const std::string& BACKUPDRIVE() const { return backupDrive_; }
+  // Finishes what a crash or a failed undo left behind, from the journals in the data folder (a
+  // rebuild's swap of the live tables: the whole earlier or the whole rebuilt family stands)
+  // and in every folder a backup writes into (the backup folder, the folder the exit dialog
+  // stored, a folder standing for the backup disk, each with its "system" folder); journals of
+  // a run still at work are passed over. One text for each journal found, saying what was done
+  // and what stands, or what stops it (a journal that cannot be read, with its mend); the start
+  // tells them (interruptedBoxText, the error log). Needs the settings read (REGISTRYREAD).
+  std::vector<std::string> finishInterruptedWork();
   bool RESETFLAG() const { return reset_; }
 
   // The folder names below the root, index 1 to 8.
@@ -206,6 +214,7 @@ class DATAMASTER : public APPMASTER {
   std::string driver_;
   std::string backupType_;
   std::string backupDrive_;
+  std::string backupPathStored_;  // the backup folder the exit dialog stored, "" for none
   std::vector<TableDamage> damaged_;
   std::vector<std::string> barred_;  // the paths of damaged_, as found
   // The tables the look before opening found whole with their index: not looked at again.

@@ -1,5 +1,6 @@
 // The data master's backup of the tables: to the backup folder on the hard disk, to a
 // removable disk, or both, with the rotation of disks by weekday and Friday of the month.
+#include <algorithm>
 #include <cerrno>
 
 #include "core/app_interface.h"
@@ -97,7 +98,9 @@ bool DATAMASTER::BACKUPDATA(const Date& today) {
   std::vector<std::string> files;
   if (!dataFolder.empty())
     for (const sys::FolderEntry& entry : sys::listFolder(dataFolder, "*.DBF"))
-      if (!entry.folder) files.push_back(entry.name);
+      // A hidden name is no table of the installation: an engine's or a copy's temporary
+      // (".~XXXXXXXX.NOTEKEEP.DBF") left by a crash.
+      if (!entry.folder && entry.name.front() != '.') files.push_back(entry.name);
   for (const std::string& name : systemTableFiles(PATHSYS())) files.push_back(name);
 
   copyDamage_.clear();
@@ -170,38 +173,53 @@ bool DATAMASTER::openBackupFolders(const std::string& target, BackupFolders& fol
   // through no link, the user's folder as given, neither a second mount of a folder no backup
   // may take. The copies, and the "system" folder below it, are made relative to it and never
   // through a link found there.
-  if (const std::string problem = openBackupFolder(target, ROOT(), false, folders.into); !problem.empty()) {
+  if (const std::string problem = openBackupInto(target, ROOT(), false, folders.into, APP); !problem.empty()) {
     backupKept_.push_back("The " + problem + ": nothing was copied there.");
     return false;
   }
-  tellFinishedCopies(FamilyCopy::finishInterrupted(folders.into), APP);
   folders.dataError = PATHDATA().empty() ? ENOENT : folders.data.openTrusted(PATHDATA());
   folders.systemError = PATHSYS().empty() ? ENOENT : folders.system.openTrusted(PATHSYS());
   return true;
 }
 
-void DATAMASTER::finishInterruptedBackups() {
+std::vector<std::string> DATAMASTER::finishInterruptedWork() {
   std::vector<std::string> told;
-  sys::FolderHandle folder, system;
-  if (!PATHBACK().empty() && openBackupFolder(PATHBACK(), ROOT(), false, folder).empty()) {
-    told = FamilyCopy::finishInterrupted(folder);
-    if (folder.openChild(kSystemPrefix.substr(0, kSystemPrefix.size() - 1), system) == 0)
-      for (const std::string& line : FamilyCopy::finishInterrupted(system)) told.push_back(line);
+  const auto finish = [&](const sys::FolderHandle& folder) {
+    for (const std::string& line : FamilyCopy::finishInterrupted(folder)) told.push_back(line);
+  };
+  // A rebuild's swap over the live tables first: the notes the program is about to open.
+  if (sys::FolderHandle data; !PATHDATA().empty() && data.openTrusted(PATHDATA()) == 0) finish(data);
+  // Every folder a backup of this installation writes into: its own backup folder, the folder
+  // the exit dialog stored (the user's choice, which the data master takes only at the exit)
+  // and a folder standing for the backup disk, each with its "system" folder.
+  std::vector<std::string> folders{PATHBACK()};
+  if (!backupPathStored_.empty()) folders.push_back(FORMATPATH(backupPathStored_));
+  if (isFolderDrive(backupDrive_)) folders.push_back(backupDrive_);
+  std::vector<sys::FolderIdentity> seen;
+  for (const std::string& path : folders) {
+    sys::FolderHandle folder, system;
+    sys::FolderIdentity identity;
+    if (path.empty() || !openBackupFolder(path, ROOT(), false, folder).empty() || folder.identity(identity) != 0)
+      continue;
+    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
+    seen.push_back(identity);
+    finish(folder);
+    if (folder.openChild(kSystemPrefix.substr(0, kSystemPrefix.size() - 1), system) == 0) finish(system);
   }
-  tellFinishedCopies(told, APP);
+  return told;
 }
+
+void DATAMASTER::finishInterruptedBackups() { tellFinishedCopies(finishInterruptedWork(), APP); }
 
 bool DATAMASTER::backupTable(const std::string& file, BackupFolders& folders) {
   const bool system = file.rfind(kSystemPrefix, 0) == 0;
   core::runningApp().MSG24("BACKING UP " + file + " ...");
   if ((system ? folders.systemError : folders.dataError) != 0) return false;
   if (system && folders.intoSystemError < 0) {
-    folders.intoSystemError =
-        folders.into.openChild(kSystemPrefix.substr(0, kSystemPrefix.size() - 1), folders.intoSystem, true);
-    if (folders.intoSystemError != 0)
-      backupKept_.push_back("The system tables were not copied: " +
-                            sys::folderFailureText(folders.intoSystem.failedAt(), folders.intoSystemError) + ".");
-    else tellFinishedCopies(FamilyCopy::finishInterrupted(folders.intoSystem), APP);
+    const std::string why = openBackupChild(folders.into, kSystemPrefix.substr(0, kSystemPrefix.size() - 1), ROOT(),
+                                            folders.intoSystem, APP);
+    folders.intoSystemError = why.empty() ? 0 : EACCES;
+    if (!why.empty()) backupKept_.push_back("The system tables were not copied: " + why + ".");
   }
   if (system && folders.intoSystemError != 0) return false;
   return backupFamily(file, system ? folders.system : folders.data, system ? folders.intoSystem : folders.into,

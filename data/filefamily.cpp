@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "data/family_backup.h"
 #include "platform/runtime/text_basics.h"
@@ -143,9 +144,8 @@ bool FILEFAMILY::START() {
   // Opened as every backup opens its folder, and judged as opened: the installation's own
   // backup folder below the root through no link, no second mount of a folder no backup takes.
   sys::FolderHandle& into = backupHeld_;
-  if (const std::string problem = openBackupFolder(backupFolder_, installationRoot(), true, into); !problem.empty())
+  if (const std::string problem = openBackupInto(backupFolder_, installationRoot(), true, into, APP); !problem.empty())
     return fail("the " + problem + ": nothing was copied there");
-  tellFinishedCopies(FamilyCopy::finishInterrupted(into), APP);
   FamilyCopy copies(data, into, names);
   if (!copies.copy())
     return fail(baseName_ + " could not be copied to " + into.path() + ": " + copies.why() + "; " + copies.keptText());
@@ -162,13 +162,20 @@ bool FILEFAMILY::FINISH() {
   error_.clear();
   restoreFailed_ = false;
   if (!backedUp_) return fail("the table's files were not backed up by this rebuild");
+  sys::FolderHandle data;
+  if (const int error = data.openTrusted(dataFolder_); error != 0)
+    return fail("the data folder cannot be opened: " + sys::folderFailureText(dataFolder_, error));
+  std::vector<std::pair<std::string, std::string>> swaps;
   for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
-    // The copies a failed swap restores from: a link put there since is no copy of ours.
+    // The copies the notes go back to should anything go wrong later: a link put there since
+    // is no copy of ours.
     const std::string copy = backupCopy(i);
     const sys::FileStatus found = backupHeld_.status(backupNames_[i - 1]);
     if (!found.exists()) return fail(copy + " has gone from the backup folder");
     if (!found.plainFile) return fail(sys::readFailureText(copy, found.link ? ELOOP : ENXIO));
-    if (!sys::fileExists(cloneFile(i))) return fail(cloneFile(i) + " is missing: the clone is not complete");
+    const std::string clone = data.nameOnDisk(cloneName_ + extensions_[i - 1]);
+    if (!data.status(clone).plainFile) return fail(cloneFile(i) + " is missing: the clone is not complete");
+    swaps.emplace_back(clone, data.nameOnDisk(baseName_ + extensions_[i - 1]));
   }
   // Files replaced under a handle that still has the table open would leave that handle
   // writing into the old files, lost: the table is held exclusively while it is swapped.
@@ -178,25 +185,33 @@ bool FILEFAMILY::FINISH() {
     guard = std::make_unique<xbase::DBSERVER>(tableFile(i), false);
     if (!guard->USED()) return fail("the table is in use: " + guard->LASTERROR());
   }
-  for (uint16_t i = 1; i <= EXTCOUNT(); ++i) {
-    const int error = renameOne(sys::resolvePath(cloneFile(i)), tableFile(i));
-    if (error == 0) continue;
-    std::string why = cloneFile(i) + " could not replace " + tableFile(i) + ": " + sys::errorText(error);
-    for (uint16_t j = 1; j < i; ++j) {
-      // Read through the folder as START held it: a link put in its place since leads nowhere.
-      const std::string copy = backupCopy(j);
-      if (const int failure = copyOne(backupHeld_.heldPath(backupNames_[j - 1]), tableFile(j)); failure != 0) {
-        why += "; " + tableFile(j) + " could not be restored from " + backupFolder_ + " (" +
-               backupCopyFailure(copy, tableFile(j), failure, !backupHeld_.status(backupNames_[j - 1]).plainFile) + ")";
-        restoreFailed_ = true;
-      }
-    }
+  const auto release = [&] {
     if (guard) guard->CLOSE();
-    cloneDelete();
-    return fail(why);
+  };
+  // A table another user owns in a shared data folder stays theirs to open: each rebuilt file
+  // takes the group and mode of the file it replaces, or nothing is replaced.
+  for (const auto& [clone, table] : swaps) {
+    if (!data.status(table).plainFile) continue;
+    if (const int error = data.adoptGroupAndMode(clone, table); error != 0) {
+      release();
+      return fail("the rebuilt " + data.path() + clone + " could not be given the group and permissions of " +
+                  data.path() + table + " (" + sys::errorText(error) + ")" +
+                  (error == EPERM ? ": " + std::string("the table's owner would lose it; run this as its owner or "
+                                                       "as a member of its group")
+                                  : std::string()) +
+                  "; nothing was replaced");
+    }
   }
-  if (guard) guard->CLOSE();
-  sys::syncFolderOf(dataFolder_ + ".");
+  // Put in place as a family copy puts its copies, under a journal in the data folder: a crash
+  // at any step leaves the whole earlier or the whole rebuilt family once the next start looks.
+  FamilyCopy swap(data, swaps, WORK);
+  const bool swapped = swap.copy();
+  release();
+  if (!swapped) {
+    restoreFailed_ = swap.undoFailed();
+    return fail("the rebuilt files could not replace the table's: " + swap.why() + "; " +
+                (restoreFailed_ ? swap.keptText() : std::string("the table's files were kept as they were")));
+  }
   backedUp_ = false;
   return true;
 }

@@ -64,9 +64,14 @@ class FILEFAMILY {
   // missing or no regular file, the backup folder is refused (backupFolderRefusal, for the
   // installation above the data folder), or a copy fails.
   bool START();
-  // Replaces the table's files by the clone's. False, with the table's files as they were,
-  // when this object's START did not succeed, a clone file is missing, the table is open
-  // anywhere, or a step fails.
+  // Replaces the table's files by the clone's, as a family copy puts its copies in place (a
+  // journal in the data folder, written first, names every file; data/family_copy.h), each
+  // rebuilt file given the group and mode of the file it replaces. False, with the table's
+  // files as they were, when this object's START did not succeed, a clone file is missing, the
+  // table is open anywhere, a rebuilt file cannot take the group and mode, or a step fails
+  // (when the undo fails too, RESTOREFAILED, and the next start finishes it from the journal).
+  // A crash at any step: the next start finds the whole earlier or the whole rebuilt family
+  // (DATAMASTER::finishInterruptedWork).
   bool FINISH();
   // In the data folder renames each clone file to the base name, in extension order; stops at
   // the first failure and answers false.
@@ -93,11 +98,14 @@ class FILEFAMILY {
   // Why the last START, FINISH or CLONE failed ("" after success).
   const std::string& LASTERROR() const { return error_; }
   // Whether the last FINISH failed after replacing some of the table's files and could not
-  // put all of them back from the backup folder.
+  // put all of them back (the next start does, from the journal).
   bool RESTOREFAILED() const { return restoreFailed_; }
 
   const void* OWNER = nullptr;
   DataApp* APP = nullptr;
+  // What rebuilds the table, one upper-case word: the swap's journal names it, and so does what
+  // the next start says of a swap a crash interrupted.
+  std::string WORK = "REBUILD";
 
  protected:
   // The file steps, one place each, so that a failing disk can be imitated. 0 or errno.

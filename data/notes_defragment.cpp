@@ -83,6 +83,7 @@ std::unique_ptr<FILEFAMILY> notesFamily(DATAMASTER& master) {
   auto family = std::make_unique<FILEFAMILY>(nullptr, "NoteKeep", std::vector<std::string>{".DBF", ".CDX", ".FPT"},
                                              master.PATHBACK(), master.APP);
   family->STRUCTINDEXSET(QivTables::DBFNOTES("I").tags);
+  family->WORK = "DEFRAGMENT";
   return family;
 }
 

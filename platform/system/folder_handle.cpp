@@ -283,6 +283,34 @@ int FolderHandle::identityOf(const std::string& name, FolderIdentity& found) con
   return 0;
 }
 
+int FolderHandle::groupOf(const std::string& name, unsigned& group) const {
+  if (fd_ < 0) return EBADF;
+  if (!isSingleName(name)) return EINVAL;
+  struct stat st;
+  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  group = static_cast<unsigned>(st.st_gid);
+  return 0;
+}
+
+int FolderHandle::adoptGroupAndMode(const std::string& name, const std::string& like) const {
+  if (fd_ < 0) return EBADF;
+  if (!isSingleName(name) || !isSingleName(like)) return EINVAL;
+  struct stat model;
+  if (::fstatat(fd_, like.c_str(), &model, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISREG(model.st_mode)) return S_ISLNK(model.st_mode) ? ELOOP : ENXIO;
+  const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat own;
+  int error = ::fstat(fd, &own) == 0 ? 0 : errno;
+  if (error == 0 && !S_ISREG(own.st_mode)) error = ENXIO;
+  if (error == 0 && own.st_gid != model.st_gid && ::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0)
+    error = errno;
+  if (error == 0 && (own.st_mode & 07777) != (model.st_mode & 0777) && ::fchmod(fd, model.st_mode & 0777) != 0)
+    error = errno;
+  ::close(fd);
+  return error;
+}
+
 int FolderHandle::lineage(std::vector<FolderIdentity>& found) const {
   found.clear();
   if (fd_ < 0) return EBADF;

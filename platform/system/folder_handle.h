@@ -132,6 +132,13 @@ class FolderHandle {
   int copyInto(const FolderHandle& source, const std::string& from, const std::string& newName) const;
   // Flushes the folder's entries, so that a created or renamed entry survives a crash.
   int sync() const;
+  // Gives the regular file name the group and permission bits of the regular file like (both
+  // entries of this folder, neither followed through a link), for a file that is to take
+  // like's place: the group first (EPERM when this user may not give it that group), then the
+  // mode. 0 or the errno value.
+  int adoptGroupAndMode(const std::string& name, const std::string& like) const;
+  // The group of the entry name, never following a link; 0 or the errno value.
+  int groupOf(const std::string& name, unsigned& group) const;
 
  private:
   // openRead, handing back what the system told of the open file.

@@ -1,6 +1,7 @@
 #include "platform/system/open_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,23 @@ std::uint64_t OpenFile::appendPosition() const {
 int OpenFile::sync() {
   if (fd_ < 0) return EBADF;
   return ::fsync(fd_) == 0 ? 0 : errno;
+}
+
+int OpenFile::lockExclusive(bool wait) {
+  if (fd_ < 0) return EBADF;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return 0;
+    if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
+  }
+}
+
+int OpenFile::identity(std::uint64_t& device, std::uint64_t& inode) const {
+  struct stat st;
+  if (fd_ < 0) return EBADF;
+  if (::fstat(fd_, &st) != 0) return errno;
+  device = static_cast<std::uint64_t>(st.st_dev);
+  inode = static_cast<std::uint64_t>(st.st_ino);
+  return 0;
 }
 
 int OpenFile::close() {

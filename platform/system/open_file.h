@@ -60,6 +60,12 @@ class OpenFile {
   int sync();
   // Closes; the file is closed also when the system reports an error.
   int close();
+  // Takes the lock of the whole file that only one open of it holds at a time (flock), also
+  // against another open in this process; the lock goes with the close. wait false answers
+  // EWOULDBLOCK at once when another holds it.
+  int lockExclusive(bool wait);
+  // The device and inode of the open file (fstat).
+  int identity(std::uint64_t& device, std::uint64_t& inode) const;
 
  private:
   // Opens and creates files relative to a folder it holds open.

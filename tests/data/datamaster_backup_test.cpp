@@ -76,6 +76,8 @@ TEST_F(Backup, TypeBAloneCopiesNothing) {
 }
 
 TEST_F(Backup, HardDiskGetsEveryTableWithItsMemoButNoIndex) {
+  // An engine's temporary a crash left behind is no table of the installation.
+  writeBytes(install.data() + ".~AbCdEfGh.NOTEKEEP.DBF", "half a table");
   master->BACKUPTYPESET("BH", master->PATHBACK());
   EXPECT_TRUE(master->BACKUPDATA());
   EXPECT_EQ(filesIn(master->PATHBACK()),

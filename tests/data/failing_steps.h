@@ -1,19 +1,24 @@
-// The family copy's steps (copy, rename, removal) made to fail, or the process to end, at a
-// step a test chooses: each step is shown to at (its kind and the name it makes, renames to or
-// removes) and taken only when at answers 0; otherwise its answer is the step's errno. In force
-// while the object lives.
+// The family copy's steps (copy, rename, removal, a line of the journal) made to fail, or the
+// process to end, at a step a test chooses: each step is shown to at (its kind and the name it
+// makes, renames to or removes; a journal line's first word) and taken only when at answers 0;
+// otherwise its answer is the step's errno. A journal line is written before its failure is
+// answered, as when the write reached the file but its flush failed. In force while the object
+// lives.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
-#include "data/family_backup.h"
+#include "data/family_copy.h"
 
 class FailingSteps : public data::FamilySteps {
  public:
-  enum class Kind { Copy, Rename, Remove };
+  enum class Kind { Copy, Rename, Remove, Note };
   std::function<int(Kind kind, const std::string& name)> at;
-  int taken = 0;  // the steps shown to at so far
+  int taken = 0;       // the steps shown to at so far
+  std::string folder;  // the folder of the step shown to at, as it was opened
 
   FailingSteps() : previous_(use(this)) {}
   ~FailingSteps() override { use(previous_); }
@@ -22,21 +27,29 @@ class FailingSteps : public data::FamilySteps {
 
   int copy(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
            const std::string& temporary) override {
-    if (const int error = ask(Kind::Copy, temporary); error != 0) return error;
+    if (const int error = ask(Kind::Copy, temporary, into.path()); error != 0) return error;
     return FamilySteps::copy(into, source, from, temporary);
   }
-  int rename(const sys::FolderHandle& folder, const std::string& from, const std::string& to, bool replace) override {
-    if (const int error = ask(Kind::Rename, to); error != 0) return error;
-    return FamilySteps::rename(folder, from, to, replace);
+  int rename(const sys::FolderHandle& in, const std::string& from, const std::string& to, bool replace) override {
+    if (const int error = ask(Kind::Rename, to, in.path()); error != 0) return error;
+    return FamilySteps::rename(in, from, to, replace);
   }
-  int remove(const sys::FolderHandle& folder, const std::string& name) override {
-    if (const int error = ask(Kind::Remove, name); error != 0) return error;
-    return FamilySteps::remove(folder, name);
+  int remove(const sys::FolderHandle& in, const std::string& name) override {
+    if (const int error = ask(Kind::Remove, name, in.path()); error != 0) return error;
+    return FamilySteps::remove(in, name);
+  }
+  int note(sys::OpenFile& journal, std::uint64_t offset, const std::string& text, std::size_t& written) override {
+    const int error = FamilySteps::note(journal, offset, text, written);
+    const std::string in = journal.path().substr(0, journal.path().rfind('/') + 1);
+    if (const int failure = ask(Kind::Note, text.substr(0, text.find_first_of(" \n")), in); failure != 0)
+      return failure;
+    return error;
   }
 
  private:
-  int ask(Kind kind, const std::string& name) {
+  int ask(Kind kind, const std::string& name, const std::string& in) {
     ++taken;
+    folder = in;
     return at ? at(kind, name) : 0;
   }
   FamilySteps* previous_;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -306,41 +307,48 @@ TEST_F(FamilyBackup, NoWriterFollowsALinkAtTheInstallationsBackupFolder) {
 }
 
 // An exit backup killed at the third rename of the notes' family (the table in place, its
-// memo file moved aside): the next start puts the earlier family back, removes the run's
+// memo file moved aside), into the installation's backup folder or into a folder the user chose
+// (stored by the exit dialog): the next start puts the earlier family back, removes the run's
 // files, and says so.
 TEST_F(FamilyBackup, TheNextStartFinishesABackupACrashInterrupted) {
-  const std::string back = install.root() + "backup/";
-  fs::remove_all(back);
-  fs::create_directories(back);
-  for (const std::string& name : familyOf(Writer::ExitBackup)) writeBytes(back + name, "earlier " + name);
-  sys::ForkedProcess child([&](sys::ForkedProcess::Lines&) {
-    FailingSteps killing;
-    int renames = 0;
-    killing.at = [&](FailingSteps::Kind kind, const std::string& name) {
-      if (kind == FailingSteps::Kind::Rename && name.find("NOTEKEEP") != std::string::npos && ++renames == 4)
-        ::raise(SIGKILL);
+  const std::string chosen = elsewhere / "chosen/";
+  for (const std::string& back : {install.root() + "backup/", chosen}) {
+    SCOPED_TRACE(back);
+    fs::remove_all(back);
+    fs::create_directories(back);
+    install.setAppValue("BackupPath", back == chosen ? chosen : "");
+    for (const std::string& name : familyOf(Writer::ExitBackup)) writeBytes(back + name, "earlier " + name);
+    sys::ForkedProcess child([&](sys::ForkedProcess::Lines&) {
+      FailingSteps killing;
+      int renames = 0;
+      killing.at = [&](FailingSteps::Kind kind, const std::string& name) {
+        if (kind == FailingSteps::Kind::Rename && name.find("NOTEKEEP") != std::string::npos && ++renames == 4)
+          ::raise(SIGKILL);
+        return 0;
+      };
+      master->BACKUPTYPESET("BH", back);
+      master->BACKUPDATA();
       return 0;
-    };
-    master->BACKUPTYPESET("BH", back);
-    master->BACKUPDATA();
-    return 0;
-  });
-  ASSERT_TRUE(child.started());
-  ASSERT_EQ(child.wait(), -1);
-  EXPECT_FALSE(fs::exists(back + "NOTEKEEP.FPT")) << "the crash came where it was meant to";
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), -1);
+    EXPECT_FALSE(fs::exists(back + "NOTEKEEP.FPT")) << "the crash came where it was meant to";
 
-  install.recorder.boxes.clear();
-  DATAMASTER next(&install.app);
-  QivTables::DEFINE(next);
-  ASSERT_TRUE(next.SETUP(false));
-  for (const std::string& name : familyOf(Writer::ExitBackup)) EXPECT_EQ(readBytes(back + name), "earlier " + name);
-  for (const auto& [name, bytes] : snapshot(back)) EXPECT_NE(name.rfind(".~", 0), 0u) << name << " was left";
-  ASSERT_EQ(install.recorder.boxes.size(), 1u);
-  EXPECT_EQ(install.recorder.boxes[0].text,
-            "INTERRUPTED BACKUP\r\nAn interrupted backup of NOTEKEEP.DBF and NOTEKEEP.FPT in " + back +
-                " was undone: its unfinished copies were removed, and the earlier copies NOTEKEEP.DBF and "
-                "NOTEKEEP.FPT stand as they were.");
-  install.app.master = master.get();
+    install.recorder.boxes.clear();
+    {
+      DATAMASTER next(&install.app);
+      QivTables::DEFINE(next);
+      ASSERT_TRUE(next.SETUP(false));
+    }
+    for (const std::string& name : familyOf(Writer::ExitBackup)) EXPECT_EQ(readBytes(back + name), "earlier " + name);
+    for (const auto& [name, bytes] : snapshot(back)) EXPECT_NE(name.rfind(".~", 0), 0u) << name << " was left";
+    ASSERT_EQ(install.recorder.boxes.size(), 1u);
+    EXPECT_EQ(install.recorder.boxes[0].text,
+              "INTERRUPTED BACKUP\r\nAn interrupted backup of NOTEKEEP.DBF and NOTEKEEP.FPT in " + back +
+                  " was undone: its unfinished copies were removed, and the earlier copies NOTEKEEP.DBF and "
+                  "NOTEKEEP.FPT stand as they were.");
+    install.app.master = master.get();
+  }
 }
 
 // A second mount of the home folder and of the data folder (a bind mount, in a mount namespace
@@ -363,17 +371,45 @@ TEST_F(FamilyBackup, ASecondMountOfTheHomeOrDataFolderIsRefused) {
       lines.send(cannot);
       return 77;
     }
+    const char* const inside = "it is a folder of the installation other than its backup folder";
+    std::vector<std::pair<std::string, const char*>> mounts{
+        {homeMount, "it is your home folder or a folder above it"},
+        {dataMount, "it is the data folder, which holds the tables themselves, or a folder inside it"}};
+    for (const char* own : {"system", "media", "error"}) {
+      const std::string mount = elsewhere / ("mounted-" + std::string(own) + "/");
+      fs::create_directories(mount);
+      if (cannot.empty()) cannot = sys::bindMount(install.root() + own, mount);
+      mounts.emplace_back(mount, inside);
+    }
+    // A folder of the user's whose system/ is the live system/: the system tables' copies would
+    // go over themselves.
+    const std::string chosen = elsewhere / "chosen/";
+    fs::create_directories(chosen + "system");
+    if (cannot.empty()) cannot = sys::bindMount(install.root() + "system", chosen + "system");
+    if (!cannot.empty()) {
+      lines.send(cannot);
+      return 77;
+    }
     int failures = 0;
-    for (const auto& [folder, why] : {std::pair{homeMount, "it is your home folder or a folder above it"},
-                                      std::pair{dataMount,
-                                                "it is the data folder, which holds the tables "
-                                                "themselves, or a folder inside it"}}) {
+    {
+      const std::map<std::string, std::string> system = snapshot(install.root() + "system/");
+      std::string told;
+      const bool done = run(Writer::ExitBackup, chosen, false, told);
+      if (done ||
+          told.find("the backup folder " + chosen + "system/ was refused (" + inside + ")") == std::string::npos ||
+          snapshot(install.root() + "system/") != system) {
+        lines.send("exit backup into " + chosen + " with the live system/ at its system/: told: " + told);
+        ++failures;
+      }
+    }
+    for (const auto& [folder, why] : mounts) {
       for (const Writer writer : kWriters) {
         makeOldOutline();
         const std::map<std::string, std::string> before = snapshot(folder), live = liveTables();
         std::string told;
         const bool done = run(writer, folder, false, told);
-        const bool refused = told.find("backup folder " + folder + " was refused (" + why + ")") != std::string::npos;
+        const bool refused =
+            told.find("backup folder " + folder + " was refused (" + std::string(why) + ")") != std::string::npos;
         if (done || !refused || snapshot(folder) != before || liveTables() != live) {
           lines.send(writerName(writer) + " into " + folder + ": " + (done ? "done" : "not done") + ", told: " + told);
           ++failures;

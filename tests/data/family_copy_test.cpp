@@ -6,7 +6,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,9 +50,12 @@ class FamilyCopySteps : public testing::Test {
     ASSERT_EQ(source.openTrusted(temp / "source/"), 0);
     ASSERT_EQ(backup.openTrusted(temp / "backup/"), 0);
   }
-  // The steps a whole copy takes: two copies, a rename for each earlier copy put aside and one
-  // for each new copy, a removal for each earlier copy let go, and the journal's.
-  static int stepsOf(bool withEarlier) { return withEarlier ? 2 + 4 + 2 + 1 : 2 + 2 + 1; }
+  // The steps a whole copy takes: two copies, the journal's "placing" line, a rename for each
+  // earlier copy put aside and one for each new copy, the "placed" line, a removal for each
+  // earlier copy let go, and the journal's.
+  static int stepsOf(bool withEarlier) { return withEarlier ? 2 + 1 + 4 + 1 + 2 + 1 : 2 + 1 + 2 + 1 + 1; }
+  // The last step before the "placed" line.
+  static int lastUnplaced(bool withEarlier) { return withEarlier ? 7 : 5; }
 
   TempFolder temp;
   sys::FolderHandle source, backup;
@@ -78,8 +83,9 @@ TEST_F(FamilyCopySteps, ACrashAtAnyStepEndsInOneWholeFamilyOnceTheNextBackupLook
       ASSERT_TRUE(child.started());
       EXPECT_EQ(child.wait(), -1) << "the copy was not killed";
       const std::vector<std::string> told = data::FamilyCopy::finishInterrupted(backup);
-      // The new family stands from the first removal on: every copy was in place by then.
-      const bool placed = crashAt > (withEarlier ? 6 : 4);
+      // The new family stands once the "placed" line is written (a kill at its step comes after
+      // the write): every copy was in place by then.
+      const bool placed = crashAt > lastUnplaced(withEarlier);
       const auto expected = placed        ? stepFamily("new")
                             : withEarlier ? stepFamily("earlier")
                                           : decltype(stepFamily("")){};
@@ -109,7 +115,8 @@ TEST_F(FamilyCopySteps, AFailureAtAnyStepEndsInOneWholeFamilyWithNothingLeftOver
         failing.at = [&](FailingSteps::Kind, const std::string&) { return failing.taken == failAt ? EIO : 0; };
         copied = copy.copy();
       }
-      const bool placed = failAt > (withEarlier ? 6 : 4);
+      // A "placed" line whose flush failed is undone with the rest.
+      const bool placed = failAt > lastUnplaced(withEarlier) + 1;
       EXPECT_EQ(copied, placed) << copy.why();
       if (!placed) {
         EXPECT_EQ(stepEntries(temp / "backup/"), withEarlier ? stepFamily("earlier") : decltype(stepFamily("")){});
@@ -136,10 +143,10 @@ TEST_F(FamilyCopySteps, ASecondFailureInTheUndoIsToldAsItIsAndFinishedByTheNextB
   data::FamilyCopy copy(source, backup, kStepFamily);
   {
     FailingSteps failing;
-    // Steps 1-2 copy, 3-4 place the table; 6 would place the memo file, 7 is the undo's first
-    // rename (the memo file's earlier copy back), 8 the table's earlier copy back.
+    // Steps 1-2 copy, 3 the "placing" line, 4-5 place the table; 7 would place the memo file,
+    // 8 is the undo's first rename (the memo file's earlier copy back), 9 the table's.
     failing.at = [&](FailingSteps::Kind, const std::string&) {
-      return failing.taken == 6 || failing.taken == 8 ? EIO : 0;
+      return failing.taken == 7 || failing.taken == 9 ? EIO : 0;
     };
     EXPECT_FALSE(copy.copy());
   }
@@ -160,6 +167,123 @@ TEST_F(FamilyCopySteps, ASecondFailureInTheUndoIsToldAsItIsAndFinishedByTheNextB
                          " was undone: its unfinished copies were removed, and the earlier copies NOTEKEEP.DBF and "
                          "NOTEKEEP.FPT stand as they were.");
   EXPECT_EQ(stepEntries(temp / "backup/"), stepFamily("earlier"));
+}
+
+// Two failures, the second at any later step (the "placed" line's flush, then each step of the
+// undo among them): whatever the journal holds on disk, the next look leaves one whole family,
+// and a copy that answered success left the new one.
+TEST_F(FamilyCopySteps, FailuresInPairsEndInOneWholeFamilyOnceTheNextLookFinishesIt) {
+  for (const bool withEarlier : {true, false}) {
+    const int steps = stepsOf(withEarlier);
+    for (int first = 1; first < steps; ++first) {
+      for (int second = first + 1; second <= first + 8; ++second) {
+        SCOPED_TRACE((withEarlier ? "earlier copies, failures at steps " : "no earlier copies, failures at steps ") +
+                     std::to_string(first) + " and " + std::to_string(second));
+        lay(withEarlier);
+        bool copied = false;
+        {
+          data::FamilyCopy copy(source, backup, kStepFamily);
+          FailingSteps failing;
+          failing.at = [&](FailingSteps::Kind, const std::string&) {
+            return failing.taken == first || failing.taken == second ? EIO : 0;
+          };
+          copied = copy.copy();
+        }
+        data::FamilyCopy::finishInterrupted(backup);
+        const std::map<std::string, std::string> found = stepEntries(temp / "backup/");
+        const auto earlier = withEarlier ? stepFamily("earlier") : decltype(stepFamily("")){};
+        if (copied) {
+          EXPECT_EQ(found, stepFamily("new"));
+        } else {
+          EXPECT_TRUE(found == earlier || found == stepFamily("new")) << testing::PrintToString(found);
+        }
+        EXPECT_TRUE(data::FamilyCopy::finishInterrupted(backup).empty()) << "a second look finds nothing to do";
+      }
+    }
+  }
+}
+
+// Another process looks into the folder (a start) or backs up into it while a copy is held at
+// each of its steps: the start passes over the copy at work, the second backup backs off and
+// says why, and the copy ends with its whole new family.
+TEST_F(FamilyCopySteps, ACopyAtWorkIsNeitherFinishedNorJoinedByAnotherProcess) {
+  fs::create_directories(temp / "other");
+  for (const auto& [name, bytes] : stepFamily("other")) writeBytes(temp / "other/" + name, bytes);
+  sys::FolderHandle other;
+  ASSERT_EQ(other.openTrusted(temp / "other/"), 0);
+  enum class Second { Start, Backup };
+  for (const Second second : {Second::Start, Second::Backup}) {
+    for (int heldAt = 1; heldAt <= stepsOf(true); ++heldAt) {
+      SCOPED_TRACE(std::string(second == Second::Start ? "a start" : "a backup") + " while held at step " +
+                   std::to_string(heldAt));
+      lay(true);
+      sys::ForkedProcess child([&](sys::ForkedProcess::Lines& lines) {
+        FailingSteps holding;
+        holding.at = [&](FailingSteps::Kind, const std::string&) {
+          if (holding.taken == heldAt) {
+            lines.send("held");
+            lines.receive();
+          }
+          return 0;
+        };
+        return data::FamilyCopy(source, backup, kStepFamily).copy() ? 0 : 1;
+      });
+      ASSERT_TRUE(child.started());
+      ASSERT_EQ(child.lines().receive(), std::optional<std::string>("held"));
+      if (second == Second::Start) {
+        EXPECT_EQ(data::FamilyCopy::finishInterrupted(backup), std::vector<std::string>{});
+      } else {
+        data::FamilyCopy another(other, backup, kStepFamily);
+        EXPECT_FALSE(another.copy());
+        EXPECT_NE(another.why().find("another backup into " + backup.path() +
+                                     " is at work on NOTEKEEP.DBF and "
+                                     "NOTEKEEP.FPT"),
+                  std::string::npos)
+            << another.why();
+      }
+      child.lines().send("go");
+      EXPECT_EQ(child.wait(), 0) << "the copy at work did not succeed";
+      EXPECT_EQ(stepEntries(temp / "backup/"), stepFamily("new"));
+    }
+  }
+}
+
+// A journal of the program's own pattern that cannot be used as it stands is named with the
+// cause and the mend, or removed when it held nothing of a run; never passed over in silence.
+TEST_F(FamilyCopySteps, AJournalThatCannotBeFinishedIsNamedOrRemoved) {
+  struct Case {
+    const char* name;
+    std::string file, bytes;
+    unsigned mode;
+    std::string told;  // the beginning of the one sentence; "{}" the journal's path
+    bool stays;
+  };
+  const std::vector<Case> cases{
+      {"empty", ".~AbCdEfGh.NOTEKEEP.DBF.journal", "", 0600, "An empty journal {} was removed", false},
+      {"never put under its name", ".~AbCdEfGh.NOTEKEEP.DBF.journal.new", "QIV family copy journal 1\n", 0600,
+       "An unfinished journal {} was removed", false},
+      {"unreadable (left by a run as root)", ".~AbCdEfGh.NOTEKEEP.DBF.journal",
+       "QIV family copy journal 1\ncopy NOTEKEEP.DBF .~AbCdEfGh.NOTEKEEP.DBF -\n", 0000,
+       "The journal {} of an interrupted backup cannot be read (Permission denied): the files it names in", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lay(true);
+    const std::string path = temp / "backup/" + c.file;
+    writeBytes(path, c.bytes);
+    fs::permissions(path, static_cast<fs::perms>(c.mode));
+    if (c.mode == 0 && std::ifstream(path).is_open()) continue;  // root reads whatever the mode
+    const std::vector<std::string> told = data::FamilyCopy::finishInterrupted(backup);
+    ASSERT_EQ(told.size(), 1u);
+    std::string expected = c.told;
+    expected.replace(expected.find("{}"), 2, backup.path() + c.file);
+    EXPECT_EQ(told[0].rfind(expected, 0), 0u) << told[0];
+    EXPECT_EQ(fs::exists(path), c.stays);
+    if (c.stays) {
+      EXPECT_NE(told[0].find("sudo chown"), std::string::npos) << told[0];
+      fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+    }
+  }
 }
 
 // Hidden files that no journal of the program names, a journal of another making, and a

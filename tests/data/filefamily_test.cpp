@@ -177,21 +177,11 @@ TEST_F(FileFamilyTest, BackupRefusesALinkWhereACopyGoes) {
 }
 
 // A link at a file the rebuild reads: the table's own file as START copies it away, a copy in
-// the backup folder as FINISH is about to rely on it, or one put there during the swap, as a
-// failed FINISH restores from it. Nothing is read through it, so nothing of what it leads to (a
-// private key, a folder) reaches the backup or the data folder, and the message names the link.
+// the backup folder as FINISH is about to rely on it, or one put there during the swap. Nothing
+// is read through it, so nothing of what it leads to (a private key, a folder) reaches the
+// backup or the data folder; the message names the link where the run met it, and a failed swap
+// puts back the table's own files from the data folder, never from the backup.
 TEST_F(FileFamilyTest, NoLinkIsReadAtTheBackupNorAtTheRestore) {
-  class PlantingFamily : public FailingFamily {
-   public:
-    using FailingFamily::FailingFamily;
-    std::function<void()> plant;
-
-   protected:
-    int renameOne(const std::string& from, const std::string& to) override {
-      if (plant) std::exchange(plant, nullptr)();
-      return FailingFamily::renameOne(from, to);
-    }
-  };
   enum class When { Backup, BeforeSwap, DuringSwap };
   writeBytes(temp_ / "home/.ssh/id_ed25519", "PRIVATE KEY");
   std::filesystem::create_directories(temp_ / "home/docs");
@@ -202,9 +192,11 @@ TEST_F(FileFamilyTest, NoLinkIsReadAtTheBackupNorAtTheRestore) {
       std::filesystem::remove_all(dataFolder());
       std::filesystem::create_directories(dataFolder());
       makeNotes();
-      PlantingFamily family(nullptr, "Notes", kFamily, backupFolder());
+      const std::vector<std::string> before = bytes(dataFolder());
+      FailingFamily family(nullptr, "Notes", kFamily, backupFolder());
       fillClone(family);
-      const std::string link = when == When::Backup ? sys::resolvePath(file(".fpt")) : backupFolder() + "Notes.DBF";
+      // The backup's copies take the data folder's spelling.
+      const std::string link = when == When::Backup ? sys::resolvePath(file(".fpt")) : backupFolder() + "Notes.dbf";
       const auto plant = [&] {
         std::filesystem::remove(link);
         std::filesystem::create_symlink(temp_ / leadsTo, link);
@@ -215,13 +207,21 @@ TEST_F(FileFamilyTest, NoLinkIsReadAtTheBackupNorAtTheRestore) {
       } else {
         ASSERT_TRUE(family.START()) << family.LASTERROR();
         if (when == When::BeforeSwap) plant();
-        else family.plant = plant;
-        family.failRenameAt = 2;
+        else
+          family.beforeSwapRename = [&, planted = false]() mutable {
+            if (!std::exchange(planted, true)) plant();
+          };
+        family.failRenameAt = 3;  // the index's, the data file replaced already
         EXPECT_FALSE(family.FINISH());
-        EXPECT_EQ(family.RESTOREFAILED(), when == When::DuringSwap);
+        EXPECT_FALSE(family.RESTOREFAILED());
       }
-      EXPECT_NE(family.LASTERROR().find(link + " is a symbolic link: nothing is read through it"), std::string::npos)
-          << family.LASTERROR();
+      if (when != When::DuringSwap) {
+        EXPECT_NE(family.LASTERROR().find(link + " is a symbolic link: nothing is read through it"), std::string::npos)
+            << family.LASTERROR();
+      }
+      if (when != When::Backup) {
+        EXPECT_EQ(bytes(dataFolder()), before);
+      }
       EXPECT_TRUE(std::filesystem::is_symlink(link));
       EXPECT_EQ(readBytes(temp_ / "home/.ssh/id_ed25519"), "PRIVATE KEY");
       EXPECT_TRUE(std::filesystem::is_empty(temp_ / "home/docs"));
@@ -242,9 +242,10 @@ TEST_F(FileFamilyTest, FailedSwapRestoresWhatItHadReplaced) {
   FailingFamily family(nullptr, "Notes", kFamily, backupFolder());
   fillClone(family);
   ASSERT_TRUE(family.START());
-  family.failRenameAt = 2;
+  family.failRenameAt = 3;  // the index's, the data file replaced already
   EXPECT_FALSE(family.FINISH());
   EXPECT_EQ(bytes(dataFolder()), before);
+  EXPECT_FALSE(sys::fileExists(family.cloneFile(1)));
   EXPECT_EQ(dmfixture::liveRows(file(".dbf"), {"CODE"}), (std::vector<std::string>{"000004", "000003", "000002"}));
 }
 

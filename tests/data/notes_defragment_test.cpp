@@ -1,6 +1,10 @@
 #include "data/notes_defragment.h"
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "tests/data/app_tables_fixture.h"
 #include "tests/data/database_functions_fixture.h"
 #include "tests/data/failing_family.h"
+#include "tests/data/failing_steps.h"
 
 namespace {
 
@@ -86,6 +91,11 @@ class NotesDefragment : public dbfunctions::DatabaseFunctionsTest {
 
 TEST_F(NotesDefragment, TheLiveNotesStayByteForByteInSourceOrderWithoutTheDeadSpace) {
   const std::vector<std::string> live = notesOnDisk("Source");  // deleted notes hidden
+  // The exit backup's copies, named as the data folder names its files.
+  for (const char* ext : {".dbf", ".fpt"}) {
+    const std::string name = std::filesystem::path(sys::resolvePath(dataFile("NoteKeep", ext))).filename();
+    writeBytes(master->PATHBACK() + name, "earlier");
+  }
   ASSERT_EQ(live.size(), 5u);
   const std::string old = bytesOf("NoteKeep");
   const auto memoSize = [&] { return readBytes(sys::resolvePath(dataFile("NoteKeep", ".fpt"))).size(); };
@@ -105,6 +115,15 @@ TEST_F(NotesDefragment, TheLiveNotesStayByteForByteInSourceOrderWithoutTheDeadSp
   for (const char* ext : {".dbf", ".cdx", ".fpt"})
     backedUp += std::string("[") + ext + "]" + readBytes(sys::resolvePath(master->PATHBACK() + "NoteKeep" + ext));
   EXPECT_EQ(backedUp, old);
+  // One spelling for the family's names in the backup, as in the data folder.
+  std::vector<std::string> names, own;
+  for (const auto& entry : std::filesystem::directory_iterator(master->PATHBACK()))
+    if (sys::matchesMask(entry.path().filename().string(), "NoteKeep.*")) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(install.data()))
+    if (sys::matchesMask(entry.path().filename().string(), "NoteKeep.*")) own.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::sort(own.begin(), own.end());
+  EXPECT_EQ(names, own);
   EXPECT_FALSE(cloneLeft());
   EXPECT_EQ(progress.begins, std::vector<uint32_t>{8});
 }
@@ -161,7 +180,7 @@ TEST_F(NotesDefragment, EveryFailureBeforeTheSwapIsToldAndChangesNothing) {
 TEST_F(NotesDefragment, AFailedSwapPutsBackWhatItReplacedAndNamesTheBackupFolder) {
   const std::string before = bytesOf("NoteKeep");
   auto made = family();
-  made->failRenameAt = 2;  // the index, after the data file was replaced
+  made->failRenameAt = 3;  // the index, after the data file was replaced
   EXPECT_FALSE(data::defragmentNotes(*made, progress));
   EXPECT_EQ(bytesOf("NoteKeep"), before);
   EXPECT_FALSE(cloneLeft());
@@ -173,8 +192,8 @@ TEST_F(NotesDefragment, AFailedSwapPutsBackWhatItReplacedAndNamesTheBackupFolder
 
   install.recorder.boxes.clear();
   auto failing = family();
-  failing->failRenameAt = 2;
-  failing->failCopyAt = 4;  // three backup copies, then the copy that would put the data file back
+  failing->failRenameAt = 3;
+  failing->failRenameAlsoAt = 4;  // the undo's: the data file's earlier copy back
   EXPECT_FALSE(data::defragmentNotes(*failing, progress));
   ASSERT_EQ(shownTexts().size(), 1u);
   EXPECT_EQ(shownTexts()[0].rfind("Files could NOT be defragmented, and not every file could be put back: copies of "
@@ -183,6 +202,87 @@ TEST_F(NotesDefragment, AFailedSwapPutsBackWhatItReplacedAndNamesTheBackupFolder
                                   0),
             0u)
       << shownTexts()[0];
+}
+
+// DEFRAGMENT killed before each step of its swap (a line of its journal, a rename or a removal
+// in the data folder): the next start finds the whole earlier family or the whole compacted
+// one, every memo with its own record, no clone file and nothing else of the run's, and says
+// which in its box and in the error log.
+TEST_F(NotesDefragment, AKillAtAnyStepOfTheSwapLeavesOneWholeFamilyAtTheNextStart) {
+  const std::vector<std::string> live = notesOnDisk("Source");
+  const std::string before = bytesOf("NoteKeep");
+  std::map<std::string, std::string> files;
+  for (const char* ext : {".dbf", ".cdx", ".fpt"})
+    files[sys::resolvePath(dataFile("NoteKeep", ext))] = readBytes(sys::resolvePath(dataFile("NoteKeep", ext)));
+  const std::string dataFolder = install.data();
+  // The journal's "placing" line, three renames aside and three into place, the "placed" line,
+  // three removals of the files let go and the journal's.
+  const int kSteps = 12, kLastUndone = 7;
+  for (int killAt = 1; killAt <= kSteps; ++killAt) {
+    SCOPED_TRACE("killed at step " + std::to_string(killAt) + " of the swap");
+    for (const auto& [path, bytes] : files) writeBytes(path, bytes);
+    sys::ForkedProcess child([&](sys::ForkedProcess::Lines&) {
+      FailingSteps killing;
+      int inData = 0;
+      killing.at = [&](FailingSteps::Kind, const std::string&) {
+        if (killing.folder == dataFolder && ++inData == killAt) ::raise(SIGKILL);
+        return 0;
+      };
+      data::defragmentNotes(*master, progress);
+      return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), -1) << "the run was not killed";
+
+    install.recorder.boxes.clear();
+    install.app.logEntries.clear();
+    {
+      data::DATAMASTER next(&install.app);
+      data::QivTables::DEFINE(next);
+      ASSERT_TRUE(next.SETUP(false));
+    }
+    install.app.master = master.get();
+    const bool compacted = killAt > kLastUndone;
+    if (compacted) {
+      SetDeleted(false);
+      EXPECT_EQ(notesOnDisk(""), live);
+      SetDeleted(true);
+      EXPECT_EQ(testkit::indexProblems(dataFile("NoteKeep")), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(bytesOf("NoteKeep"), before);
+    }
+    EXPECT_EQ(notesOnDisk("Source"), live) << "every memo with its own record";
+    EXPECT_FALSE(cloneLeft());
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
+      EXPECT_NE(entry.path().filename().string().rfind(".~", 0), 0u) << entry.path() << " was left";
+    ASSERT_EQ(shownTexts().size(), 1u);
+    const std::string box = shownTexts()[0];
+    EXPECT_EQ(box.rfind("INTERRUPTED WORK\r\nAn interrupted DEFRAGMENT of ", 0), 0u) << box;
+    EXPECT_NE(box.find(" in " + dataFolder +
+                       (compacted ? " was finished: the files it rebuilt stand"
+                                  : " was undone: the files it had rebuilt were removed")),
+              std::string::npos)
+        << box;
+    EXPECT_NE(std::find(install.app.logEntries.begin(), install.app.logEntries.end(), box),
+              install.app.logEntries.end())
+        << "the error log has the box's text";
+  }
+}
+
+// In a data folder a group shares, the notes table another member owns stays theirs to open:
+// each rebuilt file takes the mode (and group) of the file it replaces (a file of the running
+// user at 0600 had locked its owner out).
+TEST_F(NotesDefragment, TheRebuiltFilesKeepTheModeOfTheFilesTheyReplace) {
+  namespace fs = std::filesystem;
+  const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read;
+  std::vector<std::string> files;
+  for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
+    files.push_back(sys::resolvePath(dataFile("NoteKeep", ext)));
+    fs::permissions(files.back(), shared);
+  }
+  ASSERT_TRUE(data::defragmentNotes(*master, progress)) << testing::PrintToString(shownTexts());
+  for (const std::string& file : files) EXPECT_EQ(fs::status(file).permissions(), shared) << file;
 }
 
 TEST_F(NotesDefragment, AStopDuringTheCopyReplacesNothing) {

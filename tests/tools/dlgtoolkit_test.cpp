@@ -405,7 +405,8 @@ TEST_F(Toolkit, DefragmentDropsTheDeletedNotesAndTheDialogIsDeafWhileItRuns) {
   EXPECT_GT(dialog->advanced, 0);
   ASSERT_TRUE(app().NOTESSERVER && app().NOTESSERVER->USED());
   EXPECT_EQ(app().NOTESSERVER->LASTREC(), before - 1);
-  EXPECT_TRUE(std::filesystem::exists(app().DATAMASTER->PATHBACK() + "NoteKeep.DBF"));
+  // The copy is named as the data folder names the table.
+  EXPECT_TRUE(std::filesystem::exists(sys::resolvePath(app().DATAMASTER->PATHBACK() + "NoteKeep.DBF")));
 }
 
 }  // namespace
