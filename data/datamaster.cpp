@@ -8,6 +8,7 @@
 #include "platform/runtime/text_basics.h"
 #include "platform/runtime/runtime_settings.h"
 #include "platform/system/stored_path.h"
+#include "platform/table/dbserver.h"
 #include "platform/table/write_bar.h"
 
 namespace data {
@@ -15,6 +16,7 @@ namespace data {
 DATAMASTER::DATAMASTER(DataApp* app) : APPMASTER(app) {}
 
 DATAMASTER::~DATAMASTER() {
+  if (noticesLogged_) xbase::DBSERVER::setNoticeReporter({});
   for (const std::string& path : barred_) xbase::WriteBar::lift(path);
 }
 
@@ -55,6 +57,11 @@ bool DATAMASTER::SETUP(bool reset) {
   driver_ = defaults.driver;
   if (!REGISTRYREAD()) return false;
   layOutFolders();
+  // An index the engine rebuilt by itself is told in the log, from the first table opened on.
+  if (DataApp* app = APP) {
+    xbase::DBSERVER::setNoticeReporter([app](const std::string& notice) { app->ERRLOGWRITE(notice); });
+    noticesLogged_ = true;
+  }
   finishInterruptedBackups();
   // Before anything is opened for writing: the system tables open from here on, and an open
   // for writing changes a damaged table before the user is told (its index caught up with a

@@ -217,6 +217,7 @@ class DATAMASTER : public APPMASTER {
   std::string backupPathStored_;  // the backup folder the exit dialog stored, "" for none
   std::vector<TableDamage> damaged_;
   std::vector<std::string> barred_;  // the paths of damaged_, as found
+  bool noticesLogged_ = false;       // the engine's notices go to this run's error log
   // The tables the look before opening found whole with their index: not looked at again.
   std::vector<std::string> foundWhole_;
   // During a backup: what each table's look found (empty: reads whole), so that a table is

@@ -263,7 +263,7 @@ void OUTLINEEXPLORER::BRANCHPANEL() {
 }
 
 void OUTLINEEXPLORER::commandUnavailable(int itemId, std::string_view event) {
-  if (itemId == menus::OutlinerMenu::BRANCHPANEL) APP->ERR24(PANELWHYOFF, "CLICK");
+  if (event == "BRANCHPANEL") APP->ERR24(PANELWHYOFF, "CLICK");
   else KELEXPLORERWINDOW::commandUnavailable(itemId, event);
 }
 

@@ -62,7 +62,8 @@ void showTextWhole(QMessageBox& box, QLabel* label, const QString& shown) {
   int natural = 1;
   for (const QString& line : shown.split(QLatin1Char('\n')))
     natural = std::max(natural, metrics.horizontalAdvance(line) + 2);
-  const int soft = std::max(std::min(natural, std::min(room.width() / 2, 500)), captionWidth(box.windowTitle()) - besides);
+  const int soft =
+      std::max(std::min(natural, std::min(room.width() / 2, 500)), captionWidth(box.windowTitle()) - besides);
   const int width = widthKeepingWords(shown, text->font(), std::min(soft, limit), limit);
   QTextDocument* document = text->document();
   document->setTextWidth(width);

@@ -16,6 +16,7 @@
 #include <QString>
 
 class QLineEdit;
+class QObject;
 class QPlainTextEdit;
 class QTextEdit;
 

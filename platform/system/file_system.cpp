@@ -309,11 +309,7 @@ void describeRefusing(AccessRefusal& refusal, const struct stat& st) {
                                  : "give yourself the permission it lacks (chmod u+" + lacking + " " + refusal.at + ")";
 }
 
-std::string modeAndOwner(const struct stat& st) {
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-  return std::string("it is mode ") + mode + ", owned by " + loginNameOf(st.st_uid);
-}
+std::string modeAndOwner(const struct stat& st) { return "it is " + modeAndOwnerText(st.st_mode, st.st_uid); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/system/folder_handle.h"
 #include "platform/system/open_file.h"
 #include "platform/system/system_steps.h"
+#include "platform/system/user_account.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -376,22 +377,6 @@ long SettingsStore::flush(RootKey root) const { return isPredefinedRoot(root) ? 
 namespace sys {
 namespace {
 
-std::string ownerName(uid_t uid) {
-  if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name) return pw->pw_name;
-  return "user " + std::to_string(uid);
-}
-
-std::string modeText(mode_t mode) {
-  std::string text = "---------";
-  const char letters[] = "rwx";
-  for (int bit = 0; bit < 9; ++bit)
-    if (mode & (0400 >> bit)) text[static_cast<std::size_t>(bit)] = letters[bit % 3];
-  return text;
-}
-
-// The user's own name, for the commands a mend gives.
-std::string myName() { return ownerName(::geteuid()); }
-
 // "<path> cannot be <what>: <reason>." followed by whom it belongs to and the command that
 // mends it: a file of another user (root, after a start under sudo) is given back, one of the
 // user's own gets the permissions it lacks.
@@ -399,8 +384,7 @@ std::string deniedText(const std::string& path, const char* what, int error, boo
   std::string text = path + " cannot be " + what + ": " + errorText(error) + ".";
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return text;
-  const std::string owner = ownerName(st.st_uid);
-  text += "  It belongs to " + owner + " (permissions " + modeText(st.st_mode) + ")";
+  text += "  It is " + modeAndOwnerText(st.st_mode, st.st_uid);
   if (st.st_uid != ::geteuid()) {
     // Only what lies in the user's own home is given back to him; a folder elsewhere (the
     // system's) is no place for his settings.
@@ -412,7 +396,7 @@ std::string deniedText(const std::string& path, const char* what, int error, boo
              ".  To mend it, choose a settings folder of your own (QIV_SETTINGS_DIR or XDG_CONFIG_HOME) and "
              "start again.";
     text += (st.st_uid == 0 ? ", as a start under sudo leaves it" : std::string()) +
-            ".  To mend it, give it back to yourself:  sudo chown " + (folder ? "-R " : "") + myName() + ": " + path;
+            ".  To mend it, give it back to yourself:  sudo chown " + (folder ? "-R " : "") + loginName() + ": " + path;
   } else {
     text += ".  To mend it:  chmod u+" + std::string(folder ? "rwx " : "rw ") + path;
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ std::string loginNameOf(unsigned uid) {
       found->pw_name && *found->pw_name)
     return found->pw_name;
   return "user " + std::to_string(uid);
+}
+
+std::string modeAndOwnerText(unsigned mode, unsigned uid) {
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", mode & 07777U);
+  return std::string("mode ") + octal + ", owned by " + loginNameOf(uid);
 }
 
 bool runsAsSuperuser() { return ::geteuid() == 0; }

@@ -23,5 +23,7 @@ std::string homeOwnerWhenSuperuserInAnothersHome();
 std::string loginName();
 // The login name of the account with that user id, else "user <uid>".
 std::string loginNameOf(unsigned uid);
+// How every text shows a file's permissions and owner: "mode 0444, owned by ann".
+std::string modeAndOwnerText(unsigned mode, unsigned uid);
 
 }  // namespace sys

@@ -20,19 +20,26 @@ std::function<void(const std::string&)>& reporter() {
   return r;
 }
 
+std::function<void(const std::string&)>& noticeReporter() {
+  static std::function<void(const std::string&)> r;
+  return r;
+}
+
+// What the engine did on its own without a failure: the error reporter hears it as it always
+// has, and the notice reporter (the application's log) too.
+void reportNotice(const std::string& notice) {
+  if (notice.empty()) return;
+  if (reporter()) reporter()(notice);
+  if (noticeReporter()) noticeReporter()(notice);
+}
+
 // The bus-error guard found another handler in its place (at a mapping made or given up) and
 // went in front of it again: the reporter hears of it once.
-void reportGuardReplaced() {
-  const std::string notice = MappingGuard::takeReplacementNotice();
-  if (!notice.empty() && reporter()) reporter()(notice);
-}
+void reportGuardReplaced() { reportNotice(MappingGuard::takeReplacementNotice()); }
 
 // A write found the index disagreeing with the records and rebuilt it: not a failure of the
 // write, but never done without a word.
-void reportRepair(Table& table) {
-  const std::string notice = table.takeRepairNotice();
-  if (!notice.empty() && reporter()) reporter()(notice);
-}
+void reportRepair(Table& table) { reportNotice(table.takeRepairNotice()); }
 
 std::string absolutePath(const std::string& file) {
   std::string p = file;
@@ -158,6 +165,7 @@ DBSERVER::~DBSERVER() {
 }
 
 void DBSERVER::setErrorReporter(std::function<void(const std::string&)> r) { reporter() = std::move(r); }
+void DBSERVER::setNoticeReporter(std::function<void(const std::string&)> r) { noticeReporter() = std::move(r); }
 
 bool DBSERVER::fail(const std::string& message) {
   error_ = message;

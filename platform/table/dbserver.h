@@ -77,6 +77,10 @@ class DBSERVER {
 
   // Reports every engine failure that is not a refused lock (the application shows and logs).
   static void setErrorReporter(std::function<void(const std::string&)> reporter);
+  // Hears only what the engine did on its own where nothing failed (an index it rebuilt after a
+  // write found it disagreeing with the records, a bus-error handler it went in front of again):
+  // no caller reports those, so the application writes them to its error log.
+  static void setNoticeReporter(std::function<void(const std::string&)> reporter);
 
   bool USED() const { return table_ != nullptr; }
   std::string ASSTRING() const;

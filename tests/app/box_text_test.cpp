@@ -120,8 +120,7 @@ void checkBothBoxesOnThisScreen(const std::string& said) {
     hidden = textHidden(box, box->findChild<QTextEdit*>(), whole);
     copyAllThenEnter(box, &copied, &keysOnAButton);
   });
-  EXPECT_EQ(gui::textBox(nullptr, "SETTINGS CANNOT BE USED", said, gui::BoxIcon::Critical),
-            gui::BoxAnswer::Ok);
+  EXPECT_EQ(gui::textBox(nullptr, "SETTINGS CANNOT BE USED", said, gui::BoxIcon::Critical), gui::BoxAnswer::Ok);
   EXPECT_EQ(hidden, "");
   EXPECT_EQ(copied.toStdString(), whole.toStdString());
   EXPECT_TRUE(keysOnAButton);
@@ -146,9 +145,10 @@ TEST(BoxText, EveryCharacterShowsOnANarrowAndACommonScreenAndTheTextCopies) {
   if (const char* width = std::getenv(kScreenWidthVariable)) {
     qtApp();
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().width(), std::atoi(width));
-    for (const char* path : {"/home/someone/Documents/SettingsBackupFolder/QIV/settings",
-                             "/home/someone/Sicherungskopien_der_Einstellungen_und_Notizen_vom_Rechner_im_Arbeitszimmer_"
-                             "aus_dem_Jahr_2024/settings"}) {
+    for (const char* path :
+         {"/home/someone/Documents/SettingsBackupFolder/QIV/settings",
+          "/home/someone/Sicherungskopien_der_Einstellungen_und_Notizen_vom_Rechner_im_Arbeitszimmer_"
+          "aus_dem_Jahr_2024/settings"}) {
       SCOPED_TRACE(path);
       checkBothBoxesOnThisScreen(settingsProblem(path));
     }
@@ -162,8 +162,8 @@ TEST(BoxText, EveryCharacterShowsOnANarrowAndACommonScreenAndTheTextCopies) {
     writeBytes(config, "{\"screens\": [{\"name\": \"narrow\", \"x\": 0, \"y\": 0, \"width\": " + std::to_string(width) +
                            ", \"height\": 600, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") +
-                                                              QString::fromStdString(config));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + QString::fromStdString(config));
     environment.insert(QString::fromLatin1(kScreenWidthVariable), QString::number(width));
     QProcess run;
     run.setProcessEnvironment(environment);

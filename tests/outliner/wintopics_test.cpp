@@ -387,9 +387,9 @@ TEST_F(Topics, AMergeAnsweredEitherWayLeavesTopicsInFrontWithTheKeys) {
           return keys && keys->isEnabled() && topics->isAncestorOf(keys);
         },
         3000))
-        << "the keys went to " << (keys ? keys->objectName().toStdString() + " of " +
-                                              keys->window()->objectName().toStdString()
-                                        : std::string("nobody"));
+        << "the keys went to "
+        << (keys ? keys->objectName().toStdString() + " of " + keys->window()->objectName().toStdString()
+                 : std::string("nobody"));
     EXPECT_TRUE(topics->isEnabled());
     if (std::string(answer.button) == "&CANCEL") {
       EXPECT_EQ(linksOnDisk(), linksBefore);

@@ -123,8 +123,8 @@ TEST_F(Reporter, TheSaveDialogShowsEveryColumnWhole) {
               const int room = view->columnWidth(column);
               const int needed = view->itemDelegate()->sizeHint(option, cell).width();
               if (needed > room)
-                cut.push_back(cell.data().toString().toStdString() + " needs " + std::to_string(needed) +
-                              " px, has " + std::to_string(room));
+                cut.push_back(cell.data().toString().toStdString() + " needs " + std::to_string(needed) + " px, has " +
+                              std::to_string(room));
             }
           const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
           if (window->width() > screen.width()) cut.push_back("the dialog is wider than the screen");

@@ -443,9 +443,10 @@ TEST_F(SettingsStoreTest, SettingsTheUserMayNotReadOrWriteAreNamedWithTheirMend)
   SettingsValue v;
   EXPECT_EQ(unreadable.getValue(HKEY_LOCAL_MACHINE, "K", "v", v), ERROR_CANTREAD);
   const std::string me = ::getpwuid(::geteuid())->pw_name;
-  EXPECT_EQ(unreadable.startProblem(),
-            "The settings file " + sandbox.settingsFile() + " cannot be read: Permission denied.  It belongs to " + me +
-                " (permissions ---------).  To mend it:  chmod u+rw " + sandbox.settingsFile() + "  and start again.");
+  EXPECT_EQ(unreadable.startProblem(), "The settings file " + sandbox.settingsFile() +
+                                           " cannot be read: Permission denied.  It is mode 0000, owned by " + me +
+                                           ".  To mend it:  chmod u+rw " + sandbox.settingsFile() +
+                                           "  and start again.");
   ::chmod(sandbox.settingsFile().c_str(), 0600);
 
   // A folder of root's where the settings folder is to be made, inside the home folder (as
@@ -454,7 +455,7 @@ TEST_F(SettingsStoreTest, SettingsTheUserMayNotReadOrWriteAreNamedWithTheirMend)
   SettingsStore foreign("/usr/share/QuorvaSoftwareSystems-test");
   EXPECT_EQ(foreign.startProblem(),
             "The settings folder /usr/share/QuorvaSoftwareSystems-test cannot be made: /usr/share cannot be written: "
-            "Permission denied.  It belongs to root (permissions rwxr-xr-x), as a start under sudo leaves it.  To "
+            "Permission denied.  It is mode 0755, owned by root, as a start under sudo leaves it.  To "
             "mend it, give it back to yourself:  sudo chown -R " +
                 me + ": /usr/share  and start again.");
 }
