@@ -218,10 +218,11 @@ TEST(RefillBesideTest, WalksBesideRoundsOfRefillsNeverShowAnotherRecordsMemo) {
   const std::string path = refillTable(dir.path(), 60);
   std::vector<RefillRound> rounds;
   for (int g = 1; g <= 120; ++g) rounds.push_back({g, 20 + (g * 17) % 50});
-  const pid_t pid = refillElsewhere(path, rounds);
+  // Open before the other program starts: the walks, not the opens, are what this looks at.
   DBSERVER natural(path, true, true), byName(path, true);
   ASSERT_TRUE(natural.USED() && byName.USED()) << natural.LASTERROR() << byName.LASTERROR();
   ASSERT_TRUE(natural.SETORDER(0) && byName.SETORDER("Name"));
+  const pid_t pid = refillElsewhere(path, rounds);
   int steps = 0;
   bool childDone = false;
   for (int walk = 0; walk < 400 && !childDone; ++walk) {
