@@ -283,15 +283,6 @@ int FolderHandle::identityOf(const std::string& name, FolderIdentity& found) con
   return 0;
 }
 
-int FolderHandle::groupOf(const std::string& name, unsigned& group) const {
-  if (fd_ < 0) return EBADF;
-  if (!isSingleName(name)) return EINVAL;
-  struct stat st;
-  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  group = static_cast<unsigned>(st.st_gid);
-  return 0;
-}
-
 int FolderHandle::adoptGroupAndMode(const std::string& name, const std::string& like) const {
   if (fd_ < 0) return EBADF;
   if (!isSingleName(name) || !isSingleName(like)) return EINVAL;

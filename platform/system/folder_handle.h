@@ -137,8 +137,6 @@ class FolderHandle {
   // like's place: the group first (EPERM when this user may not give it that group), then the
   // mode. 0 or the errno value.
   int adoptGroupAndMode(const std::string& name, const std::string& like) const;
-  // The group of the entry name, never following a link; 0 or the errno value.
-  int groupOf(const std::string& name, unsigned& group) const;
 
  private:
   // openRead, handing back what the system told of the open file.
