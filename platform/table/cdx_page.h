@@ -103,13 +103,6 @@ inline size_t sharedPrefix(const uint8_t* a, const uint8_t* b, size_t limit) {
   return n;
 }
 
-// The key bytes a leaf stores for `key` after `prev` (nullptr for a page's first entry).
-inline size_t storedBytes(const uint8_t* prev, const uint8_t* key, const KeyLayout& layout) {
-  size_t trail = trailingFill(key, layout);
-  size_t dup = prev ? sharedPrefix(prev, key, layout.keyLength - trail) : 0;
-  return layout.keyLength - dup - trail;
-}
-
 // How a leaf entry is compressed: bytes shared with the previous key (low byte) and trailing
 // fill bytes left out (high byte).
 using Shape = uint16_t;
@@ -177,16 +170,6 @@ struct Node {
   size_t keyLength() const { return layout.keyLength; }
   const uint8_t* key(size_t i) const { return keys.data() + i * layout.keyLength; }
 
-  // Bytes a leaf of these entries needs.
-  size_t leafBytes(size_t from, size_t to) const {
-    uint32_t maxRec = 0;
-    size_t tail = 0;
-    for (size_t i = from; i < to; ++i) {
-      maxRec = std::max(maxRec, recnos[i]);
-      tail += storedBytes(i > from ? key(i - 1) : nullptr, key(i), layout);
-    }
-    return (to - from) * size_t(leafLayoutFor(maxRec, keyLength()).bytesPerEntry) + tail;
-  }
   bool fits() const {
     return count * size_t(leafLayoutFor(maxRecno, keyLength()).bytesPerEntry) + tailBytes <= kLeafSpace;
   }

@@ -1,7 +1,11 @@
-// A tag's tree changed in place: keys inserted and removed, pages split when full, emptied
-// pages taken out of the tree.
-#include "platform/table/cdx_tag.h"
+// A tag's tree changed in place: keys inserted and removed, pages split when full (after a
+// removal too), emptied pages taken out of the tree.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
+#include "platform/table/cdx_tag.h"
 #include "platform/table/table_error.h"
 
 namespace xbase::cdx {
@@ -62,20 +66,77 @@ void Tag::linkBefore(Node& page, Node& left) {
   page.left = left.offset;
 }
 
-void Tag::splitLeaf(Node& leaf, int insertedAt) {
-  int n = int(leaf.count);
-  // Appending at either end (ascending codes, record numbers) leaves the old page full.
-  int k = insertedAt == n - 1 ? n - 1 : insertedAt == 0 ? 1 : n / 2;
-  if (leaf.leafBytes(0, size_t(k)) > kLeafSpace || leaf.leafBytes(size_t(k), size_t(n)) > kLeafSpace) k = n / 2;
-  Node& left = ix_.newNode(layout_, true);
-  leaf.moveHeadTo(left, size_t(k));
-  linkBefore(leaf, left);
-  if (leaf.isRoot()) {
-    leaf.attr = kAttrLeaf;
-    newRoot(left, leaf);
-  } else {
-    addToParent(depth_ - 1, left);
+namespace {
+
+// Where to cut a leaf that no longer fits: entries [0, k) go to one page, [k, n) stay in the
+// other. The first entry of each page stores its whole key but the trailing fill, so a cut can
+// make the second part larger than its entries were: a padded field followed by another (a
+// name before a date) shares the blanks of the entry before it as inner bytes. `preferred`
+// when both parts fit there, else the cut that leaves the fuller part least full; when no cut
+// leaves both fitting (long keys that share much), the longest head that fits, and `whole`
+// false: the rest is cut again.
+size_t leafCut(Node& leaf, size_t preferred, bool& whole) {
+  if (leaf.shapes.size() != leaf.count) leaf.recompute();
+  const size_t n = leaf.count, kl = leaf.keyLength();
+  std::vector<size_t> stored(n + 1, 0);
+  std::vector<uint32_t> maxBefore(n + 1, 0), maxFrom(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    stored[i + 1] = stored[i] + shapeStored(leaf.shapes[i], kl);
+    maxBefore[i + 1] = std::max(maxBefore[i], leaf.recnos[i]);
   }
+  for (size_t i = n; i-- > 0;) maxFrom[i] = std::max(maxFrom[i + 1], leaf.recnos[i]);
+  const auto width = [&](uint32_t maxRecno) { return size_t(leafLayoutFor(maxRecno, kl).bytesPerEntry); };
+  const auto head = [&](size_t k) { return stored[k] + k * width(maxBefore[k]); };
+  const auto rest = [&](size_t k) {
+    return kl - shapeTrail(leaf.shapes[k]) + stored[n] - stored[k + 1] + (n - k) * width(maxFrom[k]);
+  };
+  whole = true;
+  if (preferred > 0 && preferred < n && head(preferred) <= kLeafSpace && rest(preferred) <= kLeafSpace)
+    return preferred;
+  size_t best = 0, bestFuller = SIZE_MAX, longestHead = 1;
+  for (size_t k = 1; k < n; ++k) {
+    const size_t h = head(k), r = rest(k);
+    if (h <= kLeafSpace) longestHead = k;
+    if (h <= kLeafSpace && r <= kLeafSpace && std::max(h, r) < bestFuller) {
+      best = k;
+      bestFuller = std::max(h, r);
+    }
+  }
+  if (best != 0) return best;
+  whole = false;
+  return longestHead;
+}
+
+}  // namespace
+
+// Inserting into a full leaf splits it, and so does a removal that makes the next key store
+// more bytes than the removed one freed (see leafCut).
+void Tag::splitLeaf(Node& leaf, int insertedAt) {
+  Node* page = &leaf;
+  for (int guard = 0; guard < int(kLeafSpace); ++guard) {
+    const int n = int(page->count);
+    // Appending at either end (ascending codes, record numbers) leaves the old page full.
+    const int preferred = insertedAt == n - 1 ? n - 1 : insertedAt == 0 ? 1 : n / 2;
+    bool whole = true;
+    const size_t k = leafCut(*page, size_t(preferred), whole);
+    Node& left = ix_.newNode(layout_, true);
+    page->moveHeadTo(left, k);
+    linkBefore(*page, left);
+    if (page->isRoot()) {
+      page->attr = kAttrLeaf;
+      newRoot(left, *page);
+    } else {
+      addToParent(depth_ - 1, left);
+    }
+    if (whole) return;
+    // The rest is cut again; the split above may have moved it under another parent, so the
+    // way down to it is found anew (its last entry, and so its parent's entry, stayed).
+    const Probe last{page->key(page->count - 1), layout_.keyLength, page->recnos[page->count - 1]};
+    int pos;
+    page = &descend(last, false, pos);
+    insertedAt = -1;
+  }
+  ix_.damage("tag " + info_.name + ": a leaf could not be split into pages that hold its keys");
 }
 
 // The page split off holds the lower entries and goes in before the page it came from, whose
@@ -125,8 +186,15 @@ bool Tag::remove(std::string_view key, uint32_t recno) {
     if (leaf.count == 0 && !leaf.isRoot()) {
       unlinkAndFree(leaf);
       removeFromParent(depth_ - 1);
-    } else if (pos == int(leaf.count) && leaf.count > 0 && depth_ > 0) {
-      propagateMax(depth_ - 1, leaf);
+    } else {
+      if (pos == int(leaf.count) && leaf.count > 0 && depth_ > 0) propagateMax(depth_ - 1, leaf);
+      // The key after the one removed now shares only what the key before it shares: where the
+      // removed key's trailing blanks were that key's inner blanks (a padded name before a
+      // date), it stores more than the removal freed, and the page may no longer hold it.
+      if (!leaf.fits()) {
+        leaf.recompute();  // the exact record numbers, which may allow narrower entries
+        if (!leaf.fits()) splitLeaf(leaf, -1);
+      }
     }
     collapseRoot();
     return true;
