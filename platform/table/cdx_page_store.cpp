@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <stdexcept>
 
 #include "platform/table/byte_order.h"
+#include "platform/table/table_seams.h"
 #include "platform/table/wait_policy.h"
 
 namespace xbase::cdx {
@@ -426,25 +428,28 @@ void PageStore::unlockAfterUpdate() {
       ix.file_.unlock(kUpdateLockOffset, 1);
     }
   } release{*this};
-  if (poisoned_) {
-    // Nothing of this update reaches the file; the mark stays, so the next updater (or the
-    // next open) learns that the index may disagree with the data.
-    markSync_.finish(false);
-    dropCaches();
+  std::exception_ptr error;
+  if (!poisoned_) {
     try {
-      reload();
-    } catch (const TableError&) {
-      damaged_ = true;
+      flush();
+      return;
+    } catch (...) {
+      // Pages that could not be encoded or written: the mark stays as for an abandoned update.
+      error = std::current_exception();
+      poisoned_ = true;
     }
-    return;
   }
+  // Nothing of this update reaches the file (or not all of it); the mark stays, so the next
+  // updater (or the next open) learns that the index may disagree with the data. The tags'
+  // roots and the free list this update moved in memory are read back as the file has them.
+  markSync_.finish(false);
+  dropCaches();
   try {
-    flush();
-  } catch (...) {
-    poisoned_ = true;
-    dropCaches();
-    throw;
+    reload();
+  } catch (const TableError&) {
+    damaged_ = true;
   }
+  if (error) std::rethrow_exception(error);
 }
 
 // Should the system go down before the next commit flushes the pages, whoever opens the
@@ -468,14 +473,18 @@ void PageStore::expectPageWrites() {
 void PageStore::flush() {
   markSync_.finish();
   if (changed_) {
+    TableSeams::current().beforeIndexPagesWritten();
     markPagesWaiting(false);
     unflushed_ = true;
     writeChangedPages();
     writeRoots();
     if (cutAt_ != 0) {
+      // Pages the same update took after the repack (a split of the key it then wrote) lie past
+      // where the repack ended, and stay.
+      const uint64_t cut = std::max(cutAt_, fileEnd_);
       const uint64_t size = file_.size();
-      if (size > cutAt_) file_.truncate(cutAt_);
-      pages_.setFileSize(std::min(size, cutAt_));
+      if (size > cut) file_.truncate(cut);
+      pages_.setFileSize(std::min(size, cut));
     }
     cutAt_ = 0;
     // Root, free list, covered records and counter, then the cleared in-update mark last.

@@ -352,13 +352,16 @@ class Table {
   void beginIndexUpdate(uint32_t writing, bool catchUpFirst);
   void endIndexUpdate(bool failed);
   // Holds every open index's update lock for its lifetime; an exception leaving the scope
-  // abandons the update (its mark stays, the next writer rebuilds).
+  // abandons the update (its mark stays, the next writer rebuilds). The end of an update that
+  // ran through writes its pages, which may fail: that failure leaves the scope as the
+  // caller's error (the index marked to be built anew), never as the end of the process, so
+  // the destructor may throw, and does only when no exception is on its way already.
   struct IndexUpdate {
     explicit IndexUpdate(Table& table, uint32_t writing = 0, bool catchUpFirst = true)
         : t(table), exceptions(std::uncaught_exceptions()) {
       t.beginIndexUpdate(writing, catchUpFirst);
     }
-    ~IndexUpdate() { t.endIndexUpdate(std::uncaught_exceptions() > exceptions); }
+    ~IndexUpdate() noexcept(false) { t.endIndexUpdate(std::uncaught_exceptions() > exceptions); }
     IndexUpdate(const IndexUpdate&) = delete;
     IndexUpdate& operator=(const IndexUpdate&) = delete;
     Table& t;

@@ -3,6 +3,7 @@
 // a batch's hold of the index.
 #include <algorithm>
 #include <exception>
+#include <string>
 
 #include "platform/table/table.h"
 #include "platform/table/table_error.h"
@@ -60,7 +61,18 @@ void Table::endIndexUpdate(bool failed) {
     }
   }
   hadKeys_.clear();
-  if (error && !failed) std::rethrow_exception(error);
+  if (!error || failed) return;
+  // The index that failed wrote none of its pages and keeps its in-update mark: the next update
+  // of any handle (or the next writable open) builds it anew from the records. Until then it
+  // lacks this update's changes, which the caller hears with the failure.
+  const std::string rebuilt = "; the index is built anew from the records at the next write";
+  try {
+    std::rethrow_exception(error);
+  } catch (const TableError& e) {
+    throw TableError(e.what() + rebuilt, e.osError());
+  } catch (const std::exception& e) {
+    throw TableError(fileName(indexes_[0]->path()) + ": " + e.what() + rebuilt);
+  }
 }
 
 std::vector<Table::TagState*> Table::tagsOf(const CdxIndex* index) {

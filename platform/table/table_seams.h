@@ -12,6 +12,9 @@ class TableSeams {
   // Every reload of an index, between its look at the change counter and its measure of the
   // file, where another writer may grow the file and move the counter.
   virtual void reloadBetweenCounterAndSize() {}
+  // The end of every index update that changed pages, before any of them is written: a test
+  // may throw here to fail the update where a page that cannot be written would.
+  virtual void beforeIndexPagesWritten() {}
 
   // The seams in force: those that do nothing, or those a test put in force with use (nullptr
   // puts the idle ones back); use answers the seams it replaced.

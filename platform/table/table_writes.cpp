@@ -2,7 +2,9 @@
 // deletions, commits and their order of flushes, batches, emptying.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <iterator>
+#include <string>
 
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/table.h"
@@ -36,6 +38,21 @@ class KeysDisagree : public TableError {
  public:
   using TableError::TableError;
 };
+
+// Thrown when the record reached the file and the index update around it failed: the change
+// stands (the index, marked, is built anew from the records), so the buffer keeps it.
+class KeysLeftBehind : public TableError {
+ public:
+  using TableError::TableError;
+};
+
+// The failure of the index update around a record already written, told as such.
+std::exception_ptr keysLeftBehind(uint32_t recno, const std::exception& e) {
+  const auto* table = dynamic_cast<const TableError*>(&e);
+  return std::make_exception_ptr(
+      KeysLeftBehind("record " + std::to_string(recno) + " was written, its keys were not: " + e.what(),
+                     table ? table->osError() : 0));
+}
 
 }  // namespace
 
@@ -176,32 +193,52 @@ void Table::writeRecord(uint32_t recno) {
   if (!pendingMemos_.empty()) storePendingMemos(recno, *before, replaced);
 
   const bool published = recno <= publishedCount();
+  // The record reached the file but not its keys: reported once the write is over.
+  std::exception_ptr leftBehind;
   if (!tags_.empty() && published && batch_) {
     // A batch rewrites its records under one hold of the index, taken at its first rewrite:
     // one lock and one in-update mark for the run, each changed page stored once at its end.
+    bool written = false;
     try {
       if (!batchIndexHeld_) {
         beginIndexUpdate(recno, true);
         batchIndexHeld_ = true;
       }
       dbf_->writeRecord(recno, record_.data());
+      written = true;
       updateKeys(*before, record_, recno);
       // Only the record being written when the hold began can have lacked its keys.
       hadKeys_.assign(indexes_.size(), true);
     } catch (const KeysDisagree& e) {
       releaseBatchIndex(true);
-      repairIndex(e.what());
-    } catch (...) {
+      try {
+        repairIndex(e.what());
+      } catch (const std::exception& failed) {
+        leftBehind = keysLeftBehind(recno, failed);
+      }
+    } catch (const std::exception& e) {
       releaseBatchIndex(true);
-      throw;
+      if (!written) throw;
+      leftBehind = keysLeftBehind(recno, e);
     }
   } else if (!tags_.empty() && published) {
+    bool written = false;
     try {
       IndexUpdate update(*this, recno);
       dbf_->writeRecord(recno, record_.data());
+      written = true;
       updateKeys(*before, record_, recno);
     } catch (const KeysDisagree& e) {
-      repairIndex(e.what());
+      try {
+        repairIndex(e.what());
+      } catch (const std::exception& failed) {
+        leftBehind = keysLeftBehind(recno, failed);
+      }
+    } catch (const std::exception& e) {
+      // The update's end (its pages written) failed, or a key did not go in: the record is on
+      // the file all the same.
+      if (!written) throw;
+      leftBehind = keysLeftBehind(recno, e);
     }
     if (recno == keylessAppend_) keylessAppend_ = 0;
   } else {
@@ -217,6 +254,7 @@ void Table::writeRecord(uint32_t recno) {
     freedMemos_.push_back(extent);
     if (holdsRecord(recno) && !tempLock) spareMemos_[{recno, field}] = extent;
   }
+  if (leftBehind) std::rethrow_exception(leftBehind);
 }
 
 void Table::flush() {
@@ -227,6 +265,14 @@ void Table::flush() {
   }
   try {
     writeRecord(recno_);
+  } catch (const KeysLeftBehind&) {
+    // The record is on the file: the buffer shows it as written, and the error is reported once.
+    pendingMemos_.clear();
+    original_ = record_;
+    originalTrusted_ = false;
+    dirty_ = false;
+    positionValid_ = false;
+    throw;
   } catch (...) {
     // The change is reported once and dropped, so that every later move does not fail on it.
     record_ = original_;
