@@ -10,6 +10,7 @@
 #include "platform/table/table.h"
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
+#include "platform/table/wait_policy.h"
 
 namespace xbase {
 namespace {
