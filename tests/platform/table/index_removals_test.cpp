@@ -116,6 +116,18 @@ void expectIndexHoldsItsRecords(const std::string& dbf) {
   }
 }
 
+// The error reporter's messages while it lives (the reporter is put back even when a test ends
+// early).
+struct Heard {
+  std::vector<std::string> messages;
+  Heard() {
+    DBSERVER::setErrorReporter([this](const std::string& message) { messages.push_back(message); });
+  }
+  ~Heard() { DBSERVER::setErrorReporter(nullptr); }
+  Heard(const Heard&) = delete;
+  Heard& operator=(const Heard&) = delete;
+};
+
 const std::vector<FieldDef> kNameAndDate = {{"NAME", 'C', 30, 0}, {"DT", 'D', 8, 0}};
 
 Date day(int n) { return Date(Date::fromYmd(2021, 3, 1).julian() + n); }
@@ -201,8 +213,7 @@ TEST(IndexRemovalsTest, RandomEditsOfPaddedKeysKeepEveryKindOfTag) {
   // tag, and the other record's change then finds it missing and builds the index anew, saying
   // so (as it has always done): such notices may name the unique tags, CITYU and CAND (whose
   // emptied IDs make keys alike), and no other.
-  std::vector<std::string> heard;
-  DBSERVER::setErrorReporter([&](const std::string& message) { heard.push_back(message); });
+  Heard heard;
   for (int sequence = 0; sequence < 4; ++sequence) {
     SCOPED_TRACE(sequence);
     TempDir dir;
@@ -255,15 +266,14 @@ TEST(IndexRemovalsTest, RandomEditsOfPaddedKeysKeepEveryKindOfTag) {
       }
       ASSERT_TRUE(db.COMMIT()) << db.LASTERROR();
     }
-    for (const std::string& notice : heard) {
+    for (const std::string& notice : heard.messages) {
       EXPECT_TRUE(notice.find("tag CITYU lacked the key") != std::string::npos ||
                   notice.find("tag CAND lacked the key") != std::string::npos)
           << notice;
     }
-    heard.clear();
+    heard.messages.clear();
     expectIndexHoldsItsRecords(dbf);
   }
-  DBSERVER::setErrorReporter(nullptr);
 }
 
 // A failure at the end of an index update (here the page writes refused once, through the
@@ -274,14 +284,15 @@ TEST(IndexRemovalsTest, AFailedIndexUpdateIsTheCallersErrorAndMarksTheIndex) {
   struct RefuseOnce : TableSeams {
     int left = 1;
     void beforeIndexPagesWritten() override {
-      if (left > 0 && left-- > 0) throw TableError("People.cdx: the disk refused the pages");
+      if (left == 0) return;
+      --left;
+      throw TableError("People.cdx: the disk refused the pages");
     }
   } seams;
   TempDir dir;
   const std::string dbf = dir.path() + "People.dbf";
   const uint32_t empty = testersTable(dbf, "");
-  std::vector<std::string> heard;
-  DBSERVER::setErrorReporter([&](const std::string& message) { heard.push_back(message); });
+  Heard heard;
   {
     DBSERVER db(dbf, true);
     ASSERT_TRUE(db.USED()) << db.LASTERROR();
@@ -294,8 +305,8 @@ TEST(IndexRemovalsTest, AFailedIndexUpdateIsTheCallersErrorAndMarksTheIndex) {
     EXPECT_NE(error.find("the disk refused the pages"), std::string::npos) << error;
     EXPECT_NE(error.find("record 41 was written"), std::string::npos) << error;
     EXPECT_NE(error.find("built anew from the records"), std::string::npos) << error;
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0], error);
+    ASSERT_EQ(heard.messages.size(), 1u);
+    EXPECT_EQ(heard.messages[0], error);
     EXPECT_NE(updateMark(dbf), 0u);
     // The buffer shows the record as the file holds it.
     EXPECT_EQ(std::get<std::string>(db.FIELDGET("NAME")).substr(0, 5), "DELTA");
@@ -304,14 +315,15 @@ TEST(IndexRemovalsTest, AFailedIndexUpdateIsTheCallersErrorAndMarksTheIndex) {
       ASSERT_TRUE(reader.GOTO(empty)) << reader.LASTERROR();
       EXPECT_EQ(std::get<std::string>(reader.FIELDGET("NAME")).substr(0, 5), "DELTA");
     }
-    // The next write takes the index's lock, finds the mark and builds every tag anew first.
+    // The next write takes the index's lock, finds the mark and builds every tag anew first;
+    // its own key then splits a leaf of the rebuilt tag, whose leaves are full, and the page
+    // split off must outlive the cut after the rebuild.
     ASSERT_TRUE(db.GOTO(1) && db.RLOCK() && db.FIELDPUT("NAME", std::string("ALPHA B")) && db.UNLOCK())
         << db.LASTERROR();
     EXPECT_TRUE(db.table()->indexWasRebuilt());
     ASSERT_TRUE(db.COMMIT()) << db.LASTERROR();
   }
-  DBSERVER::setErrorReporter(nullptr);
-  EXPECT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard.messages.size(), 1u);
   expectIndexHoldsItsRecords(dbf);
 }
 
