@@ -99,5 +99,10 @@ qiv_ordinary_user_pass() (
   runner=$!
   wait "$runner" || status=$?
   runner=""
+  # A report the arguments asked for (ctest's --output-junit, written in the copy's build folder)
+  # goes where QIV_USER_REPORT says before the copy is removed.
+  if [ -n "${QIV_USER_REPORT:-}" ] && [ -f "$top/clone/build/test/user.xml" ]; then
+    cp -- "$top/clone/build/test/user.xml" "$QIV_USER_REPORT"
+  fi
   exit "$status"
 )
