@@ -83,7 +83,6 @@ qiv_ordinary_user_pass() (
   echo "Building a copy of the clone for the ordinary user $name in $top/clone..."
   (
     cd "$top/clone" || exit 1
-    export CCACHE_BASEDIR="$PWD"
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQIV_SANITIZE=ON \
       -DQIV_WERROR=ON -DQIV_HEADERS_ALONE=OFF -DQIV_BUILD_BENCH=OFF >/dev/null || exit 1
     cmake --build build/test -j "$jobs" >"$top/build.log" 2>&1 || {
@@ -99,5 +98,10 @@ qiv_ordinary_user_pass() (
   runner=$!
   wait "$runner" || status=$?
   runner=""
+  # A report the arguments asked for (ctest's --output-junit, written in the copy's build folder)
+  # goes where QIV_USER_REPORT says before the copy is removed.
+  if [ -n "${QIV_USER_REPORT:-}" ] && [ -f "$top/clone/build/test/user.xml" ]; then
+    cp -- "$top/clone/build/test/user.xml" "$QIV_USER_REPORT"
+  fi
   exit "$status"
 )

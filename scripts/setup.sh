@@ -152,15 +152,10 @@ qiv_setup() {
       return 1
     fi
   fi
+  # The compiler cache's folder, named so that ./test can leave it out of the home it compares.
+  # How the build uses the cache goes with each compiler run (scripts/compiler_cache.cmake), so
+  # that a build started by hand uses it the same way.
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-  # Checkouts in other folders (CI's fresh clone) still hit the same cache.
-  export CCACHE_BASEDIR="$PWD"
-  # The compiler's own dependency list names the headers, so a miss costs one compiler run and
-  # not a run of the preprocessor besides.
-  export CCACHE_DEPEND=true
-  export CCACHE_NOHASHDIR=true
-  # Precompiled headers are cacheable once their time macros and defines are trusted.
-  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 }
 
 # Compiler runs at a time: one per core, as far as memory allows two GiB each (a sanitized unit
