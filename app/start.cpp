@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include <QApplication>
 #include <QThread>
@@ -52,10 +53,6 @@ std::vector<std::string> APP_INSTANCELOCKFILES(const std::string& shortName, con
     files.push_back(folder + shortName + suffix + ".lock");
   }
   return files;
-}
-
-std::string APP_INSTANCELOCKFILE(const std::string& shortName, const std::string& suffix) {
-  return APP_INSTANCELOCKFILES(shortName, suffix).front();
 }
 
 bool APP_ALREADYRUNNING(const std::string& shortName, const std::string& suffix) {
@@ -159,8 +156,6 @@ void ERR_KELHANDLER(const runtime::RuntimeError& error) {
 
 bool ERR_BREAKPENDING() { return breakPending; }
 
-void ERR_BREAKRESET() { breakPending = false; }
-
 // ---- the end of the session -----------------------------------------------------------------
 
 namespace {
@@ -249,7 +244,9 @@ int START(int& argc, char** argv, const AppFactory& makeApp) {
   xbase::WorkAreas::instance().commitAll();
   app.reset();
   gui::setFaultHandler(std::move(previous));
-  if (breakPending) return EXIT_FAULT;
+  // The break ends with the run that raised it: left standing, it would keep the next START
+  // of the process (a test's) out of its message loop and end it as broken off.
+  if (std::exchange(breakPending, false)) return EXIT_FAULT;
   return ran || completed ? 0 : EXIT_START_REFUSED;
 }
 

@@ -68,8 +68,6 @@ void APP_INSTANCERELEASE();
 // The guard's lock files for the name: in the user's own runtime folder when there is one, then
 // in the settings folder.
 std::vector<std::string> APP_INSTANCELOCKFILES(const std::string& shortName, const std::string& suffix);
-// The first of them.
-std::string APP_INSTANCELOCKFILE(const std::string& shortName, const std::string& suffix);
 
 // A modal text box with the stop icon and a beep, without an owner.
 void APP_OKBOX(const std::string& caption, const std::string& text);
@@ -84,14 +82,13 @@ void APP_LIBRARYFREE(std::vector<void*>& handles);
 // START's recovery path runs). Installed by START as the GUI layer's fault handler.
 void ERR_KELHANDLER(const runtime::RuntimeError& error);
 // Whether the handler has asked to break out of the run (the message loop is not entered
-// again once it has).
+// again once it has). The break is the run's own: START clears it when its run ends, so a
+// later START in the same process runs afresh.
 bool ERR_BREAKPENDING();
 // The end of the session (SIGTERM, SIGHUP, the session manager's request to save): once the
 // message loop runs with no box open, the running shell's SHELLEXITLOGOUT; a box or dialog
 // still open is closed unanswered first. START installs it for its run.
 void APP_LOGOUTSETUP();
-// Clears a pending break (a new run in the same process: tests).
-void ERR_BREAKRESET();
 
 // The origin (bottom-left) of a window of the size inside the shell's canvas: centred
 // vertically; centred horizontally, or at x as far as the free width allows when x > 0.

@@ -6,31 +6,23 @@
 #include <cstring>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/mail/mail_steps.h"
 #include "platform/runtime/text_basics.h"
 
 namespace mail {
 
 namespace {
 
-struct Redirect {
-  std::string address;
-  int port = 0;
-  std::string caFile;
-};
-
-std::mutex redirectsMutex;
-std::map<std::string, Redirect> redirects;  // by lower-case host name
-
-std::optional<Redirect> redirectOf(const std::string& host) {
-  std::lock_guard lock(redirectsMutex);
-  const auto found = redirects.find(text::lower(host));
-  if (found == redirects.end()) return std::nullopt;
-  return found->second;
+// Where the steps in force send a connection to host: only a server of this computer is taken,
+// so that no send a test points elsewhere reaches beyond this machine.
+std::optional<MailSteps::Route> loopbackRouteOf(const std::string& host) {
+  std::optional<MailSteps::Route> route = MailSteps::current().routeOf(host);
+  if (route && (!isLoopbackHost(route->address) || route->port < 1 || route->port > 65535)) return std::nullopt;
+  return route;
 }
 
 void ensureCurlReady() {
@@ -296,12 +288,12 @@ bool SmtpSender::send() {
   if (port < 1 || port > 65535)
     return fail(kBadSettings, "The mail server's port " + std::to_string(port) + " is not a port number.",
                 Failure::Settings);
-  const std::optional<Redirect> redirect = redirectOf(host);
+  const std::optional<MailSteps::Route> route = loopbackRouteOf(host);
   // Whether there is a mail account to set up instead is the caller's to say.
-  if (!redirect && isReservedName(host))
+  if (!route && isReservedName(host))
     return fail(kNeverLookedUp, "The mail server " + host + " is only a placeholder and is never looked up.",
                 Failure::Placeholder);
-  if (security == Security::None && !isLoopbackHost(host) && !redirect)
+  if (security == Security::None && !isLoopbackHost(host) && !route)
     return fail(kBadSettings, "Mail without encryption goes only to a server on this computer, not to " + host + ".",
                 Failure::Settings);
 
@@ -325,8 +317,8 @@ bool SmtpSender::send() {
     if (!append(recipients, "<" + to + ">"))
       return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), Failure::Other);
   CurlList connectTo;
-  if (redirect && !append(connectTo, host + ":" + std::to_string(port) + ":" + inUrl(redirect->address) + ":" +
-                                         std::to_string(redirect->port)))
+  if (route && !append(connectTo, host + ":" + std::to_string(port) + ":" + inUrl(route->address) + ":" +
+                                      std::to_string(route->port)))
     return fail(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), Failure::Other);
 
   // Declared before the parts that point at it, so that it outlives them.
@@ -374,7 +366,7 @@ bool SmtpSender::send() {
   curl_easy_setopt(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string trust = redirect && !redirect->caFile.empty() ? redirect->caFile : caFile;
+  const std::string trust = route && !route->caFile.empty() ? route->caFile : caFile;
   if (!trust.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, trust.c_str());
   if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
   curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
@@ -429,19 +421,6 @@ bool SmtpSender::send() {
   return fail(static_cast<int>(code), why, failureOf(code, refusal));
 }
 
-bool SmtpSender::redirectForTests(const std::string& hostName, const std::string& loopbackAddress, int port,
-                                  const std::string& caFile) {
-  if (!isLoopbackHost(loopbackAddress) || port < 1 || port > 65535) return false;
-  std::lock_guard lock(redirectsMutex);
-  redirects[text::lower(hostName)] = {loopbackAddress, port, caFile};
-  return true;
-}
-
-void SmtpSender::clearRedirectsForTests() {
-  std::lock_guard lock(redirectsMutex);
-  redirects.clear();
-}
-
-bool SmtpSender::isNeverLookedUp(const std::string& host) { return isReservedName(host) && !redirectOf(host); }
+bool SmtpSender::isNeverLookedUp(const std::string& host) { return isReservedName(host) && !loopbackRouteOf(host); }
 
 }  // namespace mail

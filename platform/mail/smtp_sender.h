@@ -15,7 +15,7 @@
 //
 // Host names under the reserved top-level names "example", "invalid" and "test" are never
 // looked up (the program's built-in server is such a placeholder): a send to one fails at
-// once, unless a test redirected it to a server on this computer (redirectForTests).
+// once, unless a test routed it to a server on this computer (MailSteps, mail_steps.h).
 //
 // One sender serves one thread at a time; send() blocks for the whole exchange.
 #pragma once
@@ -101,14 +101,8 @@ class SmtpSender {
   // Closes the connection kept from the last send.
   void disconnect();
 
-  // Test hook: connections to `hostName` (any port) go to `loopbackAddress`:`port` instead,
-  // and its certificate is checked against `caFile` (when given) under the original name.
-  // Only loopback addresses are taken; answers whether the redirect was set.
-  static bool redirectForTests(const std::string& hostName, const std::string& loopbackAddress, int port,
-                               const std::string& caFile = {});
-  static void clearRedirectsForTests();
-  // Whether a send to this host fails at once as a placeholder (a reserved name no test points
-  // at a server of its own).
+  // Whether a send to this host fails at once as a placeholder (a reserved name the steps in
+  // force route to no server of this computer, mail_steps.h).
   static bool isNeverLookedUp(const std::string& host);
 
  private:

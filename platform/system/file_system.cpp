@@ -214,19 +214,7 @@ std::vector<FolderEntry> listFolder(const std::string& folder, std::string_view 
 }
 
 FileStatus fileStatusAt(int folderFd, const std::string& name, bool followLinks) {
-  FileStatus status;
-  struct stat st;
-  if (::fstatat(folderFd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-    status.error = errno;
-    return status;
-  }
-  status.folder = S_ISDIR(st.st_mode);
-  status.plainFile = S_ISREG(st.st_mode);
-  status.link = S_ISLNK(st.st_mode);
-  status.permissions = st.st_mode & 07777;
-  status.size = static_cast<std::uint64_t>(st.st_size);
-  status.modified = static_cast<std::int64_t>(st.st_mtime);
-  return status;
+  return SystemSteps::current().status(folderFd, name, followLinks);
 }
 
 FileStatus fileStatus(const std::string& path, bool followLinks) { return fileStatusAt(AT_FDCWD, path, followLinks); }

@@ -1,6 +1,11 @@
 #include "platform/system/system_steps.h"
 
+#include <sys/stat.h>
+#include <fcntl.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 
 namespace sys {
 
@@ -24,6 +29,22 @@ void SystemSteps::beforeRename(const std::string&) {}
 void SystemSteps::afterRename(const std::string&) {}
 
 PermissionRoutes SystemSteps::permissionRoutes() { return {}; }
+
+FileStatus SystemSteps::status(int folderFd, const std::string& name, bool followLinks) {
+  FileStatus status;
+  struct stat st;
+  if (::fstatat(folderFd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    status.error = errno;
+    return status;
+  }
+  status.folder = S_ISDIR(st.st_mode);
+  status.plainFile = S_ISREG(st.st_mode);
+  status.link = S_ISLNK(st.st_mode);
+  status.permissions = st.st_mode & 07777;
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modified = static_cast<std::int64_t>(st.st_mtime);
+  return status;
+}
 
 SystemSteps& SystemSteps::current() {
   SystemSteps* steps = systemStepsInForce.load();

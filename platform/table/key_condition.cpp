@@ -229,17 +229,25 @@ class Parser {
     skipBlanks();
     if (pos_ == s_.size()) fail("missing operand");
     if (s_[pos_] == '(') {
+      const size_t groupAt = pos_;
+      groupsOpen_.push_back(pos_);
       ++pos_;
       TestPtr t = anyOf();
+      groupsOpen_.pop_back();
       skipBlanks();
       if (pos_ == s_.size() || s_[pos_] != ')') fail("expected \")\"");
+      const std::string_view group = s_.substr(groupAt, pos_ + 1 - groupAt);
       ++pos_;
+      skipBlanks();
+      // A logical value or a condition in parentheses compared ("(Flag) = .T.") is a value too.
+      if (Op op; const size_t n = comparisonAt(pos_, op)) failValueInParentheses(group, s_.substr(pos_, n));
       return t;
     }
     const size_t leftAt = pos_;
     Operand left = operand();
     Op op = Op::Equal;
     if (const size_t n = comparisonAt(pos_, op)) {
+      comparedBy_ = s_.substr(pos_, n);
       pos_ += n;
       Operand right = operand();
       if (left.kind != right.kind) fail("a comparison of values of two kinds");
@@ -250,9 +258,37 @@ class Parser {
     if (pos_ < s_.size() && s_[pos_] != ')' && !logicalWordAt(pos_, "AND") && !logicalWordAt(pos_, "OR"))
       fail("unexpected \"" + std::string(1, s_[pos_]) + "\"");
     if (left.kind == 'L' && !left.expr) return std::make_unique<Constant>(left.constant == "T");
-    if (left.kind != 'L')
-      fail("\"" + std::string(trim(s_.substr(leftAt, pos_ - leftAt))) + "\" is not a logical value");
+    if (left.kind != 'L') failNotLogical(leftAt);
     return std::make_unique<Logical>(std::move(left.expr));
+  }
+
+  // A value alone that is no logical one, from leftAt to here. Where it is all that stands in
+  // its parentheses (or in parentheses around those) and a comparison follows them ("(N) > 5"),
+  // the parentheses are what is not read: they group conditions, never values.
+  [[noreturn]] void failNotLogical(size_t leftAt) {
+    const std::string_view value = trim(s_.substr(leftAt, pos_ - leftAt));
+    if (pos_ < s_.size() && s_[pos_] == ')') {
+      std::string_view inner = value;
+      size_t close = pos_;
+      for (size_t k = groupsOpen_.size(); k-- > 0;) {
+        const size_t open = groupsOpen_[k];
+        if (trim(s_.substr(open + 1, close - open - 1)) != inner) break;
+        const std::string_view group = s_.substr(open, close + 1 - open);
+        size_t after = close + 1;
+        while (after < s_.size() && blank(s_[after])) ++after;
+        Op op;
+        if (const size_t n = comparisonAt(after, op)) failValueInParentheses(group, s_.substr(after, n));
+        if (after >= s_.size() || s_[after] != ')') break;
+        inner = group;
+        close = after;
+      }
+    }
+    fail("\"" + std::string(value) + "\" is not a logical value");
+  }
+
+  [[noreturn]] void failValueInParentheses(std::string_view group, std::string_view comparison) {
+    fail("the value in parentheses \"" + std::string(group) + "\" compared by \"" + std::string(comparison) +
+         "\" is not read (parentheses group conditions, not values)");
   }
 
   static std::string_view trim(std::string_view s) {
@@ -318,6 +354,8 @@ class Parser {
     skipBlanks();
     Operand o;
     if (text.empty()) fail("missing operand");
+    // A right side in parentheses ("5 < (N)"): the left one in them is met in single().
+    if (text.front() == '(') failValueInParentheses(text, comparedBy_);
     if (quote(text.front())) {
       if (text.size() < 2 || text.back() != closer(text.front()) ||
           text.find(closer(text.front()), 1) != text.size() - 1)
@@ -364,6 +402,10 @@ class Parser {
   std::string_view s_;
   const FieldList& fields_;
   size_t pos_ = 0;
+  // Where each group that is being read opened, innermost last.
+  std::vector<size_t> groupsOpen_;
+  // The comparison whose right side is being read.
+  std::string_view comparedBy_;
 };
 
 class Compiled : public KeyCondition {

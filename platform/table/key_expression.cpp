@@ -306,9 +306,14 @@ class Parser {
   NodePtr parseSum() {
     std::vector<NodePtr> parts;
     parts.push_back(parseTerm());
-    while (take('+')) parts.push_back(parseTerm());
+    // Each part is judged as the "+" after it is met: "N + 1" is a sum of numbers, refused as
+    // such, not a field named 1 looked for.
+    while (take('+')) {
+      requireCharacter(*parts.back(), "+");
+      parts.push_back(parseTerm());
+      requireCharacter(*parts.back(), "+");
+    }
     if (parts.size() == 1) return std::move(parts[0]);
-    for (const auto& p : parts) requireCharacter(*p, "+");
     return std::make_unique<ConcatNode>(std::move(parts));
   }
 
@@ -325,10 +330,29 @@ class Parser {
   }
 
   NodePtr parseTerm() {
+    skipBlanks();
+    // A key is made of the record's fields: a constant is named as one, not looked for as a
+    // field of its name.
+    if (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      size_t end = pos_;
+      if (c == '\'' || c == '"' || c == '[') {
+        const size_t close = text_.find(c == '[' ? ']' : c, pos_ + 1);
+        end = close == std::string_view::npos ? text_.size() : close + 1;
+      } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
+        while (end < text_.size() && (identChar(text_[end]) || text_[end] == '.')) ++end;
+      }
+      if (end > pos_)
+        fail("the constant " + std::string(text_.substr(pos_, end - pos_)) + " is not read (a key reads fields only)");
+    }
     std::string name = identifier();
     std::string upper = text::upper(name);
-    // "FIELD->NAME", the alias the format's engines write for a field of the table itself.
-    if (upper == "FIELD" && takeArrow()) return fieldNode(text::upper(identifier()));
+    if (takeArrow()) {
+      // "FIELD->NAME", the alias the format's engines write for a field of the table itself.
+      if (upper == "FIELD") return fieldNode(text::upper(identifier()));
+      // Any other alias reads outside the table (another work area, M-> a memory variable).
+      fail("the alias " + upper + "-> names a value outside the table, which is not read");
+    }
     if (!take('(')) return fieldNode(upper);
     NodePtr result;
     if (matches(upper, "UPPER")) {

@@ -15,6 +15,7 @@
 #include "tests/app/dialog_app_double.h"
 #include "tests/support/environment.h"
 #include "tests/support/settings_sandbox.h"
+#include "tests/support/mail_steps_double.h"
 #include "tests/support/smtp_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -139,8 +140,6 @@ class PaintCounter : public QWidget {
 
 class SmtpLocalServer : public EmailData {
  protected:
-  void TearDown() override { mail::SmtpSender::clearRedirectsForTests(); }
-
   static int closedPort() {
     LocalSmtpServer gone(LocalSmtpServer::Mode::Plain);
     return gone.port();
@@ -148,9 +147,12 @@ class SmtpLocalServer : public EmailData {
   void accountAt(int port, const std::string& caFile) {
     writeAccount({{"SMTP Server", "127.0.0.1"}, {"SMTP Port", std::to_string(port)}, {"SMTP CA File", caFile}});
   }
-  static void builtInAt(int port, const std::string& caFile = {}) {
-    ASSERT_TRUE(mail::SmtpSender::redirectForTests(EMAILDATA::DEFAULTSERVER, "127.0.0.1", port, caFile));
+  // The built-in server's name, never looked up, routed to a server of the test's.
+  void builtInAt(int port, const std::string& caFile = {}) {
+    mailSteps_.route(EMAILDATA::DEFAULTSERVER, "127.0.0.1", port, caFile);
   }
+
+  MailStepsDouble mailSteps_;
 };
 
 TEST_F(SmtpLocalServer, SendsThroughTheAccountsServerWhileTheWindowsPaint) {

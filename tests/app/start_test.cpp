@@ -143,6 +143,8 @@ TEST_F(Start, AStartThatDidNotRunEndsWithANonZeroCode) {
       {"start-up gave up", [](TestApp& app) { app.startAnswer = false; }, EXIT_START_REFUSED, ""},
       {"an error broke the run off", [](TestApp&) { throw runtime::RuntimeError(runtime::GenCode::State, "bad"); },
        EXIT_FAULT, "*** ERROR! ***"},
+      // The break was that run's: the next start of the process runs as any other.
+      {"runs after a run an error broke off", [](TestApp&) {}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,7 +165,6 @@ TEST_F(Start, AStartThatDidNotRunEndsWithANonZeroCode) {
     }
     std::filesystem::remove(file);
     APP_INSTANCERELEASE();
-    ERR_BREAKRESET();
     clearPendingQuit();
   }
 }
@@ -210,7 +211,7 @@ TEST_F(Start, TheFirstStartHoldsTheGuardUntilItEnds) {
   EXPECT_TRUE(refusedMeanwhile);
   EXPECT_EQ(made_, 1);
   EXPECT_EQ(exits_, 0);  // a normal end: the application's own exit is its shell's business
-  EXPECT_EQ(APP_INSTANCELOCKFILE("QIV", "_Am8df_274nn_Ey8uq1P"),
+  EXPECT_EQ(APP_INSTANCELOCKFILES("QIV", "_Am8df_274nn_Ey8uq1P").front(),
             runtimeFolder_.path() + "QIV_Am8df_274nn_Ey8uq1P.lock");
 }
 

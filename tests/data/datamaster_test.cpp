@@ -17,8 +17,10 @@
 #include "platform/table/file_handle.h"
 #include "platform/table/write_bar.h"
 #include "tests/data/app_tables_fixture.h"
+#include "platform/runtime/text_basics.h"
 #include "tests/support/damaged_tables.h"
 #include "tests/support/special_files.h"
+#include "tests/support/system_steps_double.h"
 #include "tests/data/datamaster_fixture.h"
 
 namespace {
@@ -507,6 +509,43 @@ TEST_F(DataMasterTables, ADataFolderThisUserMayNotEnterIsNamedAndNothingIsMadeAn
     }
     EXPECT_TRUE(dataMasterListing(install.root()) == listing) << "nothing made anew, nothing written";
     EXPECT_EQ(readBytes(install.settingsFolder() + "/settings.txt"), settings);
+  }
+}
+
+// A table is made only where the system says nothing stands (ENOENT). Any other answer to the
+// look at its name (a folder on the way that is none, a name too long, a disk that cannot be
+// read) does not say that the table is absent: nothing is made at its name, and the start names
+// it among the tables that could not be opened. The answer comes through the system's steps, so
+// that this holds as root too (a folder this user may not enter, the other such answer, is
+// ADataFolderThisUserMayNotEnter..., which a start as root cannot meet).
+TEST_F(DataMasterTables, ATableTheSystemCannotLookAtIsNeverMadeAnew) {
+  ASSERT_TRUE(setUp()->DBFOPENALL());
+  const std::string notes = sys::resolvePath(install.data() + "NoteKeep.dbf");
+  const std::string topics = sys::resolvePath(install.system() + "SysTable.DBF");
+  for (const std::string& table : {notes, topics}) {
+    const std::string name = std::filesystem::path(table).filename().string();
+    for (const int error : {ENOTDIR, ENAMETOOLONG, EIO}) {
+      SCOPED_TRACE(name + ": " + std::strerror(error));
+      const std::string healthy = readBytes(table);
+      ASSERT_EQ(sys::removeFile(table), 0);
+      install.app.errorBoxes.clear();
+      std::vector<std::string> damaged;
+      {
+        SystemStepsDouble steps;
+        steps.statusFault = [&](const std::string& path) {
+          const std::string file = std::filesystem::path(path).filename().string();
+          return text::sameIgnoringCase(file, name) ? error : 0;
+        };
+        auto master = setUp();
+        master->DBFOPENALL();
+        for (const data::TableDamage& found : master->damagedTables()) damaged.push_back(found.name);
+      }
+      EXPECT_EQ(sys::fileStatus(table, false).error, ENOENT) << "nothing is made at its name";
+      const bool named = std::any_of(damaged.begin(), damaged.end(),
+                                     [&](const std::string& found) { return text::sameIgnoringCase(found, name); });
+      EXPECT_TRUE(named) << "the start names it: " << testing::PrintToString(damaged);
+      writeBytes(table, healthy);
+    }
   }
 }
 

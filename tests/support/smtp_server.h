@@ -11,7 +11,7 @@
 //   EXPECT_EQ(server.received().at(0).subject, "...");
 //
 // The certificate names "smtp.quorva.example", "localhost" and 127.0.0.1, so a test may point
-// the program's built-in server name at it (mail::SmtpSender::redirectForTests).
+// the program's built-in server name at it (mail::MailSteps, tests/support/mail_steps_double.h).
 #pragma once
 
 #include <map>

@@ -24,6 +24,9 @@ class SystemStepsDouble : public sys::SystemSteps {
   std::function<void(const std::string&target)> beforeRenameDone, afterRenameDone;
   // The ways a mode is set, when the test walks others than the real ones.
   std::optional<sys::PermissionRoutes> routes;
+  // Asked before the system is asked what stands at a name (fileStatus, fileStatusAt): the
+  // errno the look answers instead, 0 to ask the system.
+  std::function<int(const std::string& name)> statusFault;
 
   int writeSettings(const std::filesystem::path& file, const std::string& text) override {
     if (settingsFault)
@@ -37,6 +40,15 @@ class SystemStepsDouble : public sys::SystemSteps {
     if (afterRenameDone) afterRenameDone(target);
   }
   sys::PermissionRoutes permissionRoutes() override { return routes ? *routes : SystemSteps::permissionRoutes(); }
+  sys::FileStatus status(int folderFd, const std::string& name, bool followLinks) override {
+    if (statusFault)
+      if (const int error = statusFault(name); error != 0) {
+        sys::FileStatus refused;
+        refused.error = error;
+        return refused;
+      }
+    return SystemSteps::status(folderFd, name, followLinks);
+  }
 
  private:
   sys::SystemSteps* previous_;

@@ -51,14 +51,10 @@ void clearPendingQuit() {
   QCoreApplication::exec();
 }
 
-RunCleanup::RunCleanup() {
-  qtApp();
-  ERR_BREAKRESET();
-}
+RunCleanup::RunCleanup() { qtApp(); }
 
 RunCleanup::~RunCleanup() {
   xbase::WorkAreas::instance().closeAll();
   clearPendingQuit();
-  ERR_BREAKRESET();
   APP_INSTANCERELEASE();
 }

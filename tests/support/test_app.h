@@ -51,7 +51,8 @@ void startUp(KELAPP& app, const Installation& install);
 void clearPendingQuit();
 
 // What a run of the application leaves in the test process, put back when this goes: open
-// tables, a pending quit, a pending break and the single-instance guard.
+// tables, a pending quit and the single-instance guard (a break is START's own and ends with
+// its run).
 class RunCleanup {
  public:
   RunCleanup();

@@ -142,7 +142,7 @@ TEST_F(SmtpLocalServer, TheReportsStayWhenTheUserDeclinesOrNoServerTakesThem) {
     } else if (std::string(c.failure).starts_with("No mail account")) {
       KELREGISTRY("Software\\QuorvaSoftwareSystems", HKEY_CURRENT_USER)
           .WRITESTRING("Internet Account Manager", "Default Mail Account", "");
-      mail::SmtpSender::clearRedirectsForTests();
+      mailSteps_.clear();
     } else {
       accountAt(closedPort(), "");
       builtInAt(closedPort());

@@ -153,7 +153,6 @@ TEST(OneCopy, ASecondCopyWithOtherSettingsOnTheSameInstallationSaysSoAndTouchesN
     EXPECT_EQ(boxes, std::vector<std::string>{"LOADING APPLICATION|HELLO!  QIV is already running..."});
     EXPECT_EQ(oneCopyChanged(before, after), std::vector<std::string>{}) << "the second copy changed them";
     APP_INSTANCERELEASE();
-    ERR_BREAKRESET();
     clearPendingQuit();
   }
   EXPECT_EQ(second.wait(), 0);

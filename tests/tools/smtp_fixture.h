@@ -12,16 +12,14 @@
 #include "app/emaildata.h"
 #include "core/kelregistry.h"
 #include "data/datamaster.h"
-#include "platform/mail/smtp_sender.h"
 #include "tests/notes/shell/notes_fixture.h"
 #include "tests/support/environment.h"
+#include "tests/support/mail_steps_double.h"
 #include "tests/support/smtp_server.h"
 #include "tests/support/temp_folder.h"
 
 class SmtpLocalServer : public testing::Test {
  protected:
-  void TearDown() override { mail::SmtpSender::clearRedirectsForTests(); }
-
   QIVAPP& app() { return *run_.app; }
   QIVSHELLWINDOW& shell() { return run_.shell(); }
   std::string errorFolder() { return app().DATAMASTER->PATHERR(); }
@@ -46,8 +44,9 @@ class SmtpLocalServer : public testing::Test {
     accounts.writeStrings(
         "Work", {{"SMTP Server", "127.0.0.1"}, {"SMTP Port", std::to_string(port)}, {"SMTP CA File", caFile}});
   }
-  static void builtInAt(int port, const std::string& caFile = {}) {
-    ASSERT_TRUE(mail::SmtpSender::redirectForTests(EMAILDATA::DEFAULTSERVER, "127.0.0.1", port, caFile));
+  // The built-in server's name, never looked up, routed to a server of the test's.
+  void builtInAt(int port, const std::string& caFile = {}) {
+    mailSteps_.route(EMAILDATA::DEFAULTSERVER, "127.0.0.1", port, caFile);
   }
   // A loopback port nothing listens on.
   static int closedPort() {
@@ -60,6 +59,8 @@ class SmtpLocalServer : public testing::Test {
            "\r\nVersion Current: 4.44\r\nVersion Installed: 4.40\r\n";
   }
 
+  // In force until the application has gone: it sends nothing past it.
+  MailStepsDouble mailSteps_;
   TempFolder home_;
   ScopedEnv homeEnv_{"HOME", home_.path()};
   StartedApplication run_;

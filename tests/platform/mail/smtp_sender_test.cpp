@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/support/environment.h"
+#include "tests/support/mail_steps_double.h"
 #include "tests/support/smtp_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -199,7 +200,8 @@ TEST_F(SmtpLocalServer, NothingIsSentWithoutVerifiedEncryptionOrWithAnInjectedHe
     closedPort = gone.port();
   }
   // A name the server's certificate does not carry, on the same server.
-  ASSERT_TRUE(mail::SmtpSender::redirectForTests("mail.quorva-other.test", "127.0.0.1", secure.port()));
+  MailStepsDouble steps;
+  steps.route("mail.quorva-other.test", "127.0.0.1", secure.port());
 
   using Change = std::function<void(mail::MailMessage&, mail::SmtpSender&)>;
   using Failure = mail::SmtpSender::Failure;
@@ -274,7 +276,6 @@ TEST_F(SmtpLocalServer, NothingIsSentWithoutVerifiedEncryptionOrWithAnInjectedHe
     EXPECT_EQ(sender.failure(), c.failure) << sender.errorText();
     EXPECT_FALSE(sender.errorText().empty());
   }
-  mail::SmtpSender::clearRedirectsForTests();
   EXPECT_TRUE(secure.received().empty());
   EXPECT_TRUE(plain.received().empty());
   EXPECT_TRUE(refusing.received().empty());
@@ -319,17 +320,25 @@ TEST_F(SmtpLocalServer, ASilentServerFailsAtTheConnectLimitAndACancelStopsTheSen
 TEST_F(SmtpLocalServer, TheBuiltInServerNameReachesOnlyTheServerATestPointsItAt) {
   LocalSmtpServer server;
   ASSERT_TRUE(server.running()) << server.failure();
-  EXPECT_FALSE(mail::SmtpSender::redirectForTests("smtp.quorva.example", "192.0.2.1", server.port()))
-      << "only addresses of this computer";
-  ASSERT_TRUE(mail::SmtpSender::redirectForTests("smtp.quorva.example", "127.0.0.1", server.port(), server.caFile()));
   mail::SmtpSender sender(message(), "");
   sender.host = "smtp.quorva.example";  // the certificate is checked under this name
   sender.port = 587;
-  const bool sent = sender.send();
-  mail::SmtpSender::clearRedirectsForTests();
-  EXPECT_TRUE(sent) << sender.errorText();
-  EXPECT_EQ(server.received().size(), 1u);
+  {
+    MailStepsDouble steps;
+    // A route to an address of another computer is not taken: the name stays a placeholder,
+    // and nothing connects.
+    steps.route("smtp.quorva.example", "192.0.2.1", server.port(), server.caFile());
+    ASSERT_TRUE(mail::SmtpSender::isNeverLookedUp("smtp.quorva.example")) << "only addresses of this computer";
+    EXPECT_FALSE(sender.send());
+    EXPECT_EQ(sender.error(), mail::SmtpSender::kNeverLookedUp) << sender.errorText();
 
+    steps.route("smtp.quorva.example", "127.0.0.1", server.port(), server.caFile());
+    EXPECT_FALSE(mail::SmtpSender::isNeverLookedUp("smtp.quorva.example"));
+    EXPECT_TRUE(sender.send()) << sender.errorText();
+    EXPECT_EQ(server.received().size(), 1u);
+  }
+  // The real steps again: the placeholder is never looked up.
+  EXPECT_TRUE(mail::SmtpSender::isNeverLookedUp("smtp.quorva.example"));
   EXPECT_FALSE(sender.send());
   EXPECT_EQ(sender.error(), mail::SmtpSender::kNeverLookedUp) << sender.errorText();
 }

@@ -241,6 +241,11 @@ TEST_F(KeyExpressionCases, RefusedExpressionsNameTheProblem) {
       {"PADR(Name)", "expected \",\" in key expression PADR(Name)"},
       {"PADR(Name, 0)", "PADR width 0 is out of range in key expression PADR(Name, 0)"},
       {"Name Code", "unexpected \"C\" in key expression Name Code"},
+      // A sum of numbers, a constant and another work area's value, each named as what it is.
+      {"Amount + 1", "+ needs a character value, not a numeric one in key expression Amount + 1"},
+      {"Name + 1", "the constant 1 is not read (a key reads fields only) in key expression Name + 1"},
+      {"Name + 'a b'", "the constant 'a b' is not read (a key reads fields only) in key expression Name + 'a b'"},
+      {"M->Name", "the alias M-> names a value outside the table, which is not read in key expression M->Name"},
       {"", "missing operand in key expression "},
   };
   for (const auto& c : cases) {
@@ -326,15 +331,48 @@ TEST_F(KeyExpressionCases, ForConditionsAsTheFormatsEnginesReadThem) {
     EXPECT_EQ(KeyCondition::compile(refused, fields, &error), nullptr) << refused;
     EXPECT_NE(error.find("FOR condition " + std::string(refused)), std::string::npos) << refused << ": " << error;
   }
-  // An alias of another work area is not read, and its name is not cut at the arrow.
-  std::string error;
-  KeyCondition::compile("M->LIMIT < 10", fields, &error);
-  EXPECT_NE(error.find("key expression M->LIMIT "), std::string::npos) << error;
 }
 
-// A condition is read once from front to back, whatever its shape: a long chain, deep groups,
-// many negations (each a whole index page's worth) compile and give the answer of its parts.
-TEST_F(KeyExpressionCases, LongConditionsCompileWhole) {
+// Each refusal names what it refuses, not a neighbour of it: a value in parentheses is not read
+// as a value (they group conditions), a sum of numbers is not a field named after its number,
+// and another work area's alias is not a field named after the alias.
+TEST_F(KeyExpressionCases, RefusedConditionsNameWhatTheyRefuse) {
+  const auto inParentheses = [](const std::string& group, const std::string& op) {
+    return "the value in parentheses \"" + group + "\" compared by \"" + op +
+           "\" is not read (parentheses group conditions, not values)";
+  };
+  const struct {
+    std::string condition;
+    std::string message;  // before " in FOR condition <condition>" or "(in FOR condition ...)"
+  } cases[] = {
+      {"(Amount) > 5", inParentheses("(Amount)", ">")},
+      {"( (Amount) ) >= 5 .AND. Flag", inParentheses("( (Amount) )", ">=")},
+      {"5 < (Amount)", inParentheses("(Amount)", "<")},
+      {"(Flag) = .T.", inParentheses("(Flag)", "=")},
+      {"Flag .AND. (Code = 'X') == .F.", inParentheses("(Code = 'X')", "==")},
+      {"(Amount)", "\"Amount\" is not a logical value"},
+      {"Amount + 1 > 5", "+ needs a character value, not a numeric one in key expression Amount + 1"},
+      {"Name + 1 = 'x'", "the constant 1 is not read (a key reads fields only) in key expression Name + 1"},
+      {"M->LIMIT < 10", "the alias M-> names a value outside the table, which is not read in key expression M->LIMIT"},
+      {"Flag .AND. Amount > m->Limit",
+       "the alias M-> names a value outside the table, which is not read in key expression m->Limit"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(KeyCondition::compile(c.condition, fields, &error), nullptr) << c.condition;
+    const std::string whole = c.message.find("key expression") == std::string::npos
+                                  ? c.message + " in FOR condition " + c.condition
+                                  : c.message + " (in FOR condition " + c.condition + ")";
+    EXPECT_EQ(error, whole);
+  }
+}
+
+// Conditions of every shape that fills an index page (a long chain, deep groups, many negations)
+// compile and give the answer of their parts. What reading them costs is the bench's
+// (engine_workload's open_conditions, 40 tags of 498-byte conditions per open), not this test's:
+// the reader that split a condition at every operator and scanned each part again gave these
+// same answers, only slower, and no test of results can tell the two apart.
+TEST_F(KeyExpressionCases, LongConditionsGiveTheAnswerOfTheirParts) {
   set("CODE", "X1");
   setNumber("12.50");
   std::string chain = "Code = 'A0'";
