@@ -381,7 +381,8 @@ TEST_F(FamilyBackup, AnExitBackupThatCannotReadTheDataCopiesNothingOfItAndSaysSo
   fs::permissions(memo, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(memoDone);
   for (const char* name : {"NOTEKEEP.DBF", "NOTEKEEP.FPT"}) EXPECT_EQ(readBytes(back + name), before.at(name)) << name;
-  EXPECT_NE(told.find(" was not copied: "), std::string::npos) << told;
+  EXPECT_NE(told.find(memo.substr(install.data().size()) + ": cannot be opened (Permission denied)"), std::string::npos)
+      << told;
   EXPECT_NE(told.find("the copies NOTEKEEP.DBF and NOTEKEEP.FPT in " + back + " were kept as they were"),
             std::string::npos)
       << told;
