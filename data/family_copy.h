@@ -31,32 +31,15 @@ namespace data {
 std::string backupCopyFailure(const std::string& source, const std::string& target, int error, bool reading);
 
 // The files of one family copied from one open folder into another, together or not at all;
-// or, made with swap, rebuilt files of a folder put in the place of the live ones there.
+// or, as a FamilySwap, rebuilt files of a folder put in the place of the live ones there.
 class FamilyCopy {
  public:
   // names: the family's files, each found in source and in into whatever the case of its name
   // there; a copy that has none yet takes the name as the source's file has it on disk.
   FamilyCopy(const sys::FolderHandle& source, const sys::FolderHandle& into, const std::vector<std::string>& names);
-  // A swap in folder: each rebuilt file (first: "NoteKeepClone.dbf", a name the journal knows
-  // as a rebuild's clone) takes the place of the live one (second, "NOTEKEEP.DBF"), the live
-  // files moved aside and let go once every rebuilt file is in place. work names what rebuilt
-  // them, in one upper-case word ("DEFRAGMENT"), for the journal and what the next start says.
-  // Its journal is written by begin, before the rebuilt files are made, so that a crash while
-  // they are built leaves them named as the rebuild's.
-  FamilyCopy(const sys::FolderHandle& folder, const std::vector<std::pair<std::string, std::string>>& swaps,
-             const std::string& work);
   ~FamilyCopy();
   FamilyCopy(const FamilyCopy&) = delete;
   FamilyCopy& operator=(const FamilyCopy&) = delete;
-
-  // A swap: writes its journal (the rebuilt files not made yet) and holds it until copy or
-  // abandon. False with why() when it cannot, or when another run is at work on its names.
-  bool begin();
-  // A swap begun and given up before copy: the rebuilt files its run made (and the table
-  // engine's temporaries of them) are removed, and its journal; what could not be, in words
-  // ("" when all went).
-  std::string abandon();
-  bool begun() const { return journalFile_.isOpen(); }
 
   // The family's files, in order, as named in into.
   std::vector<std::string> targets() const;
@@ -92,6 +75,24 @@ class FamilyCopy {
   static std::vector<std::string> finishInterrupted(const sys::FolderHandle& folder,
                                                     JournalPlace place = JournalPlace::BackupFolder);
 
+ protected:
+  // A swap in folder: each rebuilt file (first: "NoteKeepClone.dbf", a name the journal knows
+  // as a rebuild's clone) takes the place of the live one (second, "NOTEKEEP.DBF"), the live
+  // files moved aside and let go once every rebuilt file is in place. work names what rebuilt
+  // them, in one upper-case word ("DEFRAGMENT"), for the journal and what the next start says.
+  // Its journal is written by begin, before the rebuilt files are made, so that a crash while
+  // they are built leaves them named as the rebuild's.
+  FamilyCopy(const sys::FolderHandle& folder, const std::vector<std::pair<std::string, std::string>>& swaps,
+             const std::string& work);
+  // A swap: writes its journal (the rebuilt files not made yet) and holds it until copy or
+  // abandon. False with why() when it cannot, or when another run is at work on its names.
+  bool begin();
+  // A swap begun and given up before copy: the rebuilt files its run made (and the table
+  // engine's temporaries of them) are removed, and its journal; what could not be, in words
+  // ("" when all went).
+  std::string abandon();
+  bool begun() const { return journalFile_.isOpen(); }
+
  private:
   struct Member {
     std::string from, to;
@@ -112,6 +113,19 @@ class FamilyCopy {
   // Chooses the run's names and writes the journal, the folder's other runs looked for under its
   // lock; false with why_.
   bool writeJournal();
+};
+
+// The swap of a rebuilt family over the live one (DEFRAGMENT's, the outliner update's,
+// FILEFAMILY::FINISH): a family copy within the data folder whose journal is begun before the
+// rebuilt files are made.
+class FamilySwap : public FamilyCopy {
+ public:
+  FamilySwap(const sys::FolderHandle& folder, const std::vector<std::pair<std::string, std::string>>& swaps,
+             const std::string& work)
+      : FamilyCopy(folder, swaps, work) {}
+  using FamilyCopy::abandon;
+  using FamilyCopy::begin;
+  using FamilyCopy::begun;
 };
 
 }  // namespace data

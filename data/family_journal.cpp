@@ -117,15 +117,16 @@ std::string finishedText(const FamilyJournal& journal, const sys::FolderHandle& 
     return placed ? run + " was finished: the files it rebuilt stand, and the files they replaced were let go."
                   : run + " was undone: the files it had rebuilt were removed" +
                         (removed.empty() ? std::string() : " (" + namesJoined(removed) + ")") + ", and " +
-                        (earlier.empty() ? std::string("nothing stood before it") : earlier + " stand as they were before it") +
+                        (earlier.empty() ? std::string("nothing stood before it")
+                                         : earlier + " stand as they were before it") +
                         leftText + ".";
   if (placed)
     return run + " was finished: its new copies stand" +
            (earlier.empty() ? std::string() : ", and the earlier copies it had replaced were let go") + leftText + ".";
   return run + " was undone: its unfinished copies were removed" +
-         (!earlier.empty()  ? ", and the earlier copies " + earlier + " stand as they were"
-          : left.empty() ? std::string(", and there were no earlier copies")
-                             : std::string()) +
+         (!earlier.empty() ? ", and the earlier copies " + earlier + " stand as they were"
+          : left.empty()   ? std::string(", and there were no earlier copies")
+                           : std::string()) +
          leftText + ".";
 }
 
@@ -341,8 +342,7 @@ bool FamilyJournal::finish(const sys::FolderHandle& folder, std::vector<std::str
     if (!plainFileAt(folder, file)) return;
     if (const int error = steps.remove(folder, file); error != 0)
       problems.push_back(what + " " + folder.path() + file + " could not be removed (" + sys::errorText(error) + ")");
-    else if (removed)
-      removed->push_back(file);
+    else if (removed) removed->push_back(file);
   };
   const auto leave = [&](const std::string& file, const std::string& why) {
     if (left) left->push_back(folder.path() + file + " " + why + " and was left as it is");
@@ -377,8 +377,7 @@ bool FamilyJournal::finish(const sys::FolderHandle& folder, std::vector<std::str
           problems.push_back(folder.path() + entry->target + " holds " +
                              (swap.empty() ? "this backup's new copy" : "the rebuilt file") +
                              ", where there was none (" + sys::errorText(error) + ")");
-        else if (removed)
-          removed->push_back(entry->target);
+        else if (removed) removed->push_back(entry->target);
       } else if (entry->aside.empty() && isMadeCopy(folder, entry->target, entry->made)) {
         // The journal names this very file as its new copy, but the run did not make it.
         leave(entry->target, "was not made by this " + work);
@@ -450,8 +449,8 @@ void finishUnfinishedJournals(const sys::FolderHandle& folder, JournalPlace plac
       told.push_back("An unfinished journal " + path + " was removed: its " + work +
                      " had not begun, and nothing else of it was written.");
     else if (error != ENOENT)
-      told.push_back("The unfinished journal " + path + " could not be removed (" + sys::errorText(error) +
-                     "): its " + work + " had not begun; " + removeAdvice(path) + ".");
+      told.push_back("The unfinished journal " + path + " could not be removed (" + sys::errorText(error) + "): its " +
+                     work + " had not begun; " + removeAdvice(path) + ".");
   }
 }
 
@@ -508,9 +507,9 @@ std::vector<std::string> finishInterruptedFamilies(const sys::FolderHandle& fold
                          ? "The journal " + path + " is a backup's, and no backup writes into the data folder " +
                                folder.path() + ": it is not obeyed, and nothing it names was touched; " +
                                removeAdvice(path) + "."
-                         : "The journal " + path + " is a " + journal.swap + "'s, which works in the data folder alone, " +
-                               "not in " + folder.path() + ": it is not obeyed, and nothing it names was touched; " +
-                               removeAdvice(path) + ".");
+                         : "The journal " + path + " is a " + journal.swap +
+                               "'s, which works in the data folder alone, " + "not in " + folder.path() +
+                               ": it is not obeyed, and nothing it names was touched; " + removeAdvice(path) + ".");
       continue;
     }
     std::vector<std::string> problems, left, removed;

@@ -84,8 +84,8 @@ struct FamilyJournal {
   // what lies where. Answers whether the new family stands. Only files the run made (isRunMade)
   // are removed or replaced; left gets, in words, each that stood at a name and was left.
   // removed, when given, gets the names of the run's files removed.
-  bool finish(const sys::FolderHandle& folder, std::vector<std::string>& problems, std::vector<std::string>* left = nullptr,
-              std::vector<std::string>* removed = nullptr) const;
+  bool finish(const sys::FolderHandle& folder, std::vector<std::string>& problems,
+              std::vector<std::string>* left = nullptr, std::vector<std::string>* removed = nullptr) const;
   // Whether the regular file name of folder is one this journal's run made: of the journal's
   // owner and, where the file system keeps births, born no earlier than the journal.
   bool isRunMade(const sys::FolderHandle& folder, const std::string& name) const;

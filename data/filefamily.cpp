@@ -217,13 +217,14 @@ bool FILEFAMILY::FINISH() {
     release();
     return fail(data.path() + swaps[i].second + " is not the table file the clone was made for: nothing was replaced");
   }
-  FamilyCopy& swap = *swap_;
+  FamilySwap& swap = *swap_;
   const bool swapped = swap.copy();
   release();
   if (!swapped) {
     restoreFailed_ = swap.undoFailed();
-    const std::string why = "the rebuilt files could not replace the table's: " + swap.why() + "; " +
-                            (restoreFailed_ ? swap.keptText() : std::string("the table's files were kept as they were"));
+    const std::string why =
+        "the rebuilt files could not replace the table's: " + swap.why() + "; " +
+        (restoreFailed_ ? swap.keptText() : std::string("the table's files were kept as they were"));
     swap_.reset();
     return fail(why);
   }
@@ -242,7 +243,7 @@ bool FILEFAMILY::beginSwap() {
   std::vector<std::pair<std::string, std::string>> swaps;
   for (const std::string& ext : extensions_)
     swaps.emplace_back(cloneName_ + text::lower(ext), dataHeld_.nameOnDisk(baseName_ + ext));
-  swap_ = std::make_unique<FamilyCopy>(dataHeld_, swaps, WORK);
+  swap_ = std::make_unique<FamilySwap>(dataHeld_, swaps, WORK);
   if (swap_->begin()) return true;
   const std::string why = swap_->why();
   swap_.reset();

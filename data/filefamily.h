@@ -142,7 +142,7 @@ class FILEFAMILY {
   // The data folder as CLONE opened it, and the swap CLONE began there (its journal written
   // before the clone's files are made), carried out by FINISH or given up by cloneDelete.
   sys::FolderHandle dataHeld_;
-  std::unique_ptr<FamilyCopy> swap_;
+  std::unique_ptr<FamilySwap> swap_;
   bool beginSwap();
 };
 

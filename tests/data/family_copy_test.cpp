@@ -77,8 +77,8 @@ std::string plantedJournal(const sys::FolderHandle& folder, const std::vector<st
   if (!work.empty()) text += "work " + work + "\n";
   for (const std::string& name : names) {
     const std::string stem = name.substr(0, name.find('.')), ext = name.substr(name.find('.'));
-    text += (work.empty() ? "copy " + name + " .~AbCdEfGh." + name : "swap " + name + " " + stem + "Clone" + ext) +
-            " -\n";
+    text +=
+        (work.empty() ? "copy " + name + " .~AbCdEfGh." + name : "swap " + name + " " + stem + "Clone" + ext) + " -\n";
     sys::FolderIdentity identity;
     folder.identityOf(name, identity);
     placing += " " + std::to_string(identity.device) + ":" + std::to_string(identity.inode);
@@ -117,37 +117,38 @@ class FamilyCopySteps : public testing::Test {
 // A table whose name holds a blank is finished the same way: its journal reads back.
 TEST_F(FamilyCopySteps, ACrashAtAnyStepEndsInOneWholeFamilyOnceTheNextBackupLooks) {
   for (const std::vector<std::string>& names : {kStepFamily, kBlankFamily})
-  for (const bool withEarlier : {true, false}) {
-    const int steps = stepsOf(withEarlier);
-    for (int crashAt = 1; crashAt <= steps; ++crashAt) {
-      SCOPED_TRACE(names[0] + (withEarlier ? ", earlier copies, crash at step " : ", no earlier copies, crash at step ") +
-                   std::to_string(crashAt));
-      lay(withEarlier, names);
-      sys::ForkedProcess child([&](sys::ForkedProcess::Lines&) {
-        FailingSteps killing;
-        killing.at = [&](FailingSteps::Kind, const std::string&) {
-          if (killing.taken == crashAt) ::raise(SIGKILL);
+    for (const bool withEarlier : {true, false}) {
+      const int steps = stepsOf(withEarlier);
+      for (int crashAt = 1; crashAt <= steps; ++crashAt) {
+        SCOPED_TRACE(names[0] +
+                     (withEarlier ? ", earlier copies, crash at step " : ", no earlier copies, crash at step ") +
+                     std::to_string(crashAt));
+        lay(withEarlier, names);
+        sys::ForkedProcess child([&](sys::ForkedProcess::Lines&) {
+          FailingSteps killing;
+          killing.at = [&](FailingSteps::Kind, const std::string&) {
+            if (killing.taken == crashAt) ::raise(SIGKILL);
+            return 0;
+          };
+          data::FamilyCopy(source, backup, names).copy();
           return 0;
-        };
-        data::FamilyCopy(source, backup, names).copy();
-        return 0;
-      });
-      ASSERT_TRUE(child.started());
-      EXPECT_EQ(child.wait(), -1) << "the copy was not killed";
-      const std::vector<std::string> told = data::FamilyCopy::finishInterrupted(backup);
-      // The new family stands once the "placed" line is written (a kill at its step comes after
-      // the write): every copy was in place by then.
-      const bool placed = crashAt > lastUnplaced(withEarlier);
-      const auto expected = placed        ? stepFamily("new", names)
-                            : withEarlier ? stepFamily("earlier", names)
-                                          : decltype(stepFamily("")){};
-      EXPECT_EQ(stepEntries(temp / "backup/"), expected);
-      ASSERT_EQ(told.size(), 1u);
-      EXPECT_NE(told[0].find(placed ? "was finished: its new copies stand" : "was undone"), std::string::npos)
-          << told[0];
-      EXPECT_TRUE(data::FamilyCopy::finishInterrupted(backup).empty()) << "a second look finds nothing to do";
+        });
+        ASSERT_TRUE(child.started());
+        EXPECT_EQ(child.wait(), -1) << "the copy was not killed";
+        const std::vector<std::string> told = data::FamilyCopy::finishInterrupted(backup);
+        // The new family stands once the "placed" line is written (a kill at its step comes after
+        // the write): every copy was in place by then.
+        const bool placed = crashAt > lastUnplaced(withEarlier);
+        const auto expected = placed        ? stepFamily("new", names)
+                              : withEarlier ? stepFamily("earlier", names)
+                                            : decltype(stepFamily("")){};
+        EXPECT_EQ(stepEntries(temp / "backup/"), expected);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(placed ? "was finished: its new copies stand" : "was undone"), std::string::npos)
+            << told[0];
+        EXPECT_TRUE(data::FamilyCopy::finishInterrupted(backup).empty()) << "a second look finds nothing to do";
+      }
     }
-  }
 }
 
 // A step fails (a disk error): the run undoes itself, or, once every copy was in place, keeps
@@ -265,40 +266,40 @@ TEST_F(FamilyCopySteps, ACopyAtWorkIsNeitherFinishedNorJoinedByAnotherProcess) {
   ASSERT_EQ(other.openTrusted(temp / "other/"), 0);
   enum class Second { Start, Backup };
   for (const std::vector<std::string>& names : {kStepFamily, kBlankFamily})
-  for (const Second second : {Second::Start, Second::Backup}) {
-    for (int heldAt = 1; heldAt <= stepsOf(true); ++heldAt) {
-      SCOPED_TRACE(names[0] + (second == Second::Start ? ": a start" : ": a backup") + " while held at step " +
-                   std::to_string(heldAt));
-      lay(true, names);
-      for (const auto& [name, bytes] : stepFamily("other", names)) writeBytes(temp / "other/" + name, bytes);
-      sys::ForkedProcess child([&](sys::ForkedProcess::Lines& lines) {
-        FailingSteps holding;
-        holding.at = [&](FailingSteps::Kind, const std::string&) {
-          if (holding.taken == heldAt) {
-            lines.send("held");
-            lines.receive();
-          }
-          return 0;
-        };
-        return data::FamilyCopy(source, backup, names).copy() ? 0 : 1;
-      });
-      ASSERT_TRUE(child.started());
-      ASSERT_EQ(child.lines().receive(), std::optional<std::string>("held"));
-      if (second == Second::Start) {
-        EXPECT_EQ(data::FamilyCopy::finishInterrupted(backup), std::vector<std::string>{});
-      } else {
-        data::FamilyCopy another(other, backup, names);
-        EXPECT_FALSE(another.copy());
-        EXPECT_NE(another.why().find("another backup into " + backup.path() + " is at work on " + names[0] + " and " +
-                                     names[1]),
-                  std::string::npos)
-            << another.why();
+    for (const Second second : {Second::Start, Second::Backup}) {
+      for (int heldAt = 1; heldAt <= stepsOf(true); ++heldAt) {
+        SCOPED_TRACE(names[0] + (second == Second::Start ? ": a start" : ": a backup") + " while held at step " +
+                     std::to_string(heldAt));
+        lay(true, names);
+        for (const auto& [name, bytes] : stepFamily("other", names)) writeBytes(temp / "other/" + name, bytes);
+        sys::ForkedProcess child([&](sys::ForkedProcess::Lines& lines) {
+          FailingSteps holding;
+          holding.at = [&](FailingSteps::Kind, const std::string&) {
+            if (holding.taken == heldAt) {
+              lines.send("held");
+              lines.receive();
+            }
+            return 0;
+          };
+          return data::FamilyCopy(source, backup, names).copy() ? 0 : 1;
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_EQ(child.lines().receive(), std::optional<std::string>("held"));
+        if (second == Second::Start) {
+          EXPECT_EQ(data::FamilyCopy::finishInterrupted(backup), std::vector<std::string>{});
+        } else {
+          data::FamilyCopy another(other, backup, names);
+          EXPECT_FALSE(another.copy());
+          EXPECT_NE(another.why().find("another backup into " + backup.path() + " is at work on " + names[0] + " and " +
+                                       names[1]),
+                    std::string::npos)
+              << another.why();
+        }
+        child.lines().send("go");
+        EXPECT_EQ(child.wait(), 0) << "the copy at work did not succeed";
+        EXPECT_EQ(stepEntries(temp / "backup/"), stepFamily("new", names));
       }
-      child.lines().send("go");
-      EXPECT_EQ(child.wait(), 0) << "the copy at work did not succeed";
-      EXPECT_EQ(stepEntries(temp / "backup/"), stepFamily("new", names));
     }
-  }
 }
 
 // A journal of the program's own pattern that cannot be used as it stands is named with the
@@ -510,14 +511,19 @@ TEST_F(FamilyCopySteps, OfTwoSlowedBackupsIntoOneFolderTheEarlierGoesOn) {
   earlier.lines().send("go");
   EXPECT_TRUE(stepsWaitFor([&] { return marked("source.copying") || marked("source.done"); }));
   EXPECT_TRUE(stepsWaitFor([&] { return marked("other.named") || marked("other.done"); }));
-  for (int i = 0; i < 3; ++i) later.lines().send("go");
+  // Each is let go from a hold it is known to wait at: a line to a process that has ended would
+  // end this one.
+  if (marked("other.named") && !marked("other.done")) later.lines().send("go");
+  EXPECT_TRUE(stepsWaitFor([&] { return marked("other.copying") || marked("other.done"); }));
+  if (!marked("other.done")) later.lines().send("go");
   EXPECT_TRUE(stepsWaitFor([&] { return marked("other.done"); }));
-  for (int i = 0; i < 3; ++i) earlier.lines().send("go");
+  if (marked("source.copying") && !marked("source.done")) earlier.lines().send("go");
   EXPECT_EQ(earlier.wait(), 0) << readBytes(temp / "source.done");
   EXPECT_EQ(later.wait(), 1);
-  EXPECT_EQ(readBytes(temp / "other.done").rfind("another backup into " + backup.path() +
-                                                     " is at work on NOTEKEEP.DBF and NOTEKEEP.FPT (its journal .~",
-                                                 0),
+  EXPECT_EQ(readBytes(temp / "other.done")
+                .rfind("another backup into " + backup.path() +
+                           " is at work on NOTEKEEP.DBF and NOTEKEEP.FPT (its journal .~",
+                       0),
             0u)
       << readBytes(temp / "other.done");
   EXPECT_EQ(stepEntries(temp / "backup/"), stepFamily("new"));
