@@ -96,11 +96,29 @@ bool DATAMASTER::BACKUPDATA(const Date& today) {
   if (backupType_.empty()) return true;
   const std::string dataFolder = PATHDATA();
   std::vector<std::string> files;
-  if (!dataFolder.empty())
-    for (const sys::FolderEntry& entry : sys::listFolder(dataFolder, "*.DBF"))
-      // A hidden name is no table of the installation: an engine's or a copy's temporary
-      // (".~XXXXXXXX.NOTEKEEP.DBF") left by a crash.
-      if (!entry.folder && entry.name.front() != '.') files.push_back(entry.name);
+  int unread = dataFolder.empty() ? ENOENT : 0;
+  const std::vector<sys::FolderEntry> found =
+      dataFolder.empty() ? std::vector<sys::FolderEntry>{} : sys::listFolder(dataFolder, "*.DBF", &unread);
+  if (unread != 0) {
+    // Without the data folder's list the backup would hold new system tables beside the earlier
+    // copies of every table: two generations no restore can tell apart. Nothing is copied.
+    const sys::AccessRefusal refusal = sys::accessRefusal(dataFolder);
+    std::string why = refusal ? refusal.words + "; " + refusal.mend : sys::folderFailureText(dataFolder, unread);
+    backupSummary({"The data folder " + dataFolder + " cannot be read (" + why +
+                   "): no table was copied, and every earlier copy was kept as it was."});
+    return false;
+  }
+  for (const sys::FolderEntry& entry : found) {
+    // A hidden name is no table of the installation: an engine's or a copy's temporary
+    // (".~XXXXXXXX.NOTEKEEP.DBF") left by a crash.
+    if (entry.folder || entry.name.front() == '.') continue;
+    // Nor is a rebuild's clone ("NoteKeepClone.dbf" beside NoteKeep.dbf), which DEFRAGMENT makes
+    // and swaps in or removes.
+    const bool clone = std::any_of(found.begin(), found.end(), [&](const sys::FolderEntry& table) {
+      return &table != &entry && !table.folder && isCloneName(entry.name, table.name);
+    });
+    if (!clone) files.push_back(entry.name);
+  }
   for (const std::string& name : systemTableFiles(PATHSYS())) files.push_back(name);
 
   copyDamage_.clear();
@@ -184,11 +202,13 @@ bool DATAMASTER::openBackupFolders(const std::string& target, BackupFolders& fol
 
 std::vector<std::string> DATAMASTER::finishInterruptedWork() {
   std::vector<std::string> told;
-  const auto finish = [&](const sys::FolderHandle& folder) {
-    for (const std::string& line : FamilyCopy::finishInterrupted(folder)) told.push_back(line);
+  const auto finish = [&](const sys::FolderHandle& folder, JournalPlace place) {
+    for (const std::string& line : FamilyCopy::finishInterrupted(folder, place)) told.push_back(line);
   };
-  // A rebuild's swap over the live tables first: the notes the program is about to open.
-  if (sys::FolderHandle data; !PATHDATA().empty() && data.openTrusted(PATHDATA()) == 0) finish(data);
+  // A rebuild's swap over the live tables first (and the clone a crash left while it was built):
+  // the notes the program is about to open.
+  if (sys::FolderHandle data; !PATHDATA().empty() && data.openTrusted(PATHDATA()) == 0)
+    finish(data, JournalPlace::DataFolder);
   // Every folder a backup of this installation writes into: its own backup folder, the folder
   // the exit dialog stored (the user's choice, which the data master takes only at the exit)
   // and a folder standing for the backup disk, each with its "system" folder.
@@ -203,8 +223,9 @@ std::vector<std::string> DATAMASTER::finishInterruptedWork() {
       continue;
     if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
     seen.push_back(identity);
-    finish(folder);
-    if (folder.openChild(kSystemPrefix.substr(0, kSystemPrefix.size() - 1), system) == 0) finish(system);
+    finish(folder, JournalPlace::BackupFolder);
+    if (folder.openChild(kSystemPrefix.substr(0, kSystemPrefix.size() - 1), system) == 0)
+      finish(system, JournalPlace::BackupFolder);
   }
   return told;
 }

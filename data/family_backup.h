@@ -3,7 +3,8 @@
 // folder opened and judged, what a crash or failed undo left there finished and told, and then
 // the family copied (FamilyCopy). Its parts: data/backup_paths.h (reading paths),
 // data/backup_folder.h (which folders may take a backup), data/family_journal.h (the journal),
-// data/family_copy.h (the copy and the swap), data/interrupted_box.h (what is told).
+// data/family_steps.h (the file steps' seam), data/family_copy.h (the copy and the swap),
+// data/interrupted_box.h (what is told).
 #pragma once
 
 #include <string>

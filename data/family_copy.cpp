@@ -14,34 +14,6 @@ std::string backupCopyFailure(const std::string& source, const std::string& targ
   return reading ? sys::readFailureText(source, error) : sys::writeFailureText(target, error);
 }
 
-// ---------------------------------------------------------------- the steps
-
-namespace {
-FamilySteps realSteps;
-FamilySteps* stepsInForce = nullptr;
-}  // namespace
-
-int FamilySteps::copy(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
-                      const std::string& temporary) {
-  return into.copyInto(source, from, temporary);
-}
-
-int FamilySteps::rename(const sys::FolderHandle& folder, const std::string& from, const std::string& to, bool replace) {
-  return folder.rename(from, folder, to, replace);
-}
-
-int FamilySteps::remove(const sys::FolderHandle& folder, const std::string& name) { return folder.removeFile(name); }
-
-int FamilySteps::note(sys::OpenFile& journal, std::uint64_t offset, const std::string& text, std::size_t& written) {
-  written = 0;
-  const int error = journal.write(offset, text, written);
-  return error != 0 ? error : journal.sync();
-}
-
-FamilySteps& FamilySteps::current() { return stepsInForce ? *stepsInForce : realSteps; }
-
-FamilySteps* FamilySteps::use(FamilySteps* steps) { return std::exchange(stepsInForce, steps); }
-
 // ---------------------------------------------------------------- the family copy
 
 FamilyCopy::FamilyCopy(const sys::FolderHandle& source, const sys::FolderHandle& into,
@@ -57,6 +29,11 @@ FamilyCopy::FamilyCopy(const sys::FolderHandle& source, const sys::FolderHandle&
     member.source = source.status(member.from);
     member.target = into.status(member.to);
   }
+}
+
+FamilyCopy::~FamilyCopy() {
+  // A swap begun and never carried out: its rebuilt files go with it.
+  if (begun()) abandon();
 }
 
 FamilyCopy::FamilyCopy(const sys::FolderHandle& folder, const std::vector<std::pair<std::string, std::string>>& swaps,
@@ -102,7 +79,63 @@ std::string FamilyCopy::keptText() const {
                           : "the copies " + namesJoined(kept) + " in " + into_.path() + " were kept as they were";
 }
 
+bool FamilyCopy::writeJournal() {
+  // Every name the run will make is chosen and written down, flushed, before the first is made.
+  journal_ = FamilyJournal{};
+  journal_.swap = swap_;
+  for (const Member& member : members_) {
+    FamilyJournal::Entry& entry = journal_.entries.emplace_back();
+    entry.target = member.to;
+    int error = 0;
+    if (swap_.empty()) error = runtime::temporaryNameFor(member.to, entry.temporary);
+    else entry.temporary = member.from;
+    if (error == 0 && member.target.plainFile) error = runtime::temporaryNameFor(member.to, entry.aside);
+    if (error != 0) {
+      why_ = "no name could be made for the copy of " + member.to + " (" + sys::errorText(error) + ")";
+      return false;
+    }
+  }
+  // Made, and the other runs looked for, alone in the folder: of two runs on these names (another
+  // process backing up into it) the later one sees the earlier and backs off, and no process
+  // finishing interrupted work removes a journal being made.
+  const JournalFolderLock alone(into_);
+  if (const int error = journal_.create(into_, journalFile_); error != 0) {
+    why_ = "its journal could not be written in " + into_.path() + " (" + sys::errorText(error) + ")";
+    return false;
+  }
+  if (const std::vector<std::string> others = journalsAtWork(into_, targets(), journal_.name); !others.empty()) {
+    why_ = "another " + (swap_.empty() ? std::string("backup") : swap_) + " into " + into_.path() + " is at work on " +
+           namesJoined(targets()) + " (its journal " + others.front() + ")";
+    into_.removeFile(journal_.name);
+    journalFile_.close();
+    return false;
+  }
+  return true;
+}
+
+bool FamilyCopy::begin() {
+  why_.clear();
+  kept_.clear();
+  copied_ = false;
+  if (swap_.empty() || begun()) return begun();
+  return writeJournal();
+}
+
+std::string FamilyCopy::abandon() {
+  if (!begun()) return {};
+  // Nothing was placed: the journal's undo removes what its run made, and then the journal.
+  std::vector<std::string> problems;
+  journal_.finish(into_, problems);
+  journalFile_.close();
+  std::string listed;
+  for (std::size_t i = 0; i < problems.size(); ++i) listed += (i == 0 ? "" : "; ") + problems[i];
+  return listed;
+}
+
 bool FamilyCopy::copy() {
+  // A swap's rebuilt files were made after it was set up (and its journal begun).
+  if (!swap_.empty())
+    for (Member& member : members_) member.source = into_.status(member.from);
   why_ = sourceProblem();
   kept_.clear();
   copied_ = false;
@@ -117,24 +150,14 @@ bool FamilyCopy::copy() {
   }
   if (!why_.empty()) return false;
 
-  // Every name the run will make is chosen and written down, flushed, before the first is made.
-  FamilyJournal journal;
-  journal.swap = swap_;
-  for (const Member& member : members_) {
-    FamilyJournal::Entry& entry = journal.entries.emplace_back();
-    entry.target = member.to;
-    int error = 0;
-    if (swap_.empty()) error = runtime::temporaryNameFor(member.to, entry.temporary);
-    else entry.temporary = member.from;
-    if (error == 0 && member.target.plainFile) error = runtime::temporaryNameFor(member.to, entry.aside);
-    if (error != 0) why_ = "no name could be made for the copy of " + member.to + " (" + sys::errorText(error) + ")";
-  }
-  if (!why_.empty()) return false;
-  sys::OpenFile file;
-  if (const int error = journal.create(into_, file); error != 0) {
-    why_ = "its journal could not be written in " + into_.path() + " (" + sys::errorText(error) + ")";
+  if (!swap_.empty() && !begun()) {
+    // Rebuilt files made before their journal would not be known as the rebuild's after a crash.
+    why_ = "its journal was not written before the rebuilt files were made";
     return false;
   }
+  if (swap_.empty() && !writeJournal()) return false;
+  FamilyJournal& journal = journal_;
+  sys::OpenFile& file = journalFile_;
   std::uint64_t written = file.size();
   const auto note = [&](const std::string& text) {
     std::size_t done = 0;
@@ -142,14 +165,6 @@ bool FamilyCopy::copy() {
     written += done;
     return error;
   };
-  // A second run on these names in this folder (another process backing up into it) would
-  // interleave its placing with this one's: the later of the two backs off.
-  if (const std::vector<std::string> others = journalsAtWork(into_, targets(), journal.name); !others.empty()) {
-    why_ = "another " + (swap_.empty() ? std::string("backup") : swap_) + " into " + into_.path() + " is at work on " +
-           namesJoined(targets()) + " (its journal " + others.front() + ")";
-    into_.removeFile(journal.name);
-    return false;
-  }
 
   FamilySteps& steps = FamilySteps::current();
   for (std::size_t i = 0; i < members_.size() && why_.empty(); ++i) {
@@ -197,6 +212,7 @@ bool FamilyCopy::copy() {
   // The lock is held until the journal is finished and removed.
   const bool placed = journal.finish(into_, problems);
   file.close();
+  journal_ = FamilyJournal{};
   if (placed) {
     // The earlier copies that could not be let go are the program's own leftovers, which the
     // next backup or start removes; the new family stands.
@@ -212,8 +228,8 @@ bool FamilyCopy::copy() {
   return false;
 }
 
-std::vector<std::string> FamilyCopy::finishInterrupted(const sys::FolderHandle& folder) {
-  return finishInterruptedFamilies(folder);
+std::vector<std::string> FamilyCopy::finishInterrupted(const sys::FolderHandle& folder, JournalPlace place) {
+  return finishInterruptedFamilies(folder, place);
 }
 
 }  // namespace data

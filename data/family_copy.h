@@ -14,12 +14,12 @@
 // folder or other non-file found at a family name is refused before anything is written.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "data/family_journal.h"
+#include "data/family_steps.h"
 #include "platform/system/file_system.h"
 #include "platform/system/folder_handle.h"
 #include "platform/system/open_file.h"
@@ -30,43 +30,16 @@ namespace data {
 // (reading) or a target that is a link or no regular file as such, else the system's words.
 std::string backupCopyFailure(const std::string& source, const std::string& target, int error, bool reading);
 
-// The family copy's file steps, the one seam through which a test makes a step fail (its errno
-// answered) or the process end at it. Every copy, rename and removal of a family copy or swap
-// and of the finishing of an interrupted one goes through the steps in force.
-class FamilySteps {
- public:
-  virtual ~FamilySteps() = default;
-  // Copies the regular file from of source into the new file temporary of into
-  // (sys::FolderHandle::copyInto).
-  virtual int copy(const sys::FolderHandle& into, const sys::FolderHandle& source, const std::string& from,
-                   const std::string& temporary);
-  // Renames from to to within folder (sys::FolderHandle::rename).
-  virtual int rename(const sys::FolderHandle& folder, const std::string& from, const std::string& to, bool replace);
-  // Removes the file name of folder.
-  virtual int remove(const sys::FolderHandle& folder, const std::string& name);
-  // Adds the line text (a stage of the run: "placing ...", "placed") to the open journal at
-  // offset and flushes it; written tells how far the write came.
-  virtual int note(sys::OpenFile& journal, std::uint64_t offset, const std::string& text, std::size_t& written);
-
-  // The steps in force: the real ones, or those a test put in force with use (nullptr puts the
-  // real ones back); use answers the steps it replaced.
-  static FamilySteps& current();
-  static FamilySteps* use(FamilySteps* steps);
-};
-
 // The files of one family copied from one open folder into another, together or not at all;
-// or, made with swap, rebuilt files of a folder put in the place of the live ones there.
+// or, as a FamilySwap, rebuilt files of a folder put in the place of the live ones there.
 class FamilyCopy {
  public:
   // names: the family's files, each found in source and in into whatever the case of its name
   // there; a copy that has none yet takes the name as the source's file has it on disk.
   FamilyCopy(const sys::FolderHandle& source, const sys::FolderHandle& into, const std::vector<std::string>& names);
-  // A swap in folder: each rebuilt file (first: "NoteKeepClone.dbf", a name the journal knows
-  // as a rebuild's clone) takes the place of the live one (second, "NOTEKEEP.DBF"), the live
-  // files moved aside and let go once every rebuilt file is in place. work names what rebuilt
-  // them, in one upper-case word ("DEFRAGMENT"), for the journal and what the next start says.
-  FamilyCopy(const sys::FolderHandle& folder, const std::vector<std::pair<std::string, std::string>>& swaps,
-             const std::string& work);
+  ~FamilyCopy();
+  FamilyCopy(const FamilyCopy&) = delete;
+  FamilyCopy& operator=(const FamilyCopy&) = delete;
 
   // The family's files, in order, as named in into.
   std::vector<std::string> targets() const;
@@ -97,7 +70,28 @@ class FamilyCopy {
   // a journal names, under names of the program's own pattern, are touched; a journal whose run
   // is at work is passed over. One sentence for each journal found, saying what was done and
   // what stands, or what could not be done (finishInterruptedFamilies).
-  static std::vector<std::string> finishInterrupted(const sys::FolderHandle& folder);
+  // place: the data folder holds a rebuild's swaps, a backup folder family copies; a journal of
+  // the other kind is named, never obeyed.
+  static std::vector<std::string> finishInterrupted(const sys::FolderHandle& folder,
+                                                    JournalPlace place = JournalPlace::BackupFolder);
+
+ protected:
+  // A swap in folder: each rebuilt file (first: "NoteKeepClone.dbf", a name the journal knows
+  // as a rebuild's clone) takes the place of the live one (second, "NOTEKEEP.DBF"), the live
+  // files moved aside and let go once every rebuilt file is in place. work names what rebuilt
+  // them, in one upper-case word ("DEFRAGMENT"), for the journal and what the next start says.
+  // Its journal is written by begin, before the rebuilt files are made, so that a crash while
+  // they are built leaves them named as the rebuild's.
+  FamilyCopy(const sys::FolderHandle& folder, const std::vector<std::pair<std::string, std::string>>& swaps,
+             const std::string& work);
+  // A swap: writes its journal (the rebuilt files not made yet) and holds it until copy or
+  // abandon. False with why() when it cannot, or when another run is at work on its names.
+  bool begin();
+  // A swap begun and given up before copy: the rebuilt files its run made (and the table
+  // engine's temporaries of them) are removed, and its journal; what could not be, in words
+  // ("" when all went).
+  std::string abandon();
+  bool begun() const { return journalFile_.isOpen(); }
 
  private:
   struct Member {
@@ -112,6 +106,26 @@ class FamilyCopy {
   std::string why_;
   std::string kept_;
   bool copied_ = false;
+  // The journal of this run, once written, and its file, open and locked while the run lives.
+  FamilyJournal journal_;
+  sys::OpenFile journalFile_;
+
+  // Chooses the run's names and writes the journal, the folder's other runs looked for under its
+  // lock; false with why_.
+  bool writeJournal();
+};
+
+// The swap of a rebuilt family over the live one (DEFRAGMENT's, the outliner update's,
+// FILEFAMILY::FINISH): a family copy within the data folder whose journal is begun before the
+// rebuilt files are made.
+class FamilySwap : public FamilyCopy {
+ public:
+  FamilySwap(const sys::FolderHandle& folder, const std::vector<std::pair<std::string, std::string>>& swaps,
+             const std::string& work)
+      : FamilyCopy(folder, swaps, work) {}
+  using FamilyCopy::abandon;
+  using FamilyCopy::begin;
+  using FamilyCopy::begun;
 };
 
 }  // namespace data

@@ -112,6 +112,9 @@ void FILEFAMILY::BACKUPDELETE() {
 }
 
 void FILEFAMILY::cloneDelete() {
+  // The swap's journal goes with the clone files its run made.
+  if (swap_) swap_->abandon();
+  swap_.reset();
   std::vector<std::string> extensions = extensions_;
   // The engine's own companions of the clone, whether the family lists them or not.
   extensions.push_back(".cdx");
@@ -202,23 +205,55 @@ bool FILEFAMILY::FINISH() {
                   "; nothing was replaced");
     }
   }
-  // Put in place as a family copy puts its copies, under a journal in the data folder: a crash
-  // at any step leaves the whole earlier or the whole rebuilt family once the next start looks.
-  FamilyCopy swap(data, swaps, WORK);
+  // Put in place as a family copy puts its copies, under the journal CLONE began in the data
+  // folder: a crash at any step leaves the whole earlier or the whole rebuilt family once the
+  // next start looks.
+  if (!swap_ || !swap_->begun()) {
+    release();
+    return fail("the clone was not made by this rebuild: nothing was replaced");
+  }
+  for (std::size_t i = 0; i < swaps.size(); ++i) {
+    if (swap_->targets()[i] == swaps[i].second) continue;
+    release();
+    return fail(data.path() + swaps[i].second + " is not the table file the clone was made for: nothing was replaced");
+  }
+  FamilySwap& swap = *swap_;
   const bool swapped = swap.copy();
   release();
   if (!swapped) {
     restoreFailed_ = swap.undoFailed();
-    return fail("the rebuilt files could not replace the table's: " + swap.why() + "; " +
-                (restoreFailed_ ? swap.keptText() : std::string("the table's files were kept as they were")));
+    const std::string why =
+        "the rebuilt files could not replace the table's: " + swap.why() + "; " +
+        (restoreFailed_ ? swap.keptText() : std::string("the table's files were kept as they were"));
+    swap_.reset();
+    return fail(why);
   }
+  swap_.reset();
   backedUp_ = false;
   return true;
+}
+
+bool FILEFAMILY::beginSwap() {
+  swap_.reset();
+  dataHeld_.close();
+  if (const int error = dataHeld_.openTrusted(dataFolder_); error != 0)
+    return fail("the data folder cannot be opened: " + sys::folderFailureText(dataFolder_, error));
+  // The names the clone's files will have: its table as CLONE makes it (".dbf"), its index and
+  // memo file as the engine names them beside it (".cdx", ".fpt").
+  std::vector<std::pair<std::string, std::string>> swaps;
+  for (const std::string& ext : extensions_)
+    swaps.emplace_back(cloneName_ + text::lower(ext), dataHeld_.nameOnDisk(baseName_ + ext));
+  swap_ = std::make_unique<FamilySwap>(dataHeld_, swaps, WORK);
+  if (swap_->begin()) return true;
+  const std::string why = swap_->why();
+  swap_.reset();
+  return fail("the clone could not be begun: " + why);
 }
 
 std::unique_ptr<KELSERVER> FILEFAMILY::CLONE(KELSERVER& source) {
   error_.clear();
   cloneDelete();
+  if (!beginSwap()) return nullptr;
   const std::string file = dataFolder_ + cloneName_ + ".dbf";
   bool made = false;
   if (!dataStructure_.empty()) {

@@ -23,6 +23,7 @@
 
 #include "data/data_app.h"
 #include "data/datamaster.h"
+#include "data/family_copy.h"
 #include "data/kelserver.h"
 #include "platform/system/folder_handle.h"
 
@@ -45,7 +46,9 @@ class FILEFAMILY {
   // under the clone name, with every tag of the index structure, opened. Nothing (and no clone
   // file left behind) when the table or a tag cannot be made; a tag that fails is reported as
   // "CLONING: " + NAME + " could not create INDEX TAG " + tag. An empty index structure gives
-  // nothing.
+  // nothing. The swap's journal is written in the data folder first and held until FINISH or
+  // cloneDelete, so that a crash while the clone is built leaves its files named as WORK's, for
+  // the next start to remove (DATAMASTER::finishInterruptedWork).
   virtual std::unique_ptr<KELSERVER> CLONE(KELSERVER& source);
   // Copies every family file from one folder to the other; 0 when all were copied, else the
   // position (from 1) of the first extension whose copy failed (the files after it are not
@@ -87,7 +90,7 @@ class FILEFAMILY {
   // Family file paths: folder + base (or clone) name + the extension at position (from 1).
   std::string familyFile(const std::string& folder, uint16_t position) const;
   std::string cloneFile(uint16_t position) const;
-  // Erases the clone's files from the data folder, ignoring failures.
+  // Erases the clone's files from the data folder, ignoring failures, and the swap's journal.
   void cloneDelete();
 
   const std::string& BASENAME() const { return baseName_; }
@@ -136,6 +139,11 @@ class FILEFAMILY {
   std::vector<std::string> backupNames_;
   sys::FolderHandle backupHeld_;
   bool restoreFailed_ = false;
+  // The data folder as CLONE opened it, and the swap CLONE began there (its journal written
+  // before the clone's files are made), carried out by FINISH or given up by cloneDelete.
+  sys::FolderHandle dataHeld_;
+  std::unique_ptr<FamilySwap> swap_;
+  bool beginSwap();
 };
 
 }  // namespace data

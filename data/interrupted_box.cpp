@@ -8,9 +8,10 @@ namespace data {
 
 std::string interruptedBoxText(const std::vector<std::string>& lines) {
   if (lines.empty()) return {};
+  // A line that is not about a backup tells of a rebuild's work (DEFRAGMENT's swap, its clone).
   bool backupsOnly = true;
   for (const std::string& line : lines)
-    if (line.rfind("An interrupted ", 0) == 0 && line.rfind("An interrupted backup ", 0) != 0) backupsOnly = false;
+    if (line.find("backup") == std::string::npos) backupsOnly = false;
   std::string text = backupsOnly ? "INTERRUPTED BACKUP" : "INTERRUPTED WORK";
   for (const std::string& line : lines) text += "\r\n" + line;
   return text;

@@ -9,8 +9,9 @@ namespace data {
 
 class DataApp;
 
-// The box's text for what finishInterrupted said: "INTERRUPTED BACKUP" (or, when a rebuild's
-// swap is among them, "INTERRUPTED WORK") and each line; "" when lines is empty.
+// The box's text for what finishInterrupted said: "INTERRUPTED BACKUP" (or, when a line tells of
+// no backup but of a rebuild's swap or clone, "INTERRUPTED WORK") and each line; "" when lines
+// is empty.
 std::string interruptedBoxText(const std::vector<std::string>& lines);
 
 // Tells the user what finishInterrupted did (one box, and the error log), nothing when lines is

@@ -2,13 +2,29 @@
 // files the settings store and the profile files rewrite under their locks.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <string>
 
+#include "platform/system/file_system.h"
+
 namespace sys {
+
+// The owner and birth of name relative to the folder descriptor fd (flags: AT_SYMLINK_NOFOLLOW,
+// or AT_EMPTY_PATH with name "" for fd itself); the birth 0 when the file system keeps none.
+inline int originAt(int fd, const char* name, int flags, FileOrigin& found) {
+  found = {};
+  struct statx st {};
+  if (::statx(fd, name, flags, STATX_UID | STATX_BTIME, &st) != 0) return errno;
+  found.owner = st.stx_uid;
+  if (st.stx_mask & STATX_BTIME)
+    found.born = static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+  return 0;
+}
 
 // Closes the descriptor when leaving scope; closing a lock file's descriptor releases its lock.
 class Fd {

@@ -65,6 +65,13 @@ struct FileStatus {
   bool exists() const { return error == 0; }
 };
 FileStatus fileStatus(const std::string& path, bool followLinks = true);
+// Who made a file and when: its owner's user id and its birth in nanoseconds since 1970 UTC (0
+// when the file system does not keep it), for a writer that must tell the files its own run made
+// from files that stood there before (a journal's run made only files born after the journal).
+struct FileOrigin {
+  unsigned owner = 0;
+  std::int64_t born = 0;
+};
 // The same, of name relative to the open folder folderFd (FolderHandle's, or AT_FDCWD).
 FileStatus fileStatusAt(int folderFd, const std::string& name, bool followLinks);
 // Changes the permission bits of the file or folder at path on the entry itself, opened

@@ -1,6 +1,7 @@
 #include "platform/system/folder_handle.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "platform/runtime/temporary_name.h"
+#include "platform/system/fd_io.h"
 #include "platform/system/open_file.h"
 #include "platform/system/system_steps.h"
 
@@ -271,6 +273,25 @@ int FolderHandle::identity(FolderIdentity& found) const {
   if (::fstat(fd_, &st) != 0) return errno;
   found = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   return 0;
+}
+
+int FolderHandle::originOf(const std::string& name, FileOrigin& found) const {
+  found = {};
+  if (fd_ < 0) return EBADF;
+  if (!isSingleName(name)) return EINVAL;
+  return originAt(fd_, name.c_str(), AT_SYMLINK_NOFOLLOW, found);
+}
+
+int FolderHandle::lockExclusive(bool wait) const {
+  if (fd_ < 0) return EBADF;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return 0;
+    if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
+  }
+}
+
+void FolderHandle::unlock() const {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
 }
 
 int FolderHandle::identityOf(const std::string& name, FolderIdentity& found) const {

@@ -82,6 +82,14 @@ class FolderHandle {
   int lineage(std::vector<FolderIdentity>& found) const;
   // The identity of the entry name of this folder, never following a link; 0 or the errno.
   int identityOf(const std::string& name, FolderIdentity& found) const;
+  // The owner and birth of the entry name of this folder, never following a link; 0 or the errno.
+  int originOf(const std::string& name, FileOrigin& found) const;
+  // Takes the lock of the folder itself (flock of its descriptor) that one open of it holds at a
+  // time, in this process too, until unlock or close: the writers of one folder pass one another
+  // through it for a moment's work that others must see whole or not at all. wait false answers
+  // EWOULDBLOCK at once when another holds it.
+  int lockExclusive(bool wait) const;
+  void unlock() const;
 
   // The name of an entry as on disk: name itself when it exists (a link included), else the
   // first by name among the entries that match it whatever the case, else name as given.

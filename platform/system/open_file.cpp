@@ -11,6 +11,7 @@
 
 #include "platform/runtime/temporary_name.h"
 #include "platform/system/fd_io.h"
+#include "platform/system/file_system.h"
 
 namespace sys {
 
@@ -136,6 +137,12 @@ int OpenFile::lockExclusive(bool wait) {
     if (::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return 0;
     if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
   }
+}
+
+int OpenFile::origin(FileOrigin& found) const {
+  found = {};
+  if (fd_ < 0) return EBADF;
+  return originAt(fd_, "", AT_EMPTY_PATH, found);
 }
 
 int OpenFile::identity(std::uint64_t& device, std::uint64_t& inode) const {

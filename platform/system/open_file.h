@@ -13,6 +13,8 @@ struct stat;
 
 namespace sys {
 
+struct FileOrigin;
+
 class OpenFile {
  public:
   enum class Access { Read, Write, ReadWrite };
@@ -66,6 +68,8 @@ class OpenFile {
   int lockExclusive(bool wait);
   // The device and inode of the open file (fstat).
   int identity(std::uint64_t& device, std::uint64_t& inode) const;
+  // The owner and birth of the open file (platform/system/file_system.h).
+  int origin(FileOrigin& found) const;
 
  private:
   // Opens and creates files relative to a folder it holds open.

@@ -52,6 +52,8 @@ std::string modeAndOwnerText(unsigned mode, unsigned uid) {
 
 bool runsAsSuperuser() { return ::geteuid() == 0; }
 
+unsigned effectiveUserId() { return static_cast<unsigned>(::geteuid()); }
+
 std::string loginName() { return loginNameOf(::geteuid()); }
 
 std::string homeOwnerWhenSuperuserInAnothersHome() {

@@ -19,6 +19,8 @@ bool runsAsSuperuser();
 // When this process runs as the superuser in another account's home (HOME a folder of that
 // account's, as `sudo -E` or a plain `su` leave it): that account's login name; else "".
 std::string homeOwnerWhenSuperuserInAnothersHome();
+// This process's effective user id: the owner of the files it makes.
+unsigned effectiveUserId();
 // The login name of this process's user (its effective user id), else "user <uid>".
 std::string loginName();
 // The login name of the account with that user id, else "user <uid>".

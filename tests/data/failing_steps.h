@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "data/family_copy.h"
+#include "data/family_steps.h"
 
 class FailingSteps : public data::FamilySteps {
  public:
@@ -19,6 +19,8 @@ class FailingSteps : public data::FamilySteps {
   std::function<int(Kind kind, const std::string& name)> at;
   int taken = 0;       // the steps shown to at so far
   std::string folder;  // the folder of the step shown to at, as it was opened
+  // Shown each stage of a journal being made (its folder and name), apart from the steps at counts.
+  std::function<void(const std::string& folder, const std::string& name, JournalStage stage)> onJournal;
 
   FailingSteps() : previous_(use(this)) {}
   ~FailingSteps() override { use(previous_); }
@@ -37,6 +39,9 @@ class FailingSteps : public data::FamilySteps {
   int remove(const sys::FolderHandle& in, const std::string& name) override {
     if (const int error = ask(Kind::Remove, name, in.path()); error != 0) return error;
     return FamilySteps::remove(in, name);
+  }
+  void journalMade(const sys::FolderHandle& in, const std::string& name, JournalStage stage) override {
+    if (onJournal) onJournal(in.path(), name, stage);
   }
   int note(sys::OpenFile& journal, std::uint64_t offset, const std::string& text, std::size_t& written) override {
     const int error = FamilySteps::note(journal, offset, text, written);

@@ -351,6 +351,43 @@ TEST_F(FamilyBackup, TheNextStartFinishesABackupACrashInterrupted) {
   }
 }
 
+// An exit backup while the data folder cannot be read (root's, after a start as root): nothing
+// is copied, not even the system tables, so that the backup keeps one generation, and the
+// summary says why. A table that cannot be read is named, and its earlier copies are kept.
+TEST_F(FamilyBackup, AnExitBackupThatCannotReadTheDataCopiesNothingOfItAndSaysSo) {
+  if (sys::runsAsSuperuser()) GTEST_SKIP() << "root reads every folder and file; an ordinary user's run tests this";
+  const std::string back = install.root() + "backup/";
+  fs::remove_all(back);
+  fs::create_directories(back + "system");
+  for (const char* name : {"NOTEKEEP.DBF", "NOTEKEEP.FPT", "QLISTS.DBF", "system/SysCodes.DBF"})
+    writeBytes(back + name, std::string("earlier ") + name);
+  const std::map<std::string, std::string> before = snapshot(back), system = snapshot(back + "system/");
+  std::string told;
+  fs::permissions(install.data(), fs::perms::none);
+  const bool done = run(Writer::ExitBackup, back, false, told);
+  fs::permissions(install.data(), fs::perms::owner_all);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(snapshot(back), before);
+  EXPECT_EQ(snapshot(back + "system/"), system);
+  EXPECT_NE(told.find("BACKUP INCOMPLETE!\r\nThe data folder " + install.data() + " cannot be read ("),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find("): no table was copied, and every earlier copy was kept as it was."), std::string::npos) << told;
+
+  const std::string memo = sys::resolvePath(install.data() + "NoteKeep.fpt");
+  fs::permissions(memo, fs::perms::none);
+  told.clear();
+  const bool memoDone = run(Writer::ExitBackup, back, false, told);
+  fs::permissions(memo, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(memoDone);
+  for (const char* name : {"NOTEKEEP.DBF", "NOTEKEEP.FPT"}) EXPECT_EQ(readBytes(back + name), before.at(name)) << name;
+  EXPECT_NE(told.find(memo.substr(install.data().size()) + ": cannot be opened (Permission denied)"), std::string::npos)
+      << told;
+  EXPECT_NE(told.find("the copies NOTEKEEP.DBF and NOTEKEEP.FPT in " + back + " were kept as they were"),
+            std::string::npos)
+      << told;
+}
+
 // A second mount of the home folder and of the data folder (a bind mount, in a mount namespace
 // of a process of its own so that nothing of it reaches the machine) is that folder: every
 // writer refuses it by what it is, not by its path, and the files there stay as they were.

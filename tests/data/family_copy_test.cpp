@@ -4,17 +4,24 @@
 // one, nothing of the run's is left, and what was said matches what stands.
 #include "data/family_backup.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/system/child_process.h"
 #include "platform/system/forked_process.h"
+#include "platform/system/user_account.h"
 #include "tests/data/failing_steps.h"
 #include "tests/support/environment.h"
 
@@ -23,6 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kStepFamily{"NOTEKEEP.DBF", "NOTEKEEP.FPT"};
+// A table whose name holds a blank, which the exit backup copies with the rest.
+const std::vector<std::string> kBlankFamily{"MY NOTES.DBF", "MY NOTES.FPT"};
 
 // Every entry of a folder with its bytes.
 std::map<std::string, std::string> stepEntries(const std::string& folder) {
@@ -32,21 +41,62 @@ std::map<std::string, std::string> stepEntries(const std::string& folder) {
   return found;
 }
 
-std::map<std::string, std::string> stepFamily(const std::string& prefix) {
-  return {{"NOTEKEEP.DBF", prefix + " table"}, {"NOTEKEEP.FPT", prefix + " memos"}};
+std::map<std::string, std::string> stepFamily(const std::string& prefix,
+                                              const std::vector<std::string>& names = kStepFamily) {
+  return {{names[0], prefix + " table"}, {names[1], prefix + " memos"}};
+}
+
+// Waits until done answers true, or a minute has passed; what done answers then.
+bool stepsWaitFor(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return done();
+}
+
+// Whether the process pid waits for a lock another holds (the system's list of locks marks a
+// waiter with "->").
+bool waitsOnALock(const std::string& pid) {
+  std::istringstream locks(readBytes("/proc/locks"));
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> word{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    if (word.size() > 5 && word[1] == "->" && word[5] == pid) return true;
+  }
+  return false;
+}
+
+// This process's id, as a copy made by ForkedProcess tells its parent.
+std::string ownProcessId() { return fs::read_symlink("/proc/self").string(); }
+
+// A journal of the program's form written by hand: each of names taken as a new copy of its run
+// (the file there now, by device and inode) where there was no earlier one; a swap's when work
+// is given.
+std::string plantedJournal(const sys::FolderHandle& folder, const std::vector<std::string>& names,
+                           const std::string& work = "") {
+  std::string text = "QIV family copy journal 2\n", placing = "placing";
+  if (!work.empty()) text += "work " + work + "\n";
+  for (const std::string& name : names) {
+    const std::string stem = name.substr(0, name.find('.')), ext = name.substr(name.find('.'));
+    text +=
+        (work.empty() ? "copy " + name + " .~AbCdEfGh." + name : "swap " + name + " " + stem + "Clone" + ext) + " -\n";
+    sys::FolderIdentity identity;
+    folder.identityOf(name, identity);
+    placing += " " + std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+  }
+  return text + placing + "\n";
 }
 
 class FamilyCopySteps : public testing::Test {
  protected:
   // The live family in source/, and in backup/ the earlier family (or nothing).
-  void lay(bool withEarlier) {
+  void lay(bool withEarlier, const std::vector<std::string>& names = kStepFamily) {
     fs::remove_all(temp / "source");
     fs::remove_all(temp / "backup");
     fs::create_directories(temp / "source");
     fs::create_directories(temp / "backup");
-    for (const auto& [name, bytes] : stepFamily("new")) writeBytes(temp / "source/" + name, bytes);
+    for (const auto& [name, bytes] : stepFamily("new", names)) writeBytes(temp / "source/" + name, bytes);
     if (withEarlier)
-      for (const auto& [name, bytes] : stepFamily("earlier")) writeBytes(temp / "backup/" + name, bytes);
+      for (const auto& [name, bytes] : stepFamily("earlier", names)) writeBytes(temp / "backup/" + name, bytes);
     ASSERT_EQ(source.openTrusted(temp / "source/"), 0);
     ASSERT_EQ(backup.openTrusted(temp / "backup/"), 0);
   }
@@ -64,38 +114,41 @@ class FamilyCopySteps : public testing::Test {
 // The process is killed before each step in turn. The next backup into the folder finishes
 // what the journal says: the earlier family when the new one was not wholly in place, else the
 // new one; nothing of the run's is left, and it says what it did.
+// A table whose name holds a blank is finished the same way: its journal reads back.
 TEST_F(FamilyCopySteps, ACrashAtAnyStepEndsInOneWholeFamilyOnceTheNextBackupLooks) {
-  for (const bool withEarlier : {true, false}) {
-    const int steps = stepsOf(withEarlier);
-    for (int crashAt = 1; crashAt <= steps; ++crashAt) {
-      SCOPED_TRACE((withEarlier ? "earlier copies, crash at step " : "no earlier copies, crash at step ") +
-                   std::to_string(crashAt));
-      lay(withEarlier);
-      sys::ForkedProcess child([&](sys::ForkedProcess::Lines&) {
-        FailingSteps killing;
-        killing.at = [&](FailingSteps::Kind, const std::string&) {
-          if (killing.taken == crashAt) ::raise(SIGKILL);
+  for (const std::vector<std::string>& names : {kStepFamily, kBlankFamily})
+    for (const bool withEarlier : {true, false}) {
+      const int steps = stepsOf(withEarlier);
+      for (int crashAt = 1; crashAt <= steps; ++crashAt) {
+        SCOPED_TRACE(names[0] +
+                     (withEarlier ? ", earlier copies, crash at step " : ", no earlier copies, crash at step ") +
+                     std::to_string(crashAt));
+        lay(withEarlier, names);
+        sys::ForkedProcess child([&](sys::ForkedProcess::Lines&) {
+          FailingSteps killing;
+          killing.at = [&](FailingSteps::Kind, const std::string&) {
+            if (killing.taken == crashAt) ::raise(SIGKILL);
+            return 0;
+          };
+          data::FamilyCopy(source, backup, names).copy();
           return 0;
-        };
-        data::FamilyCopy(source, backup, kStepFamily).copy();
-        return 0;
-      });
-      ASSERT_TRUE(child.started());
-      EXPECT_EQ(child.wait(), -1) << "the copy was not killed";
-      const std::vector<std::string> told = data::FamilyCopy::finishInterrupted(backup);
-      // The new family stands once the "placed" line is written (a kill at its step comes after
-      // the write): every copy was in place by then.
-      const bool placed = crashAt > lastUnplaced(withEarlier);
-      const auto expected = placed        ? stepFamily("new")
-                            : withEarlier ? stepFamily("earlier")
-                                          : decltype(stepFamily("")){};
-      EXPECT_EQ(stepEntries(temp / "backup/"), expected);
-      ASSERT_EQ(told.size(), 1u);
-      EXPECT_NE(told[0].find(placed ? "was finished: its new copies stand" : "was undone"), std::string::npos)
-          << told[0];
-      EXPECT_TRUE(data::FamilyCopy::finishInterrupted(backup).empty()) << "a second look finds nothing to do";
+        });
+        ASSERT_TRUE(child.started());
+        EXPECT_EQ(child.wait(), -1) << "the copy was not killed";
+        const std::vector<std::string> told = data::FamilyCopy::finishInterrupted(backup);
+        // The new family stands once the "placed" line is written (a kill at its step comes after
+        // the write): every copy was in place by then.
+        const bool placed = crashAt > lastUnplaced(withEarlier);
+        const auto expected = placed        ? stepFamily("new", names)
+                              : withEarlier ? stepFamily("earlier", names)
+                                            : decltype(stepFamily("")){};
+        EXPECT_EQ(stepEntries(temp / "backup/"), expected);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(placed ? "was finished: its new copies stand" : "was undone"), std::string::npos)
+            << told[0];
+        EXPECT_TRUE(data::FamilyCopy::finishInterrupted(backup).empty()) << "a second look finds nothing to do";
+      }
     }
-  }
 }
 
 // A step fails (a disk error): the run undoes itself, or, once every copy was in place, keeps
@@ -212,40 +265,41 @@ TEST_F(FamilyCopySteps, ACopyAtWorkIsNeitherFinishedNorJoinedByAnotherProcess) {
   sys::FolderHandle other;
   ASSERT_EQ(other.openTrusted(temp / "other/"), 0);
   enum class Second { Start, Backup };
-  for (const Second second : {Second::Start, Second::Backup}) {
-    for (int heldAt = 1; heldAt <= stepsOf(true); ++heldAt) {
-      SCOPED_TRACE(std::string(second == Second::Start ? "a start" : "a backup") + " while held at step " +
-                   std::to_string(heldAt));
-      lay(true);
-      sys::ForkedProcess child([&](sys::ForkedProcess::Lines& lines) {
-        FailingSteps holding;
-        holding.at = [&](FailingSteps::Kind, const std::string&) {
-          if (holding.taken == heldAt) {
-            lines.send("held");
-            lines.receive();
-          }
-          return 0;
-        };
-        return data::FamilyCopy(source, backup, kStepFamily).copy() ? 0 : 1;
-      });
-      ASSERT_TRUE(child.started());
-      ASSERT_EQ(child.lines().receive(), std::optional<std::string>("held"));
-      if (second == Second::Start) {
-        EXPECT_EQ(data::FamilyCopy::finishInterrupted(backup), std::vector<std::string>{});
-      } else {
-        data::FamilyCopy another(other, backup, kStepFamily);
-        EXPECT_FALSE(another.copy());
-        EXPECT_NE(another.why().find("another backup into " + backup.path() +
-                                     " is at work on NOTEKEEP.DBF and "
-                                     "NOTEKEEP.FPT"),
-                  std::string::npos)
-            << another.why();
+  for (const std::vector<std::string>& names : {kStepFamily, kBlankFamily})
+    for (const Second second : {Second::Start, Second::Backup}) {
+      for (int heldAt = 1; heldAt <= stepsOf(true); ++heldAt) {
+        SCOPED_TRACE(names[0] + (second == Second::Start ? ": a start" : ": a backup") + " while held at step " +
+                     std::to_string(heldAt));
+        lay(true, names);
+        for (const auto& [name, bytes] : stepFamily("other", names)) writeBytes(temp / "other/" + name, bytes);
+        sys::ForkedProcess child([&](sys::ForkedProcess::Lines& lines) {
+          FailingSteps holding;
+          holding.at = [&](FailingSteps::Kind, const std::string&) {
+            if (holding.taken == heldAt) {
+              lines.send("held");
+              lines.receive();
+            }
+            return 0;
+          };
+          return data::FamilyCopy(source, backup, names).copy() ? 0 : 1;
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_EQ(child.lines().receive(), std::optional<std::string>("held"));
+        if (second == Second::Start) {
+          EXPECT_EQ(data::FamilyCopy::finishInterrupted(backup), std::vector<std::string>{});
+        } else {
+          data::FamilyCopy another(other, backup, names);
+          EXPECT_FALSE(another.copy());
+          EXPECT_NE(another.why().find("another backup into " + backup.path() + " is at work on " + names[0] + " and " +
+                                       names[1]),
+                    std::string::npos)
+              << another.why();
+        }
+        child.lines().send("go");
+        EXPECT_EQ(child.wait(), 0) << "the copy at work did not succeed";
+        EXPECT_EQ(stepEntries(temp / "backup/"), stepFamily("new", names));
       }
-      child.lines().send("go");
-      EXPECT_EQ(child.wait(), 0) << "the copy at work did not succeed";
-      EXPECT_EQ(stepEntries(temp / "backup/"), stepFamily("new"));
     }
-  }
 }
 
 // A journal of the program's own pattern that cannot be used as it stands is named with the
@@ -286,18 +340,193 @@ TEST_F(FamilyCopySteps, AJournalThatCannotBeFinishedIsNamedOrRemoved) {
   }
 }
 
-// Hidden files that no journal of the program names, a journal of another making, and a
-// journal that names a file not of the run's pattern are left as they are.
-TEST_F(FamilyCopySteps, OnlyWhatAJournalOfItsOwnNamesIsTouched) {
+// Hidden files that no journal of the program names are left as they are; so is every file a
+// journal names that its run did not make, and a journal that cannot be obeyed is named with
+// what to do, never passed over in silence. A journal of the user's own naming the earlier
+// copies as its new ones, written after them, removes neither, and what is told says so, never
+// that there was no copy.
+TEST_F(FamilyCopySteps, OnlyWhatAJournalOfItsOwnRunMadeIsTouched) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> journal;  // its content, once the earlier family is laid
+    std::string told;                      // the beginning of the one sentence; "{}" the journal's path
+    bool stays;                            // the journal itself is left
+  };
+  const std::vector<Case> cases{
+      {"one naming the earlier copies as its new ones", [&] { return plantedJournal(backup, kStepFamily); },
+       "An interrupted backup of NOTEKEEP.DBF and NOTEKEEP.FPT in {B} was undone: its unfinished copies were "
+       "removed; {B}NOTEKEEP.FPT was not made by this backup and was left as it is; {B}NOTEKEEP.DBF was not made by "
+       "this backup and was left as it is; {B}.~AbCdEfGh.NOTEKEEP.DBF was not made by this backup and was left as it "
+       "is.",
+       false},
+      {"a DEFRAGMENT's, in a backup folder", [&] { return plantedJournal(backup, kStepFamily, "DEFRAGMENT"); },
+       "The journal {} is a DEFRAGMENT's, which works in the data folder alone, not in {B}: it is not obeyed", true},
+      {"no journal at all", [] { return std::string("not a journal\n"); },
+       "The journal {} in {B} is none this version of QIV can read: nothing it names was touched.", true},
+      {"one naming a file not of the run's pattern",
+       [] { return std::string("QIV family copy journal 1\ncopy NOTEKEEP.DBF mine.txt -\n"); },
+       "The journal {} in {B} is none this version of QIV can read: nothing it names was touched.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lay(true);
+    writeBytes(temp / "backup/.~AbCdEfGh.NOTEKEEP.DBF", "someone's own");
+    writeBytes(temp / "backup/mine.txt", "the user's");
+    const std::string file = ".~ZyXwVuTs.NOTEKEEP.DBF.journal", path = temp / "backup/" + file;
+    // Written after the copies it names, as anyone writes such a journal: born later.
+    sys::FileOrigin copy, journal;
+    ASSERT_EQ(backup.originOf("NOTEKEEP.DBF", copy), 0);
+    if (copy.born == 0) GTEST_SKIP() << "this file system keeps no birth times";
+    ASSERT_TRUE(stepsWaitFor([&] {
+      fs::remove(path);
+      writeBytes(path, c.journal());
+      return backup.originOf(file, journal) == 0 && journal.born > copy.born;
+    }));
+    std::map<std::string, std::string> expected = stepEntries(temp / "backup/");
+    if (!c.stays) expected.erase(file);
+    const std::vector<std::string> told = data::FamilyCopy::finishInterrupted(backup);
+    EXPECT_EQ(stepEntries(temp / "backup/"), expected);
+    ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+    std::string sentence = c.told;
+    for (std::size_t at; (at = sentence.find("{}")) != std::string::npos;) sentence.replace(at, 2, path);
+    for (std::size_t at; (at = sentence.find("{B}")) != std::string::npos;) sentence.replace(at, 3, backup.path());
+    EXPECT_EQ(told[0].rfind(sentence, 0), 0u) << told[0];
+    EXPECT_EQ(told[0].find("no earlier copies"), std::string::npos) << told[0];
+  }
+}
+
+// A journal another account wrote into a shared backup folder, naming the user's own copies as
+// its run's new ones, and one it never put under its name: neither is obeyed, each is named with
+// its owner, and the user's copies stand.
+TEST_F(FamilyCopySteps, AJournalOfAnotherAccountIsNamedWithItsOwnerAndNeverObeyed) {
+  if (!sys::runsAsSuperuser()) GTEST_SKIP() << "giving a journal to another account takes root (chown)";
   lay(true);
-  writeBytes(temp / "backup/.~AbCdEfGh.NOTEKEEP.DBF", "someone's own");
-  writeBytes(temp / "backup/.~AbCdEfGh.NOTEKEEP.DBF.journal", "not a journal\n");
-  writeBytes(temp / "backup/.~ZyXwVuTs.NOTEKEEP.DBF.journal",
-             "QIV family copy journal 1\ncopy NOTEKEEP.DBF mine.txt -\n");
-  writeBytes(temp / "backup/mine.txt", "the user's");
-  const auto before = stepEntries(temp / "backup/");
-  EXPECT_TRUE(data::FamilyCopy::finishInterrupted(backup).empty());
+  const std::string journal = ".~OtHeRsJo.NOTEKEEP.DBF.journal", making = ".~OtHeRsMa.NOTEKEEP.DBF.journal.new";
+  writeBytes(temp / "backup/" + journal, plantedJournal(backup, kStepFamily));
+  writeBytes(temp / "backup/" + making, "QIV family copy journal 2\n");
+  for (const std::string& name : {journal, making})
+    ASSERT_TRUE(sys::runProgram(sys::findProgram("chown"), {"65534", temp / "backup/" + name}, std::chrono::seconds(30))
+                    .succeeded());
+  const std::map<std::string, std::string> before = stepEntries(temp / "backup/");
+  const std::vector<std::string> told = data::FamilyCopy::finishInterrupted(backup);
   EXPECT_EQ(stepEntries(temp / "backup/"), before);
+  const std::string owner = sys::loginNameOf(65534);
+  ASSERT_EQ(told.size(), 2u) << testing::PrintToString(told);
+  EXPECT_EQ(told[0].rfind("The unfinished journal " + backup.path() + making + " belongs to " + owner +
+                              ", another account: it was left as it is",
+                          0),
+            0u)
+      << told[0];
+  EXPECT_EQ(told[1].rfind("The journal " + backup.path() + journal + " belongs to " + owner +
+                              ", another account: it is not obeyed, and nothing it names in " + backup.path() +
+                              " was touched.",
+                          0),
+            0u)
+      << told[1];
+}
+
+// A backup's journal has just been made (not yet locked or written) when another process
+// finishes the folder (its start): the start waits for the journal to be whole rather than
+// removing it, and the backup goes on to its whole new family.
+TEST_F(FamilyCopySteps, AJournalBeingMadeIsLeftToItsRunByAnotherProcessFinishingTheFolder) {
+  for (const std::vector<std::string>& names : {kStepFamily, kBlankFamily}) {
+    SCOPED_TRACE(names[0]);
+    lay(true, names);
+    const std::string toldFile = temp / "told";
+    fs::remove(toldFile);
+    sys::ForkedProcess maker([&](sys::ForkedProcess::Lines& lines) {
+      FailingSteps holding;
+      holding.onJournal = [&](const std::string&, const std::string&, data::FamilySteps::JournalStage stage) {
+        if (stage != data::FamilySteps::JournalStage::Made) return;
+        lines.send("made");
+        lines.receive();
+      };
+      return data::FamilyCopy(source, backup, names).copy() ? 0 : 1;
+    });
+    ASSERT_TRUE(maker.started());
+    ASSERT_EQ(maker.lines().receive(), std::optional<std::string>("made"));
+    sys::ForkedProcess finisher([&](sys::ForkedProcess::Lines& lines) {
+      lines.send(ownProcessId());
+      sys::FolderHandle own;
+      if (own.openTrusted(temp / "backup/") != 0) return 1;
+      std::string text;
+      for (const std::string& line : data::FamilyCopy::finishInterrupted(own)) text += line + "\n";
+      writeBytes(toldFile + ".part", text);
+      fs::rename(toldFile + ".part", toldFile);
+      return 0;
+    });
+    ASSERT_TRUE(finisher.started());
+    const std::string pid = finisher.lines().receive().value_or("");
+    EXPECT_TRUE(stepsWaitFor([&] { return fs::exists(toldFile) || waitsOnALock(pid); }));
+    maker.lines().send("go");
+    EXPECT_EQ(maker.wait(), 0) << "the backup whose journal was being made failed";
+    EXPECT_EQ(finisher.wait(), 0);
+    EXPECT_EQ(readBytes(toldFile), "");
+    EXPECT_EQ(stepEntries(temp / "backup/"), stepFamily("new", names));
+  }
+}
+
+// Two backups of one family into one folder, each slowed once its journal is under its name
+// (another process, another disk of the user's): the later one finds the earlier at work and
+// backs off, naming its journal; the earlier goes on to its whole new family.
+TEST_F(FamilyCopySteps, OfTwoSlowedBackupsIntoOneFolderTheEarlierGoesOn) {
+  lay(true);
+  fs::create_directories(temp / "other");
+  for (const auto& [name, bytes] : stepFamily("other")) writeBytes(temp / "other/" + name, bytes);
+  // A backup from folder from, in a process of its own with its own handles, held when its
+  // journal is under its name and at its first copy; marks in temp say where it is.
+  const auto backupFrom = [&](const std::string& from) {
+    return [&, from](sys::ForkedProcess::Lines& lines) {
+      lines.send(ownProcessId());
+      sys::FolderHandle own, into;
+      if (own.openTrusted(temp / (from + "/")) != 0 || into.openTrusted(temp / "backup/") != 0) return 2;
+      FailingSteps holding;
+      holding.onJournal = [&](const std::string&, const std::string&, data::FamilySteps::JournalStage stage) {
+        if (stage != data::FamilySteps::JournalStage::Named) return;
+        writeBytes(temp / (from + ".named"), "");
+        lines.receive();
+      };
+      holding.at = [&](FailingSteps::Kind kind, const std::string&) {
+        if (kind == FailingSteps::Kind::Copy && holding.taken == 1) {
+          writeBytes(temp / (from + ".copying"), "");
+          lines.receive();
+        }
+        return 0;
+      };
+      data::FamilyCopy copy(own, into, kStepFamily);
+      const bool done = copy.copy();
+      writeBytes(temp / (from + ".done"), done ? std::string("copied") : copy.why());
+      return done ? 0 : 1;
+    };
+  };
+  const auto marked = [&](const std::string& mark) { return fs::exists(temp / mark); };
+  sys::ForkedProcess earlier(backupFrom("source"));
+  ASSERT_TRUE(earlier.started());
+  earlier.lines().receive();
+  ASSERT_TRUE(stepsWaitFor([&] { return marked("source.named"); }));
+  sys::ForkedProcess later(backupFrom("other"));
+  ASSERT_TRUE(later.started());
+  const std::string laterPid = later.lines().receive().value_or("");
+  EXPECT_TRUE(stepsWaitFor([&] { return marked("other.named") || waitsOnALock(laterPid); }));
+  earlier.lines().send("go");
+  EXPECT_TRUE(stepsWaitFor([&] { return marked("source.copying") || marked("source.done"); }));
+  EXPECT_TRUE(stepsWaitFor([&] { return marked("other.named") || marked("other.done"); }));
+  // Each is let go from a hold it is known to wait at: a line to a process that has ended would
+  // end this one.
+  if (marked("other.named") && !marked("other.done")) later.lines().send("go");
+  EXPECT_TRUE(stepsWaitFor([&] { return marked("other.copying") || marked("other.done"); }));
+  if (!marked("other.done")) later.lines().send("go");
+  EXPECT_TRUE(stepsWaitFor([&] { return marked("other.done"); }));
+  if (marked("source.copying") && !marked("source.done")) earlier.lines().send("go");
+  EXPECT_EQ(earlier.wait(), 0) << readBytes(temp / "source.done");
+  EXPECT_EQ(later.wait(), 1);
+  EXPECT_EQ(readBytes(temp / "other.done")
+                .rfind("another backup into " + backup.path() +
+                           " is at work on NOTEKEEP.DBF and NOTEKEEP.FPT (its journal .~",
+                       0),
+            0u)
+      << readBytes(temp / "other.done");
+  EXPECT_EQ(stepEntries(temp / "backup/"), stepFamily("new"));
 }
 
 }  // namespace

@@ -269,6 +269,76 @@ TEST_F(NotesDefragment, AKillAtAnyStepOfTheSwapLeavesOneWholeFamilyAtTheNextStar
   }
 }
 
+// DEFRAGMENT killed while it builds its clone (during the copy of the notes), or when its
+// journal is written but not yet under its name: the next start removes the clone's files and
+// names them as DEFRAGMENT's, and the notes stand as they were. An exit backup then, or with a
+// rebuild's clone files still in the data folder, copies no clone as if it were a table.
+TEST_F(NotesDefragment, AKillBeforeTheSwapLeavesNoCloneAndTheExitBackupCopiesNone) {
+  struct KillingProgress : dbfunctions::RecordingProgress {
+    bool stopRequested() override {
+      ::raise(SIGKILL);
+      return false;
+    }
+  };
+  const std::string before = bytesOf("NoteKeep"), dataFolder = install.data();
+  struct Case {
+    const char* name;
+    bool whileCloneIsBuilt;
+    std::string told;  // the beginning of the box's text
+  };
+  const std::vector<Case> cases{
+      {"while the clone is built", true, "INTERRUPTED WORK\r\nAn interrupted DEFRAGMENT of "},
+      {"before its journal is under its name", false, "INTERRUPTED WORK\r\nAn unfinished journal " + dataFolder + ".~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys::ForkedProcess child([&](sys::ForkedProcess::Lines&) {
+      FailingSteps killing;
+      killing.onJournal = [&](const std::string& folder, const std::string&, data::FamilySteps::JournalStage stage) {
+        if (!c.whileCloneIsBuilt && folder == dataFolder && stage == data::FamilySteps::JournalStage::Written)
+          ::raise(SIGKILL);
+      };
+      KillingProgress progress;
+      if (c.whileCloneIsBuilt) data::defragmentNotes(*master, progress);
+      else data::defragmentNotes(*master, this->progress);
+      return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), -1) << "the run was not killed";
+    if (c.whileCloneIsBuilt) {
+      EXPECT_TRUE(cloneLeft()) << "the kill came while the clone was built";
+    }
+
+    install.recorder.boxes.clear();
+    {
+      data::DATAMASTER next(&install.app);
+      data::QivTables::DEFINE(next);
+      ASSERT_TRUE(next.SETUP(false));
+    }
+    install.app.master = master.get();
+    EXPECT_EQ(bytesOf("NoteKeep"), before);
+    EXPECT_FALSE(cloneLeft());
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
+      EXPECT_NE(entry.path().filename().string().rfind(".~", 0), 0u) << entry.path() << " was left";
+    ASSERT_EQ(shownTexts().size(), 1u);
+    const std::string box = shownTexts()[0];
+    EXPECT_EQ(box.rfind(c.told, 0), 0u) << box;
+    EXPECT_NE(box.find(c.whileCloneIsBuilt ? " was undone: the files it had rebuilt were removed (NoteKeepClone."
+                                           : " was removed: its DEFRAGMENT had not begun"),
+              std::string::npos)
+        << box;
+  }
+
+  // A rebuild's clone files in the data folder (one at work in another process): not copied.
+  for (const char* ext : {".dbf", ".cdx", ".fpt"})
+    std::filesystem::copy_file(sys::resolvePath(dataFile("NoteKeep", ext)), dataFile("NoteKeepClone", ext));
+  master->BACKUPTYPESET("BH", master->PATHBACK());
+  EXPECT_TRUE(master->BACKUPDATA()) << testing::PrintToString(shownTexts());
+  EXPECT_TRUE(sys::fileExists(sys::resolvePath(master->PATHBACK() + "NoteKeep.dbf")));
+  for (const auto& entry : std::filesystem::directory_iterator(master->PATHBACK()))
+    EXPECT_FALSE(sys::matchesMask(entry.path().filename().string(), "*Clone.*")) << entry.path() << " was copied";
+}
+
 // In a data folder a group shares, the notes table another member owns stays theirs to open:
 // each rebuilt file takes the mode (and group) of the file it replaces (a file of the running
 // user at 0600 had locked its owner out).
