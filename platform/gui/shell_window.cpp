@@ -483,8 +483,10 @@ bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
   // every repeat in the quick lists.
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // A press reaches its window before the control: the control is the one with the focus.
+    QObject* receiver = watched->isWidgetType() ? watched : QApplication::focusWidget();
     if (!QApplication::activeModalWidget() &&
-        DeliberateKeys::repeatOfHeldChord(*key, watched, tablesHold(QKeySequence(key->keyCombination())))) {
+        DeliberateKeys::repeatOfHeldChord(*key, receiver, tablesHold(QKeySequence(key->keyCombination())))) {
       event->accept();
       return true;
     }

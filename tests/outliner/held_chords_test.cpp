@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -323,6 +324,21 @@ TEST_F(HeldChords, EveryChordOfEveryWindowHeldDownRunsItsCommandOnce) {
     }
   }
   closeAllBut(nullptr);
+}
+
+// An editor's own Ctrl key outside the tables repeats, as in every editor: Ctrl+V held in a
+// note's text pastes at every repeat.
+TEST_F(HeldChords, AnEditorsOwnCtrlKeyHeldRepeats) {
+  shell().NOTESDETAIL("N000001");
+  auto* note = windowOf<WINNOTES>("N000001");
+  ASSERT_NE(note, nullptr);
+  note->bringToFront();
+  QApplication::clipboard()->setText(QStringLiteral("x"));
+  note->_MLE_NOTEMEMO->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([note] { return QApplication::focusWidget() == note->_MLE_NOTEMEMO; }, 5000));
+  const QString before = note->_MLE_NOTEMEMO->toPlainText();
+  hold(QKeyCombination(Qt::ControlModifier, Qt::Key_V), 5);
+  EXPECT_EQ(note->_MLE_NOTEMEMO->toPlainText().size(), before.size() + 6);
 }
 
 // ---- the quick lists' own cases -------------------------------------------------------------
