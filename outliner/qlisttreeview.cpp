@@ -92,6 +92,11 @@ QLISTTREEVIEW::QLISTTREEVIEW(QWidget* parent, std::unique_ptr<QuickListTreeHost>
   setDragEnabled(false);
   setAcceptDrops(false);
   setDragDropMode(QAbstractItemView::NoDragDrop);
+  // Any other row made current is the user's choice (or a new row's); the removal sets its own
+  // after it has moved the selection.
+  connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now) {
+    if (now != unchosen_) unchosen_ = nullptr;
+  });
 }
 
 QLISTTREEVIEW::~QLISTTREEVIEW() = default;
@@ -122,9 +127,16 @@ void QLISTTREEVIEW::BRANCH_ACTION(uint16_t action) {
       OWNER.POINTERACTIONOFF();
       return;
     }
-    case 4:
-      if (ASK4VALIDATE(item) && ASK4DELETE(item)) BRANCH_DELETE(item);
+    case 4: {
+      if (!ASK4VALIDATE(item) || !ASK4DELETE(item)) return;
+      TreeItem* parent = item->parentItem();
+      const int rows = parent ? parent->childItemCount() : 0;
+      BRANCH_DELETE(item);
+      // A chord pressed twice would take the row the selection went to next, one the user never
+      // chose: that row asks first, items or not.
+      if (parent && parent->childItemCount() < rows) unchosen_ = selectedItem();
       return;
+    }
     case 3:
       if (item->childItemCount() == 0 &&
           !MSGBOX(item->parentItem() == ROOTITEM ? PRINTEMPTY : PRINTSINGLE, std::string(PRINTCAPTION),
@@ -148,6 +160,11 @@ bool QLISTTREEVIEW::ASK4VALIDATE(TreeItem* item) {
 bool QLISTTREEVIEW::ASK4DELETE(TreeItem* item) {
   if (!item) return false;
   app::AppServices* app = app::services();
+  if (item == unchosen_)
+    return ASK4({core::deleteChoice, "Erase Quick List",
+                 item->childItemCount() == 0 ? "Remove \"" + item->node.title + "\"?"
+                                             : "Remove \"" + item->node.title + "\" and all items beneath it?",
+                 "", true, true});
   if ((app && !app->options().CONFIRMDELETIONS) || item->childItemCount() == 0) return true;
   return ASK4({core::deleteChoice, "Erase Quick List", "Remove \"" + item->node.title + "\" and all items beneath it?",
                "", true, true});
@@ -181,7 +198,9 @@ std::optional<QLISTTREEVIEW::NewItemData> QLISTTREEVIEW::ADDNEWDATAGET(TreeItem*
 void QLISTTREEVIEW::mousePressEvent(QMouseEvent* event) {
   // The left button selects through the view itself: selecting here first would make every
   // first click on an item open its label for editing.
-  if (event->button() != Qt::LeftButton)
-    if (TreeItem* item = itemOf(itemAt(event->position().toPoint()))) SELECTITEMEX(item);
+  TreeItem* pressed = itemOf(itemAt(event->position().toPoint()));
+  // A click on the row a removal left selected chooses it.
+  if (pressed && pressed == unchosen_) unchosen_ = nullptr;
+  if (event->button() != Qt::LeftButton && pressed) SELECTITEMEX(pressed);
   KELTREEVIEW::mousePressEvent(event);
 }

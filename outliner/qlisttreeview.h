@@ -1,7 +1,8 @@
 // QLISTTREEVIEW: the tree of the quick lists. Under the root "Quick Lists" (never stored) stand
 // the top-level lists and their items, nine levels deep; an item is a title with its marks.
 // Its branch actions: create (a sibling), add (a child; on the deepest level a sibling), delete
-// (asking first when a list with items goes and deletions are confirmed), print (asking first
+// (asking first when a list with items goes and deletions are confirmed, and always for the row
+// a removal left selected until the user chooses a row: outliner/DECISIONS.md), print (asking first
 // when the selection is a single item) and search. A new item opens its label for editing at
 // once; every toggle applies to top-level lists too.
 //
@@ -34,8 +35,12 @@ class QLISTTREEVIEW : public KELTREEVIEW {
   void BRANCH_ACTION(uint16_t action) override;
   // Every item but the root ("SELECT Quick Lists!").
   bool ASK4VALIDATE(TreeItem* item) override;
-  // Asks before a list with items goes, when deletions are confirmed.
+  // Asks before a list with items goes, when deletions are confirmed, and before the row a
+  // removal left selected goes, which the user did not choose.
   bool ASK4DELETE(TreeItem* item);
+  // The row the last removal left selected, while the user has chosen no other; nullptr once
+  // they have. Compared, never read: it may be gone.
+  const TreeItem* unchosen() const { return unchosen_; }
 
   // The data of a new item beside (create) or under (add) the item.
   struct NewItemData {
@@ -54,4 +59,5 @@ class QLISTTREEVIEW : public KELTREEVIEW {
  private:
   QLISTTREEVIEW(QWidget* parent, std::unique_ptr<QuickListTreeHost> host);
   std::unique_ptr<QuickListTreeHost> host_;
+  const TreeItem* unchosen_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "platform/gui/deliberate_keys.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/widget_factory.h"
 
@@ -55,8 +56,6 @@ int Application::runLoop() { return exec(); }
 
 void Application::quitLoop(int code) { QCoreApplication::exit(code); }
 
-namespace {
-
 bool takesTypedText(const QObject* receiver) {
   if (qobject_cast<const QLineEdit*>(receiver) || qobject_cast<const QPlainTextEdit*>(receiver) ||
       qobject_cast<const QAbstractSpinBox*>(receiver))
@@ -65,6 +64,8 @@ bool takesTypedText(const QObject* receiver) {
   const auto* combo = qobject_cast<const QComboBox*>(receiver);
   return combo && combo->isEditable();
 }
+
+namespace {
 
 // A key held with Alt, Ctrl or the logo key is a command, never a character: whether or not a
 // command takes it (one that is off in the window's state, a letter no command has), it must not
@@ -89,6 +90,7 @@ bool contextMenuKey(const QEvent& event) {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {
+    DeliberateKeys::see(*event);
     if (contextMenuKey(*event) && receiver->isWidgetType()) {
       const bool handled = QApplication::notify(receiver, event);
       // A widget that took the key keeps it; otherwise the focused widget is asked for its menu
@@ -108,6 +110,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         // moves, undo) still see the key itself.
         QKeyEvent bare(key.type(), key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
                        key.nativeModifiers(), QString(), key.isAutoRepeat(), key.count(), key.device());
+        bare.setTimestamp(key.timestamp());
         bare.setAccepted(key.isAccepted());
         const bool handled = QApplication::notify(receiver, &bare);
         event->setAccepted(bare.isAccepted());

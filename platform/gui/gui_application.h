@@ -40,4 +40,8 @@ class Application : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Whether the object is an editor that takes typed text: a line or text edit (not read-only), a
+// spin box, an editable combo box.
+bool takesTypedText(const QObject* receiver);
+
 }  // namespace gui

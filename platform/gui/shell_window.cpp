@@ -22,6 +22,7 @@
 #include <QToolBar>
 
 #include "platform/gui/child_window.h"
+#include "platform/gui/deliberate_keys.h"
 #include "platform/gui/fault_guard.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/menu.h"
@@ -476,6 +477,20 @@ bool ShellWindow::tablesHold(const QKeySequence& key) const {
 }
 
 bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A chord held down runs its command once, wherever it is handled: dropped here, before the
+  // tables, the menu bar's titles, an open menu's items and the focused control see it, its
+  // repeat ran a menu's item after its title had dropped the menu, and made a new list at
+  // every repeat in the quick lists.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // A press reaches its window before the control: the control is the one with the focus.
+    QObject* receiver = watched->isWidgetType() ? watched : QApplication::focusWidget();
+    if (!QApplication::activeModalWidget() &&
+        DeliberateKeys::repeatOfHeldChord(*key, receiver, tablesHold(QKeySequence(key->keyCombination())))) {
+      event->accept();
+      return true;
+    }
+  }
   // The bar opens its menu a moment after it was asked: the wait's menu lasts from its showing
   // until no menu is open.
   if (menuFromWait_) {
@@ -563,14 +578,6 @@ bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     return QMainWindow::eventFilter(watched, event);
-  }
-  // A held chord of a letter or digit runs its command once: its repeat ran into the box the
-  // command asked, or past it into the window behind, and deleted table after table.
-  if (key->isAutoRepeat() && (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) &&
-      ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9)) &&
-      (tablesHold(sequence) || menuWaitsFrom_)) {
-    event->accept();
-    return true;
   }
   bool routed = false;
   guarded("accelerator", [&] { routed = routeAccelerator(sequence); });
