@@ -25,6 +25,7 @@
 #include "app/dlginfobox.h"
 #include "app/start.h"
 #include "browse/dlgexplorerask4.h"
+#include "core/window_keys.h"
 #include "notes/shell/qivapp.h"
 #include "outliner/winquicklist.h"
 #include "platform/gui/gui_application.h"
@@ -57,7 +58,7 @@ std::shared_ptr<BoxSeen> lookAtNextBox() {
     if (text) seen->shown = testing_gui::boxPlain(text->toPlainText());
     seen->selected = testing_gui::selectedByMouse(text);
     seen->copied = testing_gui::copiedByKeys(box, &seen->keysOnAButton);
-    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+    QWidget* keys = box->focusWidget() ? box->focusWidget() : box;
     QTest::keyClick(keys, Qt::Key_Escape);
   });
   return seen;
@@ -172,8 +173,8 @@ TEST(BoxText, EveryBoxShowsItsWholeTextOnEveryScreenAndItCopies) {
   }
   run.app->options().CONFIRMDELETIONS = true;
   run.shell().APPLISTS();
-  auto* lists =
-      dynamic_cast<WINQUICKLIST*>(run.app->WINDOWMASTER->siblings().windowAt(run.app->WINDOWMASTER->SIBFIND("LISTS")));
+  auto* lists = dynamic_cast<WINQUICKLIST*>(
+      run.app->WINDOWMASTER->siblings().windowAt(run.app->WINDOWMASTER->SIBFIND(windowkeys::LISTS)));
   ASSERT_NE(lists, nullptr);
   QLISTTREEVIEW& tree = *lists->tree();
   const auto command = [&](int item) { lists->menuCommand(item, lists->listMenu()->eventOf(item)); };

@@ -171,7 +171,8 @@ inline QString selectedByMouse(QTextEdit* text) {
 }
 
 inline QString copiedByKeys(QWidget* box, bool* keysOnAButton) {
-  QWidget* keys = QApplication::focusWidget();
+  // The box's own focus: the window manager may not have made it the active window yet.
+  QWidget* keys = box->focusWidget() ? box->focusWidget() : QApplication::focusWidget();
   if (keysOnAButton) *keysOnAButton = qobject_cast<QPushButton*>(keys) != nullptr;
   if (!keys) keys = box;
   QApplication::clipboard()->clear();

@@ -237,9 +237,7 @@ TEST(PlainBoxes, AnswerThePressedButtonOrClosed) {
     gui::BoxAnswer answer;
   };
   const auto key = [](Qt::Key pressed) {
-    return [pressed](QWidget* box) {
-      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, pressed);
-    };
+    return [pressed](QWidget* box) { QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, pressed); };
   };
   const std::vector<Case> cases{
       {gui::BoxButtons::RetryCancel, key(Qt::Key_Return), gui::BoxAnswer::Retry},
@@ -269,7 +267,7 @@ TEST(PlainBoxes, KeepAPathOnOneLineAndTheCaptionWhole) {
     faults = testing_gui::textBoxCuts(text);
     for (const std::string& fault : testing_gui::captionOverflows(box)) faults.push_back(fault);
     width = box->width();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
   });
   gui::textBox(
       nullptr, caption.toStdString(),
