@@ -97,6 +97,10 @@ bool APP_INSTALLATIONINUSE(const std::string& shortName, const std::string& root
   }
   // No installation there yet: the set-up makes it, and nothing of it can be in use.
   if (installationGuard.failure() == ENOENT) return false;
+  // A root this user may not reach (a start as root left ~/.local root's): the installation
+  // check that follows names the folder with its owner, mode and mend. A box here first said only
+  // that the check could not be made, with no folder and no mend.
+  if (sys::accessRefusal(folder)) return false;
   APP_OKBOX("LOADING APPLICATION", "The check that only one copy of " + shortName + " runs on the installation " +
                                        root + " could not be made: " + sys::errorText(installationGuard.failure()) +
                                        ".  A second copy started now with other settings would not be noticed.");

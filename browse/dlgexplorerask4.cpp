@@ -1,7 +1,12 @@
 #include "browse/dlgexplorerask4.h"
 
+#include <QPushButton>
+#include <QRect>
+#include <QTextEdit>
+
 #include "app/window_names.h"
 #include "app/window_registry.h"
+#include "platform/gui/box_text.h"
 #include "platform/gui/text_boundary.h"
 #include "platform/runtime/text_basics.h"
 
@@ -15,8 +20,8 @@ DLGEXPLORERASK4::DLGEXPLORERASK4(QWidget* owner, const ASK4PARAMS& params, uint1
   if (textLimit > 0) _SLE_NEWNAME->setMaxLength(textLimit);
   _TEXTSHOW_NAME->setText(gui::toQt(params.message));
   _SLE_NEWNAME->setText(gui::toQt(params.text));
-  _SLE_NEWNAME->setEnabled(!params.confirmOnly);
   gui::guardCp1252(_SLE_NEWNAME);
+  showMessageWhole(gui::toQt(params.message), params.confirmOnly);
   if (params.deletes) {
     // Enter keeps what the box asks about; the deletion takes its own button or letter.
     _DLGEXPLORERASK4::_PB_ACTION->setDefault(false);
@@ -28,6 +33,26 @@ DLGEXPLORERASK4::DLGEXPLORERASK4(QWidget* owner, const ASK4PARAMS& params, uint1
   } else {
     _DLGEXPLORERASK4::_PB_ACTION->setFocus();
   }
+}
+
+void DLGEXPLORERASK4::showMessageWhole(const QString& message, bool confirmOnly) {
+  // A confirmation has nothing to type: its question takes the edit's row too, and no empty
+  // greyed field stands under it.
+  QRect place = _TEXTSHOW_NAME->geometry();
+  if (confirmOnly) {
+    place = place.united(_SLE_NEWNAME->geometry());
+    _SLE_NEWNAME->hide();
+  }
+  QSize growth;
+  messageBox_ = gui::placeBoxText(this, place, message, _TEXTSHOW_NAME->font(), &growth);
+  messageBox_->setObjectName(QStringLiteral("_TEXTSHOW_NAME_whole"));
+  _TEXTSHOW_NAME->hide();
+  if (growth.isNull()) return;
+  setClientSize(clientSize() + growth);
+  _SLE_NEWNAME->setGeometry(_SLE_NEWNAME->x(), _SLE_NEWNAME->y() + growth.height(),
+                            _SLE_NEWNAME->width() + growth.width(), _SLE_NEWNAME->height());
+  for (QPushButton* button : {_DLGEXPLORERASK4::_PB_ACTION, _DLGEXPLORERASK4::_PB_CANCEL})
+    button->move(button->x() + growth.width() / 2, button->y() + growth.height());
 }
 
 std::string DLGEXPLORERASK4::TEXTGET() const { return text::trim(gui::fromQt(_SLE_NEWNAME->text()).value_or("")); }

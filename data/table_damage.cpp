@@ -147,7 +147,9 @@ std::string refusedTableText(const std::string& path, const std::string& name, c
 
 std::string windowTableDamageText(const xbase::DBSERVER& server) {
   const std::string path = server.FILESPEC().FULLPATH();
-  const std::string shown = sys::fileExists(path) ? sys::resolvePath(path) : path;
+  // Named as it stands on disk (QLISTS.DBF, not the program's QLists.dbf), a folder or a link
+  // at its name too.
+  const std::string shown = sys::resolvePath(path);
   const std::string name = shown.substr(shown.rfind('/') + 1);
   if (std::string refused = refusedTableText(path, name, "this window cannot open"); !refused.empty()) return refused;
   std::string reason = tableOpenFailure(path);
@@ -163,7 +165,9 @@ std::string listTableDamageText(const xbase::DBSERVER* server, const std::string
   if (reason.empty() && !server->USED())
     reason = server->LASTERROR().empty() ? path + ": the table is not open" : server->LASTERROR();
   if (reason.empty()) return {};
-  const std::string shown = sys::fileExists(path) ? sys::resolvePath(path) : path;
+  // Named as it stands on disk (QLISTS.DBF, not the program's QLists.dbf), a folder or a link
+  // at its name too.
+  const std::string shown = sys::resolvePath(path);
   const std::string name = shown.substr(shown.rfind('/') + 1);
   if (std::string refused = refusedTableText(path, name, "the " + lists + " of this window are empty or incomplete");
       !refused.empty())

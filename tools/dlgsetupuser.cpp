@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 #include "app/app_services.h"
@@ -45,7 +46,17 @@ DLGSETUPUSER::DLGSETUPUSER(QWidget* owner, const std::string& offered)
   if (_SLE_DIRINSTALL) {
     gui::holdPath(_SLE_DIRINSTALL);
     _SLE_DIRINSTALL->setText(gui::pathToQt(folder));
-    _SLE_DIRINSTALL->setEnabled(browse_);
+    if (!browse_) {
+      // The offered folder cannot be changed, yet it is read whole: a disabled field showed it
+      // greyed, cut at its left, and could not be scrolled. Read-only, it takes the keys and the
+      // mouse (Home, End, the arrows, a selection to copy) and keeps the greyed background.
+      _SLE_DIRINSTALL->setReadOnly(true);
+      QPalette greyed = _SLE_DIRINSTALL->palette();
+      greyed.setBrush(QPalette::Base, greyed.brush(QPalette::Window));
+      _SLE_DIRINSTALL->setPalette(greyed);
+      _SLE_DIRINSTALL->setCursorPosition(0);
+      _SLE_DIRINSTALL->setToolTip(_SLE_DIRINSTALL->text());
+    }
   }
   // The button shares its name with its handler, which hides it here.
   if (QPushButton* button = layouts::_dlgSetupUser::_PB_BROWSE) button->setEnabled(browse_);

@@ -1,7 +1,8 @@
 // The set-up dialog: the one screen of an installation, which confirms the installation folder.
 // It answers 1 (install) or 2 (quit) and hands the folder and the sound flag to the installer.
-// Normally the folder is the one offered, shown greyed; when the application lets the user
-// choose (INSTALLPATHBROWSE), the folder is typed or browsed to, and made when it is missing.
+// Normally the folder is the one offered, shown in a read-only field on a greyed background (it
+// scrolls and copies); when the application lets the user choose (INSTALLPATHBROWSE), the folder
+// is typed or browsed to, and made when it is missing.
 #pragma once
 
 #include <string>

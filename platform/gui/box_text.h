@@ -3,6 +3,10 @@
 // must rather than cut at the box's edge.
 #pragma once
 
+class QFont;
+class QRect;
+class QSize;
+class QString;
 class QTextEdit;
 class QWidget;
 
@@ -20,5 +24,16 @@ void makeBoxTextCopyable(QWidget* box, QTextEdit* text);
 // later): lines wrap at any character inside an over-long word, the text is selectable, and it
 // never takes the keys from the buttons.
 void makeBoxTextSelectable(QTextEdit* text);
+
+// The height of text laid out at width as a box's text box lays it out (makeBoxTextSelectable),
+// measured apart from any text box, whose own width may still change as it is laid out.
+int boxTextHeight(const QString& text, const QFont& font, int width);
+
+// A box laid out by hand (a dialog of a layout) shows its message whole: a copyable text box
+// (makeBoxTextCopyable) in place of the message's label, at place, as wide as its words need and
+// as tall as its lines, up to the screen (beyond its height the text scrolls); narrower than
+// place where the box is wider than the screen. The caller moves its other controls by *growth,
+// how much wider (or narrower) and taller than place the text box came out.
+QTextEdit* placeBoxText(QWidget* box, const QRect& place, const QString& text, const QFont& font, QSize* growth);
 
 }  // namespace gui

@@ -581,6 +581,33 @@ TEST_F(QuickLists, AStartOverADamagedNotesTableKeepsTheWindowsTheUserLeftOpen) {
   EXPECT_NE(windowOf<WINQUICKLIST>(windowkeys::LISTS), nullptr);
 }
 
+// A folder at the table's name, which stands on disk as QLISTS.DBF: the window's box names it as
+// it stands there, as the start's box does, not as the program spells the table (QLists.dbf).
+TEST_F(QuickLists, AFolderAtTheTablesNameIsNamedAsItStandsOnDisk) {
+  const std::string data = app().DATAMASTER->PATHDATA();
+  const std::string table = sys::resolvePath(data + "QLists.dbf");
+  exitQuickListsApplication(shell());
+  ASSERT_TRUE(app().APPEXITING);
+  std::filesystem::rename(table, data + "kept.dbf");
+  std::filesystem::create_directory(data + "QLISTS.DBF");
+  run_.restart();
+  {
+    ModalDriver user({"&OK"});
+    ASSERT_TRUE(run_.start());
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_NE(user.seen[0].text.find("QLISTS.DBF: "), std::string::npos) << user.seen[0].text;
+  }
+  std::vector<SeenBox> seen;
+  {
+    ModalDriver user({"&OK"});
+    QTest::keyClick(&shell(), Qt::Key_L, Qt::AltModifier);
+    seen = user.seen;
+  }
+  ASSERT_EQ(seen.size(), 1u) << "the window says why it does not open";
+  EXPECT_EQ(seen[0].text.rfind("QLISTS.DBF could not be opened, so this window cannot open.\n", 0), 0u) << seen[0].text;
+  EXPECT_EQ(seen[0].text.find("QLists.dbf"), std::string::npos) << seen[0].text;
+}
+
 // Opened by themselves at start with the query view, the lists leave its topics filter list free,
 // on a wide shell and on a narrow one.
 TEST_F(QuickLists, OpenedAtStartTheyLeaveTheQueryViewsTopicsFilterListFree) {

@@ -7,6 +7,13 @@
 #include <chrono>
 #include <filesystem>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPalette>
+#include <QTest>
+
 #include "core/kelregistry.h"
 #include "data/appuser.h"
 #include "platform/system/child_process.h"
@@ -511,18 +518,55 @@ class SetupPickingApp : public TestApp {
   std::string pickFolder(const std::string& /*title*/, const std::string& /*start*/) override { return picked; }
 };
 
-TEST(SetUpDialog, OfferedFolderIsShownGreyedAndTakenAsItIs) {
+// The offered folder cannot be changed, yet the user reads it whole: the field, greyed, takes
+// the mouse and the keys (End and Home bring either end of a path wider than it into view) and
+// copies its path, while typing changes nothing. Disabled, it showed the path cut at its left.
+TEST(SetUpDialog, OfferedFolderIsReadWholeAndTakenAsItIs) {
   StartedApp<> run;
-  DLGSETUPUSER dialog(nullptr, "/home/pat/.local/share/QuorvaSoftwareSystems/QIV/");
+  const std::string offered = "/home/someone-with-a-rather-long-name/.local/share/QuorvaSoftwareSystems/QIV/";
+  DLGSETUPUSER dialog(nullptr, offered);
   EXPECT_EQ(dialog.windowTitle().toStdString(), "QUORVA SOFTWARE SYSTEMS - Setup for QIV Scrivlane");
   EXPECT_EQ(dialog._TEXT_DIRINSTALL->text().toStdString(), "Where do you wish to Install QIV Scrivlane?");
   EXPECT_EQ(dialog._TEXTSHOW_INFO->text().toStdString(),
             "QIV Scrivlane\nThis screen will install it on your computer, ready for use.");
-  EXPECT_FALSE(dialog._SLE_DIRINSTALL->isEnabled());
   EXPECT_FALSE(dialog.layouts::_dlgSetupUser::_PB_BROWSE->isEnabled());
-  dialog._PB_INSTALL();
-  EXPECT_EQ(dialog.result(), 1);
-  EXPECT_EQ(dialog.USERPATH, "/home/pat/.local/share/QuorvaSoftwareSystems/QIV/");
+  QLineEdit* field = dialog._SLE_DIRINSTALL;
+  EXPECT_EQ(field->palette().color(QPalette::Base), field->palette().color(QPalette::Window)) << "greyed";
+  struct End {
+    Qt::Key key;
+    int position;
+  };
+  const End ends[] = {{Qt::Key_End, static_cast<int>(offered.size())}, {Qt::Key_Home, 0}};
+  std::vector<std::string> faults;
+  QString copied;
+  testing_gui::onNextModal([&](QWidget*) {
+    const QRect shown = field->contentsRect();
+    if (field->fontMetrics().horizontalAdvance(field->text()) <= shown.width())
+      faults.push_back("the path is not wider than the field: nothing to scroll");
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, shown.center());
+    for (const End& end : ends) {
+      QTest::keyClick(field, end.key);
+      field->repaint();  // the field scrolls its text as it paints
+      // The cursor stands in view (QLineEdit scrolls its text to keep it there) at that end.
+      const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+      if (field->cursorPosition() != end.position || !field->rect().contains(cursor.center()))
+        faults.push_back("after " + QKeySequence(end.key).toString().toStdString() + " the cursor stands at " +
+                         std::to_string(field->cursorPosition()) + " (x " + std::to_string(cursor.left()) +
+                         "), not at " + std::to_string(end.position) + " in view");
+    }
+    QTest::keyClicks(field, "xy");
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    copied = QApplication::clipboard()->text();
+    testing_gui::clickNamed(&dialog, "_PB_INSTALL");
+  });
+  EXPECT_EQ(dialog.showModal(), 1);
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  EXPECT_EQ(copied.toStdString(), offered);
+  EXPECT_EQ(field->text().toStdString(), offered) << "typing changes nothing";
+  EXPECT_EQ(dialog.USERPATH, offered);
   EXPECT_EQ(dialog.USERSOUND, "1");
 
   ModalDriver user({"&OK"});

@@ -22,12 +22,15 @@
 #include "notes/shell/qivapp.h"
 #include "platform/gui/gui_application.h"
 #include "platform/runtime/text_basics.h"
+#include "platform/system/file_system.h"
 #include "platform/system/forked_process.h"
 #include "platform/system/process_arguments.h"
+#include "platform/system/user_account.h"
 #include "tests/support/environment.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_app.h"
+#include "tests/tools/install_fixture.h"
 
 namespace {
 
@@ -156,6 +159,57 @@ TEST(OneCopy, ASecondCopyWithOtherSettingsOnTheSameInstallationSaysSoAndTouchesN
     clearPendingQuit();
   }
   EXPECT_EQ(second.wait(), 0);
+}
+
+// After a run as root left a folder on the way to the installation root's (~/.local made root's
+// 0700 by a start under sudo -E), the start shows one box, the installation check's, which names
+// that folder with its owner and the mend; the one-copy check, which cannot lock the root either,
+// says nothing of its own before it ("LOADING APPLICATION", with no folder and no mend).
+TEST(OneCopy, AnInstallationThisUserMayNotReachIsNamedInOneBoxAlone) {
+  if (installtest::installAsSuperuser())
+    GTEST_SKIP() << "as root every folder may be entered: no folder on the way can be refused";
+  qtApp();
+  RunCleanup cleanup;
+  TempFolder runtime;
+  ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
+  TempFolder folder;
+  const std::string local = folder.path() + "local";
+  Installation install(local + "/share/QuorvaSoftwareSystems/QIV/");
+  TestDataHome home(local + "/share");
+  sys::ProcessArguments::set(std::vector<std::string>{"qiv"});
+  install.recordRoot();
+  std::filesystem::create_directories(install.root());
+  bench::quietFirstStart();
+  // root's own home stands for the folder the run as root made: root's, 0700.
+  const sys::AccessRefusal rootHome = sys::accessRefusal("/root/x");
+  ASSERT_TRUE(rootHome && rootHome.anothers && rootHome.at == "/root")
+      << "no folder of root's this user may not enter (/root) to stand for one: " << rootHome.words;
+  std::filesystem::rename(local, folder.path() + "kept");
+  std::filesystem::create_directory_symlink("/root", local);
+
+  int code = 0;
+  std::vector<SeenBox> seen;
+  {
+    ModalDriver user({"OK", "OK", "OK"});
+    QTimer safety;  // should the start go on, its message loop ends instead of waiting for a user
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { gui::Application::quitLoop(0); });
+    safety.start(10000);
+    code = oneCopyStart();
+    seen = user.seen;
+  }
+  std::filesystem::remove(local);
+  std::filesystem::rename(folder.path() + "kept", local);
+  APP_INSTANCERELEASE();
+  ERR_BREAKRESET();
+  clearPendingQuit();
+
+  EXPECT_EQ(code, EXIT_START_REFUSED);
+  ASSERT_EQ(seen.size(), 1u) << seen.front().caption << ": " << seen.front().text;
+  EXPECT_NE(seen[0].caption, "LOADING APPLICATION");
+  EXPECT_NE(seen[0].text.find(local + " may not be entered: it is mode 0700, owned by root."), std::string::npos)
+      << seen[0].text;
+  EXPECT_NE(seen[0].text.find("sudo chown -R " + sys::loginName() + ": " + local), std::string::npos) << seen[0].text;
 }
 
 }  // namespace

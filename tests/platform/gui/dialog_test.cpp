@@ -198,27 +198,61 @@ TEST(Dialog, F1AsksForHelpWithTheFocusedControlsContext) {
 
 }  // namespace
 
-#include <QMessageBox>
+#include <functional>
+#include <vector>
+
+#include <QDialog>
+#include <QTextEdit>
 
 #include "platform/gui/message_box.h"
 
 namespace {
 
+// The button of a plain box shown with that caption ("&" left out).
+QPushButton* plainBoxButton(QWidget* box, const QString& caption) {
+  for (QPushButton* button : box->findChildren<QPushButton*>())
+    if (button->isVisible() && QString(button->text()).remove(QLatin1Char('&')) == caption) return button;
+  return nullptr;
+}
+
 TEST(PlainBoxes, AnswerThePressedButtonOrClosed) {
   qtApp();
-  testing_gui::onNextModal([](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("Line one\nLine \u00E9"));
+  testing_gui::onNextModal([](QWidget* box) {
+    auto* text = box->findChild<QTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Line one\nLine \u00E9"));
     EXPECT_EQ(box->windowTitle(), QStringLiteral("LOADING APPLICATION"));
-    box->button(QMessageBox::No)->click();
+    QPushButton* no = plainBoxButton(box, QStringLiteral("No"));
+    ASSERT_NE(no, nullptr);
+    QTest::mouseClick(no, Qt::LeftButton);
   });
   EXPECT_EQ(gui::textBox(nullptr, "LOADING APPLICATION", "Line one\r\nLine \xE9", gui::BoxIcon::Question,
                          gui::BoxButtons::YesNo),
             gui::BoxAnswer::No);
-  testing_gui::onNextModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Retry)->click(); });
-  EXPECT_EQ(gui::textBox(nullptr, "C", "T", gui::BoxIcon::Warning, gui::BoxButtons::RetryCancel),
-            gui::BoxAnswer::Retry);
+  // Enter takes the first choice, Escape the one that keeps (Cancel, else No, else the one
+  // button), the close box the same; a box the program closes unanswered answers nothing.
+  struct Case {
+    gui::BoxButtons buttons;
+    std::function<void(QWidget*)> does;
+    gui::BoxAnswer answer;
+  };
+  const auto key = [](Qt::Key pressed) {
+    return [pressed](QWidget* box) { QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, pressed); };
+  };
+  const std::vector<Case> cases{
+      {gui::BoxButtons::RetryCancel, key(Qt::Key_Return), gui::BoxAnswer::Retry},
+      {gui::BoxButtons::RetryCancel, key(Qt::Key_Escape), gui::BoxAnswer::Cancel},
+      {gui::BoxButtons::YesNo, key(Qt::Key_Escape), gui::BoxAnswer::No},
+      {gui::BoxButtons::Ok, key(Qt::Key_Escape), gui::BoxAnswer::Ok},
+      {gui::BoxButtons::OkCancel, [](QWidget* box) { box->close(); }, gui::BoxAnswer::Cancel},
+      {gui::BoxButtons::YesNoCancel, [](QWidget* box) { qobject_cast<QDialog*>(box)->reject(); },
+       gui::BoxAnswer::Closed},
+  };
+  for (const Case& c : cases) {
+    testing_gui::onNextModal(c.does);
+    EXPECT_EQ(gui::textBox(nullptr, "C", "T", gui::BoxIcon::Warning, c.buttons), c.answer)
+        << static_cast<int>(c.buttons);
+  }
 }
 
 TEST(PlainBoxes, KeepAPathOnOneLineAndTheCaptionWhole) {
@@ -227,17 +261,13 @@ TEST(PlainBoxes, KeepAPathOnOneLineAndTheCaptionWhole) {
   const QString caption = QStringLiteral("QUORVA SOFTWARE SYSTEMS - Database Backup Utility");
   std::vector<std::string> faults;
   int width = 0;
-  testing_gui::onNextModal([&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(box, nullptr);
-    QLabel* label = nullptr;
-    for (QLabel* l : box->findChildren<QLabel*>())
-      if (l->text().contains(path)) label = l;
-    ASSERT_NE(label, nullptr);
-    faults = testing_gui::wordsBroken(label->text(), label->font(), label->width());
+  testing_gui::onNextModal([&](QWidget* box) {
+    auto* text = box->findChild<QTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    faults = testing_gui::textBoxCuts(text);
     for (const std::string& fault : testing_gui::captionOverflows(box)) faults.push_back(fault);
     width = box->width();
-    box->button(QMessageBox::Ok)->click();
+    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
   });
   gui::textBox(
       nullptr, caption.toStdString(),
