@@ -2,8 +2,6 @@
 // the set-up dialog, what an installation lays out and records, every way it fails, and the
 // checks of later starts (a moved program, a second copy).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -230,11 +228,10 @@ TEST_F(Installer, AnInstallationIsTheUsersAlone) {
 TEST_F(Installer, DataHomeThatMayNotBeWrittenIsNamedAndNothingIsInstalled) {
   if (installAsSuperuser()) GTEST_SKIP() << "as root every folder may be written: no refusal can be made";
   const std::string user = sys::loginName();
-  struct stat usr {};
-  ASSERT_EQ(::stat("/usr", &usr), 0);
-  ASSERT_NE(::access("/usr", W_OK), 0) << "/usr stands for a folder above a home that this user may not write";
+  const sys::AccessRefusal usr = sys::accessRefusal("/usr");
+  ASSERT_TRUE(usr && usr.anothers) << "/usr stands for a folder above a home that this user may not write";
   char usrMode[8];
-  std::snprintf(usrMode, sizeof usrMode, "%04o", static_cast<unsigned>(usr.st_mode & 07777));
+  std::snprintf(usrMode, sizeof usrMode, "%04o", static_cast<unsigned>(fs::status("/usr").permissions()) & 07777u);
   const std::string share = home_.substr(0, home_.size() - 1);
   const std::string aboveHome = "/usr/" + user + "-qiv-home";
   struct Case {
