@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxWrittenText = 2048;
-
 sys::SettingsStore& store() { return sys::SettingsStore::current(); }
 
 bool textLike(std::uint32_t type) {
@@ -89,8 +87,24 @@ void tellUnsaved(long code) {
   core::runningApp().infoBox(box);
 }
 
-std::string cutForWriting(const std::string& value) {
-  return value.size() > kMaxWrittenText ? value.substr(0, kMaxWrittenText) : value;
+// Whether the text is longer than a setting holds; then it is refused with a box that names
+// the setting and shows the value whole. A cut value was stored before: an installation root cut
+// inside a folder name made the next start set up a new, empty library under the cut name.
+bool refusedTooLong(const std::string& key, const std::string& entry, const std::string& value) {
+  if (value.size() <= KELREGISTRY::kMaxTextLength) return false;
+  core::InfoBoxRequest box;
+  box.text = "The setting \"" + entry + "\" could NOT be saved: its value is " + std::to_string(value.size()) +
+             " bytes long, and a setting holds at most " + std::to_string(KELREGISTRY::kMaxTextLength) +
+             ".  A value is never cut, since a folder cut short names another folder: the setting keeps what it "
+             "held.\r\nThe setting: " +
+             key + "\r\nThe value: " + value;
+  box.caption = "SETTINGS NOT SAVED";
+  box.buttons = {{"&OK", ""}};
+  box.sound = "ERROR";
+  box.colourKind = 7;
+  box.icon = "Icon_ErrorBox";
+  core::runningApp().infoBox(box);
+  return true;
 }
 
 // A value in the text form WRITEVALUE stores: a date as yyyymmdd, anything else as the
@@ -180,7 +194,12 @@ std::vector<std::string> KELREGISTRY::getStringsEx(const std::string& section, c
 
   // Write the default under the store's lock, and only where the value is still missing: a
   // value another process stored since the first look is answered, not overwritten.
-  const std::string stored = cutForWriting(defaultText);
+  const std::string& stored = defaultText;
+  if (refusedTooLong(path, entries[missing.front()], stored)) {
+    lastError_ = sys::ERROR_INVALID_PARAMETER;
+    for (std::size_t i : missing) results[i] = defaultText;
+    return results;
+  }
   lastError_ = store().modify([&](sys::SettingsTree& tree, bool& changed) {
     const std::vector<std::size_t> still = readAll(tree, missing);
     if (still.empty()) return sys::ERROR_SUCCESS;
@@ -238,18 +257,28 @@ Value KELREGISTRY::GETVALUE(const std::string& section, const std::string& entry
 }
 
 void KELREGISTRY::WRITESTRING(const std::string& section, const std::string& entry, const std::string& value) {
-  lastError_ =
-      store().setValue(useKey_, BUILDSUBKEY(section), entry, sys::SettingsValue::text(cutForWriting(value)), keyClass_);
+  if (refusedTooLong(BUILDSUBKEY(section), entry, value)) {
+    lastError_ = sys::ERROR_INVALID_PARAMETER;
+    return;
+  }
+  lastError_ = store().setValue(useKey_, BUILDSUBKEY(section), entry, sys::SettingsValue::text(value), keyClass_);
   tellUnsaved(lastError_);
 }
 
 void KELREGISTRY::writeStrings(const std::string& section,
                                const std::vector<std::pair<std::string, std::string>>& pairs) {
   const std::string path = BUILDSUBKEY(section);
+  // The pairs land whole or not at all: one too long refuses them all.
+  bool tooLong = false;
+  for (const auto& [name, value] : pairs) tooLong = refusedTooLong(path, name, value) || tooLong;
+  if (tooLong) {
+    lastError_ = sys::ERROR_INVALID_PARAMETER;
+    return;
+  }
   lastError_ = store().modify([&](sys::SettingsTree& tree, bool& changed) {
     if (const long code = tree.createKey(useKey_, path, keyClass_, changed); code != sys::ERROR_SUCCESS) return code;
     for (const auto& [name, value] : pairs) {
-      if (const long code = tree.setValue(useKey_, path, name, sys::SettingsValue::text(cutForWriting(value)), changed);
+      if (const long code = tree.setValue(useKey_, path, name, sys::SettingsValue::text(value), changed);
           code != sys::ERROR_SUCCESS)
         return code;
     }

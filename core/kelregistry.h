@@ -9,6 +9,7 @@
 // the life of the process; every other failure is the caller's to judge and to tell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ class KELREGISTRY {
   // What the store keeps for a missing value written back by a read with a default: the text
   // that the application identity answers for "nothing stored".
   static constexpr const char* UNKNOWN = "<Unknown>";
+  // The longest text a setting holds, in bytes. A longer one is refused whole, never cut (a
+  // folder cut inside its name names another folder): the change stores nothing, LASTERROR is
+  // ERROR_INVALID_PARAMETER and an error box names the setting and its value.
+  static constexpr std::size_t kMaxTextLength = 2048;
 
   // INIT: the root path and root key; a handle that is not one of the four root keys leaves
   // HKEY_LOCAL_MACHINE.
@@ -90,7 +95,8 @@ class KELREGISTRY {
   // type number (-1: the default's type): text, date (yyyymmdd), logic (".T."), numbers.
   Value GETVALUE(const std::string& section, const std::string& entry, const Value& defaultValue = Value(" "),
                  int type = -1);
-  // Stores the text as REG_SZ, cut to its first 2048 characters; creates the key when needed.
+  // Stores the text as REG_SZ; creates the key when needed. A text longer than kMaxTextLength
+  // is refused (nothing stored, a box names it).
   void WRITESTRING(const std::string& section, const std::string& entry, const std::string& value);
   // Stores the number's low 32 bits as REG_DWORD.
   void WRITEINT(const std::string& section, const std::string& entry, std::int64_t value);
@@ -118,7 +124,8 @@ class KELREGISTRY {
   const std::string& KEYCLASS() const { return keyClass_; }
 
   // Stores several texts in one section in one change of the store (each as WRITESTRING
-  // stores it), so a list of options costs one rewrite and lands whole.
+  // stores it), so a list of options costs one rewrite and lands whole; one text too long
+  // refuses the whole change.
   void writeStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& pairs);
   // Reads several texts of one section as GETSTRINGEX does, writing the default into every
   // missing one in one change of the store; a value another process stored in the meantime is

@@ -74,7 +74,7 @@ DLGEXITBACKUP::DLGEXITBACKUP(QWidget* owner, bool pathEditable, bool /*flag*/)
 
   // Both fields hold the file system's names; an older build stored a typed one in 1252.
   gui::holdPath(_SLE_Drive);
-  _SLE_Drive->setText(gui::pathToQt(sys::storedPath(stored[2])));
+  gui::setPath(_SLE_Drive, sys::storedPath(stored[2]));
   storedDevice_ = sys::storedPath(stored[2]);
   BACKUPPATHSTORED = sys::storedPath(stored[3]);
   const std::string storedRoot = sys::storedPath(stored[4]);
@@ -101,7 +101,7 @@ bool DLGEXITBACKUP::REINDEXSYSFILES() const { return _CK_ReindexSysFiles && _CK_
 
 std::string DLGEXITBACKUP::trimmedText(const QLineEdit* edit) const {
   if (!edit) return {};
-  return text::trim(gui::pathFromQt(edit->text()));
+  return text::trim(gui::pathOf(edit));
 }
 
 void DLGEXITBACKUP::refuse(const std::string& text) { ERRBOX(text, std::string("EXIT AND BACKUP")); }
@@ -222,7 +222,7 @@ void DLGEXITBACKUP::_PB_OK() {
 void DLGEXITBACKUP::pickFolderInto(QLineEdit* edit, const std::string& title) {
   if (!edit || !edit->isEnabled() || !app_) return;
   const std::string chosen = app_->pickFolder(title, trimmedText(edit));
-  if (!chosen.empty()) edit->setText(gui::pathToQt(FORMATPATH(chosen)));
+  if (!chosen.empty()) gui::setPath(edit, FORMATPATH(chosen));
 }
 
 bool DLGEXITBACKUP::eventFilter(QObject* watched, QEvent* event) {

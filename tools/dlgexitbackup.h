@@ -71,7 +71,7 @@ class DLGEXITBACKUP : public _DLGEXITBACKUP {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The folder edit's and drive edit's text (1252 bytes), trimmed of blanks.
+  // The path the folder edit or drive edit holds (gui::pathOf), trimmed of blanks.
   std::string trimmedText(const QLineEdit* edit) const;
   // Shows a refusal over the dialog.
   void refuse(const std::string& text);

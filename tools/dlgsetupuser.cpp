@@ -45,7 +45,7 @@ DLGSETUPUSER::DLGSETUPUSER(QWidget* owner, const std::string& offered)
   }
   if (_SLE_DIRINSTALL) {
     gui::holdPath(_SLE_DIRINSTALL);
-    _SLE_DIRINSTALL->setText(gui::pathToQt(folder));
+    gui::setPath(_SLE_DIRINSTALL, folder);
     if (!browse_) {
       // The offered folder cannot be changed, yet it is read whole: a disabled field showed it
       // greyed, cut at its left, and could not be scrolled. Read-only, it takes the keys and the
@@ -64,7 +64,7 @@ DLGSETUPUSER::DLGSETUPUSER(QWidget* owner, const std::string& offered)
 
 std::string DLGSETUPUSER::folderText() const {
   if (!_SLE_DIRINSTALL) return {};
-  return text::trim(gui::pathFromQt(_SLE_DIRINSTALL->text()));
+  return text::trim(gui::pathOf(_SLE_DIRINSTALL));
 }
 
 void DLGSETUPUSER::_PB_INSTALL() {
@@ -92,7 +92,7 @@ void DLGSETUPUSER::_PB_BROWSE() {
   std::string bare = chosen;
   while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
   if (!text::upper(bare).ends_with(text::upper(name_))) chosen = FORMATPATH(chosen) + name_;
-  if (_SLE_DIRINSTALL) _SLE_DIRINSTALL->setText(gui::pathToQt(chosen));
+  if (_SLE_DIRINSTALL) gui::setPath(_SLE_DIRINSTALL, chosen);
 }
 
 bool DLGSETUPUSER::VALIDATE() {

@@ -125,7 +125,9 @@ namespace {
 std::string installRecordedRoot(core::AppInterface& app, const std::string& name) {
   std::string id = "KEL";
   if (const auto* user = dynamic_cast<const app::AppUser*>(&app); user && user->identity()) id = user->identity()->ID();
-  const std::string root = KELREGISTRY().GETSTRING(id + "\\" + name + "\\AppData", "InstallRoot");
+  // As INSTALL reads it: a root an older build stored in 1252 names the installation's folder,
+  // and the guard is taken on that folder, not on a name nothing stands at.
+  const std::string root = sys::storedPath(KELREGISTRY().GETSTRING(id + "\\" + name + "\\AppData", "InstallRoot"));
   return root.empty() ? std::string() : FORMATPATH(root);
 }
 
@@ -252,6 +254,11 @@ bool INSTALL::SETUPUSER() {
     ERRORMSG(6);
     return false;
   }
+  if (const std::string refusal = rootTooLong(path); !refusal.empty()) {
+    ERRBOX(refusal, text::upper(company_));
+    SETUPLOG.WRITELOG(refusal, false);
+    return false;
+  }
   // A root another copy runs on (settings of another folder naming it) is left to that copy:
   // nothing is recorded or laid there while it runs.
   if (APP_INSTALLATIONINUSE(name_, path)) return false;
@@ -260,6 +267,18 @@ bool INSTALL::SETUPUSER() {
   installSound_ = sound;
   setupLogInit();
   return true;
+}
+
+std::string INSTALL::rootTooLong(const std::string& root) const {
+  // The longest setting a root leads to: the backup folder below it, which the exit stores.
+  const std::size_t longest = root.size() + std::string("backup/").size();
+  if (longest <= KELREGISTRY::kMaxTextLength) return {};
+  return nameTitle() + " cannot be installed in " + logSafe(root) + ": its name is " + std::to_string(root.size()) +
+         " bytes long, longer than the " + std::to_string(KELREGISTRY::kMaxTextLength - std::string("backup/").size()) +
+         " the settings keep whole for it (" + std::to_string(KELREGISTRY::kMaxTextLength) +
+         " with the backup folder below it).  A folder's name is never cut: cut short, it would name another "
+         "folder.  Choose a shorter folder (or set XDG_DATA_HOME to one), then start " +
+         name_ + " again.  Nothing was installed or changed.";
 }
 
 std::string INSTALL::unreachableInstallation() const {

@@ -209,6 +209,9 @@ class INSTALL {
   // read or write (made by a start as another user): the box's text, naming that folder with its
   // owner, mode and mend. "" when nothing refuses.
   std::string unreachableInstallation() const;
+  // Why root cannot be an installation's: a name longer than the settings keep whole (the
+  // backup folder below it included). The box's text naming it; "" when it fits.
+  std::string rootTooLong(const std::string& root) const;
   // name and title, e.g. "QIV Scrivlane"
   std::string nameTitle() const { return name_ + " " + title_; }
 

@@ -32,13 +32,14 @@ bool SINGLELINEEDITEX::DISPATCHENTERKEY() {
 }
 
 std::string SINGLELINEEDITEX::CURRENTTEXT() const {
-  if (gui::holdsPath(this)) return gui::pathFromQt(text());
+  if (gui::holdsPath(this)) return gui::pathOf(this);
   // Typing cannot bring a character 1252 cannot hold, and the program sets 1252 text only.
   return gui::fromQt(text()).value_or(std::string());
 }
 
 void SINGLELINEEDITEX::CURRENTTEXT(const std::string& bytes) {
-  setText(gui::holdsPath(this) ? gui::pathToQt(bytes) : gui::toQt(bytes));
+  if (gui::holdsPath(this)) gui::setPath(this, bytes);
+  else setText(gui::toQt(bytes));
 }
 
 void SINGLELINEEDITEX::keyPressEvent(QKeyEvent* event) {

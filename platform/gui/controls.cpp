@@ -90,7 +90,7 @@ std::vector<int> Controls::ids() const {
 std::optional<std::string> Controls::text(int id, QString* refusal) const {
   QWidget* w = widget(id);
   if (!w) return std::nullopt;
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return holdsPath(e) ? pathFromQt(e->text()) : fromQt(e->text(), refusal);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return holdsPath(e) ? pathOf(e) : fromQt(e->text(), refusal);
   if (auto* e = qobject_cast<QTextEdit*>(w)) {
     auto bytes = fromQt(e->toPlainText(), refusal);
     if (bytes) return linesForStorage(std::move(*bytes));
@@ -141,7 +141,11 @@ bool Controls::setShown(int id, const QString& shown) {
 }
 
 bool Controls::setText(int id, std::string_view bytes) {
-  return setShown(id, holdsPath(widget(id)) ? pathToQt(bytes) : toQt(bytes));
+  if (auto* edit = qobject_cast<QLineEdit*>(widget(id)); edit && holdsPath(edit)) {
+    setPath(edit, bytes);
+    return true;
+  }
+  return setShown(id, toQt(bytes));
 }
 
 bool Controls::setMessageText(int id, std::string_view bytes) { return setShown(id, messageToQt(bytes)); }

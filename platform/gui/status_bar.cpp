@@ -1,6 +1,7 @@
 #include "platform/gui/status_bar.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include "platform/gui/text_boundary.h"
+#include "platform/runtime/cp1252.h"
 
 namespace gui {
 
@@ -26,9 +28,30 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
   connect(timeOut_, &QTimer::timeout, this, &StatusBar::showStanding);
 }
 
-void StatusBar::setMessage(std::string_view bytes, int kind) { setMessageText(messageToQt(bytes), kind); }
+namespace {
 
-void StatusBar::setMessageText(const QString& text, int kind) {
+// The bytes of a message made as Qt text: each character 1252 holds as its byte, any other as
+// UTF-8 (a message holds the file system's names so), as messageToQt shows them.
+std::string statusMessageBytes(const QString& text) {
+  std::string bytes;
+  for (const uint cp : text.toUcs4()) {
+    const char32_t point = static_cast<char32_t>(cp);
+    if (const auto byte = runtime::Cp1252::fromUnicode(point)) bytes.push_back(static_cast<char>(*byte));
+    else bytes += QString::fromUcs4(&point, 1).toStdString();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void StatusBar::setMessage(std::string_view bytes, int kind) {
+  showMessage(messageToQt(bytes), std::string(bytes), kind);
+}
+
+void StatusBar::setMessageText(const QString& text, int kind) { showMessage(text, statusMessageBytes(text), kind); }
+
+void StatusBar::showMessage(const QString& text, std::string bytes, int kind) {
+  messageBytes_ = std::move(bytes);
   message_->setPalette(QPalette());
   message_->setText(text);
   message_->setToolTip(text);
@@ -38,15 +61,17 @@ void StatusBar::setMessageText(const QString& text, int kind) {
   if (kind == Error && errorBeep_ && !text.isEmpty()) QApplication::beep();
 }
 
-std::string StatusBar::standingMessage() const { return fromQt(standing_).value_or(std::string()); }
+std::string StatusBar::standingMessage() const { return standingBytes_; }
 
 void StatusBar::setStandingMessage(std::string_view bytes) {
   standing_ = messageToQt(bytes);
+  standingBytes_ = std::string(bytes);
   showStanding();
 }
 
 void StatusBar::showStanding() {
   timeOut_->stop();
+  messageBytes_ = standingBytes_;
   message_->setPalette(QPalette());
   message_->setText(standing_);
   message_->setToolTip(standing_);
@@ -76,7 +101,7 @@ void StatusBar::clearMessageIf(std::string_view bytes) {
   if (message_->text() == messageToQt(bytes)) clearMessage();
 }
 
-std::string StatusBar::message() const { return fromQt(message_->text()).value_or(std::string()); }
+std::string StatusBar::message() const { return messageBytes_; }
 
 namespace {
 QLabel* pane(QStatusBar* bar, const char* name) {

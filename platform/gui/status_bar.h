@@ -32,7 +32,10 @@ class StatusBar : public QStatusBar {
   void setColouredMessage(std::string_view bytes, int kind, const QColor& text, const QColor& background);
   // The same with Qt text (messages the program makes about text it could not store).
   void setMessageText(const QString& text, int kind = Control);
-  std::string message() const;  // 1252 bytes
+  // The showing message as it was given (1252 text with the file system's names in it), never
+  // read back from what the pane shows: a path beyond 1252 (Cyrillic) read back so was lost, and
+  // one in UTF-8 came back in other bytes.
+  std::string message() const;
   // Ends the message showing now: the standing message is back at once.
   void clearMessage() { showStanding(); }
   // Ends the message only while it is still text (a message's bytes): one said since then stays.
@@ -40,7 +43,7 @@ class StatusBar : public QStatusBar {
   int messageKind() const { return kind_; }
   // Shows text (1252 bytes) as the standing message (kind 4) and keeps it.
   void setStandingMessage(std::string_view bytes);
-  // The standing message (1252 bytes), whatever shows now.
+  // The standing message as it was given, whatever shows now.
   std::string standingMessage() const;
   // How many seconds a message stands before the standing message is back; 0: for good. A
   // message showing now stands that long from now.
@@ -65,6 +68,7 @@ class StatusBar : public QStatusBar {
   // Starts the time-out of the showing message, or stops it when nothing is to give way.
   void armTimeOut();
   void showStanding();
+  void showMessage(const QString& text, std::string bytes, int kind);
   QLabel* message_ = nullptr;
   QLabel* time_ = nullptr;
   QLabel* keyboard_ = nullptr;
@@ -73,7 +77,9 @@ class StatusBar : public QStatusBar {
   QTimer* timeOut_ = nullptr;
   int timeOutSeconds_ = 0;
   QString standing_;
-  bool transient_ = false;  // a message other than the standing one is showing
+  std::string standingBytes_;
+  std::string messageBytes_;  // of the message showing now
+  bool transient_ = false;    // a message other than the standing one is showing
   int kind_ = 0;
   bool errorBeep_ = false;
 };

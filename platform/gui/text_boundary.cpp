@@ -1,5 +1,9 @@
 #include "platform/gui/text_boundary.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -130,6 +134,62 @@ void holdPath(QLineEdit* edit) {
 }
 
 bool holdsPath(const QObject* edit) { return edit && edit->property("qivPath").toBool(); }
+
+namespace {
+
+constexpr const char* kPathBytes = "qivPathBytes";
+constexpr const char* kPathShown = "qivPathShown";
+
+// How many bytes at pos show as one piece: a well-formed UTF-8 sequence of two bytes or more
+// as its character, any other byte as its 1252 one (as runtime::Cp1252::mixedToUtf8 reads them).
+std::size_t pathPieceLength(std::string_view bytes, std::size_t pos) {
+  if (static_cast<unsigned char>(bytes[pos]) < 0x80) return 1;
+  for (std::size_t length = 2; length <= 4 && pos + length <= bytes.size(); ++length)
+    if (runtime::Cp1252::isUtf8(bytes.substr(pos, length))) return length;
+  return 1;
+}
+
+}  // namespace
+
+void setPath(QLineEdit* edit, std::string_view path) {
+  if (!edit) return;
+  edit->setText(pathToQt(path));
+  edit->setProperty(kPathBytes, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+  edit->setProperty(kPathShown, edit->text());
+}
+
+std::string pathOf(const QLineEdit* edit) {
+  if (!edit) return {};
+  const QString now = edit->text();
+  const QVariant kept = edit->property(kPathBytes);
+  if (!kept.isValid()) return pathFromQt(now);
+  const QByteArray keptBytes = kept.toByteArray();
+  const std::string bytes(keptBytes.constData(), static_cast<std::size_t>(keptBytes.size()));
+  const QString shown = edit->property(kPathShown).toString();
+  if (now == shown) return bytes;
+  // Where each piece of the shown text begins, in characters and in bytes (and the end).
+  std::vector<std::pair<qsizetype, std::size_t>> starts{{0, 0}};
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t length = pathPieceLength(bytes, pos);
+    starts.emplace_back(starts.back().first + pathToQt(bytes.substr(pos, length)).size(), pos + length);
+    pos += length;
+  }
+  if (starts.back().first != shown.size()) return pathFromQt(now);
+  // What the user left before and after the edit keeps its bytes, cut at whole pieces.
+  const qsizetype most = std::min(now.size(), shown.size());
+  qsizetype head = 0;
+  while (head < most && now[head] == shown[head]) ++head;
+  auto firstEdited = std::upper_bound(starts.begin(), starts.end(), head,
+                                      [](qsizetype at, const auto& start) { return at < start.first; });
+  const auto before = *std::prev(firstEdited);
+  qsizetype tail = 0;
+  while (tail < most - before.first && now[now.size() - 1 - tail] == shown[shown.size() - 1 - tail]) ++tail;
+  const auto after = *std::lower_bound(starts.begin(), starts.end(), shown.size() - tail,
+                                       [](const auto& start, qsizetype at) { return start.first < at; });
+  tail = shown.size() - after.first;
+  const QString typed = now.mid(before.first, now.size() - before.first - tail);
+  return bytes.substr(0, before.second) + pathFromQt(typed) + bytes.substr(after.second);
+}
 
 void guardCp1252(QPlainTextEdit* edit) {
   if (edit) guardDocument(edit);

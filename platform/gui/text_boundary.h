@@ -36,9 +36,16 @@ QString pathToQt(std::string_view path);
 std::string pathFromQt(const QString& text);
 
 // Makes a line edit hold a path: any character may be typed (no 1252 guard), and Controls
-// and the framework's edits read and set its text as a path.
+// and the framework's edits read and set its text as a path (setPath, pathOf).
 void holdPath(QLineEdit* edit);
 bool holdsPath(const QObject* edit);
+// Shows the path in the edit and keeps its bytes. A name that is no UTF-8 (a Latin-1 home,
+// "j\xE9r\xF4me") shows byte by byte as 1252, and its UTF-8 is another folder: the edit answers
+// the bytes it was given, not those of what it shows.
+void setPath(QLineEdit* edit, std::string_view path);
+// The bytes of the path the edit holds: every part the user left as setPath showed it keeps its
+// bytes, and what was typed or pasted in its place is the file system's UTF-8 (pathFromQt).
+std::string pathOf(const QLineEdit* edit);
 
 // The message shown for a character 1252 cannot hold:
 // "The character "X" (U+20AC) cannot be stored: it is not part of the Windows-1252 character set."

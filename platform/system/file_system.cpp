@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -278,23 +279,52 @@ std::string permissionsFailureText(const std::string& path, int error) {
 
 namespace {
 
-// The mode as the refusals show it ("0700") and whose it is.
-void describeRefusing(AccessRefusal& refusal, const struct stat& st) {
+// Whether another's folder or file at (as the refusal names it) is the user's to take back: it
+// lies in a folder of the user's own (a start under sudo made ~/.local, or an installation's
+// system/, root's), and it is neither the home nor a folder above it. /home, the top folder,
+// another account's home are never the user's, whatever a chown would make of them.
+bool refusalTakenBack(const std::string& at) {
+  std::string bare = at;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  const std::size_t slash = bare.find_last_of('/');
+  if (bare.empty() || bare == "/" || slash == std::string::npos) return false;
+  const char* home = std::getenv("HOME");
+  if (home && *home == '/') {
+    std::string folder = home;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder == "/" || bare == folder || folder.rfind(bare + "/", 0) == 0) return false;
+  }
+  const std::string parent = slash == 0 ? std::string("/") : bare.substr(0, slash);
+  struct stat above {};
+  return ::stat(parent.c_str(), &above) == 0 && above.st_uid == ::geteuid();
+}
+
+// The mode as the refusals show it ("0700") and whose it is; lacking is what this user may not
+// do there ("enter", "write in", ...), for a folder or file that is not the user's to take back.
+void describeRefusing(AccessRefusal& refusal, const struct stat& st, const std::string& lacking) {
   refusal.folder = S_ISDIR(st.st_mode);
   refusal.anothers = st.st_uid != ::geteuid();
   const std::string recursive = refusal.folder ? "-R " : "";
-  if (refusal.anothers) {
+  if (refusal.anothers && refusalTakenBack(refusal.at)) {
     refusal.mend =
         "give it back to " + loginName() + " (sudo chown " + recursive + loginName() + ": " + refusal.at + ")";
     return;
   }
+  if (refusal.anothers) {
+    // Not the user's own to take: /home above the home, the top folder, another account's.
+    // Changing its owner would hand every home on the machine, or another's files, to this user.
+    const std::string whom = st.st_uid == 0 ? "this computer's administrator (root owns " + refusal.at + ")"
+                                            : loginNameOf(st.st_uid) + ", who owns " + refusal.at + ",";
+    refusal.mend = "ask " + whom + " to let " + loginName() + " " + lacking + " it";
+    return;
+  }
   // The owner's own permissions it lacks: a folder needs all three, a file reading and writing.
-  std::string lacking;
-  if (!(st.st_mode & S_IRUSR)) lacking += 'r';
-  if (!(st.st_mode & S_IWUSR)) lacking += 'w';
-  if (refusal.folder && !(st.st_mode & S_IXUSR)) lacking += 'x';
-  refusal.mend = lacking.empty() ? "see why its owner may not use it (ls -ld " + refusal.at + ")"
-                                 : "give yourself the permission it lacks (chmod u+" + lacking + " " + refusal.at + ")";
+  std::string missing;
+  if (!(st.st_mode & S_IRUSR)) missing += 'r';
+  if (!(st.st_mode & S_IWUSR)) missing += 'w';
+  if (refusal.folder && !(st.st_mode & S_IXUSR)) missing += 'x';
+  refusal.mend = missing.empty() ? "see why its owner may not use it (ls -ld " + refusal.at + ")"
+                                 : "give yourself the permission it lacks (chmod u+" + missing + " " + refusal.at + ")";
 }
 
 std::string modeAndOwner(const struct stat& st) { return "it is " + modeAndOwnerText(st.st_mode, st.st_uid); }
@@ -317,7 +347,7 @@ AccessRefusal accessRefusal(const std::string& path) {
       if (level.empty() || ::stat(level.c_str(), &above) != 0 || !S_ISDIR(above.st_mode)) return refusal;
       if (::faccessat(AT_FDCWD, level.c_str(), X_OK, AT_EACCESS) == 0) continue;
       refusal.at = level;
-      describeRefusing(refusal, above);
+      describeRefusing(refusal, above, "enter");
       refusal.words =
           path + " cannot be reached by " + loginName() + ": " + level + " may not be entered: " + modeAndOwner(above);
       return refusal;
@@ -337,8 +367,11 @@ AccessRefusal accessRefusal(const std::string& path) {
     refusal.words = path + " may not be written: it lies on a file system mounted read-only";
     return refusal;
   }
-  describeRefusing(refusal, st);
   const char* what = !read && !write ? "read or written" : !read ? "read" : "written";
+  const char* lacking = !read && !write ? (folder ? "read and write in" : "read and write")
+                        : !read         ? "read"
+                                        : (folder ? "write in" : "write");
+  describeRefusing(refusal, st, lacking);
   refusal.words = path + " may not be " + what + " by " + loginName() + ": " + modeAndOwner(st);
   return refusal;
 }

@@ -110,9 +110,13 @@ struct AccessRefusal {
   bool folder = false;    // at is a folder
   bool anothers = false;  // at belongs to another account than this process's
   bool readOnlyMount = false;
-  // What mends it, as the user does it: "give it back to ann (sudo chown -R ann: <at>)",
-  // "give yourself the permission it lacks (chmod u+w <at>)", "mount its file system for
-  // writing"; in lower case, to be put into a sentence.
+  // What mends it, as the user does it: another's that lies in a folder of the user's own (a
+  // start under sudo made ~/.local root's) is given back, "give it back to ann (sudo chown -R
+  // ann: <at>)"; another's anywhere else (/home or any folder above the home, the home itself,
+  // another account's) is asked for, never taken over: "ask this computer's administrator (root
+  // owns /home) to let ann write in it", "ask bob, who owns <at>, to let ann enter it"; the
+  // user's own, "give yourself the permission it lacks (chmod u+w <at>)"; "mount its file
+  // system for writing". In lower case, to be put into a sentence.
   std::string mend;
   explicit operator bool() const { return !words.empty(); }
 };

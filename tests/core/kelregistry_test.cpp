@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,11 +107,58 @@ TEST_F(RegistryTest, GetIntSeedsAMissingSectionButNotAMissingValue) {
   EXPECT_EQ(reg.GETINT("Fresh", "BE"), 42);
 }
 
-TEST_F(RegistryTest, WriteStringCutsAt2048AndCreatesTheKeyWithItsClass) {
-  const std::string longText(3000, 'x');
-  reg.WRITESTRING("A\\B\\C", "Long", longText);
+// A text longer than a setting holds is refused whole, never cut (a folder cut inside its name
+// names another folder, and the next start set up an empty library there): nothing of the change
+// is stored, the setting keeps what it held, and a box names it. 2,048 bytes are kept whole.
+TEST_F(RegistryTest, ATextLongerThanASettingHoldsIsRefusedWithABoxNeverCut) {
+  AppRecorder app;
+  const std::string fits(KELREGISTRY::kMaxTextLength, 'x');
+  const std::string tooLong = "/home/" + std::string(KELREGISTRY::kMaxTextLength, 'y');
+  struct Case {
+    const char* what;
+    std::function<void(KELREGISTRY&, const std::string&)> write;
+  } cases[] = {
+      {"WRITESTRING", [](KELREGISTRY& r, const std::string& v) { r.WRITESTRING("A\\B\\C", "Long", v); }},
+      {"writeStrings, with another value",
+       [](KELREGISTRY& r, const std::string& v) {
+         r.writeStrings("A\\B\\C", {{"Other", "new"}, {"Long", v}});
+       }},
+      {"WRITEVALUE", [](KELREGISTRY& r, const std::string& v) { r.WRITEVALUE("A\\B\\C", "Long", Value(v)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("A\\B\\C", "Long", sys::SettingsValue::text("kept"));
+    put("A\\B\\C", "Other", sys::SettingsValue::text("old"));
+    app.boxes.clear();
+    c.write(reg, fits);
+    EXPECT_TRUE(reg.SUCCESS());
+    EXPECT_EQ(reg.GETSTRING("A\\B\\C", "Long"), fits);
+    EXPECT_TRUE(app.boxes.empty());
+
+    put("A\\B\\C", "Long", sys::SettingsValue::text("kept"));
+    put("A\\B\\C", "Other", sys::SettingsValue::text("old"));
+    c.write(reg, tooLong);
+    EXPECT_EQ(reg.LASTERROR(), sys::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(reg.GETSTRING("A\\B\\C", "Long"), "kept");
+    EXPECT_EQ(reg.GETSTRING("A\\B\\C", "Other"), "old") << "the change lands whole or not at all";
+    ASSERT_EQ(app.boxes.size(), 1u);
+    EXPECT_EQ(app.boxes[0].caption, "SETTINGS NOT SAVED");
+    EXPECT_NE(app.boxes[0].text.find("\"Long\" could NOT be saved: its value is 2054 bytes long"), std::string::npos)
+        << app.boxes[0].text;
+    EXPECT_NE(app.boxes[0].text.find(std::string(kRoot) + "\\A\\B\\C"), std::string::npos) << app.boxes[0].text;
+    EXPECT_NE(app.boxes[0].text.find(tooLong), std::string::npos) << "the value shown whole";
+  }
+  // A default too long to be stored is answered, and not written.
+  app.boxes.clear();
+  EXPECT_EQ(reg.GETSTRINGEX("A\\B\\C", "Missing", tooLong), tooLong);
+  EXPECT_EQ(reg.LASTERROR(), sys::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(stored("A\\B\\C", "Missing").data, "");
+  EXPECT_EQ(app.boxes.size(), 1u);
+}
+
+TEST_F(RegistryTest, WriteStringCreatesTheKeyWithItsClass) {
+  reg.WRITESTRING("A\\B\\C", "Short", "x");
   EXPECT_TRUE(reg.SUCCESS());
-  EXPECT_EQ(reg.GETSTRING("A\\B\\C", "Long"), longText.substr(0, 2048));
   std::string keyClass;
   sys::SettingsStore::current().read([&](const sys::SettingsTree& t) {
     return t.keyClass(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\A\\B", keyClass);

@@ -5,11 +5,18 @@
 #include <filesystem>
 #include <string>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "app/start.h"
+#include "core/sysid.h"
 #include "data/datamaster.h"
+#include "platform/gui/text_boundary.h"
+#include "platform/system/file_lock.h"
+#include "platform/system/file_system.h"
 #include "platform/table/dbserver.h"
 #include "tests/support/typing.h"
 #include "tests/tools/install_fixture.h"
@@ -156,5 +163,152 @@ TEST_F(AccentedFolders, AFolderTheOlderBuildStoredIn1252IsReadAsTypedAndStoredAg
   EXPECT_EQ(stored("BackupDevice"), disk);
   EXPECT_EQ(stored("InstallRoot"), root_);
 }
+
+// A settings file of the older build that stored the root in 1252: the one-copy guard of the start
+// is taken on the installation's folder, read as the installer reads it, so a second copy on the
+// same installation is told apart (the guard was taken on a name nothing stands at, and one start
+// after an update ran without it).
+TEST_F(AccentedFolders, TheGuardOfARootTheOlderBuildStoredIn1252IsTakenOnTheInstallation) {
+  ASSERT_TRUE(installed());
+  APP_INSTANCERELEASE();  // the set-up's run ends
+  install_.setAppValue("InstallRoot",
+                       install_.temp().path() + "J\xF6ns \xD1u\xF1o-\xEB's home/QuorvaSoftwareSystems/QIV/");
+  sys::FileLock otherCopy;  // another copy, started with settings of its own, runs on it
+  ASSERT_EQ(otherCopy.tryLockFolder(sys::resolvePath(root_)), sys::FileLock::Outcome::Held);
+  bool goesOn = true;
+  INSTALL::activate();  // the check every start runs
+  {
+    ModalDriver user({"OK"});
+    goesOn = app_->identity()->ISSETUPIIF(*app_, "QIV");
+    seen_ = user.seen;
+  }
+  APP_INSTANCERELEASE();
+  EXPECT_FALSE(goesOn);
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].text, "HELLO!  QIV is already running...");
+}
+
+// A home and a backup folder whose names are not UTF-8 (Latin-1, as older systems name homes) and,
+// beside them, names in UTF-8: the set-up shows the home as its characters and installs in the
+// folder itself, the exit's Enter with nothing typed backs up into the stored folder itself and
+// stores it as it was, and the next start reads both as written. Read back as the UTF-8 of what
+// they show, they named folders that are not there: the set-up tried to make one (and blamed
+// /home), the exit made a new backup folder and stored it in place of the user's.
+struct HomeBytesCase {
+  const char* what;
+  std::string home;    // the home folder's name, as the file system keeps it
+  std::string backup;  // a backup folder's name in it
+};
+
+void PrintTo(const HomeBytesCase& c, std::ostream* out) { *out << c.what; }
+
+class HomeBytes : public Installer, public testing::WithParamInterface<HomeBytesCase> {
+ protected:
+  HomeBytes() {
+    home_ = userHome_ + "/.local/share/";
+    root_ = home_ + "QuorvaSoftwareSystems/QIV/";
+    fs::create_directories(home_);
+  }
+  // What a name shows, taken as UTF-8: the folder the field once answered.
+  static std::string asShown(const std::string& path) { return gui::pathFromQt(gui::pathToQt(path)); }
+  // Enter, pressed where the dialog keeps the keys as it opens.
+  static void pressEnter(QWidget* box) {
+    box->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+    QWidget* focus = box->focusWidget();
+    EXPECT_TRUE(focus && qobject_cast<QAbstractButton*>(focus))
+        << "the keys on a button: " << (focus ? focus->objectName().toStdString() : std::string("none"));
+    QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+  }
+
+  std::string userHome_ = install_.temp().path() + GetParam().home;
+  ScopedEnv homeEnv_{"HOME", userHome_};
+  TestDataHome userDataHome_{userHome_ + "/.local/share/"};
+};
+
+TEST_P(HomeBytes, SetUpExitBackupAndStartUseTheFoldersOwnBytes) {
+  // The set-up: the folder offered shows the home's characters; Enter installs there.
+  QString offered;
+  std::unique_ptr<ModalDriver> after;
+  testing_gui::onNextModal([&](QWidget* box) {
+    auto* edit = box->findChild<QLineEdit*>("_SLE_DIRINSTALL");
+    ASSERT_TRUE(edit);
+    offered = edit->text();
+    after = std::make_unique<ModalDriver>(std::vector<std::string>{"&OK"});
+    pressEnter(box);
+  });
+  {
+    INSTALL installer(*app_, "QIV");
+    ASSERT_TRUE(installer.ISINSTALLED());
+  }
+  ASSERT_TRUE(after);
+  seen_ = after->seen;
+  after.reset();
+  EXPECT_EQ(offered, gui::pathToQt(root_));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].text, "QIV Scrivlane has been INSTALLED on your Computer.");
+  EXPECT_TRUE(fs::is_regular_file(root_ + "system/SysLocks.dbf"));
+  if (asShown(root_) != root_) {
+    EXPECT_FALSE(fs::exists(asShown(userHome_))) << "no folder made under the name shown";
+  }
+  EXPECT_EQ(stored("InstallRoot"), root_);
+
+  // A note and the system tables a backup copies with it.
+  const std::string notes = root_ + "data/NOTEKEEP.DBF";
+  {
+    xbase::DBFILESPEC spec;
+    ASSERT_TRUE(spec.CREATE(notes, {{"SOURCE", 'C', 20, 0}, {"NOTEMEMO", 'M', 10, 0}})) << spec.LASTERROR();
+    xbase::DBSERVER table(notes, false);
+    ASSERT_TRUE(table.APPEND());
+    table.FIELDPUT("SOURCE", std::string("Gru\xDF"));
+    ASSERT_TRUE(table.COMMIT());
+    for (const char* system : {"SysCodes.DBF", "SysTable.DBF", "SysUsers.DBF"})
+      ASSERT_TRUE(spec.CREATE(root_ + "system/" + system, {{"NAME", 'C', 10, 0}})) << spec.LASTERROR();
+  }
+  fs::remove(root_ + "data/Notes.dbf");  // the delivery's stand-in is no table
+
+  // The exit: the stored backup folder, as written; Enter with nothing typed.
+  const std::string backup = userHome_ + "/" + GetParam().backup + "/";
+  fs::create_directories(backup);
+  install_.setAppValue("BackupPath", backup);
+  install_.setAppValue("BackupMode", "B");
+  install_.setAppValue("BackupType", "H");
+  ASSERT_TRUE(app_->DATAMASTER->REGISTRYREAD());  // as the start reads the installation
+  EXPECT_EQ(stored("BackupPath"), backup) << "read as written: something stands there";
+  {
+    DLGEXITBACKUP dialog(nullptr, true, true);
+    QString shownFolder;
+    testing_gui::onNextModal([&](QWidget* box) {
+      shownFolder = dialog._SLE_Dir->text();
+      pressEnter(box);
+    });
+    EXPECT_EQ(dialog.showModal(), 1);
+    EXPECT_EQ(dialog.BACKUPMODE, "B");
+    EXPECT_EQ(shownFolder, gui::pathToQt(backup));
+  }
+  EXPECT_EQ(stored("BackupPath"), backup);
+  if (asShown(backup) != backup) {
+    EXPECT_FALSE(fs::exists(asShown(backup))) << "no new folder under the name shown";
+  }
+  {
+    ModalDriver user({"&OK"});
+    EXPECT_TRUE(app_->DATAMASTER->BACKUPDATA());
+    for (const SeenBox& box : user.seen) ADD_FAILURE() << box.caption << ": " << box.text;
+  }
+  EXPECT_EQ(readBytes(backup + "NOTEKEEP.DBF"), readBytes(notes));
+
+  // The next start: the installation and the backup folder read as written.
+  EXPECT_TRUE(start({}));
+  EXPECT_TRUE(seen_.empty());
+  ASSERT_TRUE(app_->DATAMASTER->REGISTRYREAD());
+  EXPECT_EQ(stored("InstallRoot"), root_);
+  EXPECT_EQ(stored("BackupPath"), backup);
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, HomeBytes,
+                         testing::Values(HomeBytesCase{"Latin1", "j\xE9r\xF4me", "Sicherung-J\xF6ns \xD1"},
+                                         HomeBytesCase{"Utf8", "J\xC3\xB6ns \xC3\x91u\xC3\xB1o",
+                                                       "Sicherung-J\xC3\xB6ns"}),
+                         [](const testing::TestParamInfo<HomeBytesCase>& info) { return info.param.what; });
 
 }  // namespace

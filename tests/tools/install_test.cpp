@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include <QApplication>
@@ -227,22 +228,108 @@ TEST_F(Installer, AnInstallationIsTheUsersAlone) {
 
 // A data home the user may not write: the box names the folder that could not be made, why and
 // the mend, and nothing is installed (it said "failed to create required Directories" alone).
+// The mend fits whose the folder is: the user's own gets the permission it lacks; a folder above
+// the home that is not the user's (a home named otherwise than the set-up read it: /home) is
+// named with whom to ask, never given to the user by a chown, which handed every home on the
+// machine to one user.
 TEST_F(Installer, DataHomeThatMayNotBeWrittenIsNamedAndNothingIsInstalled) {
   if (installAsSuperuser()) GTEST_SKIP() << "as root every folder may be written: no refusal can be made";
-  fs::create_directories(home_);
-  fs::permissions(home_, fs::perms(0555));
-  const bool ok = start({"&INSTALL", "&OK"});
-  fs::permissions(home_, fs::perms(0700));
-  EXPECT_FALSE(ok);
-  ASSERT_FALSE(seen_.empty());
-  const std::string share = home_.substr(0, home_.size() - 1);
   const std::string user = sys::loginName();
-  EXPECT_EQ(seen_.back().text, "QIV SCRIVLANE failed to create required Directories and could NOT be Installed!  " +
-                                   home_ + "QuorvaSoftwareSystems: Permission denied.  " + share +
-                                   " may not be written by " + user + ": it is mode 0555, owned by " + user +
-                                   ".  Give yourself the permission it lacks (chmod u+w " + share +
-                                   "), then start QIV again.");
-  EXPECT_FALSE(fs::exists(home_ + "QuorvaSoftwareSystems"));
+  const sys::AccessRefusal usr = sys::accessRefusal("/usr");
+  ASSERT_TRUE(usr && usr.anothers) << "/usr stands for a folder above a home that this user may not write";
+  char usrMode[8];
+  std::snprintf(usrMode, sizeof usrMode, "%04o", static_cast<unsigned>(fs::status("/usr").permissions()) & 07777u);
+  const std::string share = home_.substr(0, home_.size() - 1);
+  const std::string aboveHome = "/usr/" + user + "-qiv-home";
+  struct Case {
+    const char* what;
+    std::string home;     // HOME
+    std::string data;     // XDG_DATA_HOME
+    std::string shut;     // the user's own folder made 0555 for the case; "" none
+    std::string refused;  // the box after "...could NOT be Installed!  "
+  } cases[] = {
+      {"the user's own data home, 0555", install_.temp().path() + "home", home_, home_,
+       home_ + "QuorvaSoftwareSystems: Permission denied.  " + share + " may not be written by " + user +
+           ": it is mode 0555, owned by " + user + ".  Give yourself the permission it lacks (chmod u+w " + share +
+           "), then start QIV again."},
+      {"a folder above the home, root's", aboveHome, aboveHome + "/.local/share/", "",
+       aboveHome + ": Permission denied.  /usr may not be written by " + user + ": it is mode " + usrMode +
+           ", owned by root.  Ask this computer's administrator (root owns /usr) to let " + user +
+           " write in it, then start QIV again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv homeEnv("HOME", c.home);
+    TestDataHome dataEnv(c.data);
+    if (!c.shut.empty()) {
+      fs::create_directories(c.shut);
+      fs::permissions(c.shut, fs::perms(0555));
+    }
+    const bool ok = start({"&INSTALL", "&OK"});
+    if (!c.shut.empty()) fs::permissions(c.shut, fs::perms(0700));
+    EXPECT_FALSE(ok);
+    ASSERT_FALSE(seen_.empty());
+    EXPECT_EQ(seen_.back().text,
+              "QIV SCRIVLANE failed to create required Directories and could NOT be Installed!  " + c.refused);
+    for (const SeenBox& box : seen_) EXPECT_EQ(box.text.find("chown"), std::string::npos) << box.text;
+    EXPECT_FALSE(fs::exists(c.data + "QuorvaSoftwareSystems"));
+    EXPECT_EQ(stored("InstallRoot"), "");
+  }
+}
+
+// A data home longer than the settings keep whole: the set-up refuses its root in a box that
+// names it, and nothing is laid or recorded (its setup log says why). The settings once cut the root inside a folder
+// name, and the next start set up a new, empty library under the cut name. A root that fits (its backup folder at 2,048
+// bytes) is installed and recorded whole.
+TEST_F(Installer, ARootLongerThanTheSettingsKeepIsRefusedAtTheSetUpAndOneThatFitsIsKeptWhole) {
+  const std::string suffix = "QuorvaSoftwareSystems/QIV/";
+  // A data home whose root is length bytes long: folders of at most 200 bytes below the test's.
+  const auto homeFor = [&](std::size_t length) {
+    std::string home = install_.temp().path() + "long/";
+    const std::size_t wanted = length - suffix.size();
+    while (home.size() < wanted) {
+      const std::size_t left = wanted - home.size();
+      // Never one byte left, which no name and its "/" can take.
+      std::size_t name = left - 1;
+      if (left > 201) name = left - 201 == 1 ? 199 : 200;
+      home += std::string(name, name % 2 ? 'a' : 'b') + "/";
+    }
+    return home;
+  };
+  const std::size_t fits = KELREGISTRY::kMaxTextLength - std::string("backup/").size();
+  struct Case {
+    const char* what;
+    std::size_t length;
+    bool installs;
+  } cases[] = {{"one byte too long", fits + 1, false}, {"as long as fits", fits, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string home = homeFor(c.length);
+    const std::string root = home + suffix;
+    ASSERT_EQ(root.size(), c.length);
+    fs::create_directories(home);
+    TestDataHome dataEnv(home);
+    const bool ok = start({"&INSTALL", "&OK"});
+    EXPECT_EQ(ok, c.installs);
+    ASSERT_FALSE(seen_.empty());
+    if (c.installs) {
+      EXPECT_EQ(seen_.back().text, "QIV Scrivlane has been INSTALLED on your Computer.");
+      EXPECT_EQ(stored("InstallRoot"), root);
+      EXPECT_TRUE(fs::is_regular_file(root + "system/SysLocks.dbf"));
+      continue;
+    }
+    EXPECT_EQ(seen_.back().caption, kInstallCompany);
+    EXPECT_EQ(seen_.back().text, "QIV Scrivlane cannot be installed in " + root + ": its name is " +
+                                     std::to_string(c.length) + " bytes long, longer than the " + std::to_string(fits) +
+                                     " the settings keep whole for it (2048 with the backup " +
+                                     "folder below it).  A folder's name is never cut: cut short, it would name " +
+                                     "another folder.  Choose a shorter folder (or set XDG_DATA_HOME to one), then " +
+                                     "start QIV again.  Nothing was installed or changed.");
+    for (const char* folder : {"data", "system", "media", "backup"}) EXPECT_FALSE(fs::exists(root + folder)) << folder;
+    EXPECT_NE(readBytes(root + "QIVSetup.log").find(seen_.back().text), std::string::npos) << "the setup log says why";
+    EXPECT_EQ(stored("InstallRoot"), "");
+    EXPECT_EQ(settings().find(home.substr(0, 300)), std::string::npos) << "nothing of it recorded";
+  }
 }
 
 // An installation this user may not reach (a start as root in the user's home made the data

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/gui/controls.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/status_bar.h"
@@ -87,6 +90,96 @@ TEST(TextBoundary, AFolderFieldHoldsTheFileSystemsBytes) {
   EXPECT_EQ(controls.text(2).value_or("?"), "J\xF6ns");
   ASSERT_TRUE(controls.setText(2, "J\xF6ns"));
   EXPECT_EQ(title->text(), QStringLiteral("J\u00F6ns"));
+}
+
+// A path field keeps the bytes it was given: a name that is no UTF-8 (a Latin-1 home) shows as
+// its 1252 characters, and reads back as the same bytes, not as the UTF-8 of what it shows (a
+// folder that is not there). What the user edits is UTF-8; what they leave keeps its bytes.
+TEST(TextBoundary, APathFieldKeepsTheBytesItWasGivenWhereTheUserLeftThem) {
+  qtApp();
+  QWidget form;
+  auto* folder = new QLineEdit(&form);
+  gui::guardCp1252(folder);
+  gui::holdPath(folder);
+  gui::Controls controls;
+  controls.add(1, "_SLE_Dir", folder);
+  form.show();
+  const std::string latin1 = "/home/j\xE9r\xF4me/";
+  struct Case {
+    const char* what;
+    std::string given;
+    std::function<void()> edit;
+    std::string read;  // what the field answers then
+  } cases[] = {
+      {"Latin-1, nothing typed", latin1, [] {}, latin1},
+      {"Latin-1, a folder typed at the end", latin1,
+       [&] {
+         QTest::keyClick(folder, Qt::Key_End);
+         testkit::typeText(folder, QStringLiteral("Sicherung-\u00D1/"));
+       },
+       latin1 + "Sicherung-\xC3\x91/"},
+      {"Latin-1, its end typed again", latin1,
+       [&] {
+         QTest::keyClick(folder, Qt::Key_End);
+         for (int i = 0; i < 3; ++i) QTest::keyClick(folder, Qt::Key_Backspace);
+         testkit::typeText(folder, QStringLiteral("\u00F6ns/"));
+       },
+       "/home/j\xE9r\xF4\xC3\xB6ns/"},
+      {"Latin-1, another folder typed over it", latin1,
+       [&] {
+         folder->selectAll();
+         testkit::typeText(folder, QStringLiteral("/home/J\u00F6ns/"));
+       },
+       "/home/J\xC3\xB6ns/"},
+      {"Latin-1, typed over as it shows: the same folder", latin1,
+       [&] {
+         folder->selectAll();
+         testkit::typeText(folder, QStringLiteral("/home/j\u00E9r\u00F4me/"));
+       },
+       latin1},
+      {"UTF-8 beyond 1252, a letter typed in the middle", "/home/\xD0\x96\xD0\xB5/x/",
+       [&] {
+         QTest::keyClick(folder, Qt::Key_Home);
+         for (int i = 0; i < 7; ++i) QTest::keyClick(folder, Qt::Key_Right);
+         testkit::typeText(folder, QStringLiteral("\u0416"));
+       },
+       "/home/\xD0\x96\xD0\x96\xD0\xB5/x/"},
+      {"a stray byte before a UTF-8 letter, typed after", "/x\xA9\xC3\xA9",
+       [&] {
+         QTest::keyClick(folder, Qt::Key_End);
+         testkit::typeText(folder, QStringLiteral("y"));
+       },
+       "/x\xA9\xC3\xA9y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(controls.setText(1, c.given));
+    EXPECT_EQ(folder->text(), gui::pathToQt(c.given));
+    folder->setFocus();
+    c.edit();
+    EXPECT_EQ(gui::pathOf(folder), c.read);
+    EXPECT_EQ(controls.text(1).value_or("?"), c.read);
+  }
+}
+
+// The status bar answers its message as it was given: read back through the tables' code page,
+// a path beyond 1252 was lost and one in UTF-8 came back as other bytes.
+TEST(TextBoundary, TheStatusBarAnswersItsMessagesAsGiven) {
+  qtApp();
+  gui::StatusBar bar;
+  for (const std::string& message :
+       {std::string("Saved \"Gr\xFC\xDF\""), std::string("Exported to /home/J\xC3\xB6ns/out.txt"),
+        std::string("Exported to /home/\xD0\x96\xD0\xB5/out.txt"), std::string("Kept in /home/j\xE9r\xF4me/")}) {
+    SCOPED_TRACE(message);
+    bar.setMessage(message, gui::StatusBar::Control);
+    EXPECT_EQ(bar.message(), message);
+    bar.setStandingMessage(message);
+    EXPECT_EQ(bar.standingMessage(), message);
+    EXPECT_EQ(bar.message(), message);
+  }
+  // A message made as Qt text: its characters 1252 holds in 1252, the others as the file system's.
+  bar.setMessageText(QStringLiteral("Gr\u00FC\u00DF \u0416"), gui::StatusBar::Error);
+  EXPECT_EQ(bar.message(), "Gr\xFC\xDF \xD0\x96");
 }
 
 // A box and the status bar show a message's 1252 text and the paths in it as written.

@@ -14,6 +14,7 @@
 #include "platform/system/open_file.h"
 #include "platform/system/user_account.h"
 #include "tests/platform/runtime/no_random.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/system_steps_double.h"
 
@@ -304,16 +305,59 @@ TEST(ReadWriteRefusal, NamesTheAccountTheModeTheOwnerAndTheMend) {
   EXPECT_FALSE(hidden.anothers);
   EXPECT_EQ(hidden.mend, "give yourself the permission it lacks (chmod u+x " + dir / "home/.local" + ")");
 
-  // Behind root's own folder (root's home, 0700 on every system this runs on): given back.
+  // Another's folder is given back only where it lies in a folder of the user's own; anywhere else
+  // (root's home, /usr above a home kept there, the home itself) its owner is named and asked, and
+  // no mend changes its owner: a chown of a folder above the home handed every home on the
+  // machine to one user.
   struct stat rootHome {};
   if (::stat("/root", &rootHome) != 0 || rootHome.st_uid != 0 || ::access("/root", X_OK) == 0) return;
-  const sys::AccessRefusal anothers = sys::accessRefusal("/root/.local/share/QIV");
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(rootHome.st_mode & 07777));
-  EXPECT_EQ(anothers.words, "/root/.local/share/QIV cannot be reached by " + user +
-                                ": /root may not be entered: it is mode " + mode + ", owned by root");
-  EXPECT_TRUE(anothers.anothers);
-  EXPECT_EQ(anothers.mend, "give it back to " + user + " (sudo chown -R " + user + ": /root)");
+  struct stat usr {};
+  ASSERT_EQ(::stat("/usr", &usr), 0);
+  const auto modeOf = [](const struct stat& st) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string(mode);
+  };
+  fs::create_symlink("/root", dir / "home/.local/share/kept");
+  struct Another {
+    const char* what;
+    std::string home;  // HOME
+    std::string path;  // asked
+    std::string words;
+    std::string mend;
+  } anothers[] = {
+      {"root's home, outside the user's", dir / "home", "/root/.local/share/QIV",
+       "/root/.local/share/QIV cannot be reached by " + user + ": /root may not be entered: it is mode " +
+           modeOf(rootHome) + ", owned by root",
+       "ask this computer's administrator (root owns /root) to let " + user + " enter it"},
+      {"a folder above the home", "/usr/" + user + "-home", "/usr",
+       "/usr may not be written by " + user + ": it is mode " + modeOf(usr) + ", owned by root",
+       "ask this computer's administrator (root owns /usr) to let " + user + " write in it"},
+      {"the home itself, root's, in a folder of the user's", dir / "home/.local/share/kept",
+       dir / "home/.local/share/kept/QIV",
+       dir / "home/.local/share/kept/QIV" + " cannot be reached by " + user + ": " + dir / "home/.local/share/kept" +
+           " may not be entered: it is mode " + modeOf(rootHome) + ", owned by root",
+       "ask this computer's administrator (root owns " + dir / "home/.local/share/kept" + ") to let " + user +
+           " enter it"},
+      {"a folder above the home, root's, in a folder of the user's", dir / "home/.local/share/kept/ann",
+       dir / "home/.local/share/kept/ann",
+       dir / "home/.local/share/kept/ann" + " cannot be reached by " + user + ": " + dir / "home/.local/share/kept" +
+           " may not be entered: it is mode " + modeOf(rootHome) + ", owned by root",
+       "ask this computer's administrator (root owns " + dir / "home/.local/share/kept" + ") to let " + user +
+           " enter it"},
+      {"root's folder in the home (after a start under sudo)", dir / "home", dir / "home/.local/share/kept/QIV",
+       dir / "home/.local/share/kept/QIV" + " cannot be reached by " + user + ": " + dir / "home/.local/share/kept" +
+           " may not be entered: it is mode " + modeOf(rootHome) + ", owned by root",
+       "give it back to " + user + " (sudo chown -R " + user + ": " + dir / "home/.local/share/kept" + ")"},
+  };
+  for (const Another& c : anothers) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv home("HOME", c.home);
+    const sys::AccessRefusal refusal = sys::accessRefusal(c.path);
+    EXPECT_EQ(refusal.words, c.words);
+    EXPECT_TRUE(refusal.anothers);
+    EXPECT_EQ(refusal.mend, c.mend);
+  }
 }
 
 TEST(MakeTemporaryFolder, MakesANewPrivateFolderEachTime) {
