@@ -70,11 +70,7 @@ void refillAsAnotherProgram(const std::string& path, const RefillRound& round, c
   auto dbf = DbfFile::open(path, false);
   auto fpt = FptFile::open(beside(path, ".fpt"), false);
   auto cdx = CdxIndex::open(beside(path, ".cdx"), false);
-  std::vector<std::unique_ptr<KeyExpression>> exprs;
-  for (int i = 0; i < cdx->tagCount(); ++i) {
-    std::string error;
-    exprs.push_back(KeyExpression::compile(cdx->tag(i).info().expression, dbf->fields(), &error));
-  }
+  AppendElsewhere other(*dbf, *cdx);
   while (!dbf->lockTable()) usleep(1000);
   dbf->zap();
   fpt->zap();
@@ -89,16 +85,7 @@ void refillAsAnotherProgram(const std::string& path, const RefillRound& round, c
     record.replace(1, name.size(), name);
     record.replace(9 + 6 - number.size(), number.size(), number);
     record.replace(15 + 10 - block.size(), block.size(), block);
-    if (!dbf->lockHeader(true)) _exit(6);
-    const uint32_t recno = dbf->appendRecord(record.data());
-    dbf->unlockHeader();
-    if (!cdx->lockForUpdate(true)) _exit(7);
-    for (int i = 0; i < cdx->tagCount(); ++i) {
-      std::string key;
-      exprs[size_t(i)]->evaluate(record.data(), key);
-      cdx->tag(i).insert(key, recno);
-    }
-    cdx->unlockAfterUpdate();
+    if (other.append(record) == 0) _exit(6);
   }
   dbf->unlockTable();
 }
@@ -173,7 +160,22 @@ TEST(RefillBesideTest, AfterAnotherProgramsRefillAMemoIsShownOnlyWithItsOwnRecor
     EXPECT_EQ(db.RECNO(), 1u);
     expectOwnMemo(db);
   };
+  // Name, memo and number of one record, read together as a caller that reads several fields
+  // of one record reads them (the query view's launch reads the type, the memo and the source):
+  // read one by one, the name would be the record read before and the memo the one now there.
+  const auto fieldsTogether = [](const std::string& name, double n) {
+    return [name, n](DBSERVER& db) {
+      const std::vector<Value> fields = db.FIELDSGET({"NAME", "NOTE", "N"});
+      ASSERT_EQ(fields.size(), 3u) << db.LASTERROR();
+      EXPECT_EQ(trimmed(std::get<std::string>(fields[0])), name);
+      EXPECT_EQ(std::get<std::string>(fields[1]), name.empty() ? "" : memoNaming(name));
+      EXPECT_EQ(std::get<double>(fields[2]), n);
+    };
+  };
   const Case cases[] = {
+      {"a read-only handle's fields of one record", true, "", 5, 20, fieldsTogether(refillName(1, 5), 5)},
+      {"a writable handle's fields of one record", false, "Name", 5, 20, fieldsTogether(refillName(1, 5), 5)},
+      {"the fields of a record now gone", true, "", 5, 3, fieldsTogether("", 0)},
       {"a read-only handle's memo", true, "", 5, 20, memoOfRecordStoodOn},
       {"a writable handle's memo, ordered", false, "Name", 5, 20, memoOfRecordStoodOn},
       {"the memo of a record now gone", false, "", 5, 3, memoOfRecordGone},
@@ -287,12 +289,7 @@ pid_t updateIndexElsewhere(const std::string& path, const std::function<void()>&
 // never damaged; once the program is done, that handle walks and writes again with every
 // record keyed (nothing held against it).
 TEST(RefillBesideTest, AWriterHeldInTheMiddleOfAChangePastTheWaitLeavesTheTableInUseNotDamaged) {
-  const std::chrono::milliseconds before = waitForOthers();
-  setWaitForOthers(std::chrono::milliseconds(200));
-  struct PutBack {
-    std::chrono::milliseconds wait;
-    ~PutBack() { setWaitForOthers(wait); }
-  } putBack{before};
+  const SeamsInForce shortWait(std::chrono::milliseconds(200));
   struct Case {
     const char* what;
     std::function<pid_t(const std::string& path, const std::function<void()>& hold)> start;
