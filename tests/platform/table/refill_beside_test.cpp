@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -224,20 +225,26 @@ TEST(RefillBesideTest, WalksBesideRoundsOfRefillsNeverShowAnotherRecordsMemo) {
   DBSERVER natural(path, true, true), byName(path, true);
   ASSERT_TRUE(natural.USED() && byName.USED()) << natural.LASTERROR() << byName.LASTERROR();
   ASSERT_TRUE(natural.SETORDER(0) && byName.SETORDER("Name"));
-  const pid_t pid = refillElsewhere(path, rounds);
-  int steps = 0;
+  // Each round's table stays empty a moment (as a program that takes its time between the data and
+  // the index), so that walks meet the rounds half-way.
+  const pid_t pid = refillElsewhere(path, rounds, [] { usleep(1000); });
+  int steps = 0, walksThatMetARefill = 0;
   bool childDone = false;
   for (int walk = 0; walk < 400 && !childDone; ++walk) {
     DBSERVER& db = walk % 2 == 0 ? natural : byName;
     const bool backwards = walk % 4 >= 2;
     ASSERT_TRUE((backwards ? db.GOBOTTOM() : db.GOTOP()) || db.EOF()) << db.LASTERROR();
+    // The generations of the records the walk met ("g<generation>r<number>"), -1 for one gone.
+    std::set<int> generations;
     for (int step = 0; step < 120 && !db.EOF() && !(backwards && db.BOF()); ++step, ++steps) {
-      expectOwnMemo(db);
+      const std::string name = expectOwnMemo(db);
+      generations.insert(name.empty() ? -1 : std::atoi(name.c_str() + 1));
       if (::testing::Test::HasFailure()) break;
       db.SKIP(backwards ? -1 : 1);
       ASSERT_TRUE(db.LASTERROR().empty()) << db.LASTERROR();
     }
     if (::testing::Test::HasFailure()) break;
+    if (generations.size() > 1) ++walksThatMetARefill;
     int status = 0;
     childDone = waitpid(pid, &status, WNOHANG) == pid;
     if (childDone) {
@@ -248,6 +255,7 @@ TEST(RefillBesideTest, WalksBesideRoundsOfRefillsNeverShowAnotherRecordsMemo) {
     EXPECT_EQ(waitFor(pid), 0);
   }
   EXPECT_GT(steps, 0);
+  EXPECT_GT(walksThatMetARefill, 0) << "no walk met a refill: the test looked at nothing";
 }
 
 // Another program in the middle of an index update, in a child process: an update that moves
