@@ -8,6 +8,7 @@
 #include "platform/runtime/text_basics.h"
 #include "data/datamaster.h"
 #include "data/family_backup.h"
+#include "data/table_damage.h"
 #include "platform/system/file_system.h"
 #include "platform/system/folder_handle.h"
 #include "platform/table/write_bar.h"
@@ -266,6 +267,17 @@ bool DATAMASTER::backupFamily(const std::string& file, const sys::FolderHandle& 
     backupKept_.push_back(file + " was left out: the start found it damaged (" + damage + "); " + family.keptText() +
                           ".");
     return false;
+  }
+  // One another program held when the start looked is looked at now: still held (a PACK there
+  // may be rewriting it) or damaged, it is left out; whole, it is copied as any other.
+  if (xbase::WriteBar::causeFor(sourcePath) == xbase::WriteBar::Cause::InUse &&
+      !xbase::WriteBar::reasonFor(sourcePath).empty()) {
+    if (const std::string failure = tableOpenFailure(sourcePath); !failure.empty()) {
+      backupKept_.push_back(file + " was left out: " +
+                            (tableHeldElsewhere(failure) ? "it is in use elsewhere (" : "it does not read whole (") +
+                            failure + "); " + family.keptText() + ".");
+      return false;
+    }
   }
   // A table that does not read whole would put its damage in place of the copy that is to
   // mend it: an earlier copy stays as it is (a table with none yet is copied as it is). Only

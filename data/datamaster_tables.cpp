@@ -392,8 +392,11 @@ void DATAMASTER::findDamagedTables(bool beforeOpening) {
     damaged_.push_back({found.substr(found.rfind('/') + 1), reason});
     // The application's servers open their tables shared, and the engine writes to a table
     // opened for writing before anything is asked of it (the index catches up with a count
-    // the file does not hold): a table the user is told was left alone must stay so.
-    xbase::WriteBar::bar(found, reason);
+    // the file does not hold): a table the user is told was left alone must stay so. One another
+    // program held is barred only until it is free: the engine looks at it again at the next
+    // open for writing and lifts the bar when it reads whole.
+    xbase::WriteBar::bar(found, reason,
+                         tableHeldElsewhere(reason) ? xbase::WriteBar::Cause::InUse : xbase::WriteBar::Cause::Damaged);
     barred_.push_back(found);
   };
   for (const std::string& name : DBFFILES) {

@@ -9,6 +9,14 @@
 
 namespace data {
 
+// The engine's refusals of a table another handle holds exclusively, that others hold open while
+// this one asked for it alone, or that another program was still in the middle of changing when
+// the engine's wait for it ended.
+bool tableHeldElsewhere(const std::string& reason) {
+  return reason.find("opened exclusively elsewhere") != std::string::npos ||
+         reason.find("the table is in use elsewhere") != std::string::npos;
+}
+
 std::string damageOfOpenTable(xbase::DBSERVER& table) {
   const uint32_t count = table.LASTREC();
   if (count == 0 || table.GOTO(count)) return {};
@@ -75,19 +83,11 @@ const char* const kHeldAdvice =
     "A table held by another program is not damaged: nothing has been written to it.  Close the "
     "other program (or the other copy of this one) and start again.";
 
-// The engine's refusals of a table another handle holds exclusively, that others hold open while
-// this one asked for it alone, or that another program was still in the middle of changing when
-// the engine's wait for it ended.
-bool heldElsewhere(const std::string& reason) {
-  return reason.find("opened exclusively elsewhere") != std::string::npos ||
-         reason.find("the table is in use elsewhere") != std::string::npos;
-}
-
 // The advice for the reasons given: the damage advice only where a table may be damaged.
 std::string adviceFor(const std::vector<std::string>& reasons) {
   std::string advice;
-  if (std::any_of(reasons.begin(), reasons.end(), heldElsewhere)) advice += kHeldAdvice;
-  if (!std::all_of(reasons.begin(), reasons.end(), heldElsewhere))
+  if (std::any_of(reasons.begin(), reasons.end(), tableHeldElsewhere)) advice += kHeldAdvice;
+  if (!std::all_of(reasons.begin(), reasons.end(), tableHeldElsewhere))
     advice += (advice.empty() ? "" : "  ") + std::string(kDamageAdvice);
   return advice;
 }
@@ -111,7 +111,7 @@ std::string damageReport(const std::vector<TableDamage>& damaged) {
   if (!broken.empty()) {
     std::vector<std::string> reasons;
     for (const TableDamage* table : broken) reasons.push_back(table->reason);
-    const bool allHeld = std::all_of(reasons.begin(), reasons.end(), heldElsewhere);
+    const bool allHeld = std::all_of(reasons.begin(), reasons.end(), tableHeldElsewhere);
     text =
         std::string(allHeld ? "FILES IN USE: " : "DAMAGED FILES: ") + counted(broken.size()) + " could not be opened.";
     for (const TableDamage* table : broken) text += "\r\n" + table->name + ": " + reasonOf(table->name, table->reason);

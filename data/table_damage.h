@@ -52,6 +52,11 @@ std::string damageOfOpenTable(xbase::DBSERVER& table);
 // (the index is not copied and is not looked at). Empty when it does, else the reason.
 std::string tableCopyDamage(const std::string& path);
 
+// Whether the engine's reason is another program holding the table (opened exclusively there,
+// held open while this one asked for it alone, or in the middle of a change past the wait): the
+// table is not damaged, and is barred only until it is free (xbase::WriteBar::Cause::InUse).
+bool tableHeldElsewhere(const std::string& reason);
+
 // The start's box: each table that could not be opened, why, and what the user can do: a
 // damaged one is mended by REINDEX or its backup, one this user may not write by giving it back
 // (never by its backup, which would put older notes over the ones it holds).

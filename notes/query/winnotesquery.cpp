@@ -1,7 +1,9 @@
 #include "notes/query/winnotesquery.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -265,12 +267,16 @@ void WINNOTESQUERY::WINDOWDETAIL() {
 
 void WINNOTESQUERY::RECORDLAUNCH() {
   if (!noteListed()) return;
-  const xbase::Value type = notes_->FIELDGET("NOTETYPE");
-  const bool fileNote = std::holds_alternative<double>(type) && std::get<double>(type) >= 4;
+  // Type, text and source of one note: beside another program that empties the table and fills
+  // it again, the memo read may find the record changed and take it as it now stands, and
+  // fields read one by one around it would be two notes' (the server's reporter has said why
+  // when none could be read).
+  const std::vector<xbase::Value> note = notes_->FIELDSGET({"NOTETYPE", "NOTEMEMO", "SOURCE"});
+  if (note.size() != 3) return;
+  const long type = std::holds_alternative<double>(note[0]) ? std::lround(std::get<double>(note[0])) : 0;
   // An enciphered text names nothing readable: only the source is offered.
-  const std::string memo =
-      notes_->ISENCRYPTED() ? std::string() : text::trim(xbase::textOf(notes_->FIELDGET("NOTEMEMO")));
-  QAPP->LAUNCH(text::trim(xbase::textOf(notes_->FIELDGET("SOURCE"))), memo, fileNote);
+  const std::string memo = data::DS_NOTES::isEncipheredType(type) ? std::string() : text::trim(xbase::textOf(note[1]));
+  QAPP->LAUNCH(text::trim(xbase::textOf(note[2])), memo, type >= 4);
 }
 
 bool WINNOTESQUERY::RECORDDELETE(const std::string& /*kind*/) {

@@ -471,30 +471,38 @@ uint32_t DbfFile::reserveUnpublished() {
   writeReservedBlank();
   if (unpublished_ == 0) refresh();
   const uint32_t count = recordCount_;
-  if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
-      recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
-    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " + std::to_string(count) +
-                     " records");
-  }
-  if (!fileHolds(recordOffset(count + 1))) {
-    throw TableError(fileName(path()) + ": no record can be added: the file is shorter than the " +
-                     std::to_string(count) + " records its header counts");
-  }
+  nextRecordOffset(count);
   ++unpublished_;
   recordCount_ = count + 1;
   reserved_ = recordCount_;
   return recordCount_;
 }
 
-void DbfFile::writeReserved(const char* buf) {
-  // The reserved record goes after the last one, with the end mark, in one write.
-  const uint64_t offset = recordOffset(reserved_);
+uint64_t DbfFile::nextRecordOffset(uint32_t count) const {
+  if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
+      recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
+    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " + std::to_string(count) +
+                     " records");
+  }
+  const uint64_t offset = recordOffset(count + 1);
+  if (!fileHolds(offset)) {
+    throw TableError(fileName(path()) + ": no record can be added: the file is shorter than the " +
+                     std::to_string(count) + " records its header counts");
+  }
+  return offset;
+}
+
+void DbfFile::writeWithEndMark(uint64_t offset, const char* buf) {
   std::vector<char> out(recordLength_ + 1u);
   std::copy(buf, buf + recordLength_, out.begin());
   out.back() = static_cast<char>(kEndOfFile);
   file_.write(offset, out.data(), out.size());
   unflushed_ = true;
   grew(offset + out.size());
+}
+
+void DbfFile::writeReserved(const char* buf) {
+  writeWithEndMark(recordOffset(reserved_), buf);
   reserved_ = 0;
 }
 
@@ -507,24 +515,11 @@ void DbfFile::writeReservedBlank() {
 uint32_t DbfFile::appendUnpublished(const char* buf) {
   if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no record can be added");
   writeReservedBlank();
+  // Outside a batch the count on disk is the truth: another handle may have appended since
+  // this one last looked.
   if (unpublished_ == 0) refresh();
   const uint32_t count = recordCount_;
-  if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
-      recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
-    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " + std::to_string(count) +
-                     " records");
-  }
-  const uint64_t offset = recordOffset(count + 1);
-  if (!fileHolds(offset)) {
-    throw TableError(fileName(path()) + ": no record can be added: the file is shorter than the " +
-                     std::to_string(count) + " records its header counts");
-  }
-  std::vector<char> out(recordLength_ + 1u);
-  std::copy(buf, buf + recordLength_, out.begin());
-  out.back() = static_cast<char>(kEndOfFile);
-  file_.write(offset, out.data(), out.size());
-  unflushed_ = true;
-  grew(offset + out.size());
+  writeWithEndMark(nextRecordOffset(count), buf);
   ++unpublished_;
   recordCount_ = count + 1;
   return recordCount_;
@@ -539,34 +534,9 @@ void DbfFile::publishCount() {
 }
 
 uint32_t DbfFile::appendRecord(const char* buf) {
-  if (!file_.writable()) throw TableError(fileName(path()) + ": is open read-only, no record can be added");
-  writeReservedBlank();
-  if (unpublished_) {
-    uint32_t recno = appendUnpublished(buf);
-    publishCount();
-    return recno;
-  }
-  // The count on disk is the truth: another handle may have appended since our last look.
-  const uint32_t count = header_.loadLE32(4);
-  if (count == UINT32_MAX || !withinLockScheme(count + 1) ||
-      recordOffset(count + 1) + recordLength_ + 1 > kMaxFileSize) {
-    throw TableError(fileName(path()) + ": the table is full, it cannot hold more than " + std::to_string(count) +
-                     " records");
-  }
-  const uint32_t recno = count + 1;
-  const uint64_t offset = recordOffset(recno);
-  if (!fileHolds(offset)) {
-    throw TableError(fileName(path()) + ": no record can be added: the file is shorter than the " +
-                     std::to_string(count) + " records its header counts");
-  }
-  std::vector<char> out(recordLength_ + 1u);
-  std::copy(buf, buf + recordLength_, out.begin());
-  out.back() = static_cast<char>(kEndOfFile);
-  file_.write(offset, out.data(), out.size());
-  unflushed_ = true;
-  grew(offset + out.size());
-  writeCountAndDate(recno);
-  recordCount_ = recno;
+  // Appended as a batch of one: the record after the last one, then the new count.
+  const uint32_t recno = appendUnpublished(buf);
+  publishCount();
   return recno;
 }
 

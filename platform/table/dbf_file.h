@@ -126,6 +126,11 @@ class DbfFile {
  private:
   void writeStructuralIndexFlag(bool present);
   void writeReserved(const char* buf);
+  // Where record count + 1 goes, once it is sure to fit: refused when the table is full, or when
+  // the file is shorter than the records counted (the record would follow a gap of zeros).
+  uint64_t nextRecordOffset(uint32_t count) const;
+  // The record at offset with the end mark after it, in one write.
+  void writeWithEndMark(uint64_t offset, const char* buf);
   void writeReservedBlank();
   DbfFile() = default;
   uint64_t recordOffset(uint32_t recno) const;

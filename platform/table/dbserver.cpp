@@ -268,6 +268,24 @@ Value DBSERVER::FIELDGET(std::string_view name) {
   return FIELDGET(pos);
 }
 
+std::vector<Value> DBSERVER::FIELDSGET(const std::vector<std::string_view>& names) {
+  std::vector<int> fields;
+  for (std::string_view name : names) {
+    const int pos = FIELDPOS(name);
+    if (pos == 0) {
+      fail(spec_.FILENAME() + ": there is no field " + std::string(name));
+      return {};
+    }
+    fields.push_back(pos - 1);
+  }
+  std::vector<Value> out;
+  guard([&] {
+    out = table_->fieldsGet(fields);
+    return true;
+  });
+  return out;
+}
+
 bool DBSERVER::FIELDPUT(int pos, const Value& value) {
   return guard([&] {
     if (pos < 1 || pos > FCOUNT())

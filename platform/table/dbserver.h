@@ -100,6 +100,11 @@ class DBSERVER {
 
   Value FIELDGET(int pos);
   Value FIELDGET(std::string_view name);
+  // The fields named, all of one record: a memo read that finds the record changed on disk
+  // takes the record as it now stands (Table::fieldsGet), so fields read one by one around a
+  // memo may come from two records. Empty, with LASTERROR(), when a field is unknown or the
+  // record cannot be read whole.
+  std::vector<Value> FIELDSGET(const std::vector<std::string_view>& names);
   bool FIELDPUT(int pos, const Value& value);
   bool FIELDPUT(std::string_view name, const Value& value);
 

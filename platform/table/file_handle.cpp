@@ -48,11 +48,6 @@ bool sameIgnoringCase(const char* a, const std::string& b) {
   return true;
 }
 
-IoObserver& observer() {
-  static IoObserver o;
-  return o;
-}
-
 // fdatasync, retried when interrupted; 0 or the error. EINVAL counts as success: the file
 // lives where flushing is not supported (a pipe, some special files).
 int syncErrno(int fd) {
@@ -70,10 +65,8 @@ IoCounters& ioCounters() {
   return counters;
 }
 
-void setIoObserver(IoObserver o) { observer() = std::move(o); }
-
 void noteIo(IoEvent event, const std::string& path, uint64_t offset, uint64_t length) {
-  if (observer()) observer()(event, path, offset, length);
+  TableSeams::current().io(event, path, offset, length);
 }
 
 FileHandle::~FileHandle() { close(); }

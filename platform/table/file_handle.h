@@ -4,9 +4,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <thread>
+
+#include "platform/table/table_seams.h"
 
 namespace xbase {
 
@@ -19,13 +20,7 @@ struct IoCounters {
 };
 IoCounters& ioCounters();
 
-// One step of file I/O as an observer sees it, in the order the engine takes them. Header
-// fields changed through a mapping count as writes.
-enum class IoEvent { Read, Write, Sync, Truncate };
-using IoObserver = std::function<void(IoEvent event, const std::string& path, uint64_t offset, uint64_t length)>;
-// Installs (or, with nullptr, removes) the observer; for tests that check the order of
-// writes and flushes.
-void setIoObserver(IoObserver observer);
+// Tells the seams in force of one step of file I/O (TableSeams::io).
 void noteIo(IoEvent event, const std::string& path, uint64_t offset, uint64_t length);
 
 class FileHandle {

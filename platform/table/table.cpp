@@ -58,11 +58,14 @@ std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, 
   // A rebuild of the index (withIndex false) reads only the .DBF and .FPT, which it checks as
   // every open does, and is how a barred table's index is mended.
   if (mode != OpenMode::ReadOnly && withIndex) {
-    if (const std::string barred = WriteBar::reasonFor(found); !barred.empty())
-      throw TableError(
-          fileName(found) + ": not opened for writing while it " +
-          (WriteBar::causeFor(found) == WriteBar::Cause::Unwritable ? "may not be written" : "is damaged") + " (" +
-          barred + ")");
+    if (const std::string barred = WriteBar::reasonFor(found); !barred.empty()) {
+      const WriteBar::Cause cause = WriteBar::causeFor(found);
+      if (cause != WriteBar::Cause::InUse)
+        throw TableError(fileName(found) + ": not opened for writing while it " +
+                         (cause == WriteBar::Cause::Unwritable ? "may not be written" : "is damaged") + " (" + barred +
+                         ")");
+      lookAgainOnceFree(found);
+    }
   }
 
   std::unique_ptr<Table> t(new Table());
@@ -70,7 +73,7 @@ std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, 
   bool readOnly = mode == OpenMode::ReadOnly;
   t->dbf_ = DbfFile::open(found, readOnly);
   if (!t->dbf_->lockPresence(mode == OpenMode::Exclusive)) {
-    throw TableError(fileName(found) + (mode == OpenMode::Exclusive
+    throw InUseError(fileName(found) + (mode == OpenMode::Exclusive
                                             ? ": the table is in use elsewhere and cannot be opened exclusively"
                                             : ": the table is opened exclusively elsewhere"));
   }
@@ -129,7 +132,21 @@ std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, 
       t->dbf_->refresh();
       if (index.interruptedUpdateFound() || (known && covered < t->dbf_->recordCount())) {
         bool interrupted = index.interruptedUpdateFound();
-        { IndexUpdate update(*t); }
+        // Another program emptying the table (its count and its file cut under its table lock,
+        // the index after) may land inside the catch-up, which cannot wait for it while it holds
+        // the index's update lock that writer takes next: the update is let go and tried again
+        // once that writer is done, and past the wait the open says the table is in use.
+        std::exception_ptr inUse;
+        const bool caughtUp = retryForAWhile([&] {
+          try {
+            IndexUpdate update(*t);
+            return true;
+          } catch (const InUseError&) {
+            inUse = std::current_exception();
+            return false;
+          }
+        });
+        if (!caughtUp) std::rethrow_exception(inUse);
         t->rebuilt_ = interrupted;
       }
     }
@@ -145,6 +162,22 @@ std::unique_ptr<Table> Table::openTable(const std::string& path, OpenMode mode, 
     if (!t->onUnreadRecord_) throw;
   }
   return t;
+}
+
+void Table::lookAgainOnceFree(const std::string& found) {
+  // Looked at as the start looks (read-only, so that the look writes nothing, and the last
+  // counted record read): a writable open would write before anything is asked of it (stray rows
+  // cut, keys caught up with a count the file does not hold).
+  try {
+    std::unique_ptr<Table> look = openTable(found, OpenMode::ReadOnly, true);
+    if (const uint32_t count = look->lastRec(); count != 0) look->goTo(count);
+  } catch (const InUseError&) {
+    throw;  // still held: the refusal says so, and the bar stays for the next look
+  } catch (const TableError& damage) {
+    WriteBar::bar(found, damage.what(), WriteBar::Cause::Damaged);
+    throw TableError(fileName(found) + ": not opened for writing while it is damaged (" + damage.what() + ")");
+  }
+  WriteBar::lift(found);
 }
 
 void Table::loadTags() {

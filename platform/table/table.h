@@ -74,6 +74,11 @@ class Table {
 
   // --- values of the current record (positions are 0-based here)
   Value fieldGet(int field);
+  // The values of `fields`, all of one record. A memo read of a record this handle does not hold
+  // may find it changed on disk and take the record as it now stands (memoReadAgain): the
+  // fields are read again until one pass met the same record throughout, a few times at most,
+  // then the table is in use elsewhere.
+  std::vector<Value> fieldsGet(const std::vector<int>& fields);
   // Character values are padded or cut to the width; numbers formatted to width and
   // decimals (a number too wide is refused with TableError). Memos, like every other field,
   // reach the files when the record is flushed: the new text goes where no record points,
@@ -250,6 +255,10 @@ class Table {
 
  private:
   static std::unique_ptr<Table> openTable(const std::string& path, OpenMode mode, bool withIndex);
+  // A table barred because another program held it when it was looked at (WriteBar::Cause::InUse),
+  // at an open for writing: looked at again read-only; whole, its bar is lifted; still held, the
+  // InUseError stands; damaged, it is barred as damaged and the open refused as for damage.
+  static void lookAgainOnceFree(const std::string& found);
   struct TagState {
     CdxIndex* index = nullptr;
     CdxTag* tag = nullptr;
@@ -285,6 +294,13 @@ class Table {
   // when a writer was still at work past the wait: what the look meets may be its change
   // half-done, which is the table in use elsewhere (throwHeldPastTheWait), never damage.
   bool afterOtherWriters(const std::function<void(bool settled)>& look);
+  // The writers' locks of the .DBF this handle does not hold itself (header, table): those a
+  // look asks shared holds of.
+  std::pair<bool, bool> writerLocksToShare() const;
+  // One try, no wait: whether another handle holds the table lock or the header lock now (an
+  // append, a batch, a ZAP under way). For a handle that must not wait, as it holds the index's
+  // update lock, which that writer takes next.
+  bool anotherWriterAtWork();
   // The memo of field `fi` of the record as this handle read it (memoReadAgain when the record
   // changed on disk since).
   std::string memoOfRecordAsRead(const FieldInfo& fi);

@@ -18,4 +18,12 @@ class TableError : public std::runtime_error {
   int osError_;
 };
 
+// The table is held elsewhere, not damaged: another handle holds it exclusively, holds it open
+// while this one asked for it alone, or was still in the middle of a change when the wait for it
+// ended. Nothing is marked damaged by it; the next look, once the other is done, judges again.
+class InUseError : public TableError {
+ public:
+  using TableError::TableError;
+};
+
 }  // namespace xbase

@@ -49,6 +49,18 @@ Value Table::fieldGet(int field) {
   return std::string(p, fi.length);
 }
 
+std::vector<Value> Table::fieldsGet(const std::vector<int>& fields) {
+  for (int attempt = 1;; ++attempt) {
+    const std::string before = record_;
+    std::vector<Value> values;
+    values.reserve(fields.size());
+    for (int field : fields) values.push_back(fieldGet(field));
+    if (record_ == before) return values;
+    // Another writer keeps changing the record under the reads.
+    if (attempt >= 3) throwHeldPastTheWait(fileName(dbf_->path()));
+  }
+}
+
 std::string Table::memoOfRecordAsRead(const FieldInfo& fi) {
   const uint32_t block = fi.memoBlock(record_.data());
   if (block == 0) return std::string();

@@ -31,9 +31,9 @@ void Table::beginIndexUpdate(uint32_t writing, bool catchUpFirst) {
       throw TableError(fileName(indexes_[0]->path()) + ": the index could not be locked");
     }
   }
+  bool interrupted = false;
   try {
     hadKeys_.assign(indexes_.size(), true);
-    bool interrupted = false;
     for (auto& index : indexes_) interrupted = interrupted || index->interruptedUpdateFound();
     if (interrupted) {
       // A writer died half-way (or the system went down before a commit): nothing in the
@@ -44,6 +44,12 @@ void Table::beginIndexUpdate(uint32_t writing, bool catchUpFirst) {
     } else if (catchUpFirst) {
       catchUp(writing);
     }
+  } catch (const InUseError&) {
+    // Met by the catch-up before it changed this index (the keys are read before any goes in),
+    // or after it caught up an index whole: the update ends as it stands, so that nobody
+    // rebuilds an index that nothing broke. A rebuild met by it is given up as any failure is.
+    endIndexUpdate(interrupted);
+    throw;
   } catch (...) {
     endIndexUpdate(true);
     throw;

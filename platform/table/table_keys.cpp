@@ -8,6 +8,8 @@
 #include "platform/table/table.h"
 #include "platform/table/table_error.h"
 #include "platform/table/table_names.h"
+#include "platform/table/table_seams.h"
+#include "platform/table/wait_policy.h"
 
 namespace xbase {
 namespace {
@@ -90,12 +92,22 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
     if (!t->expr)
       throw TableError(fileName(t->index->path()) + ": tag " + t->tag->info().name + " cannot be kept up to date");
   }
+  // Another program's ZAP (the count to 0 and the file cut under its table lock, its index only
+  // after) may land between the count this build was given and its reads of the file: a count
+  // that moved since, or a writer at work now, is the table in use, looked at again once this
+  // handle has let go of the index (that writer waits for its update lock), never damage.
+  const auto fileShort = [&](const std::string& damage) {
+    dbf_->refresh();
+    if (publishedCount() < last || anotherWriterAtWork()) throwInTheMiddleOfAChange(fileName(dbf_->path()));
+    throw TableError(damage);
+  };
   // The count is checked against the file before anything is sized by it.
+  TableSeams::current().keysBetweenCountAndLength();
   const uint32_t present = dbf_->holdsRecords(last) ? last : dbf_->recordsPresent();
   if (last > present)
-    throw TableError(fileName(dbf_->path()) + ": the header counts " + std::to_string(last) +
-                     " records but the file holds only " + std::to_string(present) +
-                     "; the table is damaged and its index cannot be built");
+    fileShort(fileName(dbf_->path()) + ": the header counts " + std::to_string(last) +
+              " records but the file holds only " + std::to_string(present) +
+              "; the table is damaged and its index cannot be built");
   const size_t n = size_t(last - first + 1) - (skip >= first && skip <= last ? 1 : 0);
   const size_t reclen = dbf_->recordLength();
   // Everything lies in one piece of scratch memory, written before it is read (none of it
@@ -135,7 +147,7 @@ void Table::sortedKeys(const std::vector<TagState*>& tags, uint32_t first, uint3
   for (uint32_t from = first; from <= last;) {
     uint32_t want = std::min<uint32_t>(chunkWant, last - from + 1);
     uint32_t got = dbf_->readRecords(from, want, chunk);
-    if (got < want) throw TableError(fileName(dbf_->path()) + ": the file is shorter than its record count says");
+    if (got < want) fileShort(fileName(dbf_->path()) + ": the file is shorter than its record count says");
     for (uint32_t k = 0; k < got; ++k) {
       uint32_t recno = from + k;
       if (recno == skip) continue;

@@ -114,6 +114,21 @@ bool Table::readCurrent(bool walking) {
   return true;
 }
 
+std::pair<bool, bool> Table::writerLocksToShare() const {
+  // A batch holds the header lock; the table lock, or the lock of the record its first byte
+  // is, may be this handle's own.
+  const uint32_t probeRecord = dbf_->lastLockableRecord();
+  return {!batch_, !tableLocked_ && !locks_.count(probeRecord) && batchHold_ != probeRecord};
+}
+
+bool Table::anotherWriterAtWork() {
+  if (mode_ == OpenMode::Exclusive) return false;
+  const auto [header, table] = writerLocksToShare();
+  if (!dbf_->shareWriterLocks(header, table)) return true;
+  dbf_->unshareWriterLocks(header, table);
+  return false;
+}
+
 bool Table::afterOtherWriters(const std::function<void(bool settled)>& look) {
   if (mode_ == OpenMode::Exclusive) {
     look(true);
@@ -124,9 +139,8 @@ bool Table::afterOtherWriters(const std::function<void(bool settled)>& look) {
   // ZAP, another program's mass change), the header lock (appends, batches), every index's
   // update lock. Taken in the order writers take them, all or none, so that a writer holding
   // one while it waits for the next is never held up by this wait.
-  const bool header = !batch_;
-  const uint32_t probeRecord = dbf_->lastLockableRecord();
-  const bool table = !tableLocked_ && !locks_.count(probeRecord) && batchHold_ != probeRecord;
+  const std::pair<bool, bool> share = writerLocksToShare();
+  const bool header = share.first, table = share.second;
   std::vector<bool> held(indexes_.size(), false);
   bool dbfHeld = false;
   auto release = [&] {

@@ -1,16 +1,20 @@
 #include "platform/table/table_seams.h"
 
-#include <utility>
+#include <atomic>
 
 namespace xbase {
 
 namespace {
 TableSeams idleSeams;
-TableSeams* seamsInForce = nullptr;
+// Read by every thread that reads a table (the word search's readers among them).
+std::atomic<TableSeams*> seamsInForce{nullptr};
 }  // namespace
 
-TableSeams& TableSeams::current() { return seamsInForce ? *seamsInForce : idleSeams; }
+TableSeams& TableSeams::current() {
+  TableSeams* seams = seamsInForce.load(std::memory_order_acquire);
+  return seams ? *seams : idleSeams;
+}
 
-TableSeams* TableSeams::use(TableSeams* seams) { return std::exchange(seamsInForce, seams); }
+TableSeams* TableSeams::use(TableSeams* seams) { return seamsInForce.exchange(seams, std::memory_order_acq_rel); }
 
 }  // namespace xbase

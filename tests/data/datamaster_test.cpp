@@ -270,6 +270,64 @@ TEST_F(DataMasterTables, ADamagedTableIsNamedWithItsReasonLoggedAndLeftAsItIs) {
   EXPECT_TRUE(server.USED()) << "a start that finds the table whole lifts the bar: " << server.LASTERROR();
 }
 
+// Another program holds the notes table exclusively while the start looks (a REINDEX or PACK of
+// its own): the start names it in use, and it is barred only until it is free. Once the other
+// program lets go, the next server over it opens and writes in the same run; while it still
+// holds the table a server says it is in use, never damaged; and a table the other program left
+// damaged is barred as damaged from then on.
+TEST_F(DataMasterTables, ATableHeldElsewhereAtTheStartIsWrittenOnceItIsFree) {
+  ASSERT_TRUE(setUp()->DBFOPENALL());
+  const std::string notes = sys::resolvePath(install.data() + "NoteKeep.dbf");
+  testkit::addRows(notes, {apptables::noteRow("000001", "Roses", "Prune in March.")});
+  const auto appendNote = [&](const std::string& code) {
+    data::KELSERVER server(notes, true);
+    if (!server.USED()) return server.LASTERROR();
+    if (!server.APPEND() || !server.FIELDPUT("NOTECODE", code) || !server.FIELDPUT("NOTEMEMO", "written " + code) ||
+        !server.UNLOCK() || !server.COMMIT())
+      return server.LASTERROR().empty() ? std::string("the write failed") : server.LASTERROR();
+    return std::string();
+  };
+  struct Case {
+    const char* what;
+    bool damagedWhenFree;
+  };
+  for (const Case& c : {Case{"whole once free", false}, Case{"left damaged", true}}) {
+    SCOPED_TRACE(c.what);
+    install.app.errorBoxes.clear();
+    std::unique_ptr<DATAMASTER> master;
+    {
+      auto holder = std::make_unique<xbase::DBSERVER>(notes, false);  // exclusive, as a REINDEX holds it
+      ASSERT_TRUE(holder->USED()) << holder->LASTERROR();
+      master = setUp();
+      EXPECT_TRUE(master->DBFOPENALL());
+      ASSERT_EQ(master->damagedTables().size(), 1u);
+      ASSERT_EQ(install.app.boxTexts().size(), 1u);
+      EXPECT_EQ(install.app.boxTexts()[0].rfind("FILES IN USE: 1 table could not be opened.", 0), 0u)
+          << install.app.boxTexts()[0];
+      const std::string held = appendNote("000002");
+      EXPECT_NE(held.find("opened exclusively elsewhere"), std::string::npos) << held;
+      EXPECT_EQ(held.find("damaged"), std::string::npos) << held;
+      holder.reset();  // the other program is done
+    }
+    if (c.damagedWhenFree) {
+      ASSERT_TRUE(damage::apply(notes, damage::Kind::RecordCount));
+      const std::string before = readBytes(notes);
+      const std::string refused = appendNote("000003");
+      EXPECT_NE(refused.find("not opened for writing while it is damaged"), std::string::npos) << refused;
+      EXPECT_TRUE(readBytes(notes) == before) << "a damaged table was written";
+      EXPECT_EQ(xbase::WriteBar::causeFor(notes), xbase::WriteBar::Cause::Damaged);
+      continue;
+    }
+    EXPECT_EQ(appendNote("000002"), "") << "the table is free and whole: written with no restart";
+    EXPECT_EQ(xbase::WriteBar::reasonFor(notes), "");
+    xbase::DBSERVER check(notes, true, true);
+    ASSERT_TRUE(check.USED()) << check.LASTERROR();
+    EXPECT_EQ(check.LASTREC(), 2u);
+    ASSERT_TRUE(check.GOTO(2));
+    EXPECT_EQ(dmfixture::trimmed(check.FIELDGET("NOTEMEMO")), "written 000002");
+  }
+}
+
 // A pipe at a table's name held the start in the table's open for ever, with no window; a folder
 // there stopped the start, which tried to make the table over it. Each is damage named like a
 // damaged table, and nothing is made in its place. Each start runs in a copy of the test that is

@@ -49,6 +49,15 @@ std::string tableOfRows(const std::string& dir, int rows) {
 
 std::string cdxOf(const std::string& path) { return path.substr(0, path.size() - 4) + ".cdx"; }
 
+// A record of the table of rows as another program writes it: NAME `name`, N `n`.
+std::string rowRecord(const DbfFile& dbf, const std::string& name, int n) {
+  std::string record(dbf.recordLength(), ' ');
+  const std::string number = std::to_string(n);
+  record.replace(1, name.size(), name);
+  record.replace(9 + 6 - number.size(), number.size(), number);
+  return record;
+}
+
 // Every record has its key in every tag, and no tag holds more: read through a read-only open,
 // which adds nothing (a writable open would catch up the keys a record lacks).
 void expectEveryRecordKeyed(const std::string& path) {
@@ -81,36 +90,12 @@ pid_t emptyAndFillElsewhere(const std::string& path, int goPipe, int emptiedPipe
   if (!cdx->lockForUpdate(true)) _exit(5);
   cdx->zap();
   cdx->unlockAfterUpdate();
-  std::vector<std::unique_ptr<KeyExpression>> exprs;
-  for (int i = 0; i < cdx->tagCount(); ++i) {
-    std::string error;
-    exprs.push_back(KeyExpression::compile(cdx->tag(i).info().expression, dbf->fields(), &error));
-  }
-  for (int r = 1; r <= refill; ++r) {
-    std::string record(dbf->recordLength(), ' ');
-    const std::string name = "new" + std::to_string(r), number = std::to_string(r);
-    record.replace(1, name.size(), name);
-    record.replace(9 + 6 - number.size(), number.size(), number);
-    if (!dbf->lockHeader(true)) _exit(6);
-    const uint32_t recno = dbf->appendRecord(record.data());
-    dbf->unlockHeader();
-    if (!cdx->lockForUpdate(true)) _exit(7);
-    for (int i = 0; i < cdx->tagCount(); ++i) {
-      std::string key;
-      exprs[size_t(i)]->evaluate(record.data(), key);
-      cdx->tag(i).insert(key, recno);
-    }
-    cdx->unlockAfterUpdate();
-  }
+  AppendElsewhere other(*dbf, *cdx);
+  for (int r = 1; r <= refill; ++r)
+    if (other.append(rowRecord(*dbf, "new" + std::to_string(r), r)) == 0) _exit(6);
   dbf->unlockTable();
   _exit(0);
 }
-
-struct WaitBound {
-  explicit WaitBound(std::chrono::milliseconds limit) : before(waitForOthers()) { setWaitForOthers(limit); }
-  ~WaitBound() { setWaitForOthers(before); }
-  std::chrono::milliseconds before;
-};
 
 }  // namespace
 
@@ -119,7 +104,7 @@ struct WaitBound {
 // damaged, sees the table as it then is, and a writable handle's writes afterwards keep every
 // record keyed. The other program's pause is the window; our wait for it is bounded far beyond.
 TEST(AnotherWriterTest, ATableEmptiedAndFilledUnderItsTableLockIsNeverCalledDamaged) {
-  const WaitBound bound(std::chrono::milliseconds(20000));
+  const SeamsInForce bound(std::chrono::milliseconds(20000));
   struct Case {
     const char* what;
     bool openBefore;  // our handle is open (standing on record 7 in natural order) before the emptying
@@ -196,6 +181,53 @@ TEST(AnotherWriterTest, ATableEmptiedAndFilledUnderItsTableLockIsNeverCalledDama
   }
 }
 
+// A writable open catches up the keys of a record another program appended without them, and
+// counts the records for it; another program's ZAP lands between that count and the measure of
+// the file (the count to 0, the file cut, under its table lock; its index after, once our catch-up
+// lets the update lock go). The open is tried again and opens, never calling the table damaged
+// ("the header counts 77 records but the file holds only 0"); the other program then finishes and
+// fills the table, and our handle walks and writes it with every record keyed.
+TEST(AnotherWriterTest, AnOpenWhoseCatchUpMeetsAnotherProgramsZapIsTriedAgainNotCalledDamaged) {
+  TempDir dir;
+  const std::string path = tableOfRows(dir.path(), 76);
+  {
+    // Record 77 without its keys, as a writer killed between the two leaves it.
+    auto dbf = DbfFile::open(path, false);
+    ASSERT_TRUE(dbf->lockHeader(true));
+    ASSERT_EQ(dbf->appendRecord(rowRecord(*dbf, "row77", 77).data()), 77u);
+    dbf->unlockHeader();
+  }
+  int go[2], emptied[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(emptied), 0);
+  const pid_t pid = emptyAndFillElsewhere(path, go[0], emptied[1], 3, 0);
+  struct ZapBetween : SeamsInForce {
+    int go, emptied, met = 0;
+    ZapBetween(int g, int e) : go(g), emptied(e) {}
+    void keysBetweenCountAndLength() override {
+      if (++met > 1) return;
+      char c;
+      ASSERT_EQ(write(go, "g", 1), 1);
+      ASSERT_EQ(read(emptied, &c, 1), 1);
+    }
+  };
+  {
+    ZapBetween seams(go[1], emptied[0]);
+    DBSERVER db(path, true);
+    ASSERT_TRUE(db.USED()) << db.LASTERROR();
+    EXPECT_EQ(db.LASTERROR(), "");
+    EXPECT_EQ(seams.met, 1) << "the catch-up did not count the records before its measure of the file";
+    EXPECT_EQ(waitFor(pid), 0);
+    ASSERT_TRUE(db.SETORDER("Name"));
+    EXPECT_EQ(walk(db), (std::vector<uint32_t>{1, 2, 3})) << db.LASTERROR();
+    ASSERT_TRUE(db.APPEND() && db.FIELDPUT("NAME", std::string("ours")) && db.FIELDPUT("N", 4.0)) << db.LASTERROR();
+    ASSERT_TRUE(db.UNLOCK() && db.COMMIT()) << db.LASTERROR();
+  }
+  for (int fd : {go[0], go[1], emptied[0], emptied[1]}) close(fd);
+  expectTagsAgree(path);
+  expectEveryRecordKeyed(path);
+}
+
 // Damage that stands with no writer at work is still named: a key of a record the table lacks
 // (every engine adds keys after the count), and a record the file lacks. A handle that met the
 // damaged index refuses to append, rather than publish a record no tag could be given a key for.
@@ -244,11 +276,13 @@ TEST(AnotherWriterTest, AReloadThatMeetsAGrowingIndexLeavesTheIndexWritable) {
   const uint64_t before = std::filesystem::file_size(cdxOf(path));
   ASSERT_TRUE(grower.APPEND() && grower.FIELDPUT("NAME", std::string("zz000")) && grower.COMMIT());
   bool grown = false;
-  struct GrowOnReload : TableSeams {
-    std::function<void()> grow;
+  std::function<void()> grow;
+  struct GrowOnReload : SeamsInForce {
+    std::function<void()>& grow;
+    explicit GrowOnReload(std::function<void()>& g) : grow(g) {}
     void reloadBetweenCounterAndSize() override { grow(); }
-  } seams;
-  seams.grow = [&] {
+  };
+  grow = [&] {
     if (grown) return;
     grown = true;
     // Only tag N grows, at its end: every third record's number moves past all others, so its
@@ -262,9 +296,11 @@ TEST(AnotherWriterTest, AReloadThatMeetsAGrowingIndexLeavesTheIndexWritable) {
     }
     ASSERT_TRUE(grower.COMMIT()) << grower.LASTERROR();
   };
-  TableSeams* const idle = TableSeams::use(&seams);
-  const bool skipped = reader.SKIP(1);
-  TableSeams::use(idle);
+  bool skipped = false;
+  {
+    const GrowOnReload seams(grow);
+    skipped = reader.SKIP(1);
+  }
   ASSERT_TRUE(skipped) << reader.LASTERROR();
   ASSERT_TRUE(grown) << "the skip did not read the index again";
   ASSERT_GT(std::filesystem::file_size(cdxOf(path)), before);

@@ -22,16 +22,13 @@ struct Step {
   uint64_t offset;
 };
 
-class IoRecorder {
+class IoRecorder : public SeamsInForce {
  public:
-  IoRecorder() {
-    setIoObserver([this](IoEvent e, const std::string& path, uint64_t offset, uint64_t) {
-      std::string ext = path.substr(path.size() - 3);
-      for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-      if (e != IoEvent::Read) steps.push_back(Step{e, ext, offset});
-    });
+  void io(IoEvent e, const std::string& path, uint64_t offset, uint64_t) override {
+    std::string ext = path.substr(path.size() - 3);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (e != IoEvent::Read) steps.push_back(Step{e, ext, offset});
   }
-  ~IoRecorder() { setIoObserver(nullptr); }
 
   // Position of the first step at or after `from` that matches; -1 when none.
   long find(const std::function<bool(const Step&)>& match, long from = 0) const {

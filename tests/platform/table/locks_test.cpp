@@ -184,11 +184,7 @@ TEST_F(Locks, WhatAnotherHandleCommittedIsSeenAtTheNextMove) {
 // lock is free the append goes through.
 TEST_F(Locks, AnAppendUnderAnotherProcesssTableLockIsRefusedAndWritesNothing) {
   // The appender's own short lock for the commit gives up soon while the holder keeps the table.
-  struct ShortWait {
-    std::chrono::milliseconds kept = waitForOthers();
-    ShortWait() { setWaitForOthers(std::chrono::milliseconds(50)); }
-    ~ShortWait() { setWaitForOthers(kept); }
-  } shortWait;
+  const SeamsInForce shortWait(std::chrono::milliseconds(50));
   for (bool commitFirst : {true, false}) {
     SCOPED_TRACE(commitFirst ? "commit, then the holder unlocks" : "the holder unlocks, then commit");
     int toChild[2], fromChild[2];

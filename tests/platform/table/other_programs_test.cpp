@@ -339,7 +339,7 @@ TEST(OtherProgramsTest, FourWritersOfTwoEnginesLoseNothing) {
   for (int w = 0; w < 4; ++w) {
     const pid_t pid = fork();
     if (pid == 0) {
-      setWaitForOthers(std::chrono::seconds(30));
+      const SeamsInForce longWait(std::chrono::seconds(30));
       bool ok = true;
       const bool plain = w >= 2;
       std::unique_ptr<OtherEngine> other;
@@ -599,7 +599,7 @@ std::string runCut(const Cut& c, const std::string& dir) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    setWaitForOthers(std::chrono::milliseconds(0));
+    const SeamsInForce noWait(std::chrono::milliseconds(0));
     std::string report;
     {
       DBSERVER db(path, true);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -70,11 +71,7 @@ void refillAsAnotherProgram(const std::string& path, const RefillRound& round, c
   auto dbf = DbfFile::open(path, false);
   auto fpt = FptFile::open(beside(path, ".fpt"), false);
   auto cdx = CdxIndex::open(beside(path, ".cdx"), false);
-  std::vector<std::unique_ptr<KeyExpression>> exprs;
-  for (int i = 0; i < cdx->tagCount(); ++i) {
-    std::string error;
-    exprs.push_back(KeyExpression::compile(cdx->tag(i).info().expression, dbf->fields(), &error));
-  }
+  AppendElsewhere other(*dbf, *cdx);
   while (!dbf->lockTable()) usleep(1000);
   dbf->zap();
   fpt->zap();
@@ -89,16 +86,7 @@ void refillAsAnotherProgram(const std::string& path, const RefillRound& round, c
     record.replace(1, name.size(), name);
     record.replace(9 + 6 - number.size(), number.size(), number);
     record.replace(15 + 10 - block.size(), block.size(), block);
-    if (!dbf->lockHeader(true)) _exit(6);
-    const uint32_t recno = dbf->appendRecord(record.data());
-    dbf->unlockHeader();
-    if (!cdx->lockForUpdate(true)) _exit(7);
-    for (int i = 0; i < cdx->tagCount(); ++i) {
-      std::string key;
-      exprs[size_t(i)]->evaluate(record.data(), key);
-      cdx->tag(i).insert(key, recno);
-    }
-    cdx->unlockAfterUpdate();
+    if (other.append(record) == 0) _exit(6);
   }
   dbf->unlockTable();
 }
@@ -173,7 +161,22 @@ TEST(RefillBesideTest, AfterAnotherProgramsRefillAMemoIsShownOnlyWithItsOwnRecor
     EXPECT_EQ(db.RECNO(), 1u);
     expectOwnMemo(db);
   };
+  // Name, memo and number of one record, read together as a caller that reads several fields
+  // of one record reads them (the query view's launch reads the type, the memo and the source):
+  // read one by one, the name would be the record read before and the memo the one now there.
+  const auto fieldsTogether = [](const std::string& name, double n) {
+    return [name, n](DBSERVER& db) {
+      const std::vector<Value> fields = db.FIELDSGET({"NAME", "NOTE", "N"});
+      ASSERT_EQ(fields.size(), 3u) << db.LASTERROR();
+      EXPECT_EQ(trimmed(std::get<std::string>(fields[0])), name);
+      EXPECT_EQ(std::get<std::string>(fields[1]), name.empty() ? "" : memoNaming(name));
+      EXPECT_EQ(std::get<double>(fields[2]), n);
+    };
+  };
   const Case cases[] = {
+      {"a read-only handle's fields of one record", true, "", 5, 20, fieldsTogether(refillName(1, 5), 5)},
+      {"a writable handle's fields of one record", false, "Name", 5, 20, fieldsTogether(refillName(1, 5), 5)},
+      {"the fields of a record now gone", true, "", 5, 3, fieldsTogether("", 0)},
       {"a read-only handle's memo", true, "", 5, 20, memoOfRecordStoodOn},
       {"a writable handle's memo, ordered", false, "Name", 5, 20, memoOfRecordStoodOn},
       {"the memo of a record now gone", false, "", 5, 3, memoOfRecordGone},
@@ -222,20 +225,26 @@ TEST(RefillBesideTest, WalksBesideRoundsOfRefillsNeverShowAnotherRecordsMemo) {
   DBSERVER natural(path, true, true), byName(path, true);
   ASSERT_TRUE(natural.USED() && byName.USED()) << natural.LASTERROR() << byName.LASTERROR();
   ASSERT_TRUE(natural.SETORDER(0) && byName.SETORDER("Name"));
-  const pid_t pid = refillElsewhere(path, rounds);
-  int steps = 0;
+  // Each round's table stays empty a moment (as a program that takes its time between the data and
+  // the index), so that walks meet the rounds half-way.
+  const pid_t pid = refillElsewhere(path, rounds, [] { usleep(1000); });
+  int steps = 0, walksThatMetARefill = 0;
   bool childDone = false;
   for (int walk = 0; walk < 400 && !childDone; ++walk) {
     DBSERVER& db = walk % 2 == 0 ? natural : byName;
     const bool backwards = walk % 4 >= 2;
     ASSERT_TRUE((backwards ? db.GOBOTTOM() : db.GOTOP()) || db.EOF()) << db.LASTERROR();
+    // The generations of the records the walk met ("g<generation>r<number>"), -1 for one gone.
+    std::set<int> generations;
     for (int step = 0; step < 120 && !db.EOF() && !(backwards && db.BOF()); ++step, ++steps) {
-      expectOwnMemo(db);
+      const std::string name = expectOwnMemo(db);
+      generations.insert(name.empty() ? -1 : std::atoi(name.c_str() + 1));
       if (::testing::Test::HasFailure()) break;
       db.SKIP(backwards ? -1 : 1);
       ASSERT_TRUE(db.LASTERROR().empty()) << db.LASTERROR();
     }
     if (::testing::Test::HasFailure()) break;
+    if (generations.size() > 1) ++walksThatMetARefill;
     int status = 0;
     childDone = waitpid(pid, &status, WNOHANG) == pid;
     if (childDone) {
@@ -246,6 +255,7 @@ TEST(RefillBesideTest, WalksBesideRoundsOfRefillsNeverShowAnotherRecordsMemo) {
     EXPECT_EQ(waitFor(pid), 0);
   }
   EXPECT_GT(steps, 0);
+  EXPECT_GT(walksThatMetARefill, 0) << "no walk met a refill: the test looked at nothing";
 }
 
 // Another program in the middle of an index update, in a child process: an update that moves
@@ -287,12 +297,7 @@ pid_t updateIndexElsewhere(const std::string& path, const std::function<void()>&
 // never damaged; once the program is done, that handle walks and writes again with every
 // record keyed (nothing held against it).
 TEST(RefillBesideTest, AWriterHeldInTheMiddleOfAChangePastTheWaitLeavesTheTableInUseNotDamaged) {
-  const std::chrono::milliseconds before = waitForOthers();
-  setWaitForOthers(std::chrono::milliseconds(200));
-  struct PutBack {
-    std::chrono::milliseconds wait;
-    ~PutBack() { setWaitForOthers(wait); }
-  } putBack{before};
+  const SeamsInForce shortWait(std::chrono::milliseconds(200));
   struct Case {
     const char* what;
     std::function<pid_t(const std::string& path, const std::function<void()>& hold)> start;

@@ -22,7 +22,7 @@
 #include "platform/runtime/runtime_settings.h"
 #include "platform/table/dbserver.h"
 #include "platform/table/table_error.h"
-#include "platform/table/wait_policy.h"
+#include "platform/table/table_seams.h"
 
 namespace fs = std::filesystem;
 
@@ -192,7 +192,11 @@ void writeSome(xbase::DBSERVER& db, unsigned what) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   // Nothing here waits for another writer: a page that does not read is damage at once.
-  xbase::setWaitForOthers(std::chrono::milliseconds(0));
+  struct NoWait : xbase::TableSeams {
+    std::chrono::milliseconds waitForOthers() override { return std::chrono::milliseconds(0); }
+  };
+  static NoWait noWait;
+  xbase::TableSeams::use(&noWait);
   const std::string& dir = workDir();
   layOut(dir, data, size);
   // The first byte's other bits: read-only or for writing, and what to write.

@@ -87,4 +87,25 @@ std::string hex(const std::string& bytes) {
   return out;
 }
 
+AppendElsewhere::AppendElsewhere(xbase::DbfFile& dbf, xbase::CdxIndex& cdx) : dbf_(dbf), cdx_(cdx) {
+  for (int i = 0; i < cdx.tagCount(); ++i) {
+    std::string error;
+    keys_.push_back(xbase::KeyExpression::compile(cdx.tag(i).info().expression, dbf.fields(), &error));
+  }
+}
+
+uint32_t AppendElsewhere::append(const std::string& record) {
+  if (!dbf_.lockHeader(true)) return 0;
+  const uint32_t recno = dbf_.appendRecord(record.data());
+  dbf_.unlockHeader();
+  if (!cdx_.lockForUpdate(true)) return 0;
+  for (int i = 0; i < cdx_.tagCount(); ++i) {
+    std::string key;
+    keys_[size_t(i)]->evaluate(record.data(), key);
+    cdx_.tag(i).insert(key, recno);
+  }
+  cdx_.unlockAfterUpdate();
+  return recno;
+}
+
 }  // namespace xbase_test

@@ -5,11 +5,17 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/table/cdx_index.h"
+#include "platform/table/dbf_file.h"
 #include "platform/table/dbserver.h"
+#include "platform/table/key_expression.h"
+#include "platform/table/table_seams.h"
 #include "tests/support/temp_folder.h"
 
 namespace xbase_test {
@@ -42,5 +48,37 @@ void expectTagsAgree(const std::string& path);
 
 // The exit code of a child process; 255 when a signal ended it.
 int waitFor(pid_t pid);
+
+// Another program of the format appending records with their keys, as that engine orders it:
+// the record and the new count under the header lock, then every tag's key under the index's
+// update lock. The tests' other program, in a child process or through handles of its own.
+class AppendElsewhere {
+ public:
+  AppendElsewhere(xbase::DbfFile& dbf, xbase::CdxIndex& cdx);
+  // The new record's number; 0 when a lock could not be had.
+  uint32_t append(const std::string& record);
+
+ private:
+  xbase::DbfFile& dbf_;
+  xbase::CdxIndex& cdx_;
+  std::vector<std::unique_ptr<xbase::KeyExpression>> keys_;
+};
+
+// The engine's seams of a test, in force from their making to their end, when the seams before
+// are put back. A test's seams derive from it and override the points they need; every wait of
+// the engine for another handle is bounded by `wait` (by default, the bound in force before).
+class SeamsInForce : public xbase::TableSeams {
+ public:
+  SeamsInForce() : SeamsInForce(xbase::TableSeams::current().waitForOthers()) {}
+  explicit SeamsInForce(std::chrono::milliseconds wait) : wait_(wait), before_(xbase::TableSeams::use(this)) {}
+  ~SeamsInForce() override { xbase::TableSeams::use(before_); }
+  SeamsInForce(const SeamsInForce&) = delete;
+  SeamsInForce& operator=(const SeamsInForce&) = delete;
+  std::chrono::milliseconds waitForOthers() override { return wait_; }
+
+ private:
+  std::chrono::milliseconds wait_;
+  xbase::TableSeams* before_;
+};
 
 }  // namespace xbase_test
