@@ -80,6 +80,13 @@ DS_NOTES::DS_NOTES(const std::string& /*file*/, std::optional<bool> shared, bool
 
 DS_NOTES::~DS_NOTES() = default;
 
+bool DS_NOTES::OPENIFFREE() {
+  const bool wasOpen = USED();
+  if (!KELSERVER::OPENIFFREE()) return false;
+  if (!wasOpen) ORDERSAVEINIT("Source");  // as the construction orders an opened table
+  return true;
+}
+
 bool DS_NOTES::CLOSE() {
   if (ATTRIBUTESERVER) {
     ATTRIBUTESERVER->CLOSE();

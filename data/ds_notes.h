@@ -50,6 +50,8 @@ class DS_NOTES : public KELSERVER {
   explicit DS_NOTES(const std::string& file = "", std::optional<bool> shared = std::nullopt, bool readOnly = false,
                     const std::string& driver = "");
   ~DS_NOTES() override;
+  // Also orders the table as the construction does once it opens.
+  bool OPENIFFREE() override;
 
   static std::string fileName();
 

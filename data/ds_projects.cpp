@@ -34,6 +34,13 @@ DS_PROJECTS::DS_PROJECTS(const std::string& /*file*/, std::optional<bool> shared
 
 DS_PROJECTS::~DS_PROJECTS() = default;
 
+bool DS_PROJECTS::OPENIFFREE() {
+  const bool wasOpen = USED();
+  if (!KELSERVER::OPENIFFREE()) return false;
+  if (!wasOpen) ORDERSAVEINIT("NoteCode");  // as the construction orders an opened table
+  return true;
+}
+
 std::size_t DS_PROJECTS::nameWidth() {
   const xbase::Value width = FIELDINFO(3, FIELDPOS("PROJNAME"));
   const auto* n = std::get_if<double>(&width);

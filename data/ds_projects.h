@@ -38,6 +38,8 @@ class DS_PROJECTS : public KELSERVER {
   explicit DS_PROJECTS(const std::string& file = "", std::optional<bool> shared = std::nullopt, bool readOnly = false,
                        const std::string& driver = "");
   ~DS_PROJECTS() override;
+  // Also orders the table as the construction does once it opens.
+  bool OPENIFFREE() override;
 
   static std::string fileName();
 

@@ -11,6 +11,7 @@
 #include "output/paramsprint.h"
 #include "data/ds_syslocks.h"
 #include "data/kelserver_parts.h"
+#include "data/table_damage.h"
 #include "data/kelserver.h"  // last: the table header withdraws the C library's EOF macro
 #include "core/window_keys.h"
 
@@ -60,7 +61,16 @@ KELSERVER::KELSERVER(const xbase::DBFILESPEC& file, std::optional<bool> shared, 
 
 KELSERVER::~KELSERVER() = default;
 
+namespace {
+// The engine's refusal of a table only because another program holds it: not a bar the start
+// or an earlier look put on it for damage, which names the holder in its reason too.
+bool refusedAsHeldOnly(const std::string& error) {
+  return tableHeldElsewhere(error) && error.find("not opened for writing") == std::string::npos;
+}
+}  // namespace
+
 void KELSERVER::init(const std::string& name, bool fileGiven) {
+  heldAtOpen_ = !USED() && refusedAsHeldOnly(LASTERROR());
   APP = &dataApp();
   if (!fileGiven) core::runningApp().ERR24("KELServer Init() Error", "ALERT");
   name_ = name.empty() ? "KELServer" : name;
@@ -69,6 +79,24 @@ void KELSERVER::init(const std::string& name, bool fileGiven) {
   CURRENTINDEXNAME.clear();
   CURRENTORDERNAME.clear();
   CURRENTSCOPE.clear();
+}
+
+bool KELSERVER::OPENIFFREE() {
+  if (USED()) return true;
+  if (!heldAtOpen_) return false;
+  if (!openAgain()) {
+    heldAtOpen_ = refusedAsHeldOnly(LASTERROR());
+    return false;
+  }
+  heldAtOpen_ = false;
+  HASTAGORDER = ORDEREXISTS("Tag");
+  HASMEMO = !MEMONAME().empty();
+  return true;
+}
+
+bool KELSERVER::CLOSE() {
+  heldAtOpen_ = false;
+  return DBSERVER::CLOSE();
 }
 
 // ---------------------------------------------------------------- orders and positions

@@ -84,6 +84,14 @@ class KELSERVER : public xbase::DBSERVER {
 
   // The server's label (name, caption and help context).
   const std::string& NAME() const { return name_; }
+  // A server whose table another program held when it was made (in use, never damaged nor refused
+  // for permission) opens it now that it may be free: true once the table is open. While it is
+  // still held, false with the refusal ("in use elsewhere") reported and in LASTERROR(), and it is
+  // tried again at the next call. A table that failed for another reason, or a server closed on
+  // purpose (CLOSE), is left closed.
+  virtual bool OPENIFFREE();
+  // Closes the table; OPENIFFREE leaves it closed from then on.
+  bool CLOSE();
 
   // ---- typed operations, in slot order ----
   // Writes today's date into the date field under the record's lock (activity 9); false when
@@ -294,6 +302,7 @@ class KELSERVER : public xbase::DBSERVER {
   // filterComplexInBulk while the installed filter is the server's own and reads records.
   std::optional<std::vector<uint32_t>> ownFilterInBulk();
   std::string name_;
+  bool heldAtOpen_ = false;  // the table was in use elsewhere when this server opened it
   bool shared_ = true;
   bool readOnly_ = false;
   std::string driverArg_;

@@ -40,7 +40,7 @@ _WINPROJECTS::_WINPROJECTS(gui::ShellWindow* owner, const PARAMSWINDOW& params)
   bindControls(controls());
   setCaption("");
   SERVERCLOSE = false;
-  serverSet(QAPP->PROJECTSSERVER.get());
+  serverSet(QAPP->projectsServer());
 }
 
 WINPROJECTS::WINPROJECTS(gui::ShellWindow* owner, const PARAMSWINDOW& params) : _WINPROJECTS(owner, params) {

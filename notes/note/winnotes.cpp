@@ -82,7 +82,7 @@ const std::vector<std::string>& WINNOTES::SORTGROUPLETTERS() {
 namespace {
 data::KELSERVER* notesServer() {
   notes::NotesApp* app = notes::NotesApp::of(&KELCREATOR::application());
-  return app->NOTESSERVER ? app->NOTESSERVER.get() : nullptr;
+  return app->notesServer();
 }
 }  // namespace
 
@@ -129,9 +129,8 @@ WINNOTES::WINNOTES(gui::ShellWindow* owner, const PARAMSWINDOW& params)
       p.setBrush(QPalette::Base, brush.brush());
       control->setPalette(p);
     }
-  if (app->PROJECTSSERVER && app->PROJECTSSERVER->USED()) {
-    for (const std::string& project : app->PROJECTSSERVER->NOTEPROJECTS(WINID))
-      _CBOX_PROJECTS->addItem(gui::toQt(project));
+  if (data::DS_PROJECTS* projects = app->projectsServer(); projects && projects->USED()) {
+    for (const std::string& project : projects->NOTEPROJECTS(WINID)) _CBOX_PROJECTS->addItem(gui::toQt(project));
     if (_CBOX_PROJECTS->count() > 0) _CBOX_PROJECTS->setCurrentIndex(0);
   }
   for (const auto& [text, days] : app->DAYSKEEPARRAY) _CBOX_DAYSKEEP->addItem(gui::toQt(text), gui::toQt(days));

@@ -22,4 +22,14 @@ NotesApp* NotesApp::of(app::DialogApp* app) {
   return notes;
 }
 
+data::DS_NOTES* NotesApp::notesServer() {
+  if (NOTESSERVER && !NOTESSERVER->USED() && NOTESSERVER->OPENIFFREE()) NOTESSERVER->ORDERSAVE("NoteCode");
+  return NOTESSERVER.get();
+}
+
+data::DS_PROJECTS* NotesApp::projectsServer() {
+  if (PROJECTSSERVER) PROJECTSSERVER->OPENIFFREE();
+  return PROJECTSSERVER.get();
+}
+
 }  // namespace notes

@@ -87,6 +87,12 @@ class NotesApp {
   bool AUTOOPENQUICKLIST = false;  // the quick lists open at start-up
   std::unique_ptr<data::DS_NOTES> NOTESSERVER;
   std::unique_ptr<data::DS_PROJECTS> PROJECTSSERVER;
+  // The windows' way to those servers: a server whose table another program held at the start
+  // opens it once it is free (KELSERVER::OPENIFFREE), so that a table that was only in use is
+  // written again with no restart; while it is still held the server says so and stays closed.
+  // nullptr before the servers are made.
+  data::DS_NOTES* notesServer();
+  data::DS_PROJECTS* projectsServer();
   std::unique_ptr<AUTOOPEN> AUTOHELP;
 
   // ---- what the windows ask ----

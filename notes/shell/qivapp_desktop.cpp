@@ -91,8 +91,9 @@ bool QIVAPP::AUTOOPENPROJECTS() {
 }
 
 bool QIVAPP::AUTOOPENPROJECTSUB(const std::string& project, const std::string& verb) {
-  if (!PROJECTSSERVER || !PROJECTSSERVER->USED()) return false;
-  const std::vector<std::string> keys = PROJECTSSERVER->NOTESASARRAY(PROJECTSSERVER->FORMAT(project));
+  data::DS_PROJECTS* projects = projectsServer();
+  if (!projects || !projects->USED()) return false;
+  const std::vector<std::string> keys = projects->NOTESASARRAY(projects->FORMAT(project));
   if (keys.empty()) return false;
   MSG24(verb + " Desktop Project " + text::upper(project));
   DESKTOPCLEAR();

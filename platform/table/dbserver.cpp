@@ -133,8 +133,8 @@ DBSERVER::DBSERVER(const std::string& file, WithoutIndex) : driver_("DBFCDX") {
   openTable(file, &Table::openWithoutIndex);
 }
 
-void DBSERVER::openTable(const std::string& file,
-                         const std::function<std::unique_ptr<Table>(const std::string& path)>& open) {
+void DBSERVER::openTable(const std::string& file, const Opener& open) {
+  opener_ = open;
   std::string path = withDbfExtension(absolutePath(file));
   spec_ = DBFILESPEC(path);
   try {
@@ -166,6 +166,14 @@ DBSERVER::~DBSERVER() {
 
 void DBSERVER::setErrorReporter(std::function<void(const std::string&)> r) { reporter() = std::move(r); }
 void DBSERVER::setNoticeReporter(std::function<void(const std::string&)> r) { noticeReporter() = std::move(r); }
+
+bool DBSERVER::openAgain() {
+  if (table_) return true;
+  if (!opener_) return false;
+  const Opener open = opener_;  // openTable keeps its own copy
+  openTable(spec_.FULLPATH(), open);
+  return table_ != nullptr;
+}
 
 bool DBSERVER::fail(const std::string& message) {
   error_ = message;

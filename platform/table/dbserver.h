@@ -218,14 +218,20 @@ class DBSERVER {
 
  protected:
   bool fail(const std::string& message);
+  // Opens the table again as the construction opened it, when it is not open (one another
+  // program held then): true once it is open, else false with the reason, reported, in
+  // LASTERROR(). Not for a server closed on purpose, which stays closed.
+  bool openAgain();
 
  private:
+  using Opener = std::function<std::unique_ptr<Table>(const std::string& path)>;
   // Opens the table through `open` (one of Table's ways of opening); a failure is reported.
-  void openTable(const std::string& file, const std::function<std::unique_ptr<Table>(const std::string& path)>& open);
+  void openTable(const std::string& file, const Opener& open);
   template <typename F>
   bool guard(F&& f);
 
   std::unique_ptr<Table> table_;
+  Opener opener_;  // how the construction opened the table, for openAgain
   DBFILESPEC spec_;
   std::string alias_;
   std::string driver_;

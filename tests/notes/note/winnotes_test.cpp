@@ -284,6 +284,39 @@ TEST_F(NoteWindows, TwoWindowsOnTheSharedServerEachWriteTheirOwnNote) {
   EXPECT_EQ(stored(b).source, "Note B");
 }
 
+// Another program holds NoteKeep.dbf exclusively while the application starts (a REINDEX of its
+// own): the start names it in use, and a note window asked for meanwhile says so and does not
+// open. Once the other program lets go, a note added in the same run is saved through the
+// application's notes server, which was made while the table was held.
+TEST_F(NoteWindows, ANotesTableHeldElsewhereAtTheStartTakesNotesOnceItIsFree) {
+  const std::string notesFile = app().NOTESSERVER->FILESPEC().FULLPATH();
+  shell().APPEXITQUICK();
+  run_.restart();  // closes every work area: the other program takes the table after it
+  auto holder = std::make_unique<xbase::DBSERVER>(notesFile, false);  // exclusive, as a REINDEX holds it
+  ASSERT_TRUE(holder->USED()) << holder->LASTERROR();
+  {
+    ModalDriver user({"&OK"});
+    ASSERT_TRUE(run_.start());
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text.rfind("FILES IN USE: 1 table could not be opened.", 0), 0u) << user.seen[0].text;
+  }
+  ASSERT_FALSE(app().NOTESSERVER->USED());
+  app().ATTRIBUTESARRAYREAD("AT");
+  {
+    ModalDriver user({"&OK"});
+    EXPECT_EQ(addNew(), nullptr) << "a note window opened over a table held elsewhere";
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_NE(user.seen[0].text.find("opened exclusively elsewhere"), std::string::npos) << user.seen[0].text;
+    EXPECT_EQ(user.seen[0].text.find("is damaged"), std::string::npos) << user.seen[0].text;
+  }
+  holder.reset();  // the other program is done
+  const std::string code = saveNewNote(QStringLiteral("Held Book"), QStringLiteral("written once free"));
+  ASSERT_EQ(code, "000001") << status();
+  EXPECT_EQ(stored(code).source, "Held Book");
+  EXPECT_EQ(stored(code).memo, "written once free");
+  EXPECT_TRUE(app().NOTESSERVER->USED());
+}
+
 TEST_F(NoteWindows, FocusMessagesRereadTopicsAndTagAndAnEditKeepsItsMoves) {
   const std::string code = saveNewNote(QStringLiteral("Messages"), QStringLiteral("text"));
   WINNOTES* w = window("N" + code);
