@@ -61,6 +61,18 @@ std::string readableText(const sys::SettingsValue& v, long& code) {
   return text;
 }
 
+// The box of a change the settings did not keep.
+void showSettingsNotSaved(const std::string& text) {
+  core::InfoBoxRequest box;
+  box.text = text;
+  box.caption = "SETTINGS NOT SAVED";
+  box.buttons = {{"&OK", ""}};
+  box.sound = "ERROR";
+  box.colourKind = 7;
+  box.icon = "Icon_ErrorBox";
+  core::runningApp().infoBox(box);
+}
+
 // A change the store could not write is told to the user in the store's own words, which name
 // the file; once for each such failure in the life of the process, since a store that fails
 // fails every one of the dozens of writes of an exit alike. A change refused for what it asked
@@ -76,15 +88,9 @@ void tellUnsaved(long code) {
     std::lock_guard<std::mutex> guard(toldMutex);
     if (!told.insert(words).second) return;
   }
-  core::InfoBoxRequest box;
-  box.text = "Your settings could NOT be saved: " + words +
-             ".\r\nWhat you change now is used until the program ends, but will not be there at the next start.";
-  box.caption = "SETTINGS NOT SAVED";
-  box.buttons = {{"&OK", ""}};
-  box.sound = "ERROR";
-  box.colourKind = 7;
-  box.icon = "Icon_ErrorBox";
-  core::runningApp().infoBox(box);
+  showSettingsNotSaved(
+      "Your settings could NOT be saved: " + words +
+      ".\r\nWhat you change now is used until the program ends, but will not be there at the next start.");
 }
 
 // Whether the text is longer than a setting holds; then it is refused with a box that names
@@ -92,18 +98,12 @@ void tellUnsaved(long code) {
 // inside a folder name made the next start set up a new, empty library under the cut name.
 bool refusedTooLong(const std::string& key, const std::string& entry, const std::string& value) {
   if (value.size() <= KELREGISTRY::kMaxTextLength) return false;
-  core::InfoBoxRequest box;
-  box.text = "The setting \"" + entry + "\" could NOT be saved: its value is " + std::to_string(value.size()) +
-             " bytes long, and a setting holds at most " + std::to_string(KELREGISTRY::kMaxTextLength) +
-             ".  A value is never cut, since a folder cut short names another folder: the setting keeps what it "
-             "held.\r\nThe setting: " +
-             key + "\r\nThe value: " + value;
-  box.caption = "SETTINGS NOT SAVED";
-  box.buttons = {{"&OK", ""}};
-  box.sound = "ERROR";
-  box.colourKind = 7;
-  box.icon = "Icon_ErrorBox";
-  core::runningApp().infoBox(box);
+  showSettingsNotSaved("The setting \"" + entry + "\" could NOT be saved: its value is " +
+                       std::to_string(value.size()) + " bytes long, and a setting holds at most " +
+                       std::to_string(KELREGISTRY::kMaxTextLength) +
+                       ".  A value is never cut, since a folder cut short names another folder: the setting keeps "
+                       "what it held.\r\nThe setting: " +
+                       key + "\r\nThe value: " + value);
   return true;
 }
 

@@ -58,6 +58,11 @@ DLGSETUPUSER::DLGSETUPUSER(QWidget* owner, const std::string& offered)
       _SLE_DIRINSTALL->setToolTip(_SLE_DIRINSTALL->text());
     }
   }
+  // The keys start on INSTALL, as they did while the field was disabled: Enter installs, and
+  // Shift+Tab reaches the field to read it.
+  if (!browse_) {
+    if (QPushButton* install = layouts::_dlgSetupUser::_PB_INSTALL) install->setFocus();
+  }
   // The button shares its name with its handler, which hides it here.
   if (QPushButton* button = layouts::_dlgSetupUser::_PB_BROWSE) button->setEnabled(browse_);
 }

@@ -204,7 +204,8 @@ TEST(OneCopy, AnInstallationThisUserMayNotReachIsNamedInOneBoxAlone) {
   clearPendingQuit();
 
   EXPECT_EQ(code, EXIT_START_REFUSED);
-  ASSERT_EQ(seen.size(), 1u) << (seen.empty() ? std::string("no box") : seen.front().caption + ": " + seen.front().text);
+  ASSERT_EQ(seen.size(), 1u) << (seen.empty() ? std::string("no box")
+                                              : seen.front().caption + ": " + seen.front().text);
   EXPECT_NE(seen[0].caption, "LOADING APPLICATION");
   EXPECT_NE(seen[0].text.find(local + " may not be entered: it is mode 0700, owned by root."), std::string::npos)
       << seen[0].text;
