@@ -1,5 +1,7 @@
 #include "platform/gui/deliberate_keys.h"
 
+#include <map>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -11,10 +13,15 @@ namespace gui {
 namespace {
 unsigned long shownCount = 0;
 
+// The longest wait between a press and the key's first repeat that desktops set (X's default
+// is 660 ms); the repeats after it come every 25 to 50 ms.
+constexpr quint64 kRepeatsWithinMs = 1000;
+
 // The keys down now, and the press being delivered (a press comes as a shortcut override, then
 // to its window, then to the control and its parents, all with its key and time).
 struct KeysDown {
   std::set<int> down;
+  std::map<int, quint64> lastPress;  // the time of each key's last press or repeat
   bool pressing = false;
   int key = 0;
   quint64 time = 0;
@@ -71,8 +78,16 @@ void DeliberateKeys::see(const QEvent& event) {
   keys.pressing = true;
   keys.key = code;
   keys.time = key.timestamp();
-  keys.repeat = key.isAutoRepeat() || keys.down.count(code) != 0;
+  // A press of a key still down counts as its repeat only while it comes as repeats come, soon
+  // after the one before: a release can be lost (a press that closes a box takes the box's
+  // window along, and the release queued for that window reaches nobody), and the next press of
+  // that key, seconds later, is the user's own.
+  const auto before = keys.lastPress.find(code);
+  const bool soon = before != keys.lastPress.end() && key.timestamp() >= before->second &&
+                    key.timestamp() - before->second < kRepeatsWithinMs;
+  keys.repeat = key.isAutoRepeat() || (keys.down.count(code) != 0 && soon);
   keys.down.insert(code);
+  keys.lastPress[code] = key.timestamp();
 }
 
 bool DeliberateKeys::isRepeat(const QKeyEvent& key) {

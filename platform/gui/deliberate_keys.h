@@ -34,7 +34,8 @@ class DeliberateKeys : public QObject {
   // without it, and the X server's detectable repeat sends presses without releases.
   static void see(const QEvent& event);
   // Whether a press is the repeat of a key held down: flagged so, or a press of a key that is
-  // still down (no release since its press).
+  // still down (no release since its press) coming within a second of the one before, as a
+  // repeat comes.
   static bool isRepeat(const QKeyEvent& key);
   // Whether the key is the repeat of a held chord, which runs its command once wherever it is
   // handled (the accelerator tables, a menu title and the item of the menu it drops, a window's

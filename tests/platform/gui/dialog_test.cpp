@@ -110,6 +110,48 @@ TEST(Dialog, AKeyHeldWhenItShowedAndTheRepeatOfAnAnsweringKeyAnswerNothing) {
   }
 }
 
+// A release can be lost: Enter closes a box on its press, and the release queued for the box's
+// window reaches nobody. The next Enter, a second or more later, is the user's own and answers
+// the next box; one that comes as soon as a repeat would is still taken for one.
+TEST(Dialog, AKeyWhoseReleaseWasLostAnswersTheNextBoxWhenPressedAgainLater) {
+  qtApp();
+  layout();
+  struct Case {
+    const char* when;
+    quint64 after;  // milliseconds since the press whose release was lost
+    int result;
+  } cases[] = {
+      {"pressed again two seconds later", 2000, 1},
+      {"pressed again as soon as a repeat comes", 40, 0},
+  };
+  // Past any time the window system gave the keys of the cases before.
+  quint64 now = 1000000000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    now += 10000;
+    QWidget elsewhere;
+    QKeyEvent lost(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    lost.setTimestamp(now);
+    QApplication::sendEvent(&elsewhere, &lost);
+    TestDialog dialog;
+    testing_gui::onNextModal([&](QWidget* box) {
+      box->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+      QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      press.setTimestamp(now + c.after);
+      QApplication::sendEvent(focus, &press);
+      if (box->isVisible()) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        release.setTimestamp(now + c.after + 60);
+        QApplication::sendEvent(focus, &release);
+      }
+      if (box->isVisible()) box->close();
+    });
+    EXPECT_EQ(dialog.showModal(), c.result);
+  }
+}
+
 // The width a title bar needs at least for caption: the text in a bold title font and room
 // for the window's icon and close button.
 int titleBarWidth(const QString& caption) {
