@@ -81,10 +81,12 @@ void DeliberateKeys::see(const QEvent& event) {
   // A press of a key still down counts as its repeat only while it comes as repeats come, soon
   // after the one before: a release can be lost (a press that closes a box takes the box's
   // window along, and the release queued for that window reaches nobody), and the next press of
-  // that key, seconds later, is the user's own.
+  // that key, seconds later, is the user's own. A press timed before the one before is a repeat
+  // an input method handed on late: on X, Alt+C held in the quick lists made three lists until
+  // such presses counted.
   const auto before = keys.lastPress.find(code);
-  const bool soon = before != keys.lastPress.end() && key.timestamp() >= before->second &&
-                    key.timestamp() - before->second < kRepeatsWithinMs;
+  const bool soon = before != keys.lastPress.end() &&
+                    (key.timestamp() < before->second || key.timestamp() - before->second < kRepeatsWithinMs);
   keys.repeat = key.isAutoRepeat() || (keys.down.count(code) != 0 && soon);
   keys.down.insert(code);
   keys.lastPress[code] = key.timestamp();

@@ -112,17 +112,19 @@ TEST(Dialog, AKeyHeldWhenItShowedAndTheRepeatOfAnAnsweringKeyAnswerNothing) {
 
 // A release can be lost: Enter closes a box on its press, and the release queued for the box's
 // window reaches nobody. The next Enter, a second or more later, is the user's own and answers
-// the next box; one that comes as soon as a repeat would is still taken for one.
+// the next box; one that comes as soon as a repeat would, or timed before it (as an input
+// method hands repeats on), is still taken for one.
 TEST(Dialog, AKeyWhoseReleaseWasLostAnswersTheNextBoxWhenPressedAgainLater) {
   qtApp();
   layout();
   struct Case {
     const char* when;
-    quint64 after;  // milliseconds since the press whose release was lost
+    qint64 after;  // milliseconds since the press whose release was lost
     int result;
   } cases[] = {
       {"pressed again two seconds later", 2000, 1},
       {"pressed again as soon as a repeat comes", 40, 0},
+      {"a repeat an input method hands on timed before the press", -500, 0},
   };
   // Past any time the window system gave the keys of the cases before.
   quint64 now = 1000000000;
@@ -139,11 +141,11 @@ TEST(Dialog, AKeyWhoseReleaseWasLostAnswersTheNextBoxWhenPressedAgainLater) {
       ASSERT_TRUE(QTest::qWaitForWindowActive(box));
       QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
       QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-      press.setTimestamp(now + c.after);
+      press.setTimestamp(static_cast<quint64>(static_cast<qint64>(now) + c.after));
       QApplication::sendEvent(focus, &press);
       if (box->isVisible()) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-        release.setTimestamp(now + c.after + 60);
+        release.setTimestamp(static_cast<quint64>(static_cast<qint64>(now) + c.after + 60));
         QApplication::sendEvent(focus, &release);
       }
       if (box->isVisible()) box->close();
